@@ -1,0 +1,85 @@
+# Helpers shared by the subsystem folders, the tests and the benchmarks.
+
+set(VARNOK_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
+get_filename_component(VARNOK_ROOT ${VARNOK_ROOT} ABSOLUTE)
+
+# varnok_subsystem(<name> [LIBS <libs...>] [DEPENDS <subsystems...>]
+#                  [EXCLUDE_REGEX <regex>] [SOURCES <extra...>])
+# Builds the folder's sources (all .cpp/.h below it, except those matching the
+# regex) into the static library varnok_<name>. DEPENDS names other subsystems;
+# the edges are linked once every folder has been read, so upward edges work.
+function(varnok_subsystem name)
+  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "LIBS;DEPENDS;SOURCES" ${ARGN})
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
+    ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(ARG_EXCLUDE_REGEX)
+    list(FILTER srcs EXCLUDE REGEX "${ARG_EXCLUDE_REGEX}")
+  endif()
+  list(APPEND srcs ${ARG_SOURCES})
+  add_library(varnok_${name} STATIC ${srcs})
+  target_include_directories(varnok_${name} PUBLIC ${VARNOK_ROOT})
+  target_link_libraries(varnok_${name} PUBLIC varnok_common ${ARG_LIBS})
+  set_property(GLOBAL APPEND PROPERTY VARNOK_EDGE_OWNERS ${name})
+  set_property(GLOBAL PROPERTY VARNOK_EDGES_${name} ${ARG_DEPENDS})
+endfunction()
+
+function(varnok_resolve_edges)
+  get_property(owners GLOBAL PROPERTY VARNOK_EDGE_OWNERS)
+  foreach(owner IN LISTS owners)
+    get_property(deps GLOBAL PROPERTY VARNOK_EDGES_${owner})
+    foreach(dep IN LISTS deps)
+      if(TARGET varnok_${dep})
+        target_link_libraries(varnok_${owner} PUBLIC varnok_${dep})
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# varnok_add_test(<name> SOURCES <files...> [LIBS <libs...>] [DISPLAY] [TIMEOUT <s>])
+# One GoogleTest binary; every test case becomes one ctest test run in its own
+# process with its own temporary HOME, working folder, lock and serial folders.
+# DISPLAY: the binary paints through a real X server (Xvfb) instead of offscreen.
+function(varnok_add_test name)
+  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_TIMEOUT)
+    set(ARG_TIMEOUT 120)
+  endif()
+  # The main is compiled into each binary: it reads the binary's DISPLAY choice.
+  add_executable(test_${name} ${VARNOK_ROOT}/tests/support/TestMain.cpp ${ARG_SOURCES})
+  target_link_libraries(test_${name} PRIVATE varnok_testmain ${ARG_LIBS})
+  if(ARG_DISPLAY)
+    target_compile_definitions(test_${name} PRIVATE VARNOK_TEST_DISPLAY=1)
+  endif()
+  gtest_discover_tests(test_${name}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name}
+    ENVIRONMENT "VARNOK_SHARED_DIR=${VARNOK_ROOT}/../shared;QT_QUICK_BACKEND=software")
+endfunction()
+
+# varnok_glob_test(<name> [LIBS ...] [DISPLAY]): all .cpp files of the current
+# tests folder in one binary.
+function(varnok_glob_test name)
+  cmake_parse_arguments(ARG "DISPLAY" "TIMEOUT" "LIBS" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
+  if(NOT srcs)
+    return()
+  endif()
+  set(extra)
+  if(ARG_DISPLAY)
+    set(extra DISPLAY)
+  endif()
+  if(ARG_TIMEOUT)
+    list(APPEND extra TIMEOUT ${ARG_TIMEOUT})
+  endif()
+  varnok_add_test(${name} SOURCES ${srcs} LIBS ${ARG_LIBS} ${extra})
+endfunction()
+
+# varnok_add_bench(<name> SOURCES ... LIBS ...): a Google Benchmark binary,
+# built with everything else and never run by the tests.
+function(varnok_add_bench name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(bench_${name} ${ARG_SOURCES})
+  target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
+  target_include_directories(bench_${name} PRIVATE ${VARNOK_ROOT})
+endfunction()

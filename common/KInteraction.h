@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// The one seam through which the program asks the operator: message boxes and
+// file dialogs. The default handlers show the real dialogs on the GUI thread;
+// tests install handlers that script answers, cancels and file names, so no
+// test ever blocks on a modal box.
+class KInteraction
+{
+public:
+    struct MessageRequest
+    {
+        QMessageBox::Icon icon = QMessageBox::NoIcon;
+        QString title;
+        QString text;
+        QMessageBox::StandardButtons buttons = QMessageBox::Ok;
+        QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
+        int timeoutMs = 0; // > 0: the box closes itself after this time
+    };
+    using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRequest &)>;
+
+    enum FileMode { OpenFile, OpenFiles, SaveFile, ExistingDirectory };
+    struct FileRequest
+    {
+        FileMode mode = OpenFile;
+        QString caption;
+        QString directory;
+        QString filter;
+    };
+    // Returns the chosen names; an empty list means the dialog was cancelled.
+    using FileHandler = std::function<QStringList(const FileRequest &)>;
+
+    static QMessageBox::StandardButton message(const MessageRequest &request);
+    static QMessageBox::StandardButton information(const QString &title, const QString &text,
+                                                   QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    static QMessageBox::StandardButton warning(const QString &title, const QString &text,
+                                               QMessageBox::StandardButtons buttons = QMessageBox::Ok);
+    static QMessageBox::StandardButton question(const QString &title, const QString &text,
+                                                QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No);
+
+    static QStringList fileDialog(const FileRequest &request);
+    static QString openFileName(const QString &caption, const QString &directory, const QString &filter);
+    static QStringList openFileNames(const QString &caption, const QString &directory, const QString &filter);
+    static QString saveFileName(const QString &caption, const QString &directory, const QString &filter);
+    static QString existingDirectory(const QString &caption, const QString &directory);
+
+    // Each setter returns the handler it replaces; an empty function restores the real dialogs.
+    static MessageHandler setMessageHandler(MessageHandler handler);
+    static FileHandler setFileHandler(FileHandler handler);
+};

@@ -1,0 +1,190 @@
+#include "VarnokTest.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMutex>
+#include <QMutexLocker>
+#include <QTemporaryFile>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace VarnokTest {
+
+QString rootDir()
+{
+    return qEnvironmentVariable("VARNOK_TEST_ROOT");
+}
+
+QString workDir()
+{
+    return rootDir() + QStringLiteral("/work");
+}
+
+QString sharedDir()
+{
+    QString dir = qEnvironmentVariable("VARNOK_SHARED_DIR");
+    if (dir.isEmpty() || !QFileInfo(dir + QStringLiteral("/spec")).isDir())
+        return QString();
+    return QDir(dir).absolutePath();
+}
+
+QString writeFile(const QString &relativePath, const QByteArray &content)
+{
+    const QString path = QDir(workDir()).absoluteFilePath(relativePath);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return QString();
+    f.write(content);
+    return path;
+}
+
+namespace {
+QMutex captureMutex;
+QList<LoggedMessage> captured;
+
+void captureHandler(QtMsgType type, const QMessageLogContext &, const QString &text)
+{
+    QMutexLocker lock(&captureMutex);
+    captured.append({type, text});
+}
+
+QMutex scriptMutex;
+QList<QMessageBox::StandardButton> messageAnswers;
+QStringList fileAnswers;
+QList<KInteraction::MessageRequest> messageLog;
+QList<KInteraction::FileRequest> fileLog;
+} // namespace
+
+MessageCapture::MessageCapture()
+{
+    clear();
+    m_previous = qInstallMessageHandler(captureHandler);
+}
+
+MessageCapture::~MessageCapture()
+{
+    qInstallMessageHandler(m_previous);
+}
+
+QList<LoggedMessage> MessageCapture::messages() const
+{
+    QMutexLocker lock(&captureMutex);
+    return captured;
+}
+
+QStringList MessageCapture::texts() const
+{
+    QStringList out;
+    for (const LoggedMessage &m : messages())
+        out << m.text;
+    return out;
+}
+
+bool MessageCapture::contains(const QString &fragment) const
+{
+    return count(fragment) > 0;
+}
+
+int MessageCapture::count(const QString &fragment) const
+{
+    int n = 0;
+    for (const LoggedMessage &m : messages())
+        n += m.text.contains(fragment) ? 1 : 0;
+    return n;
+}
+
+void MessageCapture::clear()
+{
+    QMutexLocker lock(&captureMutex);
+    captured.clear();
+}
+
+StderrCapture::StderrCapture()
+{
+    m_path = rootDir() + QStringLiteral("/stderr-%1.txt").arg(quintptr(this));
+    fflush(stderr);
+    m_savedFd = ::dup(2);
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    ::dup2(fd, 2);
+    ::close(fd);
+}
+
+StderrCapture::~StderrCapture()
+{
+    fflush(stderr);
+    ::dup2(m_savedFd, 2);
+    ::close(m_savedFd);
+    QFile::remove(m_path);
+}
+
+QByteArray StderrCapture::text()
+{
+    fflush(stderr);
+    QFile f(m_path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+ScriptedDialogs::ScriptedDialogs()
+{
+    {
+        QMutexLocker lock(&scriptMutex);
+        messageAnswers.clear();
+        fileAnswers.clear();
+        messageLog.clear();
+        fileLog.clear();
+    }
+    m_oldMessage = KInteraction::setMessageHandler([](const KInteraction::MessageRequest &r) {
+        QMutexLocker lock(&scriptMutex);
+        messageLog.append(r);
+        if (!messageAnswers.isEmpty())
+            return messageAnswers.takeFirst();
+        if (r.defaultButton != QMessageBox::NoButton)
+            return r.defaultButton;
+        if (r.buttons & QMessageBox::Cancel)
+            return QMessageBox::Cancel;
+        if (r.buttons & QMessageBox::No)
+            return QMessageBox::No;
+        return QMessageBox::Ok;
+    });
+    m_oldFile = KInteraction::setFileHandler([](const KInteraction::FileRequest &r) {
+        QMutexLocker lock(&scriptMutex);
+        fileLog.append(r);
+        const QString answer = fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
+        return answer.isEmpty() ? QStringList() : QStringList{answer};
+    });
+}
+
+ScriptedDialogs::~ScriptedDialogs()
+{
+    KInteraction::setMessageHandler(m_oldMessage);
+    KInteraction::setFileHandler(m_oldFile);
+}
+
+void ScriptedDialogs::answerNextMessage(QMessageBox::StandardButton button)
+{
+    QMutexLocker lock(&scriptMutex);
+    messageAnswers.append(button);
+}
+
+void ScriptedDialogs::answerNextFile(const QString &path)
+{
+    QMutexLocker lock(&scriptMutex);
+    fileAnswers.append(path);
+}
+
+QList<KInteraction::MessageRequest> ScriptedDialogs::messages() const
+{
+    QMutexLocker lock(&scriptMutex);
+    return messageLog;
+}
+
+QList<KInteraction::FileRequest> ScriptedDialogs::fileRequests() const
+{
+    QMutexLocker lock(&scriptMutex);
+    return fileLog;
+}
+
+} // namespace VarnokTest

@@ -1,0 +1,86 @@
+#pragma once
+
+// Shared helpers of the test binaries: the per-process temporary folders,
+// scripted dialogs, and capture of Qt log messages and of stderr.
+
+#include "common/KInteraction.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QtGlobal>
+#include <functional>
+
+namespace VarnokTest {
+
+// Root of this test process's private folders (HOME, working folder, locks, serial links).
+QString rootDir();
+// The working folder the process was started in (a fresh folder under rootDir()).
+QString workDir();
+// ../shared beside the project root, or an empty string when it is absent.
+QString sharedDir();
+// Writes bytes to a file below workDir() (folders created) and returns its path.
+QString writeFile(const QString &relativePath, const QByteArray &content);
+
+struct LoggedMessage
+{
+    QtMsgType type;
+    QString text;
+};
+
+// Captures Qt log messages while alive (also from other threads).
+class MessageCapture
+{
+public:
+    MessageCapture();
+    ~MessageCapture();
+    QList<LoggedMessage> messages() const;
+    QStringList texts() const;
+    bool contains(const QString &fragment) const;
+    int count(const QString &fragment) const;
+    void clear();
+
+private:
+    QtMessageHandler m_previous;
+};
+
+// Redirects file descriptor 2 into a file while alive.
+class StderrCapture
+{
+public:
+    StderrCapture();
+    ~StderrCapture();
+    QByteArray text(); // what was written so far
+private:
+    int m_savedFd = -1;
+    QString m_path;
+};
+
+// Scripts the message boxes and file dialogs for the lifetime of the object.
+// Unscripted boxes answer their default button (or Cancel/No), unscripted
+// dialogs are cancelled; every request is recorded.
+class ScriptedDialogs
+{
+public:
+    ScriptedDialogs();
+    ~ScriptedDialogs();
+    void answerNextMessage(QMessageBox::StandardButton button);
+    void answerNextFile(const QString &path); // empty path: cancel
+    QList<KInteraction::MessageRequest> messages() const;
+    QList<KInteraction::FileRequest> fileRequests() const;
+
+private:
+    KInteraction::MessageHandler m_oldMessage;
+    KInteraction::FileHandler m_oldFile;
+};
+
+} // namespace VarnokTest
+
+// Skips the current test when ../shared is not beside the project.
+#define VARNOK_REQUIRE_SHARED()                                                     \
+    do {                                                                            \
+        if (VarnokTest::sharedDir().isEmpty())                                      \
+            GTEST_SKIP() << "../shared is absent: fixtures from outside the project " \
+                            "are not available";                                    \
+    } while (0)
