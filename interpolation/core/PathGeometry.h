@@ -1,0 +1,16 @@
+#pragma once
+
+#include "interpolation/core/PathTypes.h"
+
+namespace interp {
+
+class CubicSpline;
+
+// Curvature of the plane curve (X(s), Y(s)) at s.
+double curvature(const CubicSpline &x, const CubicSpline &y, double s);
+
+// Angle between the directions B - A and C - B: 0 straight on, pi a reversal.
+// NaN when a leg has no length (no corner).
+double turningAngle(const Point &a, const Point &b, const Point &c);
+
+} // namespace interp
