@@ -1,0 +1,62 @@
+#pragma once
+
+// One card slot: its configuration, its TCP socket or serial port, and the
+// transport operations under the names the log shows as places. The library
+// keeps a fixed table of 33 slots (0 to 32), zero when it is loaded.
+
+class MccSlot
+{
+public:
+    static constexpr int Count = 33;
+    static constexpr int BlockSize = 4096;  // largest command (with NUL) and reply
+    static constexpr int AddressSize = 20;  // address field, NUL included
+    static constexpr int SerialGapMs = 50;  // a serial read ends after this pause
+
+    // The slot, or null when the number is outside 0 to 32.
+    static MccSlot *at(int slot);
+
+    // Bound of a receive that gets no byte ($VARNOK_MCC_RECV_TIMEOUT_MS, default 5000).
+    static int receiveTimeoutMs();
+    // Device path of "COM<n>": $VARNOK_SERIAL_DIR/COM<n>, else /dev/ttyS<n-1>.
+    static void serialPath(int port, char *path, int size);
+
+    int config(int mode, int value, const char *address);
+    int open();
+    void close();
+
+    bool isTcp() const { return m_mode == 1; }
+
+    // The command exchange: command with its NUL out, one reply back.
+    int exchange(const char *command, char *reply, int replySize);
+
+    // Writes all bytes on the slot's transport (TCP with reconnect and
+    // resend). Returns the count written or -1.
+    int write(const void *data, int size);
+    // Reads one card answer up to its NUL terminator (or capacity bytes).
+    // Returns the byte count (terminator included) or -1 (nothing arrived in
+    // time, the connection closed, or an error; logged, and the TCP socket is
+    // shut so that the next send reconnects).
+    int receiveReply(char *buffer, int capacity);
+    // One receive of raw bytes (binary data). Returns the count, 0 when the
+    // TCP peer closed the connection, -1 on failure (logged).
+    int receiveRaw(char *buffer, int capacity);
+
+private:
+    int netOpen();
+    int netConnect();
+    int netSend(const char *data, int size);
+    int netResetWinsock();
+    void netClose();
+    int comOpen();
+    int comWrite(const char *data, int size);
+    void comClose();
+    int receive(char *buffer, int capacity, bool reply);
+    void receiveFailed(int error);
+
+    int m_mode = 0;
+    int m_value = 0;
+    char m_address[AddressSize] = {};
+    int m_socket = -1;
+    int m_port = -1;
+    bool m_lockHandle = false;
+};

@@ -1,0 +1,473 @@
+#include "tools/cardsim/CardSimEngine.h"
+
+#include "tools/cardsim/CardSimConnection.h"
+#include "tools/cardsim/CardSimFdDevice.h"
+
+#include <QHostAddress>
+#include <QMutexLocker>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QtGlobal>
+#include <cmath>
+
+namespace {
+
+// Card variables whose value is a general-purpose IO word.
+constexpr int gpInputWordVariable = 69;
+constexpr int gpOutputWordVariable = 39;
+
+QByteArray okReply()
+{
+    return QByteArrayLiteral("OK");
+}
+
+bool parseInt(const QByteArray &text, qint64 *value)
+{
+    bool ok = false;
+    *value = text.toLongLong(&ok);
+    return ok;
+}
+
+} // namespace
+
+CardSimEngine::CardSimEngine(QObject *parent) : QObject(parent)
+{
+    installDefaultHandlers();
+}
+
+CardSimEngine::~CardSimEngine()
+{
+    // The connections use the state while they go.
+    qDeleteAll(findChildren<CardSimConnection *>(QString(), Qt::FindDirectChildrenOnly));
+}
+
+quint16 CardSimEngine::listen(quint16 port)
+{
+    if (!m_server) {
+        m_server = new QTcpServer(this);
+        connect(m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *s = m_server->nextPendingConnection()) {
+                s->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+                attachStream(s);
+            }
+        });
+    }
+    if (!m_server->isListening() && !m_server->listen(QHostAddress::LocalHost, port))
+        return 0;
+    return m_server->serverPort();
+}
+
+void CardSimEngine::attachStream(QIODevice *device)
+{
+    int id;
+    {
+        QMutexLocker lock(&m_mutex);
+        id = m_nextConnection++;
+        ++m_connections;
+    }
+    auto *c = new CardSimConnection(this, device, id);
+    connect(c, &QObject::destroyed, this, [this] {
+        {
+            QMutexLocker lock(&m_mutex);
+            --m_connections;
+        }
+        emit connectionCountChanged();
+    });
+    emit connectionCountChanged();
+}
+
+bool CardSimEngine::attachPty(const QString &path)
+{
+    auto *device = new CardSimFdDevice(path);
+    if (!device->open(QIODevice::ReadWrite)) {
+        delete device;
+        return false;
+    }
+    attachStream(device);
+    return true;
+}
+
+void CardSimEngine::setHandler(const QByteArray &request, Handler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    m_exact.insert(request, std::move(handler));
+}
+
+void CardSimEngine::setPrefixHandler(const QByteArray &prefix, Handler handler)
+{
+    QMutexLocker lock(&m_mutex);
+    for (auto &p : m_prefix) {
+        if (p.first == prefix) {
+            p.second = std::move(handler);
+            return;
+        }
+    }
+    int at = 0;
+    while (at < m_prefix.size() && m_prefix[at].first.size() >= prefix.size())
+        ++at;
+    m_prefix.insert(at, qMakePair(prefix, std::move(handler)));
+}
+
+void CardSimEngine::installDefaultHandlers()
+{
+    auto version = [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        return CardSimReply::text(e.versionText());
+    };
+    m_exact.insert("ver", version);
+    m_exact.insert("version", version);
+    m_exact.insert("PR", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        const int count = e.m_program.size();
+        return CardSimReply::text(QByteArray::number(count) + (count ? ",R,0,0,R" : ",I,0,0,R"));
+    });
+    m_exact.insert("open buffer", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_bufferOpen = true;
+        return CardSimReply::text(okReply());
+    });
+    m_exact.insert("close buffer", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_bufferOpen = false;
+        return CardSimReply::text(okReply());
+    });
+
+    // Bulk transfers.
+    m_prefix.append(qMakePair(QByteArray("!D"), Handler([](CardSimEngine &, const QByteArray &r, CardSimSession &s) {
+        const int dash = r.indexOf('-', 2);
+        qint64 size = -1, pack = 0;
+        if (dash < 0 || !parseInt(r.mid(2, dash - 2), &size) || !parseInt(r.mid(dash + 1), &pack) || size < 0
+            || pack < 3 || pack > 4096)
+            return CardSimReply::text("[ERR]");
+        s.downloadRemaining = size;
+        s.packSize = int(pack);
+        s.downloadData.clear();
+        return CardSimReply::text("[!D]");
+    })));
+    m_exact.insert("!E", [](CardSimEngine &, const QByteArray &, CardSimSession &) {
+        return CardSimReply::text("[!E]");
+    });
+    m_prefix.append(qMakePair(QByteArray("!U"), Handler([](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
+        const int dash = r.indexOf('-', 2);
+        qint64 mask = 0, pack = 0;
+        if (dash < 0 || !parseInt(r.mid(2, dash - 2), &mask) || !parseInt(r.mid(dash + 1), &pack) || pack < 1)
+            return CardSimReply::text("[ERR]");
+        e.m_upload = e.m_uploadPayloads.value(int(mask));
+        return CardSimReply::text("[!U]" + QByteArray::number(e.m_upload.size()));
+    })));
+    m_prefix.append(qMakePair(QByteArray("!S"), Handler([](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
+        qint64 offset = -1;
+        if (!parseInt(r.mid(2), &offset) || offset < 0 || offset > e.m_upload.size())
+            return CardSimReply::text("[ERR]");
+        const QByteArray block = e.m_upload.mid(int(offset), 4096);
+        // An empty upload still gets an answer, so the client need not wait.
+        return CardSimReply{block.isEmpty() ? QByteArray(1, '\0') : block, true};
+    })));
+    m_exact.insert("CPWM1", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_cpwm = true;
+        return CardSimReply::text("[SUC]");
+    });
+    m_exact.insert("CPWM2", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_cpwm = false;
+        return CardSimReply::text("[SUC]");
+    });
+}
+
+CardSimReply CardSimEngine::dispatch(const QByteArray &request, CardSimSession &session)
+{
+    auto exact = m_exact.constFind(request);
+    if (exact != m_exact.constEnd())
+        return exact.value()(*this, request, session);
+    for (const auto &p : qAsConst(m_prefix)) {
+        if (request.startsWith(p.first))
+            return p.second(*this, request, session);
+    }
+    bool handled = false;
+    CardSimReply r = ioWord(request, &handled);
+    if (handled)
+        return r;
+    r = variable(request, &handled);
+    if (handled)
+        return r;
+    // Anything else is a program line for the open buffer.
+    if (!m_bufferOpen)
+        return CardSimReply::text("[ERR]");
+    if (m_program.size() >= m_programCapacity)
+        return CardSimReply::text("[FUL]");
+    m_program.append(request);
+    return CardSimReply::text("[CNC]");
+}
+
+CardSimReply CardSimEngine::ioWord(const QByteArray &request, bool *handled)
+{
+    static const QRegularExpression re(QStringLiteral("^\\*(GPRIN|GPOUT|L32EXRIN|L32EXOUT|H24EXRIN|H24EXOUT)"
+                                                      "(-?\\d+)(?:=(-?\\d+))?$"));
+    const auto m = re.match(QString::fromLatin1(request));
+    *handled = m.hasMatch();
+    if (!*handled)
+        return {};
+    const QString bank = m.captured(1);
+    const int index = m.captured(2).toInt();
+    const bool write = m.capturedLength(3) > 0;
+    const qint64 value = m.captured(3).toLongLong();
+    const bool input = bank.contains(QLatin1String("RIN"));
+    if (write && input)
+        return CardSimReply::text("[ERR]");
+    QMap<int, qint32> *wide = nullptr;
+    if (bank.startsWith(QLatin1String("L32")))
+        wide = input ? &m_l32In : &m_l32Out;
+    else if (bank.startsWith(QLatin1String("H24")))
+        wide = input ? &m_h24In : &m_h24Out;
+    if (wide) {
+        if (write) {
+            wide->insert(index, qint32(value));
+            return CardSimReply::text(okReply());
+        }
+        return CardSimReply::text(QByteArray::number(wide->value(index)));
+    }
+    QMap<int, quint16> &gp = input ? m_gpIn : m_gpOut;
+    if (write) {
+        gp.insert(index, quint16(value));
+        return CardSimReply::text(okReply());
+    }
+    return CardSimReply::text(QByteArray::number(gp.value(index)));
+}
+
+CardSimReply CardSimEngine::variable(const QByteArray &request, bool *handled)
+{
+    static const QRegularExpression re(QStringLiteral("^([IMP])(\\d+)(?:=(.*))?$"));
+    const auto m = re.match(QString::fromLatin1(request));
+    *handled = m.hasMatch();
+    if (!*handled)
+        return {};
+    const char kind = m.captured(1).at(0).toLatin1();
+    const int n = m.captured(2).toInt();
+    const bool write = m.capturedStart(3) >= 0;
+    bool ok = true;
+    const double value = write ? m.captured(3).trimmed().toDouble(&ok) : 0.0;
+    if (write && (!ok || !std::isfinite(value)))
+        return CardSimReply::text("[ERR]");
+    if (kind == 'M') {
+        if (write) {
+            const qint64 v = qint64(std::llround(value));
+            if (n == gpOutputWordVariable)
+                m_gpOut.insert(1, quint16(v));
+            else if (n == gpInputWordVariable)
+                m_gpIn.insert(1, quint16(v));
+            else
+                m_m.insert(n, v);
+            return CardSimReply::text(okReply());
+        }
+        if (n == gpOutputWordVariable)
+            return CardSimReply::text(QByteArray::number(m_gpOut.value(1)));
+        if (n == gpInputWordVariable)
+            return CardSimReply::text(QByteArray::number(m_gpIn.value(1)));
+        return CardSimReply::text(QByteArray::number(m_m.value(n)));
+    }
+    QMap<int, double> &vars = kind == 'I' ? m_i : m_p;
+    if (write) {
+        vars.insert(n, value);
+        return CardSimReply::text(okReply());
+    }
+    return CardSimReply::text(QByteArray::number(vars.value(n), 'f', 4));
+}
+
+CardSimReply CardSimEngine::packet(const QByteArray &bytes, CardSimSession &session)
+{
+    if (!bytes.startsWith("!R")) {
+        session.downloadRemaining = -1;
+        return CardSimReply::text("[ERR]");
+    }
+    session.downloadData.append(bytes.constData() + 2, bytes.size() - 2);
+    session.downloadRemaining -= bytes.size() - 2;
+    if (session.downloadRemaining > 0)
+        return CardSimReply::text("[!R]");
+    session.downloadRemaining = -1;
+    m_lastDownload = session.downloadData;
+    session.downloadData.clear();
+    ++m_downloads;
+    return CardSimReply::text("[!RF]");
+}
+
+CardSimEngine::Planned CardSimEngine::process(int connection, const QByteArray &request, CardSimSession &session,
+                                              bool isPacket)
+{
+    QMutexLocker lock(&m_mutex);
+    ++m_outstanding;
+    m_maxOutstanding = qMax(m_maxOutstanding, m_outstanding);
+    m_log.append({connection, request});
+
+    Planned plan;
+    for (auto &f : m_faults) {
+        if (!request.startsWith(f.fault.match))
+            continue;
+        if (f.seen++ < f.fault.skip)
+            continue;
+        if (f.fault.times >= 0 && f.applied >= f.fault.times)
+            continue;
+        ++f.applied;
+        plan.faulted = true;
+        plan.fault = f.fault;
+        plan.kind = f.fault.kind;
+        break;
+    }
+    // The state changes as for a normal answer, whatever the fault does to it.
+    plan.reply = isPacket ? packet(request, session) : dispatch(request, session);
+    if (plan.faulted && plan.kind == CardSimFault::Reply)
+        plan.reply = CardSimReply::text(plan.fault.reply);
+    if (!plan.reply.raw)
+        plan.reply.bytes.append('\0');
+    return plan;
+}
+
+void CardSimEngine::replyDone()
+{
+    QMutexLocker lock(&m_mutex);
+    --m_outstanding;
+}
+
+int CardSimEngine::scaled(int ms) const
+{
+    QMutexLocker lock(&m_mutex);
+    return qMax(0, int(std::lround(ms * m_timeScale)));
+}
+
+// --- state accessors --------------------------------------------------------
+
+#define CARDSIM_ACCESSOR(Type, getter, setter, member)                                                   \
+    Type CardSimEngine::getter(int n) const                                                              \
+    {                                                                                                    \
+        QMutexLocker lock(&m_mutex);                                                                     \
+        return member.value(n);                                                                          \
+    }                                                                                                    \
+    void CardSimEngine::setter(int n, Type v)                                                            \
+    {                                                                                                    \
+        QMutexLocker lock(&m_mutex);                                                                     \
+        member.insert(n, v);                                                                             \
+    }
+
+CARDSIM_ACCESSOR(double, iVariable, setIVariable, m_i)
+CARDSIM_ACCESSOR(double, pVariable, setPVariable, m_p)
+CARDSIM_ACCESSOR(qint64, mVariable, setMVariable, m_m)
+CARDSIM_ACCESSOR(quint16, gpIn, setGpIn, m_gpIn)
+CARDSIM_ACCESSOR(quint16, gpOut, setGpOut, m_gpOut)
+CARDSIM_ACCESSOR(qint32, l32In, setL32In, m_l32In)
+CARDSIM_ACCESSOR(qint32, l32Out, setL32Out, m_l32Out)
+CARDSIM_ACCESSOR(qint32, h24In, setH24In, m_h24In)
+CARDSIM_ACCESSOR(qint32, h24Out, setH24Out, m_h24Out)
+#undef CARDSIM_ACCESSOR
+
+QByteArray CardSimEngine::versionText() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_version;
+}
+
+void CardSimEngine::setVersionText(const QByteArray &text)
+{
+    QMutexLocker lock(&m_mutex);
+    m_version = text;
+}
+
+bool CardSimEngine::bufferOpen() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_bufferOpen;
+}
+
+QList<QByteArray> CardSimEngine::programLines() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_program;
+}
+
+void CardSimEngine::clearProgram()
+{
+    QMutexLocker lock(&m_mutex);
+    m_program.clear();
+}
+
+void CardSimEngine::setProgramCapacity(int lines)
+{
+    QMutexLocker lock(&m_mutex);
+    m_programCapacity = lines;
+}
+
+QByteArray CardSimEngine::lastDownload() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lastDownload;
+}
+
+int CardSimEngine::downloadCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_downloads;
+}
+
+void CardSimEngine::setUploadPayload(int mask, const QByteArray &bytes)
+{
+    QMutexLocker lock(&m_mutex);
+    m_uploadPayloads.insert(mask, bytes);
+}
+
+bool CardSimEngine::cpwmMode() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_cpwm;
+}
+
+QList<CardSimRequest> CardSimEngine::commandLog() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_log;
+}
+
+QList<QByteArray> CardSimEngine::requests() const
+{
+    QMutexLocker lock(&m_mutex);
+    QList<QByteArray> out;
+    out.reserve(m_log.size());
+    for (const auto &r : m_log)
+        out.append(r.bytes);
+    return out;
+}
+
+void CardSimEngine::clearLog()
+{
+    QMutexLocker lock(&m_mutex);
+    m_log.clear();
+}
+
+void CardSimEngine::addFault(const CardSimFault &fault)
+{
+    QMutexLocker lock(&m_mutex);
+    m_faults.append({fault, 0, 0});
+}
+
+void CardSimEngine::clearFaults()
+{
+    QMutexLocker lock(&m_mutex);
+    m_faults.clear();
+}
+
+void CardSimEngine::setTimeScale(double scale)
+{
+    QMutexLocker lock(&m_mutex);
+    m_timeScale = scale > 0 ? scale : 1.0;
+}
+
+double CardSimEngine::timeScale() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_timeScale;
+}
+
+int CardSimEngine::connectionCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_connections;
+}
+
+int CardSimEngine::maxOutstanding() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_maxOutstanding;
+}

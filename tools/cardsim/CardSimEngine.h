@@ -1,0 +1,188 @@
+#pragma once
+
+// The simulated motion-control card: one machine state shared by any number
+// of byte-stream connections (TCP clients, a pty). Requests are NUL-terminated
+// texts of at most 4096 bytes; each gets one reply, written in one piece and
+// ended by a NUL. Download packets ("!R" + data) are read by count, upload
+// blocks are sent raw. All public methods are thread-safe: tests call them
+// from their own thread while the engine runs on its own event loop.
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QMap>
+#include <QObject>
+#include <QRecursiveMutex>
+#include <functional>
+
+class QTcpServer;
+class QIODevice;
+class CardSimConnection;
+
+// One injected fault: applies to requests that begin with `match` (empty:
+// every request; "!R" also matches download packets), after `skip` matching
+// requests went through normally, for `times` requests (-1: for ever).
+struct CardSimFault
+{
+    enum Kind {
+        Delay,   // the reply after delayMs
+        Split,   // splitAt bytes of the reply, the rest delayMs later
+        Drop,    // the connection is closed instead of a reply
+        Silence, // no reply at all, the connection stays
+        Reply,   // `reply` (NUL-terminated) in place of the real answer
+        Trickle  // pieceSize bytes every delayMs, at most `pieces` pieces; the rest is never sent
+    };
+    Kind kind = Delay;
+    QByteArray match;
+    int skip = 0;
+    int times = 1;
+    int delayMs = 0;
+    int splitAt = 1;
+    QByteArray reply;
+    int pieceSize = 1;
+    int pieces = 1;
+};
+
+// What a handler answers.
+struct CardSimReply
+{
+    QByteArray bytes;
+    bool raw = false; // raw bytes as they are; otherwise a text closed by a NUL
+    static CardSimReply text(const QByteArray &t) { return {t, false}; }
+};
+
+// Per-connection state of a download in progress.
+struct CardSimSession
+{
+    qint64 downloadRemaining = -1; // -1: not downloading
+    int packSize = 4096;
+    QByteArray downloadData;
+};
+
+struct CardSimRequest
+{
+    int connection = 0;
+    QByteArray bytes; // the request without its NUL (a whole packet for "!R")
+};
+
+class CardSimEngine : public QObject
+{
+    Q_OBJECT
+
+public:
+    using Handler = std::function<CardSimReply(CardSimEngine &engine, const QByteArray &request,
+                                               CardSimSession &session)>;
+
+    explicit CardSimEngine(QObject *parent = nullptr);
+    ~CardSimEngine() override;
+
+    // Engine thread only.
+    quint16 listen(quint16 port); // 127.0.0.1; 0 picks a free port; returns 0 on failure
+    void attachStream(QIODevice *device); // takes ownership
+    bool attachPty(const QString &path);
+
+    // Handlers: an exact request text, or a prefix (longest prefix wins).
+    void setHandler(const QByteArray &request, Handler handler);
+    void setPrefixHandler(const QByteArray &prefix, Handler handler);
+
+    // State, from any thread.
+    QByteArray versionText() const;
+    void setVersionText(const QByteArray &text);
+    double iVariable(int n) const;
+    void setIVariable(int n, double v);
+    double pVariable(int n) const;
+    void setPVariable(int n, double v);
+    qint64 mVariable(int n) const;
+    void setMVariable(int n, qint64 v);
+    quint16 gpIn(int index) const;
+    void setGpIn(int index, quint16 v);
+    quint16 gpOut(int index) const;
+    void setGpOut(int index, quint16 v);
+    qint32 l32In(int index) const;
+    void setL32In(int index, qint32 v);
+    qint32 l32Out(int index) const;
+    void setL32Out(int index, qint32 v);
+    qint32 h24In(int index) const;
+    void setH24In(int index, qint32 v);
+    qint32 h24Out(int index) const;
+    void setH24Out(int index, qint32 v);
+
+    bool bufferOpen() const;
+    QList<QByteArray> programLines() const;
+    void clearProgram();
+    void setProgramCapacity(int lines);
+
+    QByteArray lastDownload() const;
+    int downloadCount() const;
+    void setUploadPayload(int mask, const QByteArray &bytes);
+    bool cpwmMode() const;
+
+    QList<CardSimRequest> commandLog() const;
+    QList<QByteArray> requests() const; // the log's texts only
+    void clearLog();
+
+    void addFault(const CardSimFault &fault);
+    void clearFaults();
+    void setTimeScale(double scale); // multiplies every delay
+    double timeScale() const;
+
+    int connectionCount() const;
+    int maxOutstanding() const; // most requests ever waiting for a reply at once
+
+    // Used by the connections (engine thread).
+    struct Planned
+    {
+        CardSimReply reply;
+        CardSimFault::Kind kind = CardSimFault::Delay;
+        bool faulted = false;
+        CardSimFault fault;
+    };
+    Planned process(int connection, const QByteArray &request, CardSimSession &session, bool packet);
+    void replyDone();
+    int scaled(int ms) const;
+
+signals:
+    void connectionCountChanged();
+
+private:
+    void installDefaultHandlers();
+    void addConnection(CardSimConnection *c);
+    CardSimReply dispatch(const QByteArray &request, CardSimSession &session);
+    CardSimReply packet(const QByteArray &bytes, CardSimSession &session);
+    CardSimReply variable(const QByteArray &request, bool *handled);
+    CardSimReply ioWord(const QByteArray &request, bool *handled);
+
+    mutable QRecursiveMutex m_mutex;
+    QTcpServer *m_server = nullptr;
+    int m_nextConnection = 1;
+    int m_connections = 0;
+
+    QHash<QByteArray, Handler> m_exact;
+    QList<QPair<QByteArray, Handler>> m_prefix; // longest first
+
+    QByteArray m_version = "VSIM MCC:20231115";
+    QMap<int, double> m_i, m_p;
+    QMap<int, qint64> m_m;
+    QMap<int, quint16> m_gpIn, m_gpOut;
+    QMap<int, qint32> m_l32In, m_l32Out, m_h24In, m_h24Out;
+    bool m_bufferOpen = false;
+    QList<QByteArray> m_program;
+    int m_programCapacity = 200000;
+    QByteArray m_lastDownload;
+    int m_downloads = 0;
+    QMap<int, QByteArray> m_uploadPayloads;
+    QByteArray m_upload; // the block of the last "!U", served to "!S" on any connection
+    bool m_cpwm = false;
+
+    QList<CardSimRequest> m_log;
+    struct ActiveFault
+    {
+        CardSimFault fault;
+        int seen = 0;
+        int applied = 0;
+    };
+    QList<ActiveFault> m_faults;
+    double m_timeScale = 1.0;
+    int m_outstanding = 0;
+    int m_maxOutstanding = 0;
+};
