@@ -4,6 +4,7 @@
 #include <Eigen/SVD>
 #include <cmath>
 #include <iostream>
+#include <limits>
 
 namespace {
 
@@ -39,9 +40,16 @@ PerspectiveResult solvePerspectiveTransform(const Eigen::MatrixXd &source, const
         b(2 * i + 1) = v;
     }
 
-    const Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
-    const Eigen::VectorXd h = svd.solve(b);
-    result.residual = (a * h - b).norm();
+    // The decomposition reads out of bounds on infinite or NaN entries
+    // (overflowing coordinates); such a system has no usable solution anyway.
+    Eigen::VectorXd h = Eigen::VectorXd::Constant(8, std::numeric_limits<double>::quiet_NaN());
+    if (a.allFinite() && b.allFinite()) {
+        const Eigen::JacobiSVD<Eigen::MatrixXd> svd(a, Eigen::ComputeThinU | Eigen::ComputeThinV);
+        h = svd.solve(b);
+        result.residual = (a * h - b).norm();
+    } else {
+        result.residual = std::numeric_limits<double>::infinity();
+    }
 
     // A non-finite residual (overflowing input) is as unusable as a large one.
     if (!(result.residual <= 1e-4) || h.hasNaN()) {
@@ -72,6 +80,10 @@ bool solveMarkTransform(const Eigen::MatrixXd &source, const Eigen::MatrixXd &ta
 
     // The default threshold of the decomposition is 4 * epsilon relative to
     // the largest pivot, which is the invertibility rule wanted here.
+    if (!m.allFinite() || !target.allFinite()) {
+        std::cerr << "Error: 矩阵不可逆，请检查MARK点布局" << std::endl;
+        return false;
+    }
     const Eigen::FullPivLU<Eigen::Matrix4d> lu(m);
     if (!lu.isInvertible()) {
         std::cerr << "Error: 矩阵不可逆，请检查MARK点布局" << std::endl;

@@ -294,3 +294,25 @@ TEST(PerspectiveForm, AgreesWithSubsetSearchAndOpenCv)
         }
     }
 }
+
+TEST(FourPairForms, OverflowingCoordinatesFailCleanly)
+{
+    // Products of 1e200 coordinates overflow to infinity.
+    const Eigen::MatrixXd huge = pointMatrix({{0, 0}, {0, 1e200}, {1e200, 1e200}, {1e200, 0}});
+    Eigen::MatrixXd withNan = pointMatrix({{0, 0}, {0, 1}, {1, 1}, {1, 0}});
+    withNan(2, 1) = std::numeric_limits<double>::quiet_NaN();
+
+    for (const Eigen::MatrixXd &bad : {huge, withNan}) {
+        PerspectiveResult r;
+        std::string err = stderrOf([&] { r = solvePerspectiveTransform(bad, bad); });
+        EXPECT_FALSE(r.ok);
+        EXPECT_TRUE(r.H.isZero(0));
+        EXPECT_EQ(err.rfind("警告：解不稳定，残差=", 0), 0u) << err;
+
+        Eigen::Vector4d u, v;
+        bool ok = true;
+        err = stderrOf([&] { ok = solveMarkTransform(bad, bad, u, v); });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(err, "Error: 矩阵不可逆，请检查MARK点布局\n");
+    }
+}
