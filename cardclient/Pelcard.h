@@ -22,6 +22,12 @@ extern "C" {
 #define MCC_MODE_SERIAL 0
 #define MCC_MODE_TCP 1
 
+/* Bulk-transfer callbacks; both optional. They run on the caller's thread
+ * while the lock is held: they must not wait for another thread that calls
+ * this library. Message level 0 is a report, 2 an error. */
+typedef void (*MccProgressCallback)(int percent);
+typedef void (*MccMessageCallback)(const char *text, int level);
+
 int mcc_config(int slot, int mode, int value, const char *address);
 int mcc_open(int slot);
 void mcc_close(int slot);
@@ -43,6 +49,20 @@ int mcc_l32exout_write(int slot, int index, int value);
 int mcc_h24exin_read(int slot, int index, int *value);
 int mcc_h24exout_read(int slot, int index, int *value);
 int mcc_h24exout_write(int slot, int index, int value);
+
+/* Bulk transfers. The upload block (mcc_data_upload) is allocated with malloc
+ * and belongs to the caller once the call returns 0. */
+int mcc_data_download(int slot, const void *data, int size, MccProgressCallback progress,
+                      MccMessageCallback message);
+int mcc_data_upload(int slot, void **block, int *blockSize, int mask, MccProgressCallback progress,
+                    MccMessageCallback message);
+int mcc_file_download(int slot, const char *path, MccProgressCallback progress, MccMessageCallback message);
+int mcc_file_upload(int slot, const char *path, int mask, MccProgressCallback progress,
+                    MccMessageCallback message);
+int mcc_gm_load_corfile(int slot, const char *path, int table, MccProgressCallback progress,
+                        MccMessageCallback message);
+int mcc_do_cpwm(int slot, double value, int count, const double *first, const double *second,
+                MccMessageCallback message);
 
 #ifdef __cplusplus
 }

@@ -62,7 +62,8 @@ TEST(PelcardExports, OnlyTheMccFunctions)
         "mcc_config",        "mcc_open",          "mcc_close",          "mcc_get_response",   "mcc_send_line",
         "mcc_get_version",   "mcc_buffer_open",   "mcc_buffer_close",   "mcc_buffer_getcmdcnt", "mcc_gpin_read",
         "mcc_gpout_read",    "mcc_gpout_write",   "mcc_l32exin_read",   "mcc_l32exout_read",  "mcc_l32exout_write",
-        "mcc_h24exin_read",  "mcc_h24exout_read", "mcc_h24exout_write",
+        "mcc_h24exin_read",  "mcc_h24exout_read", "mcc_h24exout_write", "mcc_data_download", "mcc_data_upload",
+        "mcc_file_download", "mcc_file_upload",   "mcc_gm_load_corfile", "mcc_do_cpwm",
     };
     expected.sort();
     EXPECT_EQ(names, expected);

@@ -50,6 +50,13 @@ void CardSimConnection::processNext()
     while (!m_busy && !m_closing) {
         QByteArray request;
         bool isPacket = false;
+        if (m_session.downloadRemaining > 0 && m_in.size() >= 2 && !m_in.startsWith("!R")) {
+            // A command in the middle of a download ("!E" after an early final
+            // mark, or a new request after a refused one): packets always
+            // begin with "!R", so it is taken as a request.
+            if (!m_in.startsWith(QByteArray("!E", 3)))
+                m_session.downloadRemaining = -1;
+        }
         if (m_session.downloadRemaining > 0 && !m_in.startsWith(QByteArray("!E", 3))) {
             // Download packets are binary: read by count.
             const qint64 expected = qMin<qint64>(m_session.downloadRemaining, m_session.packSize - 2) + 2;
