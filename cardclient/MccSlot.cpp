@@ -362,13 +362,15 @@ int MccSlot::receive(char *buffer, int capacity, bool reply)
     const int timeout = receiveTimeoutMs();
     int total = 0;
     while (total < capacity) {
-        // TCP waits the full time-out for every piece; a serial read ends at
-        // the first pause of 50 ms once something has arrived.
-        const int wait = (!tcp && total > 0) ? SerialGapMs : timeout;
+        // A card answer is read up to its NUL, each piece bounded by the
+        // time-out; a raw serial read ends at the first pause of 50 ms once
+        // something has arrived.
+        const bool gapEnds = !tcp && !reply && total > 0;
+        const int wait = gapEnds ? SerialGapMs : timeout;
         const int ready = fd < 0 ? (errno = EBADF, -1) : waitReadable(fd, wait);
         if (ready == 0) {
-            if (!tcp && total > 0)
-                return total; // end of a serial read
+            if (gapEnds)
+                return total; // end of a raw serial read
             receiveFailed(ETIMEDOUT);
             return -1;
         }

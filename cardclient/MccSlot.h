@@ -32,13 +32,14 @@ public:
     // Writes all bytes on the slot's transport (TCP with reconnect and
     // resend). Returns the count written or -1.
     int write(const void *data, int size);
-    // Reads one card answer up to its NUL terminator (or capacity bytes).
-    // Returns the byte count (terminator included) or -1 (nothing arrived in
+    // Reads one card answer up to its NUL terminator (or capacity bytes), on
+    // either transport, however it is split. Returns the byte count (terminator included) or -1 (nothing arrived in
     // time, the connection closed, or an error; logged, and the TCP socket is
     // shut so that the next send reconnects).
     int receiveReply(char *buffer, int capacity);
-    // One receive of raw bytes (binary data). Returns the count, 0 when the
-    // TCP peer closed the connection, -1 on failure (logged).
+    // One receive of raw bytes (binary data; on a serial line it ends at a
+    // 50 ms pause). Returns the count, 0 when the TCP peer closed the
+    // connection, -1 on failure (logged).
     int receiveRaw(char *buffer, int capacity);
 
 private:

@@ -436,11 +436,12 @@ TEST_F(PelcardSerial, ExchangesOverTheLine)
     EXPECT_EQ(mcc_send_line(1, "G01 X5"), 0);
     EXPECT_EQ(sim->programLines(), (QList<QByteArray>{"G01 X5"}));
 
-    // A reply in two pieces 20 ms apart is one reply on a serial line too.
+    // A reply in two pieces is one reply on a serial line too, even with a
+    // pause longer than the 50 ms that ends a raw read.
     CardSimFault split;
     split.kind = CardSimFault::Split;
     split.splitAt = 4;
-    split.delayMs = 20;
+    split.delayMs = 120;
     sim->addFault(split);
     ASSERT_EQ(mcc_get_response(1, "ver", reply, sizeof reply), 0);
     EXPECT_STREQ(reply, "VSIM MCC:20231115");
