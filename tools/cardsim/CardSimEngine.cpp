@@ -16,6 +16,7 @@ namespace {
 // Card variables whose value is a general-purpose IO word.
 constexpr int gpInputWordVariable = 69;
 constexpr int gpOutputWordVariable = 39;
+constexpr int logLimit = 100000; // requests kept in the command log
 
 QByteArray okReply()
 {
@@ -292,6 +293,8 @@ CardSimEngine::Planned CardSimEngine::process(int connection, const QByteArray &
     QMutexLocker lock(&m_mutex);
     ++m_outstanding;
     m_maxOutstanding = qMax(m_maxOutstanding, m_outstanding);
+    if (m_log.size() >= logLimit)
+        m_log.erase(m_log.begin(), m_log.begin() + logLimit / 10); // a long run keeps the recent part
     m_log.append({connection, request});
 
     Planned plan;
