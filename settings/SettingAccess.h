@@ -35,6 +35,16 @@ T copy(QMutex &mutex, const T &field)
     return field;
 }
 
+// Unlocked fields: true when the value differed and was stored.
+template <class T>
+bool change(T &field, const T &value)
+{
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
+
 // True when the value differed and was stored.
 template <class T>
 bool assign(QMutex &mutex, T &field, const T &value)

@@ -13,6 +13,7 @@
 #include <QVariant>
 
 #include <map>
+#include <ostream>
 #include <memory>
 #include <vector>
 
@@ -131,3 +132,14 @@ inline std::string text(const QVariant &v)
 }
 
 } // namespace SettingsTest
+
+// Readable QString and QPointF values in failure messages.
+inline void PrintTo(const QString &s, std::ostream *os)
+{
+    *os << '"' << s.toStdString() << '"';
+}
+
+inline void PrintTo(const QPointF &p, std::ostream *os)
+{
+    *os << '(' << p.x() << ", " << p.y() << ')';
+}
