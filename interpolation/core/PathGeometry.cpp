@@ -2,6 +2,10 @@
 
 #include "interpolation/core/CubicSpline.h"
 
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+
 #include <cmath>
 
 namespace interp {
@@ -28,6 +32,46 @@ double turningAngle(const Point &a, const Point &b, const Point &c)
         cosine = 1.0;
     const double angle = std::acos(cosine);
     return dot < 0 ? M_PI - angle : angle;
+}
+
+Polyline densify(const Polyline &points, double maxLength)
+{
+    Polyline out;
+    if (points.empty())
+        return out;
+    out.reserve(points.size());
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const Point &p0 = points[i];
+        const Point &p1 = points[i + 1];
+        out.push_back(p0);
+        const double count = std::floor(distance(p0, p1) / maxLength);
+        // Segments that would need absurd numbers of points stay as they are.
+        if (!(count >= 1) || !(count <= kMaxSegmentSteps))
+            continue;
+        const long n = long(count);
+        for (long k = 1; k <= n; ++k) {
+            const double f = double(k) / double(n + 1);
+            out.push_back({p0[0] + (p1[0] - p0[0]) * f, p0[1] + (p1[1] - p0[1]) * f});
+        }
+    }
+    out.push_back(points.back());
+    return out;
+}
+
+Polyline simplify(const Polyline &points, double maxDistance)
+{
+    namespace bg = boost::geometry;
+    using BPoint = bg::model::d2::point_xy<double>;
+    bg::model::linestring<BPoint> line, simplified;
+    line.reserve(points.size());
+    for (const Point &p : points)
+        line.emplace_back(p[0], p[1]);
+    bg::simplify(line, simplified, maxDistance);
+    Polyline out;
+    out.reserve(simplified.size());
+    for (const BPoint &p : simplified)
+        out.push_back({p.x(), p.y()});
+    return out;
 }
 
 } // namespace interp

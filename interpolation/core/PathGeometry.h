@@ -13,4 +13,11 @@ double curvature(const CubicSpline &x, const CubicSpline &y, double s);
 // NaN when a leg has no length (no corner).
 double turningAngle(const Point &a, const Point &b, const Point &c);
 
+// Inserts floor(L / maxLength) evenly spaced points into every segment of
+// length L, so that no segment is longer than maxLength.
+Polyline densify(const Polyline &points, double maxLength);
+
+// Douglas-Peucker simplification; keeps both end points.
+Polyline simplify(const Polyline &points, double maxDistance);
+
 } // namespace interp

@@ -1,6 +1,7 @@
 #include "interpolation/core/SpeedProfile.h"
 
 #include "interpolation/core/PathTypes.h"
+#include "interpolation/core/StepAssembly.h"
 
 #include <algorithm>
 #include <cmath>
@@ -74,32 +75,21 @@ std::vector<double> SpeedProfile::buildRamp(double outerSpeed, double outerAccel
     return ramp;
 }
 
-double SpeedProfile::rampSum(double outerSpeed, double outerAccel, double jerk) const
+double SpeedProfile::rampSum(double cruise, double outerSpeed, double outerAccel, double jerk) const
 {
     double sum = 0;
-    if (!walkRamp(cruiseStep, accelPerStep, outerSpeed, outerAccel, jerk, [&sum](double v) { sum += v; }))
+    if (!walkRamp(cruise, accelPerStep, outerSpeed, outerAccel, jerk, [&sum](double v) { sum += v; }))
         return std::numeric_limits<double>::infinity();
     return sum;
 }
 
 void SpeedProfile::fitCruiseStep(double length)
 {
-    double low = 0;
-    double high = cruiseStep;
-    // The cap only matters for limits so large that halving stalls on rounding.
-    for (int iteration = 0; iteration < 2000; ++iteration) {
-        const double sum = rampSum(startSpeed, startAccel, startJerk) + rampSum(endSpeed, endAccel, endJerk);
-        if (length - 2.01 * cruiseStep < sum) {
-            high = cruiseStep;
-            cruiseStep = (low + high) / 2.0;
-        } else {
-            low = cruiseStep;
-            cruiseStep = (cruiseStep + high) / 2.0;
-        }
-        if (high - low < 1e-6)
-            break;
-    }
-    cruiseStep = low;
+    cruiseStep = largestFittingCruise(cruiseStep, [&](double cruise) {
+        const double sum =
+            rampSum(cruise, startSpeed, startAccel, startJerk) + rampSum(cruise, endSpeed, endAccel, endJerk);
+        return !(length - 2.01 * cruise < sum);
+    });
 }
 
 void SpeedProfile::buildSteps(double length)
@@ -134,36 +124,8 @@ void SpeedProfile::buildSteps(double length)
     if (count == 0)
         return;
 
-    // Spread what the whole cruise steps leave over as a smooth bump that
-    // rises and falls back to zero.
-    const double q = double(count) / 4.0;
-    const double a = (rest - ncD * cruise) / 2.0 / (q * q * q);
-    steps.reserve(count);
-    double inc = 0;
-    double add = 0;
-    size_t i = 0;
-    auto emit = [&](double value) {
-        const double di = double(i);
-        if (di < 4.0 * q) {
-            if (di < q)
-                inc += a;
-            else if (di < 3.0 * q)
-                inc -= a;
-            else
-                inc += a;
-            add += inc;
-            steps.push_back(value + add);
-            ++i;
-        } else {
-            steps.push_back(value);
-        }
-    };
-    for (double v : startRamp)
-        emit(v);
-    for (size_t c = 0; c < nc; ++c)
-        emit(cruise);
-    for (double v : endRamp)
-        emit(v);
+    // Spread what the whole cruise steps leave over.
+    steps = assembleSteps(startRamp, nc, cruise, endRamp, double(count) / 4.0, rest - ncD * cruise);
 
     double sum = 0;
     for (double v : steps)

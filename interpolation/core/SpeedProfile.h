@@ -33,8 +33,8 @@ public:
     bool hasValidLimits() const;
 
 private:
-    // Sum of buildRamp(); infinite when the ramp is refused.
-    double rampSum(double outerSpeed, double outerAccel, double jerk) const;
+    // Sum of the ramp for the given cruise step; infinite when it is refused.
+    double rampSum(double cruise, double outerSpeed, double outerAccel, double jerk) const;
 };
 
 } // namespace interp
