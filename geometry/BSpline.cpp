@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <stdexcept>
 #include <vector>
 
 using namespace bspline_detail;
@@ -315,7 +315,7 @@ int insertKnotWithNet(const BSplineBlock *block, const DeBoorNetBlock *net, size
     const size_t s = size_t(net->s);
     const size_t k = size_t(net->k);
     const size_t h = size_t(net->h);
-    if (s + n > order || n > order) {
+    if (n > order || s + n > order) { // n first: s + n may wrap
         return report(status, BSplineError::MultiplicityTooHigh,
                       "multiplicity(%f) (%lu) + %lu > order (%lu)", net->u, (unsigned long)s,
                       (unsigned long)n, (unsigned long)order);
@@ -458,7 +458,7 @@ int solveTridiagonal(const double *a, const double *b, const double *c, double *
     std::vector<double> cc;
     try {
         cc.resize(count);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {
         return report(status, BSplineError::OutOfMemory, "out of memory");
     }
     const size_t dim = dimension;
@@ -713,7 +713,7 @@ int bsplineInterpolateCubic(const double *points, size_t numPoints, size_t dimen
         a.assign(numPoints - 2, 1.0);
         b.assign(numPoints - 2, 4.0);
         c.assign(numPoints - 2, 1.0);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {
         return report(status, BSplineError::OutOfMemory, "out of memory");
     }
     const size_t last = numPoints - 1;

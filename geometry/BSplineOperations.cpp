@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <new>
+#include <stdexcept>
 #include <vector>
 
 using namespace bspline_detail;
@@ -121,7 +121,7 @@ int bsplineSample(const BSpline *spline, size_t count, double **points, size_t *
     std::vector<double> us;
     try {
         us.resize(count);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {
         return report(status, BSplineError::OutOfMemory, "out of memory");
     }
     for (size_t i = 1; i + 1 < count; ++i)
@@ -207,7 +207,7 @@ int bsplineDerive(const BSpline *spline, size_t count, double epsilon, BSpline *
     try {
         cp.assign(block->controlPoints(), block->controlPoints() + block->lenControlPoints());
         knots.assign(block->knots(), block->knots() + block->numKnots);
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {
         return failed(spline, out, report(status, BSplineError::OutOfMemory, "out of memory"));
     }
     const double domainMin = block->domainMin();
@@ -398,7 +398,7 @@ int bsplineInterpolateCatmullRom(const double *points, size_t count, size_t dime
             if (pointDistance(p, kept.data() + kept.size() - dim, dim) > tolerance)
                 kept.insert(kept.end(), p, p + dim);
         }
-    } catch (const std::bad_alloc &) {
+    } catch (const std::exception &) {
         return report(status, BSplineError::OutOfMemory, "out of memory");
     }
     const size_t N = kept.size() / dim;

@@ -65,7 +65,7 @@ int deBoorNetCopy(const DeBoorNet *source, DeBoorNet *out, BSplineStatus *status
         return rc;
     }
     std::memcpy(copy.pImpl, from,
-                sizeof(DeBoorNetBlock) + size_t(from->capacity * from->dimension) * sizeof(double));
+                sizeof(DeBoorNetBlock) + size_t(from->numPoints * from->dimension) * sizeof(double));
     deBoorNetFree(out);
     out->pImpl = copy.pImpl;
     return success(status);

@@ -66,6 +66,11 @@ TEST(BSplineOperations, EvalAllAndSample)
     EXPECT_NEAR(mid[0], points[120], 1e-15);
     EXPECT_NEAR(mid[1], points[121], 1e-15);
 
+    Array tooMany;
+    EXPECT_EQ(-1, bsplineSample(&s, size_t(-1), &tooMany, &count, nullptr));
+    EXPECT_EQ(0u, count);
+    EXPECT_EQ(nullptr, tooMany.p);
+
     Array one;
     ASSERT_EQ(0, bsplineSample(&s, 1, &one, &count, nullptr));
     EXPECT_EQ(1u, count);
@@ -268,6 +273,7 @@ TEST(BSplineOperations, InsertKnotAndSplitKeepTheCurve)
         {1.0 / 3.0, 3, 0, 7, 9, ""},
         {0.3, 0, 0, 3, 6, ""},
         {0.3, 5, -5, 0, 0, "multiplicity(0.300000) (0) + 5 > order (4)"},
+        {0.3, size_t(-1), -5, 0, 0, "multiplicity(0.300000) (0) + 18446744073709551615 > order (4)"},
         {1.0 / 3.0, 4, -5, 0, 0, "multiplicity(0.333333) (1) + 4 > order (4)"},
         {0.0, 1, -5, 0, 0, "multiplicity(0.000000) (4) + 1 > order (4)"},
         {1.2, 1, -4, 0, 0, "knot (1.200000) > max(domain) (1.000000)"},
