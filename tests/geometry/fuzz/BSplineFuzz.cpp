@@ -1,7 +1,7 @@
 // libFuzzer target: the input bytes script a sequence of kernel calls on two
 // records and one net (setters, raw knot writes, evaluation and the operations
-// that build new records). Built with clang and -DVARNOK_FUZZ=ON, with ASan/UBSan:
-//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVARNOK_FUZZ=ON
+// that build new records). Built with clang and -DVARNOK_BUILD_FUZZ=ON, with ASan/UBSan:
+//   cmake -S . -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVARNOK_BUILD_FUZZ=ON
 //   cmake --build build-fuzz --target fuzz_bspline
 //   build-fuzz/tests/geometry/fuzz/fuzz_bspline -max_total_time=60
 
