@@ -1,0 +1,399 @@
+#include "entities/KEntity.h"
+
+#include "entities/KEntityPolyline.h"
+#include "settings/KLayerDefaults.h"
+
+#include <QJsonArray>
+#include <QPainter>
+#include <QPolygonF>
+#include <cmath>
+#include <limits>
+
+namespace {
+const QString kMmj = QStringLiteral("mmj");
+const QString kCo = QStringLiteral("co");
+const QString kOc = QStringLiteral("oc");
+const QString kSp = QStringLiteral("sp");
+const QString kInvLead = QStringLiteral("invLead");
+
+QVariant jsonToVariant(const QJsonValue &v)
+{
+    switch (v.type()) {
+    case QJsonValue::Bool:
+        return v.toBool();
+    case QJsonValue::Double:
+        return v.toDouble();
+    case QJsonValue::String:
+        return v.toString();
+    case QJsonValue::Array: {
+        QVariantList list;
+        const QJsonArray a = v.toArray();
+        for (const QJsonValue &e : a)
+            list.append(jsonToVariant(e));
+        return list;
+    }
+    case QJsonValue::Object: {
+        QVariantMap map;
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it)
+            map.insert(it.key(), jsonToVariant(it.value()));
+        return map;
+    }
+    default:
+        return QVariant();
+    }
+}
+} // namespace
+
+void registerEntityMetaTypes()
+{
+    qRegisterMetaType<KEntityHandle>("KEntityHandle");
+    qRegisterMetaType<QList<KEntityHandle>>("QList<KEntityHandle>");
+    qRegisterMetaType<ManualMicroJointMap>("ManualMicroJointMap");
+    // Registering the map also installs its converter to the associative
+    // iterable, so generic code can walk it inside a QVariant.
+    qRegisterMetaType<KCornerMap>("QMap<double,double>");
+}
+Q_CONSTRUCTOR_FUNCTION(registerEntityMetaTypes)
+
+const QStringList &KEntity::persistedKeys()
+{
+    static const QStringList keys = {
+        QStringLiteral("li"),   QStringLiteral("lo"), QStringLiteral("lp"),      QStringLiteral("rc"),
+        QStringLiteral("mj"),   QStringLiteral("cs"), QStringLiteral("co"),      QStringLiteral("fi"),
+        QStringLiteral("mjli"), QStringLiteral("sp"), QStringLiteral("invLead"), QStringLiteral("oc"),
+        QStringLiteral("mmj"),  QStringLiteral("usrExt"), QStringLiteral("mc"),  QStringLiteral("autoLiCo"),
+    };
+    return keys;
+}
+
+KEntity::KEntity() : m_flags(1 | CutPathDirty | ColorByLayer) {}
+
+KEntity::~KEntity() = default;
+
+QList<QPointF> KEntity::innerVertices() const
+{
+    return {};
+}
+
+void KEntity::paint(QPainter *painter)
+{
+    // Plain outline in drawing coordinates; the canvas sets up the transform.
+    if (!painter)
+        return;
+    const std::vector<QPointF> pts = toPoints(0.01);
+    if (pts.size() == 1)
+        painter->drawPoint(pts.front());
+    else if (pts.size() > 1)
+        painter->drawPolyline(pts.data(), int(pts.size()));
+}
+
+QJsonObject KEntity::toJson() const
+{
+    return QJsonObject();
+}
+
+void KEntity::setLayer(int layer)
+{
+    m_flags = (m_flags & ~quint32(LayerMask)) | (quint32(layer) & LayerMask);
+}
+
+QPointF KEntity::startPoint()
+{
+    const KCutPath path = toCutPath(0.001);
+    return path.isEmpty() ? QPointF() : path.segments.front().startPoint();
+}
+
+QPointF KEntity::endPoint()
+{
+    const KCutPath path = toCutPath(0.001);
+    return path.isEmpty() ? QPointF() : path.segments.back().endPoint();
+}
+
+void KEntity::fromJson(const QJsonObject &object)
+{
+    readFlagsWord(object, Negative | Marker | ModuleMask);
+    extFromJson(object);
+}
+
+KCutPath KEntity::toCutPath(double) const
+{
+    return KCutPath(isClockwise(), isClosed(), (m_flags & Negative) ? 1 : 0);
+}
+
+QRectF KEntity::boundingRect() const
+{
+    return QRectF(QPointF(m_box[0], m_box[1]), QPointF(m_box[2], m_box[3]));
+}
+
+void KEntity::setFlag(quint32 mask, bool on)
+{
+    if (on)
+        m_flags |= mask;
+    else
+        m_flags &= ~mask;
+}
+
+void KEntity::setModule(int module)
+{
+    m_flags = (m_flags & ~quint32(ModuleMask)) | ((quint32(module) << 17) & ModuleMask);
+}
+
+QVariantMap KEntity::usrExt() const
+{
+    return m_userData.value(QStringLiteral("usrExt")).toMap();
+}
+
+void KEntity::setUsrExt(const QVariantMap &map)
+{
+    m_userData.insert(QStringLiteral("usrExt"), map);
+}
+
+void KEntity::copyAttributesTo(const KEntityHandle &target) const
+{
+    if (target)
+        copyAttributesTo(*target);
+}
+
+void KEntity::copyAttributesTo(KEntity &target) const
+{
+    static const quint32 masks[] = {Selected, Negative, LayerMask, Marker};
+    for (quint32 m : masks)
+        target.m_flags = (target.m_flags & ~m) | (m_flags & m);
+    target.m_order = m_order;
+    static const quint32 masks2[] = {ColorByLayer, Reserved15, ModuleMask};
+    for (quint32 m : masks2)
+        target.m_flags = (target.m_flags & ~m) | (m_flags & m);
+    for (const QString &key : persistedKeys()) {
+        auto it = m_userData.constFind(key);
+        if (it != m_userData.constEnd())
+            target.m_userData.insert(key, it.value());
+    }
+}
+
+void KEntity::reverseUserData()
+{
+    auto mmj = m_userData.constFind(kMmj);
+    if (mmj != m_userData.constEnd()) {
+        const ManualMicroJointMap old = mmj.value().value<ManualMicroJointMap>();
+        ManualMicroJointMap mirrored;
+        for (auto it = old.begin(); it != old.end(); ++it)
+            mirrored.insert(1.0 - it.key(), it.value()); // a later equal key wins
+        m_userData.insert(kMmj, QVariant::fromValue(mirrored));
+    }
+    auto sp = m_userData.constFind(kSp);
+    if (sp != m_userData.constEnd()) {
+        QVariantMap map = sp.value().toMap();
+        if (map.value(QStringLiteral("t")).toInt() == 2) {
+            map.insert(QStringLiteral("r"), 1.0 - map.value(QStringLiteral("r")).toDouble());
+            m_userData.insert(kSp, map);
+        }
+    }
+}
+
+KEntityHandle KEntity::startPointCloseTo(const QPointF &p) const
+{
+    const auto *poly = dynamic_cast<const KEntityPolyline *>(this);
+    if (!poly || !isClosed())
+        return clone();
+    const QList<KPolylineVertex> v = poly->vertices();
+    const int n = v.size();
+    int k = 0;
+    double best = std::numeric_limits<double>::max();
+    for (int i = 0; i < n; ++i) {
+        const double d = std::hypot(v[i].x - p.x(), v[i].y - p.y());
+        if (d < best) {
+            best = d;
+            k = i;
+        }
+    }
+    if (k == n - 1 || n < 2)
+        return clone();
+    QList<KPolylineVertex> out;
+    for (int i = k; i <= n - 2; ++i)
+        out.append(v[i]);
+    for (int i = 0; i < k; ++i)
+        out.append(v[i]);
+    out.append(v[k]);
+    return adopt(new KEntityPolyline(out));
+}
+
+QJsonValue KEntity::variantToJson(const QVariant &value)
+{
+    const int t = value.userType();
+    if (t == QMetaType::QVariantMap) {
+        QJsonObject o;
+        const QVariantMap m = value.toMap();
+        for (auto it = m.begin(); it != m.end(); ++it)
+            o.insert(it.key(), variantToJson(it.value()));
+        return o;
+    }
+    if (t == QMetaType::QVariantHash) {
+        QJsonObject o;
+        const QVariantHash m = value.toHash();
+        for (auto it = m.begin(); it != m.end(); ++it)
+            o.insert(it.key(), variantToJson(it.value()));
+        return o;
+    }
+    if (t == QMetaType::QVariantList || t == QMetaType::QStringList) {
+        QJsonArray a;
+        const QVariantList l = value.toList();
+        for (const QVariant &e : l)
+            a.append(variantToJson(e));
+        return a;
+    }
+    if (t == qMetaTypeId<QList<int>>()) {
+        QJsonArray a;
+        for (int i : value.value<QList<int>>())
+            a.append(i);
+        return a;
+    }
+    if (t == qMetaTypeId<KCornerMap>()) {
+        QJsonObject o;
+        const KCornerMap m = value.value<KCornerMap>();
+        for (auto it = m.begin(); it != m.end(); ++it)
+            o.insert(QString::number(it.key(), 'g', 17), it.value());
+        return o;
+    }
+    return QJsonValue::fromVariant(value);
+}
+
+void KEntity::extToJson(QJsonObject &object) const
+{
+    object.insert(QStringLiteral("s"), qint64(qint32(m_flags)));
+    for (const QString &key : persistedKeys()) {
+        auto it = m_userData.constFind(key);
+        if (it == m_userData.constEnd())
+            continue;
+        if (key == kMmj) {
+            QJsonArray arr;
+            const ManualMicroJointMap m = it.value().value<ManualMicroJointMap>();
+            for (auto j = m.begin(); j != m.end(); ++j) {
+                QJsonObject o;
+                o.insert(QStringLiteral("pos"), j.key());
+                o.insert(QStringLiteral("hasAvoid"), j.value().hasAvoid ? 1 : 0);
+                o.insert(QStringLiteral("leadLen"), j.value().leadLen);
+                o.insert(QStringLiteral("leadAng"), j.value().leadAng);
+                o.insert(QStringLiteral("leadType"), int(j.value().leadType));
+                o.insert(QStringLiteral("mjLen"), j.value().mjLen);
+                arr.append(o);
+            }
+            object.insert(key, arr);
+        } else if (key == kCo) {
+            QJsonArray arr;
+            const KCornerMap m = it.value().value<KCornerMap>();
+            for (auto j = m.begin(); j != m.end(); ++j)
+                arr.append(QJsonObject{{QStringLiteral("pos"), j.key()}});
+            object.insert(key, arr);
+        } else if (key == kOc) {
+            object.insert(key, it.value().toDouble());
+        } else {
+            object.insert(key, variantToJson(it.value()));
+        }
+    }
+}
+
+void KEntity::extFromJson(const QJsonObject &object)
+{
+    for (const QString &key : persistedKeys()) {
+        auto it = object.constFind(key);
+        if (it == object.constEnd())
+            continue;
+        const QJsonValue value = it.value();
+        if (key == kMmj) {
+            ManualMicroJointMap m;
+            const QJsonArray arr = value.toArray();
+            for (const QJsonValue &e : arr) {
+                const QJsonObject o = e.toObject();
+                ManualMicroJoint j;
+                j.hasAvoid = o.value(QStringLiteral("hasAvoid")).toDouble() != 0 ? 1 : 0;
+                j.leadLen = o.value(QStringLiteral("leadLen")).toDouble();
+                j.leadAng = o.value(QStringLiteral("leadAng")).toDouble();
+                j.leadType = unsigned(o.value(QStringLiteral("leadType")).toInt()) & 3u;
+                j.mjLen = o.value(QStringLiteral("mjLen")).toDouble();
+                j.leadFailed = 0;
+                m.insert(o.value(QStringLiteral("pos")).toDouble(), j);
+            }
+            m_userData.insert(key, QVariant::fromValue(m));
+        } else if (key == kCo) {
+            KCornerMap m;
+            const QJsonArray arr = value.toArray();
+            for (const QJsonValue &e : arr) {
+                const double pos = e.toObject().value(QStringLiteral("pos")).toDouble();
+                m.insert(pos, pos);
+            }
+            m_userData.insert(key, QVariant::fromValue(m));
+        } else if (key == kOc) {
+            m_userData.insert(key, value.isDouble() ? value.toDouble() : 0.0);
+        } else if (key == kInvLead) {
+            // The lead check stores a list of lead numbers; keep it as such.
+            QVariantList list;
+            if (value.isArray()) {
+                const QJsonArray arr = value.toArray();
+                for (const QJsonValue &e : arr)
+                    list.append(e.toInt());
+            }
+            m_userData.insert(key, list);
+        } else {
+            m_userData.insert(key, value.isObject() ? jsonToVariant(value).toMap() : QVariantMap());
+        }
+    }
+}
+
+void KEntity::setBoundingBox(double minX, double minY, double maxX, double maxY)
+{
+    m_box[0] = minX;
+    m_box[1] = minY;
+    m_box[2] = maxX;
+    m_box[3] = maxY;
+}
+
+void KEntity::setBoundingBox(const QRectF &r)
+{
+    setBoundingBox(r.left(), r.top(), r.right(), r.bottom());
+}
+
+KEntityHandle KEntity::adopt(KEntity *fresh) const
+{
+    KEntityHandle h(fresh);
+    copyAttributesTo(*fresh);
+    return h;
+}
+
+QPointF KEntity::mapAbout(const QTransform &t, const QPointF &ref, const QPointF &q)
+{
+    return t.map(q) + (ref - t.map(ref));
+}
+
+QTransform KEntity::transformAbout(const QTransform &t, const QPointF &ref)
+{
+    const QPointF d = ref - t.map(ref);
+    return t * QTransform::fromTranslate(d.x(), d.y());
+}
+
+KCutPath KEntity::chordCutPath(double tolerance) const
+{
+    KCutPath path = KEntity::toCutPath(tolerance);
+    const std::vector<QPointF> pts = toPoints(sampleTolerance(tolerance));
+    for (size_t i = 1; i < pts.size(); ++i)
+        path.segments.push_back(KPathSegment::line(pts[i - 1], pts[i]));
+    return path;
+}
+
+void KEntity::readFlagsWord(const QJsonObject &object, quint32 restoredMask)
+{
+    const quint32 s = quint32(object.value(QStringLiteral("s")).toInt(0));
+    const int layer = int(s & LayerMask);
+    setLayer(layer > 16 ? 1 : layer);
+    m_flags = (m_flags & ~restoredMask) | (s & restoredMask);
+}
+
+bool isEntitySelectable(const KEntity &entity)
+{
+    return entity.isSelected() && !isLayerFrozen(entity.layer());
+}
+
+bool isEntityLayerVisible(const KEntity &entity)
+{
+    return isLayerVisible(entity.layer());
+}

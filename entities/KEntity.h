@@ -1,0 +1,199 @@
+#pragma once
+
+#include "entities/KCutPath.h"
+
+#include <QJsonObject>
+#include <QList>
+#include <QMap>
+#include <QMetaType>
+#include <QPointF>
+#include <QRectF>
+#include <QSharedPointer>
+#include <QStringList>
+#include <QTransform>
+#include <QVariant>
+#include <vector>
+
+class KEntity;
+class QPainter;
+
+// Every entity is held and passed through this shared pointer; lists of
+// handles are what documents, editing commands and the process exchange.
+using KEntityHandle = QSharedPointer<KEntity>;
+
+// A manual micro-joint: an uncut bridge at a relative position of the cut
+// path, with the lead that restarts the cut after it.
+struct ManualMicroJoint
+{
+    double mjLen = 0;
+    double leadLen = 0;
+    double leadAng = 0;
+    unsigned leadType : 2;
+    unsigned hasAvoid : 1;
+    unsigned leadFailed : 1; // set by the lead check, never stored
+
+    ManualMicroJoint() : leadType(0), hasAvoid(0), leadFailed(0) {}
+    bool operator==(const ManualMicroJoint &o) const
+    {
+        return mjLen == o.mjLen && leadLen == o.leadLen && leadAng == o.leadAng && leadType == o.leadType
+            && hasAvoid == o.hasAvoid && leadFailed == o.leadFailed;
+    }
+};
+
+// Keyed by the relative position (0..1) of the joint along the cut path.
+using ManualMicroJointMap = QMap<double, ManualMicroJoint>;
+using KCornerMap = QMap<double, double>;
+
+// The immutable drawing element. Geometry never changes after construction:
+// every transform returns a new entity in a new handle with this entity's
+// attributes copied. Only flags, user data and the cut-path cache change in
+// place (selection, marks of the process, manual joints, lead check results).
+class KEntity
+{
+public:
+    enum Type {
+        Point = 0,
+        Line = 1,
+        Polyline = 2,
+        Spline = 3,
+        Arc = 4,
+        Circle = 5,
+        Ellipse = 6,
+        Group = 7,
+        Image = 8,
+        Text = 9,
+        Barcode = 10,
+        Hatch = 11,
+        Rectangle = 12,
+        Custom = 100,
+    };
+
+    enum Flag : quint32 {
+        LayerMask = 0x3f,
+        Negative = 0x40,
+        Marker = 0x80,
+        Selected = 0x100,
+        CutDone = 0x200,
+        Closed = 0x400,
+        Clockwise = 0x800,
+        CutPathDirty = 0x1000,
+        ManualOrderPending = 0x4000,
+        Reserved15 = 0x8000,
+        ColorByLayer = 0x10000,
+        ModuleMask = 0x1fe0000,
+    };
+
+    // The user-data keys that transforms copy and the JSON form stores, in order.
+    static const QStringList &persistedKeys();
+
+    KEntity();
+    virtual ~KEntity();
+
+    // --- the virtual operations, in slot order ---
+    virtual int type() const = 0;
+    virtual KEntityHandle translated(double dx, double dy) const = 0;
+    virtual KEntityHandle clone() const = 0;
+    virtual KEntityHandle reversed() const = 0;
+    virtual KEntityHandle scaled(const QPointF &ref, double sx, double sy) const = 0;
+    virtual KEntityHandle rotated(const QPointF &ref, double degrees) const = 0;
+    virtual KEntityHandle sheared(const QPointF &ref, double sh, double sv) const = 0;
+    virtual std::vector<QPointF> toPoints(double tolerance) const = 0;
+    virtual QPointF nearestPoint(const QPointF &p) const = 0;
+    virtual QList<double> params() const = 0;
+    virtual QList<QPointF> innerVertices() const;
+    virtual void paint(QPainter *painter);
+    virtual QJsonObject toJson() const;
+    virtual void setLayer(int layer);
+    virtual QPointF startPoint();
+    virtual QPointF endPoint();
+    virtual void fromJson(const QJsonObject &object);
+
+    // Raw cut path of the outline (no technology applied). Curves other than
+    // arcs and bulges are sampled at the tolerance, raised to 0.001.
+    virtual KCutPath toCutPath(double tolerance) const;
+
+    // Containers (group, hatch, text, barcode) stand for the entities they
+    // give here; flattenEntity explodes them recursively.
+    virtual bool isContainer() const { return false; }
+    virtual QList<KEntityHandle> flattenChildren() const { return {}; }
+
+    // --- base state ---
+    QRectF boundingRect() const; // (minX, minY) to (maxX, maxY)
+    double minX() const { return m_box[0]; }
+    double minY() const { return m_box[1]; }
+    double maxX() const { return m_box[2]; }
+    double maxY() const { return m_box[3]; }
+
+    quint32 flags() const { return m_flags; }
+    void setFlags(quint32 flags) { m_flags = flags; }
+    bool testFlag(quint32 mask) const { return (m_flags & mask) == mask; }
+    void setFlag(quint32 mask, bool on = true);
+    int layer() const { return int(m_flags & LayerMask); }
+    bool isClosed() const { return m_flags & Closed; }
+    bool isClockwise() const { return m_flags & Clockwise; }
+    bool isSelected() const { return m_flags & Selected; }
+    int module() const { return int((m_flags & ModuleMask) >> 17); }
+    void setModule(int module);
+
+    int order() const { return m_order; }
+    void setOrder(int order) { m_order = order; }
+
+    const QVariantMap &userData() const { return m_userData; }
+    QVariant userValue(const QString &key) const { return m_userData.value(key); }
+    bool hasUserValue(const QString &key) const { return m_userData.contains(key); }
+    void setUserValue(const QString &key, const QVariant &value) { m_userData.insert(key, value); }
+    void removeUserValue(const QString &key) { m_userData.remove(key); }
+    QVariantMap usrExt() const;
+    void setUsrExt(const QVariantMap &map);
+
+    const KCutPath &cachedCutPath() const { return m_cachedCutPath; }
+
+    // --- attribute helpers ---
+    void copyAttributesTo(const KEntityHandle &target) const;
+    void copyAttributesTo(KEntity &target) const;
+    void reverseUserData();
+
+    // A copy of a closed polyline that starts at its vertex nearest to p;
+    // other entities answer clone().
+    KEntityHandle startPointCloseTo(const QPointF &p) const;
+
+    // --- JSON form ---
+    void extToJson(QJsonObject &object) const;
+    void extFromJson(const QJsonObject &object);
+
+    static QJsonValue variantToJson(const QVariant &value);
+
+protected:
+    KEntity(const KEntity &) = default;
+    KEntity &operator=(const KEntity &) = default;
+
+    void setBoundingBox(double minX, double minY, double maxX, double maxY);
+    void setBoundingBox(const QRectF &rect);
+    // Wraps a freshly built result and gives it this entity's attributes.
+    KEntityHandle adopt(KEntity *fresh) const;
+    // q mapped by t about ref: t(q) + (ref - t(ref)).
+    static QPointF mapAbout(const QTransform &t, const QPointF &ref, const QPointF &q);
+    static QTransform transformAbout(const QTransform &t, const QPointF &ref);
+    // Chord tolerance of sampled cut paths: at least 0.001.
+    static double sampleTolerance(double t) { return (t >= 0.001 && t < 1e300) ? t : 0.001; }
+    // The raw cut path of the sampled outline: one straight segment per chord.
+    KCutPath chordCutPath(double tolerance) const;
+    // Base reading of "s": layer, negative, marker and module bits.
+    void readFlagsWord(const QJsonObject &object, quint32 restoredMask);
+
+    double m_box[4] = {0, 0, 0, 0};
+    quint32 m_flags = 0;
+    qint32 m_order = 0;
+    QVariantMap m_userData;
+    KCutPath m_cachedCutPath;
+};
+
+// Selected and not on a frozen layer.
+bool isEntitySelectable(const KEntity &entity);
+bool isEntityLayerVisible(const KEntity &entity);
+
+// Registers the meta-types of handles and maps (also done at load time).
+void registerEntityMetaTypes();
+
+Q_DECLARE_METATYPE(KEntityHandle)
+Q_DECLARE_METATYPE(ManualMicroJointMap)

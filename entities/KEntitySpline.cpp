@@ -1,0 +1,117 @@
+#include "entities/KEntitySpline.h"
+
+#include "entities/EntityGeometry.h"
+
+#include <cmath>
+
+KEntitySpline::KEntitySpline(const QPainterPath &path) : m_path(path)
+{
+    const int n = m_path.elementCount();
+    if (n == 0)
+        return; // not built by the readers; kept harmless
+    const QPointF first = m_path.elementAt(0);
+    setFlag(Closed, m_path.currentPosition() == first);
+    double s = 0;
+    for (int i = 1; i < n; ++i) {
+        const QPainterPath::Element a = m_path.elementAt(i - 1);
+        const QPainterPath::Element b = m_path.elementAt(i);
+        s += (a.y + b.y) * (b.x - a.x);
+    }
+    setFlag(Clockwise, s > 0);
+    setBoundingBox(m_path.boundingRect());
+}
+
+KEntityHandle KEntitySpline::mappedBy(const QTransform &t, const QPointF &ref) const
+{
+    return adopt(new KEntitySpline(transformAbout(t, ref).map(m_path)));
+}
+
+KEntityHandle KEntitySpline::translated(double dx, double dy) const
+{
+    return adopt(new KEntitySpline(m_path.translated(dx, dy)));
+}
+
+KEntityHandle KEntitySpline::clone() const
+{
+    return adopt(new KEntitySpline(m_path));
+}
+
+KEntityHandle KEntitySpline::reversed() const
+{
+    KEntityHandle h = adopt(new KEntitySpline(m_path.toReversed()));
+    h->reverseUserData();
+    return h;
+}
+
+KEntityHandle KEntitySpline::scaled(const QPointF &ref, double sx, double sy) const
+{
+    return mappedBy(QTransform::fromScale(sx, sy), ref);
+}
+
+KEntityHandle KEntitySpline::rotated(const QPointF &ref, double degrees) const
+{
+    QTransform t;
+    t.rotate(degrees);
+    return mappedBy(t, ref);
+}
+
+KEntityHandle KEntitySpline::sheared(const QPointF &ref, double sh, double sv) const
+{
+    QTransform t;
+    t.shear(sh, sv);
+    return mappedBy(t, ref);
+}
+
+std::vector<QPointF> KEntitySpline::toPoints(double tolerance) const
+{
+    std::vector<QPointF> pts;
+    if (!(tolerance > 0) || !std::isfinite(tolerance) || m_path.elementCount() == 0)
+        return pts;
+    const double s = 0.25 / tolerance;
+    const QList<QPolygonF> polys = m_path.toSubpathPolygons(QTransform::fromScale(s, s));
+    if (polys.isEmpty())
+        return pts;
+    const double back = 4 * tolerance;
+    pts.reserve(polys.first().size());
+    for (const QPointF &p : polys.first())
+        pts.emplace_back(p.x() * back, p.y() * back);
+    return pts;
+}
+
+QPointF KEntitySpline::nearestPoint(const QPointF &q) const
+{
+    KNearestPick pick(q);
+    const int n = m_path.elementCount();
+    for (int i = 1; i < n; ++i) {
+        const QPainterPath::Element e = m_path.elementAt(i);
+        QPointF c;
+        if (e.isLineTo()) {
+            const QPainterPath::Element a = m_path.elementAt(i - 1);
+            c = segmentNearestPoint(a.x, a.y, e.x, e.y, q);
+        } else if (e.isCurveTo() && i + 2 < n) {
+            c = bezierNearestPoint(m_path.elementAt(i - 1), e, m_path.elementAt(i + 1), m_path.elementAt(i + 2), q);
+            i += 2;
+        } else {
+            continue;
+        }
+        pick.offer(c);
+    }
+    return pick.best;
+}
+
+QList<double> KEntitySpline::params() const
+{
+    QList<double> d;
+    const int n = m_path.elementCount();
+    d.reserve(n * 3);
+    for (int i = 0; i < n; ++i) {
+        const QPainterPath::Element e = m_path.elementAt(i);
+        d << double(e.type) << e.x << e.y;
+    }
+    return d;
+}
+
+KCutPath KEntitySpline::toCutPath(double tolerance) const
+{
+    return chordCutPath(tolerance);
+}
