@@ -1,0 +1,466 @@
+#include "entities/dxftext/KDxfTextRender.h"
+
+#include "entities/dxftext/KMTextRun.h"
+#include "entities/dxftext/KMTextSplitter.h"
+#include "entities/dxftext/KPainterPathDevice.h"
+#include "entities/dxftext/KTextBaseData.h"
+#include "entities/dxftext/KTextUtils.h"
+
+#include <QFontMetricsF>
+#include <QMutex>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTextLine>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// Held while a text layout draws onto a recording device.
+QMutex s_renderMutex;
+
+QList<KPainterPath> drawLayout(QTextLayout &layout)
+{
+    KPainterPathDevice device;
+    {
+        QMutexLocker lock(&s_renderMutex);
+        QPainter painter(&device);
+        layout.draw(&painter, QPointF(0, 0));
+        painter.end();
+    }
+    return device.paths();
+}
+
+bool spacesOnly(const QString &text)
+{
+    static const QRegularExpression spaces(QStringLiteral("\\A(?:[ ]+)\\z"));
+    return spaces.match(text).hasMatch();
+}
+
+// Scale about the origin, then move: a point is scaled first.
+QTransform scaleThenMove(double sx, double sy, double dx, double dy)
+{
+    return QTransform(sx, 0, 0, sy, dx, dy);
+}
+
+QPen linePen(const QList<KPainterPath> &items)
+{
+    if (items.isEmpty())
+        return QPen();
+    const QPen pen = items.first().pen();
+    if (pen.style() == Qt::NoPen)
+        return QPen(items.first().brush().color());
+    return pen;
+}
+
+} // namespace
+
+KDxfTextRender::KDxfTextRender(const KTextBaseData &item, bool flag) : m_item(&item), m_flag(flag)
+{
+    if (item.flags() & KTextBaseData::SingleLine)
+        textToRichText();
+    else
+        mtextToRichText();
+}
+
+QRectF KDxfTextRender::glyphBounds(const QFont &font, QChar c)
+{
+    QFont f(font);
+    f.setPointSizeF(100);
+    f.setUnderline(false);
+    QTextLayout layout(QString(c), f);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QPainterPath merged;
+    for (const KPainterPath &item : drawLayout(layout))
+        merged.addPath(item.path());
+    const QRectF r = merged.boundingRect();
+    return QRectF(r.x() / 100, r.y() / 100, r.width() / 100, r.height() / 100);
+}
+
+QFont KDxfTextRender::runFont() const
+{
+    QFont font(m_style.family());
+    font.setPointSizeF(100);
+    font.setWeight(m_style.bold() ? 75 : 50);
+    font.setStyle(m_style.italic() ? QFont::StyleItalic : QFont::StyleNormal);
+    font.setUnderline(m_style.underline());
+    return font;
+}
+
+QList<KPainterPath> KDxfTextRender::getPainterPathsForBlock(const QString &text,
+                                                            const QVector<QTextLayout::FormatRange> &ranges,
+                                                            double &advance, double &advance2, double &ascent,
+                                                            double &descent, double &tallest)
+{
+    const QFont font = runFont();
+    const QRectF a = glyphBounds(font, QLatin1Char('A'));
+    const QRectF g = glyphBounds(font, QLatin1Char('g'));
+    // A font without an "A" outline: its cap height stands in, so nothing divides by 0.
+    double capHeight = a.height() * 100;
+    double capBottom = a.bottom() * 100;
+    if (!(capHeight > 0)) {
+        const QFontMetricsF fm(font);
+        capHeight = fm.capHeight() > 0 ? fm.capHeight() : (fm.ascent() > 0 ? fm.ascent() : 1.0);
+        capBottom = fm.ascent();
+    }
+    const double s = 1.0 / capHeight;
+    descent = (capBottom - g.bottom() * 100) * s;
+    ascent = QFontMetricsF(font).ascent() * s;
+    QTransform unit;
+    unit.scale(s, -s);
+    unit.translate(0, -capBottom);
+
+    QList<KPainterPath> result;
+    if (text.isEmpty()) {
+        advance = advance2 = 0;
+        result.append(KPainterPath());
+        return result;
+    }
+    QTextLayout layout(text, font);
+    layout.setCacheEnabled(true);
+    layout.setFormats(ranges);
+    layout.beginLayout();
+    QTextLine line = layout.createLine();
+    if (!line.isValid()) {
+        layout.endLayout();
+        advance = advance2 = 0;
+        qWarning("KDxfTextRender::getPainterPathsForBlock: got not a single line");
+        result.append(KPainterPath());
+        return result;
+    }
+    layout.endLayout();
+    advance = advance2 = line.horizontalAdvance() * s;
+    for (KPainterPath item : drawLayout(layout)) {
+        item.applyTransform(unit);
+        appendPathItem(result, item);
+    }
+    if (!result.isEmpty())
+        tallest = std::max(tallest, m_style.height());
+    return result;
+}
+
+// ---------------------------------------------------------------------------
+// MTEXT
+
+struct KDxfTextRender::Layout
+{
+    Layout(KDxfTextRender &render, const KTextBaseData &data)
+        : r(render), item(data), wrap(data.referenceWidth() > 0), wf(data.widthFactor())
+    {
+    }
+
+    KDxfTextRender &r;
+    const KTextBaseData &item;
+    const bool wrap;
+    const double wf;
+
+    double penX = 0;
+    double lineAscent = 0;
+    double lineDescent = 0;
+    double tallest = 0;
+    double lineOffset = 0;
+    double prevDescent = 0;
+    int lineIndex = 0;
+    QList<KPainterPath> linePaths;
+    bool lineStartPending = true;
+    bool firstRunOfLine = true;
+    bool startsWithSpace = false;
+    bool endsWithSpace = false;
+    bool wrapPending = false;
+    bool firstLineEmpty = false;
+    bool lastLineEmpty = false;
+    int resumeIndex = -1;
+    int pathMarker = -1;
+    QVector<QTextLayout::FormatRange> savedRanges;
+    KMTextStyleState savedStyle;
+
+    double h() const { return r.m_style.height(); }
+
+    void overflowTest(double width)
+    {
+        if (firstRunOfLine || resumeIndex == -1)
+            firstRunOfLine = false;
+        else if (wrap && item.referenceWidth() < width + penX)
+            wrapPending = true;
+    }
+
+    void place(const QList<KPainterPath> &items, const QTransform &t)
+    {
+        for (KPainterPath p : items) {
+            p.applyTransform(t);
+            linePaths.append(p);
+        }
+    }
+
+    void runEnd(KMTextRun &run, const KMTextSplitter::Code &code, bool last, bool onlySpaces)
+    {
+        if (!run.text.isEmpty()) {
+            run.fixRanges();
+            if (onlySpaces)
+                pathMarker = linePaths.size();
+            double a = 0, a2 = 0, asc = 0, desc = 0;
+            const QList<KPainterPath> outline =
+                r.getPainterPathsForBlock(run.text, run.ranges, a, a2, asc, desc, tallest);
+            overflowTest(h() * a * wf);
+            place(outline, scaleThenMove(h() * wf, h(), penX, 0));
+            lineAscent = std::max(lineAscent, h() * asc);
+            lineDescent = std::min(lineDescent, h() * desc);
+            penX += h() * a * wf;
+        }
+        if (run.text.isEmpty() && (code.kind == KMTextSplitter::LineBreak || last) && r.m_style.depth() > 0) {
+            // An empty line is as high as a line of "A".
+            double a = 0, a2 = 0, asc = 0, desc = 0, unusedTallest = 0;
+            r.getPainterPathsForBlock(QStringLiteral("A"), {}, a, a2, asc, desc, unusedTallest);
+            lineAscent = std::max(lineAscent, h() * asc);
+            lineDescent = std::min(lineDescent, h() * desc);
+        }
+        if (code.kind == KMTextSplitter::Stack)
+            stacked(code.captures.value(1), code.captures.value(2));
+        if ((code.kind == KMTextSplitter::LineBreak || last) && !run.text.isEmpty())
+            endsWithSpace = run.text.at(run.text.size() - 1).isSpace();
+        run.start(r.m_style.format());
+        if (wrapPending || code.kind == KMTextSplitter::LineBreak || last)
+            finishLine();
+    }
+
+    void stacked(const QString &upper, const QString &lower)
+    {
+        double adv[2] = {0, 0};
+        const QString parts[2] = {upper, lower};
+        for (int i = 0; i < 2; ++i) {
+            if (parts[i].isEmpty())
+                continue;
+            QTextLayout::FormatRange range;
+            range.start = 0;
+            range.length = parts[i].size();
+            range.format = r.m_style.format();
+            double a2 = 0, asc = 0, desc = 0;
+            const QList<KPainterPath> outline =
+                r.getPainterPathsForBlock(parts[i], {range}, adv[i], a2, asc, desc, tallest);
+            if (i == 0)
+                lineAscent = std::max(lineAscent, 0.6 * h() + 0.4 * h() * asc);
+            else
+                lineDescent = std::min(lineDescent, 0.4 * h() * desc);
+            double dx = 0;
+            if (i == 0 && r.m_style.italic()) {
+                dx = 0.6 * h() * std::tan(12.0 * M_PI / 180.0);
+                adv[0] += dx / (0.4 * h());
+            }
+            place(outline, scaleThenMove(0.4 * h() * wf, 0.4 * h(), penX + dx, i == 0 ? 0.6 * h() : 0));
+        }
+        const double w = std::max(adv[0], adv[1]);
+        overflowTest(0.4 * h() * w);
+        penX += 0.4 * h() * w;
+    }
+
+    void finishLine()
+    {
+        if (lineIndex > 0)
+            lineOffset += (prevDescent - lineAscent) * item.lineSpacingFactor();
+        if (wrapPending && pathMarker < linePaths.size() && (pathMarker > 0 || startsWithSpace)) {
+            // The space run and what followed it move to the next line.
+            while (linePaths.size() > std::max(0, pathMarker))
+                linePaths.removeLast();
+        }
+        QRectF lineRect;
+        for (int i = 0; i < linePaths.size(); ++i)
+            lineRect = unitedRect(lineRect, i > 0, linePaths.at(i).boundingRect());
+        if (lineRect.height() < tallest)
+            lineRect.setBottom(lineRect.top() + tallest);
+        r.m_bounds = unitedRect(r.m_bounds, lineIndex > 0, lineRect);
+
+        double dx = 0;
+        switch (item.horizontalAlignment()) {
+        case 1:
+        case 4:
+            dx = (!startsWithSpace && !endsWithSpace) ? -(lineRect.left() + lineRect.right()) / 2 : -penX / 2;
+            break;
+        case 2:
+            dx = !endsWithSpace ? -lineRect.right() : -penX;
+            break;
+        default:
+            dx = startsWithSpace ? 0 : -lineRect.left();
+            break;
+        }
+        const QTransform lineT = QTransform::fromTranslate(dx, lineOffset);
+        const QPen pen = linePen(linePaths);
+        for (KPainterPath p : linePaths) {
+            p.applyTransform(lineT);
+            p.setLineHeight(lineRect.height());
+            r.m_paths.append(p);
+            const QRectF b = p.boundingRect();
+            if (b.isValid())
+                r.m_bounds = unitedRect(r.m_bounds, true, b);
+        }
+        KPainterPath end;
+        end.applyTransform(lineT);
+        end.setLineHeight(-lineRect.height());
+        end.setPen(pen);
+        r.m_paths.append(end);
+
+        ++lineIndex;
+        prevDescent = lineDescent;
+        lineAscent = lineDescent = tallest = 0;
+        linePaths.clear();
+        penX = 0;
+        lineStartPending = firstRunOfLine = true;
+        startsWithSpace = endsWithSpace = false;
+        if (!wrapPending)
+            resumeIndex = pathMarker = -1;
+    }
+
+    void run()
+    {
+        const QString text = item.escapedText(false);
+        QStringList pieces, codes;
+        KMTextSplitter::split(text, wrap, pieces, codes);
+        r.m_style.pushBase(KMTextSplitter::baseFormat(), item.height(), item.fontName(),
+                           item.flags() & KTextBaseData::Bold, item.flags() & KTextBaseData::Italic);
+        KMTextRun run;
+        run.start(r.m_style.format());
+        savedRanges = run.ranges;
+        savedStyle = r.m_style;
+
+        const int n = pieces.size();
+        int j = 0;
+        while (j < n || wrapPending) {
+            if (wrapPending) {
+                wrapPending = false;
+                run.ranges = savedRanges;
+                r.m_style = savedStyle;
+                j = resumeIndex;
+                resumeIndex = pathMarker = -1;
+                if (j < 0 || j >= n)
+                    break;
+            }
+            const bool last = j == n - 1;
+            const QString &piece = pieces.at(j);
+            const KMTextSplitter::Code code = KMTextSplitter::classify(j < codes.size() ? codes.at(j) : QString());
+            run.text += piece;
+            if (lineStartPending) {
+                startsWithSpace = (!piece.isEmpty() && piece.at(0).isSpace())
+                    || (piece.isEmpty() && code.text == QLatin1String("\\~"))
+                    || (piece.isEmpty() && !code.text.isEmpty() && code.text.at(0).isSpace());
+                lineStartPending = false;
+            }
+            const bool onlySpaces = spacesOnly(run.text);
+            if (run.text.trimmed().isEmpty() && (code.kind == KMTextSplitter::LineBreak || last)) {
+                if (j == 0)
+                    firstLineEmpty = true;
+                else if (last)
+                    lastLineEmpty = true;
+            }
+            if (KMTextSplitter::endsRun(code, run) || last)
+                runEnd(run, code, last, onlySpaces);
+            if (onlySpaces) {
+                savedRanges = run.ranges;
+                savedStyle = r.m_style;
+                resumeIndex = j + 1;
+            }
+            KMTextSplitter::apply(code, r.m_style, run, wrapPending);
+            ++j;
+        }
+
+        const double top = std::min(r.m_bounds.top(), 0.0);
+        const double high = r.m_bounds.bottom();
+        QTransform t;
+        t.translate(item.alignmentPoint().x(), item.alignmentPoint().y());
+        t.rotate(radiansToDegrees(item.rotation()));
+        switch (item.verticalAlignment()) {
+        case 0:
+            t.translate(0, -high);
+            break;
+        case 1:
+            if (firstLineEmpty || lastLineEmpty)
+                t.translate(0, -(lineOffset + item.height()) / 2);
+            else
+                t.translate(0, -(top + high) / 2);
+            break;
+        case 2:
+        case 3:
+            t.translate(0, lastLineEmpty ? -lineOffset : -top);
+            break;
+        default:
+            break;
+        }
+        for (KPainterPath &p : r.m_paths)
+            p.applyTransform(t);
+    }
+};
+
+void KDxfTextRender::mtextToRichText()
+{
+    m_bounds = QRectF();
+    m_paths.clear();
+    Layout layout(*this, *m_item);
+    layout.run();
+}
+
+// ---------------------------------------------------------------------------
+// Single-line TEXT
+
+void KDxfTextRender::textToRichText()
+{
+    m_bounds = QRectF();
+    m_paths.clear();
+    if (m_item->escapedText(false).isEmpty())
+        return;
+    const KMTextSplitter::SingleLine line = KMTextSplitter::singleLine(m_item->escapedText(false));
+    m_style.pushBase(KMTextSplitter::baseFormat(), m_item->height(), m_item->fontName(),
+                     m_item->flags() & KTextBaseData::Bold, m_item->flags() & KTextBaseData::Italic);
+    QVector<QTextLayout::FormatRange> ranges;
+    QTextLayout::FormatRange base;
+    base.start = 0;
+    base.length = line.text.size();
+    base.format = m_style.format();
+    ranges << base << line.underlines;
+    double a = 0, a2 = 0, ascent = 0, descent = 0, tallest = 0;
+    QList<KPainterPath> items = getPainterPathsForBlock(line.text, ranges, a, a2, ascent, descent, tallest);
+
+    const double h = m_item->height();
+    const double wf = m_item->widthFactor();
+    QRectF block;
+    for (int i = 0; i < items.size(); ++i) {
+        items[i].scalePath(h * wf, h);
+        block = unitedRect(block, i > 0, items[i].boundingRect());
+    }
+    const QPen pen = linePen(items);
+    for (KPainterPath &p : items)
+        p.setLineHeight(block.height());
+    KPainterPath end;
+    end.setLineHeight(-block.height());
+    end.setPen(pen);
+    items.append(end);
+
+    double dx = 0;
+    switch (m_item->horizontalAlignment()) {
+    case 1:
+    case 4:
+        dx = (line.startsWithSpace || line.endsWithSpace) ? -a * h / 2 : -(block.left() + block.right()) / 2;
+        break;
+    case 2:
+        dx = line.endsWithSpace ? -a * h : -block.right();
+        break;
+    default:
+        dx = line.startsWithSpace ? 0 : -block.left();
+        break;
+    }
+    double dy = 0;
+    switch (m_item->verticalAlignment()) {
+    case 0: dy = -h; break;
+    case 1: dy = -h / 2; break;
+    case 3: dy = -descent * h; break;
+    default: dy = 0; break;
+    }
+    QTransform t;
+    t.translate(m_item->alignmentPoint().x(), m_item->alignmentPoint().y());
+    t.rotate(radiansToDegrees(m_item->rotation()));
+    t.translate(dx, dy);
+    for (KPainterPath &p : items) {
+        p.applyTransform(t);
+        m_paths.append(p);
+    }
+}
