@@ -507,7 +507,7 @@ namespace {
 const float kPi = 3.1415926f;
 const int kStackSize = 102;
 const int kMaxDepth = 16;
-const qint64 kMaxSteps = 2000000; // work budget of one top-level program
+const qint64 kMaxSteps = 200000; // work budget of one top-level program
 
 int truncCoord(float v)
 {
@@ -589,7 +589,7 @@ void KShxFont::Interpreter::run(quint16 code, float ox, float oy, float sx, floa
     };
 
     while (i < n) {
-        if (++steps > kMaxSteps || out.size() > (1 << 24))
+        if (++steps > kMaxSteps || out.size() > (1 << 22))
             return;
         const int cmd = byteAt(i++);
         const bool skip = prev == 14;
