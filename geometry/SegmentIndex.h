@@ -39,6 +39,12 @@ public:
     void visitOverlaps(double minX, double minY, double maxX, double maxY, Visitor &&visitor,
                        std::vector<std::size_t> &stack) const;
 
+    // Like visitOverlaps, but only leaves whose boxes come within radius of
+    // the point (a disc instead of a square: fewer candidates, same answers
+    // for callers that look for something closer than radius).
+    template<class Visitor>
+    void visitNear(const PointD &q, double radius, Visitor &&visitor, std::vector<std::size_t> &stack) const;
+
     std::size_t itemCount() const { return m_itemCount; }
     std::size_t nodeCount() const { return m_nodeCount; }
     bool isPacked() const { return m_packed; }
@@ -71,6 +77,43 @@ private:
 // One item per segment of the polyline (the closing segment last), each box
 // the segment's bounding box.
 SegmentIndex buildSegmentIndex(const BulgePolyline &p);
+
+template<class Visitor>
+void SegmentIndex::visitNear(const PointD &q, double radius, Visitor &&visitor, std::vector<std::size_t> &stack) const
+{
+    stack.clear();
+    if (!m_packed || m_nodeCount == 0 || !(radius >= 0.0))
+        return;
+    const double r2 = radius * radius;
+    const std::size_t leafEnd = 4 * m_itemCount;
+    std::size_t nodePos = 4 * m_nodeCount - 4;
+    std::size_t level = m_levelEnds.size() - 1;
+    for (;;) {
+        const std::size_t end = std::min(nodePos + 4 * nodeSize, m_levelEnds[level]);
+        const bool leaf = nodePos < leafEnd;
+        for (std::size_t pos = nodePos; pos < end; pos += 4) {
+            const double *b = &m_boxes[pos];
+            const double dx = q.x < b[0] ? b[0] - q.x : (q.x > b[2] ? q.x - b[2] : 0.0);
+            const double dy = q.y < b[1] ? b[1] - q.y : (q.y > b[3] ? q.y - b[3] : 0.0);
+            if (!(dx * dx + dy * dy <= r2))
+                continue;
+            const std::size_t index = m_indices[pos / 4];
+            if (leaf) {
+                if (!visitor(index))
+                    return;
+            } else {
+                stack.push_back(index);
+                stack.push_back(level - 1);
+            }
+        }
+        if (stack.size() < 2)
+            return;
+        level = stack.back();
+        stack.pop_back();
+        nodePos = stack.back();
+        stack.pop_back();
+    }
+}
 
 template<class Visitor>
 void SegmentIndex::visitOverlaps(double qMinX, double qMinY, double qMaxX, double qMaxY,

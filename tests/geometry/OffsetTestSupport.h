@@ -102,3 +102,98 @@ inline BulgePolyline randomPolyline(std::mt19937 &rng, std::size_t n, bool close
 }
 
 } // namespace OffsetTest
+
+#include "geometry/SegmentIndex.h"
+#include "geometry/SegmentIntersections.h"
+
+#include <polyclipping/clipper.hpp>
+
+namespace OffsetTest {
+
+// No two segments meet except neighbours at their shared vertex.
+inline bool isSimple(const BulgePolyline &p)
+{
+    const std::size_t n = p.vertices.size();
+    const std::size_t segs = p.segmentCount();
+    for (std::size_t i = 0; i < segs; ++i) {
+        for (std::size_t h = i + 1; h < segs; ++h) {
+            const BulgeVertex &a = p.vertices[i];
+            const BulgeVertex &b = p.vertices[(i + 1) % n];
+            const BulgeVertex &c = p.vertices[h];
+            const BulgeVertex &e = p.vertices[(h + 1) % n];
+            const SegmentIntersection r = intersectSegments(a, b, c, e);
+            if (r.kind == SegmentIntersection::None)
+                continue;
+            const bool neighbours = h == i + 1 || (p.closed && i == 0 && h == segs - 1);
+            if (!neighbours || r.kind != SegmentIntersection::Single)
+                return false;
+            const PointD shared = h == i + 1 ? b.pos() : a.pos();
+            if (!samePosition(r.point1, shared, 1e-9))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Exact distance from q to the polyline: every segment, no index.
+inline double distanceToPolyline(const BulgePolyline &p, const PointD &q)
+{
+    double best = 1e300;
+    const std::size_t n = p.vertices.size();
+    for (std::size_t i = 0; i < p.segmentCount(); ++i)
+        best = std::min(best, dist(q, closestPointOnSegment(p.vertices[i], p.vertices[(i + 1) % n], q)));
+    return best;
+}
+
+// Simple star polygon (counter-clockwise) around (cx, cy); some edges are
+// arcs. Outlines whose arcs cross a neighbouring edge are drawn again.
+inline BulgePolyline randomStar(std::mt19937 &rng, std::size_t spikes, double cx, double cy, double rMin,
+                                double rMax, double arcShare)
+{
+    std::uniform_real_distribution<double> radius(rMin, rMax);
+    std::uniform_real_distribution<double> bulge(-0.6, 0.6);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    for (;;) {
+        BulgePolyline p;
+        p.closed = true;
+        for (std::size_t i = 0; i < spikes; ++i) {
+            const double a = 2 * pi * (double(i) + 0.3 * unit(rng)) / double(spikes);
+            const double r = radius(rng);
+            p.vertices.push_back(
+                {cx + r * std::cos(a), cy + r * std::sin(a), unit(rng) < arcShare ? bulge(rng) : 0.0});
+        }
+        if (isSimple(p))
+            return p;
+    }
+}
+
+inline ClipperLib::Path toClipperPath(const BulgePolyline &p, double scale, int perArc = 512)
+{
+    ClipperLib::Path path;
+    const std::size_t n = p.vertices.size();
+    for (std::size_t i = 0; i < p.segmentCount(); ++i) {
+        const std::vector<PointD> s = sampleSegment(p.vertices[i], p.vertices[(i + 1) % n],
+                                                    std::fabs(p.vertices[i].bulge) < 1e-5 ? 1 : perArc);
+        for (std::size_t k = 0; k + 1 < s.size(); ++k)
+            path.push_back({ClipperLib::cInt(std::llround(s[k].x * scale)), ClipperLib::cInt(std::llround(s[k].y * scale))});
+    }
+    return path;
+}
+
+// Signed area of Clipper's round-joined offset (positive distance shrinks
+// counter-clockwise outlines, like the library).
+inline double clipperOffsetArea(const std::vector<BulgePolyline> &loops, double d, double scale = 2000.0)
+{
+    ClipperLib::ClipperOffset co;
+    co.ArcTolerance = 0.05 * scale * 1e-3;
+    for (const BulgePolyline &p : loops)
+        co.AddPath(toClipperPath(p, scale), ClipperLib::jtRound, ClipperLib::etClosedPolygon);
+    ClipperLib::Paths out;
+    co.Execute(out, -d * scale);
+    double area = 0;
+    for (const ClipperLib::Path &path : out)
+        area += ClipperLib::Area(path);
+    return area / (scale * scale);
+}
+
+} // namespace OffsetTest
