@@ -402,6 +402,16 @@ std::vector<BulgePolyline> stitchOffsetSlices(const std::vector<OffsetSlice> &sl
     return out;
 }
 
+std::vector<BulgePolyline> stitchOffsetSlices(const std::vector<OffsetSlice> &slices, bool closed, double joinTol)
+{
+    std::size_t maxIndex = 0;
+    for (const OffsetSlice &s : slices) {
+        if (s.startIndex != OffsetSlice::wholeRawOffset)
+            maxIndex = std::max(maxIndex, s.startIndex);
+    }
+    return stitchOffsetSlices(slices, closed, maxIndex, joinTol);
+}
+
 std::vector<BulgePolyline> offsetPolyline(const BulgePolyline &input, double d, bool selfCrossing)
 {
     std::vector<BulgePolyline> out;

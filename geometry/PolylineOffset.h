@@ -26,6 +26,9 @@ std::vector<OffsetSlice> sliceOffsetDual(const BulgePolyline &p, const BulgePoly
                                          const BulgePolyline &dual, double d);
 std::vector<BulgePolyline> stitchOffsetSlices(const std::vector<OffsetSlice> &slices, bool closed,
                                               std::size_t maxIndex, double joinTol = joinTolerance);
+// For callers that do not keep the raw offset: the largest slice start index
+// stands in for the largest raw offset index.
+std::vector<BulgePolyline> stitchOffsetSlices(const std::vector<OffsetSlice> &slices, bool closed, double joinTol);
 
 bool isPointFarEnough(const BulgePolyline &p, const SegmentIndex &index, const PointD &q, double d, double tol,
                       std::vector<std::size_t> &stack);

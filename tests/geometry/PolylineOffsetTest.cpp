@@ -130,6 +130,30 @@ TEST(PolylineOffset, OpenPolylines)
     }
 }
 
+TEST(PolylineOffset, StepsCalledOneByOne)
+{
+    // The kerf compensation road: raw offsets, slicing and stitching by hand.
+    const BulgePolyline open = poly(false, {{0, 0, 0}, {10, 0, 0.3}, {20, 5, 0}, {20, 15, 0}});
+    const BulgePolyline raw = rawOffsetPolyline(open, 2);
+    const BulgePolyline dual = rawOffsetPolyline(open, -2);
+    const std::vector<OffsetSlice> slices = sliceOffsetDual(open, raw, dual, 2);
+    ASSERT_FALSE(slices.empty());
+    const std::vector<BulgePolyline> a = stitchOffsetSlices(slices, false, joinTolerance);
+    const std::vector<BulgePolyline> b = offsetPolyline(open, 2);
+    ASSERT_EQ(a.size(), b.size());
+    EXPECT_NEAR(pathLength(a[0]), pathLength(b[0]), 1e-12);
+    expectAtDistance(open, a, 2);
+
+    const std::vector<OffsetSlice> closedSlices = sliceOffset(square, rawOffsetPolyline(square, -1), -1);
+    ASSERT_EQ(closedSlices.size(), 1u);
+    EXPECT_EQ(closedSlices[0].startIndex, OffsetSlice::wholeRawOffset);
+    const std::vector<BulgePolyline> c = stitchOffsetSlices(closedSlices, true, joinTolerance);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_TRUE(c[0].closed);
+    EXPECT_NEAR(polylineArea(c[0]), 140 + pi, 1e-9);
+    EXPECT_TRUE(stitchOffsetSlices({}, true, joinTolerance).empty());
+}
+
 TEST(PolylineOffset, TinyLoopsAreDropped)
 {
     // A notch 0.004 wide: growing the outline makes the raw offset loop
