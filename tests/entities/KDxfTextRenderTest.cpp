@@ -370,3 +370,29 @@ TEST(KTextBaseDataRender, ConcurrentRendersMatchSerial)
         }
     }
 }
+
+// Malformed and hostile MTEXT ends in finite time without crashing, wrapped
+// or not; every line still ends with its line-end item.
+TEST(KDxfTextLayout, MalformedTextStaysSafe)
+{
+    const QStringList texts = {
+        QString(200, QLatin1Char('{')) + QStringLiteral("x") + QString(300, QLatin1Char('}')) + QStringLiteral("y"),
+        QStringLiteral("\\S^^^;\\S;\\S^;\\Sa^b"),
+        QStringLiteral("\\H1e308;big \\H99999x;\\H99999x;bigger \\H0;zero \\H;none"),
+        QStringLiteral("\\f|b1|i1|c1|p1;\\f;\\F;\\fA|bx;"),
+        QStringLiteral("\\p\\p\\P\\pxi;\\pi-;\\pxi-3,l3,t3 \\U+D800\\U+DFFFz \\C;\\c99999999999;"),
+        QStringLiteral("a b c d e f g h i j k l m n o p q r s t u v w x y z"),
+        QStringLiteral("%%%%%%%%u%%d\\\\\\{\\}\\~\\~ \\L\\l\\O\\o\\K\\k\\X"),
+    };
+    for (const QString &t : texts) {
+        for (double width : {0.0, 0.001, 5.0}) {
+            KTextBaseData item = mtext(t, 10, 1, 1, width, 0.2);
+            const QList<KPainterPath> paths = item.toPainterPaths(false, -1);
+            ASSERT_FALSE(paths.isEmpty()) << t.toStdString();
+            EXPECT_LE(paths.last().lineHeight(), 0.0);
+            EXPECT_TRUE(paths.last().isEmpty());
+        }
+        KTextBaseData single = text(t, 10, 1, 1);
+        single.toPainterPaths(false, -1);
+    }
+}
