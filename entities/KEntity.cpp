@@ -1,7 +1,9 @@
 #include "entities/KEntity.h"
 
 #include "entities/KEntityPolyline.h"
+#include "entities/MicroJoints.h"
 #include "settings/KLayerDefaults.h"
+#include "settings/KUserSetting.h"
 
 #include <QJsonArray>
 #include <QPainter>
@@ -100,14 +102,210 @@ void KEntity::setLayer(int layer)
 
 QPointF KEntity::startPoint()
 {
-    const KCutPath path = toCutPath(0.001);
+    const KCutPath &path = cutPath();
     return path.isEmpty() ? QPointF() : path.segments.front().startPoint();
 }
 
 QPointF KEntity::endPoint()
 {
-    const KCutPath path = toCutPath(0.001);
+    const KCutPath &path = cutPath();
     return path.isEmpty() ? QPointF() : path.segments.back().endPoint();
+}
+
+KCutPath &KEntity::cutPath()
+{
+    if (m_flags & CutPathDirty) {
+        m_flags &= ~quint32(CutPathDirty);
+        m_cachedCutPath = toCutPath(0.001);
+        const KTechnologyResult r = m_cachedCutPath.applyTechnology(m_userData);
+        m_compensationFailed.storeRelaxed(r.compensationFailed ? 1 : 0);
+    }
+    return m_cachedCutPath;
+}
+
+KCutPath KEntity::buildCutPath(double tolerance) const
+{
+    KCutPath path = toCutPath(tolerance);
+    QVariantMap data = persistedUserData();
+    const KTechnologyResult r = path.applyTechnology(data);
+    m_compensationFailed.storeRelaxed(r.compensationFailed ? 1 : 0);
+    return path;
+}
+
+KCutPath KEntity::buildCompensatedCutPath(double tolerance) const
+{
+    KCutPath path = toCutPath(tolerance);
+    if (isClosed() && m_userData.contains(QStringLiteral("cs")))
+        path.compensateKerf(m_userData.value(QStringLiteral("cs")).toMap().value(QStringLiteral("v")).toDouble());
+    return path;
+}
+
+QVariantMap KEntity::persistedUserData() const
+{
+    QVariantMap out;
+    for (const QString &key : persistedKeys()) {
+        auto it = m_userData.constFind(key);
+        if (it != m_userData.constEnd())
+            out.insert(key, it.value());
+    }
+    return out;
+}
+
+void KEntity::setLeads(bool add)
+{
+    if (type() == Point)
+        return;
+    KUserSetting *s = KUserSetting::instance();
+    const QString li = QStringLiteral("li"), lo = QStringLiteral("lo");
+    auto leadMap = [](int t, double degrees, double length, double radius, bool noLaser) {
+        return QVariantMap{{QStringLiteral("t"), t},
+                           {QStringLiteral("a"), degrees * M_PI / 180},
+                           {QStringLiteral("l"), t == 2 ? radius : length},
+                           {QStringLiteral("n"), noLaser}};
+    };
+    if (add && s->leadInType() != 0)
+        m_userData.insert(li, leadMap(s->leadInType(), s->leadInAngle(), s->leadInLength(), s->leadInRadius(),
+                                      s->leadInNoLaser()));
+    else
+        m_userData.remove(li);
+    if (!add)
+        m_userData.remove(lo);
+    else if (s->leadOutType() != 0)
+        m_userData.insert(lo, leadMap(s->leadOutType(), s->leadOutAngle(), s->leadOutLength(), s->leadOutRadius(),
+                                      s->leadOutNoLaser()));
+    else
+        m_userData.remove(lo);
+    storeStartPositionFromSettings();
+    m_userData.remove(QStringLiteral("invLead"));
+    m_flags |= CutPathDirty;
+}
+
+void KEntity::setCompensation(bool add)
+{
+    if (type() == Point)
+        return;
+    KUserSetting *s = KUserSetting::instance();
+    const double v = s->expandOrReduce() ? s->compensateExpand() : -s->compensateReduce();
+    if (add && std::fabs(v) > 0.001)
+        m_userData.insert(QStringLiteral("cs"), QVariantMap{{QStringLiteral("t"), s->compensateType()},
+                                                            {QStringLiteral("v"), v}});
+    else
+        m_userData.remove(QStringLiteral("cs"));
+    m_flags |= CutPathDirty;
+}
+
+void KEntity::setInvalidLeads(const QList<KLeadLine> &leads)
+{
+    if (leads.isEmpty()) {
+        m_userData.remove(QStringLiteral("invLead"));
+    } else {
+        QVariantList numbers;
+        for (const KLeadLine &l : leads)
+            numbers.append(l.number);
+        m_userData.insert(QStringLiteral("invLead"), numbers);
+    }
+    m_flags |= CutPathDirty;
+}
+
+void KEntity::setMicroJoints(bool add)
+{
+    if (type() == Point)
+        return;
+    const QString mj = QStringLiteral("mj"), mmj = QStringLiteral("mmj");
+    bool placed = false;
+    if (add) {
+        KUserSetting *s = KUserSetting::instance();
+        const double L = toCutPath(0.05).length();
+        const int leadType = s->leadInType();
+        ManualMicroJointMap joints;
+        placed = distributeMicroJoints(joints, s->microJointByCountOrInterval(), s->microJointCount(),
+                                       s->microJointInterval(), s->microJointLength(), L,
+                                       leadType == 1 ? s->leadInLength() : s->leadInRadius(),
+                                       s->leadInAngle() * M_PI / 180, leadType, s->isMicroJointAvoid());
+        if (placed) {
+            m_userData.insert(mmj, QVariant::fromValue(joints));
+            m_userData.insert(mj, QVariantMap{{QStringLiteral("avoidAngle"), s->microJointAvoidAngle()},
+                                              {QStringLiteral("avoidLen"), s->microJointAvoidLength()}});
+        }
+    }
+    if (!placed) {
+        m_userData.remove(mj);
+        m_userData.remove(mmj);
+    }
+    m_userData.remove(QStringLiteral("invLead"));
+    m_flags |= CutPathDirty;
+}
+
+void KEntity::addManualMicroJoint(double position, double length)
+{
+    if (type() == Point)
+        return;
+    KUserSetting *s = KUserSetting::instance();
+    m_userData.insert(QStringLiteral("mj"), QVariantMap{{QStringLiteral("avoidAngle"), s->microJointAvoidAngle()},
+                                                        {QStringLiteral("avoidLen"), s->microJointAvoidLength()}});
+    ManualMicroJointMap joints = m_userData.value(QStringLiteral("mmj")).value<ManualMicroJointMap>();
+    if (!joints.contains(position)) {
+        ManualMicroJoint j;
+        j.mjLen = length;
+        j.leadLen = s->leadInType() == 1 ? s->leadInLength() : s->leadInRadius();
+        j.leadAng = s->leadInAngle() * M_PI / 180;
+        j.leadType = unsigned(s->leadInType()) & 3u;
+        j.hasAvoid = 0;
+        joints.insert(position, j);
+    }
+    m_userData.insert(QStringLiteral("mmj"), QVariant::fromValue(joints));
+    m_flags |= CutPathDirty;
+}
+
+void KEntity::setStartPosition(double r)
+{
+    m_userData.insert(QStringLiteral("sp"), QVariantMap{{QStringLiteral("r"), r}, {QStringLiteral("t"), 2}});
+    m_flags |= CutPathDirty;
+}
+
+void KEntity::setOverCut(bool isGap, bool add)
+{
+    if (type() == Point)
+        return;
+    if (add) {
+        const double v = KUserSetting::instance()->overCutValue();
+        m_userData.insert(QStringLiteral("oc"), isGap ? -v : v);
+    } else {
+        m_userData.remove(QStringLiteral("oc"));
+    }
+    m_flags |= CutPathDirty;
+}
+
+void KEntity::setRingCut(bool add)
+{
+    if (type() != Polyline)
+        return;
+    KUserSetting *s = KUserSetting::instance();
+    if (add)
+        m_userData.insert(QStringLiteral("rc"), QVariantMap{{QStringLiteral("n"), s->ringCutNoLaser()},
+                                                            {QStringLiteral("l"), s->ringCutLength()},
+                                                            {QStringLiteral("a"), s->ringCutMaxAngle()}});
+    else
+        m_userData.remove(QStringLiteral("rc"));
+    m_flags |= CutPathDirty;
+}
+
+void KEntity::storeStartPositionFromSettings()
+{
+    KUserSetting *s = KUserSetting::instance();
+    const int t = s->startPointType();
+    if (t == 3)
+        return;
+    double r = s->startPointRatio();
+    int stored = t;
+    if (t == 1) {
+        KCutPath path = buildCompensatedCutPath(0.05);
+        QVariantMap data = persistedUserData();
+        path.prepareMicroJoints(data);
+        r = longestSegmentMiddle(path);
+        stored = 2;
+    }
+    m_userData.insert(QStringLiteral("sp"), QVariantMap{{QStringLiteral("r"), r}, {QStringLiteral("t"), stored}});
 }
 
 void KEntity::fromJson(const QJsonObject &object)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include "entities/KCutPath.h"
+#include "entities/KLeadLine.h"
+#include "entities/ManualMicroJoint.h"
 
+#include <QAtomicInt>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -21,28 +24,6 @@ class QPainter;
 // handles are what documents, editing commands and the process exchange.
 using KEntityHandle = QSharedPointer<KEntity>;
 
-// A manual micro-joint: an uncut bridge at a relative position of the cut
-// path, with the lead that restarts the cut after it.
-struct ManualMicroJoint
-{
-    double mjLen = 0;
-    double leadLen = 0;
-    double leadAng = 0;
-    unsigned leadType : 2;
-    unsigned hasAvoid : 1;
-    unsigned leadFailed : 1; // set by the lead check, never stored
-
-    ManualMicroJoint() : leadType(0), hasAvoid(0), leadFailed(0) {}
-    bool operator==(const ManualMicroJoint &o) const
-    {
-        return mjLen == o.mjLen && leadLen == o.leadLen && leadAng == o.leadAng && leadType == o.leadType
-            && hasAvoid == o.hasAvoid && leadFailed == o.leadFailed;
-    }
-};
-
-// Keyed by the relative position (0..1) of the joint along the cut path.
-using ManualMicroJointMap = QMap<double, ManualMicroJoint>;
-using KCornerMap = QMap<double, double>;
 
 // The immutable drawing element. Geometry never changes after construction:
 // every transform returns a new entity in a new handle with this entity's
@@ -148,6 +129,28 @@ public:
 
     const KCutPath &cachedCutPath() const { return m_cachedCutPath; }
 
+    // --- processed cut path ---
+    // The cached processed path, rebuilt (GUI thread only) while the entity is dirty.
+    KCutPath &cutPath();
+    // A fresh processed path; the entity is not changed (any thread).
+    KCutPath buildCutPath(double tolerance) const;
+    // The raw path with kerf compensation only (closed entities with "cs").
+    KCutPath buildCompensatedCutPath(double tolerance) const;
+    QVariantMap persistedUserData() const;
+    // The last build could not compensate the kerf: the outline is cut as
+    // drawn while "cs" stays. Never stored.
+    bool compensationFailed() const { return m_compensationFailed.loadRelaxed() != 0; }
+
+    // --- cutting technology setters (each leaves the entity dirty) ---
+    void setLeads(bool add);
+    void setCompensation(bool add);
+    void setInvalidLeads(const QList<KLeadLine> &leads);
+    void setMicroJoints(bool add);
+    void addManualMicroJoint(double position, double length);
+    void setStartPosition(double r);
+    void setOverCut(bool isGap, bool add);
+    void setRingCut(bool add);
+
     // --- attribute helpers ---
     void copyAttributesTo(const KEntityHandle &target) const;
     void copyAttributesTo(KEntity &target) const;
@@ -178,6 +181,8 @@ protected:
     static double sampleTolerance(double t) { return (t >= 0.001 && t < 1e300) ? t : 0.001; }
     // The raw cut path of the sampled outline: one straight segment per chord.
     KCutPath chordCutPath(double tolerance) const;
+    // "sp" from the user settings, as applying leads stores it.
+    void storeStartPositionFromSettings();
     // Base reading of "s": layer, negative, marker and module bits.
     void readFlagsWord(const QJsonObject &object, quint32 restoredMask);
 
@@ -186,6 +191,7 @@ protected:
     qint32 m_order = 0;
     QVariantMap m_userData;
     KCutPath m_cachedCutPath;
+    mutable QAtomicInt m_compensationFailed;
 };
 
 // Selected and not on a frozen layer.
@@ -196,4 +202,3 @@ bool isEntityLayerVisible(const KEntity &entity);
 void registerEntityMetaTypes();
 
 Q_DECLARE_METATYPE(KEntityHandle)
-Q_DECLARE_METATYPE(ManualMicroJointMap)
