@@ -3,11 +3,8 @@
 #include "entities/EntityGeometry.h"
 #include "entities/MicroJoints.h"
 #include "geometry/BulgePolyline.h"
-#if __has_include("geometry/RawOffset.h")
 #include "geometry/PolylineOffset.h"
 #include "geometry/RawOffset.h"
-#define VARNOK_HAVE_OFFSET 1
-#endif
 #include "jobedit/SegmentSplit.h"
 
 #include <QLineF>
@@ -54,17 +51,11 @@ void dropTrailingLaserOff(std::vector<KPathSegment> &v)
 // library builds it: raw offset, slices at distance d, stitched.
 std::vector<BulgePolyline> offsetForKerf(const BulgePolyline &input, double d)
 {
-#ifdef VARNOK_HAVE_OFFSET
     const BulgePolyline raw = rawOffsetPolyline(input, d);
     if (input.closed)
         return stitchOffsetSlices(sliceOffset(input, raw, d), true, 1e-4);
     const BulgePolyline opposite = rawOffsetPolyline(input, -d);
     return stitchOffsetSlices(sliceOffsetDual(input, raw, opposite, d), false, 1e-4);
-#else
-    Q_UNUSED(input);
-    Q_UNUSED(d);
-    return {};
-#endif
 }
 
 double lengthOf(const std::vector<KPathSegment> &v)

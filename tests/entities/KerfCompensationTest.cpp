@@ -10,19 +10,6 @@
 #include <cmath>
 #include <gtest/gtest.h>
 
-// The offset library arrives in its own change; the outline offsets are
-// checked once it is part of the build.
-#if __has_include("geometry/RawOffset.h")
-constexpr bool haveOffsetLibrary = true;
-#else
-constexpr bool haveOffsetLibrary = false;
-#endif
-#define REQUIRE_OFFSET_LIBRARY()                                                   \
-    do {                                                                           \
-        if (!haveOffsetLibrary)                                                    \
-            GTEST_SKIP() << "the polyline offset library is not in this build yet"; \
-    } while (0)
-
 namespace {
 using V = QList<KPolylineVertex>;
 KEntityHandle poly(const V &v)
@@ -90,7 +77,6 @@ TEST(KerfCompensation, CirclesGrowAndShrinkInEitherDirection)
 
 TEST(KerfCompensation, SquaresGrowForAPositiveValueWhateverTheirDirection)
 {
-    REQUIRE_OFFSET_LIBRARY();
     for (bool cw : {false, true}) {
         KEntityHandle sq = square(10, cw);
         setCs(sq, 1);
@@ -120,7 +106,6 @@ TEST(KerfCompensation, SquaresGrowForAPositiveValueWhateverTheirDirection)
 
 TEST(KerfCompensation, MatchesClipperOnMixedOutlines)
 {
-    REQUIRE_OFFSET_LIBRARY();
     const QList<KEntityHandle> shapes = {
         poly({{0, 0, 0}, {20, 0, 0.3}, {20, 10, 0}, {12, 10, 0}, {10, 4, 0}, {8, 10, 0}, {0, 10, -0.2}, {0, 0, 0}}),
         poly({{0, 0, 0}, {30, 0, 1}, {30, 10, 0}, {0, 10, 0}, {0, 0, 0}}),
@@ -166,7 +151,6 @@ TEST(KerfCompensation, FailureKeepsTheSettingAndMarksTheEntity)
     sq->extToJson(o);
     EXPECT_EQ(o.keys(), (QStringList{"cs", "s", "sp"}));
     // Success clears the mark.
-    REQUIRE_OFFSET_LIBRARY();
     setCs(sq, 0.2);
     sq->setFlag(KEntity::CutPathDirty);
     sq->cutPath();
@@ -195,7 +179,6 @@ TEST(KerfCompensation, OpenOutlinesAndTheSetter)
     e->setCompensation(false);
     EXPECT_FALSE(e->hasUserValue("cs"));
 
-    REQUIRE_OFFSET_LIBRARY();
     KEntityHandle sq = square(10, false);
     setCs(sq, 1);
     EXPECT_NEAR(cutPathBoundingRect(sq->buildCompensatedCutPath(0.05)).left(), -1, 1e-6);
