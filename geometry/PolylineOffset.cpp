@@ -330,6 +330,10 @@ std::vector<BulgePolyline> stitchOffsetSlices(const std::vector<OffsetSlice> &sl
             chain.vertices.pop_back();
             chain.closed = true;
         }
+        // A closed outline offsets into closed loops: a crumb left between
+        // crossings that fall almost on one point is no part of the result.
+        if (closed && !chain.closed && pathLength(chain) <= 0.01)
+            return;
         out.push_back(std::move(chain));
     };
     if (slices.size() == 1) {

@@ -188,6 +188,53 @@ TEST(PolylineOffset, RandomStarsKeepTheDistance)
     }
 }
 
+// Harsher outlines (more arcs, distances up to 6) where Clipper's winding
+// union is not exact: random points away from the boundary must be inside
+// the result exactly when they belong to the offset region.
+TEST(PolylineOffset, RandomStarsEncloseTheOffsetRegion)
+{
+    std::mt19937 rng(2);
+    std::uniform_real_distribution<double> dist(-6.0, 6.0);
+    std::uniform_real_distribution<double> coord(-28.0, 28.0);
+    auto inside = [](const std::vector<PointD> &poly, const PointD &q) {
+        bool in = false;
+        for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
+            if ((poly[i].y > q.y) != (poly[j].y > q.y)
+                && q.x < (poly[j].x - poly[i].x) * (q.y - poly[i].y) / (poly[j].y - poly[i].y) + poly[i].x)
+                in = !in;
+        }
+        return in;
+    };
+    for (int round = 0; round < 150; ++round) {
+        SCOPED_TRACE(round);
+        const BulgePolyline star = randomStar(rng, 4 + round % 30, 0, 0, 3, 20, 0.5);
+        double d = dist(rng);
+        if (std::fabs(d) < 0.01)
+            d = 0.3;
+        const std::vector<BulgePolyline> result = offsetPolyline(star, d);
+        std::vector<PointD> outline = samplePolyline(star, 64);
+        outline.pop_back();
+        std::vector<std::vector<PointD>> loops;
+        for (const BulgePolyline &r : result) {
+            ASSERT_TRUE(r.closed);
+            loops.push_back(samplePolyline(r, 64));
+            loops.back().pop_back();
+        }
+        for (int k = 0; k < 800; ++k) {
+            const PointD q{coord(rng), coord(rng)};
+            const double dq = distanceToPolyline(star, q);
+            if (std::fabs(dq - std::fabs(d)) < 0.05)
+                continue; // too near the offset line for sampled outlines
+            const bool in = inside(outline, q);
+            const bool truth = d < 0 ? (in || dq < -d) : (in && dq > d);
+            bool ours = false;
+            for (const std::vector<PointD> &l : loops)
+                ours = ours != inside(l, q);
+            ASSERT_EQ(ours, truth) << q.x << "," << q.y << " d=" << d;
+        }
+    }
+}
+
 TEST(PolylineOffset, BigBulgesAndRepeatedVertices)
 {
     // A "D" whose arc sweeps 2 * 4 atan(2.5) ~ 304 degrees, with repeated
