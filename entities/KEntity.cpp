@@ -1,11 +1,13 @@
 #include "entities/KEntity.h"
 
+#include "entities/EntityGeometry.h"
 #include "entities/KEntityPolyline.h"
 #include "entities/MicroJoints.h"
 #include "settings/KLayerDefaults.h"
 #include "settings/KUserSetting.h"
 
 #include <QJsonArray>
+#include <QLineF>
 #include <QPainter>
 #include <QPolygonF>
 #include <cmath>
@@ -414,6 +416,120 @@ KEntityHandle KEntity::startPointCloseTo(const QPointF &p) const
         out.append(v[i]);
     out.append(v[k]);
     return adopt(new KEntityPolyline(out));
+}
+
+namespace {
+// The corner's neighbours, or false when the vertex cannot be edited.
+bool cornerNeighbours(const KEntityHandle &handle, int k, QList<KPolylineVertex> &v, int &prev, int &next)
+{
+    const auto *poly = dynamic_cast<const KEntityPolyline *>(handle.data());
+    if (!poly)
+        return false;
+    v = poly->vertices();
+    const int n = v.size();
+    if (poly->isClosed()) {
+        // The closing duplicate is not a corner of its own.
+        if (k < 0 || k >= n - 1 || n <= 3)
+            return false;
+        prev = k == 0 ? n - 2 : k - 1;
+        next = k == n - 2 ? 0 : k + 1;
+    } else {
+        if (k <= 0 || k >= n - 1 || n <= 2)
+            return false;
+        prev = k - 1;
+        next = k + 1;
+    }
+    return std::fabs(v[prev].bulge) < 1e-6 && std::fabs(v[k].bulge) < 1e-6;
+}
+
+// The vertices before k, the replacement, the vertices after k; at vertex 0
+// of a closed outline the closing duplicate is replaced by the new start.
+QList<KPolylineVertex> replaceVertex(const QList<KPolylineVertex> &v, int k, bool closed,
+                                     const QList<KPolylineVertex> &replacement)
+{
+    QList<KPolylineVertex> out = v.mid(0, k);
+    out += replacement;
+    if (closed && k == 0) {
+        out += v.mid(1, v.size() - 2);
+        out.append(replacement.first());
+    } else {
+        out += v.mid(k + 1);
+    }
+    return out;
+}
+
+bool finishCorner(KEntityHandle &handle, const QList<KPolylineVertex> &vertices)
+{
+    KEntityHandle fresh(new KEntityPolyline(vertices));
+    handle->copyAttributesTo(fresh);
+    handle = fresh;
+    return true;
+}
+} // namespace
+
+bool KEntity::setReleaseAngle(KEntityHandle &handle, int k)
+{
+    QList<KPolylineVertex> v;
+    int prev = 0, next = 0;
+    if (!cornerNeighbours(handle, k, v, prev, next))
+        return false;
+    KUserSetting *settings = KUserSetting::instance();
+    const double R = settings->releaseOrReverseAngle();
+    const QPointF c(v[k].x, v[k].y);
+    const QLineF L1(QPointF(v[prev].x, v[prev].y), c), L2(c, QPointF(v[next].x, v[next].y));
+    if (!(R > 0) || R > L1.length() || R > L2.length())
+        return false;
+    const double m = std::fmod(180 - L1.angle(), 360);
+    const double o = L1.angleTo(L2);
+    const double t = std::fmod((o < 180 ? o + 180 : 540 - o) * M_PI / 180, 2 * M_PI);
+    const double a0 = m * M_PI / 180;
+    const double a1 = o < 180 ? a0 - t : a0 + t;
+    const QPolygonF loop = arcToPolygon(c.x(), c.y(), R, a0, a1, settings->releaseOrReverseTol());
+    QList<KPolylineVertex> replacement;
+    for (const QPointF &p : loop)
+        replacement.append({p.x(), p.y(), 0.0});
+    return finishCorner(handle, replaceVertex(v, k, handle->isClosed(), replacement));
+}
+
+bool KEntity::setReverseAngle(KEntityHandle &handle, int k)
+{
+    QList<KPolylineVertex> v;
+    int prev = 0, next = 0;
+    if (!cornerNeighbours(handle, k, v, prev, next))
+        return false;
+    const double R = KUserSetting::instance()->releaseOrReverseAngle();
+    const QPointF c(v[k].x, v[k].y);
+    QLineF r(c, QPointF(v[prev].x, v[prev].y)), s(c, QPointF(v[next].x, v[next].y));
+    const double h = s.angleTo(r);
+    if (std::fabs(h - 180) < 1e-6)
+        return false;
+    const double beta = (h < 180 ? h : 360 - h) * M_PI / 180;
+    if (beta > 3.12413936106985 || !(beta > 0))
+        return false;
+    const double l = R / std::tan(beta / 2);
+    if (!(R > 0) || l > r.length() || l > s.length())
+        return false;
+    if (h > 180)
+        std::swap(r, s);
+    r.setLength(l);
+    s.setLength(l);
+    // Each edge now runs from its tangent point to the corner.
+    const QLineF rt(r.p2(), r.p1()), st(s.p2(), s.p1());
+    QLineF nr = rt.normalVector();
+    nr = QLineF(nr.p2(), nr.p1());
+    nr.translate(rt.p1() - nr.p2());
+    const QLineF ns = st.normalVector();
+    QPointF centre;
+    if (nr.intersects(ns, &centre) == QLineF::NoIntersection)
+        return false;
+    // Direction from the centre to the tangent point on the incoming edge.
+    const QPointF tangentIn = h < 180 ? rt.p1() : st.p1();
+    const double a = std::atan2(tangentIn.y() - centre.y(), tangentIn.x() - centre.x());
+    const double sweep = h < 180 ? -(M_PI - beta) : (M_PI - beta);
+    const KPathSegment arc = KPathSegment::arc(centre.x(), centre.y(), R, a, sweep);
+    const QPointF p0 = arc.startPoint(), p1 = arc.endPoint();
+    const QList<KPolylineVertex> replacement = {{p0.x(), p0.y(), std::tan(sweep / 4)}, {p1.x(), p1.y(), 0.0}};
+    return finishCorner(handle, replaceVertex(v, k, handle->isClosed(), replacement));
 }
 
 QJsonValue KEntity::variantToJson(const QVariant &value)

@@ -156,6 +156,13 @@ public:
     void copyAttributesTo(KEntity &target) const;
     void reverseUserData();
 
+    // Corner edits at vertex index of a polyline between two straight edges,
+    // sized by the user setting releaseOrReverseAngle: a loop around the
+    // corner, or a tangent fillet. On success the handle refers to the new
+    // polyline; on false nothing changed.
+    static bool setReleaseAngle(KEntityHandle &handle, int index);
+    static bool setReverseAngle(KEntityHandle &handle, int index);
+
     // A copy of a closed polyline that starts at its vertex nearest to p;
     // other entities answer clone().
     KEntityHandle startPointCloseTo(const QPointF &p) const;
