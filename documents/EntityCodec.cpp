@@ -5,6 +5,7 @@
 #include "entities/KEntityCustom.h"
 #include "entities/KEntityEllipse.h"
 #include "entities/KEntityGroup.h"
+#include "entities/KEntityHatch.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
 #include "entities/KEntityPolyline.h"
@@ -111,6 +112,11 @@ KEntityHandle decode(const QJsonObject &object, int depth)
         e.reset(new KEntityGroup(members));
         break;
     }
+    case KEntity::Hatch:
+        e = KEntityHatch::fromJsonData(d, [depth](const QJsonObject &o) { return decode(o, depth + 1); });
+        if (!e)
+            return KEntityHandle();
+        break;
     case KEntity::Rectangle:
         e.reset(new KEntityRectangle(num(d, 0), num(d, 1), num(d, 2), num(d, 3), num(d, 4), truncated(num(d, 5)),
                                      num(d, 6) == 1.0, num(d, 7)));
@@ -138,6 +144,9 @@ QJsonObject entityToJson(const KEntityHandle &entity)
             d.append(entityToJson(m));
         break;
     }
+    case KEntity::Hatch:
+        d.append(static_cast<const KEntityHatch *>(entity.data())->dataToJson(entityToJson));
+        break;
     default: {
         const QList<double> params = entity->params();
         for (double v : params)

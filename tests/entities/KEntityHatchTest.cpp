@@ -1,0 +1,272 @@
+#include "documents/EntityCodec.h"
+#include "entities/EntityFlatten.h"
+#include "entities/KEntityGroup.h"
+#include "entities/KEntityHatch.h"
+#include "entities/KEntityLine.h"
+#include "entities/KEntityPolyline.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+#include <cmath>
+
+namespace {
+
+KEntityHandle square(double x1, double y1, double x2, double y2)
+{
+    KEntityHandle h(new KEntityPolyline({{x1, y1, 0}, {x2, y1, 0}, {x2, y2, 0}, {x1, y2, 0}, {x1, y1, 0}}));
+    return h;
+}
+
+KHatchParam lines(int type, double distance)
+{
+    KHatchParam p;
+    p.enable = true;
+    p.type = type;
+    p.distance = distance;
+    p.penNo = 3;
+    return p;
+}
+
+QList<KEntityHandle> linesOf(const KEntityHatch &h)
+{
+    QList<KEntityHandle> out;
+    for (const KEntityHandle &e : flattenEntities(h.hatchLines()))
+        out.append(e);
+    return out;
+}
+
+} // namespace
+
+TEST(KEntityHatch, ConstructionFlagsAndDefaults)
+{
+    KEntityHandle sq = square(0, 0, 10, 10);
+    sq->setFlag(KEntity::Selected);
+    ASSERT_TRUE(sq->isClosed());
+    KEntityHatch h({sq});
+    EXPECT_EQ(h.type(), KEntity::Hatch);
+    EXPECT_TRUE(h.isClosed());
+    EXPECT_EQ(h.isClockwise(), sq->isClockwise());
+    EXPECT_FALSE(sq->isSelected());
+    EXPECT_TRUE(h.testFlag(KEntity::CutPathDirty));
+    EXPECT_EQ(h.boundingRect(), QRectF(0, 0, 10, 10));
+    ASSERT_EQ(h.hatchParams().size(), 8);
+    for (const KHatchParam &p : h.hatchParams()) {
+        EXPECT_FALSE(p.enable);
+        EXPECT_DOUBLE_EQ(p.distance, 0.1);
+    }
+    EXPECT_TRUE(h.enableContour);
+    EXPECT_TRUE(h.contourFirst);
+    const QList<KEntityHandle> flat = h.flatten();
+    ASSERT_EQ(flat.size(), 1);
+    EXPECT_EQ(flat[0], sq);
+    EXPECT_FALSE(h.testFlag(KEntity::CutPathDirty));
+
+    KEntityHatch open({square(0, 0, 10, 10), KEntityHandle(new KEntityLine(0, 0, 5, 5))});
+    EXPECT_FALSE(open.isClosed());
+
+    KEntityHatch empty({});
+    EXPECT_TRUE(empty.flatten().isEmpty());
+    EXPECT_EQ(empty.startPoint(), QPointF(0, 0));
+
+    EXPECT_FALSE(h.setHatchParam(8, lines(0, 1)));
+    EXPECT_FALSE(h.setHatchParam(-1, lines(0, 1)));
+    EXPECT_FALSE(h.testFlag(KEntity::CutPathDirty));
+    EXPECT_TRUE(h.setHatchParam(7, lines(0, 1)));
+    EXPECT_TRUE(h.testFlag(KEntity::CutPathDirty));
+}
+
+TEST(KEntityHatch, FlattenOrderFollowsTheSwitches)
+{
+    KEntityHandle sq = square(0, 0, 10, 10);
+    KEntityHatch h({sq});
+    ASSERT_TRUE(h.setHatchParam(3, lines(KHatchParam::OneWay, 1)));
+
+    QList<KEntityHandle> flat = h.flatten();
+    ASSERT_EQ(flat.size(), 2);
+    EXPECT_EQ(flat[0], sq);
+    ASSERT_EQ(flat[1]->type(), KEntity::Group);
+    const auto *outer = static_cast<const KEntityGroup *>(flat[1].data());
+    ASSERT_EQ(outer->members().size(), 1);
+    const auto *pass = static_cast<const KEntityGroup *>(outer->members()[0].data());
+    ASSERT_EQ(pass->members().size(), 10);
+    for (const KEntityHandle &l : pass->members()) {
+        EXPECT_EQ(l->type(), KEntity::Polyline);
+        EXPECT_EQ(l->layer(), 3);
+    }
+
+    h.contourFirst = false;
+    flat = h.flatten();
+    ASSERT_EQ(flat.size(), 2);
+    EXPECT_EQ(flat[1], sq);
+
+    h.enableContour = false;
+    flat = h.flatten();
+    ASSERT_EQ(flat.size(), 1);
+    EXPECT_EQ(flat[0]->type(), KEntity::Group);
+    EXPECT_EQ(flattenEntity(flat[0]).size(), 10);
+}
+
+TEST(KEntityHatch, PassesThatMakeNothing)
+{
+    struct Case
+    {
+        const char *name;
+        KHatchParam param;
+    };
+    KHatchParam disabled = lines(0, 1);
+    disabled.enable = false;
+    const std::vector<Case> cases = {
+        {"disabled", disabled},
+        {"zero distance", lines(0, 0)},
+        {"tiny distance", lines(0, 0.0001)},
+        {"unknown kind", lines(7, 1)},
+        {"negative kind", lines(-1, 1)},
+        {"too many lines", lines(1, 0.001)},
+    };
+    for (const Case &tc : cases) {
+        SCOPED_TRACE(tc.name);
+        KEntityHandle big = square(0, 0, 2000, 2000);
+        KEntityHatch h({big});
+        h.setHatchParam(0, tc.param);
+        const QList<KEntityHandle> flat = h.flatten();
+        ASSERT_EQ(flat.size(), 1);
+        EXPECT_EQ(flat[0], big);
+    }
+}
+
+TEST(KEntityHatch, NestedBoundaryIsAnIslandAndSeparatePassesFillBoth)
+{
+    KHatchParam p = lines(KHatchParam::TwoWay, 1);
+    KEntityHatch h({square(0, 0, 10, 10), square(3.5, 3.5, 6.5, 6.5)});
+    h.setHatchParam(0, p);
+    h.flatten();
+    for (const KEntityHandle &l : linesOf(h)) {
+        const QPointF mid = l->boundingRect().center();
+        EXPECT_FALSE(mid.x() > 3.5 && mid.x() < 6.5 && mid.y() > 3.5 && mid.y() < 6.5);
+    }
+    // Hatched one by one, the inner square is filled too.
+    p.combineBoundaries = false;
+    KEntityHatch apart({square(0, 0, 10, 10), square(3.5, 3.5, 6.5, 6.5)});
+    apart.setHatchParam(0, p);
+    apart.flatten();
+    EXPECT_EQ(linesOf(apart).size(), 10 + 3);
+}
+
+TEST(KEntityHatch, TransformsCarryTheParameterSets)
+{
+    KEntityHatch h({square(0, 0, 10, 10)});
+    h.setLayer(5);
+    h.enableContour = false;
+    h.setHatchParam(2, lines(KHatchParam::OneWay, 1));
+    h.flatten();
+
+    auto asHatch = [](const KEntityHandle &e) { return static_cast<KEntityHatch *>(e.data()); };
+    KEntityHandle r = h.rotated(QPointF(0, 0), 90);
+    EXPECT_NEAR(asHatch(r)->hatchParams()[2].angle, M_PI / 2, 1e-15);
+    EXPECT_TRUE(r->testFlag(KEntity::CutPathDirty));
+    EXPECT_FALSE(asHatch(r)->enableContour);
+    EXPECT_EQ(r->layer(), 5);
+    EXPECT_EQ(r->boundingRect(), QRectF(-10, 0, 10, 10));
+
+    KEntityHandle rev = h.reversed();
+    EXPECT_DOUBLE_EQ(asHatch(rev)->hatchParams()[2].angle, 3.141592653589793);
+
+    KEntityHandle s = h.scaled(QPointF(0, 0), 2, 2);
+    EXPECT_DOUBLE_EQ(asHatch(s)->hatchParams()[2].distance, 1);
+    EXPECT_EQ(linesOf(*asHatch(s)).size(), 0); // not generated yet
+    asHatch(s)->flatten();
+    EXPECT_EQ(linesOf(*asHatch(s)).size(), 20);
+
+    KEntityHandle t = h.translated(5, 0);
+    EXPECT_FALSE(t->testFlag(KEntity::CutPathDirty));
+    const QList<KEntityHandle> moved = linesOf(*asHatch(t));
+    ASSERT_EQ(moved.size(), 10);
+    EXPECT_DOUBLE_EQ(moved[0]->minX(), 5);
+
+    KEntityHandle c = h.clone();
+    EXPECT_NE(asHatch(c)->boundaries()[0], h.boundaries()[0]);
+    EXPECT_TRUE(asHatch(c)->hatchParams()[2].enable);
+
+    EXPECT_EQ(h.startPoint(), QPointF(0, 0));
+    const QPointF near = h.nearestPoint(QPointF(5, 0.4));
+    EXPECT_NEAR(near.x(), 5, 1e-3);
+    EXPECT_NEAR(near.y(), 0, 1e-9);
+}
+
+TEST(KEntityHatch, JobFileRoundTripAndDefaults)
+{
+    KEntityHandle h(new KEntityHatch({square(0, 0, 10, 10)}));
+    auto *hatch = static_cast<KEntityHatch *>(h.data());
+    KHatchParam p = lines(KHatchParam::Bow, 0.5);
+    p.angle = 0.25;
+    p.insetCount = 4;
+    p.spiralLoopCount = 2;
+    p.hatchDir = 3;
+    p.averageSpace = true;
+    hatch->setHatchParam(1, p);
+    hatch->contourFirst = false;
+    h->setLayer(4);
+
+    const QJsonObject o = entityToJson(h);
+    EXPECT_EQ(o.value("t").toInt(), 11);
+    KEntityHandle back = entityFromJson(QJsonDocument::fromJson(QJsonDocument(o).toJson()).object());
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->type(), KEntity::Hatch);
+    auto *b = static_cast<KEntityHatch *>(back.data());
+    EXPECT_EQ(b->boundaries().size(), 1);
+    EXPECT_TRUE(b->enableContour);
+    EXPECT_FALSE(b->contourFirst);
+    EXPECT_EQ(back->layer(), 4);
+    const KHatchParam q = b->hatchParams()[1];
+    EXPECT_TRUE(q.enable);
+    EXPECT_EQ(q.type, KHatchParam::Bow);
+    EXPECT_DOUBLE_EQ(q.distance, 0.5);
+    EXPECT_DOUBLE_EQ(q.angle, 0.25);
+    EXPECT_EQ(q.insetCount, 4);
+    EXPECT_EQ(q.spiralLoopCount, 2);
+    EXPECT_EQ(q.hatchDir, 3);
+    EXPECT_TRUE(q.averageSpace);
+    EXPECT_EQ(q.penNo, 3);
+
+    // Missing keys: switches false, "distance" 0 (no lines), optional fields default.
+    QJsonObject sparse = QJsonDocument::fromJson(R"({"t":11,"s":2,"d":[{
+        "bounds":[{"t":2,"d":[0,0,0, 10,0,0, 10,10,0, 0,10,0, 0,0,0]}],
+        "setParams":[{"enable":true,"type":0}]}]})").object();
+    KEntityHandle s = entityFromJson(sparse);
+    ASSERT_TRUE(s);
+    auto *sh = static_cast<KEntityHatch *>(s.data());
+    EXPECT_FALSE(sh->enableContour);
+    EXPECT_FALSE(sh->contourFirst);
+    EXPECT_DOUBLE_EQ(sh->hatchParams()[0].distance, 0);
+    EXPECT_EQ(sh->hatchParams()[0].insetCount, 0);
+    EXPECT_DOUBLE_EQ(sh->hatchParams()[1].distance, 0.1);
+    EXPECT_EQ(sh->flatten().size(), 1);
+}
+
+TEST(KEntityHatch, MalformedJobObjectsNeverCrash)
+{
+    const char *texts[] = {
+        R"({"t":11,"d":[]})",
+        R"({"t":11,"d":[{},{}]})",
+        R"({"t":11,"d":[5]})",
+        R"({"t":11,"d":[{"bounds":"x","setParams":{"a":1}}]})",
+        R"({"t":11,"d":[{"bounds":[{"t":11,"d":[{"bounds":[{"t":11,"d":[{}]}]}]}],
+            "setParams":[{"enable":true,"distance":1e308,"angle":1e308,"type":1e20,"insetCount":-1e30}]}]})",
+        R"({"t":11,"d":[{"bounds":[{"t":2,"d":[0,0,0,1e308,0,0,1e308,1e308,0,0,1e308,0]}],
+            "setParams":[{"enable":true,"type":2,"distance":1},{"enable":true,"type":0,"distance":1e-300}]}]})",
+    };
+    for (const char *t : texts) {
+        SCOPED_TRACE(t);
+        KEntityHandle e = entityFromJson(QJsonDocument::fromJson(t).object());
+        if (e) {
+            e->boundingRect();
+            flattenEntity(e);
+            entityToJson(e);
+        }
+    }
+    EXPECT_FALSE(entityFromJson(QJsonDocument::fromJson(texts[0]).object()));
+    EXPECT_FALSE(entityFromJson(QJsonDocument::fromJson(texts[1]).object()));
+}
