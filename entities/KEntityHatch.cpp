@@ -2,6 +2,7 @@
 
 #include "entities/EntityFlatten.h"
 #include "entities/EntityGeometry.h"
+#include "entities/KEntityCircle.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityPolyline.h"
 #include "entities/KHatchGenerator.h"
@@ -184,7 +185,10 @@ void KEntityHatch::generateHatchLines() const
         if (!p.enable)
             continue;
         QList<KEntityHandle> lines;
-        if (p.combineBoundaries) {
+        if (p.type == KHatchParam::Concentric && m_boundaries.size() == 1
+            && m_boundaries[0]->type() == Circle) {
+            lines = concentricCircleHatch(m_boundaries[0], p);
+        } else if (p.combineBoundaries) {
             lines = buildHatchLines(m_boundaries, p, hatchTolerance);
         } else {
             for (const KEntityHandle &b : m_boundaries)
@@ -278,10 +282,168 @@ QList<KEntityHandle> contoursToPolylines(const std::vector<HatchContour> &contou
 
 } // namespace
 
+namespace {
+
+// Numbers from job files must not make a pass hang or exhaust memory.
+bool passAcceptable(const KHatchParam &param)
+{
+    if (!(std::fabs(param.distance) >= KHatchGenerator::minimumSpacing)) {
+        qWarning("hatch: spacing %g mm is below %g mm, no lines made", param.distance,
+                 KHatchGenerator::minimumSpacing);
+        return false;
+    }
+    if (param.insetCount > KHatchParam::maximumInsetCount) {
+        qWarning("hatch: loop count %d is above %d, pass refused", param.insetCount,
+                 KHatchParam::maximumInsetCount);
+        return false;
+    }
+    if (param.type == KHatchParam::Spiral && param.spiralLoopCount < 0) {
+        qWarning("hatch: negative spiral turn count %d, pass refused", param.spiralLoopCount);
+        return false;
+    }
+    return true;
+}
+
+// Circles among the primitives, each outer one followed by those inside it.
+QList<QList<KEntityHandle>> circleGroups(const QList<KEntityHandle> &primitives)
+{
+    QList<const KEntityCircle *> circles;
+    QList<KEntityHandle> handles;
+    for (const KEntityHandle &e : primitives) {
+        if (e && e->type() == KEntity::Circle) {
+            circles.append(static_cast<const KEntityCircle *>(e.data()));
+            handles.append(e);
+        }
+    }
+    auto inside = [&](int a, int b) {
+        const double d = std::hypot(circles[a]->centre().x() - circles[b]->centre().x(),
+                                    circles[a]->centre().y() - circles[b]->centre().y());
+        return circles[a]->radius() < circles[b]->radius() && d + circles[a]->radius() <= circles[b]->radius();
+    };
+    QList<QList<KEntityHandle>> groups;
+    for (int i = 0; i < circles.size(); ++i) {
+        bool nested = false;
+        for (int j = 0; j < circles.size() && !nested; ++j)
+            nested = j != i && inside(i, j);
+        if (nested)
+            continue;
+        QList<KEntityHandle> group{handles[i]};
+        for (int j = 0; j < circles.size(); ++j) {
+            if (j != i && inside(j, i))
+                group.append(handles[j]);
+        }
+        groups.append(group);
+    }
+    return groups;
+}
+
+} // namespace
+
+QList<KEntityHandle> concentricCircleHatch(const KEntityHandle &circle, const KHatchParam &param)
+{
+    if (!circle || circle->type() != KEntity::Circle || param.distance == 0 || !passAcceptable(param))
+        return {};
+    const auto *c = static_cast<const KEntityCircle *>(circle.data());
+    const double d = param.distance;
+    const double first = param.boundaryOffset > 0 ? c->radius() - param.boundaryOffset : c->radius() - d;
+    if (!(first >= 0) || !std::isfinite(first))
+        return {};
+    if (param.insetCount <= 0 && !(first / d <= double(KHatchGenerator::maximumScanLines))) {
+        qWarning("hatch: more than %lld concentric loops, pass refused", KHatchGenerator::maximumScanLines);
+        return {};
+    }
+    const bool clockwise = c->endAngle() < 0;
+    double start = c->startAngle();
+    QList<KEntityHandle> out;
+    for (long long k = 0;; ++k) {
+        const double radius = first - double(k) * d;
+        if (!(radius > 1e-9)) // a remnant of rounding is no circle
+            break;
+        if (param.concShiftStartPos && std::fabs(param.startPosShiftAngle) > 0)
+            start += param.startPosShiftAngle;
+        KEntityHandle h(new KEntityCircle(c->centre().x(), c->centre().y(), radius, start, clockwise));
+        h->setLayer(param.penNo);
+        out.append(h);
+        if (param.insetCount > 0 && k + 1 >= param.insetCount)
+            break;
+    }
+    return out;
+}
+
+QList<KEntityHandle> spiralForCircle(const KEntityHandle &circle, double spacing, int turnCount, bool outer, int pen,
+                                     int hatchDir)
+{
+    if (!circle || circle->type() != KEntity::Circle)
+        return {};
+    const auto *c = static_cast<const KEntityCircle *>(circle.data());
+    const double r = c->radius();
+    const double d = spacing;
+    double turns = turnCount;
+    const double total = std::fabs(turns * d);
+    double far = outer ? r - total : r + total;
+    if (far < 0) {
+        far = 0;
+        turns = r / d;
+    }
+    const double rMax = std::max(r, far), rMin = std::min(r, far);
+    const int perTurn = std::max(12, int(std::min(rMax * 2 * M_PI / 0.01, 60.0)));
+    const double segments = std::round(turns * perTurn);
+    if (!(segments >= 1))
+        return {};
+    if (!(segments <= double(KHatchGenerator::maximumScanLines))) {
+        qWarning("hatch: spiral of more than %lld segments, pass refused", KHatchGenerator::maximumScanLines);
+        return {};
+    }
+    const long long count = (long long)segments;
+    const double angleStep = (c->endAngle() < 0 ? -1 : 1) * turns * 2 * M_PI / segments;
+    const double radialStep = turns * d / segments;
+    const QPointF centre = c->centre();
+    std::vector<QPointF> pts;
+    double alpha = 0;
+    auto leg = [&](double rho, double sign, bool dropFirst) {
+        for (long long i = 0; i <= count; ++i) {
+            if (i > 0 || !dropFirst)
+                pts.emplace_back(centre.x() + rho * std::cos(alpha), centre.y() + rho * std::sin(alpha));
+            if (i < count) {
+                alpha += angleStep;
+                rho += sign * radialStep;
+            }
+        }
+    };
+    switch (hatchDir) {
+    case 0:
+        leg(rMax, -1, false);
+        break;
+    case 2:
+        leg(rMax, -1, false);
+        leg(rMin, 1, true);
+        break;
+    case 3:
+        leg(rMin, 1, false);
+        leg(rMax, -1, true);
+        break;
+    default:
+        leg(rMin, 1, false);
+        break;
+    }
+    if (pts.size() < 2)
+        return {};
+    QList<KPolylineVertex> v;
+    for (const QPointF &p : pts)
+        v.append({p.x(), p.y(), 0});
+    KEntityHandle h(new KEntityPolyline(v));
+    h->setLayer(pen);
+    return {h};
+}
+
 QList<KEntityHandle> buildHatchLines(const QList<KEntityHandle> &boundaries, const KHatchParam &param,
                                      double tolerance)
 {
     if (boundaries.isEmpty() || !param.enable || param.distance == 0)
+        return {};
+    if (param.type < 0 || param.type > KHatchParam::ScanLines)
+        return {};
+    if (!passAcceptable(param))
         return {};
     const QList<KEntityHandle> primitives = flattenEntities(boundaries);
     switch (param.type) {
@@ -302,6 +464,23 @@ QList<KEntityHandle> buildHatchLines(const QList<KEntityHandle> &boundaries, con
         std::vector<HatchContour> lines;
         g.makeHatchLines(contours, lines);
         return contoursToPolylines(lines, param.penNo);
+    }
+    case KHatchParam::Spiral: {
+        QList<KEntityHandle> out;
+        if (param.spiralLoopCount == 0)
+            return out;
+        for (const QList<KEntityHandle> &group : circleGroups(primitives)) {
+            auto add = [&](const KEntityHandle &c, bool outer) {
+                const QList<KEntityHandle> s = spiralForCircle(c, std::fabs(param.distance), param.spiralLoopCount,
+                                                               outer, param.penNo, param.hatchDir);
+                if (!s.isEmpty())
+                    out.append(KEntityHandle(new KEntityGroup(s)));
+            };
+            for (int i = 1; i < group.size(); ++i)
+                add(group[i], false);
+            add(group[0], true);
+        }
+        return out;
     }
     default:
         return {};
