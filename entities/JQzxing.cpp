@@ -192,11 +192,15 @@ KBarcodeMatrix JQzxing::encodeMatrix(const QString &text, const QString &formatN
     if (scalable) {
         if (options.inverted)
             side += 2 * qint64(options.margin);
-        side *= options.cellGeomNumber;
-        if (side > maxSide) {
-            errorText = QStringLiteral("requested bit matrix side %1 exceeds %2").arg(side).arg(maxSide);
+        // In double: job-file values may overflow any integer product.
+        const double requested = double(side) * double(options.cellGeomNumber);
+        if (std::fabs(requested) > maxSide) {
+            errorText = QStringLiteral("requested bit matrix side %1 exceeds %2")
+                            .arg(QString::number(requested, 'f', 0))
+                            .arg(maxSide);
             return {};
         }
+        side *= options.cellGeomNumber;
     }
 
     // Forced QR versions and masks and Data Matrix sizes go through zint.
