@@ -1,6 +1,7 @@
 #include "documents/EntityCodec.h"
 
 #include "entities/KEntityArc.h"
+#include "entities/KEntityBarcode.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityCustom.h"
 #include "entities/KEntityEllipse.h"
@@ -121,6 +122,9 @@ KEntityHandle decode(const QJsonObject &object, int depth)
         e.reset(new KEntityRectangle(num(d, 0), num(d, 1), num(d, 2), num(d, 3), num(d, 4), truncated(num(d, 5)),
                                      num(d, 6) == 1.0, num(d, 7)));
         break;
+    case KEntity::Barcode:
+        e = KEntityBarcode::fromJsonArray(d);
+        break;
     default:
         qInfo("no entity type %d", t);
         return KEntityHandle();
@@ -146,6 +150,9 @@ QJsonObject entityToJson(const KEntityHandle &entity)
     }
     case KEntity::Hatch:
         d.append(static_cast<const KEntityHatch *>(entity.data())->dataToJson(entityToJson));
+        break;
+    case KEntity::Barcode:
+        d = static_cast<const KEntityBarcode *>(entity.data())->toJsonArray();
         break;
     default: {
         const QList<double> params = entity->params();

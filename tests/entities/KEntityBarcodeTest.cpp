@@ -1,0 +1,300 @@
+#include "entities/KEntityBarcode.h"
+
+#include "BarcodeTestSupport.h"
+#include "documents/EntityCodec.h"
+#include "entities/KEntityPolyline.h"
+#include "tests/support/VarnokTest.h"
+
+#include <gtest/gtest.h>
+
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonObject>
+
+#include <cmath>
+
+namespace {
+
+KBarcodeParams qr(const QString &text = QStringLiteral("TEXT"))
+{
+    KBarcodeParams p;
+    p.text = text;
+    return p;
+}
+
+const KEntityBarcode &barcode(const KEntityHandle &h)
+{
+    return *static_cast<const KEntityBarcode *>(h.data());
+}
+
+QPainterPath outlinePath(const KEntityBarcode &b)
+{
+    QPainterPath path;
+    for (const KEntityHandle &h : b.outlines()) {
+        const auto *poly = dynamic_cast<const KEntityPolyline *>(h.data());
+        EXPECT_TRUE(poly);
+        if (!poly)
+            continue;
+        const QList<KPolylineVertex> v = poly->vertices();
+        for (int i = 0; i < v.size(); ++i) {
+            if (i == 0)
+                path.moveTo(v[i].x, v[i].y);
+            else
+                path.lineTo(v[i].x, v[i].y);
+        }
+        path.closeSubpath();
+    }
+    return path;
+}
+
+QString decode(const KEntityBarcode &b, ZXing::BarcodeFormat format = ZXing::BarcodeFormat::QRCode)
+{
+    const QRectF box = b.boundingRect();
+    return BarcodeTest::decodeZxing(BarcodeTest::rasterise(outlinePath(b), box, 100.0 / box.width(), 40), format);
+}
+
+QList<QPointF> vertexPoints(const KEntityBarcode &b)
+{
+    QList<QPointF> out;
+    for (const KEntityHandle &h : b.outlines())
+        for (const KPolylineVertex &v : static_cast<const KEntityPolyline *>(h.data())->vertices())
+            out << QPointF(v.x, v.y);
+    return out;
+}
+
+void expectNear(const QList<QPointF> &a, const QList<QPointF> &b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (int i = 0; i < a.size(); ++i) {
+        ASSERT_NEAR(a[i].x(), b[i].x(), 1e-6) << i;
+        ASSERT_NEAR(a[i].y(), b[i].y(), 1e-6) << i;
+    }
+}
+
+void expectRect(const QRectF &a, const QRectF &b)
+{
+    EXPECT_NEAR(a.left(), b.left(), 1e-6);
+    EXPECT_NEAR(a.top(), b.top(), 1e-6);
+    EXPECT_NEAR(a.width(), b.width(), 1e-6);
+    EXPECT_NEAR(a.height(), b.height(), 1e-6);
+}
+
+} // namespace
+
+TEST(KEntityBarcode, DefaultIsATenMillimetreQrCodeOfText)
+{
+    const KEntityBarcode b;
+    EXPECT_EQ(b.type(), KEntity::Barcode);
+    EXPECT_EQ(b.barcodeParams().format, 8192);
+    expectRect(b.boundingRect(), QRectF(-5, -5, 10, 10));
+    EXPECT_FALSE(b.isEncodingFailed());
+    EXPECT_EQ(decode(b), QStringLiteral("TEXT"));
+    EXPECT_TRUE(b.hatchEnableContour && b.hatchContourFirst);
+    EXPECT_TRUE(b.params().isEmpty());
+    EXPECT_TRUE(b.toPoints(0.01).empty());
+    for (const KEntityHandle &o : b.outlines()) {
+        EXPECT_FALSE(o->isSelected());
+        EXPECT_EQ(o->type(), KEntity::Polyline);
+    }
+    EXPECT_EQ(b.flatten(), b.outlines());
+}
+
+TEST(KEntityBarcode, TransformsRebuildFromTheParameters)
+{
+    KBarcodeParams p = qr(QStringLiteral("transform me"));
+    p.cx = 20;
+    p.cy = 10;
+    KEntityHandle src(new KEntityBarcode(p));
+    src->setLayer(4);
+    src->setUserValue(QStringLiteral("rc"), 42);
+    const KEntityBarcode &s = barcode(src);
+
+    const KEntityHandle tHandle = src->translated(5, 0);
+    const KEntityBarcode &t = barcode(tHandle);
+    EXPECT_EQ(t.barcodeParams().cx, 25);
+    QList<QPointF> moved = vertexPoints(s);
+    for (QPointF &q : moved)
+        q += QPointF(5, 0);
+    expectNear(vertexPoints(t), moved);
+    EXPECT_EQ(t.layer(), 4);
+    EXPECT_EQ(t.outlines().first()->layer(), 4);
+
+    const KEntityHandle scHandle = src->scaled(QPointF(20, 10), 2, 1);
+    const KEntityBarcode &sc = barcode(scHandle);
+    EXPECT_EQ(sc.barcodeParams().width, 10);
+    EXPECT_EQ(sc.barcodeParams().height, 10);
+    EXPECT_EQ(sc.barcodeParams().transform, QTransform::fromScale(2, 1));
+    expectRect(sc.boundingRect(), QRectF(10, 5, 20, 10));
+    EXPECT_EQ(decode(sc), QStringLiteral("transform me"));
+
+    const QPointF ref(0, 0);
+    const KEntityHandle rHandle = src->rotated(ref, 90);
+    const KEntityBarcode &r = barcode(rHandle);
+    EXPECT_NEAR(r.barcodeParams().cx, -10, 1e-9);
+    EXPECT_NEAR(r.barcodeParams().cy, 20, 1e-9);
+    QTransform rot;
+    rot.rotate(90);
+    QList<QPointF> turned;
+    for (const QPointF &q : vertexPoints(s))
+        turned << rot.map(q);
+    expectNear(vertexPoints(r), turned);
+
+    const KEntityHandle shHandle = src->sheared(QPointF(20, 0), 0.5, 0);
+    const KEntityBarcode &sh = barcode(shHandle);
+    EXPECT_NEAR(sh.barcodeParams().cx, 25, 1e-9);
+    EXPECT_EQ(sh.barcodeParams().transform, QTransform().shear(0.5, 0));
+
+    // transforms accumulate: scale, then rotate
+    const KEntityHandle srHandle = src->scaled(QPointF(20, 10), 2, 1)->rotated(QPointF(20, 10), 90);
+    const KEntityBarcode &sr = barcode(srHandle);
+    EXPECT_EQ(sr.barcodeParams().transform, QTransform::fromScale(2, 1) * rot);
+    expectRect(sr.boundingRect(), QRectF(15, 0, 10, 20));
+
+    const KEntityHandle rev = src->reversed();
+    expectNear(vertexPoints(barcode(rev)), vertexPoints(s));
+    EXPECT_EQ(rev->userValue(QStringLiteral("rc")).toInt(), 42);
+    EXPECT_EQ(barcode(src).barcodeParams().cx, 20); // the source never changes
+}
+
+TEST(KEntityBarcode, LayerPointsAndPainting)
+{
+    KEntityHandle h(new KEntityBarcode(qr()));
+    h->setLayer(3 + 64);
+    EXPECT_EQ(h->layer(), 3);
+    for (const KEntityHandle &o : barcode(h).outlines())
+        EXPECT_EQ(o->layer(), 3);
+    const KEntityBarcode &b = barcode(h);
+    EXPECT_EQ(h->startPoint(), b.outlines().first()->startPoint());
+    EXPECT_EQ(h->endPoint(), b.outlines().last()->endPoint());
+    const QPointF near = h->nearestPoint(QPointF(-7, 7));
+    EXPECT_NEAR(near.x(), -5, 1e-9);
+    EXPECT_NEAR(near.y(), 5, 1e-9);
+    QImage image(50, 50, QImage::Format_ARGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.translate(25, 25);
+    painter.setPen(Qt::black);
+    h->paint(&painter);
+    painter.end();
+    EXPECT_NE(image.pixel(25 - 5, 25 - 5), QColor(Qt::white).rgb());
+}
+
+TEST(KEntityBarcode, FailedEncodingsAreMarked)
+{
+    VarnokTest::MessageCapture log;
+    KBarcodeParams p = qr();
+    p.format = 2048; // MaxiCode: the writer has none
+    const KEntityBarcode maxi(p);
+    EXPECT_TRUE(maxi.isEncodingFailed());
+    EXPECT_EQ(maxi.outlines().size(), 3);
+    expectRect(maxi.boundingRect(), QRectF(-5, -5, 10, 10));
+    EXPECT_TRUE(log.contains(QStringLiteral("exception: ")));
+
+    p.format = KEntityBarcode::Code16K;
+    p.text.clear();
+    const KEntityBarcode empty16k(p);
+    EXPECT_TRUE(empty16k.isEncodingFailed());
+    EXPECT_TRUE(empty16k.outlines().isEmpty());
+    EXPECT_EQ(empty16k.boundingRect(), QRectF());
+    EXPECT_EQ(const_cast<KEntityBarcode &>(empty16k).startPoint(), QPointF());
+    EXPECT_TRUE(empty16k.flatten().isEmpty());
+
+    p.format = KEntityBarcode::Code49;
+    p.text = QStringLiteral("CODE 49");
+    const KEntityBarcode c49(p);
+    EXPECT_FALSE(c49.isEncodingFailed());
+    EXPECT_FALSE(c49.outlines().isEmpty());
+
+    // the marker follows the entity through its transforms
+    KEntityHandle failed(new KEntityBarcode(qr(QString())));
+    EXPECT_TRUE(barcode(KEntityHandle(failed->translated(1, 1))).isEncodingFailed());
+    EXPECT_FALSE(barcode(KEntityHandle(new KEntityBarcode(qr()))->translated(1, 1)).isEncodingFailed());
+}
+
+TEST(KEntityBarcode, JsonFormAndCodec)
+{
+    KBarcodeParams p = qr(QStringLiteral("codec text"));
+    p.format = 128;
+    p.charset = QStringLiteral("UTF-8");
+    p.cx = 3;
+    p.cy = -4;
+    p.width = 12;
+    p.height = 8;
+    p.version = 0;
+    p.cellGeomNumber = 2;
+    p.eccLevel = 4;
+    KEntityHandle h(new KEntityBarcode(p));
+    h = h->rotated(QPointF(0, 0), 30);
+    h->setLayer(5);
+    auto *b = static_cast<KEntityBarcode *>(h.data());
+    b->hatchContourFirst = false;
+
+    const QJsonObject json = entityToJson(h);
+    EXPECT_EQ(json.value(QStringLiteral("t")).toInt(), 10);
+    const QJsonArray d = json.value(QStringLiteral("d")).toArray();
+    ASSERT_EQ(d.size(), 2);
+    const QJsonObject props = d.at(0).toObject();
+    for (const char *key : {"text", "format", "charset", "cx", "cy", "width", "height", "eccLevel", "margin", "inverted",
+                            "version", "mask", "cellMode", "cellGeomSize", "cellGeomNumber", "deleteCenter",
+                            "deleteCenterX", "deleteCenterY", "transform"})
+        EXPECT_TRUE(props.contains(QLatin1String(key))) << key;
+    EXPECT_EQ(props.value(QStringLiteral("transform")).toObject().size(), 9);
+    EXPECT_FALSE(d.at(1).toObject().value(QStringLiteral("hatchContourFirst")).toBool());
+
+    const KEntityHandle back = entityFromJson(json);
+    ASSERT_TRUE(back);
+    ASSERT_EQ(back->type(), KEntity::Barcode);
+    const KEntityBarcode &r = barcode(back);
+    EXPECT_EQ(r.barcodeParams().text, p.text);
+    EXPECT_EQ(r.barcodeParams().format, 128);
+    EXPECT_EQ(r.barcodeParams().transform, b->barcodeParams().transform);
+    EXPECT_EQ(back->layer(), 5);
+    EXPECT_EQ(r.outlines().first()->layer(), 5);
+    EXPECT_TRUE(r.hatchEnableContour);
+    EXPECT_FALSE(r.hatchContourFirst);
+    expectNear(vertexPoints(r), vertexPoints(*b));
+    EXPECT_EQ(entityToJson(back), json);
+}
+
+TEST(KEntityBarcode, JsonMissingKeysReadAsZero)
+{
+    QJsonObject props{{QStringLiteral("text"), QStringLiteral("plain")},
+                      {QStringLiteral("format"), 8192},
+                      {QStringLiteral("width"), 10},
+                      {QStringLiteral("height"), 10},
+                      {QStringLiteral("cellGeomNumber"), 1}};
+    const KEntityHandle h = entityFromJson(QJsonObject{{QStringLiteral("t"), 10}, {QStringLiteral("d"), QJsonArray{props}}});
+    ASSERT_TRUE(h);
+    const KEntityBarcode &b = barcode(h);
+    EXPECT_EQ(b.barcodeParams().eccLevel, 0);
+    EXPECT_EQ(b.barcodeParams().mask, 0); // not -1: a forced mask
+    EXPECT_EQ(b.barcodeParams().charset, QString());
+    EXPECT_TRUE(b.barcodeParams().transform.isIdentity());
+    EXPECT_FALSE(b.hatchEnableContour);
+    EXPECT_FALSE(b.hatchContourFirst);
+    EXPECT_FALSE(b.isEncodingFailed());
+    EXPECT_EQ(decode(b), QStringLiteral("plain"));
+
+    props.remove(QStringLiteral("text"));
+    const KEntityHandle noText = entityFromJson(QJsonObject{{QStringLiteral("t"), 10}, {QStringLiteral("d"), QJsonArray{props}}});
+    EXPECT_EQ(barcode(noText).outlines().size(), 3); // the crossed box
+    EXPECT_TRUE(barcode(noText).isEncodingFailed());
+}
+
+TEST(KEntityBarcode, OversizedJobValuesAreRefusedQuickly)
+{
+    QElapsedTimer timer;
+    timer.start();
+    KBarcodeParams p = qr();
+    p.version = 40;
+    p.cellGeomNumber = 1000;
+    const KEntityBarcode big(p);
+    EXPECT_TRUE(big.isEncodingFailed());
+    EXPECT_EQ(big.outlines().size(), 3);
+    p = qr();
+    p.inverted = true;
+    p.margin = 2000000000;
+    p.cellGeomNumber = 2000000000;
+    EXPECT_TRUE(KEntityBarcode(p).isEncodingFailed());
+    EXPECT_LT(timer.elapsed(), 1000);
+}
