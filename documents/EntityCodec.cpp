@@ -12,6 +12,7 @@
 #include "entities/KEntityPolyline.h"
 #include "entities/KEntityRectangle.h"
 #include "entities/KEntitySpline.h"
+#include "entities/text/KEntityText.h"
 
 #include <QJsonArray>
 #include <QLoggingCategory>
@@ -125,6 +126,12 @@ KEntityHandle decode(const QJsonObject &object, int depth)
     case KEntity::Barcode:
         e = KEntityBarcode::fromJsonArray(d);
         break;
+    case KEntity::Text: {
+        auto *text = new KEntityText(KEntityText::fieldsFromJobObject(d.at(0).toObject()));
+        e.reset(text);
+        text->setHatchSettingsJson(d.at(1).toObject());
+        break;
+    }
     default:
         qInfo("no entity type %d", t);
         return KEntityHandle();
@@ -154,6 +161,12 @@ QJsonObject entityToJson(const KEntityHandle &entity)
     case KEntity::Barcode:
         d = static_cast<const KEntityBarcode *>(entity.data())->toJsonArray();
         break;
+    case KEntity::Text: {
+        const auto *text = static_cast<const KEntityText *>(entity.data());
+        d.append(text->toJson());
+        d.append(text->hatchSettingsJson());
+        break;
+    }
     default: {
         const QList<double> params = entity->params();
         for (double v : params)
