@@ -1,0 +1,32 @@
+#pragma once
+
+// The spatial index of a document: (box, entity handle) values in an R*-tree.
+// The cut-outline index uses the same type with the boxes of the entities'
+// compensated cut outlines instead of their bounding boxes.
+
+#include "entities/KEntity.h"
+
+#include <QList>
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include <utility>
+#include <vector>
+
+using KTreePoint = boost::geometry::model::d2::point_xy<double>;
+using KTreeBox = boost::geometry::model::box<KTreePoint>;
+using KTreeValue = std::pair<KTreeBox, KEntityHandle>;
+using KEntityTree = boost::geometry::index::rtree<KTreeValue, boost::geometry::index::rstar<16>>;
+
+// (min x, min y) to (max x, max y) of a rectangle given as two corners.
+KTreeBox treeBox(double minX, double minY, double maxX, double maxY);
+
+// The values whose boxes intersect the box (touching counts), in the tree's query order.
+std::vector<KTreeValue> queryTree(const KEntityTree &tree, const KTreeBox &box);
+
+// Empties the tree and fills it with one value per flattened leaf of the entities:
+// the box of its compensated cut outline (tolerance 0.05) and its handle. Leaves
+// without an outline and null handles are left out. Returns the tree.
+KEntityTree &compensateCutPathTree(KEntityTree &tree, const QList<KEntityHandle> &entities);
