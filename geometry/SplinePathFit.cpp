@@ -1,5 +1,6 @@
 #include "geometry/SplinePathFit.h"
 
+#include "entities/KEntitySpline.h"
 #include "geometry/PiecewiseBezierCurve.h"
 
 #include <boost/geometry.hpp>
@@ -140,4 +141,13 @@ QPainterPath fitOutlinePath(const std::vector<QPointF> &points, double tolerance
     for (const std::vector<QPointF> &run : runs)
         appendRun(path, run, tolerance);
     return path;
+}
+
+KEntityHandle fitSplinePath(KEntityHandle entity, double tolerance)
+{
+    std::vector<QPointF> points;
+    if (entity)
+        points = entity->toPoints(0.001);
+    entity.reset();
+    return KEntityHandle(new KEntitySpline(fitOutlinePath(points, tolerance)));
 }
