@@ -1,6 +1,7 @@
 #include "geometry/EntityContours.h"
 
 #include "entities/EntityFlatten.h"
+#include "entities/CutPathConversions.h"
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityPolyline.h"
 #include "geometry/IslandOffsetter.h"
@@ -26,26 +27,6 @@ double extentKey(const KEntityHandle &e)
 {
     const QRectF r = e->boundingRect();
     return r.width() + r.height();
-}
-
-using BPoint = bg::model::d2::point_xy<double>;
-// One outer ring, clockwise when the points are taken forward for a
-// clockwise entity and backward otherwise; not closed explicitly.
-using OutlinePolygon = bg::model::polygon<BPoint, true, false>;
-
-OutlinePolygon outlineRing(const std::vector<QPointF> &points, bool forward)
-{
-    OutlinePolygon polygon;
-    auto &ring = polygon.outer();
-    ring.reserve(points.size());
-    if (forward) {
-        for (const QPointF &p : points)
-            ring.emplace_back(p.x(), p.y());
-    } else {
-        for (auto it = points.rbegin(); it != points.rend(); ++it)
-            ring.emplace_back(it->x(), it->y());
-    }
-    return polygon;
 }
 
 KEntityHandle polylineOnLayer(const QList<KPolylineVertex> &vertices, int layer)
@@ -205,17 +186,17 @@ void orderContours(const QList<KEntityHandle> &entities, QList<QList<KEntityHand
         orientContourGroup(found.last());
     } else {
         auto ringOf = [tolerance](const KEntityHandle &e) {
-            return outlineRing(e->toPoints(tolerance), e->isClockwise());
+            return pointsToRing(e->toPoints(tolerance), e->isClockwise());
         };
         while (!leaves.isEmpty()) {
             QList<KEntityHandle> group{leaves.takeFirst()};
             const QRectF outerBox = group.first()->boundingRect();
-            const OutlinePolygon outerRing = ringOf(group.first());
+            const KRingPolygon outerRing = ringOf(group.first());
             QList<KEntityHandle> rest;
             for (const KEntityHandle &leaf : leaves) {
                 bool inside = false;
                 if (outerBox.contains(leaf->boundingRect())) {
-                    const OutlinePolygon ring = ringOf(leaf);
+                    const KRingPolygon ring = ringOf(leaf);
                     inside = bg::within(ring, outerRing) || bg::equals(ring, outerRing);
                 }
                 (inside ? group : rest).append(leaf);
