@@ -3,6 +3,8 @@
 #include "entities/EntityFlatten.h"
 #include "entities/EntityGeometry.h"
 #include "entities/JQzxing.h"
+#include "entities/KEntityGroup.h"
+#include "entities/KEntityHatch.h"
 
 #include <QJsonObject>
 
@@ -35,6 +37,8 @@ KEntityBarcode::KEntityBarcode(const KBarcodeParams &params) : m_params(params)
     for (const KEntityHandle &o : qAsConst(m_outlines))
         o->setFlag(Selected, false);
     setBoundingBox(entitiesBoundingRect(m_outlines));
+    for (int i = 0; i < KEntityHatch::paramCount; ++i)
+        m_hatchParams.append(KHatchParam());
 }
 
 QString KEntityBarcode::formatName(qint32 format)
@@ -53,7 +57,10 @@ KEntityHandle KEntityBarcode::rebuilt(const KBarcodeParams &params) const
     fresh->setLayer(layer());
     fresh->hatchEnableContour = hatchEnableContour;
     fresh->hatchContourFirst = hatchContourFirst;
-    fresh->m_hatchSetParams = m_hatchSetParams;
+    const QList<KHatchParam> sets = hatchParams();
+    for (int i = 0; i < sets.size(); ++i)
+        fresh->setHatchParam(i, sets.at(i));
+    fresh->updateHatch();
     return h;
 }
 
@@ -156,10 +163,57 @@ void KEntityBarcode::fromJson(const QJsonObject &object)
     setLayer(layer()); // the outlines follow the stored layer
 }
 
+QList<KHatchParam> KEntityBarcode::hatchParams() const
+{
+    QMutexLocker lock(&m_hatchMutex);
+    return m_hatchParams;
+}
+
+bool KEntityBarcode::setHatchParam(int index, const KHatchParam &param)
+{
+    QMutexLocker lock(&m_hatchMutex);
+    if (index < 0 || index >= m_hatchParams.size())
+        return false;
+    m_hatchParams[index] = param;
+    setFlag(CutPathDirty, true);
+    return true;
+}
+
+void KEntityBarcode::updateHatch() const
+{
+    QMutexLocker lock(&m_hatchMutex);
+    // Without outlines there is nothing to fill; the lines stay stale.
+    if (!(flags() & CutPathDirty) || m_outlines.isEmpty())
+        return;
+    m_hatchLines.clear();
+    // One group, so the passes fill the code as a whole (holes included).
+    KEntityHatch hatch({KEntityHandle(new KEntityGroup(m_outlines))});
+    for (int i = 0; i < m_hatchParams.size(); ++i)
+        hatch.setHatchParam(i, m_hatchParams.at(i));
+    hatch.enableContour = false;
+    hatch.contourFirst = false;
+    hatch.generateHatchLines();
+    m_hatchLines = hatch.hatchLines();
+    const_cast<KEntityBarcode *>(this)->setFlag(CutPathDirty, false);
+}
+
+QList<KEntityHandle> KEntityBarcode::hatchLines() const
+{
+    QMutexLocker lock(&m_hatchMutex);
+    return m_hatchLines;
+}
+
 QList<KEntityHandle> KEntityBarcode::flatten() const
 {
-    // No hatch lines are generated yet: the outlines are the whole code.
-    return m_outlines;
+    if (m_outlines.isEmpty())
+        return {};
+    updateHatch();
+    const QList<KEntityHandle> lines = hatchLines();
+    if (lines.isEmpty())
+        return m_outlines;
+    if (!hatchEnableContour)
+        return lines;
+    return hatchContourFirst ? m_outlines + lines : lines + m_outlines;
 }
 
 QJsonObject KEntityBarcode::paramsToJson(const KBarcodeParams &p)
@@ -233,7 +287,10 @@ QJsonArray KEntityBarcode::toJsonArray() const
     QJsonObject hatch;
     hatch.insert(QStringLiteral("hatchEnableContour"), hatchEnableContour);
     hatch.insert(QStringLiteral("hatchContourFirst"), hatchContourFirst);
-    hatch.insert(QStringLiteral("hatchSetParams"), m_hatchSetParams);
+    QJsonArray sets;
+    for (const KHatchParam &p : hatchParams())
+        sets.append(p.toJson());
+    hatch.insert(QStringLiteral("hatchSetParams"), sets);
     return QJsonArray{paramsToJson(m_params), hatch};
 }
 
@@ -245,7 +302,8 @@ KEntityHandle KEntityBarcode::fromJsonArray(const QJsonArray &d)
     barcode->hatchEnableContour = hatch.value(QLatin1String("hatchEnableContour")).toBool();
     barcode->hatchContourFirst = hatch.value(QLatin1String("hatchContourFirst")).toBool();
     const QJsonArray sets = hatch.value(QLatin1String("hatchSetParams")).toArray();
-    for (int i = 0; i < sets.size() && i < 8; ++i)
-        barcode->m_hatchSetParams.append(sets.at(i));
+    // Elements beyond the eighth are refused by setHatchParam.
+    for (int i = 0; i < sets.size(); ++i)
+        barcode->setHatchParam(i, KHatchParam::fromJson(sets.at(i).toObject()));
     return h;
 }

@@ -2,8 +2,10 @@
 
 #include "entities/KBarcodeParams.h"
 #include "entities/KEntity.h"
+#include "entities/KHatchParam.h"
 
 #include <QJsonArray>
+#include <QMutex>
 
 // A one- or two-dimensional code on the drawing, rendered once at
 // construction into outline polylines that are marked and cut like any
@@ -51,8 +53,15 @@ public:
     bool isContainer() const override { return true; }
     QList<KEntityHandle> flattenChildren() const override { return flatten(); }
 
-    // The outlines (and, once generated, the hatch lines) in handing-out order.
+    // The outlines and hatch lines in handing-out order; regenerates stale lines first.
     QList<KEntityHandle> flatten() const;
+
+    QList<KHatchParam> hatchParams() const;
+    // False (and nothing changes) when index is outside 0..7; else marks the lines stale.
+    bool setHatchParam(int index, const KHatchParam &param);
+    // Regenerates the hatch lines when stale and there are outlines to fill.
+    void updateHatch() const;
+    QList<KEntityHandle> hatchLines() const;
 
     // Hand out the outlines together with hatch lines, and before them.
     bool hatchEnableContour = true;
@@ -70,6 +79,8 @@ private:
     KBarcodeParams m_params;
     QList<KEntityHandle> m_outlines;
     QString m_encodingError;
-    // The fill passes as stored, kept until the hatch generator takes them over.
-    QJsonArray m_hatchSetParams;
+    QList<KHatchParam> m_hatchParams;
+    mutable QList<KEntityHandle> m_hatchLines;
+    // Several threads may flatten one shared document: the first regenerates.
+    mutable QMutex m_hatchMutex;
 };

@@ -253,6 +253,7 @@ TEST(KEntityBarcode, JsonFormAndCodec)
     EXPECT_TRUE(r.hatchEnableContour);
     EXPECT_FALSE(r.hatchContourFirst);
     expectNear(vertexPoints(r), vertexPoints(*b));
+    r.flatten(); // the stale-lines bit is part of the flags word
     EXPECT_EQ(entityToJson(back), json);
 }
 
