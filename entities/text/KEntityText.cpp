@@ -3,10 +3,12 @@
 #include "entities/EntityFlatten.h"
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityGroup.h"
+#include "entities/KEntityHatch.h"
 #include "entities/KEntityPolyline.h"
 #include "entities/KEntitySpline.h"
 #include "entities/text/KShxFont.h"
 #include "entities/text/ShxGlyphPath.h"
+#include "geometry/EntityContours.h"
 
 #include <QDebug>
 #include <QFont>
@@ -161,6 +163,8 @@ bool nearMultipleOf(double a, double period)
 
 KEntityText::KEntityText(const KTextFields &fields) : m_fields(fields)
 {
+    for (int i = 0; i < KEntityHatch::paramCount; ++i)
+        m_hatchParams.append(KHatchParam());
     if (m_fields.isTextPath) {
         m_fields.alignment = 0;
         if (!m_fields.polygon.isEmpty()) {
@@ -426,7 +430,9 @@ KEntityHandle KEntityText::rebuilt(const KTextFields &fields) const
     text->setLayer(layer());
     text->hatchEnableContour = hatchEnableContour;
     text->hatchContourFirst = hatchContourFirst;
-    text->hatchSetParamsJson = hatchSetParamsJson;
+    for (int i = 0; i < m_hatchParams.size(); ++i)
+        text->setHatchParam(i, m_hatchParams.at(i));
+    text->updateHatch();
     return h;
 }
 
@@ -650,7 +656,10 @@ QJsonObject KEntityText::hatchSettingsJson() const
     QJsonObject o;
     o.insert(QStringLiteral("hatchEnableContour"), hatchEnableContour);
     o.insert(QStringLiteral("hatchContourFirst"), hatchContourFirst);
-    o.insert(QStringLiteral("hatchSetParams"), hatchSetParamsJson);
+    QJsonArray sets;
+    for (const KHatchParam &p : hatchParams())
+        sets.append(p.toJson());
+    o.insert(QStringLiteral("hatchSetParams"), sets);
     return o;
 }
 
@@ -659,15 +668,75 @@ void KEntityText::setHatchSettingsJson(const QJsonObject &o)
     hatchEnableContour = o.value(QLatin1String("hatchEnableContour")).toBool(false);
     hatchContourFirst = o.value(QLatin1String("hatchContourFirst")).toBool(false);
     const QJsonArray sets = o.value(QLatin1String("hatchSetParams")).toArray();
-    hatchSetParamsJson = QJsonArray();
-    for (int i = 0; i < sets.size() && i < 8; ++i)
-        hatchSetParamsJson.append(sets.at(i));
+    for (int i = 0; i < sets.size() && i < KEntityHatch::paramCount; ++i)
+        setHatchParam(i, KHatchParam::fromJson(sets.at(i).toObject()));
+}
+
+QList<KHatchParam> KEntityText::hatchParams() const
+{
+    QMutexLocker lock(&m_hatchMutex);
+    return m_hatchParams;
+}
+
+bool KEntityText::setHatchParam(int index, const KHatchParam &param)
+{
+    if (index < 0 || index >= KEntityHatch::paramCount)
+        return false;
+    QMutexLocker lock(&m_hatchMutex);
+    m_hatchParams[index] = param;
+    m_hatchDirty = true;
+    setFlag(CutPathDirty, true);
+    return true;
+}
+
+void KEntityText::updateHatch()
+{
+    QMutexLocker lock(&m_hatchMutex);
+    m_hatchDirty = true;
+    generateHatchLocked();
+}
+
+QList<KEntityHandle> KEntityText::hatchLines() const
+{
+    QMutexLocker lock(&m_hatchMutex);
+    generateHatchLocked();
+    return m_hatchLines;
+}
+
+void KEntityText::generateHatchLocked() const
+{
+    // The staleness is kept apart from the cut-path bit: building the cut path
+    // clears that bit and would leave the lines of a changed pass unmade.
+    if (!m_hatchDirty)
+        return;
+    m_hatchLines.clear();
+    m_hatchDirty = false;
+    bool anyEnabled = false;
+    for (const KHatchParam &p : m_hatchParams)
+        anyEnabled = anyEnabled || p.enable;
+    const QList<KEntityHandle> outlines = m_outlines;
+    if (!anyEnabled || outlines.isEmpty())
+        return;
+    KEntityHandle group(new KEntityGroup(outlines));
+    KEntityHatch hatch({group});
+    for (int i = 0; i < m_hatchParams.size(); ++i)
+        hatch.setHatchParam(i, m_hatchParams.at(i));
+    hatch.enableContour = false;
+    hatch.contourFirst = false;
+    hatch.setLayer(layer());
+    hatch.generateHatchLines();
+    m_hatchLines = hatch.hatchLines();
 }
 
 void KEntityText::setLayer(int layer)
 {
     KEntity::setLayer(layer);
     const int lay = KEntity::layer();
+    {
+        // The lines are made anew on the new layer.
+        QMutexLocker lock(&m_hatchMutex);
+        m_hatchDirty = true;
+    }
     for (const KEntityHandle &e : qAsConst(m_outlines)) {
         e->setLayer(lay);
         if (e->type() == Group)
@@ -685,7 +754,21 @@ QList<KEntityHandle> KEntityText::flatten() const
         if (m_outlines.isEmpty())
             return {};
     }
-    return flattenEntities(m_outlines);
+    const QList<KEntityHandle> lines = hatchLines();
+    QList<QList<KEntityHandle>> groups;
+    orderContours(m_outlines, groups, 0.01);
+    QList<KEntityHandle> contours;
+    for (const QList<KEntityHandle> &g : qAsConst(groups)) {
+        // Inner contours first: cutting the outer one frees the piece.
+        contours += g.mid(1);
+        if (!g.isEmpty())
+            contours.append(g.first());
+    }
+    if (lines.isEmpty())
+        return contours;
+    if (!hatchEnableContour)
+        return lines;
+    return hatchContourFirst ? contours + lines : lines + contours;
 }
 
 QPointF KEntityText::startPoint()

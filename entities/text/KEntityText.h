@@ -3,6 +3,7 @@
 // settings, and the glyph outlines laid out from them at construction.
 
 #include "entities/KEntity.h"
+#include "entities/KHatchParam.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -87,8 +88,15 @@ public:
 
     bool hatchEnableContour = true;
     bool hatchContourFirst = true;
-    // The stored hatch parameter sets of the job file, kept as read.
-    QJsonArray hatchSetParamsJson;
+
+    // The eight fill passes over the glyph outlines.
+    QList<KHatchParam> hatchParams() const;
+    // False (and nothing changes) when index is outside 0..7; marks the lines stale.
+    bool setHatchParam(int index, const KHatchParam &param);
+    // Marks the hatch lines stale and generates them anew.
+    void updateHatch();
+    // One group per enabled pass that made lines; generated first when stale.
+    QList<KEntityHandle> hatchLines() const;
 
     // The three polylines of a character without glyph, at the origin.
     static QList<KEntityHandle> missingGlyphBox(double h, double w);
@@ -112,10 +120,16 @@ private:
     PathPoint pointOnTextPath(double distance);
     void finishConstruction();
     KEntityHandle rebuilt(const KTextFields &fields) const;
+    // Caller holds m_hatchMutex.
+    void generateHatchLocked() const;
 
     KTextFields m_fields;
     QPainterPath m_textPath;
     double m_glyphTop = 1.0;
     QList<KEntityHandle> m_outlines;
     mutable QMutex m_layoutMutex;
+    QList<KHatchParam> m_hatchParams;
+    mutable QList<KEntityHandle> m_hatchLines;
+    mutable bool m_hatchDirty = true;
+    mutable QMutex m_hatchMutex;
 };

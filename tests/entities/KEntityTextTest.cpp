@@ -495,3 +495,126 @@ TEST(KEntityTextJson, EmptyTextAndFlatten)
     const QPointF near = t->nearestPoint(QPointF(-100, 0));
     EXPECT_TRUE(t->boundingRect().adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(near));
 }
+
+namespace {
+bool boxInside(const QRectF &outer, const QRectF &inner)
+{
+    // Not QRectF::contains: a level hatch line has an empty box.
+    const double e = 1e-6;
+    return inner.left() >= outer.left() - e && inner.right() <= outer.right() + e && inner.top() >= outer.top() - e
+           && inner.bottom() <= outer.bottom() + e;
+}
+
+KHatchParam enabledPass(double distance, double angle = 0)
+{
+    KHatchParam p;
+    p.enable = true;
+    p.type = KHatchParam::TwoWay;
+    p.distance = distance;
+    p.angle = angle;
+    p.penNo = 3;
+    return p;
+}
+} // namespace
+
+TEST(KEntityTextContours, HolesBeforeTheirOuterContour)
+{
+    struct Case
+    {
+        const char *font;
+        const char *text;
+        int contours; // of the one glyph
+    };
+    for (const Case &c : {Case{"DejaVu Sans", "B", 3}, Case{"WenQuanYi Micro Hei", "回", 4}}) {
+        SCOPED_TRACE(c.text);
+        KTextFields f = trueType(QString::fromUtf8(c.text));
+        f.fontName = QString::fromLatin1(c.font);
+        const QList<KEntityHandle> list = make(f)->flatten();
+        ASSERT_EQ(list.size(), c.contours);
+        const QRectF outer = list.last()->boundingRect();
+        for (int i = 0; i + 1 < list.size(); ++i) {
+            EXPECT_TRUE(boxInside(outer, list.at(i)->boundingRect())) << i;
+            EXPECT_LT(list.at(i)->boundingRect().width(), outer.width() * 0.95) << i;
+        }
+    }
+
+    // Two glyphs: each glyph's set is complete before the next one starts.
+    const QList<KEntityHandle> two = make(trueType(QStringLiteral("BB")))->flatten();
+    ASSERT_EQ(two.size(), 6);
+    const QRectF first = two.at(2)->boundingRect();
+    const QRectF second = two.at(5)->boundingRect();
+    EXPECT_LT(first.right(), second.left());
+    for (int i : {0, 1})
+        EXPECT_TRUE(boxInside(first, two.at(i)->boundingRect()));
+    for (int i : {3, 4})
+        EXPECT_TRUE(boxInside(second, two.at(i)->boundingRect()));
+}
+
+TEST(KEntityTextContours, HatchPassesAndOrder)
+{
+    auto t = make(trueType(QStringLiteral("B")));
+    ASSERT_EQ(t->hatchParams().size(), 8);
+    EXPECT_TRUE(t->hatchLines().isEmpty()); // no pass enabled
+    EXPECT_FALSE(t->setHatchParam(8, enabledPass(0.5)));
+    EXPECT_FALSE(t->setHatchParam(-1, enabledPass(0.5)));
+    EXPECT_TRUE(t->hatchLines().isEmpty());
+
+    ASSERT_TRUE(t->setHatchParam(1, enabledPass(0.5)));
+    const QList<KEntityHandle> lines = t->hatchLines();
+    ASSERT_EQ(lines.size(), 1);
+    const QList<KEntityHandle> strokes = flattenEntities(lines);
+    ASSERT_GT(strokes.size(), 5);
+    const QRectF glyph = t->boundingRect();
+    for (const KEntityHandle &s : strokes)
+        EXPECT_TRUE(boxInside(glyph.adjusted(-0.01, -0.01, 0.01, 0.01), s->boundingRect()));
+
+    QList<KEntityHandle> out = t->flatten();
+    ASSERT_EQ(out.size(), 4);
+    EXPECT_EQ(out.last(), lines.first());
+    t->hatchContourFirst = false;
+    out = t->flatten();
+    ASSERT_EQ(out.size(), 4);
+    EXPECT_EQ(out.first(), lines.first());
+    t->hatchEnableContour = false;
+    EXPECT_EQ(t->flatten(), lines);
+
+    // A copy carries the passes and has its own lines.
+    const KEntityHandle moved = t->translated(5, 0);
+    const KEntityText &m = asText(moved);
+    ASSERT_EQ(m.hatchLines().size(), 1);
+    EXPECT_NEAR(m.hatchLines().first()->boundingRect().left(), lines.first()->boundingRect().left() + 5, 1e-3);
+
+    // Turning the pass off drops the lines, even after the cut path was built.
+    t->cutPath();
+    KHatchParam off = enabledPass(0.5);
+    off.enable = false;
+    ASSERT_TRUE(t->setHatchParam(1, off));
+    EXPECT_TRUE(t->hatchLines().isEmpty());
+    t->cutPath();
+    ASSERT_TRUE(t->setHatchParam(1, enabledPass(0.5)));
+    EXPECT_EQ(t->hatchLines().size(), 1);
+}
+
+TEST(KEntityTextContours, HatchPassesRoundTripThroughTheJobFile)
+{
+    auto t = make(trueType(QStringLiteral("回"), 5, 5));
+    const QJsonObject fresh = entityToJson(t);
+    EXPECT_EQ(fresh.value(QStringLiteral("d")).toArray().at(1).toObject().value(QStringLiteral("hatchSetParams"))
+                  .toArray()
+                  .size(),
+              8);
+
+    t->setHatchParam(2, enabledPass(0.3, 0.5));
+    t->setHatchParam(7, enabledPass(0.7, 1.2));
+    const QJsonObject job = QJsonDocument::fromJson(QJsonDocument(entityToJson(t)).toJson()).object();
+    const KEntityHandle back = entityFromJson(job);
+    ASSERT_TRUE(back);
+    const KEntityText &b = asText(back);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(b.hatchParams().at(i).toJson(), t->hatchParams().at(i).toJson()) << i;
+    EXPECT_TRUE(b.hatchParams().at(2).enable);
+    EXPECT_DOUBLE_EQ(b.hatchParams().at(7).distance, 0.7);
+    EXPECT_EQ(entityToJson(back), entityToJson(t));
+    ASSERT_EQ(b.hatchLines().size(), 1);
+    EXPECT_EQ(flattenEntities(b.hatchLines()).size(), flattenEntities(t->hatchLines()).size());
+}
