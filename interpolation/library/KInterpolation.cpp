@@ -2,7 +2,7 @@
 
 #include "interpolation/core/PathMerge.h"
 #include "interpolation/library/CornerPass.h"
-#include "interpolation/library/PiecePlanner.h"
+#include "interpolation/library/SectionPlanner.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "interpolation/library/PiecePlanner.h"
+#include "interpolation/library/SectionPlanner.h"
 
 #include "interpolation/core/CubicSpline.h"
 #include "interpolation/core/PathGeometry.h"

@@ -1,7 +1,7 @@
 #include "interpolation/core/CubicSpline.h"
 #include "interpolation/library/CornerPass.h"
 #include "interpolation/library/KInterpolation.h"
-#include "interpolation/library/PiecePlanner.h"
+#include "interpolation/library/SectionPlanner.h"
 #include "tests/interpolation/PathChecks.h"
 
 #include <gtest/gtest.h>
