@@ -18,7 +18,14 @@
 using KTreePoint = boost::geometry::model::d2::point_xy<double>;
 using KTreeBox = boost::geometry::model::box<KTreePoint>;
 using KTreeValue = std::pair<KTreeBox, KEntityHandle>;
-using KEntityTree = boost::geometry::index::rtree<KTreeValue, boost::geometry::index::rstar<16>>;
+
+// A class rather than an alias so that entity headers can declare it ahead.
+class KEntityTree : public boost::geometry::index::rtree<KTreeValue, boost::geometry::index::rstar<16>>
+{
+public:
+    using Base = boost::geometry::index::rtree<KTreeValue, boost::geometry::index::rstar<16>>;
+    using Base::Base;
+};
 
 // (min x, min y) to (max x, max y) of a rectangle given as two corners.
 KTreeBox treeBox(double minX, double minY, double maxX, double maxY);

@@ -2,6 +2,7 @@
 
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityPolyline.h"
+#include "entities/LeadInterference.h"
 #include "entities/MicroJoints.h"
 #include "settings/KLayerDefaults.h"
 #include "settings/KUserSetting.h"
@@ -207,6 +208,24 @@ void KEntity::setInvalidLeads(const QList<KLeadLine> &leads)
         m_userData.insert(QStringLiteral("invLead"), numbers);
     }
     m_flags |= CutPathDirty;
+}
+
+QList<KLeadLine> KEntity::leadLines(const KEntityTree &tree)
+{
+    const bool recut = hasRecutLeadOut(*this);
+    QList<KLeadLine> blocked;
+    for (const KLeadLine &lead : cutPath().leadSegments()) {
+        const bool leadOut = lead.number == -2;
+        if (!isLeadFree(m_order, lead.segment, !leadOut, tree, recut && leadOut))
+            blocked.append(lead);
+    }
+    return blocked;
+}
+
+QList<KLeadLine> KEntity::checkLeadInterference(bool changePos, bool changeSize, const QList<KLeadLine> &blocked,
+                                                const KEntityTree &tree)
+{
+    return repairLeads(*this, changePos, changeSize, blocked, tree);
 }
 
 void KEntity::setMicroJoints(bool add)

@@ -18,6 +18,7 @@
 #include <vector>
 
 class KEntity;
+class KEntityTree;
 class QPainter;
 
 // Every entity is held and passed through this shared pointer; lists of
@@ -145,6 +146,13 @@ public:
     void setLeads(bool add);
     void setCompensation(bool add);
     void setInvalidLeads(const QList<KLeadLine> &leads);
+    // The leads of the processed cut path that cross an outline of the tree
+    // (the compensated outlines of the document) or cut back through their own.
+    QList<KLeadLine> leadLines(const KEntityTree &tree);
+    // Repairs the blocked leads (moves the start, or shortens them) and returns
+    // those that stay blocked, for setInvalidLeads.
+    QList<KLeadLine> checkLeadInterference(bool changePos, bool changeSize, const QList<KLeadLine> &blocked,
+                                           const KEntityTree &tree);
     void setMicroJoints(bool add);
     void addManualMicroJoint(double position, double length);
     void setStartPosition(double r);
