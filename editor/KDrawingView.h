@@ -1,20 +1,107 @@
 #pragma once
 
+#include <QColor>
+#include <QMutex>
+#include <QPointF>
 #include <QQuickPaintedItem>
+#include <QRectF>
+#include <QSet>
 #include <QString>
 
 // The canvas of the main window and the notification channel of the whole
 // system: editor feedback, log messages, warnings and "the drawing changed"
 // all travel through its signals to the main window's bottom panel and views.
+//
+// It also holds the view transform and the display switches that entity
+// painting reads: a drawing point (x, y) is on screen at
+// (factor * x + offset.x, offset.y - factor * y).
 class KDrawingView : public QQuickPaintedItem
 {
     Q_OBJECT
+    Q_PROPERTY(double factor READ factor WRITE setFactor NOTIFY factorChanged)
+    Q_PROPERTY(QPointF offset READ offset WRITE setOffset NOTIFY offsetChanged)
+    Q_PROPERTY(bool startPointVisible READ startPointVisible WRITE setStartPointVisible NOTIFY startPointVisibleChanged)
+    Q_PROPERTY(bool orderVisible READ orderVisible WRITE setOrderVisible NOTIFY orderVisibleChanged)
+    Q_PROPERTY(bool arrowVisible READ arrowVisible WRITE setArrowVisible NOTIFY arrowVisibleChanged)
+    Q_PROPERTY(bool jumplineVisible READ jumplineVisible WRITE setJumplineVisible NOTIFY jumplineVisibleChanged)
+    Q_PROPERTY(bool notClosedRectVisible READ notClosedRectVisible WRITE setNotClosedRectVisible NOTIFY
+                   notClosedRectVisibleChanged)
+    Q_PROPERTY(bool notClosedRedVisible READ notClosedRedVisible WRITE setNotClosedRedVisible NOTIFY
+                   notClosedRedVisibleChanged)
+    Q_PROPERTY(double dragX READ dragX WRITE setDragX NOTIFY dragXChanged)
+    Q_PROPERTY(double dragY READ dragY WRITE setDragY NOTIFY dragYChanged)
+    Q_PROPERTY(int entitiesCount READ entitiesCount WRITE setEntitiesCount NOTIFY entitiesCountChanged)
+    Q_PROPERTY(int selectedCount READ selectedCount WRITE setSelectedCount NOTIFY selectedCountChanged)
+    Q_PROPERTY(int flattenCount READ flattenCount WRITE setFlattenCount NOTIFY flattenCountChanged)
+    Q_PROPERTY(QColor cutRangeColor READ cutRangeColor WRITE setCutRangeColor NOTIFY cutRangeColorChanged)
+    Q_PROPERTY(QColor startPointColor READ startPointColor WRITE setStartPointColor NOTIFY startPointColorChanged)
+    Q_PROPERTY(QColor orderColor READ orderColor WRITE setOrderColor NOTIFY orderColorChanged)
+    Q_PROPERTY(QColor jumpLineColor READ jumpLineColor WRITE setJumpLineColor NOTIFY jumpLineColorChanged)
+    Q_PROPERTY(bool showLayer0StartOrderJLine READ showLayer0StartOrderJLine WRITE setShowLayer0StartOrderJLine
+                   NOTIFY showLayer0StartOrderJLineChanged)
+    Q_PROPERTY(QSet<int> startPntOrderArrowJLineOmitLayers READ startPntOrderArrowJLineOmitLayers WRITE
+                   setStartPntOrderArrowJLineOmitLayers NOTIFY startPntOrderArrowJLineOmitLayersChanged)
 
 public:
     explicit KDrawingView(QQuickItem *parent = nullptr);
     static KDrawingView *instance();
 
     void paint(QPainter *painter) override;
+
+    double factor() const { return m_factor; }
+    void setFactor(double factor);
+    QPointF offset() const { return m_offset; }
+    void setOffset(const QPointF &offset);
+    bool startPointVisible() const { return m_startPointVisible; }
+    void setStartPointVisible(bool on);
+    bool orderVisible() const { return m_orderVisible; }
+    void setOrderVisible(bool on);
+    bool arrowVisible() const { return m_arrowVisible; }
+    void setArrowVisible(bool on);
+    bool jumplineVisible() const { return m_jumplineVisible; }
+    void setJumplineVisible(bool on);
+    bool notClosedRectVisible() const { return m_notClosedRectVisible; }
+    void setNotClosedRectVisible(bool on);
+    bool notClosedRedVisible() const { return m_notClosedRedVisible; }
+    void setNotClosedRedVisible(bool on);
+    double dragX() const { return m_dragX; }
+    void setDragX(double x);
+    double dragY() const { return m_dragY; }
+    void setDragY(double y);
+    int entitiesCount() const { return m_entitiesCount; }
+    void setEntitiesCount(int count);
+    int selectedCount() const { return m_selectedCount; }
+    void setSelectedCount(int count);
+    int flattenCount() const { return m_flattenCount; }
+    void setFlattenCount(int count);
+    QColor cutRangeColor() const { return m_cutRangeColor; }
+    void setCutRangeColor(const QColor &color);
+    QColor startPointColor() const { return m_startPointColor; }
+    void setStartPointColor(const QColor &color);
+    QColor orderColor() const { return m_orderColor; }
+    void setOrderColor(const QColor &color);
+    QColor jumpLineColor() const { return m_jumpLineColor; }
+    void setJumpLineColor(const QColor &color);
+    // Stored for the settings screens; the drawing does not read it.
+    bool showLayer0StartOrderJLine() const;
+    void setShowLayer0StartOrderJLine(bool on);
+    // Layers without start points, order numbers, jump lines and direction
+    // arrows. Readers get a copy taken under the set's own lock.
+    QSet<int> startPntOrderArrowJLineOmitLayers() const;
+    void setStartPntOrderArrowJLineOmitLayers(const QSet<int> &layers);
+    bool isLayerOmitted(int layer) const;
+
+public slots:
+    // Fits a drawing rectangle into the item with a 10 % margin.
+    void fitRect(const QRectF &rect);
+    // Zooms by 1/0.7 (in) or 0.7 (out) keeping the drawing point under ref still.
+    void zoomIn(const QPointF &ref);
+    void zoomOut(const QPointF &ref);
+    // Moves the drawing by delta screen pixels.
+    void move(const QPointF &delta);
+    QPointF worldToScreen(const QPointF &pt) const;
+    QPointF screenToWorld(const QPointF &pt) const;
+    void sendUpdate_slot();
 
 signals:
     // One line of editor feedback ("取消", "完成" ...).
@@ -27,4 +114,50 @@ signals:
     void notifyQmlWarning(const QString &text);
     // The current document or the view changed: repaint.
     void notifyUpdate();
+    void sendUpdate();
+
+    void factorChanged();
+    void offsetChanged();
+    void startPointVisibleChanged();
+    void orderVisibleChanged();
+    void arrowVisibleChanged();
+    void jumplineVisibleChanged();
+    void notClosedRectVisibleChanged();
+    void notClosedRedVisibleChanged();
+    void dragXChanged();
+    void dragYChanged();
+    void entitiesCountChanged();
+    void selectedCountChanged();
+    void flattenCountChanged();
+    void cutRangeColorChanged();
+    void startPointColorChanged();
+    void orderColorChanged();
+    void jumpLineColorChanged();
+    void showLayer0StartOrderJLineChanged();
+    void startPntOrderArrowJLineOmitLayersChanged();
+
+private:
+    void zoomTo(double factor, const QPointF &ref);
+
+    double m_factor = 1;
+    QPointF m_offset;
+    bool m_startPointVisible = true;
+    bool m_orderVisible = false;
+    bool m_arrowVisible = true;
+    bool m_jumplineVisible = false;
+    bool m_notClosedRectVisible = false;
+    bool m_notClosedRedVisible = false;
+    double m_dragX = 0;
+    double m_dragY = 0;
+    int m_entitiesCount = 0;
+    int m_selectedCount = 0;
+    int m_flattenCount = 0;
+    QColor m_cutRangeColor = QColor(0xff, 0xff, 0xff);
+    QColor m_startPointColor = QColor(0xff, 0xff, 0xff);
+    QColor m_orderColor = QColor(0xff, 0xff, 0xff);
+    QColor m_jumpLineColor = QColor(0xff, 0xff, 0x00);
+    mutable QMutex m_showLayer0Mutex;
+    bool m_showLayer0StartOrderJLine = false;
+    mutable QMutex m_omitLayersMutex;
+    QSet<int> m_omitLayers;
 };

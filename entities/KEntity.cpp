@@ -1,5 +1,7 @@
 #include "entities/KEntity.h"
 
+#include "editor/KDrawingView.h"
+#include "entities/CutPathConversions.h"
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityPolyline.h"
 #include "entities/LeadInterference.h"
@@ -10,6 +12,7 @@
 #include <QJsonArray>
 #include <QLineF>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPolygonF>
 #include <cmath>
 #include <limits>
@@ -81,16 +84,205 @@ QList<QPointF> KEntity::innerVertices() const
     return {};
 }
 
+namespace {
+// Cosmetic one-pixel pens with square caps and bevel joins.
+QPen viewPen(const QColor &color, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(QBrush(color), 0, style, Qt::SquareCap, Qt::BevelJoin);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+void drawClosedBox(QPainter *painter, const QRectF &r)
+{
+    // A polyline, not a polygon: the painter's brush must not fill it.
+    const QPointF pts[5] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()};
+    painter->drawPolyline(pts, 5);
+}
+
+// The uncompensated outline as flag-free segments (arcs keep their arc bit).
+KCutPath uncompensatedOutline(const KEntity &entity, double factor)
+{
+    KCutPath path;
+    switch (entity.type()) {
+    case KEntity::Polyline:
+    case KEntity::Arc:
+    case KEntity::Circle:
+        path = entity.toCutPath(1.0 / factor);
+        break;
+    case KEntity::Line:
+    case KEntity::Spline:
+    case KEntity::Ellipse: {
+        const std::vector<QPointF> pts = entity.toPoints(1.0 / factor);
+        for (size_t i = 1; i < pts.size(); ++i)
+            path.segments.push_back(KPathSegment::line(pts[i - 1], pts[i]));
+        break;
+    }
+    default:
+        break;
+    }
+    for (KPathSegment &seg : path.segments)
+        seg.flags &= KPathSegment::Arc;
+    return path;
+}
+
+// Repeat-count badge: a blue 20-pixel disc at the screen position of the
+// entity's top-right corner, the same size at every zoom.
+void drawRepeatBadge(QPainter *painter, const KEntity &entity, int count)
+{
+    const QPointF corner = painter->transform().map(QPointF(entity.maxX(), entity.maxY()));
+    painter->save();
+    painter->resetTransform();
+    const QRectF box(corner, QSizeF(20, 20));
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(Qt::blue));
+    painter->drawEllipse(box);
+    painter->setPen(viewPen(QColor(Qt::white)));
+    painter->setBrush(Qt::transparent);
+    painter->drawEllipse(box);
+    QFont font;
+    font.setPointSize(10);
+    painter->setFont(font);
+    painter->drawText(box, Qt::AlignCenter, QString::number(count));
+    painter->restore();
+}
+} // namespace
+
+QColor KEntity::drawColor(const KEntity &entity)
+{
+    if (!(entity.flags() & ColorByLayer))
+        return QColor(0xff, 0xff, 0xff);
+    if (!entity.isClosed() && KDrawingView::instance()->notClosedRedVisible())
+        return QColor(0xff, 0x00, 0x00);
+    if (entity.flags() & CutDone)
+        return QColor(0x80, 0x80, 0x00);
+    if (entity.flags() & ManualOrderPending)
+        return QColor(0xff, 0xff, 0xff);
+    if (isEntitySelectable(entity))
+        return QColor(0xff, 0x00, 0xff);
+    return layerColor(entity.layer());
+}
+
 void KEntity::paint(QPainter *painter)
 {
-    // Plain outline in drawing coordinates; the canvas sets up the transform.
     if (!painter)
         return;
-    const std::vector<QPointF> pts = toPoints(0.01);
-    if (pts.size() == 1)
-        painter->drawPoint(pts.front());
-    else if (pts.size() > 1)
-        painter->drawPolyline(pts.data(), int(pts.size()));
+    KDrawingView *view = KDrawingView::instance();
+    const double factor = view->factor();
+    painter->save();
+    const double w = maxX() - minX();
+    const double h = maxY() - minY();
+    if (factor * std::max(w, h) < 5) {
+        // Too small to show any shape: one point costs least.
+        painter->setPen(viewPen(drawColor(*this)));
+        painter->drawPoint(QPointF(minX(), maxY()));
+        painter->restore();
+        return;
+    }
+
+    PaintState state;
+    const int lay = layer();
+    if (hasUserValue(QStringLiteral("cs"))) {
+        const KCutPath outline = uncompensatedOutline(*this, factor);
+        for (const KPathSegment &seg : outline.segments)
+            paintSegment(painter, *this, state, seg, lay);
+    }
+    if (hasUserValue(QStringLiteral("mc"))) {
+        const int count = userValue(QStringLiteral("mc")).toMap().value(QStringLiteral("c")).toInt();
+        drawRepeatBadge(painter, *this, count);
+    }
+    const KCutPath &path = cutPath();
+    for (const KPathSegment &seg : path.segments)
+        paintSegment(painter, *this, state, seg, lay);
+    if (!isClosed() && view->notClosedRectVisible() && !path.isEmpty())
+        drawClosedBox(painter, cutPathBoundingRect(path));
+    painter->restore();
+}
+
+void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState &state,
+                           const KPathSegment &segment, int layer)
+{
+    KDrawingView *view = KDrawingView::instance();
+    const double factor = view->factor();
+    const double length = segment.segmentLength() * factor;
+    const quint8 f = segment.flags;
+    const bool laserOff = f & KPathSegment::LaserOff;
+
+    if (f & KPathSegment::PointMark) {
+        const QPointF at = painter->transform().map(segment.startPoint());
+        painter->save();
+        painter->resetTransform();
+        painter->setPen(viewPen(QColor(Qt::white)));
+        painter->setBrush(isEntitySelectable(entity) ? QColor(Qt::transparent) : QColor(Qt::white));
+        painter->drawEllipse(at, 3.0, 3.0);
+        painter->restore();
+        return;
+    }
+    if (f & KPathSegment::RingCut) {
+        if (state.ringPoints.isEmpty()) {
+            state.ringPoints << segment.startPoint() << segment.endPoint();
+            return;
+        }
+        const QPointF p = segment.startPoint();
+        QPainterPath loop(p);
+        loop.cubicTo(state.ringPoints.at(0), state.ringPoints.at(1), p);
+        painter->strokePath(loop, viewPen(QColor(laserOff ? Qt::gray : Qt::white)));
+        state.ringPoints.clear();
+        return;
+    }
+    if (f & KPathSegment::Lead) {
+        if (length < 3)
+            return;
+        if (f & KPathSegment::InvalidLead) {
+            painter->setPen(viewPen(QColor(Qt::red)));
+            const KEntityHandle lead = segmentToEntity(segment);
+            if (lead)
+                drawClosedBox(painter, lead->boundingRect());
+        } else if (laserOff) {
+            painter->setPen(viewPen(QColor(Qt::gray), Qt::DashLine));
+        } else {
+            painter->setPen(viewPen(QColor(Qt::white)));
+        }
+    } else {
+        if (laserOff)
+            return;
+        if (f & KPathSegment::Compensated) {
+            painter->setPen(viewPen(QColor(Qt::white)));
+        } else {
+            const bool dashed = isEntitySelectable(entity) && KUserSetting::instance()->selectEntityDashShow();
+            painter->setPen(viewPen(drawColor(entity), dashed ? Qt::DashLine : Qt::SolidLine));
+        }
+    }
+
+    // Runs of tiny segments become one point per 0.8 to 1.2 pixels.
+    state.thinLength += length;
+    if (state.thinLength > 1.2) {
+        state.thinLength = 0;
+        if (segment.isArc()) {
+            const double a0 = segment.startAngle();
+            painter->drawPolyline(
+                arcToPolygon(segment.cx(), segment.cy(), segment.radius(), a0, a0 + segment.sweep(), 1.0 / factor));
+        } else {
+            painter->drawLine(segment.startPoint(), segment.endPoint());
+        }
+    } else if (state.thinLength > 0.8) {
+        state.thinLength = 0;
+        painter->drawPoint(segment.startPoint());
+    }
+
+    if (view->arrowVisible() && !(f & KPathSegment::Compensated) && !view->isLayerOmitted(layer)) {
+        state.arrowLength += length;
+        if (state.arrowLength > 80) {
+            state.arrowLength = 0;
+            const QPointF e = segment.endPoint();
+            const double theta = segment.endTangentAngle();
+            const double size = 10.0 / factor;
+            for (const double turn : {150.0, -150.0}) {
+                const double a = theta + turn * M_PI / 180.0;
+                painter->drawLine(e, e + QPointF(size * std::cos(a), size * std::sin(a)));
+            }
+        }
+    }
 }
 
 QJsonObject KEntity::toJson() const

@@ -5,6 +5,7 @@
 #include "entities/ManualMicroJoint.h"
 
 #include <QAtomicInt>
+#include <QColor>
 #include <QJsonObject>
 #include <QList>
 #include <QMap>
@@ -158,6 +159,22 @@ public:
     void setStartPosition(double r);
     void setOverCut(bool isGap, bool add);
     void setRingCut(bool add);
+
+    // --- painting (GUI thread; reads the canvas switches) ---
+    // What one paint call carries from segment to segment; empty at its start.
+    struct PaintState
+    {
+        double thinLength = 0;     // pixels since the last drawn segment
+        double arrowLength = 0;    // pixels since the last arrow
+        QList<QPointF> ringPoints; // start and end of a ring-cut loop's first segment
+    };
+    // The display colour: white when not coloured by layer, red when open and
+    // the canvas marks open outlines, dark yellow when cut, white while waiting
+    // for a manual order, magenta when selected, else the layer's colour.
+    static QColor drawColor(const KEntity &entity);
+    // One segment of the processed path with its pen, thinning and arrow.
+    static void paintSegment(QPainter *painter, const KEntity &entity, PaintState &state,
+                             const KPathSegment &segment, int layer);
 
     // --- attribute helpers ---
     void copyAttributesTo(const KEntityHandle &target) const;

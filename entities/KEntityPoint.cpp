@@ -1,5 +1,9 @@
 #include "entities/KEntityPoint.h"
 
+#include "editor/KDrawingView.h"
+
+#include <QPainter>
+
 KEntityPoint::KEntityPoint(double x, double y) : m_x(x), m_y(y)
 {
     setBoundingBox(x, y, x + 1e-10, y + 1e-10);
@@ -70,4 +74,16 @@ KCutPath KEntityPoint::toCutPath(double tolerance) const
     KCutPath path = KEntity::toCutPath(tolerance);
     path.segments.push_back(KPathSegment::line(position(), position()));
     return path;
+}
+
+void KEntityPoint::paint(QPainter *painter)
+{
+    if (!painter)
+        return;
+    const double r = 3.0 / KDrawingView::instance()->factor();
+    painter->save();
+    painter->setPen(QColor(0, 0, 0, 0));
+    painter->setBrush(drawColor(*this));
+    painter->drawEllipse(position(), r, r);
+    painter->restore();
 }

@@ -21,6 +21,8 @@ public:
     QPointF startPoint() override { return position(); }
     QPointF endPoint() override { return position(); }
     KCutPath toCutPath(double tolerance) const override;
+    // A disc of 3 pixels radius in the draw colour at every zoom; no markers.
+    void paint(QPainter *painter) override;
 
     QPointF position() const { return QPointF(m_x, m_y); }
 
