@@ -1,3 +1,4 @@
+#include "editor/KDrawingView.h"
 #include "entities/KEntityBarcode.h"
 
 #include "BarcodeTestSupport.h"
@@ -169,14 +170,20 @@ TEST(KEntityBarcode, LayerPointsAndPainting)
     const QPointF near = h->nearestPoint(QPointF(-7, 7));
     EXPECT_NEAR(near.x(), -5, 1e-9);
     EXPECT_NEAR(near.y(), 5, 1e-9);
-    QImage image(50, 50, QImage::Format_ARGB32);
+    // At 20 pixels per millimetre the cells are large enough to be drawn as outlines.
+    KDrawingView::instance()->setFactor(20);
+    QImage image(300, 300, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
-    painter.translate(25, 25);
-    painter.setPen(Qt::black);
+    painter.translate(150, 150);
+    painter.scale(20, 20);
     h->paint(&painter);
     painter.end();
-    EXPECT_NE(image.pixel(25 - 5, 25 - 5), QColor(Qt::white).rgb());
+    bool drawn = false;
+    for (int y = 49; y <= 51; ++y)
+        for (int x = 49; x <= 51; ++x)
+            drawn |= image.pixel(x, y) != QColor(Qt::white).rgb();
+    EXPECT_TRUE(drawn); // the corner (-5, -5) of the finder pattern
 }
 
 TEST(KEntityBarcode, FailedEncodingsAreMarked)
