@@ -464,3 +464,30 @@ TEST_F(EntityPainting, PointsAndCustomEntitiesAreThreePixelDiscs)
         EXPECT_EQ(c.lit().size(), c.lit(magenta).size() + c.lit(layer).size());
     }
 }
+
+TEST_F(EntityPainting, LeadsOfTheProcessedPathAreWhiteAndRedOnceFoundInvalid)
+{
+    KDrawingView::instance()->setArrowVisible(false);
+    KEntityPolyline square({{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0, 20, 0}, {0, 0, 0}});
+    square.setUserValue(QStringLiteral("li"), QVariantMap{{QStringLiteral("t"), 1},
+                                                          {QStringLiteral("a"), M_PI / 2},
+                                                          {QStringLiteral("l"), 5.0},
+                                                          {QStringLiteral("n"), false}});
+    square.setFlag(KEntity::CutPathDirty);
+    ASSERT_EQ(square.cutPath().leadSegments().size(), 1);
+    const QRgb own = rgbOf(KEntity::drawColor(square));
+    const QRgb white = qRgb(255, 255, 255), red = qRgb(255, 0, 0);
+
+    Canvas c(4, QPointF(50, 150));
+    c.paint(square);
+    EXPECT_GE(c.lit(white).size(), 18); // 5 mm at 4 px/mm
+    EXPECT_GE(c.lit(own).size(), 300);
+    EXPECT_TRUE(c.lit(red).isEmpty());
+
+    square.setUserValue(QStringLiteral("invLead"), QVariantList{-1});
+    square.setFlag(KEntity::CutPathDirty);
+    Canvas d(4, QPointF(50, 150));
+    d.paint(square);
+    EXPECT_TRUE(d.lit(white).isEmpty());
+    EXPECT_GE(d.lit(red).size(), 18);
+}
