@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entities/KEntity.h"
+#include "entities/HatchGeneration.h"
 #include "entities/KHatchParam.h"
 
 #include <QJsonArray>
@@ -67,13 +68,3 @@ private:
     mutable QList<KEntityHandle> m_hatchLines;
     mutable QMutex m_generateMutex;
 };
-
-// The line entities of one pass over the boundaries; empty when nothing is made.
-QList<KEntityHandle> buildHatchLines(const QList<KEntityHandle> &boundaries, const KHatchParam &param,
-                                     double tolerance);
-// Concentric circles inside one circle boundary (kind 3 on a lone circle).
-QList<KEntityHandle> concentricCircleHatch(const KEntityHandle &circle, const KHatchParam &param);
-// At most one Archimedean spiral polyline inside (outer) or around a circle;
-// other entities give nothing.
-QList<KEntityHandle> spiralForCircle(const KEntityHandle &circle, double spacing, int turns, bool outer, int pen,
-                                     int hatchDir);

@@ -1,7 +1,11 @@
-// Scan-line hatching of a 200 x 200 mm region with three round islands at
-// 0.05 mm spacing (4000 lines), in the four scan modes, beside a plain
-// Boost.Geometry clip of the same horizontal scan lines against the region.
+// Hatching of a 200 x 200 mm region with three round islands at 0.05 mm
+// spacing: the four scan modes (4000 lines) beside a plain Boost.Geometry
+// clip of the same horizontal scan lines against the region, and the
+// concentric and contour-offset passes over the region's entities.
 
+#include "entities/KEntityCircle.h"
+#include "entities/KEntityHatch.h"
+#include "entities/KEntityPolyline.h"
 #include "entities/KHatchGenerator.h"
 
 #include <benchmark/benchmark.h>
@@ -93,8 +97,41 @@ void BM_boostScanClip(benchmark::State &state)
     state.counters["polylines"] = double(pieces);
 }
 
+QList<KEntityHandle> regionEntities()
+{
+    return {
+        KEntityHandle(new KEntityPolyline({{0, 0, 0}, {200, 0, 0}, {200, 200, 0}, {0, 200, 0}, {0, 0, 0}})),
+        KEntityHandle(new KEntityCircle(50, 50, 30, 0, false)),
+        KEntityHandle(new KEntityCircle(140, 70, 40, 0, false)),
+        KEntityHandle(new KEntityCircle(90, 150, 35, 0, false)),
+    };
+}
+
+// Whole passes from the boundary entities, contour preparation included.
+// Kind 3 runs until the region is used up; kind 4 makes 2000 offsets per
+// loop (the square is used up after 2000, the islands keep growing).
+void BM_loopHatch(benchmark::State &state)
+{
+    const QList<KEntityHandle> boundaries = regionEntities();
+    KHatchParam p;
+    p.enable = true;
+    p.type = int(state.range(0));
+    p.distance = kSpacing;
+    p.insetCount = p.type == KHatchParam::ContourOffsets ? 2000 : 0;
+    int loops = 0;
+    for (auto _ : state) {
+        const QList<KEntityHandle> lines = buildHatchLines(boundaries, p, KEntityHatch::hatchTolerance);
+        loops = 0;
+        for (const KEntityHandle &e : lines)
+            loops += e->type() == KEntity::Group ? e->flattenChildren().size() : 1;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.counters["loops"] = double(loops);
+}
+
 } // namespace
 
+BENCHMARK(BM_loopHatch)->ArgName("kind")->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_scanHatch)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_boostScanClip)->Unit(benchmark::kMillisecond);
 
