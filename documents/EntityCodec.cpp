@@ -7,6 +7,7 @@
 #include "entities/KEntityEllipse.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityHatch.h"
+#include "entities/KEntityImage.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
 #include "entities/KEntityPolyline.h"
@@ -126,6 +127,9 @@ KEntityHandle decode(const QJsonObject &object, int depth)
     case KEntity::Barcode:
         e = KEntityBarcode::fromJsonArray(d);
         break;
+    case KEntity::Image:
+        e = KEntityImage::fromJsonArray(d);
+        break;
     case KEntity::Text: {
         auto *text = new KEntityText(KEntityText::fieldsFromJobObject(d.at(0).toObject()));
         e.reset(text);
@@ -160,6 +164,9 @@ QJsonObject entityToJson(const KEntityHandle &entity)
         break;
     case KEntity::Barcode:
         d = static_cast<const KEntityBarcode *>(entity.data())->toJsonArray();
+        break;
+    case KEntity::Image:
+        d = static_cast<const KEntityImage *>(entity.data())->toJsonArray();
         break;
     case KEntity::Text: {
         const auto *text = static_cast<const KEntityText *>(entity.data());
