@@ -269,20 +269,18 @@ bool KEntityImage::paintTransform(const QTransform &t, const QSize &size, QTrans
     return true;
 }
 
-QColor KEntityImage::outlineColor() const
-{
-    return Qt::white;
-}
-
 void KEntityImage::paint(QPainter *painter)
 {
     if (!painter)
         return;
+    painter->save();
+    const QPen outline(drawColor(*this), 0, Qt::SolidLine);
     // Below a pixel (an empty box too) the outline polyline would draw nothing.
     const QRectF onScreen = painter->transform().mapRect(boundingRect());
     if (!(onScreen.width() >= 1 || onScreen.height() >= 1)) {
-        painter->setPen(QPen(outlineColor(), 0, Qt::SolidLine));
+        painter->setPen(outline);
         painter->drawPoint(QPointF(minX(), minY()));
+        painter->restore();
         return;
     }
     if (!m_paintCacheBuilt) {
@@ -297,9 +295,10 @@ void KEntityImage::paint(QPainter *painter)
     }
     if (!m_paintCache.isNull())
         painter->drawImage(boundingRect(), m_paintCache);
-    painter->setPen(QPen(outlineColor(), 0, Qt::SolidLine));
+    painter->setPen(outline);
     const std::vector<QPointF> ring = toPoints(0);
     painter->drawPolyline(ring.data(), int(ring.size()));
+    painter->restore();
 }
 
 QImage KEntityImage::processedImage() const

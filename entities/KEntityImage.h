@@ -2,7 +2,6 @@
 
 #include "entities/KEntity.h"
 
-#include <QColor>
 #include <QImage>
 #include <QJsonArray>
 #include <QString>
@@ -77,7 +76,6 @@ public:
 private:
     KEntityHandle rebuilt(const Record &record) const;
     QImage switchedImage() const;
-    QColor outlineColor() const;
 
     QImage m_image;
     Record m_record;

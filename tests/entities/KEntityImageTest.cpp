@@ -1,4 +1,5 @@
 #include "entities/KEntityImage.h"
+#include "editor/KDrawingView.h"
 #include "entities/KEntityPoint.h"
 #include "tests/entities/ImageTestSupport.h"
 #include "tests/support/VarnokTest.h"
@@ -78,6 +79,7 @@ TEST(KEntityImage, NaturalSizeFromResolutionAndBoxQueries)
     EXPECT_NEAR(e.record().angle, 0.7168145, 1e-6);
     EXPECT_TRUE(e.params().isEmpty());
     EXPECT_TRUE(e.toCutPath(0.01).isEmpty());
+    EXPECT_TRUE(e.buildCutPath(0.0001).isEmpty());
 
     const std::vector<QPointF> ring = e.toPoints(0.01);
     ASSERT_EQ(ring.size(), 5u);
@@ -244,7 +246,7 @@ TEST(KEntityImage, PaintingPlacesThePictureUprightAndTurnsItCounterClockwise)
     EXPECT_EQ(at(c, 60, 115), QColor(Qt::green));
     EXPECT_EQ(at(c, 140, 115), QColor(Qt::yellow));
     EXPECT_EQ(at(c, 100, 20), QColor(Qt::black));
-    EXPECT_EQ(at(c, 36, 100), QColor(Qt::white)); // outline (pen is one pixel wide)
+    EXPECT_EQ(at(c, 36, 100), KEntity::drawColor(plain)); // outline (pen is one pixel wide)
 
     KEntityImage::Record flipped = record(file);
     flipped.flipHori = true;
@@ -263,6 +265,35 @@ TEST(KEntityImage, PaintingPlacesThePictureUprightAndTurnsItCounterClockwise)
     EXPECT_EQ(at(c, 85, 140), QColor(Qt::red));
     EXPECT_EQ(at(c, 115, 140), QColor(Qt::green));
     EXPECT_EQ(at(c, 50, 100), QColor(Qt::black));
+}
+
+TEST(KEntityImage, OutlineTakesTheDisplayColour)
+{
+    KEntityImage e(record(quadrantsFile()));
+    KEntityImage missing(record(VarnokTest::workDir() + "/absent.png"));
+    const struct
+    {
+        quint32 set, clear;
+        bool redOpen;
+        QColor expected;
+    } cases[] = {
+        {0, KEntity::ColorByLayer, true, QColor(0xff, 0xff, 0xff)},
+        {0, 0, true, QColor(0xff, 0, 0)}, // an image is open
+        {KEntity::CutDone, 0, false, QColor(0x80, 0x80, 0)},
+        {KEntity::Selected, 0, false, QColor(0xff, 0, 0xff)},
+    };
+    KDrawingView *view = KDrawingView::instance();
+    for (const auto &k : cases) {
+        view->setNotClosedRedVisible(k.redOpen);
+        for (KEntityImage *image : {&e, &missing}) {
+            image->setFlags((image->flags() | k.set) & ~k.clear);
+            const QImage c = canvas(*image);
+            // Left edge of the box, or the dot at the origin.
+            EXPECT_EQ(image == &e ? at(c, 36, 100) : at(c, 100, 100), k.expected) << k.expected.name().toStdString();
+            image->setFlags((image->flags() & ~k.set) | k.clear);
+        }
+    }
+    view->setNotClosedRedVisible(false);
 }
 
 TEST(KEntityImage, CanvasPictureStaysBounded)
