@@ -122,9 +122,17 @@ QList<double> KEntityHatch::params() const
     return {};
 }
 
-void KEntityHatch::paint(QPainter *)
+void KEntityHatch::paint(QPainter *painter)
 {
-    // The canvas draws the entities of flatten().
+    if (!painter)
+        return;
+    // What the canvas shows of a hatch: the leaves of flatten(), each with its
+    // own pen and layer colour, all showing the hatch's selection.
+    const bool selected = isEntitySelectable(*this);
+    for (const KEntityHandle &leaf : flattenEntities(flatten())) {
+        leaf->setFlag(Selected, selected);
+        leaf->paint(painter);
+    }
 }
 
 void KEntityHatch::setLayer(int layer)

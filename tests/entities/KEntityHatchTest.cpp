@@ -1,4 +1,5 @@
 #include "documents/EntityCodec.h"
+#include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityHatch.h"
@@ -8,7 +9,9 @@
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
+#include <QImage>
 #include <QJsonDocument>
+#include <QPainter>
 
 #include <cmath>
 
@@ -269,4 +272,69 @@ TEST(KEntityHatch, MalformedJobObjectsNeverCrash)
     }
     EXPECT_FALSE(entityFromJson(QJsonDocument::fromJson(texts[0]).object()));
     EXPECT_FALSE(entityFromJson(QJsonDocument::fromJson(texts[1]).object()));
+}
+
+TEST(KEntityHatch, PaintDrawsBoundariesAndLinesInTheirColours)
+{
+    // 10 px per mm, drawing origin at screen (50, 150), y up: as the canvas maps it.
+    const double factor = 10;
+    const QPointF offset(50, 150);
+    KDrawingView::instance()->setFactor(factor);
+    KDrawingView::instance()->setOffset(offset);
+    auto screen = [&](double x, double y) { return QPointF(factor * x + offset.x(), offset.y() - factor * y); };
+    auto render = [&](KEntityHatch &h) {
+        QImage image(200, 200, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setTransform(QTransform(factor, 0, 0, -factor, offset.x(), offset.y()));
+        h.paint(&painter);
+        return image;
+    };
+    // Some pixel within one pixel of the screen point has the colour.
+    auto litNear = [](const QImage &image, const QPointF &s, QRgb colour) {
+        for (int dy = -1; dy <= 1; ++dy)
+            for (int dx = -1; dx <= 1; ++dx) {
+                const QPoint q(int(std::floor(s.x())) + dx, int(std::floor(s.y())) + dy);
+                if (image.rect().contains(q) && image.pixel(q) == colour)
+                    return true;
+            }
+        return false;
+    };
+    const QRgb black = qRgb(0, 0, 0);
+
+    KEntityHandle sq = square(0, 0, 10, 10);
+    sq->setLayer(1);
+    KEntityHatch h({sq});
+    h.setHatchParam(0, lines(KHatchParam::OneWay, 2)); // pen 3: lines at y 0, 2, 4, 6, 8
+    const QImage both = render(h);
+    const KEntityHandle line = linesOf(h).at(2);
+    const QRgb lineColour = KEntity::drawColor(*line).rgb();
+    const QRgb edgeColour = KEntity::drawColor(*sq).rgb();
+    ASSERT_NE(lineColour, edgeColour);
+    EXPECT_TRUE(litNear(both, screen(5, 4), lineColour));
+    EXPECT_TRUE(litNear(both, screen(0, 5), edgeColour));
+    EXPECT_EQ(both.pixel(screen(5, 5).toPoint()), black); // between two lines
+
+    // Without the contour switch only the lines are drawn.
+    h.enableContour = false;
+    const QImage linesOnly = render(h);
+    EXPECT_TRUE(litNear(linesOnly, screen(5, 4), lineColour));
+    EXPECT_FALSE(litNear(linesOnly, screen(0, 5), edgeColour));
+    EXPECT_EQ(linesOnly.pixel(screen(0, 5).toPoint()), black);
+
+    // A selected hatch shows all its parts selected.
+    h.setFlag(KEntity::Selected, true);
+    const QImage selected = render(h);
+    EXPECT_TRUE(litNear(selected, screen(5, 4), qRgb(0xff, 0x00, 0xff)));
+    h.setFlag(KEntity::Selected, false);
+    EXPECT_TRUE(litNear(render(h), screen(5, 4), lineColour));
+
+    KEntityHatch empty({});
+    QImage image(20, 20, QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    empty.paint(&painter);
+    empty.paint(nullptr);
+    painter.end();
+    EXPECT_EQ(image.pixel(10, 10), black);
 }
