@@ -107,10 +107,10 @@ QList<KEntityHandle> regionEntities()
     };
 }
 
-// Whole passes from the boundary entities, contour preparation included.
-// Kind 3 runs until the region is used up; kind 4 makes 2000 offsets per
+// Whole passes from the boundary entities, contour preparation included:
+// kind 0 shows what nesting and sampling add to the scan. Kind 3 runs until the region is used up; kind 4 makes 2000 offsets per
 // loop (the square is used up after 2000, the islands keep growing).
-void BM_loopHatch(benchmark::State &state)
+void BM_hatchPass(benchmark::State &state)
 {
     const QList<KEntityHandle> boundaries = regionEntities();
     KHatchParam p;
@@ -131,7 +131,8 @@ void BM_loopHatch(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_loopHatch)->ArgName("kind")->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_hatchPass)->ArgName("kind")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_hatchPass)->ArgName("kind")->Arg(3)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_scanHatch)->ArgName("mode")->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_boostScanClip)->Unit(benchmark::kMillisecond);
 
