@@ -55,7 +55,6 @@ function(varnok_add_test name)
   target_link_libraries(test_${name} PRIVATE varnok_testmain ${ARG_LIBS})
   if(ARG_DISPLAY)
     target_compile_definitions(test_${name} PRIVATE VARNOK_TEST_DISPLAY=1)
-    target_link_libraries(test_${name} PRIVATE PkgConfig::XCB)
   endif()
   gtest_discover_tests(test_${name}
     DISCOVERY_MODE PRE_TEST

@@ -14,28 +14,7 @@
 #include <string>
 #include <unistd.h>
 
-#ifdef VARNOK_TEST_DISPLAY
-#include <xcb/xcb.h>
-#endif
-
 namespace {
-
-#ifdef VARNOK_TEST_DISPLAY
-// Under a heavily loaded machine the X server can refuse a connection for a
-// moment; Qt aborts on the first refusal, so wait until one succeeds.
-bool waitForDisplay()
-{
-    for (int attempt = 0; attempt < 40; ++attempt) {
-        xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-        const bool ok = !xcb_connection_has_error(c);
-        xcb_disconnect(c);
-        if (ok)
-            return true;
-        usleep(50000 + 25000 * attempt);
-    }
-    return false;
-}
-#endif
 
 std::string makeRoot()
 {
@@ -88,8 +67,6 @@ int main(int argc, char **argv)
 
 #ifdef VARNOK_TEST_DISPLAY
     const bool haveDisplay = qEnvironmentVariableIsSet("DISPLAY") && !qEnvironmentVariableIsEmpty("DISPLAY");
-    if (haveDisplay && !waitForDisplay())
-        std::fprintf(stderr, "test main: the X display refuses connections\n");
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", haveDisplay ? "xcb" : "offscreen", 1);
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
