@@ -1,7 +1,7 @@
 #include "geometry/SplinePathFit.h"
 
 #include "entities/KEntitySpline.h"
-#include "geometry/PiecewiseBezierCurve.h"
+#include "geometry/BezierChain.h"
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>

@@ -1,4 +1,4 @@
-#include "geometry/PiecewiseBezierCurve.h"
+#include "geometry/BezierChain.h"
 
 #include <gtest/gtest.h>
 
