@@ -86,21 +86,12 @@ KEntityHandle KEntityPolyline::reversed() const
 QPainterPath KEntityPolyline::flattenedPath() const
 {
     QPainterPath path;
-    if (m_vertices.isEmpty())
+    const std::vector<QPointF> pts = toPoints(0.001);
+    if (pts.empty())
         return path;
-    path.moveTo(m_vertices[0].x, m_vertices[0].y);
-    for (int i = 0; i + 1 < m_vertices.size(); ++i) {
-        const KPolylineVertex &a = m_vertices[i];
-        const KPolylineVertex &b = m_vertices[i + 1];
-        if (a.bulge != 0) {
-            const KArcGeometry arc = bulgeToArc(a.x, a.y, b.x, b.y, a.bulge);
-            const QPolygonF pts = arcToPolygon(arc.cx, arc.cy, arc.radius, arc.startAngle, arc.endAngle, 0.001);
-            for (int k = 1; k < pts.size(); ++k)
-                path.lineTo(pts[k]);
-        } else {
-            path.lineTo(b.x, b.y);
-        }
-    }
+    path.moveTo(pts.front());
+    for (std::size_t k = 1; k < pts.size(); ++k)
+        path.lineTo(pts[k]);
     return path;
 }
 

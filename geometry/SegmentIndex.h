@@ -61,6 +61,11 @@ public:
     static std::uint32_t hilbertKey(std::uint32_t x, std::uint32_t y);
 
 private:
+    // Depth-first walk over the nodes whose boxes accept() takes; stops when
+    // the visitor returns false.
+    template<class Accept, class Visitor>
+    void walk(Accept &&accept, Visitor &&visitor, std::vector<std::size_t> &stack) const;
+
     std::size_t m_itemCount = 0;
     std::size_t m_nodeCount = 0;
     std::size_t m_writePos = 0;
@@ -78,13 +83,9 @@ private:
 // the segment's bounding box.
 SegmentIndex buildSegmentIndex(const BulgePolyline &p);
 
-template<class Visitor>
-void SegmentIndex::visitNear(const PointD &q, double radius, Visitor &&visitor, std::vector<std::size_t> &stack) const
+template<class Accept, class Visitor>
+void SegmentIndex::walk(Accept &&accept, Visitor &&visitor, std::vector<std::size_t> &stack) const
 {
-    stack.clear();
-    if (!m_packed || m_nodeCount == 0 || !(radius >= 0.0))
-        return;
-    const double r2 = radius * radius;
     const std::size_t leafEnd = 4 * m_itemCount;
     std::size_t nodePos = 4 * m_nodeCount - 4;
     std::size_t level = m_levelEnds.size() - 1;
@@ -92,10 +93,7 @@ void SegmentIndex::visitNear(const PointD &q, double radius, Visitor &&visitor, 
         const std::size_t end = std::min(nodePos + 4 * nodeSize, m_levelEnds[level]);
         const bool leaf = nodePos < leafEnd;
         for (std::size_t pos = nodePos; pos < end; pos += 4) {
-            const double *b = &m_boxes[pos];
-            const double dx = q.x < b[0] ? b[0] - q.x : (q.x > b[2] ? q.x - b[2] : 0.0);
-            const double dy = q.y < b[1] ? b[1] - q.y : (q.y > b[3] ? q.y - b[3] : 0.0);
-            if (!(dx * dx + dy * dy <= r2))
+            if (!accept(&m_boxes[pos]))
                 continue;
             const std::size_t index = m_indices[pos / 4];
             if (leaf) {
@@ -116,36 +114,27 @@ void SegmentIndex::visitNear(const PointD &q, double radius, Visitor &&visitor, 
 }
 
 template<class Visitor>
+void SegmentIndex::visitNear(const PointD &q, double radius, Visitor &&visitor, std::vector<std::size_t> &stack) const
+{
+    stack.clear();
+    if (!m_packed || m_nodeCount == 0 || !(radius >= 0.0))
+        return;
+    const double r2 = radius * radius;
+    walk([&](const double *b) {
+        const double dx = q.x < b[0] ? b[0] - q.x : (q.x > b[2] ? q.x - b[2] : 0.0);
+        const double dy = q.y < b[1] ? b[1] - q.y : (q.y > b[3] ? q.y - b[3] : 0.0);
+        return dx * dx + dy * dy <= r2;
+    }, visitor, stack);
+}
+
+template<class Visitor>
 void SegmentIndex::visitOverlaps(double qMinX, double qMinY, double qMaxX, double qMaxY,
                                  Visitor &&visitor, std::vector<std::size_t> &stack) const
 {
     stack.clear();
     if (!m_packed || m_nodeCount == 0)
         return;
-    const std::size_t leafEnd = 4 * m_itemCount;
-    std::size_t nodePos = 4 * m_nodeCount - 4;
-    std::size_t level = m_levelEnds.size() - 1;
-    for (;;) {
-        const std::size_t end = std::min(nodePos + 4 * nodeSize, m_levelEnds[level]);
-        const bool leaf = nodePos < leafEnd;
-        for (std::size_t pos = nodePos; pos < end; pos += 4) {
-            const double *b = &m_boxes[pos];
-            if (qMaxX < b[0] || qMaxY < b[1] || qMinX > b[2] || qMinY > b[3])
-                continue;
-            const std::size_t index = m_indices[pos / 4];
-            if (leaf) {
-                if (!visitor(index))
-                    return;
-            } else {
-                stack.push_back(index);
-                stack.push_back(level - 1);
-            }
-        }
-        if (stack.size() < 2)
-            return;
-        level = stack.back();
-        stack.pop_back();
-        nodePos = stack.back();
-        stack.pop_back();
-    }
+    walk([&](const double *b) {
+        return !(qMaxX < b[0] || qMaxY < b[1] || qMinX > b[2] || qMinY > b[3]);
+    }, visitor, stack);
 }

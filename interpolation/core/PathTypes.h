@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <vector>
@@ -31,6 +32,12 @@ inline double distance(const Point &a, const Point &b)
 inline bool isPositiveFinite(double v)
 {
     return std::isfinite(v) && v > 0;
+}
+
+// Raise to the lower bound, then lower to the upper one; NaN passes.
+inline double clampValue(double value, double low, double high)
+{
+    return std::min(std::max(value, low), high);
 }
 
 // Upper bound on the steps of one segment profile (about 5.5 hours at 1 ms):

@@ -6,23 +6,13 @@
 
 #include <algorithm>
 
-namespace {
-
-// Raise to the lower bound, then lower to the upper one; NaN passes.
-double clampValue(double value, double low, double high)
-{
-    return std::min(std::max(value, low), high);
-}
-
-} // namespace
-
 KInterpolation::KInterpolation(double maxSpeed, double maxAcceleration, double tolerance, double timeStep,
                                double jerkFactor)
     : m_maxSpeed(maxSpeed)
     , m_maxAcceleration(maxAcceleration)
-    , m_tolerance(clampValue(tolerance, 0.01, 0.3))
-    , m_timeStep(clampValue(timeStep, 0.001, 0.1))
-    , m_jerkFactor(clampValue(jerkFactor, 2.0, 20.0))
+    , m_tolerance(interp::clampValue(tolerance, 0.01, 0.3))
+    , m_timeStep(interp::clampValue(timeStep, 0.001, 0.1))
+    , m_jerkFactor(interp::clampValue(jerkFactor, 2.0, 20.0))
 {
 }
 
