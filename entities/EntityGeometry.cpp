@@ -135,11 +135,33 @@ QPolygonF cubicBezierToPolygon(const QPointF &p0, const QPointF &p1, const QPoin
     return QTransform::fromScale(4 * t, 4 * t).map(polys.first());
 }
 
+namespace {
+
+// Qt's path clipper recurses along an outline and runs out of stack on one of
+// some 300 000 points; no outline of a marking field comes near this.
+bool simplifiable(const QPainterPath &path)
+{
+    constexpr int maximumSubpathElements = 200000;
+    int run = 0;
+    for (int i = 0; i < path.elementCount(); ++i) {
+        run = path.elementAt(i).isMoveTo() ? 1 : run + 1;
+        if (run > maximumSubpathElements) {
+            qWarning("outline of more than %d points is too fine to merge, left out", maximumSubpathElements);
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
 QList<KEntityHandle> pathToPolygons(const QPainterPath &path, double tolerance, bool simplify)
 {
     QList<KEntityHandle> result;
     const double t = std::fabs(tolerance);
     if (!(t > 0) || !std::isfinite(t))
+        return result;
+    if (simplify && !simplifiable(path))
         return result;
     const double s = QPainterPathStroker().curveThreshold() / t;
     const QTransform T = QTransform::fromScale(s, s);

@@ -111,3 +111,25 @@ TEST(EntityGeometry, PainterPathToPolylines)
     EXPECT_GT(bez.size(), 5);
     EXPECT_NEAR(bez.last().x(), 10, 1e-9);
 }
+
+TEST(EntityGeometry, MergingRefusesAnOutlineTooFineForTheClipper)
+{
+    // One ring of 300 000 points overflowed the stack of the path clipper.
+    QPainterPath fine(QPointF(1000, 0));
+    const int n = 300000;
+    for (int i = 1; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        fine.lineTo(1000 * std::cos(a), 1000 * std::sin(a));
+    }
+    fine.closeSubpath();
+    EXPECT_TRUE(pathToPolygons(fine, 0.01, true).isEmpty());
+    // Not merging needs no clipper.
+    EXPECT_EQ(pathToPolygons(fine, 0.01, false).size(), 1);
+
+    QPainterPath square(QPointF(0, 0));
+    square.lineTo(10, 0);
+    square.lineTo(10, 10);
+    square.lineTo(0, 10);
+    square.closeSubpath();
+    EXPECT_EQ(pathToPolygons(square, 0.01, true).size(), 1);
+}
