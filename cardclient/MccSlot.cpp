@@ -1,7 +1,8 @@
 #include "cardclient/MccSlot.h"
 
 #include "cardclient/MccLog.h"
-#include "cardclient/MccPipeLock.h"
+#include "common/NamedLock.h"
+#include "common/SerialPortPath.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -80,13 +81,10 @@ int MccSlot::receiveTimeoutMs()
     return 5000;
 }
 
-void MccSlot::serialPath(int port, char *path, int size)
+NamedLock *MccSlot::pipeLock()
 {
-    const char *dir = std::getenv("VARNOK_SERIAL_DIR");
-    if (dir && *dir)
-        std::snprintf(path, size_t(size), "%s/COM%d", dir, port);
-    else
-        std::snprintf(path, size_t(size), "/dev/ttyS%d", port - 1);
+    static NamedLock *const lock = NamedLock::get("MCC_PIPE");
+    return lock;
 }
 
 int MccSlot::config(int mode, int value, const char *address)
@@ -125,7 +123,7 @@ void MccSlot::close()
 int MccSlot::netOpen()
 {
     // Winsock start-up has no counterpart here.
-    const int lockError = MccPipeLock::instance()->create();
+    const int lockError = pipeLock()->create();
     if (lockError != 0) {
         MccLog::log(MccLog::Critical, "pf_net_open", "Create mutex failed::[%d]-[%s]\n", lockError,
                     MccLog::systemErrorText(lockError).c_str());
@@ -271,9 +269,8 @@ int MccSlot::comOpen()
 {
     if (m_port >= 0)
         comClose();
-    char path[4096];
-    serialPath(m_value, path, sizeof path);
-    const int fd = ::open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    const std::string path = serialPortPath(m_value);
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         MccLog::log(MccLog::Error, "pf_com_open", "open com failed!\n");
         return -1;
@@ -301,7 +298,7 @@ int MccSlot::comOpen()
     setBlocking(fd, true);
     ::tcflush(fd, TCIOFLUSH);
     m_port = fd;
-    m_lockHandle = MccPipeLock::instance()->create() == 0;
+    m_lockHandle = pipeLock()->create() == 0;
     return 0;
 }
 
@@ -445,7 +442,7 @@ int MccSlot::exchange(const char *command, char *reply, int replySize)
         return -2;
     }
 
-    MccPipeLock::Guard guard(MccPipeLock::instance());
+    NamedLock::Guard guard(pipeLock());
     if (write(command, int(length) + 1) < 0) {
         MccLog::log(MccLog::Critical, "mcc_get_response", "[-1]send data to mcc failed!\n");
         return -1;

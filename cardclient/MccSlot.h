@@ -4,6 +4,8 @@
 // transport operations under the names the log shows as places. The library
 // keeps a fixed table of 33 slots (0 to 32), zero when it is loaded.
 
+class NamedLock;
+
 class MccSlot
 {
 public:
@@ -17,8 +19,8 @@ public:
 
     // Bound of a receive that gets no byte ($VARNOK_MCC_RECV_TIMEOUT_MS, default 5000).
     static int receiveTimeoutMs();
-    // Device path of "COM<n>": $VARNOK_SERIAL_DIR/COM<n>, else /dev/ttyS<n-1>.
-    static void serialPath(int port, char *path, int size);
+    // The system-wide card lock "MCC_PIPE" around every exchange.
+    static NamedLock *pipeLock();
 
     int config(int mode, int value, const char *address);
     int open();

@@ -1,9 +1,9 @@
 #include "cardclient/MccTransfer.h"
 
 #include "cardclient/MccLog.h"
-#include "cardclient/MccPipeLock.h"
 #include "cardclient/MccSlot.h"
 #include "common/CLocaleFormat.h"
+#include "common/NamedLock.h"
 
 #include <chrono>
 #include <climits>
@@ -108,7 +108,7 @@ int MccTransfer::receiveAnswer(char *answer)
 int MccTransfer::download(const void *data, int size)
 {
     progress(0);
-    MccPipeLock::Guard guard(MccPipeLock::instance());
+    NamedLock::Guard guard(MccSlot::pipeLock());
     if (size > 0 && !data) {
         message("[ERROR]\n", 2);
         return -1;
@@ -179,7 +179,7 @@ int MccTransfer::download(const void *data, int size)
 int MccTransfer::upload(void **block, int *blockSize, int mask)
 {
     progress(0);
-    MccPipeLock::Guard guard(MccPipeLock::instance());
+    NamedLock::Guard guard(MccSlot::pipeLock());
     report("Send upload request to server...\nfilter mask=%d,data pack size=%d", mask, PackSize);
     if (!sendRequest(formatC("!U%d-%d", mask, PackSize), "mcc_data_upload",
                      "Send upload request to server failed!\n"))
@@ -406,7 +406,7 @@ int MccTransfer::loadCorrection(const char *path, int table)
 
 int MccTransfer::cpwm(double value, int count, const double *first, const double *second)
 {
-    MccPipeLock::Guard guard(MccPipeLock::instance());
+    NamedLock::Guard guard(MccSlot::pipeLock());
     if (count == 0) {
         report("Exit CPWM mode...");
         if (!sendRequest("CPWM2", "mcc_do_cpwm", "Send CPWM2 command failed!\n"))

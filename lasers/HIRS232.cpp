@@ -1,0 +1,173 @@
+#include "lasers/HIRS232.h"
+
+#include "common/SerialPortPath.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QLoggingCategory>
+#include <QTimer>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/file.h>
+#include <termios.h>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcSerial, "varnok.lasers.serial")
+
+constexpr int writeTimeoutMs = 1000; // a line that takes no byte for this long is given up
+
+void waitMilliseconds(int ms)
+{
+    if (ms <= 0)
+        return;
+    if (QCoreApplication::instance() && QAbstractEventDispatcher::instance()) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+        loop.exec();
+    } else {
+        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+}
+
+} // namespace
+
+HIRS232::HIRS232(QObject *parent) : QObject(parent)
+{
+}
+
+HIRS232::~HIRS232()
+{
+    close();
+}
+
+bool HIRS232::setPort(int port, QString settings)
+{
+    m_port = port;
+    m_settings = settings;
+    return true;
+}
+
+bool HIRS232::applySettings()
+{
+    m_portName = QStringLiteral("COM%1").arg(m_port);
+    QStringList problems;
+    m_serial.read(m_settings, &problems);
+    for (const QString &p : problems)
+        qCWarning(lcSerial, "%s: %s in \"%s\" is not valid, kept as before", qPrintable(m_portName), qPrintable(p),
+                  qPrintable(m_settings));
+    return true;
+}
+
+bool HIRS232::reopen()
+{
+    QMutexLocker locker(&m_fdMutex);
+    m_isOpen = false;
+    closeLocked();
+    const QString name = m_portName.isEmpty() ? QStringLiteral("COM%1").arg(m_port) : m_portName;
+    const std::string path = serialPortPath(name.toStdString());
+    if (path.empty())
+        return false;
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        qCWarning(lcSerial, "%s: cannot open %s: %s", qPrintable(name), path.c_str(), strerror(errno));
+        return false;
+    }
+    // A COM port has one owner at a time.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        qCWarning(lcSerial, "%s: %s is in use", qPrintable(name), path.c_str());
+        ::close(fd);
+        return false;
+    }
+    if (!m_serial.applyTo(fd)) {
+        qCWarning(lcSerial, "%s: %s refuses the settings \"%s\"", qPrintable(name), path.c_str(),
+                  qPrintable(m_settings));
+        ::close(fd);
+        return false;
+    }
+    ::tcflush(fd, TCIOFLUSH);
+    m_fd = fd;
+    m_isOpen = true;
+    return true;
+}
+
+void HIRS232::close()
+{
+    QMutexLocker locker(&m_fdMutex);
+    closeLocked();
+    m_isOpen = false;
+}
+
+void HIRS232::closeLocked()
+{
+    if (m_fd < 0)
+        return;
+    ::close(m_fd);
+    m_fd = -1;
+}
+
+int HIRS232::writeText(QString text)
+{
+    return write(text.toUtf8());
+}
+
+int HIRS232::write(QByteArray data)
+{
+    QMutexLocker locker(&m_fdMutex);
+    if (m_fd < 0)
+        return 0;
+    ::tcflush(m_fd, TCIFLUSH);
+    QElapsedTimer clock;
+    clock.start();
+    qint64 done = 0;
+    while (done < data.size()) {
+        const ssize_t w = ::write(m_fd, data.constData() + done, size_t(data.size() - done));
+        if (w > 0) {
+            done += w;
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0 && errno != EAGAIN)
+            break;
+        const int left = writeTimeoutMs - int(clock.elapsed());
+        if (left <= 0)
+            break;
+        pollfd p{m_fd, POLLOUT, 0};
+        ::poll(&p, 1, left);
+    }
+    if (done < data.size())
+        qCWarning(lcSerial, "%s: %lld of %d bytes written", qPrintable(m_portName), qint64(done), int(data.size()));
+    ::tcdrain(m_fd);
+    return 0;
+}
+
+int HIRS232::readFor(QByteArray &reply, quint8 waitMs)
+{
+    waitMilliseconds(waitMs);
+    QMutexLocker locker(&m_fdMutex);
+    if (m_fd < 0)
+        return 0;
+    int total = 0;
+    char chunk[4096];
+    while (total < MaxReadBytes) {
+        const ssize_t r = ::read(m_fd, chunk, size_t(qMin(int(sizeof chunk), MaxReadBytes - total)));
+        if (r > 0) {
+            reply.append(chunk, int(r));
+            total += int(r);
+            continue;
+        }
+        if (r < 0 && errno == EINTR)
+            continue;
+        break; // nothing more buffered (EAGAIN), or the line is gone
+    }
+    return total;
+}

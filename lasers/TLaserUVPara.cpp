@@ -1,0 +1,3 @@
+#include "lasers/TLaserUVPara.h"
+
+TLaserUVPara::~TLaserUVPara() = default;

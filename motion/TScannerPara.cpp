@@ -1,0 +1,3 @@
+#include "motion/TScannerPara.h"
+
+TScannerPara::~TScannerPara() = default;

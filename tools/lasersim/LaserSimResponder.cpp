@@ -1,0 +1,115 @@
+#include "tools/lasersim/LaserSimResponder.h"
+
+#include "tools/lasersim/LaserSimScriptedResponder.h"
+
+namespace {
+
+using Factory = std::unique_ptr<LaserSimResponder> (*)();
+
+// One row per responder name; each laser model adds its own.
+const struct {
+    const char *name;
+    Factory create;
+} responderTable[] = {
+    {"scripted", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimScriptedResponder); }},
+};
+
+int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9')
+        return u - '0';
+    if (u >= 'a' && u <= 'f')
+        return u - 'a' + 10;
+    if (u >= 'A' && u <= 'F')
+        return u - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+LaserSimResponder::~LaserSimResponder() = default;
+
+std::unique_ptr<LaserSimResponder> LaserSimResponder::create(const QString &name)
+{
+    for (const auto &row : responderTable)
+        if (name == QLatin1String(row.name))
+            return row.create();
+    return nullptr;
+}
+
+QStringList LaserSimResponder::names()
+{
+    QStringList out;
+    for (const auto &row : responderTable)
+        out << QLatin1String(row.name);
+    return out;
+}
+
+QByteArray LaserSimResponder::decode(const QString &text)
+{
+    const QByteArray utf8 = text.toUtf8();
+    QByteArray out;
+    for (int i = 0; i < utf8.size(); ++i) {
+        const char c = utf8.at(i);
+        if (c != '\\' || i + 1 >= utf8.size()) {
+            out.append(c);
+            continue;
+        }
+        const char e = utf8.at(++i);
+        switch (e) {
+        case 'r': out.append('\r'); break;
+        case 'n': out.append('\n'); break;
+        case 't': out.append('\t'); break;
+        case '0': out.append('\0'); break;
+        case '\\': out.append('\\'); break;
+        case 'x': {
+            const int hi = i + 1 < utf8.size() ? hexDigit(QChar(utf8.at(i + 1))) : -1;
+            const int lo = i + 2 < utf8.size() ? hexDigit(QChar(utf8.at(i + 2))) : -1;
+            if (hi < 0 || lo < 0) {
+                out.append("\\x");
+                break;
+            }
+            out.append(char(hi * 16 + lo));
+            i += 2;
+            break;
+        }
+        default: out.append('\\').append(e); break;
+        }
+    }
+    return out;
+}
+
+QString LaserSimResponder::encode(const QByteArray &bytes)
+{
+    QString out;
+    for (const char c : bytes) {
+        const uchar u = uchar(c);
+        switch (u) {
+        case '\r': out += QLatin1String("\\r"); break;
+        case '\n': out += QLatin1String("\\n"); break;
+        case '\t': out += QLatin1String("\\t"); break;
+        case '\\': out += QLatin1String("\\\\"); break;
+        default:
+            if (u < 0x20 || u > 0x7e)
+                out += QStringLiteral("\\x%1").arg(uint(u), 2, 16, QLatin1Char('0'));
+            else
+                out += QLatin1Char(c);
+        }
+    }
+    return out;
+}
+
+int LaserSimResponder::lineLength(const QByteArray &input)
+{
+    for (int i = 0; i < input.size(); ++i) {
+        if (input.at(i) == '\n')
+            return i + 1;
+        if (input.at(i) == '\r') {
+            if (i + 1 >= input.size())
+                return 0; // its "\n" may still come
+            return input.at(i + 1) == '\n' ? i + 2 : i + 1;
+        }
+    }
+    return 0;
+}

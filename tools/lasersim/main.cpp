@@ -1,0 +1,164 @@
+// The laser simulator as a program: serves COM<n> in the serial folder with
+// a named responder until interrupted.
+
+#include "tools/lasersim/LaserSimEngine.h"
+#include "tools/lasersim/LaserSimScriptedResponder.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+bool parseFault(const QString &spec, LaserSimFault *fault)
+{
+    static const struct {
+        const char *name;
+        LaserSimFault::Kind kind;
+    } kinds[] = {
+        {"delay", LaserSimFault::Delay}, {"split", LaserSimFault::Split},     {"silence", LaserSimFault::Silence},
+        {"cut", LaserSimFault::Cut},     {"garble", LaserSimFault::Garble},   {"flood", LaserSimFault::Flood},
+        {"replace", LaserSimFault::Replace},
+    };
+    const int colon = spec.indexOf(QLatin1Char(':'));
+    const QString kind = spec.left(colon < 0 ? spec.size() : colon);
+    bool known = false;
+    for (const auto &k : kinds) {
+        if (kind == QLatin1String(k.name)) {
+            fault->kind = k.kind;
+            known = true;
+        }
+    }
+    if (!known)
+        return false;
+    fault->times = -1;
+    if (colon < 0)
+        return true;
+    for (const QString &pair : spec.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const int eq = pair.indexOf(QLatin1Char('='));
+        if (eq < 0)
+            return false;
+        const QString key = pair.left(eq);
+        const QString value = pair.mid(eq + 1);
+        bool ok = true;
+        if (key == QLatin1String("match"))
+            fault->match = LaserSimResponder::decode(value);
+        else if (key == QLatin1String("bytes"))
+            fault->bytes = LaserSimResponder::decode(value);
+        else if (key == QLatin1String("skip"))
+            fault->skip = value.toInt(&ok);
+        else if (key == QLatin1String("times"))
+            fault->times = value.toInt(&ok);
+        else if (key == QLatin1String("delay"))
+            fault->delayMs = value.toInt(&ok);
+        else if (key == QLatin1String("at"))
+            fault->at = value.toInt(&ok);
+        else if (key == QLatin1String("size"))
+            fault->size = value.toInt(&ok);
+        else
+            return false;
+        if (!ok)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("lasersim"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Simulated laser source on a pty linked as COM<n>."));
+    parser.addHelpOption();
+    const QCommandLineOption comOption(QStringLiteral("com"), QStringLiteral("Port number n of COM<n>."),
+                                       QStringLiteral("n"));
+    const QCommandLineOption responderOption(QStringLiteral("responder"), QStringLiteral("Responder name."),
+                                             QStringLiteral("name"), QStringLiteral("scripted"));
+    const QCommandLineOption listOption(QStringLiteral("list"), QStringLiteral("List the responder names."));
+    const QCommandLineOption dirOption(QStringLiteral("serial-dir"),
+                                       QStringLiteral("Folder of the COM links (default $VARNOK_SERIAL_DIR)."),
+                                       QStringLiteral("dir"));
+    const QCommandLineOption replyOption(QStringLiteral("reply"),
+                                         QStringLiteral("Scripted answer REQUEST=>REPLY (\\r \\n \\xHH escapes)."),
+                                         QStringLiteral("pair"));
+    const QCommandLineOption fallbackOption(QStringLiteral("fallback"),
+                                            QStringLiteral("Scripted answer to any other line."),
+                                            QStringLiteral("reply"));
+    const QCommandLineOption delayOption(QStringLiteral("delay"), QStringLiteral("Delay of every answer, ms."),
+                                         QStringLiteral("ms"), QStringLiteral("0"));
+    const QCommandLineOption faultOption(
+        QStringLiteral("fault"),
+        QStringLiteral("kind[:key=value,...], kind one of delay split silence cut garble flood replace, keys match "
+                       "skip times delay at size bytes."),
+        QStringLiteral("spec"));
+    const QCommandLineOption scaleOption(QStringLiteral("time-scale"), QStringLiteral("Factor on every delay."),
+                                         QStringLiteral("factor"), QStringLiteral("1"));
+    parser.addOptions({comOption, responderOption, listOption, dirOption, replyOption, fallbackOption, delayOption,
+                       faultOption, scaleOption});
+    parser.process(app);
+
+    if (parser.isSet(listOption)) {
+        for (const QString &name : LaserSimResponder::names())
+            std::printf("%s\n", qPrintable(name));
+        return 0;
+    }
+    bool ok = false;
+    const int com = parser.value(comOption).toInt(&ok);
+    if (!ok || com < 1) {
+        std::fprintf(stderr, "lasersim: --com <n> (1 or more) is required\n");
+        return 2;
+    }
+    std::unique_ptr<LaserSimResponder> responder = LaserSimResponder::create(parser.value(responderOption));
+    if (!responder) {
+        std::fprintf(stderr, "lasersim: no responder \"%s\" (--list names them)\n",
+                     qPrintable(parser.value(responderOption)));
+        return 2;
+    }
+    if (auto *scripted = dynamic_cast<LaserSimScriptedResponder *>(responder.get())) {
+        for (const QString &pair : parser.values(replyOption)) {
+            const int arrow = pair.indexOf(QLatin1String("=>"));
+            if (arrow <= 0) {
+                std::fprintf(stderr, "lasersim: --reply wants REQUEST=>REPLY, not \"%s\"\n", qPrintable(pair));
+                return 2;
+            }
+            scripted->setReply(LaserSimResponder::decode(pair.left(arrow)),
+                               LaserSimResponder::decode(pair.mid(arrow + 2)));
+        }
+        if (parser.isSet(fallbackOption))
+            scripted->setFallback(LaserSimResponder::decode(parser.value(fallbackOption)));
+    }
+
+    LaserSimEngine engine;
+    if (parser.isSet(dirOption))
+        engine.setSerialDir(parser.value(dirOption));
+    if (engine.serialDir().isEmpty()) {
+        std::fprintf(stderr, "lasersim: set VARNOK_SERIAL_DIR or --serial-dir\n");
+        return 2;
+    }
+    engine.setTimeScale(parser.value(scaleOption).toDouble());
+    if (!engine.addLaser(com, std::move(responder))) {
+        std::fprintf(stderr, "lasersim: cannot link a pty as %s/COM%d\n", qPrintable(engine.serialDir()), com);
+        return 1;
+    }
+    engine.setReplyDelay(com, parser.value(delayOption).toInt());
+    for (const QString &spec : parser.values(faultOption)) {
+        LaserSimFault fault;
+        if (!parseFault(spec, &fault)) {
+            std::fprintf(stderr, "lasersim: bad --fault \"%s\"\n", qPrintable(spec));
+            return 2;
+        }
+        engine.addFault(com, fault);
+    }
+    QObject::connect(&engine, &LaserSimEngine::requestAnswered, &app,
+                     [](int com, const QByteArray &request, const QByteArray &answer) {
+                         std::printf("COM%d <- %s\nCOM%d -> %s\n", com,
+                                     qPrintable(LaserSimResponder::encode(request)), com,
+                                     qPrintable(LaserSimResponder::encode(answer)));
+                         std::fflush(stdout);
+                     });
+    std::printf("lasersim serving %s -> %s\n", qPrintable(engine.linkPath(com)), qPrintable(engine.slaveName(com)));
+    std::fflush(stdout);
+    return app.exec();
+}
