@@ -29,10 +29,10 @@ inline QList<BadReplyCase> badReplyCases(int waitMs)
     cases.append({"silence", fault(LaserSimFault::Silence), false, false});
     LaserSimFault split = fault(LaserSimFault::Split);
     split.at = 3;
-    split.delayMs = waitMs + 40;
+    split.delayMs = waitMs + 100;
     cases.append({"split across the wait", split, true, false});
     LaserSimFault late = fault(LaserSimFault::Delay);
-    late.delayMs = waitMs + 40;
+    late.delayMs = waitMs + 100;
     cases.append({"answer after the wait", late, false, false});
     LaserSimFault cut = fault(LaserSimFault::Cut);
     cut.at = 2;

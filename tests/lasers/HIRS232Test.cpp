@@ -134,22 +134,23 @@ TEST(HIRS232, LateBytesWaitForTheNextRead)
     ASSERT_TRUE(sim.addLaser(4, script({{"Q\r\n", "A=1\r\n"}}, 30)));
     TestLaser laser;
     ASSERT_TRUE(open(laser, 4, "9600,N,8,1"));
-    // A trial whose 20 ms wait ran past the 30 ms answer (a loaded machine)
-    // proves nothing: it is repeated.
+    // A trial in which a busy machine let the 20 ms wait run past the 30 ms
+    // answer (the laser's log says when it wrote) proves nothing and is repeated.
     bool decided = false;
-    for (int trial = 0; trial < 5 && !decided; ++trial) {
+    for (int trial = 0; trial < 10 && !decided; ++trial) {
         QByteArray first;
         QElapsedTimer clock;
         clock.start();
         laser.rs232.write("Q\r\n");
         const int n = laser.rs232.readFor(first, 20);
-        const qint64 elapsed = clock.elapsed();
-        EXPECT_GE(elapsed, 19);
+        const qint64 readEnd = LaserSimEngine::nowNs();
+        EXPECT_GE(clock.elapsed(), 19);
         ASSERT_TRUE(sim->waitForExchanges(4, trial + 1, 2000));
-        if (elapsed >= 29)
+        if (n > 0) {
+            EXPECT_LT(sim->exchanges(4).last().replyNs, readEnd) << "bytes read before they were written";
             continue;
+        }
         decided = true;
-        EXPECT_EQ(n, 0);
         EXPECT_TRUE(first.isEmpty());
         QByteArray second;
         EXPECT_EQ(laser.rs232.readFor(second, 20), 5);
@@ -162,7 +163,7 @@ TEST(HIRS232, ALateReplyIsDiscardedByTheNextWrite)
 {
     LaserSimRunner sim;
     auto responder = script({{"FAST\r\n", "F=2\r\n"}});
-    responder->setReply("SLOW\r\n", "ERROR\r\n", 30);
+    responder->setReply("SLOW\r\n", "ERROR\r\n", 300);
     ASSERT_TRUE(sim.addLaser(5, std::move(responder)));
     TestLaser laser;
     ASSERT_TRUE(open(laser, 5, "9600,N,8,1"));

@@ -88,7 +88,7 @@ TEST(LaserReply, GermanNumericLocaleDoesNotChangeReplies)
 // leaves nothing behind for the next command.
 TEST(LaserReply, BadRepliesOnTheLine)
 {
-    const int waitMs = 20;
+    const int waitMs = 60;
     LaserSimRunner sim;
     auto responder = std::make_unique<LaserSimScriptedResponder>();
     responder->setReply("F?\r\n", "F=12345\r\n");
@@ -148,7 +148,7 @@ TEST(LaserReply, FloodFillsTheBufferToItsSizeLessOne)
     TestLaser laser;
     ASSERT_TRUE(laser.configure(TestLaserPara(), 7, QStringLiteral("9600,N,8,1")) && laser.openPort()
                 && laser.connect());
-    EXPECT_EQ(laser.exchange("S\r\n", 30), int(sizeof laser.reply) - 1);
+    EXPECT_EQ(laser.exchange("S\r\n"), int(sizeof laser.reply) - 1);
     EXPECT_EQ(std::strlen(laser.reply), sizeof laser.reply - 1);
     EXPECT_EQ(QByteArray(laser.reply, 10), QByteArray("S=1\r\nS=1\r\n"));
 
@@ -156,7 +156,7 @@ TEST(LaserReply, FloodFillsTheBufferToItsSizeLessOne)
     // as the simulator refills it, up to its bound.
     QByteArray raw;
     laser.rs232.write("S\r\n");
-    const int n = laser.rs232.readFor(raw, 30);
+    const int n = laser.rs232.readFor(raw, 100);
     EXPECT_GT(n, int(sizeof laser.reply));
     EXPECT_LE(n, HIRS232::MaxReadBytes);
     EXPECT_EQ(raw.size(), n);

@@ -70,7 +70,8 @@ public:
     }
 
     // One command and its reply; reply holds the buffer as the drivers see it.
-    int exchange(const QByteArray &text, quint8 waitMs = 20)
+    // The wait is generous: these tests are not about the laser's timing.
+    int exchange(const QByteArray &text, quint8 waitMs = 100)
     {
         return LaserReply::exchange(rs232, m_lock, text, waitMs, reply, sizeof reply);
     }

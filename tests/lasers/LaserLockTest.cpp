@@ -1,0 +1,155 @@
+#include "TestLaser.h"
+
+#include "tools/lasersim/LaserSimRunner.h"
+#include "tools/lasersim/LaserSimScriptedResponder.h"
+
+#include <QProcess>
+#include <QSet>
+#include <algorithm>
+#include <atomic>
+#include <gtest/gtest.h>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+constexpr int waitMs = 40;
+
+// One laser per simulator thread, so that the lasers could answer at the
+// same time if the drivers let them.
+struct Lasers
+{
+    std::vector<std::unique_ptr<LaserSimRunner>> runners;
+
+    explicit Lasers(int count)
+    {
+        for (int com = 1; com <= count; ++com) {
+            runners.push_back(std::make_unique<LaserSimRunner>());
+            auto responder = std::make_unique<LaserSimScriptedResponder>();
+            responder->setFallback("OK\r\n", 5);
+            EXPECT_TRUE(runners.back()->addLaser(com, std::move(responder)));
+        }
+    }
+    LaserSimRunner &at(int com) { return *runners.at(size_t(com - 1)); }
+};
+
+struct Window
+{
+    qint64 from;
+    qint64 to;
+};
+
+// The lasers' windows, from a request's arrival to its last reply byte, of
+// the exchanges whose driver got the reply. A reply that reached its driver
+// was written before the driver's wait ended, so these windows lie inside
+// the drivers' lock windows; a reply a busy machine delayed past the wait
+// would stretch its window beyond the lock and tells nothing about it.
+std::vector<Window> windows(Lasers &lasers, int count, const QSet<QByteArray> &answered)
+{
+    std::vector<Window> out;
+    for (int com = 1; com <= count; ++com) {
+        EXPECT_TRUE(lasers.at(com)->waitForExchanges(com, 1, 2000));
+        for (const LaserSimExchange &e : lasers.at(com)->exchanges(com))
+            if (answered.contains(e.request))
+                out.push_back({e.requestNs, e.replyNs});
+    }
+    std::sort(out.begin(), out.end(), [](const Window &a, const Window &b) { return a.from < b.from; });
+    return out;
+}
+
+int overlaps(const std::vector<Window> &w)
+{
+    int n = 0;
+    for (size_t i = 1; i < w.size(); ++i)
+        if (w[i].from <= w[i - 1].to)
+            ++n;
+    return n;
+}
+
+struct Answered
+{
+    std::mutex mutex;
+    QSet<QByteArray> requests;
+    void add(const QByteArray &r)
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        requests.insert(r);
+    }
+};
+
+// count exchanges of a model on COM<com> on a thread of its own (no event
+// loop there: the transport sleeps through its waits).
+std::thread driverThread(const std::string &model, int com, int count, std::atomic<bool> &go, Answered &answered)
+{
+    return std::thread([=, &go, &answered] {
+        TestLaser laser(model);
+        if (!laser.configure(TestLaserPara(), com, QStringLiteral("9600,N,8,1")) || !laser.openPort()
+            || !laser.connect())
+            return;
+        while (!go)
+            std::this_thread::yield();
+        for (int i = 0; i < count; ++i) {
+            const QByteArray request = "Q" + QByteArray::number(com) + "-" + QByteArray::number(i) + "\r\n";
+            if (laser.exchange(request, waitMs) > 0)
+                answered.add(request);
+        }
+        laser.closePort();
+    });
+}
+
+} // namespace
+
+TEST(LaserExchangeLock, OneModelNeverOverlapsAcrossThreadsAndProcesses)
+{
+    const int count = 10;
+    Lasers lasers(3);
+
+    // The second process runs the same model on COM3.
+    QProcess child;
+    child.start(QStringLiteral(LASER_LOCK_CHILD_PATH), {QStringLiteral("LASER_LOCKTEST"), QStringLiteral("3"),
+                                                         QString::number(count), QString::number(waitMs)});
+    ASSERT_TRUE(child.waitForStarted(5000));
+    ASSERT_TRUE(child.waitForReadyRead(5000));
+    ASSERT_EQ(child.readLine().trimmed(), QByteArray("ready"));
+
+    std::atomic<bool> go{false};
+    Answered answered;
+    std::thread first = driverThread("LASER_LOCKTEST", 1, count, go, answered);
+    std::thread second = driverThread("LASER_LOCKTEST", 2, count, go, answered);
+    child.write("go\n");
+    go = true;
+    first.join();
+    second.join();
+    ASSERT_TRUE(child.waitForFinished(10000));
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0);
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n'))
+        if (line.startsWith("answered "))
+            answered.add(line.mid(9) + "\r\n");
+
+    for (int com = 1; com <= 3; ++com)
+        ASSERT_TRUE(lasers.at(com)->waitForExchanges(com, count, 2000)) << "COM" << com;
+    const std::vector<Window> w = windows(lasers, 3, answered.requests);
+    EXPECT_GE(w.size(), size_t(count)) << "most exchanges were answered in time";
+    EXPECT_EQ(overlaps(w), 0);
+}
+
+TEST(LaserExchangeLock, ModelsOfDifferentNamesDoNotWaitForEachOther)
+{
+    // The check above sees an overlap when there is one: two models, two locks.
+    const int count = 10;
+    Lasers lasers(2);
+    std::atomic<bool> go{false};
+    Answered answered;
+    std::thread first = driverThread("LASER_ONE", 1, count, go, answered);
+    std::thread second = driverThread("LASER_TWO", 2, count, go, answered);
+    go = true;
+    first.join();
+    second.join();
+    for (int com = 1; com <= 2; ++com)
+        ASSERT_TRUE(lasers.at(com)->waitForExchanges(com, count, 2000));
+    EXPECT_GT(overlaps(windows(lasers, 2, answered.requests)), 0);
+}
