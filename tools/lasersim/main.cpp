@@ -6,9 +6,36 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QSocketNotifier>
+#include <csignal>
 #include <cstdio>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void onSignal(int)
+{
+    const char c = 1;
+    [[maybe_unused]] const ssize_t r = ::write(signalPipe[1], &c, 1);
+}
+
+// SIGINT and SIGTERM end the event loop, so the COM link is removed on the way out.
+void quitOnSignals(QCoreApplication &app)
+{
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, signalPipe) != 0)
+        return;
+    auto *notifier = new QSocketNotifier(signalPipe[0], QSocketNotifier::Read, &app);
+    QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
+    struct sigaction action = {};
+    action.sa_handler = onSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+}
 
 bool parseFault(const QString &spec, LaserSimFault *fault)
 {
@@ -158,6 +185,7 @@ int main(int argc, char **argv)
                                      qPrintable(LaserSimResponder::encode(answer)));
                          std::fflush(stdout);
                      });
+    quitOnSignals(app);
     std::printf("lasersim serving %s -> %s\n", qPrintable(engine.linkPath(com)), qPrintable(engine.slaveName(com)));
     std::fflush(stdout);
     return app.exec();
