@@ -30,6 +30,11 @@ public:
 // (min x, min y) to (max x, max y) of a rectangle given as two corners.
 KTreeBox treeBox(double minX, double minY, double maxX, double maxY);
 
+// The entity's bounding box as an index key. Coordinates that are not finite
+// or beyond +-1e150 are pulled back so the tree's area arithmetic stays finite;
+// the same entity always gives the same key, so it can be found and removed.
+KTreeBox entityTreeBox(const KEntity &entity);
+
 // The values whose boxes intersect the box (touching counts), in the tree's query order.
 std::vector<KTreeValue> queryTree(const KEntityTree &tree, const KTreeBox &box);
 
@@ -37,3 +42,6 @@ std::vector<KTreeValue> queryTree(const KEntityTree &tree, const KTreeBox &box);
 // the box of its compensated cut outline (tolerance 0.05) and its handle. Leaves
 // without an outline and null handles are left out. Returns the tree.
 KEntityTree &compensateCutPathTree(KEntityTree &tree, const QList<KEntityHandle> &entities);
+// The same for the entities themselves, not flattened: an entity without an
+// outline of its own (a group) is left out.
+KEntityTree &compensateTopLevelCutPathTree(KEntityTree &tree, const QList<KEntityHandle> &entities);

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "documents/KEntityTree.h"
+#include "entities/KEntity.h"
+
+#include <QList>
+#include <QMap>
+#include <QString>
+#include <QUndoStack>
+
+// One open drawing: its entities in a spatial index keyed by their boxes, the
+// maps that turn imported layer names into layer numbers, and its own undo
+// stack. The selection is the selected bit of each entity; the per-layer
+// visible and frozen flags are process-wide and shared by all documents.
+// GUI thread only.
+class KDocument
+{
+public:
+    KDocument();
+    ~KDocument();
+    KDocument(const KDocument &) = delete;
+    KDocument &operator=(const KDocument &) = delete;
+
+    QString name() const { return m_name; }
+    void setName(const QString &name) { m_name = name; }
+
+    // When not empty, the only source of layer numbers for imported names.
+    const QMap<QString, int> &fixedLayerNames() const { return m_fixedLayerNames; }
+    void setFixedLayerNames(const QMap<QString, int> &names) { m_fixedLayerNames = names; }
+    // Numbers handed out by layerIndexOfName; emptied before every file is read.
+    const QMap<QString, int> &autoLayerNames() const { return m_autoLayerNames; }
+    void clearAutoLayerNames() { m_autoLayerNames.clear(); }
+    int layerIndexOfName(const QString &name);
+
+    const KEntityTree &entityTree() const { return m_tree; }
+    QUndoStack *undoStack() { return &m_undoStack; }
+
+    // Indexes the entity and emits MsgEmitter::notifyAddEntity; a null handle is ignored.
+    void addEntity(const KEntityHandle &entity);
+    // Removes at most one value of this entity, then emits notifyEraseEntity in any case.
+    void eraseEntity(const KEntityHandle &entity);
+    // Drops the whole index, without a signal.
+    void clearEntities();
+
+    // Index order (a depth-first walk of the tree, not insertion order).
+    QList<KEntityHandle> allEntities() const;
+    QList<KEntityHandle> selectedEntities() const;
+    // Processing order; the order numbers become 1..n in that order.
+    QList<KEntityHandle> sortedEntities();
+    // Marker entities (0x80) by order number, without renumbering.
+    QList<KEntityHandle> sortedMarkerEntities() const;
+
+    // Leaf count shown by the canvas: layer 0 adds nothing, a group its direct members.
+    int entitiesCount() const;
+    int selectedCount() const;
+    // Number of values in the index; new entities take this + 1 as their order number.
+    int topLevelCount() const { return int(m_tree.size()); }
+
+private:
+    QString m_name;
+    QMap<QString, int> m_fixedLayerNames;
+    QMap<QString, int> m_autoLayerNames;
+    KEntityTree m_tree;
+    // Declared last so it goes first: its commands may still hold entities.
+    QUndoStack m_undoStack;
+};

@@ -1,0 +1,239 @@
+#include "documents/KDocument.h"
+#include "documents/KDocumentManager.h"
+#include "documents/MsgEmitter.h"
+#include "entities/KEntityArc.h"
+#include "entities/KEntityGroup.h"
+#include "entities/KEntityLine.h"
+#include "settings/KLayerDefaults.h"
+
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <set>
+
+namespace {
+
+KEntityHandle line(double x1, double y1, double x2, double y2, int layer = 1)
+{
+    KEntityHandle e(new KEntityLine(x1, y1, x2, y2));
+    e->setLayer(layer);
+    return e;
+}
+
+std::set<KEntity *> asSet(const QList<KEntityHandle> &list)
+{
+    std::set<KEntity *> out;
+    for (const KEntityHandle &e : list)
+        out.insert(e.data());
+    return out;
+}
+
+// Restores the process-wide frozen flags a test changes.
+struct FrozenLayers
+{
+    QList<bool> saved = layerFrozenFlags;
+    ~FrozenLayers() { layerFrozenFlags = saved; }
+};
+
+} // namespace
+
+TEST(KDocumentManager, StartsWithOneUntitledDocument)
+{
+    KDocumentManager manager;
+    EXPECT_EQ(manager.documentCount(), 1);
+    ASSERT_NE(manager.currentDocument(), nullptr);
+    EXPECT_EQ(manager.currentDocument(), manager.documentAt(0));
+    EXPECT_EQ(manager.currentDocument()->name(), "untitled");
+    EXPECT_EQ(manager.documentAt(1), nullptr);
+    EXPECT_EQ(manager.documentAt(-1), nullptr);
+    EXPECT_EQ(manager.topLevelCount(), 0);
+    EXPECT_EQ(manager.entitiesCount(), 0);
+    EXPECT_TRUE(manager.allEntities().isEmpty());
+    EXPECT_EQ(manager.jobSuffixes(), (QStringList{"jqc", "jqs", "jqm"}));
+    EXPECT_EQ(manager.gerberSuffixes(), (QStringList{"gbr", "gbx"}));
+    EXPECT_EQ(manager.drillSuffixes(), (QStringList{"drl"}));
+    EXPECT_EQ(manager.currentDocument()->undoStack()->undoLimit(), 0);
+    EXPECT_EQ(manager.currentDocument()->undoStack()->parent(), nullptr);
+    EXPECT_EQ(KDocumentManager::instance(), KDocumentManager::instance());
+}
+
+TEST(KDocumentManager, NewDocumentBecomesCurrentOnlyWhenAsked)
+{
+    KDocumentManager manager;
+    KDocument *first = manager.currentDocument();
+    manager.newDocument("second", false);
+    EXPECT_EQ(manager.currentDocument(), first);
+    EXPECT_EQ(manager.documentAt(1)->name(), "second");
+    manager.newDocument("third", true);
+    EXPECT_EQ(manager.currentDocument()->name(), "third");
+
+    // Forwarding goes to the current document only.
+    manager.addEntity(line(0, 0, 1, 1));
+    EXPECT_EQ(manager.documentAt(2)->topLevelCount(), 1);
+    EXPECT_EQ(first->topLevelCount(), 0);
+}
+
+// The same rule over a document's maps and over the manager's own.
+TEST(KDocumentManager, LayerIndexOfName)
+{
+    KDocumentManager manager;
+    KDocument document;
+    const QList<std::function<int(const QString &)>> lookUps = {
+        [&](const QString &n) { return document.layerIndexOfName(n); },
+        [&](const QString &n) { return manager.layerIndexOfName(n); },
+    };
+    const QList<std::function<void(const QMap<QString, int> &)>> setFixed = {
+        [&](const QMap<QString, int> &m) { document.setFixedLayerNames(m); },
+        [&](const QMap<QString, int> &m) { manager.setFixedLayerNames(m); },
+    };
+    const QList<std::function<QMap<QString, int>()>> automatic = {
+        [&] { return document.autoLayerNames(); },
+        [&] { return manager.autoLayerNames(); },
+    };
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k == 0 ? "document" : "manager");
+        setFixed[k]({{"Layer1", 1}});
+        EXPECT_EQ(lookUps[k]("Layer1"), 1);
+        EXPECT_EQ(lookUps[k]("LAYER1"), 0);
+        EXPECT_EQ(lookUps[k]("B"), 0);
+        EXPECT_TRUE(automatic[k]().isEmpty());
+
+        setFixed[k]({});
+        EXPECT_EQ(lookUps[k]("A"), 1);
+        EXPECT_EQ(lookUps[k]("B"), 2);
+        EXPECT_EQ(lookUps[k]("A"), 1);
+        EXPECT_EQ(lookUps[k]("C"), 3);
+        for (int i = 4; i <= 16; ++i)
+            EXPECT_EQ(lookUps[k](QString("N%1").arg(i)), i);
+        EXPECT_EQ(lookUps[k]("seventeenth"), 0);
+        EXPECT_EQ(lookUps[k]("seventeenth"), 0);
+        EXPECT_EQ(automatic[k]().size(), 16);
+        EXPECT_FALSE(automatic[k]().contains("seventeenth"));
+        EXPECT_EQ(lookUps[k]("C"), 3);
+    }
+    document.clearAutoLayerNames();
+    EXPECT_EQ(document.layerIndexOfName("Z"), 1);
+}
+
+TEST(KDocument, SortedEntitiesRenumberInOrder)
+{
+    KDocument document;
+    const KEntityHandle a = line(0, 0, 1, 1), b = line(2, 2, 3, 3), c = line(4, 4, 5, 5);
+    a->setOrder(7);
+    b->setOrder(3);
+    c->setOrder(3);
+    for (const KEntityHandle &e : {a, b, c})
+        document.addEntity(e);
+    const QList<KEntityHandle> sorted = document.sortedEntities();
+    ASSERT_EQ(sorted.size(), 3);
+    EXPECT_EQ(sorted.last(), a);
+    EXPECT_EQ(asSet(sorted.mid(0, 2)), asSet({b, c}));
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(sorted.at(i)->order(), i + 1);
+
+    // Markers come sorted too, without renumbering.
+    a->setFlag(KEntity::Marker);
+    c->setFlag(KEntity::Marker);
+    a->setOrder(-5);
+    c->setOrder(40);
+    EXPECT_EQ(document.sortedMarkerEntities(), (QList<KEntityHandle>{a, c}));
+    EXPECT_EQ(a->order(), -5);
+    EXPECT_EQ(c->order(), 40);
+}
+
+TEST(KDocument, CountsAndDuplicates)
+{
+    KDocument document;
+    const KEntityHandle onLayer0 = line(0, 0, 1, 1, 0);
+    KEntityHandle arc(new KEntityArc(0, 0, 5, 0, 1));
+    arc->setLayer(2);
+    KEntityHandle group(new KEntityGroup({line(0, 0, 1, 0), line(1, 0, 1, 1), line(1, 1, 0, 0)}));
+    group->setLayer(1);
+    for (const KEntityHandle &e : {onLayer0, arc, group})
+        document.addEntity(e);
+    EXPECT_EQ(document.entitiesCount(), 4);
+    EXPECT_EQ(document.topLevelCount(), 3);
+    EXPECT_EQ(asSet(document.allEntities()), asSet({onLayer0, arc, group}));
+
+    // Selected counts a group once and includes layer 0.
+    onLayer0->setFlag(KEntity::Selected);
+    group->setFlag(KEntity::Selected);
+    EXPECT_EQ(document.selectedCount(), 2);
+
+    KDocument twice;
+    const KEntityHandle e = line(0, 0, 1, 1);
+    twice.addEntity(e);
+    twice.addEntity(e);
+    EXPECT_EQ(twice.topLevelCount(), 2);
+    twice.eraseEntity(e);
+    EXPECT_EQ(twice.topLevelCount(), 1);
+    EXPECT_EQ(twice.allEntities(), (QList<KEntityHandle>{e}));
+    twice.eraseEntity(line(0, 0, 1, 1)); // equal box, other entity
+    EXPECT_EQ(twice.topLevelCount(), 1);
+    twice.clearEntities();
+    EXPECT_EQ(twice.topLevelCount(), 0);
+}
+
+TEST(KDocument, SignalsOncePerEntity)
+{
+    QSignalSpy added(MsgEmitter::instance(), &MsgEmitter::notifyAddEntity);
+    QSignalSpy erased(MsgEmitter::instance(), &MsgEmitter::notifyEraseEntity);
+    KDocument document;
+    document.eraseEntity(line(0, 0, 1, 1));
+    EXPECT_EQ(erased.count(), 1) << "erasing from an empty document still announces";
+    const KEntityHandle e = line(0, 0, 1, 1);
+    document.addEntity(e);
+    document.addEntity(line(5, 5, 6, 6));
+    document.addEntity(KEntityHandle());
+    EXPECT_EQ(added.count(), 2);
+    EXPECT_EQ(document.topLevelCount(), 2);
+    document.eraseEntity(e);
+    document.clearEntities();
+    EXPECT_EQ(erased.count(), 2);
+    EXPECT_EQ(added.count(), 2);
+}
+
+TEST(KDocumentManager, FrozenLayerHidesSelection)
+{
+    FrozenLayers restore;
+    KDocumentManager manager;
+    const KEntityHandle a = line(0, 0, 1, 1, 3), b = line(2, 2, 3, 3, 4);
+    a->setFlag(KEntity::Selected);
+    b->setFlag(KEntity::Selected);
+    manager.addEntity(a);
+    manager.addEntity(b);
+    layerFrozenFlags[3] = true;
+    EXPECT_EQ(manager.selectedEntities(), (QList<KEntityHandle>{b}));
+    EXPECT_EQ(manager.sortedSelectedEntities(), (QList<KEntityHandle>{b}));
+    EXPECT_EQ(manager.selectedCount(), 1);
+    EXPECT_TRUE(a->isSelected());
+    layerFrozenFlags[3] = false;
+    EXPECT_EQ(asSet(manager.selectedEntities()), asSet({a, b}));
+    EXPECT_EQ(asSet(manager.sortedSelectedEntities()), asSet({a, b}));
+    EXPECT_EQ(manager.selectedCount(), 2);
+}
+
+// Boxes far outside the drawing or undefined must neither break the index nor
+// make an entity impossible to erase.
+TEST(KDocument, DegenerateBoxesStayErasable)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    KDocument document;
+    QList<KEntityHandle> odd = {line(0, 0, inf, 0), line(nan, 0, 1, 1), line(-1e300, -1e300, 1e300, 1e300),
+                                line(-inf, nan, inf, nan)};
+    for (int i = 0; i < 200; ++i)
+        document.addEntity(line(i, i, i + 1, i + 2));
+    for (const KEntityHandle &e : odd)
+        document.addEntity(e);
+    EXPECT_EQ(document.topLevelCount(), 204);
+    EXPECT_EQ(document.allEntities().size(), 204);
+    for (const KEntityHandle &e : odd)
+        document.eraseEntity(e);
+    EXPECT_EQ(document.topLevelCount(), 200);
+    for (const KEntityHandle &e : document.allEntities())
+        EXPECT_TRUE(std::isfinite(e->maxX()));
+}
