@@ -47,12 +47,37 @@ public:
                && QVector2D(m_point - m_to).length() * factor < reach;
     }
     QPointF point() const { return m_point; }
+    QPointF target() const { return m_to; }
 
 private:
     QPointF m_to;
     QPointF m_point;
     float m_best = std::numeric_limits<float>::infinity();
 };
+
+// The best of the candidates that offer() gives for the entities under the
+// pick box at screen point p (the selectable ones only, when asked) and then
+// *last: true with its screen point in result when it lies within 5 pixels.
+template <typename Offer>
+bool pickNearest(const KDocument &document, const QPointF &p, bool onlySelected, const QPointF *last, Offer offer,
+                 QPointF &result)
+{
+    const KDrawingView *view = KDrawingView::instance();
+    const double factor = view->factor();
+    const QPointF w = view->screenToWorld(p);
+    const KEntityTree &tree = document.entityTree();
+    NearestCandidate nearest(w);
+    for (auto it = tree.qbegin(bgi::intersects(pickBox(w, w, PickPixels / factor))); it != tree.qend(); ++it) {
+        if (!onlySelected || isEntitySelectable(*it->second))
+            offer(*it->second, nearest);
+    }
+    if (last)
+        nearest.offer(*last);
+    if (!nearest.within(factor, PickPixels))
+        return false;
+    result = view->worldToScreen(nearest.point());
+    return true;
+}
 
 // Whether the sampled outline of a leaf enters the box.
 bool leafTouches(const KEntity &leaf, const KTreeBox &box, double tolerance)
@@ -69,6 +94,55 @@ bool leafTouches(const KEntity &leaf, const KTreeBox &box, double tolerance)
             return true;
     }
     return false;
+}
+
+// Toggles the first hit within reach of w; custom entities lose their bit on the way.
+bool clickSelect(const KDocument &document, const QPointF &w, const KTreeBox &box, double reach)
+{
+    const KEntityTree &tree = document.entityTree();
+    for (auto it = tree.qbegin(bgi::intersects(box)); it != tree.qend(); ++it) {
+        KEntity &entity = *it->second;
+        if (entity.type() == KEntity::Custom) {
+            entity.setFlag(KEntity::Selected, false);
+            continue;
+        }
+        if (QVector2D(entity.nearestPoint(w) - w).length() < reach) {
+            entity.setFlag(KEntity::Selected, !isEntitySelectable(entity));
+            return true;
+        }
+    }
+    return false;
+}
+
+// Selects what lies wholly inside the box.
+void windowSelect(const KDocument &document, const KTreeBox &box)
+{
+    const KEntityTree &tree = document.entityTree();
+    for (auto it = tree.qbegin(bgi::covered_by(box)); it != tree.qend(); ++it) {
+        KEntity &entity = *it->second;
+        entity.setFlag(KEntity::Selected, entity.type() != KEntity::Custom);
+    }
+}
+
+// Selects what the box crosses: the first leaf whose sampled outline enters it decides.
+void crossingSelect(const KDocument &document, const KTreeBox &box, double tolerance)
+{
+    const KEntityTree &tree = document.entityTree();
+    for (auto it = tree.qbegin(bgi::intersects(box)); it != tree.qend(); ++it) {
+        KEntity &entity = *it->second;
+        if (entity.type() == KEntity::Custom) {
+            entity.setFlag(KEntity::Selected, false);
+            continue;
+        }
+        if (isEntitySelectable(entity))
+            continue;
+        for (const KEntityHandle &leaf : flattenEntity(it->second)) {
+            if (leafTouches(*leaf, box, tolerance)) {
+                entity.setFlag(KEntity::Selected, true);
+                break;
+            }
+        }
+    }
 }
 
 } // namespace
@@ -222,52 +296,6 @@ void KDocumentManager::select(const QPointF &p1, const QPointF &p2)
     emit view->notifyUpdate();
 }
 
-bool KDocumentManager::clickSelect(KDocument &document, const QPointF &w, const KTreeBox &box, double reach)
-{
-    const KEntityTree &tree = document.entityTree();
-    for (auto it = tree.qbegin(bgi::intersects(box)); it != tree.qend(); ++it) {
-        KEntity &entity = *it->second;
-        if (entity.type() == KEntity::Custom) {
-            entity.setFlag(KEntity::Selected, false);
-            continue;
-        }
-        if (QVector2D(entity.nearestPoint(w) - w).length() < reach) {
-            entity.setFlag(KEntity::Selected, !isEntitySelectable(entity));
-            return true;
-        }
-    }
-    return false;
-}
-
-void KDocumentManager::windowSelect(KDocument &document, const KTreeBox &box)
-{
-    const KEntityTree &tree = document.entityTree();
-    for (auto it = tree.qbegin(bgi::covered_by(box)); it != tree.qend(); ++it) {
-        KEntity &entity = *it->second;
-        entity.setFlag(KEntity::Selected, entity.type() != KEntity::Custom);
-    }
-}
-
-void KDocumentManager::crossingSelect(KDocument &document, const KTreeBox &box, double tolerance)
-{
-    const KEntityTree &tree = document.entityTree();
-    for (auto it = tree.qbegin(bgi::intersects(box)); it != tree.qend(); ++it) {
-        KEntity &entity = *it->second;
-        if (entity.type() == KEntity::Custom) {
-            entity.setFlag(KEntity::Selected, false);
-            continue;
-        }
-        if (isEntitySelectable(entity))
-            continue;
-        for (const KEntityHandle &leaf : flattenEntity(it->second)) {
-            if (leafTouches(*leaf, box, tolerance)) {
-                entity.setFlag(KEntity::Selected, true);
-                break;
-            }
-        }
-    }
-}
-
 QPointF KDocumentManager::getNearestPoint(const QPointF &p) const
 {
     return nearestPoint(p, false);
@@ -293,16 +321,12 @@ QPointF KDocumentManager::nearestPoint(const QPointF &p, bool onlySelected) cons
     const KDocument *document = currentDocument();
     if (!document)
         return p;
-    const KDrawingView *view = KDrawingView::instance();
-    const double factor = view->factor();
-    const QPointF w = view->screenToWorld(p);
-    const KEntityTree &tree = document->entityTree();
-    NearestCandidate nearest(w);
-    for (auto it = tree.qbegin(bgi::intersects(pickBox(w, w, PickPixels / factor))); it != tree.qend(); ++it) {
-        if (!onlySelected || isEntitySelectable(*it->second))
-            nearest.offer(it->second->nearestPoint(w));
-    }
-    return nearest.within(factor, PickPixels) ? view->worldToScreen(nearest.point()) : p;
+    QPointF result = p;
+    pickNearest(
+        *document, p, onlySelected, nullptr,
+        [](KEntity &entity, NearestCandidate &nearest) { nearest.offer(entity.nearestPoint(nearest.target())); },
+        result);
+    return result;
 }
 
 QPointF KDocumentManager::snapPoint(const QPointF &p, bool onlySelected) const
@@ -310,25 +334,18 @@ QPointF KDocumentManager::snapPoint(const QPointF &p, bool onlySelected) const
     const KDocument *document = currentDocument();
     if (!document)
         return p;
-    const KDrawingView *view = KDrawingView::instance();
-    const double factor = view->factor();
-    const QPointF w = view->screenToWorld(p);
-    const KEntityTree &tree = document->entityTree();
-    NearestCandidate nearest(w);
-    for (auto it = tree.qbegin(bgi::intersects(pickBox(w, w, PickPixels / factor))); it != tree.qend(); ++it) {
-        KEntity &entity = *it->second;
-        if (onlySelected && !isEntitySelectable(entity))
-            continue;
+    const QPointF zero = KUserSetting::instance()->currentRelativeZero();
+    const auto snapCandidates = [](KEntity &entity, NearestCandidate &nearest) {
         nearest.offer(entity.startPoint());
         if (!entity.isClosed())
             nearest.offer(entity.endPoint());
         nearest.offer(entity.boundingRect().center());
         for (const QPointF &vertex : entity.innerVertices())
             nearest.offer(vertex);
-    }
-    nearest.offer(KUserSetting::instance()->currentRelativeZero());
-    if (nearest.within(factor, PickPixels))
-        return view->worldToScreen(nearest.point());
+    };
+    QPointF result;
+    if (pickNearest(*document, p, onlySelected, &zero, snapCandidates, result))
+        return result;
     return nearestPoint(p, onlySelected);
 }
 

@@ -93,9 +93,6 @@ public:
 private:
     QPointF nearestPoint(const QPointF &p, bool onlySelected) const;
     QPointF snapPoint(const QPointF &p, bool onlySelected) const;
-    bool clickSelect(KDocument &document, const QPointF &w, const KTreeBox &box, double reach);
-    void windowSelect(KDocument &document, const KTreeBox &box);
-    void crossingSelect(KDocument &document, const KTreeBox &box, double tolerance);
 
     QStringList m_jobSuffixes;
     QStringList m_gerberSuffixes;
