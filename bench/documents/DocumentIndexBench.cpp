@@ -1,7 +1,8 @@
 // The document's entity index on 200 000 random lines, arcs, circles and
 // 10-vertex polylines over 2000 x 2000 mm: building it entity by entity
 // beside Boost's packing constructor, a viewport query holding about 1 % of
-// the drawing beside a scan of every box, and a click and a snap at factor 1
+// the drawing beside a scan of every (box, handle) value and a scan of the
+// entity list, and a click and a snap at factor 1
 // beside the same picks done by scanning every entity.
 
 #include "documents/KDocument.h"
@@ -181,6 +182,26 @@ void BM_viewportScan(benchmark::State &state)
     state.counters["hits"] = double(hits) / double(queries);
 }
 
+// The same without an index: every entity of the drawing's list asked for its box.
+void BM_viewportEntityScan(benchmark::State &state)
+{
+    const QList<KEntityHandle> &list = entities();
+    const std::vector<KTreeBox> boxes = viewports();
+    std::size_t i = 0, hits = 0, queries = 0;
+    for (auto _ : state) {
+        const KTreeBox &b = boxes[i++ % boxes.size()];
+        std::vector<KTreeValue> found;
+        found.reserve(std::size_t(list.size()));
+        for (const KEntityHandle &e : list) {
+            if (meets(*e, b.min_corner().x(), b.min_corner().y(), b.max_corner().x(), b.max_corner().y()))
+                found.emplace_back(entityTreeBox(*e), e);
+        }
+        hits += found.size();
+        ++queries;
+    }
+    state.counters["hits"] = double(hits) / double(queries);
+}
+
 void BM_click(benchmark::State &state)
 {
     KDocumentManager &manager = filledManager();
@@ -259,6 +280,7 @@ BENCHMARK(BM_buildByAddEntity)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_buildPacked)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_viewportQuery)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_viewportScan)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_viewportEntityScan)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_click)->Unit(benchmark::kMicrosecond)->Iterations(kCursors);
 BENCHMARK(BM_clickScan)->Unit(benchmark::kMicrosecond)->Iterations(kCursors / 10);
 BENCHMARK(BM_snap)->Unit(benchmark::kMicrosecond)->Iterations(kCursors);
