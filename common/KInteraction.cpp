@@ -134,6 +134,12 @@ KInteraction::MessageHandler KInteraction::setMessageHandler(MessageHandler hand
     return handler;
 }
 
+bool KInteraction::hasMessageHandler()
+{
+    QMutexLocker lock(&handlerMutex);
+    return bool(messageHandler);
+}
+
 KInteraction::FileHandler KInteraction::setFileHandler(FileHandler handler)
 {
     QMutexLocker lock(&handlerMutex);

@@ -50,5 +50,8 @@ public:
 
     // Each setter returns the handler it replaces; an empty function restores the real dialogs.
     static MessageHandler setMessageHandler(MessageHandler handler);
+    // True while a handler replaces the real message boxes (tests): classes that
+    // present their own boxes (non-modal, own button texts) hand them to message() then.
+    static bool hasMessageHandler();
     static FileHandler setFileHandler(FileHandler handler);
 };

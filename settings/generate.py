@@ -293,6 +293,33 @@ def param(kind):
     return t if kind in ("int", "double", "bool") else "const %s &" % t
 
 
+def plain_accessors(cls, name, cpp_type, param_type):
+    """Getter and comparing setter of an unlocked member."""
+    return [
+        "%s %s::%s() const { return m_%s; }" % (cpp_type, cls, name, name),
+        "void %s::%s(%s value)" % (cls, setter(name), param_type),
+        "{",
+        "    if (m_%s == value)" % name,
+        "        return;",
+        "    m_%s = value;" % name,
+        "    emit %sChanged();" % name,
+        "}",
+    ]
+
+
+def locked_accessors(cls, name, cpp_type, param_type):
+    """Getter and setter of a member guarded by its own mutex; the signal goes
+    out after the unlock."""
+    return [
+        "%s %s::%s() const { return SettingAccess::copy(m_%sMutex, m_%s); }" % (cpp_type, cls, name, name, name),
+        "void %s::%s(%s value)" % (cls, setter(name), param_type),
+        "{",
+        "    if (SettingAccess::assign(m_%sMutex, m_%s, value))" % (name, name),
+        "        emit %sChanged();" % name,
+        "}",
+    ]
+
+
 def literal(kind, default):
     if kind == "double":
         return default if re.search(r"[.e]", default) else default + ".0"
@@ -373,14 +400,7 @@ class ObjectTables:
                     "}",
                 ]
             elif k in LOCKED:
-                out += [
-                    "%s %s::%s() const { return SettingAccess::copy(m_%sMutex, m_%s); }" % (t, c, n, n, n),
-                    "void %s::%s(%s value)" % (c, setter(n), param(k)),
-                    "{",
-                    "    if (SettingAccess::assign(m_%sMutex, m_%s, value))" % (n, n),
-                    "        emit %sChanged();" % n,
-                    "}",
-                ]
+                out += locked_accessors(c, n, t, param(k))
                 if k in ELEMENT:
                     e = ELEMENT[k]
                     out += [
@@ -394,16 +414,7 @@ class ObjectTables:
                         "}",
                     ]
             else:
-                out += [
-                    "%s %s::%s() const { return m_%s; }" % (t, c, n, n),
-                    "void %s::%s(%s value)" % (c, setter(n), param(k)),
-                    "{",
-                    "    if (m_%s == value)" % n,
-                    "        return;",
-                    "    m_%s = value;" % n,
-                    "    emit %sChanged();" % n,
-                    "}",
-                ]
+                out += plain_accessors(c, n, t, param(k))
         return out[1:]
 
     def to_json(self):

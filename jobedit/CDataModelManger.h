@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+
+// Model of a job's blocks and of its processing state (QML "dataModelManger").
+// So far it holds whether the prepared process data is still valid.
+class CDataModelManger : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit CDataModelManger(QObject *parent = nullptr);
+    static CDataModelManger *instance();
+
+public slots:
+    // Whether the last data preparation succeeded and is still valid.
+    bool dataReady() const;
+    // Records the outcome; false marks the prepared data invalid (a new job, a
+    // switch that changes the prepared data, "撤销数据").
+    void setDataReadySucceed(bool bRet);
+
+private:
+    std::atomic<bool> m_dataReadySucceed{false};
+};

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QJsonObject>
+#include <QObject>
+#include <QString>
+
+// Moves the machine parameter groups between the parameter store (JQFile) and
+// the objects that hold them (QML "preferences"): a load hands each section of
+// a table to its manager's fromJson, a save writes the whole table from the
+// back-ends' toJson. A save returns whether the table really reached the store;
+// a failed one is logged and leaves the owner's isSave flag set.
+class Preferences : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit Preferences(QObject *parent = nullptr);
+    static Preferences *instance();
+
+public slots:
+    // Table 5: {"globalParameter": CGlobalParameter::toJson()}.
+    bool saveGlobalParameters();
+    // Table 5's "globalParameter" into CGlobalParaManager.
+    void loadGlobalParameters();
+
+private:
+    // Indented JSON text of the table's object into the store; logs the failure.
+    bool writeTable(int index, const QJsonObject &object);
+    // The table's object; an empty object when the table holds no JSON object.
+    QJsonObject readTable(int index);
+};

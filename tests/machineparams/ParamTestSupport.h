@@ -1,0 +1,81 @@
+#pragma once
+
+// Helpers of the parameter tests: the store read from outside the program
+// (Python's sqlite3 and json modules), and the property tables of the
+// managers and back-ends.
+
+#include "tests/settings/SettingsTestSupport.h"
+
+#include <QByteArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMetaObject>
+#include <QMetaProperty>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+#include <gtest/gtest.h>
+
+namespace ParamTest {
+
+// Runs a Python script with the store's path as sys.argv[1] and returns its
+// standard output (the script prints JSON).
+inline QJsonDocument python(const QString &script, const QString &dbPath = QStringLiteral("VarnokCut.db"))
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"), {QStringLiteral("-c"), script, dbPath});
+    p.waitForFinished(30000);
+    const QByteArray out = p.readAllStandardOutput();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QJsonDocument::fromJson(out);
+}
+
+// The stored JSON object of one table ({} when the table or its row is missing).
+inline QJsonObject storedTable(const QString &table)
+{
+    const QString script = QStringLiteral(
+        "import sqlite3, sys, json\n"
+        "c = sqlite3.connect(sys.argv[1])\n"
+        "try:\n"
+        "    rows = c.execute('select jsonData from %1').fetchall()\n"
+        "except sqlite3.Error:\n"
+        "    rows = []\n"
+        "print(rows[0][0] if rows else '{}')\n").arg(table);
+    return python(script).object();
+}
+
+// The stored text of a table, parsed by Python and typed member by member:
+// {"key": "int" | "float" | "bool" | "str" | "list" | "dict"}.
+inline QJsonObject storedTypes(const QString &table, const QString &section)
+{
+    const QString script = QStringLiteral(
+        "import sqlite3, sys, json\n"
+        "c = sqlite3.connect(sys.argv[1])\n"
+        "o = json.loads(c.execute('select jsonData from %1').fetchone()[0])['%2']\n"
+        "print(json.dumps({k: type(v).__name__ for k, v in o.items()}))\n").arg(table, section);
+    return python(script).object();
+}
+
+struct PropertyRow
+{
+    const char *name;
+    const char *type;
+};
+
+// The object's own properties equal the rows: names, types, order, NOTIFY.
+inline void expectProperties(const QObject &object, const std::vector<PropertyRow> &rows)
+{
+    const QMetaObject *mo = object.metaObject();
+    ASSERT_EQ(mo->propertyCount() - mo->propertyOffset(), int(rows.size())) << mo->className();
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const QMetaProperty p = mo->property(mo->propertyOffset() + i);
+        EXPECT_STREQ(p.name(), rows[i].name) << mo->className() << " #" << i;
+        EXPECT_STREQ(p.typeName(), rows[i].type) << rows[i].name;
+        EXPECT_TRUE(p.isWritable()) << rows[i].name;
+        EXPECT_EQ(p.notifySignal().methodSignature(), QByteArray(rows[i].name) + "Changed()");
+    }
+}
+
+} // namespace ParamTest
