@@ -171,7 +171,9 @@ TEST(GlobalSwitches, SaveSetupChecksTheLowPassFrequency)
         EXPECT_EQ(lowpass.count(), 1);
         EXPECT_EQ(global->lowpassFreq(), 5);
         EXPECT_FALSE(global->blow()); // nothing copied
-        EXPECT_TRUE(ParamTest::storedTable("VarnokGlobalParaData").isEmpty());
+        QString stored;
+        EXPECT_TRUE(JQFile::instance()->readJson(stored, 5));
+        EXPECT_EQ(stored, QStringLiteral("{}"));
     }
     for (int value : {2, 20}) {
         VarnokTest::ScriptedDialogs dialogs;
@@ -180,10 +182,12 @@ TEST(GlobalSwitches, SaveSetupChecksTheLowPassFrequency)
         global->saveSetup();
         EXPECT_TRUE(dialogs.messages().isEmpty()); // silent save
         EXPECT_EQ(global->lowpassFreq(), value);
-        EXPECT_EQ(ParamTest::storedTable("VarnokGlobalParaData").value("globalParameter").toObject().value(
-                      "lowpassFreq"),
-                  value);
+        QString stored;
+        EXPECT_TRUE(JQFile::instance()->readJson(stored, 5));
+        EXPECT_TRUE(stored.contains(QStringLiteral("\"lowpassFreq\": %1,").arg(value))) << stored.toStdString();
     }
+    EXPECT_EQ(ParamTest::storedTable("VarnokGlobalParaData").value("globalParameter").toObject().value("lowpassFreq"),
+              20);
 }
 
 TEST(GlobalSwitches, SaveSetupRoundsAnnouncesAndStores)
