@@ -152,7 +152,10 @@ TEST(MessageBoxes, WorkersWaitForTheirOwnBoxesOnTheGuiThread)
         if (shown.size() < 2 || ticks.loadRelaxed() <= 3)
             return;
         if (answered.isEmpty()) {
-            QMessageBox *innermost = shown.last();
+            // The box shown last runs the innermost loop: answering it lets its worker go.
+            auto *innermost = qobject_cast<QMessageBox *>(QApplication::activeModalWidget());
+            if (!innermost)
+                return;
             EXPECT_EQ(innermost->thread(), qApp->thread());
             EXPECT_TRUE(innermost->windowTitle().isEmpty());
             EXPECT_EQ(buttonTexts(innermost), QStringList{QStringLiteral("确定")});
@@ -160,8 +163,11 @@ TEST(MessageBoxes, WorkersWaitForTheirOwnBoxesOnTheGuiThread)
             QTest::mouseClick(innermost->buttons().at(0), Qt::LeftButton);
         } else if (answered.size() == 1 && returned.loadRelaxed() != 0) {
             returnedAtFirstAnswer = returned.loadRelaxed();
-            answered << shown.first()->text();
-            QTest::mouseClick(shown.first()->buttons().at(0), Qt::LeftButton);
+            const QList<QMessageBox *> left = visibleBoxes();
+            if (left.size() != 1)
+                return;
+            answered << left.first()->text();
+            QTest::mouseClick(left.first()->buttons().at(0), Qt::LeftButton);
         }
     });
     answer.start(10);
