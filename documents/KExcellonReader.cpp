@@ -1,6 +1,6 @@
 #include "documents/KExcellonReader.h"
 
-#include "documents/ImportNumbers.h"
+#include "documents/ImportText.h"
 
 #include <QFile>
 
@@ -77,13 +77,10 @@ void KExcellonReader::readContent(KDrillData *target, const QByteArray &content,
     target->tools.clear();
 
     const char *p = content.constData();
-    const int size = content.size();
-    int start = 0;
-    while (start < size) {
-        const void *newline = std::memchr(p + start, '\n', size_t(size - start));
-        const int end = newline ? int(static_cast<const char *>(newline) - p) : size;
+    int pos = 0, start = 0, length = 0;
+    while (nextLine(p, content.size(), &pos, &start, &length)) {
         int from = start;
-        int to = end;
+        int to = start + length;
         while (from < to && isStripped(p[from]))
             ++from;
         while (to > from && isStripped(p[to - 1]))
@@ -91,7 +88,6 @@ void KExcellonReader::readContent(KDrillData *target, const QByteArray &content,
         Line line;
         if (parseLine(p + from, to - from, &line))
             carryOut(line);
-        start = end + 1;
     }
 }
 
@@ -245,9 +241,9 @@ bool KExcellonReader::coordinate(const char *s, int n, int *pos, double *value) 
 
 bool KExcellonReader::appendPath(const KTrace &path)
 {
-    if (m_data->paths.size() >= PathLimit) {
+    if (m_data->paths.size() >= m_pathLimit) {
         if (!m_limitReported)
-            std::printf("drill file: more than %d holes, the rest are dropped\n", PathLimit);
+            std::printf("drill file: more than %d holes, the rest are dropped\n", m_pathLimit);
         m_limitReported = true;
         return false;
     }

@@ -13,10 +13,13 @@
 class KExcellonReader
 {
 public:
-    // Paths kept at most; pattern repeats of a malformed file stop there.
-    static const int PathLimit = 2000000;
+    // Paths kept at most by default; the repeats of a malformed file stop there.
+    static constexpr int DefaultPathLimit = 1000000;
 
     KExcellonReader();
+
+    int pathLimit() const { return m_pathLimit; }
+    void setPathLimit(int limit) { m_pathLimit = limit; }
 
     // Reads the file into target (its tools emptied first). When formatGiven
     // is set, format replaces the defaults and unit lines keep it. False only
@@ -57,5 +60,6 @@ private:
     QVector<KTrace> m_pattern;
     double m_patternX = 0, m_patternY = 0;
     double m_lastX = 0, m_lastY = 0;
+    int m_pathLimit = DefaultPathLimit;
     bool m_limitReported = false;
 };

@@ -1,6 +1,6 @@
 #include "documents/KGerberParser.h"
 
-#include "documents/ImportNumbers.h"
+#include "documents/ImportText.h"
 
 #include <QFile>
 
@@ -70,13 +70,20 @@ KGerberParser::KGerberParser() = default;
 
 bool KGerberParser::read(KGerberData *target, const QString &path)
 {
+    setUp(target);
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    return readContent(target, file.readAll());
+    return parseContent(file.readAll());
 }
 
 bool KGerberParser::readContent(KGerberData *target, const QByteArray &content)
+{
+    setUp(target);
+    return parseContent(content);
+}
+
+void KGerberParser::setUp(KGerberData *target)
 {
     m_data = target;
     KGerberImage image;
@@ -85,21 +92,19 @@ bool KGerberParser::readContent(KGerberData *target, const QByteArray &content)
     target->images.append(image);
     m_statement.clear();
     m_lastX = m_lastY = 0;
+}
 
+bool KGerberParser::parseContent(const QByteArray &content)
+{
     const char *p = content.constData();
-    const int size = content.size();
-    int start = 0;
-    while (start < size) {
-        const void *newline = std::memchr(p + start, '\n', size_t(size - start));
-        const int end = newline ? int(static_cast<const char *>(newline) - p) : size;
-        int length = end - start;
+    int pos = 0, start = 0, length = 0;
+    while (nextLine(p, content.size(), &pos, &start, &length)) {
         // Text mode: the CR of a CR LF pair is not part of the line.
         if (length > 0 && p[start + length - 1] == '\r')
             --length;
         addLine(p + start, length);
         if (m_error)
             return false;
-        start = end + 1;
     }
     return true;
 }
@@ -517,6 +522,11 @@ bool KGerberParser::execute(Command &c)
 
     if (!std::isfinite(c.x) || !std::isfinite(c.y))
         return true;
+    // "D03*" alone flashes at the current point.
+    if (!coordinates && c.operation == Flash && c.kind != MCommand && c.kind != OtherWord) {
+        makeStep(Flash, m_interpolation, c);
+        return true;
+    }
     if (c.kind == GCommand && coordinates) {
         int mode = m_interpolation;
         if (mode == NoInterpolation) {

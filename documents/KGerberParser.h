@@ -58,6 +58,8 @@ private:
         bool used = false; // anything was written
     };
 
+    void setUp(KGerberData *target);
+    bool parseContent(const QByteArray &content);
     void addLine(const char *line, int n);
     bool parseStatement(const char *s, int n);
     // Returns the characters used, 0 for an aperture macro, -1 on a fatal error.

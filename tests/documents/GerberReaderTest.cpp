@@ -127,6 +127,14 @@ TEST(GerberReader, TracesOfDrawsMovesAndFlashes)
     ASSERT_EQ(modal.traces().size(), 1);
     EXPECT_EQ(modal.traces()[0].points.size(), 4);
 
+    // "D03*" alone flashes where the last move ended; the move alone gives nothing.
+    const Gerber here = readGerber("%FSLAX23Y23*%%ADD10C,1*%%ADD11C,2*%D10*X1000Y0D02*D03*D11*X2000D02*D03*");
+    ASSERT_TRUE(here.ok);
+    const QList<KEntityHandle> dots = here.entities();
+    ASSERT_EQ(dots.size(), 2);
+    EXPECT_EQ(dots[0]->boundingRect(), QRectF(QPointF(0.5, -0.5), QPointF(1.5, 0.5)));
+    EXPECT_EQ(dots[1]->boundingRect(), QRectF(QPointF(1, -1), QPointF(3, 1)));
+
     // A D code of 10 or more selects the aperture and does not move.
     const Gerber select = readGerber("%FSLAX23Y23*%G01*X1000Y0D02*D11X5000*X2000D01*");
     ASSERT_TRUE(select.ok);

@@ -1,8 +1,12 @@
 #pragma once
 
-// Number reading shared by the Gerber and Excellon readers. Both read numbers
-// in the C locale whatever LC_NUMERIC says, and integers saturate instead of
-// overflowing.
+// Text reading shared by the Gerber and Excellon readers: lines of any length,
+// numbers in the C locale whatever LC_NUMERIC says, and integers that saturate
+// instead of overflowing.
+
+// The line that starts at *pos in text[0..size): its start and length without
+// the LF; *pos moves past the LF. False when *pos is at the end.
+bool nextLine(const char *text, int size, int *pos, int *start, int *length);
 
 // The length of the decimal number that starts text[0..n): an optional sign,
 // digits, and a point followed by more digits; no exponent, no blanks. 0 when

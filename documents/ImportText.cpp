@@ -1,8 +1,9 @@
-#include "documents/ImportNumbers.h"
+#include "documents/ImportText.h"
 
 #include "common/CLocaleFormat.h"
 
 #include <climits>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -10,6 +11,18 @@ bool isDigit(char c)
 {
     return c >= '0' && c <= '9';
 }
+}
+
+bool nextLine(const char *text, int size, int *pos, int *start, int *length)
+{
+    if (*pos >= size)
+        return false;
+    const void *newline = std::memchr(text + *pos, '\n', size_t(size - *pos));
+    const int end = newline ? int(static_cast<const char *>(newline) - text) : size;
+    *start = *pos;
+    *length = end - *pos;
+    *pos = end + 1;
+    return true;
 }
 
 int decimalLength(const char *text, int n, bool *hasPoint)
