@@ -125,8 +125,8 @@ void KGerberParser::addLine(const char *line, int n)
         return;
     }
     m_statement.append(line, n);
-    const QByteArray statement = m_statement;
-    m_statement.clear();
+    QByteArray statement;
+    statement.swap(m_statement);
     parseStatement(statement.constData(), statement.size());
 }
 
