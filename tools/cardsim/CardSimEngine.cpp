@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QThread>
+#include <QTimer>
 #include <QtGlobal>
 #include <cmath>
 
@@ -17,6 +19,9 @@ namespace {
 constexpr int gpInputWordVariable = 69;
 constexpr int gpOutputWordVariable = 39;
 constexpr int logLimit = 100000; // requests kept in the command log
+constexpr double defaultMotorSpeed = 100.0;       // user units per second while I<n>24 is unset
+constexpr double defaultCountsPerUnit = 1000.0;   // for a motor without definition
+constexpr int motionTickMs = 5;
 
 QByteArray okReply()
 {
@@ -34,6 +39,18 @@ bool parseInt(const QByteArray &text, qint64 *value)
 
 CardSimEngine::CardSimEngine(QObject *parent) : QObject(parent)
 {
+    m_clock.start();
+    m_motionTimer = new QTimer(this); // moves with the engine to its thread
+    m_motionTimer->setInterval(motionTickMs);
+    connect(m_motionTimer, &QTimer::timeout, this, [this] {
+        QMutexLocker lock(&m_mutex);
+        advanceMotors();
+        bool moving = false;
+        for (int n = 1; n <= motorCount; ++n)
+            moving = moving || m_motors[n].moving;
+        if (!moving)
+            m_motionTimer->stop();
+    });
     installDefaultHandlers();
 }
 
@@ -129,6 +146,16 @@ void CardSimEngine::installDefaultHandlers()
         e.m_bufferOpen = false;
         return CardSimReply::text(okReply());
     });
+    m_exact.insert("a", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.stopMotors();
+        return CardSimReply::text(okReply());
+    });
+    // Acknowledged only: coordinate systems, the galvo buffer, storing settings.
+    for (const char *request : {"&1", "&2", "&3", "close gmbuf", "save"}) {
+        m_exact.insert(request, [](CardSimEngine &, const QByteArray &, CardSimSession &) {
+            return CardSimReply::text(okReply());
+        });
+    }
 
     // Bulk transfers.
     m_prefix.append(qMakePair(QByteArray("!D"), Handler([](CardSimEngine &, const QByteArray &r, CardSimSession &s) {
@@ -181,7 +208,10 @@ CardSimReply CardSimEngine::dispatch(const QByteArray &request, CardSimSession &
             return p.second(*this, request, session);
     }
     bool handled = false;
-    CardSimReply r = ioWord(request, &handled);
+    CardSimReply r = motorRequest(request, &handled);
+    if (handled)
+        return r;
+    r = ioWord(request, &handled);
     if (handled)
         return r;
     r = variable(request, &handled);
@@ -229,6 +259,105 @@ CardSimReply CardSimEngine::ioWord(const QByteArray &request, bool *handled)
         return CardSimReply::text(okReply());
     }
     return CardSimReply::text(QByteArray::number(gp.value(index)));
+}
+
+// Motor commands act at once and are never program lines.
+CardSimReply CardSimEngine::motorRequest(const QByteArray &request, bool *handled)
+{
+    static const QRegularExpression re(QStringLiteral("^#(\\d{1,3})(.*)$"));
+    static const QRegularExpression definition(
+        QStringLiteral("^->(-?\\d+(?:\\.\\d+)?)(X2|Y2|Z2|W2|X|Y|Z|W|J)$"));
+    static const QRegularExpression jog(QStringLiteral("^[jJ]([=:])(-?(?:\\d+(?:\\.\\d*)?|\\.\\d+))$"));
+    const auto m = re.match(QString::fromLatin1(request));
+    *handled = m.hasMatch();
+    if (!*handled)
+        return {};
+    const int n = m.captured(1).toInt();
+    const QString rest = m.captured(2);
+    if (n < 1 || n > motorCount)
+        return CardSimReply::text("[ERR]");
+    advanceMotors();
+    Motor &motor = m_motors[n];
+    if (rest == QLatin1String("P") || rest == QLatin1String("p"))
+        return CardSimReply::text(QByteArray::number(motor.position + 0.0, 'f', 4));
+    if (const auto d = definition.match(rest); d.hasMatch()) {
+        motor.countsPerUnit = d.captured(1).toDouble();
+        motor.axis = d.captured(2).toLatin1();
+        return CardSimReply::text(okReply());
+    }
+    if (const auto j = jog.match(rest); j.hasMatch()) {
+        bool ok = false;
+        const double v = j.captured(2).toDouble(&ok);
+        if (!ok || !std::isfinite(v))
+            return CardSimReply::text("[ERR]");
+        moveMotor(n, j.captured(1) == QLatin1String("=") ? v : motor.position + v);
+        return CardSimReply::text(okReply());
+    }
+    const QString verb = rest.toLower();
+    if (verb == QLatin1String("j+") || verb == QLatin1String("j-")) {
+        const bool up = verb.endsWith(QLatin1Char('+'));
+        moveMotor(n, up ? qInf() : -qInf());
+        return CardSimReply::text(okReply());
+    }
+    if (verb == QLatin1String("j/") || verb == QLatin1String("k")) {
+        motor.moving = false;
+        motor.target = motor.position;
+        return CardSimReply::text(okReply());
+    }
+    return CardSimReply::text("[ERR]");
+}
+
+void CardSimEngine::advanceMotors() const
+{
+    const qint64 now = m_clock.nsecsElapsed();
+    const double seconds = double(now - m_motionClockNs) / 1e9 / m_timeScale;
+    m_motionClockNs = now;
+    for (int n = 1; n <= motorCount; ++n) {
+        Motor &motor = m_motors[n];
+        if (!motor.moving)
+            continue;
+        const double step = motorSpeed(n) * seconds;
+        const double left = motor.target - motor.position;
+        if (std::abs(left) <= step) {
+            motor.position = motor.target;
+            motor.moving = false;
+        } else {
+            motor.position += std::copysign(step, left);
+        }
+    }
+}
+
+double CardSimEngine::motorSpeed(int n) const
+{
+    const int speedVariable = n * 100 + 24;
+    const double speed = m_i.contains(speedVariable) ? std::abs(m_i.value(speedVariable)) : defaultMotorSpeed;
+    const double counts = m_motors[n].countsPerUnit != 0.0 ? std::abs(m_motors[n].countsPerUnit)
+                                                           : defaultCountsPerUnit;
+    return speed * counts;
+}
+
+void CardSimEngine::moveMotor(int n, double target)
+{
+    Motor &motor = m_motors[n];
+    if (motor.hasTravel)
+        target = qBound(motor.travelMin, target, motor.travelMax);
+    motor.target = target;
+    motor.moving = motor.position != target;
+    if (!motor.moving)
+        return;
+    if (QThread::currentThread() == m_motionTimer->thread())
+        m_motionTimer->start();
+    else
+        QMetaObject::invokeMethod(m_motionTimer, QOverload<>::of(&QTimer::start), Qt::QueuedConnection);
+}
+
+void CardSimEngine::stopMotors()
+{
+    advanceMotors();
+    for (int n = 1; n <= motorCount; ++n) {
+        m_motors[n].moving = false;
+        m_motors[n].target = m_motors[n].position;
+    }
 }
 
 CardSimReply CardSimEngine::variable(const QByteArray &request, bool *handled)
@@ -454,7 +583,8 @@ void CardSimEngine::clearFaults()
 void CardSimEngine::setTimeScale(double scale)
 {
     QMutexLocker lock(&m_mutex);
-    m_timeScale = scale > 0 ? scale : 1.0;
+    advanceMotors(); // the time so far ran at the old scale
+    m_timeScale = scale > 0 && std::isfinite(scale) ? scale : 1.0;
 }
 
 double CardSimEngine::timeScale() const
@@ -473,4 +603,75 @@ int CardSimEngine::maxOutstanding() const
 {
     QMutexLocker lock(&m_mutex);
     return m_maxOutstanding;
+}
+
+// --- motors -----------------------------------------------------------------
+
+void CardSimEngine::setMotorTravel(int motor, double minCounts, double maxCounts)
+{
+    if (motor < 1 || motor > motorCount || !std::isfinite(minCounts) || !std::isfinite(maxCounts))
+        return;
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    Motor &m = m_motors[motor];
+    m.hasTravel = true;
+    m.travelMin = qMin(minCounts, maxCounts);
+    m.travelMax = qMax(minCounts, maxCounts);
+    if (m.moving)
+        moveMotor(motor, m.target);
+}
+
+void CardSimEngine::clearMotorTravel(int motor)
+{
+    if (motor < 1 || motor > motorCount)
+        return;
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    m_motors[motor].hasTravel = false;
+}
+
+double CardSimEngine::motorPosition(int motor) const
+{
+    if (motor < 1 || motor > motorCount)
+        return 0.0;
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_motors[motor].position;
+}
+
+void CardSimEngine::setMotorPosition(int motor, double counts)
+{
+    if (motor < 1 || motor > motorCount || !std::isfinite(counts))
+        return;
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    Motor &m = m_motors[motor];
+    m.position = counts;
+    m.target = counts;
+    m.moving = false;
+}
+
+bool CardSimEngine::isMotorMoving(int motor) const
+{
+    if (motor < 1 || motor > motorCount)
+        return false;
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_motors[motor].moving;
+}
+
+double CardSimEngine::motorCountsPerUnit(int motor) const
+{
+    if (motor < 1 || motor > motorCount)
+        return 0.0;
+    QMutexLocker lock(&m_mutex);
+    return m_motors[motor].countsPerUnit;
+}
+
+QByteArray CardSimEngine::motorAxis(int motor) const
+{
+    if (motor < 1 || motor > motorCount)
+        return QByteArray();
+    QMutexLocker lock(&m_mutex);
+    return m_motors[motor].axis;
 }

@@ -8,6 +8,7 @@
 // from their own thread while the engine runs on its own event loop.
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -16,6 +17,7 @@
 #include <functional>
 
 class QTcpServer;
+class QTimer;
 class QIODevice;
 class CardSimConnection;
 
@@ -129,6 +131,19 @@ public:
     int connectionCount() const;
     int maxOutstanding() const; // most requests ever waiting for a reply at once
 
+    // Motors 1 to 12, positions in counts. A move runs at I<n>24 user units
+    // per second (100 when never set) times the magnitude of the motor's
+    // counts per unit (1000 when undefined), stretched by the time scale.
+    static constexpr int motorCount = 12;
+    // A moving motor stops at the ends of its travel range; a jog runs to them.
+    void setMotorTravel(int motor, double minCounts, double maxCounts);
+    void clearMotorTravel(int motor);
+    double motorPosition(int motor) const;
+    void setMotorPosition(int motor, double counts); // ends a move in progress
+    bool isMotorMoving(int motor) const;
+    double motorCountsPerUnit(int motor) const; // signed; 0 when undefined
+    QByteArray motorAxis(int motor) const;      // the definition's axis letter; empty when undefined
+
     // Used by the connections (engine thread).
     struct Planned
     {
@@ -151,6 +166,24 @@ private:
     CardSimReply packet(const QByteArray &bytes, CardSimSession &session);
     CardSimReply variable(const QByteArray &request, bool *handled);
     CardSimReply ioWord(const QByteArray &request, bool *handled);
+    CardSimReply motorRequest(const QByteArray &request, bool *handled);
+
+    struct Motor
+    {
+        double countsPerUnit = 0.0; // 0: undefined
+        QByteArray axis;
+        double position = 0.0;
+        double target = 0.0; // infinite for a jog without travel range
+        bool moving = false;
+        bool hasTravel = false;
+        double travelMin = 0.0;
+        double travelMax = 0.0;
+    };
+    // State lock held: brings every moving motor to the present.
+    void advanceMotors() const;
+    void moveMotor(int motor, double target);
+    double motorSpeed(int motor) const; // counts per second of simulated time
+    void stopMotors();
 
     mutable QRecursiveMutex m_mutex;
     QTcpServer *m_server = nullptr;
@@ -185,4 +218,9 @@ private:
     double m_timeScale = 1.0;
     int m_outstanding = 0;
     int m_maxOutstanding = 0;
+
+    mutable Motor m_motors[motorCount + 1]; // [0] unused; advanced on every look
+    QTimer *m_motionTimer = nullptr; // keeps the motors current while any moves
+    QElapsedTimer m_clock;
+    mutable qint64 m_motionClockNs = 0;
 };

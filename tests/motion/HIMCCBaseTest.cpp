@@ -1,0 +1,115 @@
+#include "motion/HIMCCBase.h"
+#include "motion/MCC_TEST_BASIC.h"
+
+#include <cstddef>
+#include <cstring>
+#include <gtest/gtest.h>
+#include <vector>
+
+namespace {
+
+// A card that overrides only what the interface leaves abstract.
+class BareCard : public HIMCCBase
+{
+public:
+    bool SetPara(const TMCCPara &) override { return true; }
+    bool SetLimitFlags(const unsigned char *) override { return true; }
+    bool Config() override { return true; }
+    bool Open() override { return true; }
+    void Close() override {}
+    bool OpenBuffer() override { return true; }
+    void CloseBuffer() override {}
+    bool IsBufferOpen() override { return false; }
+    int GetScaleX() override { return 0; }
+    int GetScaleY() override { return 0; }
+    int GetScaleZ() override { return 0; }
+    bool GetResponse(char *, int, const QString &) override { return true; }
+    bool GetResponseText(const QString &, QString &) override { return true; }
+    bool SendCommand(const QString &) override { return true; }
+    bool LoadCorFile(const char *, int) override { return true; }
+    bool FileDownload(const QString &) override { return true; }
+    bool FileUpload(const QString &) override { return true; }
+    bool SendLine(const QString &) override { return true; }
+    int GetBufferCount() override { return 0; }
+    bool IsBufferFull() override { return false; }
+    bool IsBufferEmpty() override { return true; }
+    bool GetAxisPos(int, double *) override { return true; }
+    bool GetPos(double *, double *, double *, double *) override { return true; }
+    bool GetPos2(double *, double *, double *, double *) override { return true; }
+    bool MoveXY(double, double) override { return true; }
+    bool MoveAxis(int, double) override { return true; }
+    bool JogAxis(int, bool) override { return true; }
+    bool MoveAxisRel(int, double) override { return true; }
+    void KillAxis(int) override {}
+    void Abort() override {}
+    void StopAxis(int) override {}
+    int GetVariable(char, int) override { return 0; }
+    void SetZeroHere(double *, double *) override {}
+    void GetZero(double *, double *) override {}
+};
+
+#if defined(__GNUC__)
+// Itanium C++ ABI: a pointer to a virtual member holds 1 + its byte offset in the vtable.
+template<typename Pointer>
+std::ptrdiff_t slotOf(Pointer member)
+{
+    std::ptrdiff_t raw = 0;
+    std::memcpy(&raw, &member, sizeof raw);
+    return (raw - 1) / std::ptrdiff_t(sizeof(void *));
+}
+#endif
+
+} // namespace
+
+TEST(HIMCCBase, InterfaceDefaults)
+{
+    BareCard card;
+    EXPECT_FALSE(card.MoveXY2(1.0, 2.0));
+    EXPECT_FALSE(card.ReservedQuery());
+    EXPECT_FALSE(card.InitAxes(TMCCPara()));
+    double x = 7.0, y = 8.0;
+    card.GetZero2(&x, &y);
+    card.SetZeroHere2(&x, &y);
+    EXPECT_EQ(x, 7.0);
+    EXPECT_EQ(y, 8.0);
+    card.SetZero(1.0, 2.0);
+    card.SetZero2(1.0, 2.0);
+    card.StopJog(1, 10);
+
+    MCC_TEST_BASIC driver; // keeps the interface's ReservedQuery
+    EXPECT_FALSE(driver.ReservedQuery());
+    EXPECT_STREQ(driver.GetName(), "MCC_TEST_BASIC");
+}
+
+#if defined(__GNUC__)
+TEST(HIMCCBase, SlotOrder)
+{
+    // The destructor takes the first two entries (complete and deleting).
+    const std::vector<std::ptrdiff_t> slots = {
+        slotOf(&HIMCCBase::SetPara),       slotOf(&HIMCCBase::SetLimitFlags),  slotOf(&HIMCCBase::Config),
+        slotOf(&HIMCCBase::Open),          slotOf(&HIMCCBase::Close),          slotOf(&HIMCCBase::OpenBuffer),
+        slotOf(&HIMCCBase::CloseBuffer),   slotOf(&HIMCCBase::IsBufferOpen),   slotOf(&HIMCCBase::GetScaleX),
+        slotOf(&HIMCCBase::GetScaleY),     slotOf(&HIMCCBase::GetScaleZ),      slotOf(&HIMCCBase::GetResponse),
+        slotOf(&HIMCCBase::GetResponseText), slotOf(&HIMCCBase::SendCommand),  slotOf(&HIMCCBase::LoadCorFile),
+        slotOf(&HIMCCBase::FileDownload),  slotOf(&HIMCCBase::FileUpload),     slotOf(&HIMCCBase::SendLine),
+        slotOf(&HIMCCBase::GetBufferCount), slotOf(&HIMCCBase::IsBufferFull),  slotOf(&HIMCCBase::IsBufferEmpty),
+        slotOf(&HIMCCBase::GetAxisPos),    slotOf(&HIMCCBase::GetPos),         slotOf(&HIMCCBase::GetPos2),
+        slotOf(&HIMCCBase::MoveXY),        slotOf(&HIMCCBase::MoveAxis),       slotOf(&HIMCCBase::MoveXY2),
+        slotOf(&HIMCCBase::JogAxis),       slotOf(&HIMCCBase::MoveAxisRel),    slotOf(&HIMCCBase::KillAxis),
+        slotOf(&HIMCCBase::Abort),         slotOf(&HIMCCBase::StopAxis),       slotOf(&HIMCCBase::GetVariable),
+        slotOf(&HIMCCBase::SetZeroHere),   slotOf(&HIMCCBase::SetZeroHere2),   slotOf(&HIMCCBase::SetZero),
+        slotOf(&HIMCCBase::SetZero2),      slotOf(&HIMCCBase::GetZero),        slotOf(&HIMCCBase::GetZero2),
+        slotOf(&HIMCCBase::ReservedQuery), slotOf(&HIMCCBase::StopJog),        slotOf(&HIMCCBase::InitAxes),
+        // The driver's own, after the interface's.
+        slotOf(&MCC_TEST_BASIC::GetName),  slotOf(&MCC_TEST_BASIC::GetScaleW), slotOf(&MCC_TEST_BASIC::GetScaleX2),
+        slotOf(&MCC_TEST_BASIC::GetScaleY2), slotOf(&MCC_TEST_BASIC::GetScaleZ2),
+        slotOf(&MCC_TEST_BASIC::GetScaleW2), slotOf(&MCC_TEST_BASIC::ReadGpIn),
+        slotOf(&MCC_TEST_BASIC::ReadGpOut), slotOf(&MCC_TEST_BASIC::WriteGpOut), slotOf(&MCC_TEST_BASIC::ReadExIn),
+        slotOf(&MCC_TEST_BASIC::WriteExOut), slotOf(&MCC_TEST_BASIC::ReadExOut),
+        slotOf(&MCC_TEST_BASIC::ReadH24ExIn), slotOf(&MCC_TEST_BASIC::WriteH24ExOut),
+    };
+    ASSERT_EQ(slots.size(), 42u + 14u);
+    for (size_t i = 0; i < slots.size(); ++i)
+        EXPECT_EQ(slots[i], std::ptrdiff_t(i) + 2) << "operation " << i + 1;
+}
+#endif
