@@ -577,6 +577,15 @@ bool MCC_TEST_BASIC::GetAxisPos(int axis, double *pos)
     return true;
 }
 
+bool MCC_TEST_BASIC::readUnits(const Axes &a, int axis, double zero, double *out, int areaSize)
+{
+    double counts = 0.0;
+    if (!readCounts(a.nMotor[axis], areaSize, &counts))
+        return false;
+    *out = units(counts, a.nScale[axis]) - zero;
+    return true;
+}
+
 bool MCC_TEST_BASIC::GetPos(double *x, double *y, double *z, double *w)
 {
     if (!bConnected) {
@@ -588,22 +597,25 @@ bool MCC_TEST_BASIC::GetPos(double *x, double *y, double *z, double *w)
     }
     const Axes a = axes();
     const bool mode2 = a.nPlatMode == 2;
+    const struct
+    {
+        double *out;
+        int axis;
+        double zero;
+    } reads[] = {
+        {x, AxisX, a.fZeroX},
+        {y, AxisY, a.fZeroY},
+        {z, mode2 ? AxisX2 : AxisZ, 0.0},
+        {w, mode2 ? AxisY2 : AxisW, 0.0},
+    };
     bool asked = false;
     bool ok = true;
-    auto read = [&](double *out, int axis, double zero) {
-        if (!out)
-            return;
-        asked = true;
-        double counts = 0.0;
-        if (readCounts(a.nMotor[axis], positionArea, &counts))
-            *out = units(counts, a.nScale[axis]) - zero;
-        else
-            ok = false;
-    };
-    read(x, AxisX, a.fZeroX);
-    read(y, AxisY, a.fZeroY);
-    read(z, mode2 ? AxisX2 : AxisZ, 0.0);
-    read(w, mode2 ? AxisY2 : AxisW, 0.0);
+    for (const auto &r : reads) {
+        if (r.out) {
+            asked = true;
+            ok = readUnits(a, r.axis, r.zero, r.out) && ok;
+        }
+    }
     return asked && ok;
 }
 
@@ -618,24 +630,17 @@ bool MCC_TEST_BASIC::GetPos2(double *x, double *y, double *z, double *w)
     }
     const Axes a = axes();
     bool ok = true;
-    auto read = [&](double *out, int axis, double zero) {
-        if (!out)
-            return;
-        double counts = 0.0;
-        if (readCounts(a.nMotor[axis], positionArea, &counts))
-            *out = units(counts, a.nScale[axis]) - zero;
-        else
-            ok = false;
-    };
-    if (a.nPlatMode == 0) {
-        read(x, AxisX2, a.fZeroX2);
-        read(y, AxisY2, a.fZeroY2);
-    } else if (a.nPlatMode == 1) {
-        read(x, AxisX, a.fZeroX2);
-        read(y, AxisW, a.fZeroY2);
+    // Outside modes 0 and 1 platform 2 has no XY: x and y stay as given.
+    if (a.nPlatMode == 0 || a.nPlatMode == 1) {
+        if (x)
+            ok = readUnits(a, a.nPlatMode == 0 ? AxisX2 : AxisX, a.fZeroX2, x) && ok;
+        if (y)
+            ok = readUnits(a, a.nPlatMode == 0 ? AxisY2 : AxisW, a.fZeroY2, y) && ok;
     }
-    read(z, AxisZ, 0.0);
-    read(w, AxisW2, 0.0);
+    if (z)
+        ok = readUnits(a, AxisZ, 0.0, z) && ok;
+    if (w)
+        ok = readUnits(a, AxisW2, 0.0, w) && ok;
     return ok;
 }
 
@@ -810,12 +815,10 @@ void MCC_TEST_BASIC::SetZeroHere(double *x, double *y)
     if (!bConnected)
         return;
     const Axes a = axes();
-    double cx = 0.0, cy = 0.0;
+    double zx = 0.0, zy = 0.0;
     // A position that cannot be read never becomes the zero.
-    if (!readCounts(a.nMotor[AxisX], textArea, &cx) || !readCounts(a.nMotor[AxisY], textArea, &cy))
+    if (!readUnits(a, AxisX, 0.0, &zx, textArea) || !readUnits(a, AxisY, 0.0, &zy, textArea))
         return;
-    const double zx = units(cx, a.nScale[AxisX]);
-    const double zy = units(cy, a.nScale[AxisY]);
     if (x)
         *x = zx;
     if (y)
@@ -838,11 +841,8 @@ void MCC_TEST_BASIC::SetZeroHere2(double *x, double *y)
     if (a.nPlatMode == 0 || a.nPlatMode == 1) {
         const int ax = a.nPlatMode == 0 ? AxisX2 : AxisX;
         const int ay = a.nPlatMode == 0 ? AxisY2 : AxisW;
-        double cx = 0.0, cy = 0.0;
-        if (!readCounts(a.nMotor[ax], textArea, &cx) || !readCounts(a.nMotor[ay], textArea, &cy))
+        if (!readUnits(a, ax, 0.0, &zx, textArea) || !readUnits(a, ay, 0.0, &zy, textArea))
             return;
-        zx = units(cx, a.nScale[ax]);
-        zy = units(cy, a.nScale[ay]);
         if (x)
             *x = zx;
         if (y)

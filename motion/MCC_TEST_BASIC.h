@@ -109,6 +109,8 @@ private:
     bool exchange(const char *command, char *reply, int size);
     bool send(const std::string &command);
     bool readCounts(int motor, int areaSize, double *counts);
+    // The axis's motor in user units minus zero into out; false when the read failed.
+    bool readUnits(const Axes &a, int axis, double zero, double *out, int areaSize = 50);
     // Set-up exchanges straight to the library, replies ignored.
     int setupExchange(const char *command, char *reply = nullptr);
     void defineAxes(const Axes &a, bool withZ2W2);

@@ -106,8 +106,8 @@ TEST_F(CardExchange, CloseWhileOtherThreadsExchange)
         threads.emplace_back([&] {
             while (!stop) {
                 double pos = 0;
-                const bool ok = card.GetAxisPos(1, &pos);
-                if (closed && ok)
+                const bool startedClosed = closed;
+                if (card.GetAxisPos(1, &pos) && startedClosed)
                     ++afterClose;
             }
         });
@@ -121,11 +121,7 @@ TEST_F(CardExchange, CloseWhileOtherThreadsExchange)
         t.join();
     // No exchange slipped past the close and reopened the connection.
     EXPECT_EQ(afterClose, 0);
-    QElapsedTimer t;
-    t.start();
-    while (sim->connectionCount() != 0 && t.elapsed() < 3000)
-        QThread::msleep(2);
-    EXPECT_EQ(sim->connectionCount(), 0);
+    EXPECT_TRUE(waitDisconnected());
 }
 
 TEST_F(CardExchange, ProgramBuffer)

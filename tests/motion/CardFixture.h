@@ -73,6 +73,19 @@ protected:
         return true;
     }
 
+    // Waits (bounded) until the simulator has no connection left.
+    bool waitDisconnected(int ms = 3000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (sim->connectionCount() != 0) {
+            if (t.elapsed() > ms)
+                return false;
+            QThread::msleep(2);
+        }
+        return true;
+    }
+
     CardSimRunner sim;
     quint16 port = 0;
     MCC_TEST_BASIC card;

@@ -192,11 +192,7 @@ TEST_F(CardOpen, CloseSavesClosesTheBufferAndDisconnects)
     card.Close();
     EXPECT_EQ(requests(), (Requests{"save"}));
     EXPECT_FALSE(card.isConnected());
-    QElapsedTimer t;
-    t.start();
-    while (sim->connectionCount() != 0 && t.elapsed() < 3000)
-        QThread::msleep(2);
-    EXPECT_EQ(sim->connectionCount(), 0);
+    EXPECT_TRUE(waitDisconnected());
 
     ASSERT_TRUE(card.Open());
     ASSERT_TRUE(card.OpenBuffer());
