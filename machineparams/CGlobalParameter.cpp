@@ -57,6 +57,9 @@ void CGlobalParameter::syncFromParaManager()
     setLaserLagTimeUs(manager->laserLagTimeUs());
     setUseModifyStartPt(manager->useModifyStartPt());
     setOffsetAngle(manager->offsetAngle());
+    // </generated>
+    // Every bound view refreshes, changed or not.
+    // <generated refresh>
     emit haveEmergencyStopChanged();
     emit noAllProcessChanged();
     emit blowChanged();

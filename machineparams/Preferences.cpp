@@ -1,6 +1,16 @@
 #include "machineparams/Preferences.h"
 
+#include "machineparams/CCameraParaManager.h"
+#include "machineparams/CGalvoParaManager.h"
 #include "machineparams/CGlobalParaManager.h"
+#include "machineparams/CLaserParaManager.h"
+#include "machineparams/CMotorParaManager.h"
+#include "machineparams/CPlatformParaManager.h"
+#include "machineparams/CameraSettingParameter.h"
+#include "machineparams/GalvoSettingParameter.h"
+#include "machineparams/LaserSettingParameter.h"
+#include "machineparams/MotorSettingParameter.h"
+#include "machineparams/PlatformSettingParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/JQFile.h"
 
@@ -33,6 +43,40 @@ QJsonObject Preferences::readTable(int index)
     QString text;
     JQFile::instance()->readJson(text, index);
     return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+bool Preferences::saveDeviceParameters()
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("galvoParameter"), GalvoSettingParameter::instance()->toJson());
+    object.insert(QStringLiteral("cameraParameter"), CameraSettingParameter::instance()->toJson());
+    object.insert(QStringLiteral("platformParameter"), PlatformSettingParameter::instance()->toJson());
+    object.insert(QStringLiteral("laserParameter"), LaserSettingParameter::instance()->toJson());
+    object.insert(QStringLiteral("motorParameter"), MotorSettingParameter::instance()->toJson());
+    if (!writeTable(1, object))
+        return false;
+    GalvoSettingParameter *galvo = GalvoSettingParameter::instance();
+    if (galvo->isSave()) {
+        qInfo().noquote() << tr("设备参数保存成功");
+        galvo->setIsSave(false);
+    }
+    return true;
+}
+
+void Preferences::deviceParaInit()
+{
+    const QJsonObject object = readTable(1);
+    const auto section = [&object](const char *key) { return object.value(QLatin1String(key)).toObject(); };
+    if (object.contains(QStringLiteral("galvoParameter")))
+        CGalvoParaManager::instance()->fromJson(section("galvoParameter"));
+    if (object.contains(QStringLiteral("cameraParameter")))
+        CCameraParaManager::instance()->fromJson(section("cameraParameter"));
+    if (object.contains(QStringLiteral("platformParameter")))
+        CPlatformParaManager::instance()->fromJson(section("platformParameter"));
+    if (object.contains(QStringLiteral("laserParameter")))
+        CLaserParaManager::instance()->fromJson(section("laserParameter"));
+    if (object.contains(QStringLiteral("motorParameter")))
+        CMotorParaManager::instance()->fromJson(section("motorParameter"));
 }
 
 bool Preferences::saveGlobalParameters()

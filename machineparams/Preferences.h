@@ -18,6 +18,11 @@ public:
     static Preferences *instance();
 
 public slots:
+    // Table 1 from the galvo, camera, platform, laser and motor back-ends; logs
+    // "设备参数保存成功" and clears the galvo back-end's isSave when it was set.
+    bool saveDeviceParameters();
+    // Table 1's sections into their managers: galvo, camera, platform, laser, motor.
+    void deviceParaInit();
     // Table 5: {"globalParameter": CGlobalParameter::toJson()}.
     bool saveGlobalParameters();
     // Table 5's "globalParameter" into CGlobalParaManager.

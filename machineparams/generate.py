@@ -209,9 +209,10 @@ class Group:
         out = ["    %s *manager = %s::instance();" % (self.manager, self.manager)]
         for r in self.mgr_order:
             out.append("    %s(manager->%s());" % (setter(r.name), r.mgr))
-        for r in self.mgr_order:
-            out.append("    emit %sChanged();" % r.name)
         return out
+
+    def refresh(self):
+        return ["    emit %sChanged();" % r.name for r in self.mgr_order]
 
     def to_json(self):
         out = []
@@ -237,7 +238,8 @@ class Group:
         replace_regions(os.path.join(HERE, self.manager + ".cpp"), {
             "accessors": m.definitions(), "fromJson": self.from_json(),
         })
-        regions = {"accessors": b.definitions(), "sync": self.sync(), "toJson": self.to_json()}
+        regions = {"accessors": b.definitions(), "sync": self.sync(), "refresh": self.refresh(),
+                   "toJson": self.to_json()}
         if any(r.round for r in self.rows):
             regions["roundValues"] = self.round_values()
         replace_regions(os.path.join(HERE, self.backend + ".cpp"), regions)
@@ -287,8 +289,185 @@ isSave                   bool    false  -
 ctrlEnable               bool    false  -
 """
 
+CAMERA = """
+ccdType                            int     1        1
+imageWidth                         double  1280.0   2   round=%.3f
+imageHeight                        double  960.0    3   round=%.3f
+testLeng                           double  2.0      4   round=%.3f
+useCol                             bool    false    5
+noCharacterCorrect                 bool    false    6
+kcr                                double  200.0    7   round=%.3f
+ZFCC                               double  0.0      8   round=%.3f
+headHeight                         double  0.0      9   round=%.3f
+ZFCC2                              double  0.0      10  round=%.3f
+headHeight2                        double  0.0      11  round=%.3f
+cutHeadHeight                      double  0.0      12  round=%.3f
+multiCCDLocation                   bool    false    13
+OBSC_X                             double  0.0      14  round=%.3f
+OBSC_Y                             double  0.0      15  round=%.3f
+leftCCDID                          int     0        16
+OBSC_X2                            double  0.0      17  round=%.3f
+OBSC_Y2                            double  0.0      18  round=%.3f
+rightCCDID                         int     0        19
+useFill                            bool    false    20
+useCrus                            bool    false    21
+useCircle                          bool    false    22
+usetestShape                       bool    true     23
+depictSize                         double  20.0     24  round=%.3f
+repeatCnt                          double  1.0      25  round=%.3f
+distance                           double  0.1      26  round=%.3f
+testShape                          int     0        27
+usingCCDID                         int     0        28
+kcr2                               double  200.0    29  round=%.3f
+freeCcdAxisWPos                    double  0.0      30  round=%.3f
+powerLight                         int     30       31
+powerLight2                        int     30       32
+searchAround                       bool    false    33
+searchRadius                       double  3.0      34  round=%.3f
+accurateMarkLocMode                bool    false    35
+markLocAllowance                   int     20       36
+markLocatorFaileMoreModeRecognise  bool    false    37
+recognizeDelay                     double  800.0    38  round=%.3f
+maxRecognizeDelay                  double  2000.0   39  round=%.3f
+curPlatNo                          int     1        -
+ctrlEnable                         bool    false    -
+startEnable                        bool    true     -
+"""
+
+
+def galvo_table():
+    """The back-end's 70 properties; the load order is the group's key order."""
+    rows = []
+    ints = [("minJumpDelay", 0), ("laserOnDelay", 20), ("jumpLengthLimit", 0), ("laserOffDelay", 150),
+            ("jumpSpeed", 5000), ("polygonDelay", 20), ("markSpeed", 150), ("jumpDelay", 260),
+            ("markDelay", 150)]
+    rows += ["%s int %d %d" % (n, d, i + 1) for i, (n, d) in enumerate(ints)]
+    rows += ["corFile text computed -", "corFile2 text computed -",
+             "ownFile text computed 11", "ownFile2 text computed 12",
+             "maxBlockWidth double 50.0 13 round=%.3f", "maxBlockHeight double 50.0 14 round=%.3f",
+             "minBlockHeight double 10.0 16 round=%.3f", "minBlockWidth double 10.0 15 round=%.3f",
+             "laserFocus double 50.0 54 round=%.3f"]
+    matrix = [("M11", "1.0"), ("M12", "0.0"), ("M21", "0.0"), ("M22", "1.0")]
+    load = 17
+    for suffix in ("", "_2"):
+        for name, d in matrix:
+            rows.append("linearTrans%s%s double %s %d round=%%.3f" % (name, suffix, d, load))
+            load += 1
+    for name in ("XO", "YO", "X1", "Y1"):
+        rows.append("linearTrans%s double 0.0 %d round=%%.3f" % (name, load))
+        load += 1
+    coefficients = [(k + d, "1.0" if k == "K" else "0.0") for k in ("K", "D", "T") for d in ("nx", "px", "ny", "py")]
+    for head, factor_load, first in (("", 10, 29), ("2", 41, 42)):
+        rows.append("calibFactor%s double 810.0 %d round=%s" % (head, factor_load, "%.3f" if not head else "%.4f"))
+        rows.append("caliTheroy%s double 0.0 -%s" % (head, "" if head else " round=%.3f"))
+        rows.append("caliActual%s double 0.0 -%s" % (head, "" if head else " round=%.3f"))
+        for i, (name, d) in enumerate(coefficients):
+            rows.append("galvoCali%s%s double %s %d round=%%.4f" % (name[0].upper() + name[1:], head, d, first + i))
+        for flag in ("Rvx", "Rvy", "SwtXY"):
+            rows.append("galvoCali%s%s bool false -" % (flag, head))
+    rows += ["scannerNo int 1 -", "isSave bool false -", "ctrlEnable bool false -", "rotateEnable bool false -"]
+    assert len(rows) == 70
+    return parse("\n".join(rows))
+
+
+LASER = """
+laserType            int     0             1
+laserCommPara        text    "9600,N,8,1"  11
+laserPort            int     1             3
+laserPort2           int     1             4
+interfaceMode        int     0             12
+laserIS              double  34.0          5   round=%.3f
+ldWorkTemperature    double  30.0          6   round=%.3f
+laserIS1             double  31.0          10  round=%.3f
+laserIS2             double  31.0          9   round=%.3f
+laserFreq            double  50000.0       8   round=%.3f
+powerPercent         double  50.0          7   round=%.3f
+dutyCycle            double  50.0          15  round=%.3f
+pulse                double  1.0           16  round=%.3f mgr=laserPulse
+progressBarPercent   double  0.0           -
+powerTurnOver        bool    false         2
+currentMode          int     0             13
+laserStatus          text    ""            14
+progressBarText      text    ""            -
+fiberLaserOpenText   text    ""            -
+fiberLaserESText     text    ""            -
+fiberLaserMOText     text    ""            -
+redLightStatus       bool    true          -
+powerCtrl            bool    false         17
+pulseCtrl            bool    false         18
+freqCtrl             bool    false         19
+on_offCtrl           bool    false         20
+laserOnTimes         double  5.0           21  round=%.3f
+enableLaserOnTimes   bool    true          22
+stoped               bool    false         -
+ctrlEnable           bool    false         -
+"""
+
+
+def platform_table():
+    rows = []
+    for suffix in ("", "2"):
+        for edge, d in (("Left", "0.0"), ("Top", "500.0"), ("Right", "500.0"), ("Bottom", "0.0")):
+            rows.append("cutRange%s%s double %s" % (edge, suffix, d))
+    for stem in ("locPosAbs", "fetchPosAbs", "loadPosAbs"):
+        for suffix in ("", "2"):
+            rows += ["%sX%s double 0.0" % (stem, suffix), "%sY%s double 0.0" % (stem, suffix)]
+    rows += ['deviceName text "123"', "cutHeadExDistX double 0.0", "cutHeadOffsetX double 0.0",
+             "cutHeadOffsetY double 0.0", "platfromZeroIndex int 1"]
+    out = []
+    for i, row in enumerate(rows):
+        out.append(row + " %d" % (i + 1) + (" round=%.3f" if " double " in row else ""))
+    out += ["curPlatNo int 1 -", "ctrlEnable bool false -", "updateProceArange bool false -",
+            "getAbsPosType int 0 -"]
+    return parse("\n".join(out))
+
+
+MOTOR_AXES = ["X", "Y", "Z", "W", "X2", "Y2", "Z2", "W2"]
+
+
+def motor_table():
+    """Declared stem by stem, axes in order; loaded in another order."""
+    stems = [
+        ("measurePrecision", "double", "1000.0", "1000.0"),
+        ("jogDirectReverse", "bool", "false", "false"),
+        ("motorSpeed", "text", '"150"', '"30"'),
+        ("motorManualSpeed", "text", '"100"', '"10"'),
+        ("homeSpeed", "text", '"20"', '"10"'),
+        ("motorLimitSpeed", "text", '"50"', '"20"'),
+        ("softPosLimit", "int", "0", "0"),
+        ("softNegLimit", "int", "0", "0"),
+        ("useSoftPosLimit", "bool", "false", "false"),
+        ("useSoftNegLimit", "bool", "false", "false"),
+    ]
+    load_order = []
+    for stem in ("motorLimitSpeed", "softPosLimit", "softNegLimit", "measurePrecision", "motorManualSpeed",
+                 "motorSpeed", "homeSpeed"):
+        load_order += [stem + a for a in MOTOR_AXES]
+    load_order += ["jogDirectReverse" + a for a in ["X", "Y", "Z", "W", "Z2", "W2", "X2", "Y2"]]
+    for stem in ("useSoftNegLimit", "useSoftPosLimit"):
+        load_order += [stem + a for a in MOTOR_AXES]
+    load_order += ["dragonDoorDoubleDriver", "masterAxis2"]
+    rows = []
+    for stem, kind, default, zdefault in stems:
+        for axis in MOTOR_AXES:
+            rows.append((stem + axis, kind, zdefault if axis in ("Z", "Z2") else default))
+    rows += [("dragonDoorDoubleDriver", "bool", "false"), ("masterAxis2", "bool", "false")]
+    out = []
+    for pos, (name, kind, default) in enumerate(rows):
+        options = " round=%.3f" if name.startswith("measurePrecision") else ""
+        out.append("%s %s %s %d mgrpos=%d%s" % (name, kind, default, load_order.index(name) + 1, pos + 1, options))
+    out.append("ctrlEnable bool false -")
+    assert len(out) == 83
+    return parse("\n".join(out))
+
+
 GROUPS = [
     Group("CGlobalParaManager", "CGlobalParameter", GLOBAL),
+    Group("CCameraParaManager", "CameraSettingParameter", CAMERA),
+    Group("CGalvoParaManager", "GalvoSettingParameter", galvo_table()),
+    Group("CLaserParaManager", "LaserSettingParameter", LASER),
+    Group("CPlatformParaManager", "PlatformSettingParameter", platform_table()),
+    Group("CMotorParaManager", "MotorSettingParameter", motor_table(), text_signal=True),
 ]
 
 

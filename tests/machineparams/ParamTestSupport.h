@@ -78,4 +78,41 @@ inline void expectProperties(const QObject &object, const std::vector<PropertyRo
     }
 }
 
+// Rows "name type default" (type as the meta-object names it: int, bool,
+// double, QString; a text default in double quotes, "-" for one computed at
+// run time). The object's own properties equal the rows in order, each with
+// its NOTIFY signal and initial value.
+inline void expectPropertyTable(const QObject &object, const QString &table)
+{
+    std::vector<QByteArray> names;
+    std::vector<QByteArray> types;
+    std::vector<QString> defaults;
+    for (const QString &line : table.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const QStringList cells = line.simplified().split(QLatin1Char(' '));
+        if (cells.size() < 3)
+            continue;
+        names.push_back(cells.at(0).toLatin1());
+        types.push_back(cells.at(1).toLatin1());
+        defaults.push_back(cells.mid(2).join(QLatin1Char(' ')));
+    }
+    std::vector<PropertyRow> rows;
+    for (size_t i = 0; i < names.size(); ++i)
+        rows.push_back({names[i].constData(), types[i].constData()});
+    expectProperties(object, rows);
+    for (size_t i = 0; i < names.size(); ++i) {
+        const QVariant value = object.property(names[i].constData());
+        const QString &d = defaults[i];
+        if (d == QLatin1String("-"))
+            continue;
+        if (types[i] == "QString")
+            EXPECT_EQ(value.toString(), d.mid(1, d.size() - 2)) << names[i].constData();
+        else if (types[i] == "bool")
+            EXPECT_EQ(value.toBool(), d == QLatin1String("true")) << names[i].constData();
+        else if (types[i] == "int")
+            EXPECT_EQ(value.toInt(), d.toInt()) << names[i].constData();
+        else
+            EXPECT_EQ(value.toDouble(), d.toDouble()) << names[i].constData();
+    }
+}
+
 } // namespace ParamTest

@@ -30,7 +30,7 @@ std::string makeRoot()
 void isolate(const std::string &root)
 {
     const QString r = QString::fromStdString(root);
-    const char *dirs[] = {"home", "home/.config", "home/.local/share", "home/.cache", "runtime", "locks", "serial", "work"};
+    const char *dirs[] = {"home", "home/.config", "home/.local/share", "home/.cache", "runtime", "locks", "serial", "work", "app"};
     for (const char *d : dirs)
         QDir().mkpath(r + QLatin1Char('/') + QLatin1String(d));
     QFile::setPermissions(r + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
@@ -42,6 +42,7 @@ void isolate(const std::string &root)
     setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
     setenv("VARNOK_LOCK_DIR", (root + "/locks").c_str(), 1);
     setenv("VARNOK_SERIAL_DIR", (root + "/serial").c_str(), 1);
+    setenv("VARNOK_APP_DIR", (root + "/app").c_str(), 1);
     if (chdir((root + "/work").c_str()) != 0)
         std::perror("chdir");
 }

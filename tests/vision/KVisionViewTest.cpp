@@ -1,0 +1,18 @@
+#include "vision/KVisionView.h"
+
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+TEST(KVisionView, ImageScale)
+{
+    KVisionView *view = KVisionView::instance();
+    EXPECT_EQ(view, KVisionView::instance());
+    EXPECT_EQ(view->pixelsPerMM(), 200.0);
+    QSignalSpy changed(view, &KVisionView::pixelsPerMMChanged);
+    view->setPixelsPerMM(200.0);
+    EXPECT_EQ(changed.count(), 0);
+    view->setPixelsPerMM(151.25);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(view->property("pixelsPerMM").toDouble(), 151.25);
+}

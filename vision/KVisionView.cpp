@@ -1,0 +1,27 @@
+#include "vision/KVisionView.h"
+
+#include <QPainter>
+
+KVisionView::KVisionView(QQuickItem *parent)
+    : QQuickPaintedItem(parent)
+{
+}
+
+KVisionView *KVisionView::instance()
+{
+    static KVisionView *view = new KVisionView;
+    return view;
+}
+
+void KVisionView::paint(QPainter *painter)
+{
+    // No camera image yet: the view shows its background.
+    painter->fillRect(boundingRect(), Qt::black);
+}
+
+void KVisionView::setPixelsPerMM(double value)
+{
+    if (m_pixelsPerMM.exchange(value) == value)
+        return;
+    emit pixelsPerMMChanged();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QQuickPaintedItem>
+
+#include <atomic>
+
+// The central vision object (QML "visionView"): the camera image with its
+// overlays and every vision setting. So far it holds the image scale, which
+// the camera settings set when they load or bind a camera.
+class KVisionView : public QQuickPaintedItem
+{
+    Q_OBJECT
+    Q_PROPERTY(double pixelsPerMM READ pixelsPerMM WRITE setPixelsPerMM NOTIFY pixelsPerMMChanged)
+
+public:
+    explicit KVisionView(QQuickItem *parent = nullptr);
+    // Built on first use and never deleted: a Qt Quick item must not outlive
+    // the application object.
+    static KVisionView *instance();
+
+    void paint(QPainter *painter) override;
+
+    // Image scale, pixels per millimetre.
+    double pixelsPerMM() const { return m_pixelsPerMM.load(); }
+    void setPixelsPerMM(double value);
+
+signals:
+    void pixelsPerMMChanged();
+
+private:
+    std::atomic<double> m_pixelsPerMM{200.0};
+};
