@@ -1,6 +1,8 @@
 #include "tools/lasersim/LaserSimResponder.h"
 
 #include "tools/lasersim/LaserSimScriptedResponder.h"
+#include "tools/lasersim/LaserSimSpPulseo355.h"
+#include "tools/lasersim/LaserSimUvKeyword.h"
 
 namespace {
 
@@ -12,6 +14,9 @@ const struct {
     Factory create;
 } responderTable[] = {
     {"scripted", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimScriptedResponder); }},
+    {"uv", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimUvKeyword); }},
+    {"uv-aopico", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimUvKeyword(8)); }},
+    {"sp-pulseo355", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimSpPulseo355); }},
 };
 
 int hexDigit(QChar c)

@@ -1,0 +1,163 @@
+#include "lasers/UvKeywordLaser.h"
+
+#include "common/CLocaleFormat.h"
+#include "lasers/LaserReply.h"
+#include "lasers/TLaserStatus.h"
+#include "lasers/TLaserUVPara.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int queryWaitMs = 20;
+constexpr int shortestRefusal = 8; // a shorter refusal is read as a broken line
+
+// The records of this family share their layout after the type id.
+struct FrequencyLimits
+{
+    int minFrequency;
+    int maxFrequency;
+};
+
+bool frequencyLimits(const TLaserUVPara &para, FrequencyLimits *out)
+{
+    if (auto *p = dynamic_cast<const TOPTOWAVEUV12Para *>(&para))
+        *out = {p->minFrequency, p->maxFrequency};
+    else if (auto *p = dynamic_cast<const INNGUPLUSE355Para *>(&para))
+        *out = {p->minFrequency, p->maxFrequency};
+    else if (auto *p = dynamic_cast<const TOPTOWAVEAOPICOPara *>(&para))
+        *out = {p->minFrequency, p->maxFrequency};
+    else
+        return false;
+    return true;
+}
+
+} // namespace
+
+UvKeywordLaser::UvKeywordLaser(const Model &model) : m_model(model), m_link(model.name)
+{
+}
+
+UvKeywordLaser::~UvKeywordLaser() = default;
+
+const char *UvKeywordLaser::modelName() const
+{
+    return m_model.name;
+}
+
+LaserTextLink::Reply UvKeywordLaser::exchange(const std::string &command)
+{
+    const bool query = !command.empty() && command[0] == '?';
+    LaserTextLink::Reply reply =
+        m_link.exchange(QByteArray::fromStdString(command), query ? queryWaitMs : m_model.settingWaitMs);
+    if (!reply.sent() || reply.count == 0)
+        return reply; // closed (empty text) or silent ("COMMUNICATION ERROR")
+    if (reply.count < m_model.minimumReply) {
+        reply.setCommunicationError();
+        return reply;
+    }
+    if (LaserReply::isRefusal(reply.text)) {
+        if (reply.count < shortestRefusal)
+            reply.setCommunicationError();
+        return reply;
+    }
+    reply.ok = true;
+    return reply;
+}
+
+long UvKeywordLaser::queryLong(const char *query, long fallback)
+{
+    const LaserTextLink::Reply reply = exchange(query);
+    return reply.ok ? LaserTextLink::leadingLong(reply.text) : fallback;
+}
+
+bool UvKeywordLaser::statusQuery(TLaserStatus &status, const char *query, long *value)
+{
+    const LaserTextLink::Reply reply = exchange(query);
+    if (!reply.ok) {
+        status.error = true;
+        status.errorText = reply.toString();
+        return false;
+    }
+    *value = LaserTextLink::leadingLong(reply.text);
+    return true;
+}
+
+bool UvKeywordLaser::configure(const TLaserUVPara &para, int port, QString settings)
+{
+    FrequencyLimits limits;
+    if (para.type != m_model.recordType || !frequencyLimits(para, &limits))
+        return false;
+    m_link.configure(port, settings);
+    m_minFrequency = limits.minFrequency;
+    m_maxFrequency = limits.maxFrequency;
+    return true;
+}
+
+bool UvKeywordLaser::openPort()
+{
+    return m_link.applySettings();
+}
+
+bool UvKeywordLaser::connect()
+{
+    return m_link.isOpen() || m_link.reopen();
+}
+
+void UvKeywordLaser::closePort()
+{
+    m_link.close();
+}
+
+bool UvKeywordLaser::setLaserIndex(bool second)
+{
+    m_second = second;
+    return true;
+}
+
+bool UvKeywordLaser::setTriggerMode(bool external)
+{
+    m_external = external;
+    return true;
+}
+
+bool UvKeywordLaser::setPower(double percent)
+{
+    if (std::isnan(percent))
+        return false; // no power to clamp, nothing sent or remembered
+    const double clamped = qBound(0.0, percent, 99.0);
+    const int p = int(clamped);
+    m_power = p;
+    if (m_external)
+        return sendCardPwm(p, m_frequency, m_second);
+    const int tenths = int(clamped * 10);
+    if (tenths > 1000)
+        return false;
+    return command(formatC("%s=%d\r\n", m_model.powerKeyword, tenths));
+}
+
+bool UvKeywordLaser::setFrequency(int hertz)
+{
+    if (hertz < m_minFrequency || hertz > m_maxFrequency)
+        return false;
+    m_frequency = hertz;
+    if (m_external)
+        return sendCardPwm(m_power, hertz, m_second);
+    return command(formatC("PRF=%d\r\n", hertz / m_model.frequencyUnit));
+}
+
+bool UvKeywordLaser::setShutter(bool open)
+{
+    return command(open ? "SHT=1\r\n" : "SHT=0\r\n");
+}
+
+double UvKeywordLaser::getTemperature()
+{
+    const LaserTextLink::Reply reply = exchange(formatC("?%s\r\n", m_model.temperatureKeyword));
+    return reply.ok ? LaserTextLink::leadingInt(reply.text) / 10000.0 : -1.0;
+}
+
+int UvKeywordLaser::getErrorStatus()
+{
+    return LaserTextLink::toInt(queryLong("?STA\r\n", 0));
+}

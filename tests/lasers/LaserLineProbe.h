@@ -1,0 +1,63 @@
+#pragma once
+
+// What a driver call puts on a simulated laser's line. After the call the
+// probe writes a numbered marker line of its own on the driver's port and
+// waits for it, so "nothing was sent" is told from "not read yet"; the
+// marker's answer is on the line before the next command, whose write
+// discards it.
+
+#include "lasers/HIRS232.h"
+#include "tools/lasersim/LaserSimRunner.h"
+
+#include <QByteArray>
+#include <QThread>
+#include <functional>
+
+class LaserLineProbe
+{
+public:
+    LaserLineProbe(LaserSimRunner &sim, int com, HIRS232 &port) : m_sim(sim), m_com(com), m_port(port) {}
+
+    QByteArray sentBy(const std::function<void()> &call)
+    {
+        m_sim->clearRecords(m_com);
+        call();
+        return drained();
+    }
+
+    // Everything the driver wrote since the last sentBy or drained (or since
+    // the records were cleared).
+    QByteArray drained()
+    {
+        const QByteArray previous = m_marker;
+        m_marker = "#" + QByteArray::number(++m_count) + "\r\n";
+        m_port.write(m_marker);
+        QByteArray bytes;
+        for (int i = 0; i < 2000; ++i) {
+            bytes = m_sim->received(m_com);
+            if (bytes.endsWith(m_marker))
+                break;
+            QThread::msleep(1);
+        }
+        if (!bytes.endsWith(m_marker))
+            return "<marker lost>";
+        m_sim->waitForExchanges(m_com, m_sim->exchanges(m_com).size(), 2000);
+        bytes.chop(m_marker.size());
+        const int last = previous.isEmpty() ? -1 : bytes.lastIndexOf(previous);
+        return last < 0 ? bytes : bytes.mid(last + previous.size());
+    }
+
+    // Runs fn on the laser's responder as its own type, under the engine lock.
+    template <class Responder>
+    void onLaser(const std::function<void(Responder &)> &fn)
+    {
+        m_sim->withResponder(m_com, [&](LaserSimResponder &r) { fn(static_cast<Responder &>(r)); });
+    }
+
+private:
+    LaserSimRunner &m_sim;
+    int m_com;
+    HIRS232 &m_port;
+    QByteArray m_marker; // the last marker line written
+    int m_count = 0;
+};
