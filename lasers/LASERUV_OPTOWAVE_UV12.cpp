@@ -60,7 +60,6 @@ double LASERUV_OPTOWAVE_UV12::getCurrent()
 
 bool LASERUV_OPTOWAVE_UV12::readStatus(TLaserStatus &status, int mask)
 {
-    auto ask = [&](const char *query, long *value) { return statusQuery(status, query, value); };
     const struct {
         int bit;
         const char *query;
@@ -75,30 +74,23 @@ bool LASERUV_OPTOWAVE_UV12::readStatus(TLaserStatus &status, int mask)
     for (const auto &s : switches) {
         if (!(mask & s.bit))
             continue;
-        if (!ask(s.query, &value))
+        if (!statusValue(status, s.query, &value))
             return false;
         status.*s.field = LaserTextLink::toInt(value);
     }
-    if (mask & TLaserStatus::Frequency) {
-        if (m_external) {
-            status.prf = m_frequency;
-        } else {
-            if (!ask("?PRF\r\n", &value))
-                return false;
-            status.prf = LaserTextLink::toInt(value);
-        }
-    }
+    if ((mask & TLaserStatus::Frequency) && !statusFrequency(status))
+        return false;
     if (mask & TLaserStatus::Power) {
         if (m_external) {
             status.pwf = m_power * 10;
         } else {
-            if (!ask("?PWF\r\n", &value))
+            if (!statusValue(status, "?PWF\r\n", &value))
                 return false;
             status.pwf = LaserTextLink::toInt(value);
         }
     }
     if (mask & TLaserStatus::Current2) {
-        if (!ask("?IDI\r\n", &value))
+        if (!statusValue(status, "?IDI\r\n", &value))
             return false;
         status.ia = value / 10.0;
     }

@@ -25,7 +25,7 @@ int truncated(double v)
 
 } // namespace
 
-LASERUV_SP_PULSEO355::LASERUV_SP_PULSEO355() : m_link("LASERUV_SP_PULSEO355")
+LASERUV_SP_PULSEO355::LASERUV_SP_PULSEO355() : UvSerialLaser("LASERUV_SP_PULSEO355", true, 1)
 {
 }
 
@@ -40,19 +40,15 @@ LaserTextLink::Reply LASERUV_SP_PULSEO355::exchange(const std::string &command)
 {
     // Only a leading "?" marks a query here: "SHGD?" and "THGD?" wait as settings do.
     const bool isQuery = !command.empty() && command[0] == '?';
-    return m_link.exchange(QByteArray::fromStdString(command), isQuery ? queryWaitMs : settingWaitMs);
-}
-
-LaserTextLink::Reply LASERUV_SP_PULSEO355::query(const char *command)
-{
-    LaserTextLink::Reply reply = exchange(command);
+    LaserTextLink::Reply reply =
+        m_link.exchange(QByteArray::fromStdString(command), isQuery ? queryWaitMs : settingWaitMs);
     reply.ok = reply.count > 0;
     return reply;
 }
 
 int LASERUV_SP_PULSEO355::queryInt(const char *command)
 {
-    const LaserTextLink::Reply reply = query(command);
+    const LaserTextLink::Reply reply = exchange(command);
     return reply.ok ? LaserTextLink::leadingInt(reply.text) : -1;
 }
 
@@ -64,34 +60,12 @@ bool LASERUV_SP_PULSEO355::configure(const TLaserUVPara &para, int port, QString
     return true;
 }
 
-bool LASERUV_SP_PULSEO355::openPort()
-{
-    return m_link.applySettings();
-}
-
 bool LASERUV_SP_PULSEO355::connect()
 {
     if (!m_link.isOpen() && !m_link.reopen())
         return false;
     send("GEXT:1\r");
     send(formatC("EPRF:%d\r", connectEprf));
-    return true;
-}
-
-void LASERUV_SP_PULSEO355::closePort()
-{
-    m_link.close();
-}
-
-bool LASERUV_SP_PULSEO355::setLaserIndex(bool second)
-{
-    m_second = second;
-    return true;
-}
-
-bool LASERUV_SP_PULSEO355::setTriggerMode(bool external)
-{
-    m_external = external;
     return true;
 }
 
@@ -108,7 +82,7 @@ bool LASERUV_SP_PULSEO355::setPower(double percent)
     m_power = p;
     if (!m_external)
         return send(formatC("EPRF:%d\r", truncated(percent * 1000)));
-    return sendCardPwm(p, m_frequency, m_second);
+    return sendRememberedPwm();
 }
 
 bool LASERUV_SP_PULSEO355::setFrequency(int hertz)
@@ -142,13 +116,13 @@ bool LASERUV_SP_PULSEO355::setShutter(bool open)
 
 bool LASERUV_SP_PULSEO355::getDiodeState()
 {
-    const LaserTextLink::Reply reply = query("?D\r");
+    const LaserTextLink::Reply reply = exchange("?D\r");
     return reply.ok && LaserTextLink::leadingInt(reply.text) != 0;
 }
 
 double LASERUV_SP_PULSEO355::getCurrent()
 {
-    const LaserTextLink::Reply reply = query("?C1\r");
+    const LaserTextLink::Reply reply = exchange("?C1\r");
     return reply.ok ? LaserTextLink::leadingDouble(reply.text) : -1.0;
 }
 
@@ -159,20 +133,12 @@ int LASERUV_SP_PULSEO355::getFrequency()
 
 double LASERUV_SP_PULSEO355::getTemperature()
 {
-    const LaserTextLink::Reply reply = query("?T1\r");
+    const LaserTextLink::Reply reply = exchange("?T1\r");
     return reply.ok ? LaserTextLink::leadingDouble(reply.text) : -1.0;
 }
 
 bool LASERUV_SP_PULSEO355::readStatus(TLaserStatus &status, int mask)
 {
-    auto ask = [&](const char *command, LaserTextLink::Reply *reply) {
-        *reply = query(command);
-        if (reply->ok)
-            return true;
-        status.error = true;
-        status.errorText = reply->toString(); // empty when the line was closed
-        return false;
-    };
     const struct {
         int bit;
         const char *query;
@@ -186,7 +152,7 @@ bool LASERUV_SP_PULSEO355::readStatus(TLaserStatus &status, int mask)
     for (const auto &s : switches) {
         if (!(mask & s.bit))
             continue;
-        if (!ask(s.query, &reply))
+        if (!statusQuery(status, s.query, &reply))
             return false;
         status.*s.field = LaserTextLink::leadingInt(reply.text);
     }
@@ -196,19 +162,19 @@ bool LASERUV_SP_PULSEO355::readStatus(TLaserStatus &status, int mask)
         if (m_external) {
             status.prf = m_frequency;
         } else {
-            if (!ask("?Q\r", &reply))
+            if (!statusQuery(status, "?Q\r", &reply))
                 return false;
             status.prf = LaserTextLink::leadingInt(reply.text);
         }
     }
     if (mask & TLaserStatus::Power) {
-        if (!ask("?EPRF\r", &reply))
+        if (!statusQuery(status, "?EPRF\r", &reply))
             return false;
         status.eprf = LaserTextLink::leadingInt(reply.text);
     }
     status.pwf = m_power;
     if (mask & (TLaserStatus::Current | TLaserStatus::Current2)) {
-        if (!ask("?C\r", &reply))
+        if (!statusQuery(status, "?C\r", &reply))
             return false;
         status.is = status.ia = LaserTextLink::leadingDouble(reply.text);
     }
@@ -229,7 +195,7 @@ bool LASERUV_SP_PULSEO355::setMtrTspot(int value)
 
 double LASERUV_SP_PULSEO355::queryMtrThr()
 {
-    const LaserTextLink::Reply reply = query("?MTR:THR\r");
+    const LaserTextLink::Reply reply = exchange("?MTR:THR\r");
     return reply.ok ? double(LaserTextLink::leadingLong(reply.text)) + 1500 : -1.0;
 }
 
@@ -250,7 +216,7 @@ bool LASERUV_SP_PULSEO355::setEprf(int value)
 
 bool LASERUV_SP_PULSEO355::queryShutter()
 {
-    const LaserTextLink::Reply reply = query("?SHT\r");
+    const LaserTextLink::Reply reply = exchange("?SHT\r");
     return !reply.ok || LaserTextLink::leadingInt(reply.text) != 0;
 }
 

@@ -6,13 +6,9 @@
 // 20 ms, everything else 100 ms. connect also enables the external gate and
 // a fixed EPRF.
 
-#include "lasers/HILaserUV.h"
-#include "lasers/LaserTextLink.h"
+#include "lasers/UvSerialLaser.h"
 
-#include <atomic>
-#include <string>
-
-class LASERUV_SP_PULSEO355 : public HILaserUV
+class LASERUV_SP_PULSEO355 : public UvSerialLaser
 {
 public:
     LASERUV_SP_PULSEO355();
@@ -32,20 +28,15 @@ public:
     bool setFrequency(int hertz) override;
     int getFrequency() override;
     bool setDivider(int divider) override;
-    bool setLaserIndex(bool second) override;
-    bool openPort() override;
     // Opens the line when needed, then sends "GEXT:1" and "EPRF:50000".
     bool connect() override;
-    void closePort() override;
 
     bool configure(const TLaserUVPara &para, int port, QString settings) override;
     bool setQSwitch(bool on) override;
     bool setShutter(bool open) override;
-    // Stores the flag; the laser is not told.
-    bool setTriggerMode(bool external) override;
     double getTemperature() override;
 
-    virtual const char *modelName() const;
+    const char *modelName() const override;
 
     // Further commands of the laser. Queries answer -1 when nothing came
     // back or the line is closed; settings answer whether they were sent.
@@ -62,30 +53,12 @@ public:
     // Manual: 1000..4000; automatic: any value.
     bool setThgd(int value, bool automatic);
 
-    // What the driver remembers.
-    int frequency() const { return m_frequency; }
-    int power() const { return m_power; }
-    bool isExternalTrigger() const { return m_external; }
-    bool laserIndex() const { return m_second; }
-    int port() const { return m_link.port(); }
-    QString settings() const { return m_link.settings(); }
-    HIRS232 &transport() { return m_link.transport(); }
-
-    // Test hook, see LaserTextLink::setMinimumWait.
-    void setMinimumWait(int ms) { m_link.setMinimumWait(ms); }
+protected:
+    // Any reply is ok; queries wait 20 ms, everything else 100 ms.
+    LaserTextLink::Reply exchange(const std::string &command) override;
 
 private:
-    LaserTextLink::Reply exchange(const std::string &command);
     // A setting: true when sent, the reply is not looked at.
     bool send(const std::string &command) { return exchange(command).sent(); }
-    // A query: the reply, ok when any byte came back.
-    LaserTextLink::Reply query(const char *command);
     int queryInt(const char *command);
-
-    LaserTextLink m_link;
-    // Written by the GUI thread and workers alike, outside the exchange lock.
-    std::atomic<bool> m_second{false};
-    std::atomic<bool> m_external{true};
-    std::atomic<int> m_power{1};
-    std::atomic<int> m_frequency{0};
 };

@@ -5,6 +5,7 @@
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 
+#include <climits>
 #include <cmath>
 
 namespace {
@@ -34,7 +35,7 @@ bool frequencyLimits(const TLaserUVPara &para, FrequencyLimits *out)
 
 } // namespace
 
-UvKeywordLaser::UvKeywordLaser(const Model &model) : m_model(model), m_link(model.name)
+UvKeywordLaser::UvKeywordLaser(const Model &model) : UvSerialLaser(model.name, false, 95), m_model(model)
 {
 }
 
@@ -65,21 +66,27 @@ LaserTextLink::Reply UvKeywordLaser::exchange(const std::string &command)
     return reply;
 }
 
-long UvKeywordLaser::queryLong(const char *query, long fallback)
+bool UvKeywordLaser::statusValue(TLaserStatus &status, const char *query, long *value)
 {
-    const LaserTextLink::Reply reply = exchange(query);
-    return reply.ok ? LaserTextLink::leadingLong(reply.text) : fallback;
+    LaserTextLink::Reply reply;
+    if (!statusQuery(status, query, &reply))
+        return false;
+    *value = LaserTextLink::leadingLong(reply.text);
+    return true;
 }
 
-bool UvKeywordLaser::statusQuery(TLaserStatus &status, const char *query, long *value)
+bool UvKeywordLaser::statusFrequency(TLaserStatus &status)
 {
-    const LaserTextLink::Reply reply = exchange(query);
-    if (!reply.ok) {
-        status.error = true;
-        status.errorText = reply.toString();
-        return false;
+    if (m_external) {
+        status.prf = m_frequency;
+        return true;
     }
-    *value = LaserTextLink::leadingLong(reply.text);
+    long value = 0;
+    if (!statusValue(status, "?PRF\r\n", &value))
+        return false;
+    const long unit = m_model.frequencyUnit;
+    const long hertz = value > LONG_MAX / unit ? LONG_MAX : value < LONG_MIN / unit ? LONG_MIN : value * unit;
+    status.prf = LaserTextLink::toInt(hertz);
     return true;
 }
 
@@ -94,33 +101,6 @@ bool UvKeywordLaser::configure(const TLaserUVPara &para, int port, QString setti
     return true;
 }
 
-bool UvKeywordLaser::openPort()
-{
-    return m_link.applySettings();
-}
-
-bool UvKeywordLaser::connect()
-{
-    return m_link.isOpen() || m_link.reopen();
-}
-
-void UvKeywordLaser::closePort()
-{
-    m_link.close();
-}
-
-bool UvKeywordLaser::setLaserIndex(bool second)
-{
-    m_second = second;
-    return true;
-}
-
-bool UvKeywordLaser::setTriggerMode(bool external)
-{
-    m_external = external;
-    return true;
-}
-
 bool UvKeywordLaser::setPower(double percent)
 {
     if (std::isnan(percent))
@@ -129,11 +109,8 @@ bool UvKeywordLaser::setPower(double percent)
     const int p = int(clamped);
     m_power = p;
     if (m_external)
-        return sendCardPwm(p, m_frequency, m_second);
-    const int tenths = int(clamped * 10);
-    if (tenths > 1000)
-        return false;
-    return command(formatC("%s=%d\r\n", m_model.powerKeyword, tenths));
+        return sendRememberedPwm();
+    return command(formatC("%s=%d\r\n", m_model.powerKeyword, int(clamped * 10)));
 }
 
 bool UvKeywordLaser::setFrequency(int hertz)
@@ -142,7 +119,7 @@ bool UvKeywordLaser::setFrequency(int hertz)
         return false;
     m_frequency = hertz;
     if (m_external)
-        return sendCardPwm(m_power, hertz, m_second);
+        return sendRememberedPwm();
     return command(formatC("PRF=%d\r\n", hertz / m_model.frequencyUnit));
 }
 
@@ -159,5 +136,6 @@ double UvKeywordLaser::getTemperature()
 
 int UvKeywordLaser::getErrorStatus()
 {
-    return LaserTextLink::toInt(queryLong("?STA\r\n", 0));
+    const LaserTextLink::Reply reply = exchange("?STA\r\n");
+    return reply.ok ? LaserTextLink::leadingInt(reply.text) : 0;
 }

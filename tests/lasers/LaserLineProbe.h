@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QThread>
 #include <functional>
+#include <gtest/gtest.h>
 
 class LaserLineProbe
 {
@@ -52,6 +53,32 @@ public:
     void onLaser(const std::function<void(Responder &)> &fn)
     {
         m_sim->withResponder(m_com, [&](LaserSimResponder &r) { fn(static_cast<Responder &>(r)); });
+    }
+
+    // Checks a driver's wait with the laser answering replyDelayMs late: a
+    // reply written before the wait could have ended must be taken, one
+    // written after the call returned cannot have been. Trials that a busy
+    // machine left in between decide nothing and are repeated.
+    void expectWait(int replyDelayMs, int waitMs, const std::function<bool()> &call)
+    {
+        m_sim->setReplyDelay(m_com, replyDelayMs);
+        const bool inTime = replyDelayMs < waitMs;
+        bool decided = false;
+        for (int trial = 0; trial < 6 && !decided; ++trial) {
+            m_sim->clearRecords(m_com);
+            const qint64 startNs = LaserSimEngine::nowNs();
+            const bool result = call();
+            const qint64 endNs = LaserSimEngine::nowNs();
+            ASSERT_TRUE(m_sim->waitForExchanges(m_com, 1, 2000));
+            const qint64 replyNs = m_sim->exchanges(m_com).first().replyNs;
+            EXPECT_GE(endNs - startNs, qint64(waitMs) * 1000000) << "waited less than " << waitMs << " ms";
+            decided = inTime ? replyNs >= 0 && replyNs < startNs + qint64(waitMs) * 1000000 : replyNs > endNs;
+            if (decided) {
+                EXPECT_EQ(result, inTime) << "answer after " << replyDelayMs << " ms, wait " << waitMs << " ms";
+            }
+        }
+        m_sim->setReplyDelay(m_com, 0);
+        EXPECT_TRUE(decided) << "the machine was too busy to decide in six trials";
     }
 
 private:

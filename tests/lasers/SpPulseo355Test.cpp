@@ -347,44 +347,6 @@ TEST(LASERUV_SP_PULSEO355, BadReplies)
     }
 }
 
-namespace {
-
-struct Trial
-{
-    bool result;
-    qint64 startNs;
-    qint64 endNs;
-    qint64 replyNs;
-};
-
-// See UvKeywordLaserTest: a reply written before the wait could have ended
-// must be taken, one written after the call returned cannot have been;
-// trials in between are repeated.
-void expectWait(Rig &rig, int replyDelayMs, int waitMs, const std::function<bool()> &call)
-{
-    rig.sim->setReplyDelay(rig.com, replyDelayMs);
-    const bool inTime = replyDelayMs < waitMs;
-    bool decided = false;
-    for (int trial = 0; trial < 6 && !decided; ++trial) {
-        rig.sim->clearRecords(rig.com);
-        Trial t{};
-        t.startNs = LaserSimEngine::nowNs();
-        t.result = call();
-        t.endNs = LaserSimEngine::nowNs();
-        ASSERT_TRUE(rig.sim->waitForExchanges(rig.com, 1, 2000));
-        t.replyNs = rig.sim->exchanges(rig.com).first().replyNs;
-        EXPECT_GE(t.endNs - t.startNs, qint64(waitMs) * 1000000);
-        decided = inTime ? t.replyNs < t.startNs + waitMs * 1000000LL : t.replyNs > t.endNs;
-        if (decided) {
-            EXPECT_EQ(t.result, inTime) << "answer after " << replyDelayMs << " ms, wait " << waitMs << " ms";
-        }
-    }
-    rig.sim->setReplyDelay(rig.com, 0);
-    EXPECT_TRUE(decided) << "the machine was too busy to decide in six trials";
-}
-
-} // namespace
-
 // Only a leading "?" makes a 20 ms query; "SHGD?" and "THGD?" wait 100 ms.
 TEST(LASERUV_SP_PULSEO355, RepliesAreWaitedForTheirTime)
 {
@@ -392,15 +354,15 @@ TEST(LASERUV_SP_PULSEO355, RepliesAreWaitedForTheirTime)
     rig.laser.setMinimumWait(0);
     {
         SCOPED_TRACE("?Q: 20 ms");
-        expectWait(rig, 60, 20, [&] { return rig.laser.getFrequency() != -1; });
+        rig.line.expectWait(60, 20, [&] { return rig.laser.getFrequency() != -1; });
     }
     {
         SCOPED_TRACE("SHGD?: 100 ms");
-        expectWait(rig, 50, 100, [&] { return rig.laser.queryShgd() != -1; });
+        rig.line.expectWait(50, 100, [&] { return rig.laser.queryShgd() != -1; });
     }
     {
         SCOPED_TRACE("THGD?: 100 ms");
-        expectWait(rig, 50, 100, [&] { return rig.laser.queryThgd() != -1; });
+        rig.line.expectWait(50, 100, [&] { return rig.laser.queryThgd() != -1; });
     }
 }
 

@@ -480,73 +480,23 @@ TEST(LASERUV_OPTOWAVE_AOPICO, StatusRead)
     EXPECT_EQ(ext.prf, 80000);
 }
 
-namespace {
-
-// One timed trial: the call's result, when it ran, and the exchange the
-// laser logged for it.
-struct Trial
-{
-    bool result;
-    qint64 startNs;
-    qint64 endNs;
-    LaserSimExchange exchange;
-};
-
-Trial timed(LaserSimRunner &sim, int com, const std::function<bool()> &call)
-{
-    sim->clearRecords(com);
-    Trial t{};
-    t.startNs = LaserSimEngine::nowNs();
-    t.result = call();
-    t.endNs = LaserSimEngine::nowNs();
-    sim->waitForExchanges(com, 1, 2000);
-    const QList<LaserSimExchange> exchanges = sim->exchanges(com);
-    if (!exchanges.isEmpty())
-        t.exchange = exchanges.first();
-    return t;
-}
-
-// A reply written before the wait could have ended must be taken; one
-// written after the call returned cannot have been. Trials that a busy
-// machine left in between decide nothing and are repeated.
-void expectWait(LaserSimRunner &sim, int com, int replyDelayMs, int waitMs, const std::function<bool()> &call)
-{
-    sim->setReplyDelay(com, replyDelayMs);
-    const bool inTime = replyDelayMs < waitMs;
-    for (int trial = 0; trial < 6; ++trial) {
-        const Trial t = timed(sim, com, call);
-        EXPECT_GE(t.endNs - t.startNs, qint64(waitMs) * 1000000) << "waited less than " << waitMs << " ms";
-        const bool decided = inTime ? t.exchange.replyNs >= 0 && t.exchange.replyNs < t.startNs + waitMs * 1000000LL
-                                    : t.exchange.replyNs > t.endNs;
-        if (decided) {
-            EXPECT_EQ(t.result, inTime) << "answer after " << replyDelayMs << " ms, wait " << waitMs << " ms";
-            sim->setReplyDelay(com, 0);
-            return;
-        }
-    }
-    sim->setReplyDelay(com, 0);
-    ADD_FAILURE() << "the machine was too busy to decide in six trials";
-}
-
-} // namespace
-
 TEST(UvKeywordLaser, RepliesAreWaitedForTheirTime)
 {
     Rig<LASERUV_OPTOWAVE_UV12> uv12(3, limits<TOPTOWAVEUV12Para>(30000, 150000));
     uv12.laser.setMinimumWait(0);
     {
         SCOPED_TRACE("UV12 setting: 250 ms");
-        expectWait(uv12.sim, 3, 150, 250, [&] { return uv12.laser.setShutter(true); });
+        uv12.line.expectWait(150, 250, [&] { return uv12.laser.setShutter(true); });
     }
     {
         SCOPED_TRACE("UV12 query: 20 ms");
-        expectWait(uv12.sim, 3, 120, 20, [&] { return uv12.laser.getCurrent() != -1.0; });
+        uv12.line.expectWait(120, 20, [&] { return uv12.laser.getCurrent() != -1.0; });
     }
     Rig<LASERUV_OPTOWAVE_AOPICO> aopico(4, limits<TOPTOWAVEAOPICOPara>(30000, 150000), 8);
     aopico.laser.setMinimumWait(0);
     {
         SCOPED_TRACE("AOPICO setting: 20 ms");
-        expectWait(aopico.sim, 4, 120, 20, [&] { return aopico.laser.setShutter(true); });
+        aopico.line.expectWait(120, 20, [&] { return aopico.laser.setShutter(true); });
     }
 }
 
