@@ -5,6 +5,7 @@
 #include "machineparams/CGlobalParaManager.h"
 #include "machineparams/CLaserParaManager.h"
 #include "machineparams/CMotorParaManager.h"
+#include "machineparams/CUserParaManager.h"
 #include "machineparams/CPlatformParaManager.h"
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/GalvoSettingParameter.h"
@@ -12,7 +13,10 @@
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
 #include "machineparams/CGlobalParameter.h"
+#include "layers/CUserParaConfig.h"
 #include "machineparams/JQFile.h"
+#include "vision/CGalvoCalib.h"
+#include "vision/CPowerCheckNew.h"
 
 #include <QDebug>
 #include <QJsonDocument>
@@ -77,6 +81,33 @@ void Preferences::deviceParaInit()
         CLaserParaManager::instance()->fromJson(section("laserParameter"));
     if (object.contains(QStringLiteral("motorParameter")))
         CMotorParaManager::instance()->fromJson(section("motorParameter"));
+}
+
+bool Preferences::saveUserParaConfig()
+{
+    CUserParaConfig *user = CUserParaConfig::instance();
+    QJsonObject object;
+    object.insert(QStringLiteral("userParaConfig"), user->toJson());
+    object.insert(QStringLiteral("galvoCalib"), CGalvoCalib::instance()->toJson());
+    object.insert(QStringLiteral("powerCheck"), CPowerCheckNew::instance()->toJson());
+    if (!writeTable(2, object))
+        return false;
+    if (user->isSave()) {
+        qInfo().noquote() << tr("用户配置参数保存成功");
+        user->setIsSave(false);
+    }
+    return true;
+}
+
+void Preferences::userParaConfigInit()
+{
+    const QJsonObject object = readTable(2);
+    if (object.contains(QStringLiteral("userParaConfig")))
+        CUserParaManager::instance()->fromJson(object.value(QStringLiteral("userParaConfig")).toObject());
+    if (object.contains(QStringLiteral("galvoCalib")))
+        CGalvoCalib::instance()->fromJson(object.value(QStringLiteral("galvoCalib")).toObject());
+    if (object.contains(QStringLiteral("powerCheck")))
+        CPowerCheckNew::instance()->fromJson(object.value(QStringLiteral("powerCheck")).toObject());
 }
 
 bool Preferences::saveGlobalParameters()

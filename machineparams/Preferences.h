@@ -23,6 +23,11 @@ public slots:
     bool saveDeviceParameters();
     // Table 1's sections into their managers: galvo, camera, platform, laser, motor.
     void deviceParaInit();
+    // Table 2 from CUserParaConfig, CGalvoCalib and CPowerCheckNew; logs
+    // "用户配置参数保存成功" and clears CUserParaConfig's isSave when it was set.
+    bool saveUserParaConfig();
+    // Table 2's sections: "userParaConfig", "galvoCalib", "powerCheck".
+    void userParaConfigInit();
     // Table 5: {"globalParameter": CGlobalParameter::toJson()}.
     bool saveGlobalParameters();
     // Table 5's "globalParameter" into CGlobalParaManager.

@@ -16,7 +16,10 @@ Table columns, one row per property in the back-end's declared order:
            property of the back-end that is never stored
   options  mgr=NAME (the manager's property name), json=KEY, round=FORMAT
            (three- or four-decimal rounding before toJson), mgrpos=N (position
-           in the manager's declared order when it differs from the load order)
+           in the manager's declared order when it differs from the load order),
+           mgrdefault=VALUE (the manager's default when it differs), noload (held
+           and copied but never loaded or stored), job (also in a job file's
+           "overallOffset" object)
 """
 import os
 import re
@@ -49,6 +52,9 @@ class Prop:
         self.json = name
         self.round = None
         self.mgrpos = None
+        self.mgrdefault = None
+        self.noload = False
+        self.job = False
         for opt in options:
             key, value = opt.split("=", 1)
             if key == "mgr":
@@ -59,12 +65,24 @@ class Prop:
                 self.round = value
             elif key == "mgrpos":
                 self.mgrpos = int(value)
+            elif key == "mgrdefault":
+                self.mgrdefault = value
+            elif key == "noload":
+                self.noload = True
+            elif key == "job":
+                self.job = True
             else:
                 raise SystemExit("unknown option " + opt)
 
     @property
-    def stored(self):
+    def held(self):
+        """The manager holds it and the back-end copies it."""
         return self.load is not None
+
+    @property
+    def stored(self):
+        """Read by fromJson and written by toJson."""
+        return self.load is not None and not self.noload
 
 
 def parse(text):
@@ -74,6 +92,7 @@ def parse(text):
         if not line:
             continue
         name, kind, default, load, *options = line.split()
+        options = [o if "=" in o else o + "=1" for o in options]
         rows.append(Prop(name, kind, default, load, options))
     return rows
 
@@ -168,31 +187,60 @@ class Group:
     text_signal: the manager's fromJson emits on a changed text (else it loads
     texts silently under their mutex)."""
 
-    def __init__(self, manager, backend, table, text_signal=False, sync_extra=()):
+    def __init__(self, manager, backend, table, text_signal=False, backend_dir="machineparams",
+                 layer_lists=False, sync_order=None, refresh_order=None):
         self.manager = manager
         self.backend = backend
+        self.backend_dir = backend_dir
         self.rows = parse(table) if isinstance(table, str) else table
         self.text_signal = text_signal
-        stored = [r for r in self.rows if r.stored]
-        self.load_order = sorted(stored, key=lambda r: r.load)
-        if any(r.mgrpos for r in stored):
-            self.mgr_order = sorted(stored, key=lambda r: r.mgrpos)
+        self.layer_lists = layer_lists
+        held = [r for r in self.rows if r.held]
+        self.load_order = sorted([r for r in held if r.stored], key=lambda r: r.load)
+        if any(r.mgrpos for r in held):
+            self.mgr_order = sorted(held, key=lambda r: r.mgrpos)
         else:
-            self.mgr_order = self.load_order
-        loads = [r.load for r in stored]
-        assert sorted(loads) == list(range(1, len(stored) + 1)), (manager, sorted(loads))
+            self.mgr_order = sorted(held, key=lambda r: r.load)
+        loads = [r.load for r in held]
+        assert sorted(loads) == list(range(1, len(held) + 1)), (manager, sorted(loads))
+        by_name = {r.name: r for r in self.rows}
+        self.sync_order = [by_name[n] for n in sync_order] if sync_order else self.mgr_order
+        self.refresh_order = self.mgr_order if refresh_order is None else [by_name[n] for n in refresh_order]
+
+    def default(self, r, manager):
+        if self.layer_lists:
+            return None  # filled per layer by the constructor
+        d = r.mgrdefault if manager and r.mgrdefault is not None else r.default
+        return literal(r.kind, d)
 
     def manager_tables(self):
-        return ClassTables(self.manager, [(r.mgr, r.kind, literal(r.kind, r.default))
+        return ClassTables(self.manager, [(r.mgr, r.kind, self.default(r, True))
                                           for r in self.mgr_order], atomic=False)
 
     def backend_tables(self):
-        return ClassTables(self.backend, [(r.name, r.kind, literal(r.kind, r.default))
+        return ClassTables(self.backend, [(r.name, r.kind, self.default(r, False))
                                           for r in self.rows], atomic=True)
 
-    def from_json(self):
+    def layer_init(self, rows, manager):
+        """Constructor lines that give every list one default element per layer."""
         out = []
-        for r in self.load_order:
+        for r in rows:
+            e = ELEMENT[r.kind]
+            value = literal("double", r.default) if e == "double" else r.default
+            out.append("    m_%s = SettingAccess::filled<%s>(layers, %s);" % (r.mgr if manager else r.name, e, value))
+        return out
+
+    def from_json(self, rows=None):
+        out = []
+        tail = []
+        if rows is None:
+            rows = self.load_order
+            jobs = [r for r in rows if r.job]
+            if jobs and rows[-len(jobs):] == jobs:
+                # The job-file keys end the load order: their own reader takes them.
+                rows = rows[:-len(jobs)]
+                tail = ["    overallOffsetFromJson(object);"]
+        for r in rows:
             v = "object.value(%s)" % qkey(r.json)
             out.append("    if (object.contains(%s))" % qkey(r.json))
             if r.kind in ELEMENT:
@@ -203,20 +251,21 @@ class Group:
                            % (r.mgr, r.mgr, v))
             else:
                 out.append("        %s(SettingAccess::%s(%s));" % (setter(r.mgr), READ[r.kind], v))
-        return out
+        return out + tail
 
     def sync(self):
         out = ["    %s *manager = %s::instance();" % (self.manager, self.manager)]
-        for r in self.mgr_order:
+        for r in self.sync_order:
             out.append("    %s(manager->%s());" % (setter(r.name), r.mgr))
         return out
 
     def refresh(self):
-        return ["    emit %sChanged();" % r.name for r in self.mgr_order]
+        return ["    emit %sChanged();" % r.name for r in self.refresh_order]
 
-    def to_json(self):
+    def to_json(self, rows=None):
         out = []
-        for r in self.mgr_order:
+        # The job-file keys go through their own writer (insertOffsets).
+        for r in [r for r in self.mgr_order if r.stored and not r.job] if rows is None else rows:
             value = "%s()" % r.name
             if r.kind in ELEMENT:
                 value = "SettingAccess::toJsonArray(%s)" % value
@@ -227,22 +276,69 @@ class Group:
         return ['    %s(ParamAccess::roundedC(%s(), "%s"));' % (setter(r.name), r.name, r.round)
                 for r in self.rows if r.round]
 
+    def manager_regions(self):
+        regions = {"accessors": self.manager_tables().definitions(), "fromJson": self.from_json()}
+        if self.layer_lists:
+            regions["init"] = self.layer_init(self.mgr_order, True)
+        jobs = [r for r in self.load_order if r.job]
+        if jobs:
+            regions["overallOffsetFromJson"] = self.from_json(jobs)
+        return regions
+
+    def backend_regions(self):
+        regions = {"accessors": self.backend_tables().definitions(), "sync": self.sync()}
+        if self.refresh_order:
+            regions["refresh"] = self.refresh()
+        if self.layer_lists:
+            regions["init"] = self.layer_init(self.rows, False)
+        else:
+            regions["toJson"] = self.to_json()
+        jobs = [r for r in self.load_order if r.job]
+        if jobs:
+            regions["insertOffsets"] = self.to_json(jobs)
+        if any(r.round for r in self.rows):
+            regions["roundValues"] = self.round_values()
+        return regions
+
     def write(self):
-        m = self.manager_tables()
-        b = self.backend_tables()
-        for tables in (m, b):
-            replace_regions(os.path.join(HERE, tables.cls + ".h"), {
+        backend_path = os.path.join(ROOT, self.backend_dir, self.backend)
+        for tables, path in ((self.manager_tables(), os.path.join(HERE, self.manager)),
+                             (self.backend_tables(), backend_path)):
+            replace_regions(path + ".h", {
                 "properties": tables.properties(), "accessors": tables.accessors(),
                 "signals": tables.signals(), "members": tables.members(),
             })
-        replace_regions(os.path.join(HERE, self.manager + ".cpp"), {
-            "accessors": m.definitions(), "fromJson": self.from_json(),
+        replace_regions(os.path.join(HERE, self.manager + ".cpp"), self.manager_regions())
+        replace_regions(backend_path + ".cpp", self.backend_regions())
+
+
+class Standalone:
+    """A settings object that reads and writes its own JSON section (no manager):
+    rows with a load position are stored."""
+
+    def __init__(self, cls, folder, table):
+        self.cls = cls
+        self.folder = folder
+        self.rows = parse(table)
+        self.stored = sorted([r for r in self.rows if r.stored], key=lambda r: r.load)
+
+    def write(self):
+        tables = ClassTables(self.cls, [(r.name, r.kind, literal(r.kind, r.default)) for r in self.rows], atomic=True)
+        path = os.path.join(ROOT, self.folder, self.cls)
+        replace_regions(path + ".h", {
+            "properties": tables.properties(), "accessors": tables.accessors(),
+            "signals": tables.signals(), "members": tables.members(),
         })
-        regions = {"accessors": b.definitions(), "sync": self.sync(), "refresh": self.refresh(),
-                   "toJson": self.to_json()}
+        from_json = []
+        for r in self.stored:
+            from_json.append("    if (object.contains(%s))" % qkey(r.json))
+            from_json.append("        %s(SettingAccess::%s(object.value(%s)));" % (setter(r.name), READ[r.kind], qkey(r.json)))
+        to_json = ["    object.insert(%s, %s());" % (qkey(r.json), r.name) for r in self.stored]
+        regions = {"accessors": tables.definitions(), "fromJson": from_json, "toJson": to_json}
         if any(r.round for r in self.rows):
-            regions["roundValues"] = self.round_values()
-        replace_regions(os.path.join(HERE, self.backend + ".cpp"), regions)
+            regions["roundValues"] = ['    %s(ParamAccess::roundedC(%s(), "%s"));' % (setter(r.name), r.name, r.round)
+                                      for r in self.rows if r.round]
+        replace_regions(path + ".cpp", regions)
 
 
 # Global switches: the back-end's declared order; the manager loads and declares
@@ -461,7 +557,205 @@ def motor_table():
     return parse("\n".join(out))
 
 
+# User process configuration: the back-end's 66 properties (layers/); the
+# manager holds 64 in its own order, of which it loads and stores 62.
+USER = """
+dataZero               int     3       1
+startFinisReturnHome   bool    true    2
+autoSplitBlock         bool    false   3
+machinedHoleNumb       bool    true    4
+machinedLen            bool    false   5
+dataProcessing         bool    true    6
+checkProcessFinishHome bool    true    7
+eraseRepeatLine        bool    true    8
+joinDrill              bool    true    9
+dataCompare            bool    true    10
+optimizeVerts          bool    false   11
+splineToPolyline       bool    false   12
+optimIgnoreLayer       bool    false   13
+pointEqualTol          double  0.0075  15  round=%.5f
+splineToPolylineTol    double  0.001   16  round=%.5f
+dataJoinOffset         double  0.02    14  round=%.5f
+inPlaceTol             double  0.01    32  round=%.3f
+useDebugLog            int     2       25
+isSave                 bool    false   -
+blockWidth             double  40.0    18  round=%.3f
+blockHeight            double  40.0    19  round=%.3f
+blockOverlap           double  0.02    20  round=%.3f
+cutOrder               int     0       27
+layerSortType          int     0       30
+topMargin              double  2.0     21  round=%.3f
+bottomMargin           double  2.0     22  round=%.3f
+leftMargin             double  2.0     23  round=%.3f
+rightMargin            double  2.0     24  round=%.3f
+adjustData             bool    true    29
+leftAndRightOffset     double  4.99    63  noload mgrdefault=2.48
+topAndBottomOffset     double  4.99    64  noload mgrdefault=2.48
+focusOffset            double  0.0     17  round=%.3f
+recentFileCount        int     0       -
+layerRelation          int     0       26
+useAutoProcess         bool    false   28
+language               int     1       31
+visibleStartPoint      bool    false   33
+visibleArrow           bool    false   34
+visiblePropertyList    bool    false   35
+cutCount               int     0       36
+offsetX                double  0.0     37  job round=%.5f
+offsetY                double  0.0     38  job round=%.5f
+offsetX2               double  0.0     39  job round=%.5f
+offsetY2               double  0.0     40  job round=%.5f
+useOffset              bool    false   41  job
+useOffset2             bool    false   42  job
+reduceExpandX          double  0.0     43  job round=%.5f
+reduceExpandY          double  0.0     44  job round=%.5f
+useReduceExpand        bool    false   45  job
+offsetX3               double  0.0     46  job round=%.5f
+offsetY3               double  0.0     47  job round=%.5f
+offsetX4               double  0.0     48  job round=%.5f
+offsetY4               double  0.0     49  job round=%.5f
+useOffset3             bool    false   50  job
+useOffset4             bool    false   51  job
+reduceExpandX2         double  0.0     52  job round=%.5f
+reduceExpandY2         double  0.0     53  job round=%.5f
+useReduceExpand2       bool    false   54  job
+rotateAngle            double  0.0     55  job round=%.5f
+rotateAngle2           double  0.0     56  job round=%.5f
+rotateAngle3           double  0.0     57  job round=%.5f
+rotateAngle4           double  0.0     58  job round=%.5f
+useRotate              bool    false   59  job
+useRotate2             bool    false   60  job
+useRotate3             bool    false   61  job
+useRotate4             bool    false   62  job
+"""
+
+
+def user_group():
+    rows = parse(USER)
+    names = [r.name for r in rows]
+    held = [n for n in names if n not in ("isSave", "recentFileCount")]
+    # The refresh after a copy: 1 to 13, then this order, then the offsets.
+    middle = ["useDebugLog", "dataJoinOffset", "pointEqualTol", "splineToPolylineTol", "blockWidth",
+              "blockHeight", "blockOverlap", "topMargin", "bottomMargin", "leftMargin", "rightMargin",
+              "focusOffset", "layerRelation", "cutOrder", "useAutoProcess", "layerSortType",
+              "topAndBottomOffset", "leftAndRightOffset", "adjustData", "language", "inPlaceTol",
+              "visibleStartPoint", "visibleArrow", "visiblePropertyList", "cutCount"]
+    refresh = names[:13] + middle + names[40:]
+    assert sorted(refresh) == sorted(held), set(held) ^ set(refresh)
+    return Group("CUserParaManager", "CUserParaConfig", rows, backend_dir="layers",
+                 sync_order=held, refresh_order=refresh)
+
+
+# Per-layer process parameters: one list per key, one element per layer.
+LAYER = """
+power                int     50      1
+markSpeed            int     800     2
+freq                 int     50000   3
+jumpSpeed            double  5000.0  4
+pulse                double  10.0    5
+jumpDelay            int     300     6
+headHeight           double  0.0     7
+markDelay            int     300     8
+repeatCnt            int     1       9
+polygonDelay         int     0       10
+turnCnt              int     1       11
+laserOnDelay         int     0       12
+laserOffDelay        int     0       13
+laserOnDelayMs       int     0       14
+laserOffDelayMs      int     0       15
+layerDelay           int     0       16
+startLineLength      int     0       17
+backLineLength       int     0       18
+enablePlatformMove   bool    false   19
+countForPlatformMove int     1       20
+platformMovZDis      double  0.0     21
+noCutTheLayerDirll   bool    false   22
+useLengthCompenstate bool    false   23
+flyProcDesVel        double  200.0   24
+flyMaxInterpAcc      double  2000.0  25
+flyJumpDesVel        double  100.0   26
+flyFillDist          double  0.2     27
+flyFillLength        double  1.0     28
+processMode          int     0       29
+flyScanWorkMode      int     0       30
+lineSpeed            double  200.0   31
+cutHeadJumpSpeed     double  200.0   32
+lineAccelerate       double  3000.0  33
+arcAccelerate        double  3000.0  34
+dutyCycle            double  50.0    35
+sortIndex            int     0       36
+spwmFsInitPluseWide  double  0.0     37
+spwmFsPluseWideStep  double  0.0     38
+enableSpwmFps        bool    false   39
+cutOrder             int     0       40
+flyScanOrderX        int     0       41
+flyScanOrderY        int     0       42
+powerFactor          double  100.0   43
+speedFactor          double  99.0    44
+lowFreq              double  500.0   45
+laserCtrlMode        int     0       46
+flyPathType          int     1       47
+pointSpacingFactor   double  1.0     48
+pulseWidthFactor     double  1.0     49
+galvoFollowSpeed     int     45      50
+enableGvPso          bool    false   51
+"""
+
+
+class LayerGroup(Group):
+    """The per-layer lists: the back-end's copy takes processMode last and
+    re-emits nothing; updatePara re-emits every key but processMode."""
+
+    def __init__(self):
+        rows = parse(LAYER)
+        for r in rows:
+            r.kind = {"int": "intlist", "double": "doublelist", "bool": "boollist"}[r.kind]
+        names = [r.name for r in rows]
+        order = [n for n in names if n != "processMode"] + ["processMode"]
+        super().__init__("CLayerParaManager", "LayerParameter", rows, backend_dir="layers",
+                         layer_lists=True, sync_order=order, refresh_order=[])
+
+    def backend_regions(self):
+        regions = super().backend_regions()
+        regions["updatePara"] = ["    emit %sChanged();" % r.name for r in self.rows if r.name != "processMode"]
+        return regions
+
+
+GALVO_CALIB = """
+testShape      int     0         4
+relZero        bool    false     1
+autoCali       bool    false     2
+skipScan       bool    false     3
+markSpeed      double  150.0     10  round=%.3f
+freq           double  50.0      5   round=%.3f
+power          double  50.0      6   round=%.3f
+testShapeSize  double  0.6       7   round=%.3f
+fieldSize      double  computed  8   round=%.3f
+caliValue      double  0.01      9   round=%.3f
+"""
+
+POWER_CHECK = """
+platform1DetectorX   double  0.0    1   round=%.3f
+platform1DetectorY   double  0.0    2   round=%.3f
+platform2DetectorX   double  0.0    3   round=%.3f
+platform2DetectorY   double  0.0    4   round=%.3f
+platformDetectorZ    double  0.0    5   round=%.3f
+caliFactor           double  1.0    6   round=%.3f
+powerAutoOffset      double  0.0    7   round=%.3f
+powerAutoOffsetStep  double  0.0    8   round=%.3f
+refPower             double  0.0    9   round=%.3f
+curPower             double  1.0    10  round=%.3f
+powerMaxOffset       double  0.0    11  round=%.3f
+processPowerCheck    bool    false  12
+usePowerAutoOffset   bool    false  13
+laserStabyTime       int     0      14
+powerCheckFreq       int     0      15
+"""
+
 GROUPS = [
+    user_group(),
+    LayerGroup(),
+    Standalone("CGalvoCalib", "vision", GALVO_CALIB),
+    Standalone("CPowerCheckNew", "vision", POWER_CHECK),
     Group("CGlobalParaManager", "CGlobalParameter", GLOBAL),
     Group("CCameraParaManager", "CameraSettingParameter", CAMERA),
     Group("CGalvoParaManager", "GalvoSettingParameter", galvo_table()),

@@ -330,12 +330,6 @@ QStringList keysOf(const QString &table)
     return keys;
 }
 
-void createStore()
-{
-    JQFile::instance()->openDatabase();
-    for (int i = 0; i < JQFile::TableCount; ++i)
-        ASSERT_TRUE(JQFile::instance()->createTable(QStringLiteral("{}"), i));
-}
 
 } // namespace
 
@@ -575,7 +569,7 @@ TEST(DeviceGroups, ToJsonRoundsAndNamesTheFiles)
 
 TEST(DeviceGroups, DeviceTableOnTheStore)
 {
-    createStore();
+    ParamTest::createStore();
     Preferences *preferences = Preferences::instance();
     GalvoSettingParameter *galvo = GalvoSettingParameter::instance();
     VarnokTest::MessageCapture log;
@@ -636,7 +630,7 @@ TEST(DeviceGroups, PulseWidthSurvivesARestart)
         EXPECT_EQ(LaserSettingParameter::instance()->pulse(), 12.5);
         return;
     }
-    createStore();
+    ParamTest::createStore();
     CLaserParaManager::instance()->setLaserPulse(12.5);
     LaserSettingParameter::instance()->syncFromParaManager();
     ASSERT_TRUE(Preferences::instance()->saveDeviceParameters());

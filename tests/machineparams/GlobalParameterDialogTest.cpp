@@ -23,9 +23,7 @@ class DialogFixture : public ::testing::Test
 protected:
     void SetUp() override
     {
-        JQFile::instance()->openDatabase();
-        for (int i = 0; i < JQFile::TableCount; ++i)
-            ASSERT_TRUE(JQFile::instance()->createTable(QStringLiteral("{}"), i));
+        ParamTest::createStore();
         global = CGlobalParameter::instance();
         manager = CGlobalParaManager::instance();
         global->setCtrlEnable(true);

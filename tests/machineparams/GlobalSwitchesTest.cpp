@@ -45,14 +45,6 @@ std::vector<PropertyRow> backendRows()
     return rows;
 }
 
-// Store with the seven tables, as the first run leaves it.
-void createStore()
-{
-    JQFile::instance()->openDatabase();
-    for (int i = 0; i < JQFile::TableCount; ++i)
-        ASSERT_TRUE(JQFile::instance()->createTable(QStringLiteral("{}"), i));
-}
-
 } // namespace
 
 TEST(GlobalSwitches, PropertyTablesAndFreshValues)
@@ -155,7 +147,7 @@ TEST(GlobalSwitches, EmptySectionStillRefreshesTheBackEnd)
 
 TEST(GlobalSwitches, SaveSetupChecksTheLowPassFrequency)
 {
-    createStore();
+    ParamTest::createStore();
     CGlobalParaManager *manager = CGlobalParaManager::instance();
     CGlobalParameter *global = CGlobalParameter::instance();
     for (int value : {1, 21, 0, -3}) {
@@ -192,7 +184,7 @@ TEST(GlobalSwitches, SaveSetupChecksTheLowPassFrequency)
 
 TEST(GlobalSwitches, SaveSetupRoundsAnnouncesAndStores)
 {
-    createStore();
+    ParamTest::createStore();
     CGlobalParaManager *manager = CGlobalParaManager::instance();
     CGlobalParameter *global = CGlobalParameter::instance();
     manager->setMaxOffsetX(1.23456);
@@ -248,7 +240,7 @@ TEST(GlobalSwitches, SaveSetupRoundsAnnouncesAndStores)
 
 TEST(GlobalSwitches, LostSaveIsReportedNotAnnounced)
 {
-    createStore();
+    ParamTest::createStore();
     ParamTest::python(QStringLiteral("import sqlite3, sys\n"
                                      "c = sqlite3.connect(sys.argv[1])\n"
                                      "c.execute('drop table VarnokGlobalParaData')\n"
@@ -274,7 +266,7 @@ TEST(GlobalSwitches, LostSaveIsReportedNotAnnounced)
 
 TEST(GlobalSwitches, LoadGlobalParametersFromTheStore)
 {
-    createStore();
+    ParamTest::createStore();
     ASSERT_TRUE(JQFile::instance()->writeJson(
         QStringLiteral("{\"globalParameter\": {\"lowpassFreq\": 8, \"bootLogin\": false, \"unknown\": 1}}"), 5));
     Preferences::instance()->loadGlobalParameters();

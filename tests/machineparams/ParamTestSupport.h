@@ -4,6 +4,7 @@
 // (Python's sqlite3 and json modules), and the property tables of the
 // managers and back-ends.
 
+#include "machineparams/JQFile.h"
 #include "tests/settings/SettingsTestSupport.h"
 
 #include <QByteArray>
@@ -19,6 +20,15 @@
 #include <gtest/gtest.h>
 
 namespace ParamTest {
+
+// The store of this test's working folder with its seven tables, each holding
+// an empty object, as the first run leaves it.
+inline void createStore()
+{
+    JQFile::instance()->openDatabase();
+    for (int i = 0; i < JQFile::TableCount; ++i)
+        ASSERT_TRUE(JQFile::instance()->createTable(QStringLiteral("{}"), i));
+}
 
 // Runs a Python script with the store's path as sys.argv[1] and returns its
 // standard output (the script prints JSON).

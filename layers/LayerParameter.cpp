@@ -1,0 +1,543 @@
+#include "layers/LayerParameter.h"
+
+#include "machineparams/CGlobalParameter.h"
+#include "machineparams/CLayerParaManager.h"
+#include "machineparams/ParamAccess.h"
+
+LayerParameter::LayerParameter(QObject *parent)
+    : QObject(parent)
+{
+    const int layers = CGlobalParameter::instance()->blockLayer;
+    // <generated init>
+    m_power = SettingAccess::filled<int>(layers, 50);
+    m_markSpeed = SettingAccess::filled<int>(layers, 800);
+    m_freq = SettingAccess::filled<int>(layers, 50000);
+    m_jumpSpeed = SettingAccess::filled<double>(layers, 5000.0);
+    m_pulse = SettingAccess::filled<double>(layers, 10.0);
+    m_jumpDelay = SettingAccess::filled<int>(layers, 300);
+    m_headHeight = SettingAccess::filled<double>(layers, 0.0);
+    m_markDelay = SettingAccess::filled<int>(layers, 300);
+    m_repeatCnt = SettingAccess::filled<int>(layers, 1);
+    m_polygonDelay = SettingAccess::filled<int>(layers, 0);
+    m_turnCnt = SettingAccess::filled<int>(layers, 1);
+    m_laserOnDelay = SettingAccess::filled<int>(layers, 0);
+    m_laserOffDelay = SettingAccess::filled<int>(layers, 0);
+    m_laserOnDelayMs = SettingAccess::filled<int>(layers, 0);
+    m_laserOffDelayMs = SettingAccess::filled<int>(layers, 0);
+    m_layerDelay = SettingAccess::filled<int>(layers, 0);
+    m_startLineLength = SettingAccess::filled<int>(layers, 0);
+    m_backLineLength = SettingAccess::filled<int>(layers, 0);
+    m_enablePlatformMove = SettingAccess::filled<bool>(layers, false);
+    m_countForPlatformMove = SettingAccess::filled<int>(layers, 1);
+    m_platformMovZDis = SettingAccess::filled<double>(layers, 0.0);
+    m_noCutTheLayerDirll = SettingAccess::filled<bool>(layers, false);
+    m_useLengthCompenstate = SettingAccess::filled<bool>(layers, false);
+    m_flyProcDesVel = SettingAccess::filled<double>(layers, 200.0);
+    m_flyMaxInterpAcc = SettingAccess::filled<double>(layers, 2000.0);
+    m_flyJumpDesVel = SettingAccess::filled<double>(layers, 100.0);
+    m_flyFillDist = SettingAccess::filled<double>(layers, 0.2);
+    m_flyFillLength = SettingAccess::filled<double>(layers, 1.0);
+    m_processMode = SettingAccess::filled<int>(layers, 0);
+    m_flyScanWorkMode = SettingAccess::filled<int>(layers, 0);
+    m_lineSpeed = SettingAccess::filled<double>(layers, 200.0);
+    m_cutHeadJumpSpeed = SettingAccess::filled<double>(layers, 200.0);
+    m_lineAccelerate = SettingAccess::filled<double>(layers, 3000.0);
+    m_arcAccelerate = SettingAccess::filled<double>(layers, 3000.0);
+    m_dutyCycle = SettingAccess::filled<double>(layers, 50.0);
+    m_sortIndex = SettingAccess::filled<int>(layers, 0);
+    m_spwmFsInitPluseWide = SettingAccess::filled<double>(layers, 0.0);
+    m_spwmFsPluseWideStep = SettingAccess::filled<double>(layers, 0.0);
+    m_enableSpwmFps = SettingAccess::filled<bool>(layers, false);
+    m_cutOrder = SettingAccess::filled<int>(layers, 0);
+    m_flyScanOrderX = SettingAccess::filled<int>(layers, 0);
+    m_flyScanOrderY = SettingAccess::filled<int>(layers, 0);
+    m_powerFactor = SettingAccess::filled<double>(layers, 100.0);
+    m_speedFactor = SettingAccess::filled<double>(layers, 99.0);
+    m_lowFreq = SettingAccess::filled<double>(layers, 500.0);
+    m_laserCtrlMode = SettingAccess::filled<int>(layers, 0);
+    m_flyPathType = SettingAccess::filled<int>(layers, 1);
+    m_pointSpacingFactor = SettingAccess::filled<double>(layers, 1.0);
+    m_pulseWidthFactor = SettingAccess::filled<double>(layers, 1.0);
+    m_galvoFollowSpeed = SettingAccess::filled<int>(layers, 45);
+    m_enableGvPso = SettingAccess::filled<bool>(layers, false);
+    // </generated>
+}
+
+LayerParameter *LayerParameter::instance()
+{
+    static LayerParameter parameter;
+    return &parameter;
+}
+
+void LayerParameter::syncFromParaManager()
+{
+    // <generated sync>
+    CLayerParaManager *manager = CLayerParaManager::instance();
+    setPower(manager->power());
+    setMarkSpeed(manager->markSpeed());
+    setFreq(manager->freq());
+    setJumpSpeed(manager->jumpSpeed());
+    setPulse(manager->pulse());
+    setJumpDelay(manager->jumpDelay());
+    setHeadHeight(manager->headHeight());
+    setMarkDelay(manager->markDelay());
+    setRepeatCnt(manager->repeatCnt());
+    setPolygonDelay(manager->polygonDelay());
+    setTurnCnt(manager->turnCnt());
+    setLaserOnDelay(manager->laserOnDelay());
+    setLaserOffDelay(manager->laserOffDelay());
+    setLaserOnDelayMs(manager->laserOnDelayMs());
+    setLaserOffDelayMs(manager->laserOffDelayMs());
+    setLayerDelay(manager->layerDelay());
+    setStartLineLength(manager->startLineLength());
+    setBackLineLength(manager->backLineLength());
+    setEnablePlatformMove(manager->enablePlatformMove());
+    setCountForPlatformMove(manager->countForPlatformMove());
+    setPlatformMovZDis(manager->platformMovZDis());
+    setNoCutTheLayerDirll(manager->noCutTheLayerDirll());
+    setUseLengthCompenstate(manager->useLengthCompenstate());
+    setFlyProcDesVel(manager->flyProcDesVel());
+    setFlyMaxInterpAcc(manager->flyMaxInterpAcc());
+    setFlyJumpDesVel(manager->flyJumpDesVel());
+    setFlyFillDist(manager->flyFillDist());
+    setFlyFillLength(manager->flyFillLength());
+    setFlyScanWorkMode(manager->flyScanWorkMode());
+    setLineSpeed(manager->lineSpeed());
+    setCutHeadJumpSpeed(manager->cutHeadJumpSpeed());
+    setLineAccelerate(manager->lineAccelerate());
+    setArcAccelerate(manager->arcAccelerate());
+    setDutyCycle(manager->dutyCycle());
+    setSortIndex(manager->sortIndex());
+    setSpwmFsInitPluseWide(manager->spwmFsInitPluseWide());
+    setSpwmFsPluseWideStep(manager->spwmFsPluseWideStep());
+    setEnableSpwmFps(manager->enableSpwmFps());
+    setCutOrder(manager->cutOrder());
+    setFlyScanOrderX(manager->flyScanOrderX());
+    setFlyScanOrderY(manager->flyScanOrderY());
+    setPowerFactor(manager->powerFactor());
+    setSpeedFactor(manager->speedFactor());
+    setLowFreq(manager->lowFreq());
+    setLaserCtrlMode(manager->laserCtrlMode());
+    setFlyPathType(manager->flyPathType());
+    setPointSpacingFactor(manager->pointSpacingFactor());
+    setPulseWidthFactor(manager->pulseWidthFactor());
+    setGalvoFollowSpeed(manager->galvoFollowSpeed());
+    setEnableGvPso(manager->enableGvPso());
+    setProcessMode(manager->processMode());
+    // </generated>
+}
+
+void LayerParameter::updatePara()
+{
+    // <generated updatePara>
+    emit powerChanged();
+    emit markSpeedChanged();
+    emit freqChanged();
+    emit jumpSpeedChanged();
+    emit pulseChanged();
+    emit jumpDelayChanged();
+    emit headHeightChanged();
+    emit markDelayChanged();
+    emit repeatCntChanged();
+    emit polygonDelayChanged();
+    emit turnCntChanged();
+    emit laserOnDelayChanged();
+    emit laserOffDelayChanged();
+    emit laserOnDelayMsChanged();
+    emit laserOffDelayMsChanged();
+    emit layerDelayChanged();
+    emit startLineLengthChanged();
+    emit backLineLengthChanged();
+    emit enablePlatformMoveChanged();
+    emit countForPlatformMoveChanged();
+    emit platformMovZDisChanged();
+    emit noCutTheLayerDirllChanged();
+    emit useLengthCompenstateChanged();
+    emit flyProcDesVelChanged();
+    emit flyMaxInterpAccChanged();
+    emit flyJumpDesVelChanged();
+    emit flyFillDistChanged();
+    emit flyFillLengthChanged();
+    emit flyScanWorkModeChanged();
+    emit lineSpeedChanged();
+    emit cutHeadJumpSpeedChanged();
+    emit lineAccelerateChanged();
+    emit arcAccelerateChanged();
+    emit dutyCycleChanged();
+    emit sortIndexChanged();
+    emit spwmFsInitPluseWideChanged();
+    emit spwmFsPluseWideStepChanged();
+    emit enableSpwmFpsChanged();
+    emit cutOrderChanged();
+    emit flyScanOrderXChanged();
+    emit flyScanOrderYChanged();
+    emit powerFactorChanged();
+    emit speedFactorChanged();
+    emit lowFreqChanged();
+    emit laserCtrlModeChanged();
+    emit flyPathTypeChanged();
+    emit pointSpacingFactorChanged();
+    emit pulseWidthFactorChanged();
+    emit galvoFollowSpeedChanged();
+    emit enableGvPsoChanged();
+    // </generated>
+}
+
+// <generated accessors>
+QList<int> LayerParameter::power() const { return SettingAccess::copy(m_powerMutex, m_power); }
+void LayerParameter::setPower(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_powerMutex, m_power, value))
+        emit powerChanged();
+}
+
+QList<int> LayerParameter::markSpeed() const { return SettingAccess::copy(m_markSpeedMutex, m_markSpeed); }
+void LayerParameter::setMarkSpeed(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_markSpeedMutex, m_markSpeed, value))
+        emit markSpeedChanged();
+}
+
+QList<int> LayerParameter::freq() const { return SettingAccess::copy(m_freqMutex, m_freq); }
+void LayerParameter::setFreq(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_freqMutex, m_freq, value))
+        emit freqChanged();
+}
+
+QList<double> LayerParameter::jumpSpeed() const { return SettingAccess::copy(m_jumpSpeedMutex, m_jumpSpeed); }
+void LayerParameter::setJumpSpeed(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_jumpSpeedMutex, m_jumpSpeed, value))
+        emit jumpSpeedChanged();
+}
+
+QList<double> LayerParameter::pulse() const { return SettingAccess::copy(m_pulseMutex, m_pulse); }
+void LayerParameter::setPulse(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_pulseMutex, m_pulse, value))
+        emit pulseChanged();
+}
+
+QList<int> LayerParameter::jumpDelay() const { return SettingAccess::copy(m_jumpDelayMutex, m_jumpDelay); }
+void LayerParameter::setJumpDelay(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_jumpDelayMutex, m_jumpDelay, value))
+        emit jumpDelayChanged();
+}
+
+QList<double> LayerParameter::headHeight() const { return SettingAccess::copy(m_headHeightMutex, m_headHeight); }
+void LayerParameter::setHeadHeight(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_headHeightMutex, m_headHeight, value))
+        emit headHeightChanged();
+}
+
+QList<int> LayerParameter::markDelay() const { return SettingAccess::copy(m_markDelayMutex, m_markDelay); }
+void LayerParameter::setMarkDelay(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_markDelayMutex, m_markDelay, value))
+        emit markDelayChanged();
+}
+
+QList<int> LayerParameter::repeatCnt() const { return SettingAccess::copy(m_repeatCntMutex, m_repeatCnt); }
+void LayerParameter::setRepeatCnt(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_repeatCntMutex, m_repeatCnt, value))
+        emit repeatCntChanged();
+}
+
+QList<int> LayerParameter::polygonDelay() const { return SettingAccess::copy(m_polygonDelayMutex, m_polygonDelay); }
+void LayerParameter::setPolygonDelay(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_polygonDelayMutex, m_polygonDelay, value))
+        emit polygonDelayChanged();
+}
+
+QList<int> LayerParameter::turnCnt() const { return SettingAccess::copy(m_turnCntMutex, m_turnCnt); }
+void LayerParameter::setTurnCnt(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_turnCntMutex, m_turnCnt, value))
+        emit turnCntChanged();
+}
+
+QList<int> LayerParameter::laserOnDelay() const { return SettingAccess::copy(m_laserOnDelayMutex, m_laserOnDelay); }
+void LayerParameter::setLaserOnDelay(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_laserOnDelayMutex, m_laserOnDelay, value))
+        emit laserOnDelayChanged();
+}
+
+QList<int> LayerParameter::laserOffDelay() const { return SettingAccess::copy(m_laserOffDelayMutex, m_laserOffDelay); }
+void LayerParameter::setLaserOffDelay(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_laserOffDelayMutex, m_laserOffDelay, value))
+        emit laserOffDelayChanged();
+}
+
+QList<int> LayerParameter::laserOnDelayMs() const { return SettingAccess::copy(m_laserOnDelayMsMutex, m_laserOnDelayMs); }
+void LayerParameter::setLaserOnDelayMs(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_laserOnDelayMsMutex, m_laserOnDelayMs, value))
+        emit laserOnDelayMsChanged();
+}
+
+QList<int> LayerParameter::laserOffDelayMs() const { return SettingAccess::copy(m_laserOffDelayMsMutex, m_laserOffDelayMs); }
+void LayerParameter::setLaserOffDelayMs(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_laserOffDelayMsMutex, m_laserOffDelayMs, value))
+        emit laserOffDelayMsChanged();
+}
+
+QList<int> LayerParameter::layerDelay() const { return SettingAccess::copy(m_layerDelayMutex, m_layerDelay); }
+void LayerParameter::setLayerDelay(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_layerDelayMutex, m_layerDelay, value))
+        emit layerDelayChanged();
+}
+
+QList<int> LayerParameter::startLineLength() const { return SettingAccess::copy(m_startLineLengthMutex, m_startLineLength); }
+void LayerParameter::setStartLineLength(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_startLineLengthMutex, m_startLineLength, value))
+        emit startLineLengthChanged();
+}
+
+QList<int> LayerParameter::backLineLength() const { return SettingAccess::copy(m_backLineLengthMutex, m_backLineLength); }
+void LayerParameter::setBackLineLength(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_backLineLengthMutex, m_backLineLength, value))
+        emit backLineLengthChanged();
+}
+
+QList<bool> LayerParameter::enablePlatformMove() const { return SettingAccess::copy(m_enablePlatformMoveMutex, m_enablePlatformMove); }
+void LayerParameter::setEnablePlatformMove(const QList<bool> & value)
+{
+    if (SettingAccess::assign(m_enablePlatformMoveMutex, m_enablePlatformMove, value))
+        emit enablePlatformMoveChanged();
+}
+
+QList<int> LayerParameter::countForPlatformMove() const { return SettingAccess::copy(m_countForPlatformMoveMutex, m_countForPlatformMove); }
+void LayerParameter::setCountForPlatformMove(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_countForPlatformMoveMutex, m_countForPlatformMove, value))
+        emit countForPlatformMoveChanged();
+}
+
+QList<double> LayerParameter::platformMovZDis() const { return SettingAccess::copy(m_platformMovZDisMutex, m_platformMovZDis); }
+void LayerParameter::setPlatformMovZDis(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_platformMovZDisMutex, m_platformMovZDis, value))
+        emit platformMovZDisChanged();
+}
+
+QList<bool> LayerParameter::noCutTheLayerDirll() const { return SettingAccess::copy(m_noCutTheLayerDirllMutex, m_noCutTheLayerDirll); }
+void LayerParameter::setNoCutTheLayerDirll(const QList<bool> & value)
+{
+    if (SettingAccess::assign(m_noCutTheLayerDirllMutex, m_noCutTheLayerDirll, value))
+        emit noCutTheLayerDirllChanged();
+}
+
+QList<bool> LayerParameter::useLengthCompenstate() const { return SettingAccess::copy(m_useLengthCompenstateMutex, m_useLengthCompenstate); }
+void LayerParameter::setUseLengthCompenstate(const QList<bool> & value)
+{
+    if (SettingAccess::assign(m_useLengthCompenstateMutex, m_useLengthCompenstate, value))
+        emit useLengthCompenstateChanged();
+}
+
+QList<double> LayerParameter::flyProcDesVel() const { return SettingAccess::copy(m_flyProcDesVelMutex, m_flyProcDesVel); }
+void LayerParameter::setFlyProcDesVel(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_flyProcDesVelMutex, m_flyProcDesVel, value))
+        emit flyProcDesVelChanged();
+}
+
+QList<double> LayerParameter::flyMaxInterpAcc() const { return SettingAccess::copy(m_flyMaxInterpAccMutex, m_flyMaxInterpAcc); }
+void LayerParameter::setFlyMaxInterpAcc(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_flyMaxInterpAccMutex, m_flyMaxInterpAcc, value))
+        emit flyMaxInterpAccChanged();
+}
+
+QList<double> LayerParameter::flyJumpDesVel() const { return SettingAccess::copy(m_flyJumpDesVelMutex, m_flyJumpDesVel); }
+void LayerParameter::setFlyJumpDesVel(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_flyJumpDesVelMutex, m_flyJumpDesVel, value))
+        emit flyJumpDesVelChanged();
+}
+
+QList<double> LayerParameter::flyFillDist() const { return SettingAccess::copy(m_flyFillDistMutex, m_flyFillDist); }
+void LayerParameter::setFlyFillDist(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_flyFillDistMutex, m_flyFillDist, value))
+        emit flyFillDistChanged();
+}
+
+QList<double> LayerParameter::flyFillLength() const { return SettingAccess::copy(m_flyFillLengthMutex, m_flyFillLength); }
+void LayerParameter::setFlyFillLength(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_flyFillLengthMutex, m_flyFillLength, value))
+        emit flyFillLengthChanged();
+}
+
+QList<int> LayerParameter::processMode() const { return SettingAccess::copy(m_processModeMutex, m_processMode); }
+void LayerParameter::setProcessMode(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_processModeMutex, m_processMode, value))
+        emit processModeChanged();
+}
+
+QList<int> LayerParameter::flyScanWorkMode() const { return SettingAccess::copy(m_flyScanWorkModeMutex, m_flyScanWorkMode); }
+void LayerParameter::setFlyScanWorkMode(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_flyScanWorkModeMutex, m_flyScanWorkMode, value))
+        emit flyScanWorkModeChanged();
+}
+
+QList<double> LayerParameter::lineSpeed() const { return SettingAccess::copy(m_lineSpeedMutex, m_lineSpeed); }
+void LayerParameter::setLineSpeed(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_lineSpeedMutex, m_lineSpeed, value))
+        emit lineSpeedChanged();
+}
+
+QList<double> LayerParameter::cutHeadJumpSpeed() const { return SettingAccess::copy(m_cutHeadJumpSpeedMutex, m_cutHeadJumpSpeed); }
+void LayerParameter::setCutHeadJumpSpeed(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_cutHeadJumpSpeedMutex, m_cutHeadJumpSpeed, value))
+        emit cutHeadJumpSpeedChanged();
+}
+
+QList<double> LayerParameter::lineAccelerate() const { return SettingAccess::copy(m_lineAccelerateMutex, m_lineAccelerate); }
+void LayerParameter::setLineAccelerate(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_lineAccelerateMutex, m_lineAccelerate, value))
+        emit lineAccelerateChanged();
+}
+
+QList<double> LayerParameter::arcAccelerate() const { return SettingAccess::copy(m_arcAccelerateMutex, m_arcAccelerate); }
+void LayerParameter::setArcAccelerate(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_arcAccelerateMutex, m_arcAccelerate, value))
+        emit arcAccelerateChanged();
+}
+
+QList<double> LayerParameter::dutyCycle() const { return SettingAccess::copy(m_dutyCycleMutex, m_dutyCycle); }
+void LayerParameter::setDutyCycle(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_dutyCycleMutex, m_dutyCycle, value))
+        emit dutyCycleChanged();
+}
+
+QList<int> LayerParameter::sortIndex() const { return SettingAccess::copy(m_sortIndexMutex, m_sortIndex); }
+void LayerParameter::setSortIndex(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_sortIndexMutex, m_sortIndex, value))
+        emit sortIndexChanged();
+}
+
+QList<double> LayerParameter::spwmFsInitPluseWide() const { return SettingAccess::copy(m_spwmFsInitPluseWideMutex, m_spwmFsInitPluseWide); }
+void LayerParameter::setSpwmFsInitPluseWide(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_spwmFsInitPluseWideMutex, m_spwmFsInitPluseWide, value))
+        emit spwmFsInitPluseWideChanged();
+}
+
+QList<double> LayerParameter::spwmFsPluseWideStep() const { return SettingAccess::copy(m_spwmFsPluseWideStepMutex, m_spwmFsPluseWideStep); }
+void LayerParameter::setSpwmFsPluseWideStep(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_spwmFsPluseWideStepMutex, m_spwmFsPluseWideStep, value))
+        emit spwmFsPluseWideStepChanged();
+}
+
+QList<bool> LayerParameter::enableSpwmFps() const { return SettingAccess::copy(m_enableSpwmFpsMutex, m_enableSpwmFps); }
+void LayerParameter::setEnableSpwmFps(const QList<bool> & value)
+{
+    if (SettingAccess::assign(m_enableSpwmFpsMutex, m_enableSpwmFps, value))
+        emit enableSpwmFpsChanged();
+}
+
+QList<int> LayerParameter::cutOrder() const { return SettingAccess::copy(m_cutOrderMutex, m_cutOrder); }
+void LayerParameter::setCutOrder(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_cutOrderMutex, m_cutOrder, value))
+        emit cutOrderChanged();
+}
+
+QList<int> LayerParameter::flyScanOrderX() const { return SettingAccess::copy(m_flyScanOrderXMutex, m_flyScanOrderX); }
+void LayerParameter::setFlyScanOrderX(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_flyScanOrderXMutex, m_flyScanOrderX, value))
+        emit flyScanOrderXChanged();
+}
+
+QList<int> LayerParameter::flyScanOrderY() const { return SettingAccess::copy(m_flyScanOrderYMutex, m_flyScanOrderY); }
+void LayerParameter::setFlyScanOrderY(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_flyScanOrderYMutex, m_flyScanOrderY, value))
+        emit flyScanOrderYChanged();
+}
+
+QList<double> LayerParameter::powerFactor() const { return SettingAccess::copy(m_powerFactorMutex, m_powerFactor); }
+void LayerParameter::setPowerFactor(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_powerFactorMutex, m_powerFactor, value))
+        emit powerFactorChanged();
+}
+
+QList<double> LayerParameter::speedFactor() const { return SettingAccess::copy(m_speedFactorMutex, m_speedFactor); }
+void LayerParameter::setSpeedFactor(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_speedFactorMutex, m_speedFactor, value))
+        emit speedFactorChanged();
+}
+
+QList<double> LayerParameter::lowFreq() const { return SettingAccess::copy(m_lowFreqMutex, m_lowFreq); }
+void LayerParameter::setLowFreq(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_lowFreqMutex, m_lowFreq, value))
+        emit lowFreqChanged();
+}
+
+QList<int> LayerParameter::laserCtrlMode() const { return SettingAccess::copy(m_laserCtrlModeMutex, m_laserCtrlMode); }
+void LayerParameter::setLaserCtrlMode(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_laserCtrlModeMutex, m_laserCtrlMode, value))
+        emit laserCtrlModeChanged();
+}
+
+QList<int> LayerParameter::flyPathType() const { return SettingAccess::copy(m_flyPathTypeMutex, m_flyPathType); }
+void LayerParameter::setFlyPathType(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_flyPathTypeMutex, m_flyPathType, value))
+        emit flyPathTypeChanged();
+}
+
+QList<double> LayerParameter::pointSpacingFactor() const { return SettingAccess::copy(m_pointSpacingFactorMutex, m_pointSpacingFactor); }
+void LayerParameter::setPointSpacingFactor(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_pointSpacingFactorMutex, m_pointSpacingFactor, value))
+        emit pointSpacingFactorChanged();
+}
+
+QList<double> LayerParameter::pulseWidthFactor() const { return SettingAccess::copy(m_pulseWidthFactorMutex, m_pulseWidthFactor); }
+void LayerParameter::setPulseWidthFactor(const QList<double> & value)
+{
+    if (SettingAccess::assign(m_pulseWidthFactorMutex, m_pulseWidthFactor, value))
+        emit pulseWidthFactorChanged();
+}
+
+QList<int> LayerParameter::galvoFollowSpeed() const { return SettingAccess::copy(m_galvoFollowSpeedMutex, m_galvoFollowSpeed); }
+void LayerParameter::setGalvoFollowSpeed(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_galvoFollowSpeedMutex, m_galvoFollowSpeed, value))
+        emit galvoFollowSpeedChanged();
+}
+
+QList<bool> LayerParameter::enableGvPso() const { return SettingAccess::copy(m_enableGvPsoMutex, m_enableGvPso); }
+void LayerParameter::setEnableGvPso(const QList<bool> & value)
+{
+    if (SettingAccess::assign(m_enableGvPsoMutex, m_enableGvPso, value))
+        emit enableGvPsoChanged();
+}
+// </generated>
