@@ -572,7 +572,7 @@ TEST(JQzxing, OversizedRequestsAreRefusedQuickly)
                   JQzxing::crossedBox(target));
         EXPECT_FALSE(err.isEmpty());
     }
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), kHangBoundMs);
     // the largest allowed side still renders, to the same outlines as at one pixel per module
     KBarcodeOptions o = opts(4096 / 21);
     QString err;

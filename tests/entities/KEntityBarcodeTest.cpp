@@ -304,5 +304,5 @@ TEST(KEntityBarcode, OversizedJobValuesAreRefusedQuickly)
     p.margin = 2000000000;
     p.cellGeomNumber = 2000000000;
     EXPECT_TRUE(KEntityBarcode(p).isEncodingFailed());
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), kHangBoundMs);
 }

@@ -3,6 +3,7 @@
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityHatch.h"
 #include "entities/KEntityPolyline.h"
+#include "VarnokTest.h"
 
 #include <gtest/gtest.h>
 
@@ -131,7 +132,7 @@ TEST(KHatchFillKinds, HostileLoopCountsAreRefusedQuickly)
     KHatchParam hugeSpiral = pass(KHatchParam::Spiral, 0.001);
     hugeSpiral.spiralLoopCount = 2000000000;
     EXPECT_TRUE(buildHatchLines({circle(0, 0, 1e9)}, hugeSpiral, 0.001).isEmpty());
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), kHangBoundMs);
 
     // Legitimate fine work is not limited: 0.05 mm inside r 100.
     KHatchParam fine = pass(KHatchParam::Concentric, 0.05);

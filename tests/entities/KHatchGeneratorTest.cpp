@@ -1,4 +1,5 @@
 #include "entities/KHatchGenerator.h"
+#include "VarnokTest.h"
 
 #include <gtest/gtest.h>
 
@@ -206,7 +207,7 @@ TEST(KHatchGenerator, HostileNumbersAreRefusedQuickly)
         g.mode = mode;
         EXPECT_TRUE(run(g, {bad}).empty());
     }
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), kHangBoundMs);
 
     // The limit is on lines, not on legitimate fine work.
     KHatchGenerator fine;

@@ -6,6 +6,7 @@
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityHatch.h"
 #include "entities/KEntityPolyline.h"
+#include "VarnokTest.h"
 
 #include <gtest/gtest.h>
 
@@ -242,7 +243,7 @@ TEST(KHatchLoopKinds, HostileLoopCountsAreRefusedQuickly)
     EXPECT_TRUE(buildHatchLines({square(0, 0, 10, 10)}, pass(KHatchParam::Concentric, 1, 10001), 0.001).isEmpty());
     // An outline of a million points (a circle 2 km wide at 0.001 mm).
     EXPECT_TRUE(buildHatchLines({circleInGroup(1e9)}, pass(KHatchParam::ContourOffsets, 1, 1), 0.001).isEmpty());
-    EXPECT_LT(timer.elapsed(), 1000);
+    EXPECT_LT(timer.elapsed(), kHangBoundMs);
 
     // A loop count within the limit on a small square ends when the square is used up.
     timer.restart();

@@ -208,7 +208,7 @@ TEST(ImageRasterTest, OutOfRangeRasterIsRefusedWithoutAllocating)
         QElapsedTimer timer;
         timer.start();
         EXPECT_TRUE(entityListToGCode(e).isEmpty()) << c.name;
-        EXPECT_LT(timer.elapsed(), 1000) << c.name;
+        EXPECT_LT(timer.elapsed(), kHangBoundMs) << c.name;
         EXPECT_EQ(log.count(kRefused), 1) << c.name;
         EXPECT_EQ(log.messages().size(), 1) << c.name;
         EXPECT_LT(peakKilobytes() - peakBefore, 100 * 1024) << c.name;

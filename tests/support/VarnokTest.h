@@ -12,6 +12,11 @@
 #include <QtGlobal>
 #include <functional>
 
+// Bound for tests that guard against a hang on hostile input. Speed is measured
+// in bench/; this only tells a refusal from a runaway, also on a loaded 2-core
+// machine running tests in parallel.
+constexpr qint64 kHangBoundMs = 10000;
+
 namespace VarnokTest {
 
 // Root of this test process's private folders (HOME, working folder, locks, serial links).
