@@ -79,7 +79,7 @@ KEntityHandle decode(const QJsonObject &object, int depth)
     case KEntity::Spline: {
         QPainterPath path;
         for (int i = 0; i < d.size();) {
-            const int kind = truncated(num(d, i));
+            const int kind = d.at(i).toInt(0); // a kind that is not whole reads as 0
             if (kind == 0) {
                 path.moveTo(num(d, i + 1), num(d, i + 2));
                 i += 3;

@@ -908,8 +908,10 @@ KCutPath KEntity::chordCutPath(double tolerance) const
 void KEntity::readFlagsWord(const QJsonObject &object, quint32 restoredMask)
 {
     const quint32 s = quint32(object.value(QStringLiteral("s")).toInt(0));
+    // Layers 0 to 19 are the ones the layer tables and the importers know;
+    // anything above comes back on layer 1.
     const int layer = int(s & LayerMask);
-    setLayer(layer > 16 ? 1 : layer);
+    setLayer(layer > 19 ? 1 : layer);
     m_flags = (m_flags & ~restoredMask) | (s & restoredMask);
 }
 

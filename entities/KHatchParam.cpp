@@ -10,12 +10,11 @@ double finiteDouble(const QJsonObject &o, const char *key)
     return std::isfinite(v) ? v : 0.0;
 }
 
+// Integer members read as the JSON reader reads them: a number that is not
+// whole, or does not fit, reads as 0.
 qint32 boundedInt(const QJsonObject &o, const char *key)
 {
-    const double v = o.value(QLatin1String(key)).toDouble(0);
-    if (!std::isfinite(v) || v > 2147483647.0 || v < -2147483648.0)
-        return 0;
-    return qint32(v);
+    return qint32(o.value(QLatin1String(key)).toInt(0));
 }
 
 } // namespace

@@ -37,7 +37,7 @@ struct KHatchParam
     QJsonObject toJson() const;
     // A record with the defaults, filled from a job-file object. "enable",
     // "penNo", "type", "distance" and "angle" always read (missing ones as
-    // false or 0); the others only when present. Numbers that are not finite
-    // or do not fit read as 0.
+    // false or 0); the others only when present. Numbers that are not finite,
+    // and integer members that are not whole or do not fit, read as 0.
     static KHatchParam fromJson(const QJsonObject &object);
 };

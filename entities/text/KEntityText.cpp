@@ -144,7 +144,7 @@ QPolygonF polygonFromJson(const QJsonArray &a, bool *complete)
     *complete = true;
     for (const QJsonValue &v : a) {
         const QJsonArray pt = v.toArray();
-        if (!v.isArray() || pt.size() != 2) {
+        if (!v.isArray() || pt.size() != 2 || !pt.at(0).isDouble() || !pt.at(1).isDouble()) {
             qWarning() << "Invalid point format in JSON array.";
             *complete = false;
             break;

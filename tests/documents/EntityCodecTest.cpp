@@ -9,6 +9,8 @@
 #include "entities/KEntityPolyline.h"
 #include "entities/KEntityRectangle.h"
 #include "entities/KEntitySpline.h"
+#include "entities/KEntityHatch.h"
+#include "entities/text/KEntityText.h"
 #include "tests/support/VarnokTest.h"
 
 #include <QCborValue>
@@ -145,4 +147,99 @@ TEST(EntityCodec, ShortAndMalformedDataNeverCrash)
     for (int i = 0; i < 400; ++i)
         deep = QJsonObject{{"t", 7}, {"d", QJsonArray{deep}}};
     EXPECT_FALSE(entityFromJson(deep));
+}
+
+TEST(EntityCodec, TypeAndKindNumbersReadAsTheJsonReaderReadsThem)
+{
+    // "t" absent, not whole or not a number: 0, a point.
+    for (const QJsonValue &t : {QJsonValue(), QJsonValue(1.5), QJsonValue("1")}) {
+        QJsonObject o{{"d", QJsonArray{3, 4}}};
+        if (!t.isUndefined())
+            o.insert("t", t);
+        const KEntityHandle e = entityFromJson(o);
+        ASSERT_TRUE(e);
+        EXPECT_EQ(e->type(), int(KEntity::Point));
+    }
+    // A spline element kind that is not whole reads as 0: a move-to.
+    const KEntityHandle sp = entityFromJson({{"t", 3}, {"d", QJsonArray{0, 0, 0, 1, 1, 1, 1.5, 5, 5}}});
+    ASSERT_TRUE(sp);
+    EXPECT_EQ(sp->params(), (QList<double>{0, 0, 0, 1, 1, 1, 0, 5, 5}));
+}
+
+TEST(EntityCodec, EmptyGroupWritesNoMembersAndReadsAsNothing)
+{
+    const QJsonObject o = entityToJson(KEntityHandle(new KEntityGroup({})));
+    EXPECT_EQ(o.value("t").toInt(), int(KEntity::Group));
+    EXPECT_EQ(o.value("d").toArray(), QJsonArray());
+    EXPECT_FALSE(entityFromJson(viaCbor(o)));
+}
+
+TEST(EntityCodec, HatchTakesTheFirstEightParameterSets)
+{
+    QJsonArray sets;
+    for (int i = 0; i < 10; ++i)
+        sets.append(QJsonObject{{"enable", true}, {"penNo", i}, {"type", 1}, {"distance", 0.5}, {"angle", 0.1 * i}});
+    sets[1] = QJsonObject{{"penNo", 2.5}, {"type", 3.0}, {"insetCount", 1e12}, {"averageSpace", true}};
+    const QJsonObject square{{"t", 2}, {"d", QJsonArray{0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 10, 0, 0, 0, 0}}, {"s", 2}};
+    const KEntityHandle h = entityFromJson(
+        {{"t", 11}, {"d", QJsonArray{QJsonObject{{"bounds", QJsonArray{square}}, {"setParams", sets}}}}});
+    ASSERT_TRUE(h);
+    const QList<KHatchParam> params = static_cast<const KEntityHatch &>(*h).hatchParams();
+    ASSERT_EQ(params.size(), 8);
+    for (int i : {0, 2, 7}) {
+        EXPECT_EQ(params[i].penNo, i);
+        EXPECT_TRUE(params[i].enable);
+        EXPECT_DOUBLE_EQ(params[i].angle, 0.1 * i);
+    }
+    // Integer members that are not whole or do not fit read as 0; keys without a member keep a new set's values.
+    const KHatchParam fresh;
+    EXPECT_EQ(params[1].penNo, 0);
+    EXPECT_EQ(params[1].type, 3);
+    EXPECT_EQ(params[1].insetCount, 0);
+    EXPECT_TRUE(params[1].averageSpace);
+    EXPECT_FALSE(params[1].enable);
+    EXPECT_EQ(params[1].distance, 0);
+    EXPECT_EQ(params[1].combineBoundaries, fresh.combineBoundaries);
+    EXPECT_EQ(params[1].boundaryOffset, fresh.boundaryOffset);
+    // Other than exactly one element: nothing.
+    EXPECT_FALSE(entityFromJson({{"t", 11}, {"d", QJsonArray{QJsonObject{}, QJsonObject{}}}}));
+}
+
+// Layers 0 to 19 come back as stored, anything above on layer 1; members and
+// boundaries keep the layers of their own "s".
+TEST(EntityCodec, StoredLayers)
+{
+    const QJsonObject line{{"t", 1}, {"d", QJsonArray{0, 0, 1, 1}}, {"s", 5}};
+    const QJsonObject square{{"t", 2}, {"d", QJsonArray{0, 0, 0, 10, 0, 0, 10, 10, 0, 0, 0, 0}}, {"s", 18}};
+    for (const int s : {19, 20}) {
+        SCOPED_TRACE(s);
+        const int expected = s == 19 ? 19 : 1;
+        QJsonObject l = line;
+        l.insert("s", s);
+        EXPECT_EQ(entityFromJson(l)->layer(), expected);
+
+        const KEntityHandle g = entityFromJson({{"t", 7}, {"d", QJsonArray{line}}, {"s", s}});
+        ASSERT_TRUE(g);
+        EXPECT_EQ(g->layer(), expected);
+        EXPECT_EQ(static_cast<const KEntityGroup &>(*g).members().at(0)->layer(), 5);
+
+        const KEntityHandle h = entityFromJson(
+            {{"t", 11}, {"d", QJsonArray{QJsonObject{{"bounds", QJsonArray{square}}}}}, {"s", s}});
+        ASSERT_TRUE(h);
+        EXPECT_EQ(h->layer(), expected);
+        EXPECT_EQ(static_cast<const KEntityHatch &>(*h).boundaries().at(0)->layer(), 18);
+    }
+}
+
+TEST(EntityCodec, TextPolygonStopsAtTheFirstPointThatIsNotTwoNumbers)
+{
+    VarnokTest::MessageCapture log;
+    const KEntityHandle t = entityFromJson(
+        {{"t", 9},
+         {"d", QJsonArray{QJsonObject{{"text", "A"}, {"polygon", QJsonArray{QJsonArray{0, 0}, QJsonArray{"a", 1},
+                                                                              QJsonArray{2, 2}}}},
+                          QJsonObject{}}}});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(static_cast<const KEntityText &>(*t).fields().polygon, QPolygonF({QPointF(0, 0)}));
+    EXPECT_EQ(log.count("Invalid point format in JSON array."), 1);
 }

@@ -40,7 +40,7 @@ TEST(EntityJson, FlagsWordIsStoredWholeButOnlyPersistedBitsComeBack)
 
 TEST(EntityJson, LayerAndHighBitCases)
 {
-    const struct { qint64 s; int layer; } table[] = {{17, 1}, {16, 16}, {0, 0}, {63, 1}};
+    const struct { qint64 s; int layer; } table[] = {{17, 17}, {19, 19}, {20, 1}, {16, 16}, {0, 0}, {63, 1}};
     for (const auto &row : table) {
         KEntityHandle e = line();
         e->fromJson(QJsonObject{{"s", row.s}});
