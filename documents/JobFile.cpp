@@ -9,6 +9,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborStreamWriter>
 #include <QCborValue>
 #include <QFile>
 #include <QFileInfo>
@@ -27,19 +28,20 @@ const QString ProcessParameterKey = QStringLiteral("processParameter");
 const QString CursePointsKey = QStringLiteral("cursePoints");
 const QString ExtendsKey = QStringLiteral("extends");
 
-// Opens the target, then builds and writes the object. The file is replaced
-// only once every byte is written; on any failure the previous file stays as
-// it was.
+// Opens the target, then builds the object and streams it into the file. The
+// file is replaced only once every byte is written; on any failure the
+// previous file stays as it was.
 template <typename Build>
 bool writeJobFile(const QString &path, Build build)
 {
     QSaveFile file(path);
-    // Unbuffered: a write that fails (disk full, size limit) is seen here and
-    // not lost in the flush that commit() does without looking at its result.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    if (!file.open(QIODevice::WriteOnly))
         return false;
-    const QByteArray data = encodeJobFile(build());
-    if (file.write(data) != data.size()) {
+    QCborStreamWriter writer(&file);
+    QCborValue::fromJsonValue(build()).toCbor(writer);
+    // commit() flushes without looking at the result: flush here, so that a
+    // failing last write (disk full, size limit) is seen.
+    if (!file.flush() || file.error() != QFileDevice::NoError) {
         file.cancelWriting();
         return false;
     }
