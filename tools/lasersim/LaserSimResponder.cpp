@@ -1,5 +1,8 @@
 #include "tools/lasersim/LaserSimResponder.h"
 
+#include "tools/lasersim/LaserSimHuaeayspruce.h"
+#include "tools/lasersim/LaserSimHuaeayspruceOlive.h"
+#include "tools/lasersim/LaserSimRKeyword.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
 #include "tools/lasersim/LaserSimSpPulseo355.h"
 #include "tools/lasersim/LaserSimUvKeyword.h"
@@ -17,6 +20,19 @@ const struct {
     {"uv", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimUvKeyword); }},
     {"uv-aopico", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimUvKeyword(8)); }},
     {"sp-pulseo355", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimSpPulseo355); }},
+    {"huaeayspruce-q532",
+     [] { return std::unique_ptr<LaserSimResponder>(new LaserSimHuaeayspruce(LaserSimHuaeayspruce::Q532)); }},
+    {"huaeayspruce-poplar355",
+     [] { return std::unique_ptr<LaserSimResponder>(new LaserSimHuaeayspruce(LaserSimHuaeayspruce::Poplar355)); }},
+    {"huaeayspruce-35512",
+     [] { return std::unique_ptr<LaserSimResponder>(new LaserSimHuaeayspruce(LaserSimHuaeayspruce::S35512)); }},
+    {"huaeayspruce-35510", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimHuaeayspruceOlive); }},
+    {"haimuxing",
+     [] { return std::unique_ptr<LaserSimResponder>(new LaserSimRKeyword(LaserSimRKeyword::Haimuxing)); }},
+    {"luogen-lns532",
+     [] { return std::unique_ptr<LaserSimResponder>(new LaserSimRKeyword(LaserSimRKeyword::Luogen)); }},
+    {"kaipulin",
+     [] { return std::unique_ptr<LaserSimResponder>(new LaserSimRKeyword(LaserSimRKeyword::Kaipulin)); }},
 };
 
 int hexDigit(QChar c)

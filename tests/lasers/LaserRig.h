@@ -1,0 +1,273 @@
+#pragma once
+
+// A model driver on a simulated laser: lasersim on its own thread serving
+// COM<com> with the model's responder, the driver configured, opened and
+// connected there, and a scanner that records the card PWM.
+
+#include "BadReplyCases.h"
+#include "RecordingScanner.h"
+
+#include "common/NamedLock.h"
+#include "lasers/SerialLaserModel.h"
+#include "lasers/TLaserStatus.h"
+#include "lasers/TLaserUVPara.h"
+#include "tools/lasersim/LaserSimRunner.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+#include <thread>
+
+class LaserRig
+{
+public:
+    LaserRig(std::unique_ptr<SerialLaserModel> driver, const TLaserUVPara &record,
+             std::unique_ptr<LaserSimResponder> responder, const char *settings = "9600,N,8,1", int com = 3)
+        : laser(std::move(driver)), com(com)
+    {
+        ready = sim.addLaser(com, std::move(responder));
+        laser->scanner = &scanner;
+        ready = ready && laser->configure(record, com, QString::fromLatin1(settings)) && laser->openPort()
+                && laser->connect();
+    }
+
+    // What the driver wrote during fn. A bare line end (which the simulated
+    // lasers ignore) marks the end, so nothing the driver sent can still be
+    // on its way when this returns. On a loaded machine the simulator can
+    // answer later than a driver's 20 ms wait; fn then runs again (at most
+    // five times), so such calls must bear repeating.
+    QByteArray sentDuring(const std::function<void()> &fn)
+    {
+        QByteArray sent;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            sim->clearRecords(com);
+            fn();
+            sent = markEnd();
+            if (!answeredLate())
+                break;
+        }
+        return sent;
+    }
+
+    // What a driver could have read of the answer to the one request of a
+    // call that ran from startNs to endNs (LaserSimEngine::nowNs): Nothing
+    // when no answer byte went out before the call returned, Something when
+    // one went out before the driver's wait could have ended, else Unknown.
+    enum Seen { Nothing, Something, Unknown };
+    Seen seen(qint64 startNs, qint64 endNs, int waitMs) const
+    {
+        for (const LaserSimRecord &r : sim->records(com)) {
+            if (r.direction != LaserSimRecord::ToDriver || r.timeNs < startNs)
+                continue;
+            if (r.timeNs > endNs)
+                return Nothing;
+            return r.timeNs < startNs + qint64(waitMs) * 1000000 ? Something : Unknown;
+        }
+        return Nothing;
+    }
+
+    // Changes the simulated laser's state on the engine's thread.
+    template <class Responder>
+    void withLaser(const std::function<void(Responder &)> &fn)
+    {
+        sim->withResponder(com, [&](LaserSimResponder &r) { fn(static_cast<Responder &>(r)); });
+    }
+
+private:
+    QByteArray markEnd()
+    {
+        HIRS232 &port = laser->transport();
+        const bool wasOpen = port.isOpen();
+        if (!wasOpen && !port.reopen()) {
+            ADD_FAILURE() << "cannot reopen the port for the end mark";
+            return sim->received(com);
+        }
+        port.write("\n");
+        QElapsedTimer clock;
+        clock.start();
+        for (;;) {
+            const QList<LaserSimExchange> exchanges = sim->exchanges(com);
+            if (!exchanges.isEmpty() && exchanges.last().request == "\n")
+                break;
+            if (clock.elapsed() > 5000) {
+                ADD_FAILURE() << "the end mark never arrived";
+                break;
+            }
+            QThread::msleep(1);
+        }
+        if (!wasOpen)
+            port.close();
+        QByteArray sent = sim->received(com);
+        if (sent.endsWith('\n'))
+            sent.chop(1);
+        return sent;
+    }
+
+    // An answer that went out more than 15 ms after its request may have
+    // missed the shortest wait of a driver.
+    bool answeredLate() const
+    {
+        for (const LaserSimExchange &e : sim->exchanges(com))
+            if (!e.planned.isEmpty() && (e.replyNs < 0 || e.replyNs - e.requestNs > 15000000))
+                return true;
+        return false;
+    }
+
+public:
+    LaserSimRunner sim;
+    RecordingScanner scanner;
+    std::unique_ptr<SerialLaserModel> laser;
+    int com;
+    bool ready = false;
+};
+
+// A call on the driver, its result (bool results as 0 or 1) and the bytes
+// it must put on the line.
+struct SettingRow
+{
+    const char *name;
+    std::function<double(SerialLaserModel &)> call;
+    double result;
+    QByteArray sent;
+};
+
+inline void runSettingRows(LaserRig &rig, const QList<SettingRow> &rows)
+{
+    for (const SettingRow &row : rows) {
+        double result = 0;
+        const QByteArray sent = rig.sentDuring([&] { result = row.call(*rig.laser); });
+        EXPECT_DOUBLE_EQ(result, row.result) << rig.laser->modelName() << " " << row.name;
+        EXPECT_EQ(sent, row.sent) << rig.laser->modelName() << " " << row.name;
+    }
+}
+
+// Fields a status read must leave alone hold this.
+constexpr int marker = 77;
+
+inline TLaserStatus markedStatus()
+{
+    TLaserStatus s;
+    s.dio = s.qsw = s.sht = s.ext = s.prf = s.pwf = s.efreq = s.eprf = marker;
+    s.is = s.ia = marker;
+    return s;
+}
+
+// A status read in one trigger mode: what it sends and the fields it
+// writes (set on a marked status); it succeeds.
+struct StatusRow
+{
+    const char *name;
+    bool external;
+    int mask;
+    QByteArray sent;
+    std::function<void(TLaserStatus &)> expect;
+};
+
+inline void runStatus(LaserRig &rig, const QList<StatusRow> &rows)
+{
+    for (const StatusRow &row : rows) {
+        rig.laser->setTriggerMode(row.external);
+        TLaserStatus got;
+        bool result = false;
+        const QByteArray sent = rig.sentDuring([&] {
+            got = markedStatus();
+            result = rig.laser->readStatus(got, row.mask);
+        });
+        TLaserStatus want = markedStatus();
+        row.expect(want);
+        EXPECT_TRUE(result) << row.name;
+        EXPECT_EQ(sent, row.sent) << row.name;
+        EXPECT_FALSE(got.error) << row.name;
+        EXPECT_EQ(got.dio, want.dio) << row.name;
+        EXPECT_EQ(got.qsw, want.qsw) << row.name;
+        EXPECT_EQ(got.sht, want.sht) << row.name;
+        EXPECT_EQ(got.ext, want.ext) << row.name;
+        EXPECT_EQ(got.prf, want.prf) << row.name;
+        EXPECT_EQ(got.pwf, want.pwf) << row.name;
+        EXPECT_EQ(got.efreq, want.efreq) << row.name;
+        EXPECT_DOUBLE_EQ(got.is, want.is) << row.name;
+        EXPECT_DOUBLE_EQ(got.ia, want.ia) << row.name;
+    }
+}
+
+// Runs fn while another thread holds the named lock for holdMs; answers
+// whether fn's first request reached the laser only after the lock was
+// released.
+inline bool waitedForLock(LaserRig &rig, const char *lockName, int holdMs, const std::function<void()> &fn)
+{
+    NamedLock *lock = NamedLock::get(lockName);
+    std::atomic<bool> held{false};
+    std::atomic<qint64> releasedNs{0};
+    std::thread holder([&] {
+        lock->acquire();
+        held = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(holdMs));
+        releasedNs = LaserSimEngine::nowNs();
+        lock->release();
+    });
+    while (!held)
+        std::this_thread::yield();
+    rig.sim->clearRecords(rig.com);
+    fn();
+    holder.join();
+    if (!rig.sim->waitForExchanges(rig.com, 1, 2000)) {
+        ADD_FAILURE() << "no request reached the laser";
+        return false;
+    }
+    return rig.sim->exchanges(rig.com).first().requestNs >= releasedNs;
+}
+
+// The bad-reply table on one frequency query of a model, read through its
+// status read: each call returns within its wait, keeps at most ReplySize - 1
+// bytes, fails only when nothing arrived, and takes no value from broken
+// bytes. Judged by the simulator's timestamps where the machine's load
+// leaves the outcome open.
+struct BadReplyCheck
+{
+    QByteArray match;    // the query the faults bend
+    int waitMs;          // the driver's wait for it
+    int goodPrf;         // the frequency its intact answer carries
+    QString silenceText; // errorText when nothing arrived
+};
+
+inline void runBadReplies(LaserRig &rig, const BadReplyCheck &check)
+{
+    for (const BadReplyCase &c : badReplyCases(check.waitMs)) {
+        SCOPED_TRACE(c.name);
+        rig.sim->clearRecords(rig.com);
+        rig.sim->clearFaults(rig.com);
+        LaserSimFault fault = c.fault;
+        fault.match = check.match;
+        rig.sim->addFault(rig.com, fault);
+
+        TLaserStatus s;
+        s.prf = marker;
+        const qint64 start = LaserSimEngine::nowNs();
+        const bool result = rig.laser->readStatus(s, TLaserStatus::Frequency);
+        const qint64 end = LaserSimEngine::nowNs();
+        const qint64 tookMs = (end - start) / 1000000;
+        ASSERT_TRUE(rig.sim->waitForExchanges(rig.com, 1, 2000));
+
+        EXPECT_LT(tookMs, check.waitMs + 250) << "returns within its wait";
+        EXPECT_LT(qstrlen(rig.laser->reply()), uint(SerialLaserModel::ReplySize));
+        const LaserRig::Seen seen = rig.seen(start, end, check.waitMs);
+        if (seen == LaserRig::Nothing) {
+            EXPECT_FALSE(result);
+            EXPECT_TRUE(s.error);
+            EXPECT_EQ(s.errorText, check.silenceText);
+            EXPECT_EQ(s.prf, marker);
+        } else if (seen == LaserRig::Something) {
+            EXPECT_TRUE(c.anyByte);
+            EXPECT_TRUE(result) << "any reply counts";
+            EXPECT_FALSE(s.error);
+        }
+        // What comes later than the wait (split, late) is due 100 ms after it.
+        if (c.anyByte && tookMs < check.waitMs + 100) {
+            EXPECT_NE(s.prf, check.goodPrf) << "a value from a broken reply";
+        }
+    }
+}
