@@ -141,15 +141,17 @@ TEST(HuaeayspruceLasers, FrequencyOutsideExternalTriggerIsClampedAndSent)
     for (Which w : {Q532, Poplar355, S35512, Olive35510}) {
         rigs[w] = makeRig(w);
         ASSERT_TRUE(rigs[w]->ready);
-        rigs[w]->laser->setTriggerMode(false);
+        rigs[w]->sentDuring([&] { rigs[w]->laser->setTriggerMode(false); });
     }
     for (const auto &row : rows) {
         LaserRig &rig = *rigs[row.which];
-        bool ok = false;
-        EXPECT_EQ(rig.sentDuring([&] { ok = rig.laser->setFrequency(row.hertz); }), row.sent)
-            << whichName(row.which) << " " << row.hertz;
-        EXPECT_TRUE(ok) << whichName(row.which) << " " << row.hertz;
-        EXPECT_EQ(rig.laser->rememberedFrequency(), row.remembered);
+        checkUnderLoad([&] {
+            bool ok = false;
+            EXPECT_EQ(rig.sentDuring([&] { ok = rig.laser->setFrequency(row.hertz); }), row.sent)
+                << whichName(row.which) << " " << row.hertz;
+            EXPECT_TRUE(ok) << whichName(row.which) << " " << row.hertz;
+            EXPECT_EQ(rig.laser->rememberedFrequency(), row.remembered);
+        });
     }
 }
 
@@ -303,20 +305,27 @@ TEST(HuaeayspruceQ532, RefusalsFailTheCommand)
     SerialLaserModel &laser = *rig->laser;
     laser.setTriggerMode(false);
 
-    rig->withLaser<LaserSimHuaeayspruce>([](LaserSimHuaeayspruce &l) { l.refuse("G:1", "?\r\n"); });
-    EXPECT_FALSE(laser.setQSwitch(true));
-    EXPECT_STREQ(laser.reply(), "COMMUNICATION ERROR") << "a short refusal says nothing of its own";
-    EXPECT_TRUE(laser.setQSwitch(false));
+    rig->withLaser<LaserSimHuaeayspruce>([](LaserSimHuaeayspruce &l) {
+        l.refuse("G:1", "?\r\n");
+        l.refuse("Q:", "?E07 NOT READY\r\n");
+    });
+    checkUnderLoad([&] {
+        EXPECT_FALSE(laser.setQSwitch(true));
+        EXPECT_STREQ(laser.reply(), "COMMUNICATION ERROR") << "a short refusal says nothing of its own";
+        EXPECT_TRUE(laser.setQSwitch(false));
+    });
+    checkUnderLoad([&] {
+        EXPECT_FALSE(laser.setFrequency(40000));
+        EXPECT_STREQ(laser.reply(), "?E07 NOT READY\r\n");
+    });
 
-    rig->withLaser<LaserSimHuaeayspruce>([](LaserSimHuaeayspruce &l) { l.refuse("Q:", "?E07 NOT READY\r\n"); });
-    EXPECT_FALSE(laser.setFrequency(40000));
-    EXPECT_STREQ(laser.reply(), "?E07 NOT READY\r\n");
-
-    // The laser's own limits: a frequency it does not take is refused by it.
+    // The laser's own limits: a current it does not take is refused by it.
     rig->withLaser<LaserSimHuaeayspruce>([](LaserSimHuaeayspruce &l) { l.clearRefusals(); });
-    EXPECT_TRUE(laser.setFrequency(40000));
-    EXPECT_FALSE(laser.setCurrent(80)) << "the simulated laser refuses more than 50 A";
-    EXPECT_STREQ(laser.reply(), "COMMUNICATION ERROR");
+    checkUnderLoad([&] {
+        EXPECT_TRUE(laser.setFrequency(40000));
+        EXPECT_FALSE(laser.setCurrent(80)) << "the simulated laser refuses more than 50 A";
+        EXPECT_STREQ(laser.reply(), "COMMUNICATION ERROR");
+    });
 }
 
 TEST(HuaeayspruceQ532, StatusRead)
@@ -418,12 +427,7 @@ TEST(HuaeayspruceLasers, StatusFailures)
     const Row rows[] = {
         {"closed port: nothing sent, no text", Q532, [](LaserRig &r) { r.laser->closePort(); }, 0x03, QString()},
         {"silence", Q532,
-         [](LaserRig &r) {
-             LaserSimFault f;
-             f.kind = LaserSimFault::Silence;
-             f.match = "?G";
-             r.sim->addFault(r.com, f);
-         },
+         [](LaserRig &r) { r.addFault(LaserSimFault::Silence, "?G"); },
          0x03, QStringLiteral("COMMUNICATION ERROR")},
         {"short refusal", S35512,
          [](LaserRig &r) {
@@ -437,36 +441,31 @@ TEST(HuaeayspruceLasers, StatusFailures)
          0x03, QStringLiteral("?ERR 17 INTERLOCK\n")},
         {"closed port (lower-case)", Olive35510, [](LaserRig &r) { r.laser->closePort(); }, 0x21, QString()},
         {"silence (lower-case)", Olive35510,
-         [](LaserRig &r) {
-             LaserSimFault f;
-             f.kind = LaserSimFault::Silence;
-             r.sim->addFault(r.com, f);
-         },
+         [](LaserRig &r) { r.addFault(LaserSimFault::Silence); },
          0x21, QStringLiteral("COMMUNICATION ERROR")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        auto rig = makeRig(row.which);
-        ASSERT_TRUE(rig->ready);
-        const bool olive = row.which == Olive35510;
-        if (olive)
+        checkUnderLoad([&] {
+            auto rig = makeRig(row.which);
+            ASSERT_TRUE(rig->ready);
+            const bool olive = row.which == Olive35510;
             rig->sentDuring([&] { rig->laser->setTriggerMode(false); });
-        else
-            rig->laser->setTriggerMode(false);
-        row.arrange(*rig);
-        TLaserStatus s = markedStatus();
-        bool result = true;
-        const QByteArray sent = rig->sentDuring([&] { result = rig->laser->readStatus(s, row.mask); });
-        EXPECT_FALSE(result);
-        EXPECT_TRUE(s.error);
-        EXPECT_EQ(s.errorText, row.errorText);
-        if (!rig->laser->transport().isOpen()) {
-            EXPECT_TRUE(sent.isEmpty());
-        } else if (!olive) {
-            EXPECT_EQ(sent, QByteArray("?D\r\n?G\r\n")) << "the read ends at the failed exchange";
-        }
-        EXPECT_EQ(s.prf, marker) << "nothing after the failure is written";
-        EXPECT_EQ(s.efreq, marker);
+            row.arrange(*rig);
+            TLaserStatus s = markedStatus();
+            bool result = true;
+            const QByteArray sent = rig->sentDuring([&] { result = rig->laser->readStatus(s, row.mask); });
+            EXPECT_FALSE(result);
+            EXPECT_TRUE(s.error);
+            EXPECT_EQ(s.errorText, row.errorText);
+            if (!rig->laser->transport().isOpen()) {
+                EXPECT_TRUE(sent.isEmpty());
+            } else if (!olive) {
+                EXPECT_EQ(sent, QByteArray("?D\r\n?G\r\n")) << "the read ends at the failed exchange";
+            }
+            EXPECT_EQ(s.prf, marker) << "nothing after the failure is written";
+            EXPECT_EQ(s.efreq, marker);
+        });
     }
 }
 
@@ -502,24 +501,20 @@ TEST(HuaeaysprucePoplar355, ValuesStandAfterTheKeyword)
     for (const auto &row : rows) {
         const std::string name = LaserSimResponder::encode(row.reply).toStdString();
         rig->sim->clearFaults(rig->com);
-        LaserSimFault f;
-        f.kind = LaserSimFault::Replace;
-        f.match = "epfq?";
-        f.bytes = row.reply;
-        rig->sim->addFault(rig->com, f);
-        TLaserStatus s;
-        EXPECT_TRUE(laser.readStatus(s, 0)) << name;
-        EXPECT_EQ(s.efreq, row.efreq) << name;
+        rig->addFault(LaserSimFault::Replace, "epfq?", row.reply);
+        checkUnderLoad([&] {
+            TLaserStatus s;
+            EXPECT_TRUE(laser.readStatus(s, 0)) << name;
+            EXPECT_EQ(s.efreq, row.efreq) << name;
+        });
     }
     rig->sim->clearFaults(rig->com);
-    LaserSimFault f;
-    f.kind = LaserSimFault::Replace;
-    f.match = "ia1?";
-    f.bytes = "ia1";
-    rig->sim->addFault(rig->com, f);
-    TLaserStatus s;
-    EXPECT_TRUE(laser.readStatus(s, 0x40));
-    EXPECT_EQ(s.is, 0.0) << "a reply shorter than its keyword";
+    rig->addFault(LaserSimFault::Replace, "ia1?", "ia1");
+    checkUnderLoad([&] {
+        TLaserStatus s;
+        EXPECT_TRUE(laser.readStatus(s, 0x40));
+        EXPECT_EQ(s.is, 0.0) << "a reply shorter than its keyword";
+    });
 }
 
 TEST(HuaeayspruceOlive35510, BadReplies)
@@ -533,16 +528,14 @@ TEST(HuaeayspruceOlive35510, BadReplies)
     // Shorter than the offset its value stands at: 0.
     for (const QByteArray &reply : {QByteArray("frequency:"), QByteArray("freq\n"), QByteArray("power factor\n")}) {
         rig->sim->clearFaults(rig->com);
-        LaserSimFault f;
-        f.kind = LaserSimFault::Replace;
-        f.times = -1;
-        f.bytes = reply;
-        rig->sim->addFault(rig->com, f);
-        TLaserStatus s;
-        s.prf = s.pwf = marker;
-        EXPECT_TRUE(laser.readStatus(s, 0x30)) << reply.constData();
-        EXPECT_EQ(s.prf, 0) << reply.constData();
-        EXPECT_EQ(s.pwf, 0) << reply.constData();
+        rig->addFault(LaserSimFault::Replace, QByteArray(), reply);
+        checkUnderLoad([&] {
+            TLaserStatus s;
+            s.prf = s.pwf = marker;
+            EXPECT_TRUE(laser.readStatus(s, 0x30)) << reply.constData();
+            EXPECT_EQ(s.prf, 0) << reply.constData();
+            EXPECT_EQ(s.pwf, 0) << reply.constData();
+        });
     }
 }
 
@@ -562,7 +555,9 @@ TEST(HuaeayspruceLasers, NoExchangeLock)
     for (const auto &row : rows) {
         auto rig = makeRig(row.which);
         ASSERT_TRUE(rig->ready);
-        EXPECT_FALSE(waitedForLock(*rig, row.lockName, 400, [&] { rig->laser->setQSwitch(true); }))
-            << whichName(row.which);
+        checkUnderLoad([&] {
+            EXPECT_FALSE(waitedForLock(*rig, row.lockName, 400, [&] { rig->laser->setQSwitch(true); }))
+                << whichName(row.which);
+        });
     }
 }

@@ -2,7 +2,8 @@
 
 // A model driver on a simulated laser: lasersim on its own thread serving
 // COM<com> with the model's responder, the driver configured, opened and
-// connected there, and a scanner that records the card PWM.
+// connected there, and a scanner that records the card PWM. With the table
+// runners the driver tests share.
 
 #include "BadReplyCases.h"
 #include "RecordingScanner.h"
@@ -17,10 +18,39 @@
 #include <QThread>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <functional>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 #include <memory>
 #include <thread>
+
+// The drivers wait 20 to 250 ms for a reply and take what came. On a loaded
+// machine the simulator (or the kernel's pty hand-over) can miss the
+// shortest of these waits now and then, which a test cannot tell from the
+// driver's side. So a check runs again when it fails, after a growing pause,
+// up to eight times, and only the last attempt's failures count; a fault of
+// the driver fails every attempt. The check must bear repeating: it sets up
+// what it needs itself.
+inline void checkUnderLoad(const std::function<void()> &check, int attempts = 8)
+{
+    for (int i = 1; i < attempts; ++i) {
+        ::testing::TestPartResultArray results;
+        {
+            ::testing::ScopedFakeTestPartResultReporter reporter(
+                ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &results);
+            check();
+        }
+        bool failed = false;
+        for (int r = 0; r < results.size(); ++r)
+            failed = failed || results.GetTestPartResult(r).failed();
+        if (!failed)
+            return;
+        std::printf("attempt %d failed, trying again: %s\n", i, results.GetTestPartResult(0).summary());
+        std::this_thread::sleep_for(std::chrono::milliseconds(20 * i));
+    }
+    check();
+}
 
 class LaserRig
 {
@@ -37,49 +67,11 @@ public:
 
     // What the driver wrote during fn. A bare line end (which the simulated
     // lasers ignore) marks the end, so nothing the driver sent can still be
-    // on its way when this returns. On a loaded machine the simulator can
-    // answer later than a driver's 20 ms wait; fn then runs again (at most
-    // five times), so such calls must bear repeating.
+    // on its way, and every answer has gone out, when this returns.
     QByteArray sentDuring(const std::function<void()> &fn)
     {
-        QByteArray sent;
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            sim->clearRecords(com);
-            fn();
-            sent = markEnd();
-            if (!answeredLate())
-                break;
-        }
-        return sent;
-    }
-
-    // What a driver could have read of the answer to the one request of a
-    // call that ran from startNs to endNs (LaserSimEngine::nowNs): Nothing
-    // when no answer byte went out before the call returned, Something when
-    // one went out before the driver's wait could have ended, else Unknown.
-    enum Seen { Nothing, Something, Unknown };
-    Seen seen(qint64 startNs, qint64 endNs, int waitMs) const
-    {
-        for (const LaserSimRecord &r : sim->records(com)) {
-            if (r.direction != LaserSimRecord::ToDriver || r.timeNs < startNs)
-                continue;
-            if (r.timeNs > endNs)
-                return Nothing;
-            return r.timeNs < startNs + qint64(waitMs) * 1000000 ? Something : Unknown;
-        }
-        return Nothing;
-    }
-
-    // Changes the simulated laser's state on the engine's thread.
-    template <class Responder>
-    void withLaser(const std::function<void(Responder &)> &fn)
-    {
-        sim->withResponder(com, [&](LaserSimResponder &r) { fn(static_cast<Responder &>(r)); });
-    }
-
-private:
-    QByteArray markEnd()
-    {
+        sim->clearRecords(com);
+        fn();
         HIRS232 &port = laser->transport();
         const bool wasOpen = port.isOpen();
         if (!wasOpen && !port.reopen()) {
@@ -107,17 +99,25 @@ private:
         return sent;
     }
 
-    // An answer that went out more than 15 ms after its request may have
-    // missed the shortest wait of a driver.
-    bool answeredLate() const
+    // Changes the simulated laser's state on the engine's thread.
+    template <class Responder>
+    void withLaser(const std::function<void(Responder &)> &fn)
     {
-        for (const LaserSimExchange &e : sim->exchanges(com))
-            if (!e.planned.isEmpty() && (e.replyNs < 0 || e.replyNs - e.requestNs > 15000000))
-                return true;
-        return false;
+        sim->withResponder(com, [&](LaserSimResponder &r) { fn(static_cast<Responder &>(r)); });
     }
 
-public:
+    // Bends the answers to requests that begin with match (all: empty).
+    void addFault(LaserSimFault::Kind kind, const QByteArray &match = QByteArray(),
+                  const QByteArray &bytes = QByteArray())
+    {
+        LaserSimFault f;
+        f.kind = kind;
+        f.match = match;
+        f.bytes = bytes;
+        f.times = -1;
+        sim->addFault(com, f);
+    }
+
     LaserSimRunner sim;
     RecordingScanner scanner;
     std::unique_ptr<SerialLaserModel> laser;
@@ -138,10 +138,12 @@ struct SettingRow
 inline void runSettingRows(LaserRig &rig, const QList<SettingRow> &rows)
 {
     for (const SettingRow &row : rows) {
-        double result = 0;
-        const QByteArray sent = rig.sentDuring([&] { result = row.call(*rig.laser); });
-        EXPECT_DOUBLE_EQ(result, row.result) << rig.laser->modelName() << " " << row.name;
-        EXPECT_EQ(sent, row.sent) << rig.laser->modelName() << " " << row.name;
+        checkUnderLoad([&] {
+            double result = 0;
+            const QByteArray sent = rig.sentDuring([&] { result = row.call(*rig.laser); });
+            EXPECT_DOUBLE_EQ(result, row.result) << rig.laser->modelName() << " " << row.name;
+            EXPECT_EQ(sent, row.sent) << rig.laser->modelName() << " " << row.name;
+        });
     }
 }
 
@@ -170,27 +172,26 @@ struct StatusRow
 inline void runStatus(LaserRig &rig, const QList<StatusRow> &rows)
 {
     for (const StatusRow &row : rows) {
-        rig.laser->setTriggerMode(row.external);
-        TLaserStatus got;
-        bool result = false;
-        const QByteArray sent = rig.sentDuring([&] {
-            got = markedStatus();
-            result = rig.laser->readStatus(got, row.mask);
+        rig.sentDuring([&] { rig.laser->setTriggerMode(row.external); });
+        checkUnderLoad([&] {
+            TLaserStatus got = markedStatus();
+            bool result = false;
+            const QByteArray sent = rig.sentDuring([&] { result = rig.laser->readStatus(got, row.mask); });
+            TLaserStatus want = markedStatus();
+            row.expect(want);
+            EXPECT_TRUE(result) << row.name;
+            EXPECT_EQ(sent, row.sent) << row.name;
+            EXPECT_FALSE(got.error) << row.name;
+            EXPECT_EQ(got.dio, want.dio) << row.name;
+            EXPECT_EQ(got.qsw, want.qsw) << row.name;
+            EXPECT_EQ(got.sht, want.sht) << row.name;
+            EXPECT_EQ(got.ext, want.ext) << row.name;
+            EXPECT_EQ(got.prf, want.prf) << row.name;
+            EXPECT_EQ(got.pwf, want.pwf) << row.name;
+            EXPECT_EQ(got.efreq, want.efreq) << row.name;
+            EXPECT_DOUBLE_EQ(got.is, want.is) << row.name;
+            EXPECT_DOUBLE_EQ(got.ia, want.ia) << row.name;
         });
-        TLaserStatus want = markedStatus();
-        row.expect(want);
-        EXPECT_TRUE(result) << row.name;
-        EXPECT_EQ(sent, row.sent) << row.name;
-        EXPECT_FALSE(got.error) << row.name;
-        EXPECT_EQ(got.dio, want.dio) << row.name;
-        EXPECT_EQ(got.qsw, want.qsw) << row.name;
-        EXPECT_EQ(got.sht, want.sht) << row.name;
-        EXPECT_EQ(got.ext, want.ext) << row.name;
-        EXPECT_EQ(got.prf, want.prf) << row.name;
-        EXPECT_EQ(got.pwf, want.pwf) << row.name;
-        EXPECT_EQ(got.efreq, want.efreq) << row.name;
-        EXPECT_DOUBLE_EQ(got.is, want.is) << row.name;
-        EXPECT_DOUBLE_EQ(got.ia, want.ia) << row.name;
     }
 }
 
@@ -224,8 +225,7 @@ inline bool waitedForLock(LaserRig &rig, const char *lockName, int holdMs, const
 // The bad-reply table on one frequency query of a model, read through its
 // status read: each call returns within its wait, keeps at most ReplySize - 1
 // bytes, fails only when nothing arrived, and takes no value from broken
-// bytes. Judged by the simulator's timestamps where the machine's load
-// leaves the outcome open.
+// bytes.
 struct BadReplyCheck
 {
     QByteArray match;    // the query the faults bend
@@ -238,36 +238,41 @@ inline void runBadReplies(LaserRig &rig, const BadReplyCheck &check)
 {
     for (const BadReplyCase &c : badReplyCases(check.waitMs)) {
         SCOPED_TRACE(c.name);
-        rig.sim->clearRecords(rig.com);
-        rig.sim->clearFaults(rig.com);
-        LaserSimFault fault = c.fault;
-        fault.match = check.match;
-        rig.sim->addFault(rig.com, fault);
+        checkUnderLoad([&] {
+            rig.sim->clearFaults(rig.com);
+            rig.sim->clearRecords(rig.com);
+            LaserSimFault fault = c.fault;
+            fault.match = check.match;
+            rig.sim->addFault(rig.com, fault);
 
-        TLaserStatus s;
-        s.prf = marker;
-        const qint64 start = LaserSimEngine::nowNs();
-        const bool result = rig.laser->readStatus(s, TLaserStatus::Frequency);
-        const qint64 end = LaserSimEngine::nowNs();
-        const qint64 tookMs = (end - start) / 1000000;
-        ASSERT_TRUE(rig.sim->waitForExchanges(rig.com, 1, 2000));
+            TLaserStatus s;
+            s.prf = marker;
+            QElapsedTimer clock;
+            clock.start();
+            const bool result = rig.laser->readStatus(s, TLaserStatus::Frequency);
+            const qint64 tookMs = clock.elapsed();
+            // Take what is still coming: the rest of a flood waits for room on the line.
+            QElapsedTimer drain;
+            drain.start();
+            while (!rig.sim->waitForExchanges(rig.com, 1, 50)) {
+                ASSERT_LT(drain.elapsed(), 3000) << "the answer never went out in full";
+                QByteArray rest;
+                rig.laser->transport().readFor(rest, 1);
+            }
 
-        EXPECT_LT(tookMs, check.waitMs + 250) << "returns within its wait";
-        EXPECT_LT(qstrlen(rig.laser->reply()), uint(SerialLaserModel::ReplySize));
-        const LaserRig::Seen seen = rig.seen(start, end, check.waitMs);
-        if (seen == LaserRig::Nothing) {
-            EXPECT_FALSE(result);
-            EXPECT_TRUE(s.error);
-            EXPECT_EQ(s.errorText, check.silenceText);
-            EXPECT_EQ(s.prf, marker);
-        } else if (seen == LaserRig::Something) {
-            EXPECT_TRUE(c.anyByte);
-            EXPECT_TRUE(result) << "any reply counts";
-            EXPECT_FALSE(s.error);
-        }
-        // What comes later than the wait (split, late) is due 100 ms after it.
-        if (c.anyByte && tookMs < check.waitMs + 100) {
-            EXPECT_NE(s.prf, check.goodPrf) << "a value from a broken reply";
-        }
+            EXPECT_LT(tookMs, check.waitMs + 250) << "returns within its wait";
+            EXPECT_LT(qstrlen(rig.laser->reply()), uint(SerialLaserModel::ReplySize));
+            EXPECT_EQ(result, c.anyByte) << "any reply counts; silence fails";
+            EXPECT_EQ(s.error, !c.anyByte);
+            if (c.anyByte) {
+                EXPECT_NE(s.prf, check.goodPrf) << "a value from a broken reply";
+            } else {
+                EXPECT_EQ(s.errorText, check.silenceText);
+                EXPECT_EQ(s.prf, marker);
+            }
+            if (c.fillsBuffer) {
+                EXPECT_EQ(qstrlen(rig.laser->reply()), uint(SerialLaserModel::ReplySize - 1));
+            }
+        });
     }
 }

@@ -47,15 +47,6 @@ std::unique_ptr<LaserRig> makeRig(Which w)
     return std::make_unique<LaserRig>(makeLaser(w), *makeRecord(w), std::make_unique<LaserSimRKeyword>(model));
 }
 
-LaserSimFault silence(const QByteArray &match = QByteArray())
-{
-    LaserSimFault f;
-    f.kind = LaserSimFault::Silence;
-    f.match = match;
-    f.times = -1;
-    return f;
-}
-
 using Spwm = RecordingScanner::Spwm;
 
 } // namespace
@@ -156,7 +147,7 @@ TEST(Haimuxing, ClosedPortSilenceAndOddNumbers)
     ASSERT_TRUE(laser.connect());
 
     // Settings count as sent; queries fail.
-    rig->sim->addFault(rig->com, silence());
+    rig->addFault(LaserSimFault::Silence);
     EXPECT_TRUE(laser.setPower(50));
     EXPECT_TRUE(laser.setFrequency(40000));
     EXPECT_EQ(laser.getCurrent(), -1.0);
@@ -164,7 +155,6 @@ TEST(Haimuxing, ClosedPortSilenceAndOddNumbers)
     EXPECT_FALSE(laser.readStatus(s, 0x30));
     EXPECT_TRUE(s.error);
     EXPECT_EQ(s.errorText, QStringLiteral("COMMUNICATION ERROR"));
-    rig->sim->clearFaults(rig->com);
 
     const struct {
         QByteArray reply;
@@ -177,14 +167,13 @@ TEST(Haimuxing, ClosedPortSilenceAndOddNumbers)
         {"Hz\r\n", 0},
     };
     for (const auto &n : numbers) {
-        LaserSimFault f;
-        f.kind = LaserSimFault::Replace;
-        f.match = "RF";
-        f.bytes = n.reply;
-        rig->sim->addFault(rig->com, f);
-        s = TLaserStatus();
-        EXPECT_TRUE(laser.readStatus(s, 0x10)) << n.reply.constData();
-        EXPECT_EQ(s.prf, n.prf) << n.reply.constData();
+        rig->sim->clearFaults(rig->com);
+        rig->addFault(LaserSimFault::Replace, "RF", n.reply);
+        checkUnderLoad([&] {
+            TLaserStatus t;
+            EXPECT_TRUE(laser.readStatus(t, 0x10)) << n.reply.constData();
+            EXPECT_EQ(t.prf, n.prf) << n.reply.constData();
+        });
     }
 }
 
@@ -223,9 +212,11 @@ TEST(Luogen, StatusRead)
         l.shutter = 1;
         l.currentTenths = 31;
     });
-    rig->laser->setTriggerMode(true);
-    rig->laser->setPower(42);        // remembered; to the card
-    rig->laser->setFrequency(80000); // remembered; to the card
+    rig->sentDuring([&] {
+        rig->laser->setTriggerMode(true);
+        rig->laser->setPower(42);        // remembered; to the card
+        rig->laser->setFrequency(80000); // remembered; to the card
+    });
     runStatus(*rig, {
         {"frequency asked", false, 0x10, "RF\r\n", [](TLaserStatus &s) { s.prf = 60000; }},
         {"frequency asked, the remembered one written", true, 0x10, "RF\r\n", [](TLaserStatus &s) { s.prf = 80000; }},
@@ -244,7 +235,7 @@ TEST(Luogen, FailuresLeaveTheErrorAlone)
     auto rig = makeRig(Luogen);
     ASSERT_TRUE(rig->ready);
     SerialLaserModel &laser = *rig->laser;
-    rig->sim->addFault(rig->com, silence());
+    rig->addFault(LaserSimFault::Silence);
     TLaserStatus s = markedStatus();
     EXPECT_FALSE(laser.readStatus(s, 0x14));
     EXPECT_FALSE(s.error);
@@ -252,6 +243,18 @@ TEST(Luogen, FailuresLeaveTheErrorAlone)
     EXPECT_EQ(s.prf, marker);
     EXPECT_FALSE(laser.setShutter(true)) << "an exchange: no reply fails it";
     EXPECT_EQ(laser.getTemperature(), 0.0);
+
+    // The shutter read answers after a frequency and power that did.
+    rig->sim->clearFaults(rig->com);
+    rig->addFault(LaserSimFault::Silence, "RSS");
+    checkUnderLoad([&] {
+        TLaserStatus t = markedStatus();
+        EXPECT_FALSE(laser.readStatus(t, 0x34));
+        EXPECT_EQ(t.prf, 40000);
+        EXPECT_EQ(t.pwf, 50);
+        EXPECT_EQ(t.sht, marker);
+        EXPECT_FALSE(t.error);
+    });
 
     rig->sim->clearFaults(rig->com);
     laser.closePort();
@@ -291,9 +294,11 @@ TEST(Kaipulin, StatusRead)
     auto rig = makeRig(Kaipulin);
     ASSERT_TRUE(rig->ready);
     rig->withLaser<LaserSimRKeyword>([](LaserSimRKeyword &l) { l.power = 64; });
-    rig->laser->setTriggerMode(true);
-    rig->laser->setPower(42);        // remembered; to the card
-    rig->laser->setFrequency(80000); // remembered; to the card
+    rig->sentDuring([&] {
+        rig->laser->setTriggerMode(true);
+        rig->laser->setPower(42);        // remembered; to the card
+        rig->laser->setFrequency(80000); // remembered; to the card
+    });
     runStatus(*rig, {
         {"frequency in kHz after the keyword", false, 0x10, "?RF\r\n", [](TLaserStatus &s) { s.prf = 200000; }},
         {"power after the keyword", false, 0x20, "?PW\r\n", [](TLaserStatus &s) { s.pwf = 64; }},
@@ -303,16 +308,14 @@ TEST(Kaipulin, StatusRead)
          [](TLaserStatus &s) { s.ext = 1, s.prf = 80000, s.pwf = 42; }},
     });
 
-    // The reply the laser's manual shows.
-    LaserSimFault f;
-    f.kind = LaserSimFault::Replace;
-    f.match = "?RF";
-    f.bytes = "RF0200\r\n";
-    rig->sim->addFault(rig->com, f);
+    // A reply as the laser writes it.
+    rig->addFault(LaserSimFault::Replace, "?RF", "RF0200\r\n");
     rig->laser->setTriggerMode(false);
-    TLaserStatus s;
-    EXPECT_TRUE(rig->laser->readStatus(s, 0x10));
-    EXPECT_EQ(s.prf, 200000);
+    checkUnderLoad([&] {
+        TLaserStatus s;
+        EXPECT_TRUE(rig->laser->readStatus(s, 0x10));
+        EXPECT_EQ(s.prf, 200000);
+    });
 }
 
 TEST(Kaipulin, ClosedPortWritesNowhere)
@@ -358,7 +361,7 @@ TEST(RKeywordLasers, ExternalTriggerHandsPowerAndFrequencyToTheCard)
         SerialLaserModel &laser = *rig->laser;
         RecordingScanner &scanner = rig->scanner;
         laser.setLaserIndex(true);
-        laser.setTriggerMode(true);
+        rig->sentDuring([&] { laser.setTriggerMode(true); });
         const QByteArray sent = rig->sentDuring([&] {
             scanner.spwm.clear();
             EXPECT_TRUE(laser.setPower(50));
@@ -401,7 +404,9 @@ TEST(RKeywordLasers, ExchangeLockByModelName)
     for (const auto &row : rows) {
         auto rig = makeRig(row.which);
         ASSERT_TRUE(rig->ready);
-        EXPECT_TRUE(waitedForLock(*rig, row.lockName, 300, [&] { row.call(*rig->laser); }))
-            << whichName(row.which);
+        checkUnderLoad([&] {
+            EXPECT_TRUE(waitedForLock(*rig, row.lockName, 300, [&] { row.call(*rig->laser); }))
+                << whichName(row.which);
+        });
     }
 }

@@ -55,9 +55,9 @@ QByteArray LaserSimHuaeayspruce::answerCommon(const LaserSimLine &line)
     return QByteArray();
 }
 
-QByteArray LaserSimHuaeayspruce::answerQ532(const LaserSimLine &line)
+// The diode and current commands of Q532 and 35512.
+QByteArray LaserSimHuaeayspruce::answerDiodeAndCurrent(const LaserSimLine &line)
 {
-    int f = 0;
     double a = 0;
     if (line.text == "ON" || line.text == "OFF") {
         diode = line.text == "ON";
@@ -71,6 +71,15 @@ QByteArray LaserSimHuaeayspruce::answerQ532(const LaserSimLine &line)
     }
     if (line.text == "?C1")
         return QByteArray::number(current, 'f', 1);
+    return QByteArray();
+}
+
+QByteArray LaserSimHuaeayspruce::answerQ532(const LaserSimLine &line)
+{
+    int f = 0;
+    const QByteArray common = answerDiodeAndCurrent(line);
+    if (!common.isNull())
+        return common;
     if (line.intAfter("Q:", &f)) {
         if (f < 20000 || f > 200000)
             return "?";
@@ -113,11 +122,9 @@ QByteArray LaserSimHuaeayspruce::answerPoplar355(const LaserSimLine &line)
 QByteArray LaserSimHuaeayspruce::answerS35512(const LaserSimLine &line)
 {
     int f = 0;
-    double a = 0;
-    if (line.text == "ON" || line.text == "OFF") {
-        diode = line.text == "ON";
-        return "OK";
-    }
+    const QByteArray common = answerDiodeAndCurrent(line);
+    if (!common.isNull())
+        return common;
     if (line.intAfter("FREQ ", &f)) {
         if (f < 1000 || f > 200000)
             return "?";
@@ -134,13 +141,5 @@ QByteArray LaserSimHuaeayspruce::answerS35512(const LaserSimLine &line)
         return QByteArray::number(frequency);
     if (line.text == "?EFREQ")
         return QByteArray::number(efrequency);
-    if (line.numberAfter("C1", &a)) {
-        if (a < 0 || a > 50)
-            return "?";
-        current = a;
-        return "OK";
-    }
-    if (line.text == "?C1")
-        return QByteArray::number(current, 'f', 1);
     return QByteArray();
 }

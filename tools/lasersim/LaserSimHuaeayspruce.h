@@ -34,6 +34,7 @@ public:
 
 private:
     QByteArray answerCommon(const LaserSimLine &line);
+    QByteArray answerDiodeAndCurrent(const LaserSimLine &line);
     QByteArray answerQ532(const LaserSimLine &line);
     QByteArray answerPoplar355(const LaserSimLine &line);
     QByteArray answerS35512(const LaserSimLine &line);
