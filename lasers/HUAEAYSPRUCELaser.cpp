@@ -1,35 +1,53 @@
 #include "lasers/HUAEAYSPRUCELaser.h"
 
 #include "common/CLocaleFormat.h"
-#include "lasers/LaserReply.h"
 #include "lasers/TLaserStatus.h"
+#include "lasers/TLaserUVPara.h"
 
+#include <QLoggingCategory>
 #include <cmath>
 #include <cstring>
 
-HUAEAYSPRUCELaser::HUAEAYSPRUCELaser(int recordType) : SerialLaserModel(recordType, nullptr, 1)
+namespace {
+
+Q_LOGGING_CATEGORY(lcHuaeayspruce, "varnok.lasers.huaeayspruce")
+
+constexpr int queryWaitMs = 20;
+constexpr int commandWaitMs = 250;
+constexpr int shortestRefusal = 8; // a shorter refusal is read as a broken line
+
+} // namespace
+
+// No exchange lock: the empty name.
+HUAEAYSPRUCELaser::HUAEAYSPRUCELaser(int recordType) : UvSerialLaser(std::string(), true, 95), m_recordType(recordType)
 {
 }
 
 HUAEAYSPRUCELaser::~HUAEAYSPRUCELaser() = default;
 
+bool HUAEAYSPRUCELaser::configure(const TLaserUVPara &para, int port, QString settings)
+{
+    if (para.type != m_recordType)
+        return false;
+    m_link.configure(port, settings);
+    return true;
+}
+
 bool HUAEAYSPRUCELaser::setPower(double percent)
 {
-    if (!isExternal())
+    if (!m_external)
         return true;
-    m_power = clampPercent(percent, 0, 99);
-    return cardPwm();
+    return rememberPower(percent, 99) && sendRememberedPwm();
+}
+
+bool HUAEAYSPRUCELaser::setLaserIndex(bool)
+{
+    return false;
 }
 
 bool HUAEAYSPRUCELaser::setQSwitch(bool on)
 {
-    return askQuestionMark(on ? "G:1\r\n" : "G:0\r\n");
-}
-
-bool HUAEAYSPRUCELaser::setTriggerMode(bool external)
-{
-    m_trigger = external ? 1 : 0;
-    return true;
+    return command(on ? "G:1\r\n" : "G:0\r\n");
 }
 
 double HUAEAYSPRUCELaser::getTemperature()
@@ -37,48 +55,55 @@ double HUAEAYSPRUCELaser::getTemperature()
     return 1.0;
 }
 
-bool HUAEAYSPRUCELaser::askQuestionMark(const std::string &command)
+LaserTextLink::Reply HUAEAYSPRUCELaser::exchange(const std::string &command)
 {
-    const quint8 waitMs = !command.empty() && command[0] == '?' ? 20 : 250;
-    const int n = exchange(command, waitMs);
-    if (n <= 0)
-        return false;
-    if (m_reply[0] == '?') {
-        if (n < 8)
-            LaserReply::copy(QByteArray(), m_reply, sizeof m_reply);
-        return false;
+    const bool query = !command.empty() && command[0] == '?';
+    LaserTextLink::Reply reply =
+        m_link.exchange(QByteArray::fromStdString(command), query ? queryWaitMs : commandWaitMs);
+    if (!reply.sent() || reply.count == 0)
+        return reply; // closed (empty text) or silent ("COMMUNICATION ERROR")
+    if (reply.text[0] == '?') {
+        if (reply.count < shortestRefusal)
+            reply.setCommunicationError();
+        return reply;
     }
+    reply.ok = true;
+    return reply;
+}
+
+bool HUAEAYSPRUCELaser::rememberPower(double percent, int max)
+{
+    if (std::isnan(percent))
+        return false;
+    m_power = int(qBound(0.0, percent, double(max)));
     return true;
 }
 
-bool HUAEAYSPRUCELaser::askLowerCase(const std::string &command)
-{
-    return exchange(command, 200) > 0;
-}
-
-bool HUAEAYSPRUCELaser::setC1Current(double amperes)
+bool HUAEAYSPRUCELaser::setCurrent(double amperes)
 {
     if (!(amperes >= 0) || !std::isfinite(amperes))
         return false;
-    return askQuestionMark(formatC("C1%.1f\r\n", amperes));
+    return command(formatC("C1%.1f\r\n", amperes));
 }
 
-double HUAEAYSPRUCELaser::getC1Current()
+double HUAEAYSPRUCELaser::getCurrent()
 {
-    return askQuestionMark("?C1\r\n") ? replyDouble(m_reply) : -1.0;
+    const LaserTextLink::Reply reply = exchange("?C1\r\n");
+    return reply.ok ? LaserTextLink::leadingDouble(reply.text) : -1.0;
 }
 
 bool HUAEAYSPRUCELaser::readDiodeAndQSwitch(TLaserStatus &status, int mask)
 {
+    LaserTextLink::Reply reply;
     if (mask & TLaserStatus::Diode) {
-        if (!askQuestionMark("?D\r\n"))
+        if (!statusQuery(status, "?D\r\n", &reply))
             return false;
-        status.dio = std::strncmp(m_reply, "ON", 2) == 0 ? 1 : 0;
+        status.dio = std::strncmp(reply.text, "ON", 2) == 0 ? 1 : 0;
     }
     if (mask & TLaserStatus::QSwitch) {
-        if (!askQuestionMark("?G\r\n"))
+        if (!statusQuery(status, "?G\r\n", &reply))
             return false;
-        if (std::strncmp(m_reply, "OPEN", 4) == 0) {
+        if (std::strncmp(reply.text, "OPEN", 4) == 0) {
             status.qsw = 1;
             status.sht = 1;
         } else {
@@ -88,14 +113,35 @@ bool HUAEAYSPRUCELaser::readDiodeAndQSwitch(TLaserStatus &status, int mask)
     return true;
 }
 
-bool HUAEAYSPRUCELaser::readC1Current(TLaserStatus &status, int mask)
+bool HUAEAYSPRUCELaser::readStatusWith(TLaserStatus &status, int mask, const std::function<bool()> &askFrequency)
 {
+    if (!readDiodeAndQSwitch(status, mask))
+        return false;
+    if (m_external)
+        status.prf = m_frequency;
+    else if ((mask & TLaserStatus::Frequency) && !askFrequency())
+        return false;
     if (mask & TLaserStatus::Current) {
-        if (!askQuestionMark("?C1\r\n"))
+        LaserTextLink::Reply reply;
+        if (!statusQuery(status, "?C1\r\n", &reply))
             return false;
-        status.is = replyDouble(m_reply);
+        status.is = LaserTextLink::leadingDouble(reply.text);
     }
     if (mask & TLaserStatus::Current2)
         status.ia = status.is;
     return true;
+}
+
+bool HUAEAYSPRUCELaser::statusInt(TLaserStatus &status, const char *query, int *field)
+{
+    LaserTextLink::Reply reply;
+    if (!statusQuery(status, query, &reply))
+        return false;
+    *field = LaserTextLink::leadingInt(reply.text);
+    return true;
+}
+
+void HUAEAYSPRUCELaser::logArgument(const char *operation, double value) const
+{
+    qCDebug(lcHuaeayspruce, "%s %s(%s)", modelName(), operation, formatC("%g", value).c_str());
 }

@@ -3,41 +3,56 @@
 // Base of the four HUAEAYSPRUCE models. Three speak the question-mark
 // dialect (queries led by "?", a reply led by "?" is a refusal); the OLIVE
 // 35510 speaks a lower-case dialect that is never refused. None takes an
-// exchange lock. They start in external-trigger mode, in which power and
-// frequency go to the card's PWM; outside it the question-mark models do not
-// set the power at all.
+// exchange lock or a laser index (the card PWM always goes to the first
+// head). They start in external-trigger mode, in which power and frequency go
+// to the card's PWM; outside it the question-mark models do not set the
+// power at all.
 
-#include "lasers/SerialLaserModel.h"
+#include "lasers/UvSerialLaser.h"
 
-class HUAEAYSPRUCELaser : public SerialLaserModel
+#include <functional>
+
+class HUAEAYSPRUCELaser : public UvSerialLaser
 {
 public:
     ~HUAEAYSPRUCELaser() override;
 
+    bool configure(const TLaserUVPara &para, int port, QString settings) override;
     // External trigger: the power (0..99) goes to the card. Otherwise true,
     // and nothing is kept or sent.
     bool setPower(double percent) override;
+    bool setLaserIndex(bool second) override;
+    // "C1<amperes>" (refused without sending below 0) and "?C1".
+    bool setCurrent(double amperes) override;
+    double getCurrent() override;
     bool setQSwitch(bool on) override;
-    bool setTriggerMode(bool external) override;
     double getTemperature() override;
 
 protected:
     explicit HUAEAYSPRUCELaser(int recordType);
 
-    // Waits 20 ms for a reply to a text led by "?", 250 ms for the rest.
-    // False after silence ("COMMUNICATION ERROR") or a refusal, whose own
-    // text is kept when it has 8 bytes or more.
-    bool askQuestionMark(const std::string &command);
-    // Waits 200 ms; any reply counts, silence fails.
-    bool askLowerCase(const std::string &command);
+    // The question-mark dialect: 20 ms for a reply to a text led by "?",
+    // 250 ms for the rest. Silence ("COMMUNICATION ERROR") and a refusal
+    // fail; a refusal keeps its own text when it has 8 bytes or more.
+    LaserTextLink::Reply exchange(const std::string &command) override;
+    bool command(const std::string &text) { return exchange(text).ok; }
 
-    // "C1<amperes>" and "?C1" of Q532 and 35512.
-    bool setC1Current(double amperes);
-    double getC1Current();
+    // Power clamped to 0..max and truncated; false (nothing kept) for no number.
+    bool rememberPower(double percent, int max);
 
-    // The status steps of the question-mark models: mask 0x01 asks "?D",
-    // 0x02 asks "?G"; and mask 0x40 asks "?C1", 0x80 copies it. False when
-    // an exchange failed (the caller ends the read).
+    // The status read of Q532 and 35512, in order: mask 0x01 asks "?D",
+    // 0x02 asks "?G"; the remembered frequency in external trigger, else
+    // askFrequency for mask 0x10; mask 0x40 asks "?C1", 0x80 copies it. The
+    // first failed exchange ends it with the status's error set.
+    bool readStatusWith(TLaserStatus &status, int mask, const std::function<bool()> &askFrequency);
+    // Mask 0x01 asks "?D", 0x02 asks "?G" (every question-mark model).
     bool readDiodeAndQSwitch(TLaserStatus &status, int mask);
-    bool readC1Current(TLaserStatus &status, int mask);
+    // A status query whose reply is one integer from its first character.
+    bool statusInt(TLaserStatus &status, const char *query, int *field);
+
+    // One debug line for an operation the laser does not take.
+    void logArgument(const char *operation, double value) const;
+
+private:
+    const int m_recordType;
 };

@@ -1,7 +1,6 @@
 #include "lasers/LASER_HAIMUXING_NAMELESS.h"
 
 #include "common/CLocaleFormat.h"
-#include "common/NamedLock.h"
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 
@@ -9,25 +8,18 @@
 #include <cmath>
 
 namespace {
-constexpr quint8 waitMs = 250;
-}
 
-LASER_HAIMUXING_NAMELESS::LASER_HAIMUXING_NAMELESS()
-    : SerialLaserModel(LASER_HAIMUXING_NAMELESSPara::Type, NamedLock::get("LASER_HAIMUXING_NAMELESS"), 0)
+const RKeywordLaser::Model haimuxing = {
+    "LASER_HAIMUXING_NAMELESS", LASER_HAIMUXING_NAMELESSPara::Type, 250, true, false,
+};
+
+} // namespace
+
+LASER_HAIMUXING_NAMELESS::LASER_HAIMUXING_NAMELESS() : RKeywordLaser(haimuxing)
 {
 }
 
 LASER_HAIMUXING_NAMELESS::~LASER_HAIMUXING_NAMELESS() = default;
-
-bool LASER_HAIMUXING_NAMELESS::ask(const std::string &command)
-{
-    return exchange(command, waitMs) > 0;
-}
-
-bool LASER_HAIMUXING_NAMELESS::send(const std::string &command)
-{
-    return exchange(command, waitMs) >= 0;
-}
 
 bool LASER_HAIMUXING_NAMELESS::readStatus(TLaserStatus &status, int mask)
 {
@@ -38,29 +30,30 @@ bool LASER_HAIMUXING_NAMELESS::readStatus(TLaserStatus &status, int mask)
     if (mask & TLaserStatus::Shutter)
         status.sht = 1;
     if (mask & TLaserStatus::External)
-        status.ext = m_trigger;
+        status.ext = m_external ? 1 : 0;
+    LaserTextLink::Reply reply;
     if (mask & TLaserStatus::Frequency) {
-        if (isExternal()) {
+        if (m_external) {
             status.prf = m_frequency;
         } else {
-            if (!ask("RF\r\n"))
-                return statusFailed(status);
-            status.prf = replyInt(m_reply);
+            if (!statusQuery(status, "RF\r\n", &reply))
+                return false;
+            status.prf = LaserTextLink::leadingInt(reply.text);
         }
     }
     if (mask & TLaserStatus::Power) {
-        if (isExternal()) {
+        if (m_external) {
             status.pwf = m_power * 10;
         } else {
-            if (!ask("PFR\r\n"))
-                return statusFailed(status);
-            status.pwf = replyInt(m_reply);
+            if (!statusQuery(status, "PFR\r\n", &reply))
+                return false;
+            status.pwf = LaserTextLink::leadingInt(reply.text);
         }
     }
     if (mask & TLaserStatus::Current2) {
-        if (!ask("RCR\r\n"))
-            return statusFailed(status);
-        status.is = replyInt(m_reply) / 10.0;
+        if (!statusQuery(status, "RCR\r\n", &reply))
+            return false;
+        status.is = LaserTextLink::leadingLong(reply.text) / 10.0;
         status.ia = status.is;
     }
     return true;
@@ -68,9 +61,11 @@ bool LASER_HAIMUXING_NAMELESS::readStatus(TLaserStatus &status, int mask)
 
 bool LASER_HAIMUXING_NAMELESS::setPower(double percent)
 {
-    m_power = clampPercent(percent, 0, 100);
-    if (isExternal())
-        return cardPwm();
+    if (std::isnan(percent))
+        return false;
+    m_power = int(qBound(0.0, percent, 100.0));
+    if (m_external)
+        return sendRememberedPwm();
     return send(formatC("SFR %d\r\n", m_power * 10));
 }
 
@@ -89,14 +84,15 @@ bool LASER_HAIMUXING_NAMELESS::setCurrent(double amperes)
 
 double LASER_HAIMUXING_NAMELESS::getCurrent()
 {
-    return ask("RCS\r\n") ? replyInt(m_reply) / 10.0 : -1.0;
+    const LaserTextLink::Reply reply = exchange("RCS\r\n");
+    return reply.ok ? LaserTextLink::leadingLong(reply.text) / 10.0 : -1.0;
 }
 
 bool LASER_HAIMUXING_NAMELESS::setFrequency(int hertz)
 {
     m_frequency = hertz;
-    if (isExternal())
-        return cardPwm();
+    if (m_external)
+        return sendRememberedPwm();
     return send(formatC("SF %d\r\n", hertz));
 }
 
@@ -110,18 +106,7 @@ bool LASER_HAIMUXING_NAMELESS::setShutter(bool open)
     return send(formatC("SS %d\r\n", open ? 1 : 0));
 }
 
-bool LASER_HAIMUXING_NAMELESS::setTriggerMode(bool external)
-{
-    m_trigger = external ? 1 : 0;
-    return true;
-}
-
 double LASER_HAIMUXING_NAMELESS::getTemperature()
 {
     return 0.0;
-}
-
-const char *LASER_HAIMUXING_NAMELESS::modelName() const
-{
-    return "LASER_HAIMUXING_NAMELESS";
 }

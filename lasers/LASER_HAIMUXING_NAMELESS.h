@@ -1,12 +1,12 @@
 #pragma once
 
-// HAIMUXING laser without a model name: "S" keywords set, "R" keywords
-// read, 250 ms per reply, under the model's exchange lock. Settings count as
-// done once sent; a closed port sends nothing and fails.
+// HAIMUXING laser without a model name: "SFR", "SF", "SC", "QSW=", "SS" set,
+// "RF", "PFR", "RCS", "RCR" read, 250 ms per reply. Settings count as done
+// once sent; a closed port sends nothing and fails.
 
-#include "lasers/SerialLaserModel.h"
+#include "lasers/RKeywordLaser.h"
 
-class LASER_HAIMUXING_NAMELESS : public SerialLaserModel
+class LASER_HAIMUXING_NAMELESS : public RKeywordLaser
 {
 public:
     LASER_HAIMUXING_NAMELESS();
@@ -26,11 +26,5 @@ public:
     bool setFrequency(int hertz) override;
     bool setQSwitch(bool on) override;
     bool setShutter(bool open) override;
-    bool setTriggerMode(bool external) override;
     double getTemperature() override;
-    const char *modelName() const override;
-
-private:
-    bool ask(const std::string &command);
-    bool send(const std::string &command);
 };

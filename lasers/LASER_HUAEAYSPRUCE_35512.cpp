@@ -12,49 +12,27 @@ LASER_HUAEAYSPRUCE_35512::~LASER_HUAEAYSPRUCE_35512() = default;
 
 bool LASER_HUAEAYSPRUCE_35512::readStatus(TLaserStatus &status, int mask)
 {
-    if (!readDiodeAndQSwitch(status, mask))
-        return statusFailed(status);
-    if (isExternal()) {
-        status.prf = m_frequency;
-    } else if (mask & TLaserStatus::Frequency) {
-        if (!askQuestionMark("?FREQ\n"))
-            return statusFailed(status);
-        status.prf = replyInt(m_reply);
-        if (!askQuestionMark("?EFREQ\n"))
-            return statusFailed(status);
-        status.efreq = replyInt(m_reply);
-    }
-    if (!readC1Current(status, mask))
-        return statusFailed(status);
-    return true;
+    return readStatusWith(status, mask, [&] {
+        return statusInt(status, "?FREQ\n", &status.prf) && statusInt(status, "?EFREQ\n", &status.efreq);
+    });
 }
 
 bool LASER_HUAEAYSPRUCE_35512::setDiode(bool on)
 {
-    return askQuestionMark(on ? "ON\n" : "OFF\n");
-}
-
-bool LASER_HUAEAYSPRUCE_35512::setCurrent(double amperes)
-{
-    return setC1Current(amperes);
-}
-
-double LASER_HUAEAYSPRUCE_35512::getCurrent()
-{
-    return getC1Current();
+    return command(on ? "ON\n" : "OFF\n");
 }
 
 bool LASER_HUAEAYSPRUCE_35512::setFrequency(int hertz)
 {
     m_frequency = qBound(1000, hertz, 200000);
-    if (isExternal())
-        return cardPwm(false, Integer16Pwm);
-    return askQuestionMark(formatC("FREQ %d\n", m_frequency));
+    if (m_external)
+        return sendCardPwm(m_power, m_frequency, false, Integer16Pwm);
+    return command(formatC("FREQ %d\n", int(m_frequency)));
 }
 
 bool LASER_HUAEAYSPRUCE_35512::setDivider(int divider)
 {
-    return askQuestionMark(formatC("EFREQ %d\n", qBound(50000, divider, 200000)));
+    return command(formatC("EFREQ %d\n", qBound(50000, divider, 200000)));
 }
 
 bool LASER_HUAEAYSPRUCE_35512::setShutter(bool)

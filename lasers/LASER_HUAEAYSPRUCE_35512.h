@@ -15,8 +15,6 @@ public:
     // and "?EFREQ" for mask 0x10; "?C1". The first failed exchange ends it.
     bool readStatus(TLaserStatus &status, int mask) override;
     bool setDiode(bool on) override;
-    bool setCurrent(double amperes) override;
-    double getCurrent() override;
     // Clamped to 1000..200000 Hz.
     bool setFrequency(int hertz) override;
     // "EFREQ" clamped to 50000..200000.

@@ -6,9 +6,16 @@
 
 namespace {
 
+constexpr int waitMs = 200;
 // Where the value stands in the replies to "pf?" and "tf?".
 constexpr int powerOffset = 13;
 constexpr int frequencyOffset = 10;
+
+// The reply read from offset on; 0 when it is shorter.
+int valueFrom(const LaserTextLink::Reply &reply, int offset)
+{
+    return offset < reply.count ? LaserTextLink::leadingInt(reply.text + offset) : 0;
+}
 
 } // namespace
 
@@ -18,6 +25,13 @@ LASER_HUAEAYSPRUCE_OLIVE_35510::LASER_HUAEAYSPRUCE_OLIVE_35510() : HUAEAYSPRUCEL
 
 LASER_HUAEAYSPRUCE_OLIVE_35510::~LASER_HUAEAYSPRUCE_OLIVE_35510() = default;
 
+LaserTextLink::Reply LASER_HUAEAYSPRUCE_OLIVE_35510::exchange(const std::string &command)
+{
+    LaserTextLink::Reply reply = m_link.exchange(QByteArray::fromStdString(command), waitMs);
+    reply.ok = reply.count > 0;
+    return reply;
+}
+
 bool LASER_HUAEAYSPRUCE_OLIVE_35510::readStatus(TLaserStatus &status, int mask)
 {
     if (mask & TLaserStatus::Diode)
@@ -26,21 +40,22 @@ bool LASER_HUAEAYSPRUCE_OLIVE_35510::readStatus(TLaserStatus &status, int mask)
         status.qsw = 1;
         status.sht = 1;
     }
+    LaserTextLink::Reply reply;
     if (mask & TLaserStatus::Power) {
-        if (isExternal()) {
+        if (m_external) {
             status.pwf = m_power;
         } else {
-            if (!askLowerCase("pf?\n"))
-                return statusFailed(status);
-            status.pwf = replyInt(replyFrom(powerOffset));
+            if (!statusQuery(status, "pf?\n", &reply))
+                return false;
+            status.pwf = valueFrom(reply, powerOffset);
         }
     }
-    if (isExternal()) {
+    if (m_external) {
         status.prf = m_frequency;
     } else if (mask & TLaserStatus::Frequency) {
-        if (!askLowerCase("tf?\n"))
-            return statusFailed(status);
-        status.prf = replyInt(replyFrom(frequencyOffset));
+        if (!statusQuery(status, "tf?\n", &reply))
+            return false;
+        status.prf = valueFrom(reply, frequencyOffset);
     }
     if (mask & TLaserStatus::Current)
         status.is = 0;
@@ -51,10 +66,11 @@ bool LASER_HUAEAYSPRUCE_OLIVE_35510::readStatus(TLaserStatus &status, int mask)
 
 bool LASER_HUAEAYSPRUCE_OLIVE_35510::setPower(double percent)
 {
-    m_power = clampPercent(percent, 0, 100);
-    if (isExternal())
-        return cardPwm();
-    return askLowerCase(formatC("pf %d\n", m_power * 10));
+    if (!rememberPower(percent, 100))
+        return false;
+    if (m_external)
+        return sendRememberedPwm();
+    return command(formatC("pf %d\n", m_power * 10));
 }
 
 bool LASER_HUAEAYSPRUCE_OLIVE_35510::setDiode(bool on)
@@ -77,9 +93,9 @@ double LASER_HUAEAYSPRUCE_OLIVE_35510::getCurrent()
 bool LASER_HUAEAYSPRUCE_OLIVE_35510::setFrequency(int hertz)
 {
     m_frequency = qBound(400000, hertz, 10000000);
-    if (isExternal())
-        return cardPwm();
-    return askLowerCase(formatC("tf %d\n", m_frequency));
+    if (m_external)
+        return sendRememberedPwm();
+    return command(formatC("tf %d\n", int(m_frequency)));
 }
 
 bool LASER_HUAEAYSPRUCE_OLIVE_35510::setDivider(int divider)
@@ -90,18 +106,18 @@ bool LASER_HUAEAYSPRUCE_OLIVE_35510::setDivider(int divider)
 
 bool LASER_HUAEAYSPRUCE_OLIVE_35510::setQSwitch(bool on)
 {
-    return askLowerCase(formatC("state %d\n", on ? 2 : 1));
+    return command(formatC("state %d\n", on ? 2 : 1));
 }
 
 bool LASER_HUAEAYSPRUCE_OLIVE_35510::setShutter(bool open)
 {
-    return askLowerCase(formatC("sem %d\n", open ? 0 : 1));
+    return command(formatC("sem %d\n", open ? 0 : 1));
 }
 
 bool LASER_HUAEAYSPRUCE_OLIVE_35510::setTriggerMode(bool external)
 {
-    m_trigger = external ? 1 : 0;
-    return askLowerCase(formatC("trig %d\n", external ? 2 : 1));
+    m_external = external;
+    return command(formatC("trig %d\n", external ? 2 : 1));
 }
 
 const char *LASER_HUAEAYSPRUCE_OLIVE_35510::modelName() const

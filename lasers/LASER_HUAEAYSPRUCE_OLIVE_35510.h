@@ -29,4 +29,8 @@ public:
     // Keeps the flag and tells the laser ("trig 2" external, "trig 1" internal).
     bool setTriggerMode(bool external) override;
     const char *modelName() const override;
+
+protected:
+    // Any reply within 200 ms counts; silence fails.
+    LaserTextLink::Reply exchange(const std::string &command) override;
 };

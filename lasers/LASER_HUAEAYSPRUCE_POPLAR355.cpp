@@ -12,8 +12,10 @@ namespace {
 constexpr int frequencyOffset = 5;
 constexpr int currentOffset = 4;
 
-QString withoutLineFeeds(const char *text)
+// The reply from offset on (nothing when it is shorter), line feeds removed.
+QString withoutLineFeeds(const LaserTextLink::Reply &reply, int offset)
 {
+    const char *text = offset < reply.count ? reply.text + offset : "";
     return QString::fromLatin1(text).remove(QLatin1Char('\n'));
 }
 
@@ -26,40 +28,41 @@ LASER_HUAEAYSPRUCE_POPLAR355::LASER_HUAEAYSPRUCE_POPLAR355()
 
 LASER_HUAEAYSPRUCE_POPLAR355::~LASER_HUAEAYSPRUCE_POPLAR355() = default;
 
-int LASER_HUAEAYSPRUCE_POPLAR355::integerFrom(int offset) const
+int LASER_HUAEAYSPRUCE_POPLAR355::integerFrom(const LaserTextLink::Reply &reply, int offset)
 {
     bool ok = false;
-    const int v = withoutLineFeeds(replyFrom(offset)).toInt(&ok, 10);
+    const int v = withoutLineFeeds(reply, offset).toInt(&ok, 10);
     return ok ? v : 0;
 }
 
-double LASER_HUAEAYSPRUCE_POPLAR355::numberFrom(int offset) const
+double LASER_HUAEAYSPRUCE_POPLAR355::numberFrom(const LaserTextLink::Reply &reply, int offset)
 {
     bool ok = false;
-    const double v = withoutLineFeeds(replyFrom(offset)).toDouble(&ok);
+    const double v = withoutLineFeeds(reply, offset).toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0;
 }
 
 bool LASER_HUAEAYSPRUCE_POPLAR355::readStatus(TLaserStatus &status, int mask)
 {
     if (!readDiodeAndQSwitch(status, mask))
-        return statusFailed(status);
-    if (isExternal()) {
+        return false;
+    LaserTextLink::Reply reply;
+    if (m_external) {
         status.prf = m_frequency;
     } else {
         if (mask & TLaserStatus::Frequency) {
-            if (!askQuestionMark("freq?\n"))
-                return statusFailed(status);
-            status.prf = integerFrom(frequencyOffset);
+            if (!statusQuery(status, "freq?\n", &reply))
+                return false;
+            status.prf = integerFrom(reply, frequencyOffset);
         }
-        if (!askQuestionMark("epfq?\n"))
-            return statusFailed(status);
-        status.efreq = integerFrom(frequencyOffset);
+        if (!statusQuery(status, "epfq?\n", &reply))
+            return false;
+        status.efreq = integerFrom(reply, frequencyOffset);
     }
     if (mask & TLaserStatus::Current) {
-        if (!askQuestionMark("ia1?\n"))
-            return statusFailed(status);
-        status.is = numberFrom(currentOffset);
+        if (!statusQuery(status, "ia1?\n", &reply))
+            return false;
+        status.is = numberFrom(reply, currentOffset);
     }
     if (mask & TLaserStatus::Current2)
         status.ia = status.is;
@@ -68,27 +71,28 @@ bool LASER_HUAEAYSPRUCE_POPLAR355::readStatus(TLaserStatus &status, int mask)
 
 bool LASER_HUAEAYSPRUCE_POPLAR355::setDiode(bool on)
 {
-    return on || askQuestionMark("state 0\n");
+    return on || command("state 0\n");
 }
 
 bool LASER_HUAEAYSPRUCE_POPLAR355::setCurrent(double amperes)
 {
     if (!(amperes >= 0) || !std::isfinite(amperes))
         return false;
-    return askQuestionMark("state 2\n");
+    return command("state 2\n");
 }
 
 double LASER_HUAEAYSPRUCE_POPLAR355::getCurrent()
 {
-    return askQuestionMark("ai1?\n") ? replyDouble(m_reply) : -1.0;
+    const LaserTextLink::Reply reply = exchange("ai1?\n");
+    return reply.ok ? LaserTextLink::leadingDouble(reply.text) : -1.0;
 }
 
 bool LASER_HUAEAYSPRUCE_POPLAR355::setFrequency(int hertz)
 {
     m_frequency = qBound(20000, hertz, 200000);
-    if (isExternal())
-        return cardPwm();
-    return askQuestionMark(formatC("freq %d\n", m_frequency));
+    if (m_external)
+        return sendRememberedPwm();
+    return command(formatC("freq %d\n", int(m_frequency)));
 }
 
 bool LASER_HUAEAYSPRUCE_POPLAR355::setDivider(int divider)

@@ -29,6 +29,6 @@ public:
 private:
     // The reply from offset on, line feeds removed, read as one number; 0
     // when it is not one.
-    int integerFrom(int offset) const;
-    double numberFrom(int offset) const;
+    static int integerFrom(const LaserTextLink::Reply &reply, int offset);
+    static double numberFrom(const LaserTextLink::Reply &reply, int offset);
 };

@@ -12,41 +12,20 @@ LASER_HUAEAYSPRUCE_Q532::~LASER_HUAEAYSPRUCE_Q532() = default;
 
 bool LASER_HUAEAYSPRUCE_Q532::readStatus(TLaserStatus &status, int mask)
 {
-    if (!readDiodeAndQSwitch(status, mask))
-        return statusFailed(status);
-    if (isExternal()) {
-        status.prf = m_frequency;
-    } else if (mask & TLaserStatus::Frequency) {
-        if (!askQuestionMark("?Q\r\n"))
-            return statusFailed(status);
-        status.prf = replyInt(m_reply);
-    }
-    if (!readC1Current(status, mask))
-        return statusFailed(status);
-    return true;
+    return readStatusWith(status, mask, [&] { return statusInt(status, "?Q\r\n", &status.prf); });
 }
 
 bool LASER_HUAEAYSPRUCE_Q532::setDiode(bool on)
 {
-    return askQuestionMark(on ? "ON\r\n" : "OFF\r\n");
-}
-
-bool LASER_HUAEAYSPRUCE_Q532::setCurrent(double amperes)
-{
-    return setC1Current(amperes);
-}
-
-double LASER_HUAEAYSPRUCE_Q532::getCurrent()
-{
-    return getC1Current();
+    return command(on ? "ON\r\n" : "OFF\r\n");
 }
 
 bool LASER_HUAEAYSPRUCE_Q532::setFrequency(int hertz)
 {
     m_frequency = qBound(20000, hertz, 200000);
-    if (isExternal())
-        return cardPwm();
-    return askQuestionMark(formatC("Q:%d\r\n", m_frequency));
+    if (m_external)
+        return sendRememberedPwm();
+    return command(formatC("Q:%d\r\n", int(m_frequency)));
 }
 
 bool LASER_HUAEAYSPRUCE_Q532::setShutter(bool open)

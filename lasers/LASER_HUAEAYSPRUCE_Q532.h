@@ -14,8 +14,6 @@ public:
     // for mask 0x10; "?C1". The first failed exchange ends it with error.
     bool readStatus(TLaserStatus &status, int mask) override;
     bool setDiode(bool on) override;
-    bool setCurrent(double amperes) override;
-    double getCurrent() override;
     // Clamped to 20000..200000 Hz.
     bool setFrequency(int hertz) override;
     bool setShutter(bool open) override;

@@ -1,50 +1,61 @@
 #include "lasers/LASER_KAIPULIN_PICOSECOND.h"
 
 #include "common/CLocaleFormat.h"
-#include "common/NamedLock.h"
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 
+#include <climits>
+#include <cmath>
+
 namespace {
 
-constexpr quint8 waitMs = 40;
+const RKeywordLaser::Model kaipulin = {
+    "LASER_KAIPULIN_PICOSECOND", KAIPULIN_PICOSECONDPara::Type, 40, false, false,
+};
+
 // Replies repeat the two letters of their keyword before the value ("RF0200").
-constexpr int valueOffset = 2;
+long valueAfterKeyword(const LaserTextLink::Reply &reply)
+{
+    return reply.count > 2 ? LaserTextLink::leadingLong(reply.text + 2) : 0;
+}
 
 } // namespace
 
-LASER_KAIPULIN_PICOSECOND::LASER_KAIPULIN_PICOSECOND()
-    : SerialLaserModel(KAIPULIN_PICOSECONDPara::Type, NamedLock::get("LASER_KAIPULIN_PICOSECOND"), 0)
+LASER_KAIPULIN_PICOSECOND::LASER_KAIPULIN_PICOSECOND() : RKeywordLaser(kaipulin)
 {
 }
 
 LASER_KAIPULIN_PICOSECOND::~LASER_KAIPULIN_PICOSECOND() = default;
 
-bool LASER_KAIPULIN_PICOSECOND::ask(const std::string &command)
-{
-    return exchange(command, waitMs, true) > 0;
-}
-
 bool LASER_KAIPULIN_PICOSECOND::readStatus(TLaserStatus &status, int mask)
 {
     if (mask & TLaserStatus::External)
-        status.ext = m_trigger;
+        status.ext = m_external ? 1 : 0;
+    const auto failed = [&status] {
+        status.error = true;
+        status.errorText.clear();
+        return false;
+    };
+    LaserTextLink::Reply reply;
     if (mask & TLaserStatus::Frequency) {
-        if (isExternal()) {
+        if (m_external) {
             status.prf = m_frequency;
         } else {
-            if (!ask("?RF\r\n"))
-                return statusFailed(status, false);
-            status.prf = saturateInt(replyInt(replyFrom(valueOffset)) * 1000.0);
+            if (!(reply = exchange("?RF\r\n")).ok)
+                return failed();
+            const long kilohertz = valueAfterKeyword(reply);
+            status.prf = LaserTextLink::toInt(kilohertz > LONG_MAX / 1000   ? LONG_MAX
+                                              : kilohertz < LONG_MIN / 1000 ? LONG_MIN
+                                                                            : kilohertz * 1000);
         }
     }
     if (mask & TLaserStatus::Power) {
-        if (isExternal()) {
+        if (m_external) {
             status.pwf = m_power;
         } else {
-            if (!ask("?PW\r\n"))
-                return statusFailed(status, false);
-            status.pwf = replyInt(replyFrom(valueOffset));
+            if (!(reply = exchange("?PW\r\n")).ok)
+                return failed();
+            status.pwf = LaserTextLink::toInt(valueAfterKeyword(reply));
         }
     }
     return true;
@@ -52,13 +63,14 @@ bool LASER_KAIPULIN_PICOSECOND::readStatus(TLaserStatus &status, int mask)
 
 bool LASER_KAIPULIN_PICOSECOND::setPower(double percent)
 {
-    const int p = clampPercent(percent, 0, 100);
-    if (isExternal()) {
+    if (std::isnan(percent))
+        return false;
+    const int p = int(qBound(0.0, percent, 100.0));
+    if (m_external) {
         m_power = p;
-        return cardPwm();
+        return sendRememberedPwm();
     }
-    ask(formatC("PW=%03d\r\n", p));
-    return true;
+    return send(formatC("PW=%03d\r\n", p));
 }
 
 bool LASER_KAIPULIN_PICOSECOND::setCurrent(double)
@@ -69,23 +81,12 @@ bool LASER_KAIPULIN_PICOSECOND::setCurrent(double)
 bool LASER_KAIPULIN_PICOSECOND::setFrequency(int hertz)
 {
     m_frequency = hertz;
-    if (isExternal())
-        return cardPwm();
+    if (m_external)
+        return sendRememberedPwm();
     return ask(formatC("RF=%04d\r\n", hertz / 1000));
-}
-
-bool LASER_KAIPULIN_PICOSECOND::setTriggerMode(bool external)
-{
-    m_trigger = external ? 1 : 0;
-    return true;
 }
 
 int LASER_KAIPULIN_PICOSECOND::getErrorStatus()
 {
     return ask("?RNS\r\n") ? 1 : 0;
-}
-
-const char *LASER_KAIPULIN_PICOSECOND::modelName() const
-{
-    return "LASER_KAIPULIN_PICOSECOND";
 }

@@ -1,53 +1,53 @@
 #include "lasers/LASER_LUOGEN_LNS532.h"
 
 #include "common/CLocaleFormat.h"
-#include "common/NamedLock.h"
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 
-namespace {
-constexpr quint8 waitMs = 20;
-}
+#include <cmath>
 
-LASER_LUOGEN_LNS532::LASER_LUOGEN_LNS532()
-    : SerialLaserModel(LUOGENLNS532Para::Type, NamedLock::get("LASER_LUOGEN_LNS532"), 0)
+namespace {
+
+const RKeywordLaser::Model luogen = {
+    "LASER_LUOGEN_LNS532", LUOGENLNS532Para::Type, 20, true, true,
+};
+
+} // namespace
+
+LASER_LUOGEN_LNS532::LASER_LUOGEN_LNS532() : RKeywordLaser(luogen)
 {
 }
 
 LASER_LUOGEN_LNS532::~LASER_LUOGEN_LNS532() = default;
 
-bool LASER_LUOGEN_LNS532::ask(const std::string &command)
-{
-    return exchange(command, waitMs) > 0;
-}
-
 bool LASER_LUOGEN_LNS532::readStatus(TLaserStatus &status, int mask)
 {
+    LaserTextLink::Reply reply;
     if (mask & TLaserStatus::Frequency) {
-        if (!ask("RF\r\n"))
+        if (!(reply = exchange("RF\r\n")).ok)
             return false;
-        status.prf = isExternal() ? m_frequency : replyInt(m_reply);
+        status.prf = m_external ? int(m_frequency) : LaserTextLink::leadingInt(reply.text);
     }
     if (mask & TLaserStatus::Power) {
-        if (!ask("RCS\r\n"))
+        if (!(reply = exchange("RCS\r\n")).ok)
             return false;
-        status.pwf = isExternal() ? m_power : replyInt(m_reply) / 10;
+        status.pwf = m_external ? int(m_power) : LaserTextLink::leadingInt(reply.text) / 10;
     }
     if (mask & TLaserStatus::Diode)
         status.dio = 0;
     if (mask & TLaserStatus::QSwitch)
         status.qsw = 0;
     if (mask & TLaserStatus::Shutter) {
-        if (!ask("RSS\r\n"))
+        if (!(reply = exchange("RSS\r\n")).ok)
             return false;
-        status.sht = replyInt(m_reply);
+        status.sht = LaserTextLink::leadingInt(reply.text);
     }
     if (mask & TLaserStatus::External)
-        status.ext = m_trigger;
+        status.ext = m_external ? 1 : 0;
     if (mask & TLaserStatus::Current2) {
-        if (!ask("RCR\r\n"))
+        if (!(reply = exchange("RCR\r\n")).ok)
             return false;
-        status.is = replyDouble(m_reply) / 10;
+        status.is = LaserTextLink::leadingDouble(reply.text) / 10;
         status.ia = status.is;
     }
     return true;
@@ -55,9 +55,11 @@ bool LASER_LUOGEN_LNS532::readStatus(TLaserStatus &status, int mask)
 
 bool LASER_LUOGEN_LNS532::setPower(double percent)
 {
-    m_power = clampPercent(percent, 10, 100);
-    if (isExternal())
-        return cardPwm(m_second);
+    if (std::isnan(percent))
+        return false;
+    m_power = int(qBound(10.0, percent, 100.0));
+    if (m_external)
+        return sendRememberedPwm();
     return ask(formatC("SC %d\r\n", m_power * 10));
 }
 
@@ -79,15 +81,9 @@ double LASER_LUOGEN_LNS532::getCurrent()
 bool LASER_LUOGEN_LNS532::setFrequency(int hertz)
 {
     m_frequency = hertz;
-    if (isExternal())
-        return cardPwm(m_second);
+    if (m_external)
+        return sendRememberedPwm();
     return ask(formatC("SF %d\r\n", hertz));
-}
-
-bool LASER_LUOGEN_LNS532::setLaserIndex(bool second)
-{
-    m_second = second;
-    return true;
 }
 
 bool LASER_LUOGEN_LNS532::setQSwitch(bool)
@@ -102,16 +98,12 @@ bool LASER_LUOGEN_LNS532::setShutter(bool open)
 
 bool LASER_LUOGEN_LNS532::setTriggerMode(bool external)
 {
-    m_trigger = external ? 1 : 0;
+    m_external = external;
     return ask(formatC("TRIG.MODE=%d\r\n", external ? 1 : 0));
 }
 
 double LASER_LUOGEN_LNS532::getTemperature()
 {
-    return ask("RHD\r\n") ? double(replyInt(m_reply)) : 0.0;
-}
-
-const char *LASER_LUOGEN_LNS532::modelName() const
-{
-    return "LASER_LUOGEN_LNS532";
+    const LaserTextLink::Reply reply = exchange("RHD\r\n");
+    return reply.ok ? double(LaserTextLink::leadingInt(reply.text)) : 0.0;
 }

@@ -1,12 +1,13 @@
 #pragma once
 
-// LUOGEN LNS532: "S" keywords set, "R" keywords read, 20 ms per reply,
-// under the model's exchange lock. The only model of its kind that knows
-// whether it is the second laser: that selects the card PWM's head.
+// LUOGEN LNS532: "SC" (the power in per mille), "SF", "SS", "TRIG.MODE="
+// set, "RF", "RCS", "RSS", "RCR", "RHD" read, 20 ms per reply. The only model
+// of its kind that knows whether it is the second laser: that selects the
+// card PWM's head.
 
-#include "lasers/SerialLaserModel.h"
+#include "lasers/RKeywordLaser.h"
 
-class LASER_LUOGEN_LNS532 : public SerialLaserModel
+class LASER_LUOGEN_LNS532 : public RKeywordLaser
 {
 public:
     LASER_LUOGEN_LNS532();
@@ -23,19 +24,10 @@ public:
     bool setCurrent(double amperes) override;
     double getCurrent() override;
     bool setFrequency(int hertz) override;
-    bool setLaserIndex(bool second) override;
     bool setQSwitch(bool on) override;
     bool setShutter(bool open) override;
     // Keeps the flag and tells the laser ("TRIG.MODE=1" external).
     bool setTriggerMode(bool external) override;
     // "RHD"; 0 when nothing came.
     double getTemperature() override;
-    const char *modelName() const override;
-
-    bool laserIndex() const { return m_second; }
-
-private:
-    bool ask(const std::string &command);
-
-    bool m_second = false;
 };

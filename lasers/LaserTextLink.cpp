@@ -9,7 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-LaserTextLink::LaserTextLink(const std::string &lockName) : m_lock(NamedLock::get(lockName))
+LaserTextLink::LaserTextLink(const std::string &lockName)
+    : m_lock(lockName.empty() ? nullptr : NamedLock::get(lockName))
 {
 }
 

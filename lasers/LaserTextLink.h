@@ -17,7 +17,8 @@ class NamedLock;
 class LaserTextLink
 {
 public:
-    // The exchange lock is the process's named lock of lockName.
+    // The exchange lock is the process's named lock of lockName; an empty
+    // name takes none.
     explicit LaserTextLink(const std::string &lockName);
 
     struct Reply

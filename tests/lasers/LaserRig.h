@@ -6,16 +6,16 @@
 // runners the driver tests share.
 
 #include "BadReplyCases.h"
+#include "LaserLineProbe.h"
 #include "RecordingScanner.h"
 
 #include "common/NamedLock.h"
-#include "lasers/SerialLaserModel.h"
+#include "lasers/UvSerialLaser.h"
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 #include "tools/lasersim/LaserSimRunner.h"
 
 #include <QElapsedTimer>
-#include <QThread>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -55,9 +55,9 @@ inline void checkUnderLoad(const std::function<void()> &check, int attempts = 8)
 class LaserRig
 {
 public:
-    LaserRig(std::unique_ptr<SerialLaserModel> driver, const TLaserUVPara &record,
+    LaserRig(std::unique_ptr<UvSerialLaser> driver, const TLaserUVPara &record,
              std::unique_ptr<LaserSimResponder> responder, const char *settings = "9600,N,8,1", int com = 3)
-        : laser(std::move(driver)), com(com)
+        : laser(std::move(driver)), com(com), line(sim, com, laser->transport())
     {
         ready = sim.addLaser(com, std::move(responder));
         laser->scanner = &scanner;
@@ -65,9 +65,8 @@ public:
                 && laser->connect();
     }
 
-    // What the driver wrote during fn. A bare line end (which the simulated
-    // lasers ignore) marks the end, so nothing the driver sent can still be
-    // on its way, and every answer has gone out, when this returns.
+    // What the driver wrote during fn, nothing included, also when fn
+    // leaves the port closed (it is opened for the probe's marker line).
     QByteArray sentDuring(const std::function<void()> &fn)
     {
         sim->clearRecords(com);
@@ -75,27 +74,12 @@ public:
         HIRS232 &port = laser->transport();
         const bool wasOpen = port.isOpen();
         if (!wasOpen && !port.reopen()) {
-            ADD_FAILURE() << "cannot reopen the port for the end mark";
+            ADD_FAILURE() << "cannot reopen the port for the marker";
             return sim->received(com);
         }
-        port.write("\n");
-        QElapsedTimer clock;
-        clock.start();
-        for (;;) {
-            const QList<LaserSimExchange> exchanges = sim->exchanges(com);
-            if (!exchanges.isEmpty() && exchanges.last().request == "\n")
-                break;
-            if (clock.elapsed() > 5000) {
-                ADD_FAILURE() << "the end mark never arrived";
-                break;
-            }
-            QThread::msleep(1);
-        }
+        const QByteArray sent = line.drained();
         if (!wasOpen)
             port.close();
-        QByteArray sent = sim->received(com);
-        if (sent.endsWith('\n'))
-            sent.chop(1);
         return sent;
     }
 
@@ -120,8 +104,9 @@ public:
 
     LaserSimRunner sim;
     RecordingScanner scanner;
-    std::unique_ptr<SerialLaserModel> laser;
+    std::unique_ptr<UvSerialLaser> laser;
     int com;
+    LaserLineProbe line;
     bool ready = false;
 };
 
@@ -130,7 +115,7 @@ public:
 struct SettingRow
 {
     const char *name;
-    std::function<double(SerialLaserModel &)> call;
+    std::function<double(UvSerialLaser &)> call;
     double result;
     QByteArray sent;
 };
@@ -223,9 +208,8 @@ inline bool waitedForLock(LaserRig &rig, const char *lockName, int holdMs, const
 }
 
 // The bad-reply table on one frequency query of a model, read through its
-// status read: each call returns within its wait, keeps at most ReplySize - 1
-// bytes, fails only when nothing arrived, and takes no value from broken
-// bytes.
+// status read: each call returns within its wait, fails only when nothing
+// arrived, and takes no value from broken bytes.
 struct BadReplyCheck
 {
     QByteArray match;    // the query the faults bend
@@ -261,7 +245,7 @@ inline void runBadReplies(LaserRig &rig, const BadReplyCheck &check)
             }
 
             EXPECT_LT(tookMs, check.waitMs + 250) << "returns within its wait";
-            EXPECT_LT(qstrlen(rig.laser->reply()), uint(SerialLaserModel::ReplySize));
+            EXPECT_LT(s.errorText.size(), 256) << "a reply keeps at most 255 bytes";
             EXPECT_EQ(result, c.anyByte) << "any reply counts; silence fails";
             EXPECT_EQ(s.error, !c.anyByte);
             if (c.anyByte) {
@@ -269,9 +253,6 @@ inline void runBadReplies(LaserRig &rig, const BadReplyCheck &check)
             } else {
                 EXPECT_EQ(s.errorText, check.silenceText);
                 EXPECT_EQ(s.prf, marker);
-            }
-            if (c.fillsBuffer) {
-                EXPECT_EQ(qstrlen(rig.laser->reply()), uint(SerialLaserModel::ReplySize - 1));
             }
         });
     }

@@ -19,7 +19,7 @@ const char *whichName(Which w)
     return names[w];
 }
 
-std::unique_ptr<SerialLaserModel> makeLaser(Which w)
+std::unique_ptr<UvSerialLaser> makeLaser(Which w)
 {
     switch (w) {
     case Haimuxing: return std::make_unique<LASER_HAIMUXING_NAMELESS>();
@@ -67,9 +67,9 @@ TEST(RKeywordLasers, RecordsNamesAndStartingState)
         auto laser = makeLaser(m.which);
         EXPECT_STREQ(laser->modelName(), m.modelName);
         EXPECT_EQ(makeRecord(m.which)->type, m.type);
-        EXPECT_FALSE(laser->isExternal());
-        EXPECT_EQ(laser->rememberedPower(), 95);
-        EXPECT_EQ(laser->rememberedFrequency(), 0);
+        EXPECT_FALSE(laser->isExternalTrigger());
+        EXPECT_EQ(laser->power(), 95);
+        EXPECT_EQ(laser->frequency(), 0);
         const Which other = m.which == Haimuxing ? Kaipulin : Haimuxing;
         EXPECT_FALSE(laser->configure(*makeRecord(other), 5, QStringLiteral("9600,N,8,1")));
         EXPECT_EQ(laser->port(), 0);
@@ -83,21 +83,21 @@ TEST(Haimuxing, Settings)
     auto rig = makeRig(Haimuxing);
     ASSERT_TRUE(rig->ready);
     runSettingRows(*rig, {
-        {"setPower(55.5)", [](SerialLaserModel &l) { return l.setPower(55.5); }, 1, "SFR 550\r\n"},
-        {"setPower(150)", [](SerialLaserModel &l) { return l.setPower(150); }, 1, "SFR 1000\r\n"},
-        {"remembered power", [](SerialLaserModel &l) { return l.rememberedPower(); }, 100, ""},
-        {"setDiode(true)", [](SerialLaserModel &l) { return l.setDiode(true); }, 1, ""},
-        {"setDiode(false)", [](SerialLaserModel &l) { return l.setDiode(false); }, 0, ""},
-        {"setCurrent(2.26)", [](SerialLaserModel &l) { return l.setCurrent(2.26); }, 1, "SC 23\r\n"},
-        {"setCurrent(-1)", [](SerialLaserModel &l) { return l.setCurrent(-1); }, 0, ""},
-        {"getCurrent", [](SerialLaserModel &l) { return l.getCurrent(); }, 2.3, "RCS\r\n"},
-        {"setFrequency(45000)", [](SerialLaserModel &l) { return l.setFrequency(45000); }, 1, "SF 45000\r\n"},
-        {"setQSwitch(true)", [](SerialLaserModel &l) { return l.setQSwitch(true); }, 1, "QSW=1\r\n"},
-        {"setShutter(false)", [](SerialLaserModel &l) { return l.setShutter(false); }, 1, "SS 0\r\n"},
-        {"setLaserIndex(true)", [](SerialLaserModel &l) { return l.setLaserIndex(true); }, 0, ""},
-        {"getTemperature", [](SerialLaserModel &l) { return l.getTemperature(); }, 0, ""},
-        {"getErrorStatus", [](SerialLaserModel &l) { return l.getErrorStatus(); }, 0, ""},
-        {"setTriggerMode(true)", [](SerialLaserModel &l) { return l.setTriggerMode(true); }, 1, ""},
+        {"setPower(55.5)", [](UvSerialLaser &l) { return l.setPower(55.5); }, 1, "SFR 550\r\n"},
+        {"setPower(150)", [](UvSerialLaser &l) { return l.setPower(150); }, 1, "SFR 1000\r\n"},
+        {"remembered power", [](UvSerialLaser &l) { return l.power(); }, 100, ""},
+        {"setDiode(true)", [](UvSerialLaser &l) { return l.setDiode(true); }, 1, ""},
+        {"setDiode(false)", [](UvSerialLaser &l) { return l.setDiode(false); }, 0, ""},
+        {"setCurrent(2.26)", [](UvSerialLaser &l) { return l.setCurrent(2.26); }, 1, "SC 23\r\n"},
+        {"setCurrent(-1)", [](UvSerialLaser &l) { return l.setCurrent(-1); }, 0, ""},
+        {"getCurrent", [](UvSerialLaser &l) { return l.getCurrent(); }, 2.3, "RCS\r\n"},
+        {"setFrequency(45000)", [](UvSerialLaser &l) { return l.setFrequency(45000); }, 1, "SF 45000\r\n"},
+        {"setQSwitch(true)", [](UvSerialLaser &l) { return l.setQSwitch(true); }, 1, "QSW=1\r\n"},
+        {"setShutter(false)", [](UvSerialLaser &l) { return l.setShutter(false); }, 1, "SS 0\r\n"},
+        {"setLaserIndex(true)", [](UvSerialLaser &l) { return l.setLaserIndex(true); }, 0, ""},
+        {"getTemperature", [](UvSerialLaser &l) { return l.getTemperature(); }, 0, ""},
+        {"getErrorStatus", [](UvSerialLaser &l) { return l.getErrorStatus(); }, 0, ""},
+        {"setTriggerMode(true)", [](UvSerialLaser &l) { return l.setTriggerMode(true); }, 1, ""},
     });
     EXPECT_TRUE(rig->scanner.spwm.isEmpty());
 }
@@ -131,7 +131,7 @@ TEST(Haimuxing, ClosedPortSilenceAndOddNumbers)
 {
     auto rig = makeRig(Haimuxing);
     ASSERT_TRUE(rig->ready);
-    SerialLaserModel &laser = *rig->laser;
+    UvSerialLaser &laser = *rig->laser;
 
     laser.closePort();
     TLaserStatus s;
@@ -182,21 +182,21 @@ TEST(Luogen, Settings)
     auto rig = makeRig(Luogen);
     ASSERT_TRUE(rig->ready);
     runSettingRows(*rig, {
-        {"setTriggerMode(false)", [](SerialLaserModel &l) { return l.setTriggerMode(false); }, 1,
+        {"setTriggerMode(false)", [](UvSerialLaser &l) { return l.setTriggerMode(false); }, 1,
          "TRIG.MODE=0\r\n"},
-        {"setPower(5)", [](SerialLaserModel &l) { return l.setPower(5); }, 1, "SC 100\r\n"},
-        {"remembered power", [](SerialLaserModel &l) { return l.rememberedPower(); }, 10, ""},
-        {"setPower(55.9)", [](SerialLaserModel &l) { return l.setPower(55.9); }, 1, "SC 550\r\n"},
-        {"setDiode(false)", [](SerialLaserModel &l) { return l.setDiode(false); }, 1, ""},
-        {"setCurrent(3)", [](SerialLaserModel &l) { return l.setCurrent(3); }, 1, ""},
-        {"getCurrent", [](SerialLaserModel &l) { return l.getCurrent(); }, 0, ""},
-        {"setFrequency(60000)", [](SerialLaserModel &l) { return l.setFrequency(60000); }, 1, "SF 60000\r\n"},
-        {"setQSwitch(true)", [](SerialLaserModel &l) { return l.setQSwitch(true); }, 1, ""},
-        {"setShutter(true)", [](SerialLaserModel &l) { return l.setShutter(true); }, 1, "SS 1\r\n"},
-        {"getTemperature", [](SerialLaserModel &l) { return l.getTemperature(); }, 28, "RHD\r\n"},
-        {"getErrorStatus", [](SerialLaserModel &l) { return l.getErrorStatus(); }, 0, ""},
-        {"setLaserIndex(true)", [](SerialLaserModel &l) { return l.setLaserIndex(true); }, 1, ""},
-        {"setTriggerMode(true)", [](SerialLaserModel &l) { return l.setTriggerMode(true); }, 1,
+        {"setPower(5)", [](UvSerialLaser &l) { return l.setPower(5); }, 1, "SC 100\r\n"},
+        {"remembered power", [](UvSerialLaser &l) { return l.power(); }, 10, ""},
+        {"setPower(55.9)", [](UvSerialLaser &l) { return l.setPower(55.9); }, 1, "SC 550\r\n"},
+        {"setDiode(false)", [](UvSerialLaser &l) { return l.setDiode(false); }, 1, ""},
+        {"setCurrent(3)", [](UvSerialLaser &l) { return l.setCurrent(3); }, 1, ""},
+        {"getCurrent", [](UvSerialLaser &l) { return l.getCurrent(); }, 0, ""},
+        {"setFrequency(60000)", [](UvSerialLaser &l) { return l.setFrequency(60000); }, 1, "SF 60000\r\n"},
+        {"setQSwitch(true)", [](UvSerialLaser &l) { return l.setQSwitch(true); }, 1, ""},
+        {"setShutter(true)", [](UvSerialLaser &l) { return l.setShutter(true); }, 1, "SS 1\r\n"},
+        {"getTemperature", [](UvSerialLaser &l) { return l.getTemperature(); }, 28, "RHD\r\n"},
+        {"getErrorStatus", [](UvSerialLaser &l) { return l.getErrorStatus(); }, 0, ""},
+        {"setLaserIndex(true)", [](UvSerialLaser &l) { return l.setLaserIndex(true); }, 1, ""},
+        {"setTriggerMode(true)", [](UvSerialLaser &l) { return l.setTriggerMode(true); }, 1,
          "TRIG.MODE=1\r\n"},
     });
     EXPECT_TRUE(rig->scanner.spwm.isEmpty());
@@ -234,7 +234,7 @@ TEST(Luogen, FailuresLeaveTheErrorAlone)
 {
     auto rig = makeRig(Luogen);
     ASSERT_TRUE(rig->ready);
-    SerialLaserModel &laser = *rig->laser;
+    UvSerialLaser &laser = *rig->laser;
     rig->addFault(LaserSimFault::Silence);
     TLaserStatus s = markedStatus();
     EXPECT_FALSE(laser.readStatus(s, 0x14));
@@ -272,19 +272,19 @@ TEST(Kaipulin, Settings)
     auto rig = makeRig(Kaipulin);
     ASSERT_TRUE(rig->ready);
     runSettingRows(*rig, {
-        {"setPower(7.9)", [](SerialLaserModel &l) { return l.setPower(7.9); }, 1, "PW=007\r\n"},
-        {"remembered power unchanged", [](SerialLaserModel &l) { return l.rememberedPower(); }, 95, ""},
-        {"setPower(120)", [](SerialLaserModel &l) { return l.setPower(120); }, 1, "PW=100\r\n"},
-        {"setFrequency(150000)", [](SerialLaserModel &l) { return l.setFrequency(150000); }, 1, "RF=0150\r\n"},
-        {"setCurrent(3)", [](SerialLaserModel &l) { return l.setCurrent(3); }, 1, ""},
-        {"setDiode(true)", [](SerialLaserModel &l) { return l.setDiode(true); }, 0, ""},
-        {"getCurrent", [](SerialLaserModel &l) { return l.getCurrent(); }, -1, ""},
-        {"setQSwitch(true)", [](SerialLaserModel &l) { return l.setQSwitch(true); }, 0, ""},
-        {"setShutter(true)", [](SerialLaserModel &l) { return l.setShutter(true); }, 0, ""},
-        {"getTemperature", [](SerialLaserModel &l) { return l.getTemperature(); }, -1, ""},
-        {"getErrorStatus", [](SerialLaserModel &l) { return l.getErrorStatus(); }, 1, "?RNS\r\n"},
-        {"setLaserIndex(true)", [](SerialLaserModel &l) { return l.setLaserIndex(true); }, 0, ""},
-        {"setTriggerMode(true)", [](SerialLaserModel &l) { return l.setTriggerMode(true); }, 1, ""},
+        {"setPower(7.9)", [](UvSerialLaser &l) { return l.setPower(7.9); }, 1, "PW=007\r\n"},
+        {"remembered power unchanged", [](UvSerialLaser &l) { return l.power(); }, 95, ""},
+        {"setPower(120)", [](UvSerialLaser &l) { return l.setPower(120); }, 1, "PW=100\r\n"},
+        {"setFrequency(150000)", [](UvSerialLaser &l) { return l.setFrequency(150000); }, 1, "RF=0150\r\n"},
+        {"setCurrent(3)", [](UvSerialLaser &l) { return l.setCurrent(3); }, 1, ""},
+        {"setDiode(true)", [](UvSerialLaser &l) { return l.setDiode(true); }, 0, ""},
+        {"getCurrent", [](UvSerialLaser &l) { return l.getCurrent(); }, -1, ""},
+        {"setQSwitch(true)", [](UvSerialLaser &l) { return l.setQSwitch(true); }, 0, ""},
+        {"setShutter(true)", [](UvSerialLaser &l) { return l.setShutter(true); }, 0, ""},
+        {"getTemperature", [](UvSerialLaser &l) { return l.getTemperature(); }, -1, ""},
+        {"getErrorStatus", [](UvSerialLaser &l) { return l.getErrorStatus(); }, 1, "?RNS\r\n"},
+        {"setLaserIndex(true)", [](UvSerialLaser &l) { return l.setLaserIndex(true); }, 0, ""},
+        {"setTriggerMode(true)", [](UvSerialLaser &l) { return l.setTriggerMode(true); }, 1, ""},
     });
     EXPECT_TRUE(rig->scanner.spwm.isEmpty());
 }
@@ -322,7 +322,7 @@ TEST(Kaipulin, ClosedPortWritesNowhere)
 {
     auto rig = makeRig(Kaipulin);
     ASSERT_TRUE(rig->ready);
-    SerialLaserModel &laser = *rig->laser;
+    UvSerialLaser &laser = *rig->laser;
     laser.closePort();
     TLaserStatus s;
     s.errorText = QStringLiteral("before");
@@ -358,7 +358,7 @@ TEST(RKeywordLasers, ExternalTriggerHandsPowerAndFrequencyToTheCard)
         SCOPED_TRACE(whichName(row.which));
         auto rig = makeRig(row.which);
         ASSERT_TRUE(rig->ready);
-        SerialLaserModel &laser = *rig->laser;
+        UvSerialLaser &laser = *rig->laser;
         RecordingScanner &scanner = rig->scanner;
         laser.setLaserIndex(true);
         rig->sentDuring([&] { laser.setTriggerMode(true); });
@@ -369,10 +369,10 @@ TEST(RKeywordLasers, ExternalTriggerHandsPowerAndFrequencyToTheCard)
             EXPECT_TRUE(laser.setFrequency(40000));
             EXPECT_EQ(scanner.spwm.last(), (Spwm{100, 100, 100, row.second, 1}));
             EXPECT_TRUE(laser.setFrequency(7)) << "not clamped";
-            EXPECT_EQ(laser.rememberedFrequency(), 7);
+            EXPECT_EQ(laser.frequency(), 7);
             EXPECT_TRUE(laser.setFrequency(100000));
             EXPECT_TRUE(laser.setPower(-5));
-            EXPECT_EQ(laser.rememberedPower(), row.minPower);
+            EXPECT_EQ(laser.power(), row.minPower);
             EXPECT_DOUBLE_EQ(scanner.spwm.last().width1, 80.0 * row.minPower / 100);
             EXPECT_TRUE(laser.setPower(250));
             EXPECT_EQ(scanner.spwm.last(), (Spwm{40, 80, 80, row.second, 1}));
@@ -381,8 +381,8 @@ TEST(RKeywordLasers, ExternalTriggerHandsPowerAndFrequencyToTheCard)
             EXPECT_FALSE(laser.setPower(30));
             EXPECT_FALSE(laser.setFrequency(50000));
             laser.scanner = &scanner;
-            EXPECT_EQ(laser.rememberedPower(), 30);
-            EXPECT_EQ(laser.rememberedFrequency(), 50000);
+            EXPECT_EQ(laser.power(), 30);
+            EXPECT_EQ(laser.frequency(), 50000);
         });
         EXPECT_TRUE(sent.isEmpty()) << sent.constData();
     }
@@ -395,11 +395,11 @@ TEST(RKeywordLasers, ExchangeLockByModelName)
     const struct {
         Which which;
         const char *lockName;
-        std::function<void(SerialLaserModel &)> call;
+        std::function<void(UvSerialLaser &)> call;
     } rows[] = {
-        {Haimuxing, "LASER_HAIMUXING_NAMELESS", [](SerialLaserModel &l) { l.setShutter(true); }},
-        {Luogen, "LASER_LUOGEN_LNS532", [](SerialLaserModel &l) { l.getTemperature(); }},
-        {Kaipulin, "LASER_KAIPULIN_PICOSECOND", [](SerialLaserModel &l) { l.setFrequency(90000); }},
+        {Haimuxing, "LASER_HAIMUXING_NAMELESS", [](UvSerialLaser &l) { l.setShutter(true); }},
+        {Luogen, "LASER_LUOGEN_LNS532", [](UvSerialLaser &l) { l.getTemperature(); }},
+        {Kaipulin, "LASER_KAIPULIN_PICOSECOND", [](UvSerialLaser &l) { l.setFrequency(90000); }},
     };
     for (const auto &row : rows) {
         auto rig = makeRig(row.which);
