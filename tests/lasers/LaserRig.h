@@ -66,21 +66,13 @@ public:
     }
 
     // What the driver wrote during fn, nothing included, also when fn
-    // leaves the port closed (it is opened for the probe's marker line).
+    // leaves the port closed (it is opened for the probe's marker lines).
     QByteArray sentDuring(const std::function<void()> &fn)
     {
+        drained(); // what earlier calls wrote has arrived and is off the record
         sim->clearRecords(com);
         fn();
-        HIRS232 &port = laser->transport();
-        const bool wasOpen = port.isOpen();
-        if (!wasOpen && !port.reopen()) {
-            ADD_FAILURE() << "cannot reopen the port for the marker";
-            return sim->received(com);
-        }
-        const QByteArray sent = line.drained();
-        if (!wasOpen)
-            port.close();
-        return sent;
+        return drained();
     }
 
     // Changes the simulated laser's state on the engine's thread.
@@ -102,6 +94,22 @@ public:
         sim->addFault(com, f);
     }
 
+private:
+    QByteArray drained()
+    {
+        HIRS232 &port = laser->transport();
+        const bool wasOpen = port.isOpen();
+        if (!wasOpen && !port.reopen()) {
+            ADD_FAILURE() << "cannot reopen the port for the marker";
+            return sim->received(com);
+        }
+        const QByteArray sent = line.drained();
+        if (!wasOpen)
+            port.close();
+        return sent;
+    }
+
+public:
     LaserSimRunner sim;
     RecordingScanner scanner;
     std::unique_ptr<UvSerialLaser> laser;
