@@ -1,5 +1,6 @@
 #include "tools/lasersim/LaserSimResponder.h"
 
+#include "tools/lasersim/LaserSimBellin.h"
 #include "tools/lasersim/LaserSimHuaeayspruce.h"
 #include "tools/lasersim/LaserSimHuaeayspruceOlive.h"
 #include "tools/lasersim/LaserSimRKeyword.h"
@@ -33,6 +34,7 @@ const struct {
      [] { return std::unique_ptr<LaserSimResponder>(new LaserSimRKeyword(LaserSimRKeyword::Luogen)); }},
     {"kaipulin",
      [] { return std::unique_ptr<LaserSimResponder>(new LaserSimRKeyword(LaserSimRKeyword::Kaipulin)); }},
+    {"bellin", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimBellin); }},
 };
 
 int hexDigit(QChar c)
