@@ -76,24 +76,12 @@ bool HIRS232::reopen()
     const std::string path = serialPortPath(name.toStdString());
     if (path.empty())
         return false;
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QString problem;
+    const int fd = m_serial.openLine(path, &problem);
     if (fd < 0) {
-        qCWarning(lcSerial, "%s: cannot open %s: %s", qPrintable(name), path.c_str(), strerror(errno));
+        qCWarning(lcSerial, "%s: %s (\"%s\")", qPrintable(name), qPrintable(problem), qPrintable(m_settings));
         return false;
     }
-    // A COM port has one owner at a time.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        qCWarning(lcSerial, "%s: %s is in use", qPrintable(name), path.c_str());
-        ::close(fd);
-        return false;
-    }
-    if (!m_serial.applyTo(fd)) {
-        qCWarning(lcSerial, "%s: %s refuses the settings \"%s\"", qPrintable(name), path.c_str(),
-                  qPrintable(m_settings));
-        ::close(fd);
-        return false;
-    }
-    ::tcflush(fd, TCIOFLUSH);
     m_fd = fd;
     m_isOpen = true;
     return true;

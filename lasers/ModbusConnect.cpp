@@ -7,9 +7,7 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <poll.h>
-#include <sys/file.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -104,24 +102,12 @@ bool ModbusConnect::open(int port, const QString &settings)
                   qPrintable(settings));
 
     const std::string path = serialPortPath(port);
-    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    QString problem;
+    const int fd = serial.openLine(path, &problem);
     if (fd < 0) {
-        qCWarning(lcModbus, "%s: cannot open %s: %s", qPrintable(name), path.c_str(), strerror(errno));
+        qCWarning(lcModbus, "%s: %s (\"%s\")", qPrintable(name), qPrintable(problem), qPrintable(settings));
         return false;
     }
-    // A COM port has one owner at a time.
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        qCWarning(lcModbus, "%s: %s is in use", qPrintable(name), path.c_str());
-        ::close(fd);
-        return false;
-    }
-    if (!serial.applyTo(fd)) {
-        qCWarning(lcModbus, "%s: %s refuses the settings \"%s\"", qPrintable(name), path.c_str(),
-                  qPrintable(settings));
-        ::close(fd);
-        return false;
-    }
-    ::tcflush(fd, TCIOFLUSH);
     m_fd = fd;
     m_port = port;
     m_serial = serial;

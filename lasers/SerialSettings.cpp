@@ -1,5 +1,10 @@
 #include "lasers/SerialSettings.h"
 
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -91,6 +96,27 @@ bool SerialSettings::read(const QString &text, QStringList *problems)
     else
         problem(QStringLiteral("stop bits \"%1\"").arg(fields.value(3)));
     return valid;
+}
+
+int SerialSettings::openLine(const std::string &path, QString *problem) const
+{
+    const QString name = QString::fromStdString(path);
+    auto fail = [&](int fd, const QString &why) {
+        if (fd >= 0)
+            ::close(fd);
+        if (problem)
+            *problem = why;
+        return -1;
+    };
+    const int fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(fd, QStringLiteral("cannot open %1: %2").arg(name, QString::fromLocal8Bit(strerror(errno))));
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return fail(fd, QStringLiteral("%1 is in use").arg(name));
+    if (!applyTo(fd))
+        return fail(fd, QStringLiteral("%1 refuses the settings").arg(name));
+    ::tcflush(fd, TCIOFLUSH);
+    return fd;
 }
 
 bool SerialSettings::applyTo(int fd) const

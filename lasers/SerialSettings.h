@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <QtGlobal>
+#include <string>
 #include <termios.h>
 
 class SerialSettings
@@ -32,6 +33,10 @@ public:
     bool toTermios(termios &tio) const;
     // The same on a descriptor; false when it refuses the settings.
     bool applyTo(int fd) const;
+    // Opens the device for this process alone (a COM port has one owner at a
+    // time) with these settings, input and output flushed. The descriptor
+    // (non-blocking, close-on-exec), or -1 with the reason in problem.
+    int openLine(const std::string &path, QString *problem) const;
 
     // The termios speed code of a baud rate, 0 when there is none.
     static unsigned speedCode(qint32 baud);

@@ -4,6 +4,7 @@
 #include "tools/lasersim/LaserSimTelnetServer.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
@@ -161,4 +162,24 @@ TEST(HITelnet, ServesAnyThreadOneExchangeAtATime)
     const QList<QByteArray> texts = server.commandTexts();
     EXPECT_EQ(texts.count("A\r\n"), 4);
     EXPECT_EQ(texts.count("B\r\n"), 4);
+}
+
+TEST(HITelnet, LasersimServesATelnetLaserByHand)
+{
+    QProcess program;
+    program.start(QStringLiteral(LASERSIM_PATH), {QStringLiteral("--telnet"), QStringLiteral("0")});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(program.waitForReadyRead(5000));
+    const QByteArray banner = program.readLine().trimmed();
+    ASSERT_TRUE(banner.startsWith("lasersim telnet laser on 127.0.0.1:"));
+    HITelnet telnet;
+    telnet.setHost(QStringLiteral("127.0.0.1"), banner.mid(banner.lastIndexOf(':') + 1).toInt());
+    KWait::setTimeScale(0.3);
+    ASSERT_TRUE(telnet.telnetConnect());
+    char reply[64];
+    EXPECT_EQ(command(telnet, "LaserStart\r\n", reply, sizeof reply), 12);
+    EXPECT_STREQ(reply, "setsucceed\r\n");
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitCode(), 0);
 }

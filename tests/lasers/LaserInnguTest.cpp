@@ -12,6 +12,8 @@
 #include "tools/lasersim/LaserSimRunner.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
 
+#include <QFileInfo>
+#include <QProcess>
 #include <QThread>
 #include <climits>
 #include <cmath>
@@ -510,4 +512,27 @@ TEST_F(LaserInngu, PauseAfterEachRequest)
     for (int i = 1; i < graceRequests.size(); ++i)
         EXPECT_GE(graceRequests.at(i).timeNs - graceRequests.at(i - 1).timeNs, qint64(Grace::PauseMs) * 1000000)
             << i;
+}
+
+TEST_F(LaserInngu, LasersimServesAModbusSlaveByHand)
+{
+    QProcess program;
+    program.start(QStringLiteral(LASERSIM_PATH), {QStringLiteral("--com"), QStringLiteral("7"),
+                                                  QStringLiteral("--modbus-slave"), QStringLiteral("1"),
+                                                  QStringLiteral("--register"), QStringLiteral("0x10=220")});
+    ASSERT_TRUE(program.waitForStarted(5000));
+    ASSERT_TRUE(program.waitForReadyRead(5000));
+    EXPECT_TRUE(program.readLine().startsWith("lasersim Modbus slave 1 serving"));
+    Grace laser;
+    ASSERT_TRUE(connectGrace(laser, 7));
+    EXPECT_EQ(laser.getPower(), 220.0);
+    laser.closePort();
+    QByteArray printed;
+    while (!printed.contains("\n") && program.waitForReadyRead(3000))
+        printed += program.readAll();
+    EXPECT_EQ(printed, QByteArray("modbus <- 01 03 00 10 00 01 85 cf\n"));
+    program.terminate();
+    ASSERT_TRUE(program.waitForFinished(5000));
+    EXPECT_EQ(program.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo(QString::fromLocal8Bit(qgetenv("VARNOK_SERIAL_DIR")) + "/COM7").isSymLink());
 }

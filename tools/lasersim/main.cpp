@@ -2,13 +2,18 @@
 // a named responder until interrupted.
 
 #include "tools/lasersim/LaserSimEngine.h"
+#include "tools/lasersim/LaserSimModbusSlave.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
+#include "tools/lasersim/LaserSimTelnetServer.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <cstdio>
+#include <functional>
+#include <memory>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -90,6 +95,82 @@ bool parseFault(const QString &spec, LaserSimFault *fault)
     return true;
 }
 
+// Prints what the telnet laser or the Modbus slave took since the last look.
+void printNewRequests(QCoreApplication &app, const std::function<QList<QByteArray>()> &taken, const char *prefix,
+                      bool hex)
+{
+    auto *timer = new QTimer(&app);
+    auto printed = std::make_shared<int>(0);
+    QObject::connect(timer, &QTimer::timeout, &app, [=] {
+        const QList<QByteArray> all = taken();
+        for (int i = *printed; i < all.size(); ++i)
+            std::printf("%s <- %s\n", prefix,
+                        hex ? all.at(i).toHex(' ').constData() : qPrintable(LaserSimResponder::encode(all.at(i))));
+        *printed = all.size();
+        std::fflush(stdout);
+    });
+    timer->start(100);
+}
+
+int serveTelnet(QCoreApplication &app, const QString &portText)
+{
+    bool ok = false;
+    const uint port = portText.toUInt(&ok);
+    LaserSimTelnetServer server;
+    if (!ok || port > 65535 || !server.start(quint16(port))) {
+        std::fprintf(stderr, "lasersim: cannot listen on 127.0.0.1:%s\n", qPrintable(portText));
+        return 1;
+    }
+    printNewRequests(app, [&server] { return server.commandTexts(); }, "telnet", false);
+    quitOnSignals(app);
+    std::printf("lasersim telnet laser on 127.0.0.1:%u\n", unsigned(server.port()));
+    std::fflush(stdout);
+    return app.exec();
+}
+
+int serveModbusSlave(QCoreApplication &app, int com, const QString &idText, const QString &dir, int baud,
+                     const QStringList &registers)
+{
+    bool ok = false;
+    const int id = idText.toInt(&ok);
+    if (!ok || id < 1 || id > 247) {
+        std::fprintf(stderr, "lasersim: --modbus-slave wants a slave id 1..247\n");
+        return 2;
+    }
+    LaserSimModbusSlave slave(id);
+    if (!dir.isEmpty())
+        slave.setSerialDir(dir);
+    for (const QString &pair : registers) {
+        const QStringList parts = pair.split(QLatin1Char('='));
+        bool regOk = false;
+        bool valueOk = false;
+        const int reg = parts.value(0).toInt(&regOk, 0);
+        const uint value = parts.value(1).toUInt(&valueOk, 0);
+        if (parts.size() != 2 || !regOk || !valueOk || value > 0xFFFF) {
+            std::fprintf(stderr, "lasersim: --register wants REG=VALUE, not \"%s\"\n", qPrintable(pair));
+            return 2;
+        }
+        slave.setRegister(reg, quint16(value));
+    }
+    if (!slave.start(com, baud)) {
+        std::fprintf(stderr, "lasersim: cannot serve a Modbus slave on COM%d (is socat installed?)\n", com);
+        return 1;
+    }
+    printNewRequests(
+        app,
+        [&slave] {
+            QList<QByteArray> out;
+            for (const LaserSimModbusSlave::Request &r : slave.requests())
+                out.append(r.bytes);
+            return out;
+        },
+        "modbus", true);
+    quitOnSignals(app);
+    std::printf("lasersim Modbus slave %d serving %s\n", id, qPrintable(slave.nearPath()));
+    std::fflush(stdout);
+    return app.exec();
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -122,8 +203,19 @@ int main(int argc, char **argv)
         QStringLiteral("spec"));
     const QCommandLineOption scaleOption(QStringLiteral("time-scale"), QStringLiteral("Factor on every delay."),
                                          QStringLiteral("factor"), QStringLiteral("1"));
+    const QCommandLineOption telnetOption(QStringLiteral("telnet"),
+                                          QStringLiteral("Serve a telnet laser on 127.0.0.1:<port> instead (0: any)."),
+                                          QStringLiteral("port"));
+    const QCommandLineOption modbusOption(QStringLiteral("modbus-slave"),
+                                          QStringLiteral("Serve COM<n> with a libmodbus slave of this id instead."),
+                                          QStringLiteral("id"));
+    const QCommandLineOption baudOption(QStringLiteral("baud"), QStringLiteral("The Modbus slave's baud rate."),
+                                        QStringLiteral("rate"), QStringLiteral("9600"));
+    const QCommandLineOption registerOption(QStringLiteral("register"),
+                                            QStringLiteral("A Modbus register's first value, REG=VALUE."),
+                                            QStringLiteral("pair"));
     parser.addOptions({comOption, responderOption, listOption, dirOption, replyOption, fallbackOption, delayOption,
-                       faultOption, scaleOption});
+                       faultOption, scaleOption, telnetOption, modbusOption, baudOption, registerOption});
     parser.process(app);
 
     if (parser.isSet(listOption)) {
@@ -131,12 +223,17 @@ int main(int argc, char **argv)
             std::printf("%s\n", qPrintable(name));
         return 0;
     }
+    if (parser.isSet(telnetOption))
+        return serveTelnet(app, parser.value(telnetOption));
     bool ok = false;
     const int com = parser.value(comOption).toInt(&ok);
     if (!ok || com < 1) {
         std::fprintf(stderr, "lasersim: --com <n> (1 or more) is required\n");
         return 2;
     }
+    if (parser.isSet(modbusOption))
+        return serveModbusSlave(app, com, parser.value(modbusOption), parser.value(dirOption),
+                                parser.value(baudOption).toInt(), parser.values(registerOption));
     std::unique_ptr<LaserSimResponder> responder = LaserSimResponder::create(parser.value(responderOption));
     if (!responder) {
         std::fprintf(stderr, "lasersim: no responder \"%s\" (--list names them)\n",
