@@ -5,6 +5,12 @@
 
 #include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <thread>
@@ -90,6 +96,41 @@ TEST(HITelnet, NoConnectionIsReportedAndSendsNothing)
     }
     telnet.setHost(QStringLiteral("127.0.0.1"), 70000);
     EXPECT_FALSE(telnet.telnetConnect());
+}
+
+// A service that takes no connection (its queue is full, so the kernel drops
+// the handshake): connect gives up after its 3 s.
+TEST(HITelnet, ConnectGivesUpAfterThreeSeconds)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 0), 0);
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr *>(&address), &length), 0);
+    // Fill the accept queue with connections nobody accepts.
+    std::vector<int> waiting;
+    for (int i = 0; i < 4; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        ::connect(fd, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        waiting.push_back(fd);
+    }
+    QThread::msleep(100);
+
+    HITelnet telnet;
+    telnet.setHost(QStringLiteral("127.0.0.1"), ntohs(address.sin_port));
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_FALSE(telnet.telnetConnect());
+    EXPECT_GE(clock.elapsed(), HITelnet::ConnectTimeoutMs - 50);
+    EXPECT_LT(clock.elapsed(), HITelnet::ConnectTimeoutMs + 1500);
+    EXPECT_FALSE(telnet.isConnected());
+    for (int fd : waiting)
+        ::close(fd);
+    ::close(listener);
 }
 
 // Each command waits its 300 ms and takes what came; a reply longer than
