@@ -23,17 +23,6 @@ bool connectTo(HITelnet &telnet, const LaserSimTelnetServer &server)
     return telnet.telnetConnect();
 }
 
-// A port that nothing listens on.
-quint16 closedPort()
-{
-    LaserSimTelnetServer probe;
-    if (!probe.start())
-        return 1;
-    const quint16 port = probe.port();
-    probe.stop();
-    return port;
-}
-
 int command(HITelnet &telnet, const char *text, char *reply, int size)
 {
     std::memset(reply, 0, size_t(size));
@@ -75,7 +64,7 @@ TEST(HITelnet, ConnectGreetsWithUserStatusAndCommandsGetTheirReplies)
 
 TEST(HITelnet, NoConnectionIsReportedAndSendsNothing)
 {
-    const quint16 port = closedPort();
+    const quint16 port = LaserSimTelnetServer::unusedPort();
     HITelnet telnet;
     telnet.setHost(QStringLiteral("127.0.0.1"), port);
     QElapsedTimer clock;

@@ -30,16 +30,6 @@ void connectLaser(LASER_BELLIN_TELNET &laser, LaserSimTelnetServer &server)
     server.clearCommands();
 }
 
-quint16 closedPort()
-{
-    LaserSimTelnetServer probe;
-    if (!probe.start())
-        return 1;
-    const quint16 port = probe.port();
-    probe.stop();
-    return port;
-}
-
 } // namespace
 
 TEST(LaserBellinTelnet, ConnectRecordAndTheLifecycle)
@@ -173,7 +163,7 @@ TEST(LaserBellinTelnet, NoServerSilenceAndAClosedConnection)
 {
     {
         LASER_BELLIN_TELNET laser;
-        ASSERT_TRUE(configure(laser, closedPort()));
+        ASSERT_TRUE(configure(laser, LaserSimTelnetServer::unusedPort()));
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(laser.connect());

@@ -101,6 +101,16 @@ quint16 LaserSimTelnetServer::port() const
     return m_port;
 }
 
+quint16 LaserSimTelnetServer::unusedPort()
+{
+    LaserSimTelnetServer probe;
+    if (!probe.start())
+        return 1;
+    const quint16 port = probe.port();
+    probe.stop();
+    return port;
+}
+
 void LaserSimTelnetServer::setMode(Mode mode)
 {
     QMutexLocker locker(&m_mutex);

@@ -37,6 +37,8 @@ public:
     bool start(quint16 port = 0);
     void stop();
     quint16 port() const;
+    // A loopback port that nothing listens on (one that was free a moment ago).
+    static quint16 unusedPort();
 
     void setMode(Mode mode);
     void setReply(const QByteArray &reply);        // default "setsucceed\r\n"
