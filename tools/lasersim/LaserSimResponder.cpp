@@ -1,12 +1,16 @@
 #include "tools/lasersim/LaserSimResponder.h"
 
+#include "tools/lasersim/LaserSimAioDsh355.h"
 #include "tools/lasersim/LaserSimBellin.h"
+#include "tools/lasersim/LaserSimGraceBlazer.h"
 #include "tools/lasersim/LaserSimHuaeayspruce.h"
 #include "tools/lasersim/LaserSimHuaeayspruceOlive.h"
+#include "tools/lasersim/LaserSimJptSeal355.h"
 #include "tools/lasersim/LaserSimRKeyword.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
 #include "tools/lasersim/LaserSimSpPulseo355.h"
 #include "tools/lasersim/LaserSimUvKeyword.h"
+#include "tools/lasersim/LaserSimYppGn20.h"
 
 namespace {
 
@@ -35,6 +39,10 @@ const struct {
     {"kaipulin",
      [] { return std::unique_ptr<LaserSimResponder>(new LaserSimRKeyword(LaserSimRKeyword::Kaipulin)); }},
     {"bellin", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimBellin); }},
+    {"aio-dsh355", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimAioDsh355); }},
+    {"grace-blazer", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimGraceBlazer); }},
+    {"jpt-seal355", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimJptSeal355); }},
+    {"ypp-gn20", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimYppGn20); }},
 };
 
 int hexDigit(QChar c)

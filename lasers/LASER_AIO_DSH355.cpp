@@ -1,0 +1,216 @@
+#include "lasers/LASER_AIO_DSH355.h"
+
+#include "app/TMessageBox.h"
+#include "lasers/TLaserStatus.h"
+#include "lasers/TLaserUVPara.h"
+
+#include <cmath>
+
+namespace {
+
+// Expected reply lengths in characters, CR included.
+constexpr int powerReply = 16;
+constexpr int frequencyReply = 10;
+constexpr int currentReply = 6;
+constexpr int switchReply = 8;
+constexpr int byteRead = 15;
+constexpr int wordRead = 17;
+constexpr int frequencyRead = 19;
+
+constexpr int valueOffset = 8; // text position of a read reply's first data byte
+
+int hexDigit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+} // namespace
+
+LASER_AIO_DSH355::LASER_AIO_DSH355() : ByteFrameLaser("LASER_AIO_DSH355", AIOSDH355Para::Type, std::string(), 0)
+{
+}
+
+QByteArray LASER_AIO_DSH355::frame(quint8 function, quint8 channel, quint8 reg, quint32 data, int dataBytes)
+{
+    dataBytes = qBound(0, dataBytes, 4);
+    QByteArray bytes;
+    bytes.append(char(function)).append(char(dataBytes)).append(char(channel)).append(char(reg));
+    for (int i = dataBytes - 1; i >= 0; --i)
+        bytes.append(char((data >> (8 * i)) & 0xFF));
+    quint16 sum = 0;
+    for (const char b : bytes)
+        sum = quint16(sum + quint8(b));
+    bytes.append(char(sum >> 8)).append(char(sum & 0xFF));
+    return bytes.toHex().toUpper() + '\r';
+}
+
+quint32 LASER_AIO_DSH355::replyValue(const LaserTextLink::Reply &reply, int dataBytes)
+{
+    quint32 value = 0;
+    for (int i = 0; i < dataBytes; ++i) {
+        const int at = valueOffset + 2 * i;
+        if (at + 1 >= reply.count || at + 1 >= int(sizeof reply.text))
+            break;
+        const int hi = hexDigit(reply.text[at]);
+        const int lo = hexDigit(reply.text[at + 1]);
+        value = (value << 8) | quint32(hi < 0 || lo < 0 ? 0 : hi * 16 + lo);
+    }
+    return value;
+}
+
+LaserTextLink::Reply LASER_AIO_DSH355::request(const QByteArray &frame, int expectedLength)
+{
+    if (frame.isEmpty())
+        return LaserTextLink::Reply();
+    const LaserTextLink::Reply reply = exchangeFrame(frame, expectedLength);
+    if (!reply.ok)
+        TMessageBox::warning(QString(), QStringLiteral("激光器没有接收到数据！"));
+    return reply;
+}
+
+void LASER_AIO_DSH355::write(quint8 reg, quint32 value, int dataBytes, int expectedLength, quint8 channel)
+{
+    request(frame(0x00, channel, reg, value, dataBytes), expectedLength);
+}
+
+quint32 LASER_AIO_DSH355::read(quint8 reg, int dataBytes, int expectedLength, quint8 channel)
+{
+    const LaserTextLink::Reply reply = request(frame(0x01, channel, reg, 0, 0), expectedLength);
+    return reply.ok ? replyValue(reply, dataBytes) : 0;
+}
+
+bool LASER_AIO_DSH355::setPower(double percent)
+{
+    if (std::isnan(percent))
+        return false;
+    m_power = int(qBound(10.0, percent, 100.0));
+    if (m_external)
+        return sendRememberedPwm();
+    write(Power, quint32(m_power * 10), 2, powerReply);
+    return true;
+}
+
+bool LASER_AIO_DSH355::setFrequency(int hertz)
+{
+    m_frequency = hertz;
+    if (m_external)
+        return sendRememberedPwm();
+    write(Frequency, quint32(qBound(0, hertz, 2000000)), 3, frequencyReply);
+    return true;
+}
+
+bool LASER_AIO_DSH355::setCurrent(double amperes)
+{
+    if (std::isnan(amperes))
+        return false;
+    const double a = qBound(0.0, amperes, 100.0);
+    const int channel = m_channel;
+    write(CurrentSetpoint, quint32(a * 100), 2, currentReply, quint8(channel));
+    m_setpoint[channel] = a;
+    return true;
+}
+
+double LASER_AIO_DSH355::currentSetpoint(int channel) const
+{
+    return channel >= 0 && channel < 3 ? m_setpoint[channel].load() : 0.0;
+}
+
+bool LASER_AIO_DSH355::setDiode(bool on)
+{
+    write(Diode, on ? 1 : 0, 1, switchReply, quint8(m_channel.load()));
+    return true;
+}
+
+bool LASER_AIO_DSH355::setShutter(bool open)
+{
+    write(Shutter, open ? 1 : 0, 1, switchReply);
+    return true;
+}
+
+bool LASER_AIO_DSH355::setTriggerMode(bool external)
+{
+    m_external = external;
+    write(ExternalTrigger, external ? 1 : 0, 1, switchReply);
+    return false;
+}
+
+bool LASER_AIO_DSH355::setPC(bool on)
+{
+    write(PulseController, on ? 1 : 0, 1, switchReply);
+    return true;
+}
+
+bool LASER_AIO_DSH355::setAOM(bool on)
+{
+    write(Aom, on ? 1 : 0, 1, switchReply);
+    return true;
+}
+
+bool LASER_AIO_DSH355::setQSwitch(bool)
+{
+    return true;
+}
+
+bool LASER_AIO_DSH355::getDiodeState()
+{
+    return read(Diode, 1, byteRead) != 0;
+}
+
+double LASER_AIO_DSH355::getCurrent()
+{
+    return read(CurrentReading, 2, wordRead, quint8(m_channel.load())) / 100.0;
+}
+
+double LASER_AIO_DSH355::getPower()
+{
+    return read(Power, 2, wordRead) / 10.0;
+}
+
+int LASER_AIO_DSH355::getFrequency()
+{
+    return int(read(Frequency, 3, frequencyRead)); // three bytes: always within int
+}
+
+double LASER_AIO_DSH355::getTemperature()
+{
+    return 0.0;
+}
+
+bool LASER_AIO_DSH355::reserved37(int channel)
+{
+    if (channel < 0 || channel > 2)
+        return false; // the laser has three channels; another would address no setpoint
+    m_channel = channel;
+    return true;
+}
+
+bool LASER_AIO_DSH355::readStatus(TLaserStatus &status, int mask)
+{
+    if (mask & TLaserStatus::Diode)
+        status.dio = getDiodeState() ? 1 : 0;
+    if (mask & TLaserStatus::QSwitch)
+        status.qsw = int(read(PulseController, 1, byteRead));
+    if (mask & TLaserStatus::Shutter)
+        status.sht = int(read(Shutter, 1, byteRead));
+    if (mask & TLaserStatus::External)
+        status.ext = int(read(Aom, 1, byteRead));
+    if (mask & TLaserStatus::Frequency)
+        status.prf = m_external ? m_frequency.load() : getFrequency();
+    if (mask & TLaserStatus::Power)
+        status.pwf = m_external ? m_power.load() : int(getPower());
+    if (mask & (TLaserStatus::Current | TLaserStatus::Current2)) {
+        const int channel = m_channel;
+        const double measured = getCurrent();
+        status.ia = measured;
+        // Channels 1 and 2 both look at the setpoint of channel 1 to tell whether one was set.
+        const double setpoint = channel == 0 ? m_setpoint[0].load() : m_setpoint[1].load();
+        status.is = setpoint <= 0 ? measured : m_setpoint[channel].load();
+    }
+    return true;
+}

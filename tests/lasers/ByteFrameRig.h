@@ -1,0 +1,120 @@
+#pragma once
+
+// A byte-frame laser on COM<com>, served by its lasersim responder, with the
+// driver configured, opened and connected; and the tables its tests run:
+// driver calls with the exact bytes each puts on the line, and the bad
+// replies of BadReplyCases.h read back byte by byte.
+
+#include "BadReplyCases.h"
+#include "LaserLineProbe.h"
+
+#include "lasers/TLaserUVPara.h"
+
+#include <QElapsedTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace ByteFrame {
+
+constexpr int generousWaitMs = 100; // for tests that are not about the laser's timing
+
+template <class Laser, class Responder>
+struct Rig
+{
+    LaserSimRunner sim;
+    int com;
+    Laser laser;
+    LaserLineProbe line;
+
+    Rig(int com, const TLaserUVPara &para, const char *settings) : com(com), line(sim, com, laser.transport())
+    {
+        EXPECT_TRUE(sim.addLaser(com, std::make_unique<Responder>()));
+        EXPECT_TRUE(laser.configure(para, com, QString::fromLatin1(settings)));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        laser.setMinimumWait(generousWaitMs);
+    }
+
+    void onLaser(const std::function<void(Responder &)> &fn) { line.template onLaser<Responder>(fn); }
+    template <class T>
+    T fromLaser(const std::function<T(Responder &)> &fn)
+    {
+        T value{};
+        onLaser([&](Responder &r) { value = fn(r); });
+        return value;
+    }
+};
+
+// One driver call: the bytes it must put on the line and its result.
+template <class Laser>
+struct CommandCase
+{
+    const char *name;
+    std::function<double(Laser &)> call;
+    QByteArray sent;
+    double result;
+};
+
+template <class Rig, class Laser>
+void runCommandCases(Rig &rig, const std::vector<CommandCase<Laser>> &cases)
+{
+    for (const CommandCase<Laser> &c : cases) {
+        SCOPED_TRACE(c.name);
+        double result = std::numeric_limits<double>::quiet_NaN();
+        EXPECT_EQ(rig.line.sentBy([&] { result = c.call(rig.laser); }).toHex(' '), c.sent.toHex(' '));
+        EXPECT_DOUBLE_EQ(result, c.result);
+    }
+}
+
+inline QByteArray hex(const char *text)
+{
+    return QByteArray::fromHex(text);
+}
+
+// Each bad reply to the query that begins with match: the call returns
+// within its wait and its value is what decode makes of the bytes that
+// arrived within the wait, cut to the reply buffer; afterwards the next
+// query gets its own answer. decode reads a position past its bytes as 0.
+template <class Rig>
+void runBadReplies(Rig &rig, const QByteArray &match, const std::function<double()> &query,
+                   const std::function<double(const QByteArray &)> &decode, int replyBuffer, double good,
+                   const std::function<void(const BadReplyCase &, bool anyByte)> &also = {})
+{
+    ASSERT_EQ(query(), good) << "the clean answer";
+    for (const BadReplyCase &c : badReplyCases(generousWaitMs)) {
+        SCOPED_TRACE(c.name);
+        rig.sim->clearRecords(rig.com);
+        rig.sim->clearFaults(rig.com);
+        LaserSimFault fault = c.fault;
+        fault.match = match;
+        rig.sim->addFault(rig.com, fault);
+        QElapsedTimer clock;
+        clock.start();
+        const double value = query();
+        EXPECT_LT(clock.elapsed(), generousWaitMs + 400) << "returns within its wait";
+        ASSERT_TRUE(rig.sim->waitForExchanges(rig.com, 1, 3000));
+        const QByteArray planned = rig.sim->exchanges(rig.com).first().planned;
+        QByteArray arrived;
+        if (c.fault.kind == LaserSimFault::Split)
+            arrived = planned.left(c.fault.at);
+        else if (c.anyByte)
+            arrived = planned;
+        EXPECT_EQ(value, decode(arrived.left(replyBuffer)));
+        if (also)
+            also(c, !arrived.isEmpty());
+
+        rig.sim->clearFaults(rig.com);
+        EXPECT_EQ(query(), good) << "the next query gets its own answer";
+    }
+}
+
+// The reply's byte at index, 0 past its end.
+inline quint8 byteAt(const QByteArray &bytes, int index)
+{
+    return index < bytes.size() ? quint8(bytes.at(index)) : 0;
+}
+
+} // namespace ByteFrame
