@@ -6,7 +6,6 @@
 #include "lasers/TLaserStatus.h"
 #include "tools/lasersim/LaserSimAioDsh355.h"
 
-#include <QFile>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -22,14 +21,8 @@ struct AioRig : Rig<L, Sim>
 {
     explicit AioRig(int com = 3) : Rig<L, Sim>(com, AIOSDH355Para(), "115200,N,8,1") {}
 
-    void setRegister(quint8 reg, int channel, quint32 value)
-    {
-        onLaser([=](Sim &r) { r.setValue(reg, channel, value); });
-    }
-    quint32 registerValue(quint8 reg, int channel = 0)
-    {
-        return fromLaser<quint32>([=](Sim &r) { return r.value(reg, channel); });
-    }
+    void setRegister(quint8 reg, int channel, quint32 v) { setValue(reg, channel, v); }
+    quint32 registerValue(quint8 reg, int channel = 0) { return value(reg, channel); }
 };
 
 // The laser's own reading of a frame: bytes as hex text with their sum.
@@ -60,23 +53,6 @@ LaserTextLink::Reply reply(const QByteArray &bytes)
 }
 
 } // namespace
-
-TEST(LASER_AIO_DSH355, ConfigureTakesOnlyItsRecord)
-{
-    L laser;
-    EXPECT_STREQ(laser.modelName(), "LASER_AIO_DSH355");
-    EXPECT_FALSE(laser.configure(JPTSEAL355Para(), 3, QStringLiteral("115200,N,8,1")));
-    EXPECT_TRUE(laser.configure(AIOSDH355Para(), 3, QStringLiteral("115200,N,8,1")));
-    EXPECT_EQ(laser.port(), 3);
-    EXPECT_EQ(laser.settings(), QStringLiteral("115200,N,8,1"));
-    EXPECT_EQ(laser.channel(), 0);
-    EXPECT_EQ(laser.power(), 0);
-    EXPECT_EQ(laser.frequency(), 0);
-
-    AioRig rig; // sends without an exchange lock
-    rig.laser.setShutter(true);
-    EXPECT_FALSE(QFile::exists(qEnvironmentVariable("VARNOK_LOCK_DIR") + QStringLiteral("/LASER_AIO_DSH355.lock")));
-}
 
 TEST(LASER_AIO_DSH355, CommandsOnTheLine)
 {
@@ -387,4 +363,27 @@ TEST(LASER_AIO_DSH355, RepliesAreWaitedFor20Ms)
     rig.setRegister(0x55, 0, 500);
     rig.laser.setMinimumWait(0);
     rig.line.expectWait(150, 20, [&] { return rig.laser.getPower() == 50.0; });
+}
+
+TEST(LaserSimAioDsh355, AnswersItsFrames)
+{
+    const auto setup = [](Sim &laser) { laser.setValue(0x10, 0, 1); };
+    const std::vector<AnswerCase> cases = {
+        {"write echoed", "00010066010068\r", "00010066010068\r", 15},
+        {"lower-case write", "00020055006400bb\r", "00020055006400BB\r", 17},
+        {"read", "010000100011\r", "01010010010013\r", 13},
+        {"LF of a CR LF line passed over", "\n010000100011\r", "01010010010013\r", 14},
+        {"read of channel 2", "010002120015\r", text("01 02 02 12 00 00"), 13},
+        {"wrong sum", "00010066010069\r", "", 15},
+        {"odd length", "0001006601006\r", "", 14},
+        {"not hex", "0001006601XX68\r", "", 15},
+        {"unknown register", "00010030010032\r", "", 15},
+        {"channel 3", "010003100014\r", "", 13},
+        {"channel 1 of a register without channels", "010001550057\r", "", 13},
+        {"write of the wrong width", "0002006600010069\r", "", 17},
+        {"read carrying data", "01010055010058\r", "", 15},
+        {"marker line", "#1\r", "", 3},
+        {"incomplete", "0001006601", "", 0},
+    };
+    expectAnswers<Sim>("aio-dsh355", setup, cases);
 }

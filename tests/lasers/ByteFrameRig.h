@@ -46,6 +46,18 @@ struct Rig
         onLaser([&](Responder &r) { value = fn(r); });
         return value;
     }
+    // The responder's setValue and value, on the engine's thread.
+    template <class... Args>
+    void setValue(Args... args)
+    {
+        onLaser([=](Responder &r) { r.setValue(args...); });
+    }
+    template <class... Args>
+    auto value(Args... args) -> decltype(std::declval<Responder &>().value(args...))
+    {
+        using T = decltype(std::declval<Responder &>().value(args...));
+        return fromLaser<T>([=](Responder &r) { return r.value(args...); });
+    }
 };
 
 // One driver call: the bytes it must put on the line and its result.
@@ -108,6 +120,33 @@ void runBadReplies(Rig &rig, const QByteArray &match, const std::function<double
 
         rig.sim->clearFaults(rig.com);
         EXPECT_EQ(query(), good) << "the next query gets its own answer";
+    }
+}
+
+// A request to a responder of its own, the bytes it takes and its answer.
+struct AnswerCase
+{
+    const char *name;
+    QByteArray request;
+    QByteArray answer;
+    int taken;
+};
+
+// Each case on a fresh responder prepared by setup; the responder is known
+// to lasersim by name.
+template <class Responder>
+void expectAnswers(const char *name, const std::function<void(Responder &)> &setup,
+                   const std::vector<AnswerCase> &cases)
+{
+    EXPECT_TRUE(LaserSimResponder::names().contains(QLatin1String(name)));
+    for (const AnswerCase &c : cases) {
+        SCOPED_TRACE(c.name);
+        Responder laser;
+        if (setup)
+            setup(laser);
+        LaserSimAnswer answer;
+        EXPECT_EQ(laser.respond(c.request, answer), c.taken);
+        EXPECT_EQ(answer.bytes.toHex(' '), c.answer.toHex(' '));
     }
 }
 

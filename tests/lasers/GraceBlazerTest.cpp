@@ -5,9 +5,7 @@
 #include "lasers/TLaserStatus.h"
 #include "tools/lasersim/LaserSimGraceBlazer.h"
 
-#include <QFile>
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -21,15 +19,6 @@ using Sim = LaserSimGraceBlazer;
 struct GraceRig : Rig<L, Sim>
 {
     explicit GraceRig(int com = 3) : Rig<L, Sim>(com, TGraceBlazerPara(), "19200,N,8,1") {}
-
-    void setValue(quint8 command, quint32 value)
-    {
-        onLaser([=](Sim &r) { r.setValue(command, value); });
-    }
-    quint32 value(quint8 command)
-    {
-        return fromLaser<quint32>([=](Sim &r) { return r.value(command); });
-    }
 };
 
 // A request frame as the laser checks it.
@@ -39,20 +28,6 @@ QByteArray frame(int lengthCode, int command, const char *data)
 }
 
 } // namespace
-
-TEST(LASER_GRACE_BLAZER, ConfigureTakesOnlyItsRecordAndTheModelsLock)
-{
-    L laser;
-    EXPECT_STREQ(laser.modelName(), "LASER_GRACE_BLAZER");
-    EXPECT_FALSE(laser.configure(AIOSDH355Para(), 3, QStringLiteral("19200,N,8,1")));
-    EXPECT_TRUE(laser.configure(TGraceBlazerPara(), 3, QStringLiteral("19200,N,8,1")));
-    EXPECT_EQ(laser.power(), 95);
-    EXPECT_EQ(laser.frequency(), 0);
-
-    GraceRig rig;
-    rig.laser.setShutter(true);
-    EXPECT_TRUE(QFile::exists(qEnvironmentVariable("VARNOK_LOCK_DIR") + QStringLiteral("/LASER_GRACE_BLAZER.lock")));
-}
 
 TEST(LASER_GRACE_BLAZER, CommandsOnTheLine)
 {
@@ -298,12 +273,11 @@ TEST(LASER_GRACE_BLAZER, TwoLasersShareTheExchangeLock)
 
 TEST(LaserSimGraceBlazer, AnswersItsFrames)
 {
-    const struct {
-        const char *name;
-        QByteArray request;
-        QByteArray answer;
-        int taken;
-    } cases[] = {
+    const auto setup = [](Sim &laser) {
+        LaserSimAnswer answer;
+        laser.respond(hex("1A 06 AA 23 00 01 86 A0 B2 EF F0"), answer);
+    };
+    const std::vector<AnswerCase> cases = {
         {"setting echoed", hex("1A 06 AA 1E 00 01 A9 EF F0"), hex("1A 06 AA 1E 00 01 A9 EF F0"), 9},
         {"frequency setting", hex("1A 06 AA 23 00 01 86 A0 B2 EF F0"), hex("1A 06 AA 23 00 01 86 A0 B2 EF F0"), 11},
         {"frequency query", hex("1A 03 AA 93 00 00 20 EF F0"), Sim::frame(7, 0x93, hex("00 01 86 A0")), 9},
@@ -314,14 +288,5 @@ TEST(LaserSimGraceBlazer, AnswersItsFrames)
         {"incomplete", hex("1A 06 AA 1E 00"), "", 0},
         {"noise before a frame", "#1\r\n" + hex("1A"), "", 4},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        Sim laser;
-        LaserSimAnswer answer;
-        laser.respond(hex("1A 06 AA 23 00 01 86 A0 B2 EF F0"), answer);
-        answer = LaserSimAnswer();
-        EXPECT_EQ(laser.respond(c.request, answer), c.taken);
-        EXPECT_EQ(answer.bytes.toHex(' '), c.answer.toHex(' '));
-    }
-    EXPECT_TRUE(LaserSimResponder::names().contains(QStringLiteral("grace-blazer")));
+    expectAnswers<Sim>("grace-blazer", setup, cases);
 }

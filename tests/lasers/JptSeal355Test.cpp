@@ -5,7 +5,6 @@
 #include "lasers/TLaserStatus.h"
 #include "tools/lasersim/LaserSimJptSeal355.h"
 
-#include <QFile>
 #include <cmath>
 
 using namespace ByteFrame;
@@ -18,15 +17,6 @@ using Sim = LaserSimJptSeal355;
 struct JptRig : Rig<L, Sim>
 {
     explicit JptRig(int com = 3) : Rig<L, Sim>(com, JPTSEAL355Para(), "19200,N,8,1") {}
-
-    void setValue(quint8 command, quint32 value)
-    {
-        onLaser([=](Sim &r) { r.setValue(command, value); });
-    }
-    quint32 value(quint8 command)
-    {
-        return fromLaser<quint32>([=](Sim &r) { return r.value(command); });
-    }
 };
 
 QByteArray setting(int command, quint32 data)
@@ -40,20 +30,6 @@ QByteArray query(int command)
 }
 
 } // namespace
-
-TEST(LASER_JPT_SEAL355, ConfigureTakesOnlyItsRecordAndTheModelsLock)
-{
-    L laser;
-    EXPECT_STREQ(laser.modelName(), "LASER_JPT_SEAL355");
-    EXPECT_FALSE(laser.configure(TGraceBlazerPara(), 3, QStringLiteral("19200,N,8,1")));
-    EXPECT_TRUE(laser.configure(JPTSEAL355Para(), 3, QStringLiteral("19200,N,8,1")));
-    EXPECT_EQ(laser.power(), 95);
-    EXPECT_FALSE(laser.isCardPwm());
-
-    JptRig rig;
-    rig.laser.setShutter(true);
-    EXPECT_TRUE(QFile::exists(qEnvironmentVariable("VARNOK_LOCK_DIR") + QStringLiteral("/LASER_JPT_SEAL355.lock")));
-}
 
 TEST(LASER_JPT_SEAL355, CommandsOnTheLine)
 {
@@ -216,12 +192,11 @@ TEST(LASER_JPT_SEAL355, RepliesAreWaitedFor20Ms)
 
 TEST(LaserSimJptSeal355, AnswersItsFrames)
 {
-    const struct {
-        const char *name;
-        QByteArray request;
-        QByteArray answer;
-        int taken;
-    } cases[] = {
+    const auto setup = [](Sim &laser) {
+        laser.setValue(0x01, 20);
+        laser.setValue(0x0A, 120);
+    };
+    const std::vector<AnswerCase> cases = {
         {"setting echoed", hex("FE EF FF 02 02 32 00 00 00 00 93"), hex("FE EF FF 02 02 32 00 00 00 00 93"), 11},
         {"frequency query", hex("FE EF FF 01 01 00 00 00 00 00 A1"), hex("FE EF FF 01 01 14 00 00 00 00 B5"), 11},
         {"current query", hex("FE EF FF 01 0F 00 00 00 00 00 AF"), hex("FE EF FF 01 0F 78 00 00 00 00 D7"), 11},
@@ -231,14 +206,5 @@ TEST(LaserSimJptSeal355, AnswersItsFrames)
         {"incomplete", hex("FE EF FF 02 02 32"), "", 0},
         {"noise before a frame", "#1\r\n" + hex("FE EF"), "", 4},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        Sim laser;
-        laser.setValue(0x01, 20);
-        laser.setValue(0x0A, 120);
-        LaserSimAnswer answer;
-        EXPECT_EQ(laser.respond(c.request, answer), c.taken);
-        EXPECT_EQ(answer.bytes.toHex(' '), c.answer.toHex(' '));
-    }
-    EXPECT_TRUE(LaserSimResponder::names().contains(QStringLiteral("jpt-seal355")));
+    expectAnswers<Sim>("jpt-seal355", setup, cases);
 }

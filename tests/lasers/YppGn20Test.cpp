@@ -5,7 +5,6 @@
 #include "lasers/TLaserStatus.h"
 #include "tools/lasersim/LaserSimYppGn20.h"
 
-#include <QFile>
 #include <cmath>
 
 using namespace ByteFrame;
@@ -18,15 +17,6 @@ using Sim = LaserSimYppGn20;
 struct YppRig : Rig<L, Sim>
 {
     explicit YppRig(int com = 3) : Rig<L, Sim>(com, LASER_YPP_GN_20Para(), "115200,N,8,1") {}
-
-    void setValue(quint8 group, quint8 command, int value)
-    {
-        onLaser([=](Sim &r) { r.setValue(group, command, value); });
-    }
-    int value(quint8 group, quint8 command)
-    {
-        return fromLaser<int>([=](Sim &r) { return r.value(group, command); });
-    }
 };
 
 QByteArray frame(int group, int command, const char *data)
@@ -35,20 +25,6 @@ QByteArray frame(int group, int command, const char *data)
 }
 
 } // namespace
-
-TEST(LASER_YPP_GN_20, ConfigureTakesOnlyItsRecordAndSendsWithoutALock)
-{
-    L laser;
-    EXPECT_STREQ(laser.modelName(), "LASER_YPP_GN_20");
-    EXPECT_FALSE(laser.configure(JPTSEAL355Para(), 3, QStringLiteral("115200,N,8,1")));
-    EXPECT_TRUE(laser.configure(LASER_YPP_GN_20Para(), 3, QStringLiteral("115200,N,8,1")));
-    EXPECT_EQ(laser.power(), 95);
-    EXPECT_FALSE(laser.isExternalTrigger());
-
-    YppRig rig;
-    rig.laser.setShutter(true);
-    EXPECT_FALSE(QFile::exists(qEnvironmentVariable("VARNOK_LOCK_DIR") + QStringLiteral("/LASER_YPP_GN_20.lock")));
-}
 
 TEST(LASER_YPP_GN_20, CommandsOnTheLine)
 {
@@ -215,12 +191,12 @@ TEST(LASER_YPP_GN_20, RepliesAreWaitedFor20Ms)
 
 TEST(LaserSimYppGn20, AnswersItsFrames)
 {
-    const struct {
-        const char *name;
-        QByteArray request;
-        QByteArray answer;
-        int taken;
-    } cases[] = {
+    const auto setup = [](Sim &laser) {
+        laser.setValue(0x46, 0x20, 500);
+        laser.setValue(0x46, 0x32, 1);
+        laser.setValue(0x41, 0x7F, 42);
+    };
+    const std::vector<AnswerCase> cases = {
         {"setting echoed", hex("55 46 2D 03 00 01 00 01 00"), hex("55 46 2D 03 00 01 00 01 00"), 9},
         {"frequency query", hex("55 46 1F 03 00 00 00 00 00"), hex("55 46 1F 03 00 F4 01 F5 00"), 9},
         {"state follows the shutter", hex("55 46 5D 03 00 00 00 00 00"), hex("55 46 5D 03 00 40 00 40 00"), 9},
@@ -232,15 +208,5 @@ TEST(LaserSimYppGn20, AnswersItsFrames)
         {"incomplete", hex("55 46 2D 03"), "", 0},
         {"noise before a frame", "#1\r\n" + hex("55"), "", 4},
     };
-    for (const auto &c : cases) {
-        SCOPED_TRACE(c.name);
-        Sim laser;
-        laser.setValue(0x46, 0x20, 500);
-        laser.setValue(0x46, 0x32, 1);
-        laser.setValue(0x41, 0x7F, 42);
-        LaserSimAnswer answer;
-        EXPECT_EQ(laser.respond(c.request, answer), c.taken);
-        EXPECT_EQ(answer.bytes.toHex(' '), c.answer.toHex(' '));
-    }
-    EXPECT_TRUE(LaserSimResponder::names().contains(QStringLiteral("ypp-gn20")));
+    expectAnswers<Sim>("ypp-gn20", setup, cases);
 }

@@ -1,7 +1,7 @@
-// The frames of the byte-frame lasers against a golden table, each row's
-// bytes also computed by an independent Python function from the frame's
-// fields, so that a slip in the table and the same slip in the driver
-// cannot agree.
+// What the byte-frame lasers share: their records, names and locks, and
+// their frames against a golden table, each row's bytes also computed by an
+// independent Python function from the frame's fields, so that a slip in
+// the table and the same slip in the driver cannot agree.
 
 #include "ByteFrameRig.h"
 
@@ -14,6 +14,7 @@
 #include "tools/lasersim/LaserSimJptSeal355.h"
 #include "tools/lasersim/LaserSimYppGn20.h"
 
+#include <QFile>
 #include <QMap>
 #include <QProcess>
 
@@ -143,4 +144,42 @@ TEST(ByteFrameLasers, GoldenFrames)
                                                                           : ypp.line;
         EXPECT_EQ(line.sentBy(row.call).toHex(' '), row.frame.toHex(' ')) << "the driver against the table";
     }
+}
+
+namespace {
+
+template <class Laser, class Responder>
+void expectModel(const TLaserUVPara &own, const char *settings, const char *name, int power, bool locked)
+{
+    SCOPED_TRACE(name);
+    TLaserUVPara foreign(own.type == 22 ? 18 : 22);
+    Laser laser;
+    EXPECT_STREQ(laser.modelName(), name);
+    EXPECT_FALSE(laser.configure(foreign, 3, QString::fromLatin1(settings)));
+    EXPECT_EQ(laser.port(), 0) << "a foreign record leaves the driver without port";
+    EXPECT_TRUE(laser.configure(own, 3, QString::fromLatin1(settings)));
+    EXPECT_EQ(laser.port(), 3);
+    EXPECT_EQ(laser.settings(), QString::fromLatin1(settings));
+    EXPECT_EQ(laser.power(), power);
+    EXPECT_EQ(laser.frequency(), 0);
+    EXPECT_FALSE(laser.isExternalTrigger());
+
+    Rig<Laser, Responder> rig(3, own, settings);
+    EXPECT_EQ(rig.line.sentBy([&] { rig.laser.setShutter(true); }).isEmpty(), false);
+    const QString lockFile = qEnvironmentVariable("VARNOK_LOCK_DIR") + QLatin1Char('/') + QLatin1String(name)
+                             + QStringLiteral(".lock");
+    EXPECT_EQ(QFile::exists(lockFile), locked) << "the exchange lock is the model's name";
+}
+
+} // namespace
+
+TEST(ByteFrameLasers, RecordsNamesAndLocks)
+{
+    expectModel<LASER_AIO_DSH355, LaserSimAioDsh355>(AIOSDH355Para(), "115200,N,8,1", "LASER_AIO_DSH355", 0, false);
+    expectModel<LASER_GRACE_BLAZER, LaserSimGraceBlazer>(TGraceBlazerPara(), "19200,N,8,1", "LASER_GRACE_BLAZER", 95,
+                                                         true);
+    expectModel<LASER_JPT_SEAL355, LaserSimJptSeal355>(JPTSEAL355Para(), "19200,N,8,1", "LASER_JPT_SEAL355", 95,
+                                                       true);
+    expectModel<LASER_YPP_GN_20, LaserSimYppGn20>(LASER_YPP_GN_20Para(), "115200,N,8,1", "LASER_YPP_GN_20", 95,
+                                                  false);
 }
