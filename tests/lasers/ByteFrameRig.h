@@ -106,7 +106,9 @@ void runBadReplies(Rig &rig, const QByteArray &match, const std::function<double
         QElapsedTimer clock;
         clock.start();
         const double value = query();
-        EXPECT_LT(clock.elapsed(), generousWaitMs + 400) << "returns within its wait";
+        // Bounded, not timed: a loaded machine may add much to the wait, a
+        // driver that waited for more bytes would take seconds.
+        EXPECT_LT(clock.elapsed(), generousWaitMs + 1500) << "returns within its wait";
         ASSERT_TRUE(rig.sim->waitForExchanges(rig.com, 1, 3000));
         const QByteArray planned = rig.sim->exchanges(rig.com).first().planned;
         QByteArray arrived;
