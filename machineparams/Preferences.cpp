@@ -13,7 +13,15 @@
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
 #include "machineparams/CGlobalParameter.h"
+#include "automation/CapPara.h"
+#include "automation/DualPlatAutoProcess.h"
+#include "flycut/Fly2DCutPara.h"
+#include "flycut/FlyCutPara.h"
 #include "layers/CUserParaConfig.h"
+#include "machineparams/CDualPlatformParaManager.h"
+#include "machineparams/CFly2DCutParaManager.h"
+#include "machineparams/CFlyCutParaManager.h"
+#include "machineparams/CapParaManager.h"
 #include "machineparams/JQFile.h"
 #include "vision/CGalvoCalib.h"
 #include "vision/CPowerCheckNew.h"
@@ -129,4 +137,70 @@ void Preferences::loadGlobalParameters()
     const QJsonObject object = readTable(5);
     if (object.contains(QStringLiteral("globalParameter")))
         CGlobalParaManager::instance()->fromJson(object.value(QStringLiteral("globalParameter")).toObject());
+}
+
+bool Preferences::saveCapParameters()
+{
+    CapPara *cap = CapPara::instance();
+    QJsonObject object;
+    object.insert(QStringLiteral("CapParameter"), cap->toJson());
+    if (!writeTable(3, object))
+        return false;
+    if (cap->isSave()) {
+        qInfo().noquote() << tr("卷料参数保存成功");
+        cap->setIsSave(false);
+    }
+    return true;
+}
+
+void Preferences::capParaInit()
+{
+    const QJsonObject object = readTable(3);
+    if (object.contains(QStringLiteral("CapParameter")))
+        CapParaManager::instance()->fromJson(object.value(QStringLiteral("CapParameter")).toObject());
+}
+
+bool Preferences::saveDualPlatformParameters()
+{
+    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    QJsonObject object;
+    object.insert(QStringLiteral("DualPlatformParameter"), dual->toJson());
+    if (!writeTable(4, object))
+        return false;
+    if (dual->isSave()) {
+        qInfo().noquote() << tr("双平台参数保存成功");
+        dual->setIsSave(false);
+    }
+    return true;
+}
+
+void Preferences::dualPlatformInit()
+{
+    const QJsonObject object = readTable(4);
+    if (object.contains(QStringLiteral("DualPlatformParameter")))
+        CDualPlatformParaManager::instance()->fromJson(object.value(QStringLiteral("DualPlatformParameter")).toObject());
+}
+
+bool Preferences::saveFlyParameters()
+{
+    Fly2DCutPara *fly2D = Fly2DCutPara::instance();
+    QJsonObject object;
+    object.insert(QStringLiteral("fly2DCutParameter"), fly2D->toJson());
+    object.insert(QStringLiteral("flyCutParameter"), FlyCutPara::instance()->toJson());
+    if (!writeTable(6, object))
+        return false;
+    if (fly2D->isSave()) {
+        qInfo().noquote() << tr("飞行参数保存成功");
+        fly2D->setIsSave(false);
+    }
+    return true;
+}
+
+void Preferences::flyParaInit()
+{
+    const QJsonObject object = readTable(6);
+    if (object.contains(QStringLiteral("fly2DCutParameter")))
+        CFly2DCutParaManager::instance()->fromJson(object.value(QStringLiteral("fly2DCutParameter")).toObject());
+    if (object.contains(QStringLiteral("flyCutParameter")))
+        CFlyCutParaManager::instance()->fromJson(object.value(QStringLiteral("flyCutParameter")).toObject());
 }

@@ -32,6 +32,21 @@ public slots:
     bool saveGlobalParameters();
     // Table 5's "globalParameter" into CGlobalParaManager.
     void loadGlobalParameters();
+    // Table 3: {"CapParameter": CapPara::toJson()}; logs "卷料参数保存成功" and
+    // clears CapPara's isSave when it was set.
+    bool saveCapParameters();
+    // Table 3's "CapParameter" into CapParaManager.
+    void capParaInit();
+    // Table 4: {"DualPlatformParameter": DualPlatAutoProcess::toJson()}; logs
+    // "双平台参数保存成功" and clears DualPlatAutoProcess's isSave when it was set.
+    bool saveDualPlatformParameters();
+    // Table 4's "DualPlatformParameter" into CDualPlatformParaManager.
+    void dualPlatformInit();
+    // Table 6 from Fly2DCutPara and FlyCutPara; logs "飞行参数保存成功" and
+    // clears Fly2DCutPara's isSave when it was set.
+    bool saveFlyParameters();
+    // Table 6's "fly2DCutParameter", then "flyCutParameter", into their managers.
+    void flyParaInit();
 
 private:
     // Indented JSON text of the table's object into the store; logs the failure.

@@ -10,7 +10,8 @@ committed; everything outside the regions is written by hand.
 
 Table columns, one row per property in the back-end's declared order:
   name     property name of the back-end (and JSON key unless json= says otherwise)
-  type     int, bool, double, text, intlist, doublelist, boollist
+  type     int, bool, double, text, intlist, doublelist, boollist, stringlist
+           (stringlist only for run-time properties)
   default  C++ value; "computed" leaves it to the hand-written constructor
   load     position in the manager's fromJson order, or "-" for a run-time
            property of the back-end that is never stored
@@ -33,6 +34,7 @@ from generate import locked_accessors, plain_accessors, replace_regions, setter 
 CPP = {
     "int": "int", "bool": "bool", "double": "double", "text": "QString",
     "intlist": "QList<int>", "doublelist": "QList<double>", "boollist": "QList<bool>",
+    "stringlist": "QStringList",
 }
 ELEMENT = {"intlist": "int", "doublelist": "double", "boollist": "bool"}
 READ = {
@@ -188,7 +190,7 @@ class Group:
     texts silently under their mutex)."""
 
     def __init__(self, manager, backend, table, text_signal=False, backend_dir="machineparams",
-                 layer_lists=False, sync_order=None, refresh_order=None):
+                 layer_lists=False, sync_order=None, refresh_order=None, round_order=None):
         self.manager = manager
         self.backend = backend
         self.backend_dir = backend_dir
@@ -206,6 +208,10 @@ class Group:
         by_name = {r.name: r for r in self.rows}
         self.sync_order = [by_name[n] for n in sync_order] if sync_order else self.mgr_order
         self.refresh_order = self.mgr_order if refresh_order is None else [by_name[n] for n in refresh_order]
+        self.round_order = [r for r in self.rows if r.round]
+        if round_order:
+            assert sorted(round_order) == sorted(r.name for r in self.round_order), manager
+            self.round_order = [by_name[n] for n in round_order]
 
     def default(self, r, manager):
         if self.layer_lists:
@@ -274,7 +280,7 @@ class Group:
 
     def round_values(self):
         return ['    %s(ParamAccess::roundedC(%s(), "%s"));' % (setter(r.name), r.name, r.round)
-                for r in self.rows if r.round]
+                for r in self.round_order]
 
     def manager_regions(self):
         regions = {"accessors": self.manager_tables().definitions(), "fromJson": self.from_json()}
@@ -751,6 +757,163 @@ laserStabyTime       int     0      14
 powerCheckFreq       int     0      15
 """
 
+# Coil production (automation/): the back-end's 59 properties; the manager
+# holds 53 in its load order, of which it loads and stores 51 (the piece
+# counters are copied, never stored).
+CAP = """
+coilWidth                      double  0.0     1   round=%.3f
+coilArea                       double  0.0     -
+backMargin                     double  0.0     5   round=%.3f
+frontMargin                    double  0.0     6   round=%.3f
+cylinderOffDelay               double  300.0   3   round=%.3f
+cylinderOnDelay                double  300.0   4   round=%.3f
+knifeDownDelay                 double  300.0   9   round=%.3f
+knifeUpDelay                   double  300.0   10  round=%.3f
+blowAirDelay                   double  300.0   11  round=%.3f
+rotate                         bool    false   7
+pullOutMatrial                 bool    false   8
+knifeLast                      bool    false   12
+coilToCoil                     bool    false   13
+useOffset                      bool    false   14
+detectKnife                    bool    false   15
+useLayerPara                   bool    false   16
+useSplitCompositionLaserCheck  bool    false   17
+markSpeed                      double  1000.0  18  round=%.3f
+turnCnt                        int     1       19
+repeatCnt                      int     1       20
+reduceExpand                   bool    false   21
+reduceExpandX                  double  0.0     22  round=%.3f
+reduceExpandY                  double  0.0     23  round=%.3f
+reduceExpandX2                 double  0.0     24  round=%.3f
+reduceExpandY2                 double  0.0     25  round=%.3f
+smallDrillRepeatCountPlus      int     0       26
+smallDrillSize                 double  0.5     27  round=%.3f
+useFinishCountPause            bool    false   28
+finishCountPause               int     0       29
+finishFilePause                bool    false   30
+capCutOnePause                 bool    false   31
+workMode                       int     0       32
+knifeLastMatrialMode           bool    false   33
+useOrdinateCut                 bool    false   34
+multSectionCut                 int     0       35
+fillTypeLength                 int     0       36
+markCountType                  int     0       37
+sectionLen                     double  0.0     38  round=%.3f
+markWidthOffset                double  0.0     39  round=%.3f
+markWidthOffset2               double  0.0     40  round=%.3f
+markCircleDistance             double  1.0     41  round=%.3f
+markThreeOffset                double  100.0   42  round=%.3f
+markUseFill                    bool    false   43
+fillDistance                   double  0.01    44  round=%.3f
+createRepeatCount              double  1.0     45  round=%.3f
+firstZeroX                     double  0.0     46  round=%.3f
+firstZeroY                     double  0.0     47  round=%.3f
+secondZeroX                    double  0.0     48  round=%.3f
+secondZeroY                    double  0.0     49  round=%.3f
+distance                       double  200.0   50  round=%.3f
+distance2                      double  200.0   51  round=%.3f
+coilDistance                   double  0.0     2   round=%.3f
+rollArea                       double  0.0     -
+processCount                   int     0       52  noload
+processCountResidue            int     0       53  noload
+continueMove                   bool    false   -
+pullOutStep                    double  1.0     -
+enableBtnCtrl                  bool    false   -
+isSave                         bool    false   -
+"""
+
+
+def cap_group():
+    rounded = ["coilDistance", "coilWidth", "cylinderOffDelay", "cylinderOnDelay", "backMargin", "frontMargin",
+               "blowAirDelay", "markSpeed", "reduceExpandX", "reduceExpandY", "reduceExpandX2", "reduceExpandY2",
+               "smallDrillSize", "sectionLen", "markWidthOffset", "markWidthOffset2", "markCircleDistance",
+               "markThreeOffset", "fillDistance", "createRepeatCount", "firstZeroX", "firstZeroY", "secondZeroX",
+               "secondZeroY", "distance", "distance2",
+               # stored here as well, so rounded like every stored decimal
+               "knifeDownDelay", "knifeUpDelay"]
+    group = Group("CapParaManager", "CapPara", CAP, backend_dir="automation", round_order=rounded)
+    assert len(group.rows) == 59 and len(group.mgr_order) == 53 and len(group.load_order) == 51
+    return group
+
+
+# Two-platform production (automation/): the back-end's 34 properties; the
+# manager holds the 24 stored ones in their key order.
+DUAL = """
+offsetX                          double      0.0       3   round=%.3f
+offsetY                          double      0.0       4   round=%.3f
+numberX                          int         1         1
+numberY                          int         1         2
+locPosAbsX1                      double      0.0       5   round=%.3f
+locPosAbsY1                      double      0.0       6   round=%.3f
+locPosAbsX2                      double      0.0       7   round=%.3f
+locPosAbsY2                      double      0.0       8   round=%.3f
+unLoadPosAbsX1                   double      0.0       9   round=%.3f
+unLoadPosAbsY1                   double      0.0       10  round=%.3f
+unLoadPosAbsX2                   double      0.0       11  round=%.3f
+unLoadPosAbsY2                   double      0.0       12  round=%.3f
+loadPosAbsX1                     double      0.0       13  round=%.3f
+loadPosAbsY1                     double      0.0       14  round=%.3f
+loadPosAbsX2                     double      0.0       15  round=%.3f
+loadPosAbsY2                     double      0.0       16  round=%.3f
+plat1ProcessCount                int         0         17
+plat2ProcessCount                int         0         18
+testMode                         bool        false     19
+usePLC                           bool        false     20
+useDoubleFiles                   bool        false     21
+doubleOpticalGrating             bool        false     23
+platUnloadOpticalGratingUseless  bool        false     24
+arrayBlockSelectFinish           bool        false     -
+startBlockPlat1                  int         1         -
+startBlockPlat2                  int         1         -
+resetCutBlockState               bool        false     -
+useArrayLocator                  bool        true      22
+currentIndex                     int         0         -
+isSave                           bool        false     -
+arrayState                       stringlist  computed  -
+arryListIndex                    intlist     computed  -
+cutArryBlockIndex                boollist    computed  -
+enableBtnCtrl                    bool        false     -
+"""
+
+# Two-axis flying cut (flycut/): 19 properties, 14 stored.
+FLY2D = """
+flyProcDesVel            double  200.0     1   round=%.3f
+flyMaxInterpAcc          double  2000.0    2   round=%.3f
+scannerSize              double  computed  3   round=%.3f
+blockSize                double  computed  4   round=%.3f
+galvoFollowTimeUs        int     100       5
+fillDist                 double  0.2       6   round=%.3f
+fillLength               double  1.0       7   round=%.3f
+writeDebugData           bool    false     8
+flyScanWorkMode          int     0         9
+usePlatFly               bool    false     10
+redLightStatus           bool    true      -
+multiLayerSyncPlan       bool    false     11
+flyCutType               int     0         12
+flyJumpDesVel            double  100.0     13  round=%.3f
+flyPathType              int     1         14
+isSave                   bool    false     -
+enableBtnCtrl            bool    true      -
+readyDataBtnCtrl         bool    true      -
+readyDataByLayerBtnCtrl  bool    true      -
+"""
+
+# One-axis flying cut (flycut/): 12 properties, 10 stored.
+FLYCUT = """
+flyDist                  double  10.0   1   round=%.3f
+flyProcVelMaxX           double  150.0  2   round=%.3f
+flyProcVelMaxY           double  150.0  3   round=%.3f
+flyJumpVelX              double  150.0  4   round=%.3f
+flyJumpVelY              double  150.0  5   round=%.3f
+galvoFollowTimeUs        int     100    6
+flySegDrillTimeRest      double  0.0    7   round=%.3f
+useSpotMoveFly           bool    false  8
+blockMoveOrderXOrYPrior  bool    true   9
+useTurnCnt               bool    false  10
+bUsePluseFlyFunction     bool    false  -
+enableBtnCtrl            bool    false  -
+"""
+
 GROUPS = [
     user_group(),
     LayerGroup(),
@@ -762,6 +925,10 @@ GROUPS = [
     Group("CLaserParaManager", "LaserSettingParameter", LASER),
     Group("CPlatformParaManager", "PlatformSettingParameter", platform_table()),
     Group("CMotorParaManager", "MotorSettingParameter", motor_table(), text_signal=True),
+    cap_group(),
+    Group("CDualPlatformParaManager", "DualPlatAutoProcess", DUAL, backend_dir="automation"),
+    Group("CFly2DCutParaManager", "Fly2DCutPara", FLY2D, backend_dir="flycut"),
+    Group("CFlyCutParaManager", "FlyCutPara", FLYCUT, backend_dir="flycut"),
 ]
 
 

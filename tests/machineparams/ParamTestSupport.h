@@ -68,6 +68,39 @@ inline QJsonObject storedTypes(const QString &table, const QString &section)
     return python(script).object();
 }
 
+// Records the property names of the notify signals in the order they arrive
+// (moc-free: connected by index and dispatched in qt_metacall, as QSignalSpy does).
+class SignalOrder : public QObject
+{
+public:
+    explicit SignalOrder(QObject *source)
+    {
+        const QMetaObject *mo = source->metaObject();
+        for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i) {
+            const QMetaProperty p = mo->property(i);
+            if (!p.hasNotifySignal())
+                continue;
+            const int slot = QObject::staticMetaObject.methodCount() + m_names.size();
+            m_names << QString::fromLatin1(p.name());
+            QMetaObject::connect(source, p.notifySignalIndex(), this, slot, Qt::DirectConnection);
+        }
+    }
+    QStringList names;
+
+    int qt_metacall(QMetaObject::Call call, int id, void **args) override
+    {
+        id = QObject::qt_metacall(call, id, args);
+        if (id < 0 || call != QMetaObject::InvokeMetaMethod)
+            return id;
+        if (id < m_names.size())
+            names << m_names.at(id);
+        return -1;
+    }
+
+private:
+    QStringList m_names;
+};
+
 struct PropertyRow
 {
     const char *name;

@@ -1,0 +1,715 @@
+#include "automation/CapPara.h"
+
+#include "app/KMessageBox.h"
+#include "machineparams/CapParaManager.h"
+#include "machineparams/ParamAccess.h"
+#include "machineparams/Preferences.h"
+
+CapPara::CapPara(QObject *parent)
+    : QObject(parent)
+{
+}
+
+CapPara *CapPara::instance()
+{
+    static CapPara para;
+    return &para;
+}
+
+void CapPara::syncFromParaManager()
+{
+    // <generated sync>
+    CapParaManager *manager = CapParaManager::instance();
+    setCoilWidth(manager->coilWidth());
+    setCoilDistance(manager->coilDistance());
+    setCylinderOffDelay(manager->cylinderOffDelay());
+    setCylinderOnDelay(manager->cylinderOnDelay());
+    setBackMargin(manager->backMargin());
+    setFrontMargin(manager->frontMargin());
+    setRotate(manager->rotate());
+    setPullOutMatrial(manager->pullOutMatrial());
+    setKnifeDownDelay(manager->knifeDownDelay());
+    setKnifeUpDelay(manager->knifeUpDelay());
+    setBlowAirDelay(manager->blowAirDelay());
+    setKnifeLast(manager->knifeLast());
+    setCoilToCoil(manager->coilToCoil());
+    setUseOffset(manager->useOffset());
+    setDetectKnife(manager->detectKnife());
+    setUseLayerPara(manager->useLayerPara());
+    setUseSplitCompositionLaserCheck(manager->useSplitCompositionLaserCheck());
+    setMarkSpeed(manager->markSpeed());
+    setTurnCnt(manager->turnCnt());
+    setRepeatCnt(manager->repeatCnt());
+    setReduceExpand(manager->reduceExpand());
+    setReduceExpandX(manager->reduceExpandX());
+    setReduceExpandY(manager->reduceExpandY());
+    setReduceExpandX2(manager->reduceExpandX2());
+    setReduceExpandY2(manager->reduceExpandY2());
+    setSmallDrillRepeatCountPlus(manager->smallDrillRepeatCountPlus());
+    setSmallDrillSize(manager->smallDrillSize());
+    setUseFinishCountPause(manager->useFinishCountPause());
+    setFinishCountPause(manager->finishCountPause());
+    setFinishFilePause(manager->finishFilePause());
+    setCapCutOnePause(manager->capCutOnePause());
+    setWorkMode(manager->workMode());
+    setKnifeLastMatrialMode(manager->knifeLastMatrialMode());
+    setUseOrdinateCut(manager->useOrdinateCut());
+    setMultSectionCut(manager->multSectionCut());
+    setFillTypeLength(manager->fillTypeLength());
+    setMarkCountType(manager->markCountType());
+    setSectionLen(manager->sectionLen());
+    setMarkWidthOffset(manager->markWidthOffset());
+    setMarkWidthOffset2(manager->markWidthOffset2());
+    setMarkCircleDistance(manager->markCircleDistance());
+    setMarkThreeOffset(manager->markThreeOffset());
+    setMarkUseFill(manager->markUseFill());
+    setFillDistance(manager->fillDistance());
+    setCreateRepeatCount(manager->createRepeatCount());
+    setFirstZeroX(manager->firstZeroX());
+    setFirstZeroY(manager->firstZeroY());
+    setSecondZeroX(manager->secondZeroX());
+    setSecondZeroY(manager->secondZeroY());
+    setDistance(manager->distance());
+    setDistance2(manager->distance2());
+    setProcessCount(manager->processCount());
+    setProcessCountResidue(manager->processCountResidue());
+    // </generated>
+    // Every bound view refreshes, changed or not.
+    // <generated refresh>
+    emit coilWidthChanged();
+    emit coilDistanceChanged();
+    emit cylinderOffDelayChanged();
+    emit cylinderOnDelayChanged();
+    emit backMarginChanged();
+    emit frontMarginChanged();
+    emit rotateChanged();
+    emit pullOutMatrialChanged();
+    emit knifeDownDelayChanged();
+    emit knifeUpDelayChanged();
+    emit blowAirDelayChanged();
+    emit knifeLastChanged();
+    emit coilToCoilChanged();
+    emit useOffsetChanged();
+    emit detectKnifeChanged();
+    emit useLayerParaChanged();
+    emit useSplitCompositionLaserCheckChanged();
+    emit markSpeedChanged();
+    emit turnCntChanged();
+    emit repeatCntChanged();
+    emit reduceExpandChanged();
+    emit reduceExpandXChanged();
+    emit reduceExpandYChanged();
+    emit reduceExpandX2Changed();
+    emit reduceExpandY2Changed();
+    emit smallDrillRepeatCountPlusChanged();
+    emit smallDrillSizeChanged();
+    emit useFinishCountPauseChanged();
+    emit finishCountPauseChanged();
+    emit finishFilePauseChanged();
+    emit capCutOnePauseChanged();
+    emit workModeChanged();
+    emit knifeLastMatrialModeChanged();
+    emit useOrdinateCutChanged();
+    emit multSectionCutChanged();
+    emit fillTypeLengthChanged();
+    emit markCountTypeChanged();
+    emit sectionLenChanged();
+    emit markWidthOffsetChanged();
+    emit markWidthOffset2Changed();
+    emit markCircleDistanceChanged();
+    emit markThreeOffsetChanged();
+    emit markUseFillChanged();
+    emit fillDistanceChanged();
+    emit createRepeatCountChanged();
+    emit firstZeroXChanged();
+    emit firstZeroYChanged();
+    emit secondZeroXChanged();
+    emit secondZeroYChanged();
+    emit distanceChanged();
+    emit distance2Changed();
+    emit processCountChanged();
+    emit processCountResidueChanged();
+    // </generated>
+}
+
+QJsonObject CapPara::toJson()
+{
+    roundSettings();
+    QJsonObject object;
+    // <generated toJson>
+    object.insert(QStringLiteral("coilWidth"), coilWidth());
+    object.insert(QStringLiteral("coilDistance"), coilDistance());
+    object.insert(QStringLiteral("cylinderOffDelay"), cylinderOffDelay());
+    object.insert(QStringLiteral("cylinderOnDelay"), cylinderOnDelay());
+    object.insert(QStringLiteral("backMargin"), backMargin());
+    object.insert(QStringLiteral("frontMargin"), frontMargin());
+    object.insert(QStringLiteral("rotate"), rotate());
+    object.insert(QStringLiteral("pullOutMatrial"), pullOutMatrial());
+    object.insert(QStringLiteral("knifeDownDelay"), knifeDownDelay());
+    object.insert(QStringLiteral("knifeUpDelay"), knifeUpDelay());
+    object.insert(QStringLiteral("blowAirDelay"), blowAirDelay());
+    object.insert(QStringLiteral("knifeLast"), knifeLast());
+    object.insert(QStringLiteral("coilToCoil"), coilToCoil());
+    object.insert(QStringLiteral("useOffset"), useOffset());
+    object.insert(QStringLiteral("detectKnife"), detectKnife());
+    object.insert(QStringLiteral("useLayerPara"), useLayerPara());
+    object.insert(QStringLiteral("useSplitCompositionLaserCheck"), useSplitCompositionLaserCheck());
+    object.insert(QStringLiteral("markSpeed"), markSpeed());
+    object.insert(QStringLiteral("turnCnt"), turnCnt());
+    object.insert(QStringLiteral("repeatCnt"), repeatCnt());
+    object.insert(QStringLiteral("reduceExpand"), reduceExpand());
+    object.insert(QStringLiteral("reduceExpandX"), reduceExpandX());
+    object.insert(QStringLiteral("reduceExpandY"), reduceExpandY());
+    object.insert(QStringLiteral("reduceExpandX2"), reduceExpandX2());
+    object.insert(QStringLiteral("reduceExpandY2"), reduceExpandY2());
+    object.insert(QStringLiteral("smallDrillRepeatCountPlus"), smallDrillRepeatCountPlus());
+    object.insert(QStringLiteral("smallDrillSize"), smallDrillSize());
+    object.insert(QStringLiteral("useFinishCountPause"), useFinishCountPause());
+    object.insert(QStringLiteral("finishCountPause"), finishCountPause());
+    object.insert(QStringLiteral("finishFilePause"), finishFilePause());
+    object.insert(QStringLiteral("capCutOnePause"), capCutOnePause());
+    object.insert(QStringLiteral("workMode"), workMode());
+    object.insert(QStringLiteral("knifeLastMatrialMode"), knifeLastMatrialMode());
+    object.insert(QStringLiteral("useOrdinateCut"), useOrdinateCut());
+    object.insert(QStringLiteral("multSectionCut"), multSectionCut());
+    object.insert(QStringLiteral("fillTypeLength"), fillTypeLength());
+    object.insert(QStringLiteral("markCountType"), markCountType());
+    object.insert(QStringLiteral("sectionLen"), sectionLen());
+    object.insert(QStringLiteral("markWidthOffset"), markWidthOffset());
+    object.insert(QStringLiteral("markWidthOffset2"), markWidthOffset2());
+    object.insert(QStringLiteral("markCircleDistance"), markCircleDistance());
+    object.insert(QStringLiteral("markThreeOffset"), markThreeOffset());
+    object.insert(QStringLiteral("markUseFill"), markUseFill());
+    object.insert(QStringLiteral("fillDistance"), fillDistance());
+    object.insert(QStringLiteral("createRepeatCount"), createRepeatCount());
+    object.insert(QStringLiteral("firstZeroX"), firstZeroX());
+    object.insert(QStringLiteral("firstZeroY"), firstZeroY());
+    object.insert(QStringLiteral("secondZeroX"), secondZeroX());
+    object.insert(QStringLiteral("secondZeroY"), secondZeroY());
+    object.insert(QStringLiteral("distance"), distance());
+    object.insert(QStringLiteral("distance2"), distance2());
+    // </generated>
+    return object;
+}
+
+void CapPara::roundSettings()
+{
+    // <generated roundValues>
+    setCoilDistance(ParamAccess::roundedC(coilDistance(), "%.3f"));
+    setCoilWidth(ParamAccess::roundedC(coilWidth(), "%.3f"));
+    setCylinderOffDelay(ParamAccess::roundedC(cylinderOffDelay(), "%.3f"));
+    setCylinderOnDelay(ParamAccess::roundedC(cylinderOnDelay(), "%.3f"));
+    setBackMargin(ParamAccess::roundedC(backMargin(), "%.3f"));
+    setFrontMargin(ParamAccess::roundedC(frontMargin(), "%.3f"));
+    setBlowAirDelay(ParamAccess::roundedC(blowAirDelay(), "%.3f"));
+    setMarkSpeed(ParamAccess::roundedC(markSpeed(), "%.3f"));
+    setReduceExpandX(ParamAccess::roundedC(reduceExpandX(), "%.3f"));
+    setReduceExpandY(ParamAccess::roundedC(reduceExpandY(), "%.3f"));
+    setReduceExpandX2(ParamAccess::roundedC(reduceExpandX2(), "%.3f"));
+    setReduceExpandY2(ParamAccess::roundedC(reduceExpandY2(), "%.3f"));
+    setSmallDrillSize(ParamAccess::roundedC(smallDrillSize(), "%.3f"));
+    setSectionLen(ParamAccess::roundedC(sectionLen(), "%.3f"));
+    setMarkWidthOffset(ParamAccess::roundedC(markWidthOffset(), "%.3f"));
+    setMarkWidthOffset2(ParamAccess::roundedC(markWidthOffset2(), "%.3f"));
+    setMarkCircleDistance(ParamAccess::roundedC(markCircleDistance(), "%.3f"));
+    setMarkThreeOffset(ParamAccess::roundedC(markThreeOffset(), "%.3f"));
+    setFillDistance(ParamAccess::roundedC(fillDistance(), "%.3f"));
+    setCreateRepeatCount(ParamAccess::roundedC(createRepeatCount(), "%.3f"));
+    setFirstZeroX(ParamAccess::roundedC(firstZeroX(), "%.3f"));
+    setFirstZeroY(ParamAccess::roundedC(firstZeroY(), "%.3f"));
+    setSecondZeroX(ParamAccess::roundedC(secondZeroX(), "%.3f"));
+    setSecondZeroY(ParamAccess::roundedC(secondZeroY(), "%.3f"));
+    setDistance(ParamAccess::roundedC(distance(), "%.3f"));
+    setDistance2(ParamAccess::roundedC(distance2(), "%.3f"));
+    setKnifeDownDelay(ParamAccess::roundedC(knifeDownDelay(), "%.3f"));
+    setKnifeUpDelay(ParamAccess::roundedC(knifeUpDelay(), "%.3f"));
+    // </generated>
+}
+
+void CapPara::saveSetup()
+{
+    syncFromParaManager();
+    // The writer clears isSave after a logged save: decide on the box first,
+    // and announce only what really reached the store.
+    const bool announce = isSave();
+    if (!Preferences::instance()->saveCapParameters()) {
+        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        return;
+    }
+    if (announce)
+        KMessageBox::instance()->information(tr("保存成功"), 1200);
+}
+
+// <generated accessors>
+double CapPara::coilWidth() const { return m_coilWidth.load(); }
+void CapPara::setCoilWidth(double value)
+{
+    if (m_coilWidth.exchange(value) == value)
+        return;
+    emit coilWidthChanged();
+}
+
+double CapPara::coilArea() const { return m_coilArea.load(); }
+void CapPara::setCoilArea(double value)
+{
+    if (m_coilArea.exchange(value) == value)
+        return;
+    emit coilAreaChanged();
+}
+
+double CapPara::backMargin() const { return m_backMargin.load(); }
+void CapPara::setBackMargin(double value)
+{
+    if (m_backMargin.exchange(value) == value)
+        return;
+    emit backMarginChanged();
+}
+
+double CapPara::frontMargin() const { return m_frontMargin.load(); }
+void CapPara::setFrontMargin(double value)
+{
+    if (m_frontMargin.exchange(value) == value)
+        return;
+    emit frontMarginChanged();
+}
+
+double CapPara::cylinderOffDelay() const { return m_cylinderOffDelay.load(); }
+void CapPara::setCylinderOffDelay(double value)
+{
+    if (m_cylinderOffDelay.exchange(value) == value)
+        return;
+    emit cylinderOffDelayChanged();
+}
+
+double CapPara::cylinderOnDelay() const { return m_cylinderOnDelay.load(); }
+void CapPara::setCylinderOnDelay(double value)
+{
+    if (m_cylinderOnDelay.exchange(value) == value)
+        return;
+    emit cylinderOnDelayChanged();
+}
+
+double CapPara::knifeDownDelay() const { return m_knifeDownDelay.load(); }
+void CapPara::setKnifeDownDelay(double value)
+{
+    if (m_knifeDownDelay.exchange(value) == value)
+        return;
+    emit knifeDownDelayChanged();
+}
+
+double CapPara::knifeUpDelay() const { return m_knifeUpDelay.load(); }
+void CapPara::setKnifeUpDelay(double value)
+{
+    if (m_knifeUpDelay.exchange(value) == value)
+        return;
+    emit knifeUpDelayChanged();
+}
+
+double CapPara::blowAirDelay() const { return m_blowAirDelay.load(); }
+void CapPara::setBlowAirDelay(double value)
+{
+    if (m_blowAirDelay.exchange(value) == value)
+        return;
+    emit blowAirDelayChanged();
+}
+
+bool CapPara::rotate() const { return m_rotate.load(); }
+void CapPara::setRotate(bool value)
+{
+    if (m_rotate.exchange(value) == value)
+        return;
+    emit rotateChanged();
+}
+
+bool CapPara::pullOutMatrial() const { return m_pullOutMatrial.load(); }
+void CapPara::setPullOutMatrial(bool value)
+{
+    if (m_pullOutMatrial.exchange(value) == value)
+        return;
+    emit pullOutMatrialChanged();
+}
+
+bool CapPara::knifeLast() const { return m_knifeLast.load(); }
+void CapPara::setKnifeLast(bool value)
+{
+    if (m_knifeLast.exchange(value) == value)
+        return;
+    emit knifeLastChanged();
+}
+
+bool CapPara::coilToCoil() const { return m_coilToCoil.load(); }
+void CapPara::setCoilToCoil(bool value)
+{
+    if (m_coilToCoil.exchange(value) == value)
+        return;
+    emit coilToCoilChanged();
+}
+
+bool CapPara::useOffset() const { return m_useOffset.load(); }
+void CapPara::setUseOffset(bool value)
+{
+    if (m_useOffset.exchange(value) == value)
+        return;
+    emit useOffsetChanged();
+}
+
+bool CapPara::detectKnife() const { return m_detectKnife.load(); }
+void CapPara::setDetectKnife(bool value)
+{
+    if (m_detectKnife.exchange(value) == value)
+        return;
+    emit detectKnifeChanged();
+}
+
+bool CapPara::useLayerPara() const { return m_useLayerPara.load(); }
+void CapPara::setUseLayerPara(bool value)
+{
+    if (m_useLayerPara.exchange(value) == value)
+        return;
+    emit useLayerParaChanged();
+}
+
+bool CapPara::useSplitCompositionLaserCheck() const { return m_useSplitCompositionLaserCheck.load(); }
+void CapPara::setUseSplitCompositionLaserCheck(bool value)
+{
+    if (m_useSplitCompositionLaserCheck.exchange(value) == value)
+        return;
+    emit useSplitCompositionLaserCheckChanged();
+}
+
+double CapPara::markSpeed() const { return m_markSpeed.load(); }
+void CapPara::setMarkSpeed(double value)
+{
+    if (m_markSpeed.exchange(value) == value)
+        return;
+    emit markSpeedChanged();
+}
+
+int CapPara::turnCnt() const { return m_turnCnt.load(); }
+void CapPara::setTurnCnt(int value)
+{
+    if (m_turnCnt.exchange(value) == value)
+        return;
+    emit turnCntChanged();
+}
+
+int CapPara::repeatCnt() const { return m_repeatCnt.load(); }
+void CapPara::setRepeatCnt(int value)
+{
+    if (m_repeatCnt.exchange(value) == value)
+        return;
+    emit repeatCntChanged();
+}
+
+bool CapPara::reduceExpand() const { return m_reduceExpand.load(); }
+void CapPara::setReduceExpand(bool value)
+{
+    if (m_reduceExpand.exchange(value) == value)
+        return;
+    emit reduceExpandChanged();
+}
+
+double CapPara::reduceExpandX() const { return m_reduceExpandX.load(); }
+void CapPara::setReduceExpandX(double value)
+{
+    if (m_reduceExpandX.exchange(value) == value)
+        return;
+    emit reduceExpandXChanged();
+}
+
+double CapPara::reduceExpandY() const { return m_reduceExpandY.load(); }
+void CapPara::setReduceExpandY(double value)
+{
+    if (m_reduceExpandY.exchange(value) == value)
+        return;
+    emit reduceExpandYChanged();
+}
+
+double CapPara::reduceExpandX2() const { return m_reduceExpandX2.load(); }
+void CapPara::setReduceExpandX2(double value)
+{
+    if (m_reduceExpandX2.exchange(value) == value)
+        return;
+    emit reduceExpandX2Changed();
+}
+
+double CapPara::reduceExpandY2() const { return m_reduceExpandY2.load(); }
+void CapPara::setReduceExpandY2(double value)
+{
+    if (m_reduceExpandY2.exchange(value) == value)
+        return;
+    emit reduceExpandY2Changed();
+}
+
+int CapPara::smallDrillRepeatCountPlus() const { return m_smallDrillRepeatCountPlus.load(); }
+void CapPara::setSmallDrillRepeatCountPlus(int value)
+{
+    if (m_smallDrillRepeatCountPlus.exchange(value) == value)
+        return;
+    emit smallDrillRepeatCountPlusChanged();
+}
+
+double CapPara::smallDrillSize() const { return m_smallDrillSize.load(); }
+void CapPara::setSmallDrillSize(double value)
+{
+    if (m_smallDrillSize.exchange(value) == value)
+        return;
+    emit smallDrillSizeChanged();
+}
+
+bool CapPara::useFinishCountPause() const { return m_useFinishCountPause.load(); }
+void CapPara::setUseFinishCountPause(bool value)
+{
+    if (m_useFinishCountPause.exchange(value) == value)
+        return;
+    emit useFinishCountPauseChanged();
+}
+
+int CapPara::finishCountPause() const { return m_finishCountPause.load(); }
+void CapPara::setFinishCountPause(int value)
+{
+    if (m_finishCountPause.exchange(value) == value)
+        return;
+    emit finishCountPauseChanged();
+}
+
+bool CapPara::finishFilePause() const { return m_finishFilePause.load(); }
+void CapPara::setFinishFilePause(bool value)
+{
+    if (m_finishFilePause.exchange(value) == value)
+        return;
+    emit finishFilePauseChanged();
+}
+
+bool CapPara::capCutOnePause() const { return m_capCutOnePause.load(); }
+void CapPara::setCapCutOnePause(bool value)
+{
+    if (m_capCutOnePause.exchange(value) == value)
+        return;
+    emit capCutOnePauseChanged();
+}
+
+int CapPara::workMode() const { return m_workMode.load(); }
+void CapPara::setWorkMode(int value)
+{
+    if (m_workMode.exchange(value) == value)
+        return;
+    emit workModeChanged();
+}
+
+bool CapPara::knifeLastMatrialMode() const { return m_knifeLastMatrialMode.load(); }
+void CapPara::setKnifeLastMatrialMode(bool value)
+{
+    if (m_knifeLastMatrialMode.exchange(value) == value)
+        return;
+    emit knifeLastMatrialModeChanged();
+}
+
+bool CapPara::useOrdinateCut() const { return m_useOrdinateCut.load(); }
+void CapPara::setUseOrdinateCut(bool value)
+{
+    if (m_useOrdinateCut.exchange(value) == value)
+        return;
+    emit useOrdinateCutChanged();
+}
+
+int CapPara::multSectionCut() const { return m_multSectionCut.load(); }
+void CapPara::setMultSectionCut(int value)
+{
+    if (m_multSectionCut.exchange(value) == value)
+        return;
+    emit multSectionCutChanged();
+}
+
+int CapPara::fillTypeLength() const { return m_fillTypeLength.load(); }
+void CapPara::setFillTypeLength(int value)
+{
+    if (m_fillTypeLength.exchange(value) == value)
+        return;
+    emit fillTypeLengthChanged();
+}
+
+int CapPara::markCountType() const { return m_markCountType.load(); }
+void CapPara::setMarkCountType(int value)
+{
+    if (m_markCountType.exchange(value) == value)
+        return;
+    emit markCountTypeChanged();
+}
+
+double CapPara::sectionLen() const { return m_sectionLen.load(); }
+void CapPara::setSectionLen(double value)
+{
+    if (m_sectionLen.exchange(value) == value)
+        return;
+    emit sectionLenChanged();
+}
+
+double CapPara::markWidthOffset() const { return m_markWidthOffset.load(); }
+void CapPara::setMarkWidthOffset(double value)
+{
+    if (m_markWidthOffset.exchange(value) == value)
+        return;
+    emit markWidthOffsetChanged();
+}
+
+double CapPara::markWidthOffset2() const { return m_markWidthOffset2.load(); }
+void CapPara::setMarkWidthOffset2(double value)
+{
+    if (m_markWidthOffset2.exchange(value) == value)
+        return;
+    emit markWidthOffset2Changed();
+}
+
+double CapPara::markCircleDistance() const { return m_markCircleDistance.load(); }
+void CapPara::setMarkCircleDistance(double value)
+{
+    if (m_markCircleDistance.exchange(value) == value)
+        return;
+    emit markCircleDistanceChanged();
+}
+
+double CapPara::markThreeOffset() const { return m_markThreeOffset.load(); }
+void CapPara::setMarkThreeOffset(double value)
+{
+    if (m_markThreeOffset.exchange(value) == value)
+        return;
+    emit markThreeOffsetChanged();
+}
+
+bool CapPara::markUseFill() const { return m_markUseFill.load(); }
+void CapPara::setMarkUseFill(bool value)
+{
+    if (m_markUseFill.exchange(value) == value)
+        return;
+    emit markUseFillChanged();
+}
+
+double CapPara::fillDistance() const { return m_fillDistance.load(); }
+void CapPara::setFillDistance(double value)
+{
+    if (m_fillDistance.exchange(value) == value)
+        return;
+    emit fillDistanceChanged();
+}
+
+double CapPara::createRepeatCount() const { return m_createRepeatCount.load(); }
+void CapPara::setCreateRepeatCount(double value)
+{
+    if (m_createRepeatCount.exchange(value) == value)
+        return;
+    emit createRepeatCountChanged();
+}
+
+double CapPara::firstZeroX() const { return m_firstZeroX.load(); }
+void CapPara::setFirstZeroX(double value)
+{
+    if (m_firstZeroX.exchange(value) == value)
+        return;
+    emit firstZeroXChanged();
+}
+
+double CapPara::firstZeroY() const { return m_firstZeroY.load(); }
+void CapPara::setFirstZeroY(double value)
+{
+    if (m_firstZeroY.exchange(value) == value)
+        return;
+    emit firstZeroYChanged();
+}
+
+double CapPara::secondZeroX() const { return m_secondZeroX.load(); }
+void CapPara::setSecondZeroX(double value)
+{
+    if (m_secondZeroX.exchange(value) == value)
+        return;
+    emit secondZeroXChanged();
+}
+
+double CapPara::secondZeroY() const { return m_secondZeroY.load(); }
+void CapPara::setSecondZeroY(double value)
+{
+    if (m_secondZeroY.exchange(value) == value)
+        return;
+    emit secondZeroYChanged();
+}
+
+double CapPara::distance() const { return m_distance.load(); }
+void CapPara::setDistance(double value)
+{
+    if (m_distance.exchange(value) == value)
+        return;
+    emit distanceChanged();
+}
+
+double CapPara::distance2() const { return m_distance2.load(); }
+void CapPara::setDistance2(double value)
+{
+    if (m_distance2.exchange(value) == value)
+        return;
+    emit distance2Changed();
+}
+
+double CapPara::coilDistance() const { return m_coilDistance.load(); }
+void CapPara::setCoilDistance(double value)
+{
+    if (m_coilDistance.exchange(value) == value)
+        return;
+    emit coilDistanceChanged();
+}
+
+double CapPara::rollArea() const { return m_rollArea.load(); }
+void CapPara::setRollArea(double value)
+{
+    if (m_rollArea.exchange(value) == value)
+        return;
+    emit rollAreaChanged();
+}
+
+int CapPara::processCount() const { return m_processCount.load(); }
+void CapPara::setProcessCount(int value)
+{
+    if (m_processCount.exchange(value) == value)
+        return;
+    emit processCountChanged();
+}
+
+int CapPara::processCountResidue() const { return m_processCountResidue.load(); }
+void CapPara::setProcessCountResidue(int value)
+{
+    if (m_processCountResidue.exchange(value) == value)
+        return;
+    emit processCountResidueChanged();
+}
+
+bool CapPara::continueMove() const { return m_continueMove.load(); }
+void CapPara::setContinueMove(bool value)
+{
+    if (m_continueMove.exchange(value) == value)
+        return;
+    emit continueMoveChanged();
+}
+
+double CapPara::pullOutStep() const { return m_pullOutStep.load(); }
+void CapPara::setPullOutStep(double value)
+{
+    if (m_pullOutStep.exchange(value) == value)
+        return;
+    emit pullOutStepChanged();
+}
+
+bool CapPara::enableBtnCtrl() const { return m_enableBtnCtrl.load(); }
+void CapPara::setEnableBtnCtrl(bool value)
+{
+    if (m_enableBtnCtrl.exchange(value) == value)
+        return;
+    emit enableBtnCtrlChanged();
+}
+
+bool CapPara::isSave() const { return m_isSave.load(); }
+void CapPara::setIsSave(bool value)
+{
+    if (m_isSave.exchange(value) == value)
+        return;
+    emit isSaveChanged();
+}
+// </generated>

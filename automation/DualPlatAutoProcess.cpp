@@ -1,0 +1,415 @@
+#include "automation/DualPlatAutoProcess.h"
+
+#include "app/KMessageBox.h"
+#include "machineparams/CDualPlatformParaManager.h"
+#include "machineparams/ParamAccess.h"
+#include "machineparams/Preferences.h"
+
+DualPlatAutoProcess::DualPlatAutoProcess(QObject *parent)
+    : QThread(parent)
+{
+    // One cell per grid block, every one to be cut.
+    const int cells = numberX() * numberY();
+    for (int i = 0; i < cells; ++i) {
+        m_arrayState.append(QStringLiteral("array"));
+        m_cutArryBlockIndex.append(true);
+    }
+}
+
+DualPlatAutoProcess *DualPlatAutoProcess::instance()
+{
+    static DualPlatAutoProcess process;
+    return &process;
+}
+
+void DualPlatAutoProcess::syncFromParaManager()
+{
+    // <generated sync>
+    CDualPlatformParaManager *manager = CDualPlatformParaManager::instance();
+    setNumberX(manager->numberX());
+    setNumberY(manager->numberY());
+    setOffsetX(manager->offsetX());
+    setOffsetY(manager->offsetY());
+    setLocPosAbsX1(manager->locPosAbsX1());
+    setLocPosAbsY1(manager->locPosAbsY1());
+    setLocPosAbsX2(manager->locPosAbsX2());
+    setLocPosAbsY2(manager->locPosAbsY2());
+    setUnLoadPosAbsX1(manager->unLoadPosAbsX1());
+    setUnLoadPosAbsY1(manager->unLoadPosAbsY1());
+    setUnLoadPosAbsX2(manager->unLoadPosAbsX2());
+    setUnLoadPosAbsY2(manager->unLoadPosAbsY2());
+    setLoadPosAbsX1(manager->loadPosAbsX1());
+    setLoadPosAbsY1(manager->loadPosAbsY1());
+    setLoadPosAbsX2(manager->loadPosAbsX2());
+    setLoadPosAbsY2(manager->loadPosAbsY2());
+    setPlat1ProcessCount(manager->plat1ProcessCount());
+    setPlat2ProcessCount(manager->plat2ProcessCount());
+    setTestMode(manager->testMode());
+    setUsePLC(manager->usePLC());
+    setUseDoubleFiles(manager->useDoubleFiles());
+    setUseArrayLocator(manager->useArrayLocator());
+    setDoubleOpticalGrating(manager->doubleOpticalGrating());
+    setPlatUnloadOpticalGratingUseless(manager->platUnloadOpticalGratingUseless());
+    // </generated>
+    // Every bound view refreshes, changed or not.
+    // <generated refresh>
+    emit numberXChanged();
+    emit numberYChanged();
+    emit offsetXChanged();
+    emit offsetYChanged();
+    emit locPosAbsX1Changed();
+    emit locPosAbsY1Changed();
+    emit locPosAbsX2Changed();
+    emit locPosAbsY2Changed();
+    emit unLoadPosAbsX1Changed();
+    emit unLoadPosAbsY1Changed();
+    emit unLoadPosAbsX2Changed();
+    emit unLoadPosAbsY2Changed();
+    emit loadPosAbsX1Changed();
+    emit loadPosAbsY1Changed();
+    emit loadPosAbsX2Changed();
+    emit loadPosAbsY2Changed();
+    emit plat1ProcessCountChanged();
+    emit plat2ProcessCountChanged();
+    emit testModeChanged();
+    emit usePLCChanged();
+    emit useDoubleFilesChanged();
+    emit useArrayLocatorChanged();
+    emit doubleOpticalGratingChanged();
+    emit platUnloadOpticalGratingUselessChanged();
+    // </generated>
+}
+
+QJsonObject DualPlatAutoProcess::toJson()
+{
+    roundValues();
+    QJsonObject object;
+    // <generated toJson>
+    object.insert(QStringLiteral("numberX"), numberX());
+    object.insert(QStringLiteral("numberY"), numberY());
+    object.insert(QStringLiteral("offsetX"), offsetX());
+    object.insert(QStringLiteral("offsetY"), offsetY());
+    object.insert(QStringLiteral("locPosAbsX1"), locPosAbsX1());
+    object.insert(QStringLiteral("locPosAbsY1"), locPosAbsY1());
+    object.insert(QStringLiteral("locPosAbsX2"), locPosAbsX2());
+    object.insert(QStringLiteral("locPosAbsY2"), locPosAbsY2());
+    object.insert(QStringLiteral("unLoadPosAbsX1"), unLoadPosAbsX1());
+    object.insert(QStringLiteral("unLoadPosAbsY1"), unLoadPosAbsY1());
+    object.insert(QStringLiteral("unLoadPosAbsX2"), unLoadPosAbsX2());
+    object.insert(QStringLiteral("unLoadPosAbsY2"), unLoadPosAbsY2());
+    object.insert(QStringLiteral("loadPosAbsX1"), loadPosAbsX1());
+    object.insert(QStringLiteral("loadPosAbsY1"), loadPosAbsY1());
+    object.insert(QStringLiteral("loadPosAbsX2"), loadPosAbsX2());
+    object.insert(QStringLiteral("loadPosAbsY2"), loadPosAbsY2());
+    object.insert(QStringLiteral("plat1ProcessCount"), plat1ProcessCount());
+    object.insert(QStringLiteral("plat2ProcessCount"), plat2ProcessCount());
+    object.insert(QStringLiteral("testMode"), testMode());
+    object.insert(QStringLiteral("usePLC"), usePLC());
+    object.insert(QStringLiteral("useDoubleFiles"), useDoubleFiles());
+    object.insert(QStringLiteral("useArrayLocator"), useArrayLocator());
+    object.insert(QStringLiteral("doubleOpticalGrating"), doubleOpticalGrating());
+    object.insert(QStringLiteral("platUnloadOpticalGratingUseless"), platUnloadOpticalGratingUseless());
+    // </generated>
+    return object;
+}
+
+void DualPlatAutoProcess::roundValues()
+{
+    // <generated roundValues>
+    setOffsetX(ParamAccess::roundedC(offsetX(), "%.3f"));
+    setOffsetY(ParamAccess::roundedC(offsetY(), "%.3f"));
+    setLocPosAbsX1(ParamAccess::roundedC(locPosAbsX1(), "%.3f"));
+    setLocPosAbsY1(ParamAccess::roundedC(locPosAbsY1(), "%.3f"));
+    setLocPosAbsX2(ParamAccess::roundedC(locPosAbsX2(), "%.3f"));
+    setLocPosAbsY2(ParamAccess::roundedC(locPosAbsY2(), "%.3f"));
+    setUnLoadPosAbsX1(ParamAccess::roundedC(unLoadPosAbsX1(), "%.3f"));
+    setUnLoadPosAbsY1(ParamAccess::roundedC(unLoadPosAbsY1(), "%.3f"));
+    setUnLoadPosAbsX2(ParamAccess::roundedC(unLoadPosAbsX2(), "%.3f"));
+    setUnLoadPosAbsY2(ParamAccess::roundedC(unLoadPosAbsY2(), "%.3f"));
+    setLoadPosAbsX1(ParamAccess::roundedC(loadPosAbsX1(), "%.3f"));
+    setLoadPosAbsY1(ParamAccess::roundedC(loadPosAbsY1(), "%.3f"));
+    setLoadPosAbsX2(ParamAccess::roundedC(loadPosAbsX2(), "%.3f"));
+    setLoadPosAbsY2(ParamAccess::roundedC(loadPosAbsY2(), "%.3f"));
+    // </generated>
+}
+
+void DualPlatAutoProcess::saveSetup()
+{
+    syncFromParaManager();
+    if (!Preferences::instance()->saveDualPlatformParameters()) {
+        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        return;
+    }
+    KMessageBox::instance()->information(tr("保存成功"), 1200);
+}
+
+// <generated accessors>
+double DualPlatAutoProcess::offsetX() const { return m_offsetX.load(); }
+void DualPlatAutoProcess::setOffsetX(double value)
+{
+    if (m_offsetX.exchange(value) == value)
+        return;
+    emit offsetXChanged();
+}
+
+double DualPlatAutoProcess::offsetY() const { return m_offsetY.load(); }
+void DualPlatAutoProcess::setOffsetY(double value)
+{
+    if (m_offsetY.exchange(value) == value)
+        return;
+    emit offsetYChanged();
+}
+
+int DualPlatAutoProcess::numberX() const { return m_numberX.load(); }
+void DualPlatAutoProcess::setNumberX(int value)
+{
+    if (m_numberX.exchange(value) == value)
+        return;
+    emit numberXChanged();
+}
+
+int DualPlatAutoProcess::numberY() const { return m_numberY.load(); }
+void DualPlatAutoProcess::setNumberY(int value)
+{
+    if (m_numberY.exchange(value) == value)
+        return;
+    emit numberYChanged();
+}
+
+double DualPlatAutoProcess::locPosAbsX1() const { return m_locPosAbsX1.load(); }
+void DualPlatAutoProcess::setLocPosAbsX1(double value)
+{
+    if (m_locPosAbsX1.exchange(value) == value)
+        return;
+    emit locPosAbsX1Changed();
+}
+
+double DualPlatAutoProcess::locPosAbsY1() const { return m_locPosAbsY1.load(); }
+void DualPlatAutoProcess::setLocPosAbsY1(double value)
+{
+    if (m_locPosAbsY1.exchange(value) == value)
+        return;
+    emit locPosAbsY1Changed();
+}
+
+double DualPlatAutoProcess::locPosAbsX2() const { return m_locPosAbsX2.load(); }
+void DualPlatAutoProcess::setLocPosAbsX2(double value)
+{
+    if (m_locPosAbsX2.exchange(value) == value)
+        return;
+    emit locPosAbsX2Changed();
+}
+
+double DualPlatAutoProcess::locPosAbsY2() const { return m_locPosAbsY2.load(); }
+void DualPlatAutoProcess::setLocPosAbsY2(double value)
+{
+    if (m_locPosAbsY2.exchange(value) == value)
+        return;
+    emit locPosAbsY2Changed();
+}
+
+double DualPlatAutoProcess::unLoadPosAbsX1() const { return m_unLoadPosAbsX1.load(); }
+void DualPlatAutoProcess::setUnLoadPosAbsX1(double value)
+{
+    if (m_unLoadPosAbsX1.exchange(value) == value)
+        return;
+    emit unLoadPosAbsX1Changed();
+}
+
+double DualPlatAutoProcess::unLoadPosAbsY1() const { return m_unLoadPosAbsY1.load(); }
+void DualPlatAutoProcess::setUnLoadPosAbsY1(double value)
+{
+    if (m_unLoadPosAbsY1.exchange(value) == value)
+        return;
+    emit unLoadPosAbsY1Changed();
+}
+
+double DualPlatAutoProcess::unLoadPosAbsX2() const { return m_unLoadPosAbsX2.load(); }
+void DualPlatAutoProcess::setUnLoadPosAbsX2(double value)
+{
+    if (m_unLoadPosAbsX2.exchange(value) == value)
+        return;
+    emit unLoadPosAbsX2Changed();
+}
+
+double DualPlatAutoProcess::unLoadPosAbsY2() const { return m_unLoadPosAbsY2.load(); }
+void DualPlatAutoProcess::setUnLoadPosAbsY2(double value)
+{
+    if (m_unLoadPosAbsY2.exchange(value) == value)
+        return;
+    emit unLoadPosAbsY2Changed();
+}
+
+double DualPlatAutoProcess::loadPosAbsX1() const { return m_loadPosAbsX1.load(); }
+void DualPlatAutoProcess::setLoadPosAbsX1(double value)
+{
+    if (m_loadPosAbsX1.exchange(value) == value)
+        return;
+    emit loadPosAbsX1Changed();
+}
+
+double DualPlatAutoProcess::loadPosAbsY1() const { return m_loadPosAbsY1.load(); }
+void DualPlatAutoProcess::setLoadPosAbsY1(double value)
+{
+    if (m_loadPosAbsY1.exchange(value) == value)
+        return;
+    emit loadPosAbsY1Changed();
+}
+
+double DualPlatAutoProcess::loadPosAbsX2() const { return m_loadPosAbsX2.load(); }
+void DualPlatAutoProcess::setLoadPosAbsX2(double value)
+{
+    if (m_loadPosAbsX2.exchange(value) == value)
+        return;
+    emit loadPosAbsX2Changed();
+}
+
+double DualPlatAutoProcess::loadPosAbsY2() const { return m_loadPosAbsY2.load(); }
+void DualPlatAutoProcess::setLoadPosAbsY2(double value)
+{
+    if (m_loadPosAbsY2.exchange(value) == value)
+        return;
+    emit loadPosAbsY2Changed();
+}
+
+int DualPlatAutoProcess::plat1ProcessCount() const { return m_plat1ProcessCount.load(); }
+void DualPlatAutoProcess::setPlat1ProcessCount(int value)
+{
+    if (m_plat1ProcessCount.exchange(value) == value)
+        return;
+    emit plat1ProcessCountChanged();
+}
+
+int DualPlatAutoProcess::plat2ProcessCount() const { return m_plat2ProcessCount.load(); }
+void DualPlatAutoProcess::setPlat2ProcessCount(int value)
+{
+    if (m_plat2ProcessCount.exchange(value) == value)
+        return;
+    emit plat2ProcessCountChanged();
+}
+
+bool DualPlatAutoProcess::testMode() const { return m_testMode.load(); }
+void DualPlatAutoProcess::setTestMode(bool value)
+{
+    if (m_testMode.exchange(value) == value)
+        return;
+    emit testModeChanged();
+}
+
+bool DualPlatAutoProcess::usePLC() const { return m_usePLC.load(); }
+void DualPlatAutoProcess::setUsePLC(bool value)
+{
+    if (m_usePLC.exchange(value) == value)
+        return;
+    emit usePLCChanged();
+}
+
+bool DualPlatAutoProcess::useDoubleFiles() const { return m_useDoubleFiles.load(); }
+void DualPlatAutoProcess::setUseDoubleFiles(bool value)
+{
+    if (m_useDoubleFiles.exchange(value) == value)
+        return;
+    emit useDoubleFilesChanged();
+}
+
+bool DualPlatAutoProcess::doubleOpticalGrating() const { return m_doubleOpticalGrating.load(); }
+void DualPlatAutoProcess::setDoubleOpticalGrating(bool value)
+{
+    if (m_doubleOpticalGrating.exchange(value) == value)
+        return;
+    emit doubleOpticalGratingChanged();
+}
+
+bool DualPlatAutoProcess::platUnloadOpticalGratingUseless() const { return m_platUnloadOpticalGratingUseless.load(); }
+void DualPlatAutoProcess::setPlatUnloadOpticalGratingUseless(bool value)
+{
+    if (m_platUnloadOpticalGratingUseless.exchange(value) == value)
+        return;
+    emit platUnloadOpticalGratingUselessChanged();
+}
+
+bool DualPlatAutoProcess::arrayBlockSelectFinish() const { return m_arrayBlockSelectFinish.load(); }
+void DualPlatAutoProcess::setArrayBlockSelectFinish(bool value)
+{
+    if (m_arrayBlockSelectFinish.exchange(value) == value)
+        return;
+    emit arrayBlockSelectFinishChanged();
+}
+
+int DualPlatAutoProcess::startBlockPlat1() const { return m_startBlockPlat1.load(); }
+void DualPlatAutoProcess::setStartBlockPlat1(int value)
+{
+    if (m_startBlockPlat1.exchange(value) == value)
+        return;
+    emit startBlockPlat1Changed();
+}
+
+int DualPlatAutoProcess::startBlockPlat2() const { return m_startBlockPlat2.load(); }
+void DualPlatAutoProcess::setStartBlockPlat2(int value)
+{
+    if (m_startBlockPlat2.exchange(value) == value)
+        return;
+    emit startBlockPlat2Changed();
+}
+
+bool DualPlatAutoProcess::resetCutBlockState() const { return m_resetCutBlockState.load(); }
+void DualPlatAutoProcess::setResetCutBlockState(bool value)
+{
+    if (m_resetCutBlockState.exchange(value) == value)
+        return;
+    emit resetCutBlockStateChanged();
+}
+
+bool DualPlatAutoProcess::useArrayLocator() const { return m_useArrayLocator.load(); }
+void DualPlatAutoProcess::setUseArrayLocator(bool value)
+{
+    if (m_useArrayLocator.exchange(value) == value)
+        return;
+    emit useArrayLocatorChanged();
+}
+
+int DualPlatAutoProcess::currentIndex() const { return m_currentIndex.load(); }
+void DualPlatAutoProcess::setCurrentIndex(int value)
+{
+    if (m_currentIndex.exchange(value) == value)
+        return;
+    emit currentIndexChanged();
+}
+
+bool DualPlatAutoProcess::isSave() const { return m_isSave.load(); }
+void DualPlatAutoProcess::setIsSave(bool value)
+{
+    if (m_isSave.exchange(value) == value)
+        return;
+    emit isSaveChanged();
+}
+
+QStringList DualPlatAutoProcess::arrayState() const { return SettingAccess::copy(m_arrayStateMutex, m_arrayState); }
+void DualPlatAutoProcess::setArrayState(const QStringList & value)
+{
+    if (SettingAccess::assign(m_arrayStateMutex, m_arrayState, value))
+        emit arrayStateChanged();
+}
+
+QList<int> DualPlatAutoProcess::arryListIndex() const { return SettingAccess::copy(m_arryListIndexMutex, m_arryListIndex); }
+void DualPlatAutoProcess::setArryListIndex(const QList<int> & value)
+{
+    if (SettingAccess::assign(m_arryListIndexMutex, m_arryListIndex, value))
+        emit arryListIndexChanged();
+}
+
+QList<bool> DualPlatAutoProcess::cutArryBlockIndex() const { return SettingAccess::copy(m_cutArryBlockIndexMutex, m_cutArryBlockIndex); }
+void DualPlatAutoProcess::setCutArryBlockIndex(const QList<bool> & value)
+{
+    if (SettingAccess::assign(m_cutArryBlockIndexMutex, m_cutArryBlockIndex, value))
+        emit cutArryBlockIndexChanged();
+}
+
+bool DualPlatAutoProcess::enableBtnCtrl() const { return m_enableBtnCtrl.load(); }
+void DualPlatAutoProcess::setEnableBtnCtrl(bool value)
+{
+    if (m_enableBtnCtrl.exchange(value) == value)
+        return;
+    emit enableBtnCtrlChanged();
+}
+// </generated>
