@@ -3,6 +3,7 @@
 #include "common/CLocaleFormat.h"
 
 #include <climits>
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -73,6 +74,15 @@ double readDecimal(const char *text, int n, int *pos)
         return 0;
     *pos = i + length;
     return decimalValue(text + i, length);
+}
+
+double finiteDecimal(const char *text, int n)
+{
+    int i = 0;
+    while (i < n && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    const double value = decimalValue(text + i, decimalLength(text + i, n - i));
+    return std::isfinite(value) ? value : 0.0;
 }
 
 int readDigits(const char *text, int n, int *pos)

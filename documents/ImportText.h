@@ -22,6 +22,12 @@ double decimalValue(const char *text, int length);
 // none, as atof gives); *pos moves past it.
 double readDecimal(const char *text, int n, int *pos);
 
+// The decimal number at the start of text[0..n), after leading blanks and
+// tabs: the longest numeric prefix, as atof reads it but without exponent,
+// "inf", "nan" or hexadecimal forms. 0 when there is none or it does not fit a
+// double.
+double finiteDecimal(const char *text, int n);
+
 // The digits at text[*pos..n) as a non-negative int saturating at INT_MAX
 // (0 when there is none); *pos moves past them.
 int readDigits(const char *text, int n, int *pos);

@@ -5,6 +5,7 @@
 
 #include "documents/DrillImport.h"
 #include "documents/GerberFileInterface.h"
+#include "documents/KDocument.h"
 #include "entities/KEntityPolyline.h"
 #include "tests/support/VarnokTest.h"
 
@@ -15,6 +16,7 @@
 #include <QString>
 #include <QVector>
 
+#include <algorithm>
 #include <clocale>
 #include <memory>
 
@@ -96,6 +98,15 @@ inline QList<KPolylineVertex> verticesOf(const KEntityHandle &entity)
 {
     const auto polyline = entity.dynamicCast<KEntityPolyline>();
     return polyline ? polyline->vertices() : QList<KPolylineVertex>();
+}
+
+// The document's entities by order number (without renumbering them).
+inline QList<KEntityHandle> entitiesInOrder(const KDocument &document)
+{
+    QList<KEntityHandle> all = document.allEntities();
+    std::stable_sort(all.begin(), all.end(),
+                     [](const KEntityHandle &a, const KEntityHandle &b) { return a->order() < b->order(); });
+    return all;
 }
 
 // Switches LC_NUMERIC to a comma locale for the scope; ok() is false when the

@@ -102,27 +102,33 @@ void MessageCapture::clear()
     captured.clear();
 }
 
-StderrCapture::StderrCapture()
+StreamCapture::StreamCapture(int fd)
+    : m_fd(fd)
 {
-    m_path = rootDir() + QStringLiteral("/stderr-%1.txt").arg(quintptr(this));
-    fflush(stderr);
-    m_savedFd = ::dup(2);
-    const int fd = ::open(QFile::encodeName(m_path).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
-    ::dup2(fd, 2);
-    ::close(fd);
+    m_path = rootDir() + QStringLiteral("/capture-%1-%2.txt").arg(fd).arg(quintptr(this));
+    flush();
+    m_savedFd = ::dup(fd);
+    const int file = ::open(QFile::encodeName(m_path).constData(), O_CREAT | O_TRUNC | O_WRONLY, 0600);
+    ::dup2(file, fd);
+    ::close(file);
 }
 
-StderrCapture::~StderrCapture()
+StreamCapture::~StreamCapture()
 {
-    fflush(stderr);
-    ::dup2(m_savedFd, 2);
+    flush();
+    ::dup2(m_savedFd, m_fd);
     ::close(m_savedFd);
     QFile::remove(m_path);
 }
 
-QByteArray StderrCapture::text()
+void StreamCapture::flush()
 {
-    fflush(stderr);
+    fflush(m_fd == 1 ? stdout : stderr);
+}
+
+QByteArray StreamCapture::text()
+{
+    flush();
     QFile f(m_path);
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }

@@ -50,16 +50,32 @@ private:
     QtMessageHandler m_previous;
 };
 
-// Redirects file descriptor 2 into a file while alive.
-class StderrCapture
+// Redirects a file descriptor (1 or 2) into a file while alive.
+class StreamCapture
 {
 public:
-    StderrCapture();
-    ~StderrCapture();
+    explicit StreamCapture(int fd);
+    ~StreamCapture();
+    StreamCapture(const StreamCapture &) = delete;
+    StreamCapture &operator=(const StreamCapture &) = delete;
     QByteArray text(); // what was written so far
 private:
+    void flush();
+    int m_fd;
     int m_savedFd = -1;
     QString m_path;
+};
+
+class StderrCapture : public StreamCapture
+{
+public:
+    StderrCapture() : StreamCapture(2) {}
+};
+
+class StdoutCapture : public StreamCapture
+{
+public:
+    StdoutCapture() : StreamCapture(1) {}
 };
 
 // Scripts the message boxes and file dialogs for the lifetime of the object.
