@@ -143,7 +143,7 @@ void KAiImport::processLine(const char *line, int length)
             const QPointF end = pointAt(n - 3);
             curveTo(pointAt(n - 5), end, end);
         }
-    } else if (op.size() == 1 && std::strchr("BbFfNnSs", op.at(0))) {
+    } else if (op.size() == 1 && std::memchr("BbFfNnSs", op.at(0), 8)) {
         flushPath();
     } else if (op == "k" || op == "K") {
         double cyan = 0, magenta = 0, yellow = 0, black = 1;

@@ -322,6 +322,8 @@ TEST(KAiImport, OrderNumbersFollowTheDocumentsEntities)
 
 TEST(KAiImport, WithoutDocumentTheCurrentDocumentReceives)
 {
+    if (KDocument *earlier = KDocumentManager::instance()->currentDocument())
+        earlier->clearEntities(); // left by another test of this process
     KAiImport reader(nullptr);
     ASSERT_TRUE(reader.importFile(VarnokTest::writeFile(QStringLiteral("current.ai"), path(""))));
     KDocument *current = KDocumentManager::instance()->currentDocument();

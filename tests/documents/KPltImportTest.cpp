@@ -331,6 +331,8 @@ TEST(KPltImport, FailuresAndTargets)
     EXPECT_TRUE(empty.entities.isEmpty());
 
     // Without a document the current one receives the entities.
+    if (KDocument *earlier = KDocumentManager::instance()->currentDocument())
+        earlier->clearEntities(); // left by another test of this process
     ASSERT_TRUE(KPltImport(nullptr).importFile(VarnokTest::writeFile(QStringLiteral("current.plt"), square)));
     KDocument *current = KDocumentManager::instance()->currentDocument();
     ASSERT_NE(current, nullptr);
