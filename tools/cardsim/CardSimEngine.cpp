@@ -2,6 +2,7 @@
 
 #include "tools/cardsim/CardSimConnection.h"
 #include "tools/cardsim/CardSimFdDevice.h"
+#include "tools/cardsim/CardSimFiberLaser.h"
 
 #include <QHostAddress>
 #include <QMutexLocker>
@@ -52,6 +53,7 @@ CardSimEngine::CardSimEngine(QObject *parent) : QObject(parent)
             m_motionTimer->stop();
     });
     installDefaultHandlers();
+    CardSimFiberLaser::install(*this);
 }
 
 CardSimEngine::~CardSimEngine()

@@ -2,9 +2,12 @@
 
 #include "tools/lasersim/LaserSimAioDsh355.h"
 #include "tools/lasersim/LaserSimBellin.h"
+#include "tools/lasersim/LaserSimEdgewave.h"
 #include "tools/lasersim/LaserSimGraceBlazer.h"
+#include "tools/lasersim/LaserSimGuoshen.h"
 #include "tools/lasersim/LaserSimHuaeayspruce.h"
 #include "tools/lasersim/LaserSimHuaeayspruceOlive.h"
+#include "tools/lasersim/LaserSimJptFiber.h"
 #include "tools/lasersim/LaserSimJptSeal355.h"
 #include "tools/lasersim/LaserSimRKeyword.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
@@ -43,6 +46,9 @@ const struct {
     {"grace-blazer", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimGraceBlazer); }},
     {"jpt-seal355", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimJptSeal355); }},
     {"ypp-gn20", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimYppGn20); }},
+    {"edgewave", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimEdgewave); }},
+    {"guoshen", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimGuoshen); }},
+    {"jpt-fiber", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimJptFiber); }},
 };
 
 int hexDigit(QChar c)
