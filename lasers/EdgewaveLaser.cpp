@@ -21,7 +21,7 @@ int truncatedReading(double v)
 
 } // namespace
 
-EdgewaveLaser::EdgewaveLaser(const Model &model) : m_link(std::string()), m_model(model)
+EdgewaveLaser::EdgewaveLaser(const Model &model) : UvSerialLaser(std::string(), false, 0), m_model(model)
 {
 }
 
@@ -32,19 +32,17 @@ int EdgewaveLaser::clampedFrequency(int hertz)
     return qBound(minFrequency, hertz, maxFrequency);
 }
 
-bool EdgewaveLaser::command(const std::string &text, LaserTextLink::Reply *reply)
+LaserTextLink::Reply EdgewaveLaser::exchange(const std::string &command)
 {
-    LaserTextLink::Reply r = m_link.exchange(QByteArray::fromStdString(text), replyWaitMs);
-    if (!r.sent())
-        r.setCommunicationError(); // a closed line answers as a silent laser
+    LaserTextLink::Reply reply = m_link.exchange(QByteArray::fromStdString(command), replyWaitMs);
+    if (!reply.sent())
+        reply.setCommunicationError(); // a closed line answers as a silent laser
     {
         QMutexLocker lock(&m_replyLock);
-        m_replyText = QByteArray(r.text);
+        m_replyText = QByteArray(reply.text);
     }
-    r.ok = r.count > 0;
-    if (reply)
-        *reply = r;
-    return r.ok;
+    reply.ok = reply.count > 0;
+    return reply;
 }
 
 QByteArray EdgewaveLaser::replyText() const
@@ -53,9 +51,15 @@ QByteArray EdgewaveLaser::replyText() const
     return m_replyText;
 }
 
-bool EdgewaveLaser::sendRememberedPwm() const
+void EdgewaveLaser::sendIntegerPwm() const
 {
-    return sendCardPwm(m_power, m_frequency, false, Integer16Pwm);
+    if (scanner)
+        sendCardPwm(m_power, m_frequency, false, Integer16Pwm);
+}
+
+bool EdgewaveLaser::setLaserIndex(bool)
+{
+    return false;
 }
 
 bool EdgewaveLaser::configure(const TLaserUVPara &para, int port, QString settings)
@@ -66,21 +70,6 @@ bool EdgewaveLaser::configure(const TLaserUVPara &para, int port, QString settin
     return true;
 }
 
-bool EdgewaveLaser::openPort()
-{
-    return m_link.applySettings();
-}
-
-bool EdgewaveLaser::connect()
-{
-    return m_link.isOpen() || m_link.reopen();
-}
-
-void EdgewaveLaser::closePort()
-{
-    m_link.close();
-}
-
 bool EdgewaveLaser::setPulseParameter(double value)
 {
     if (std::isnan(value))
@@ -88,16 +77,10 @@ bool EdgewaveLaser::setPulseParameter(double value)
     return command(formatC("w172 %d\r", int(50 / qBound(1.5, value, 10.0))));
 }
 
-bool EdgewaveLaser::setTriggerMode(bool external)
-{
-    m_external = external;
-    return true;
-}
-
 int EdgewaveLaser::getFrequency()
 {
-    LaserTextLink::Reply reply;
-    if (!command("r73 \r", &reply))
+    const LaserTextLink::Reply reply = exchange("r73 \r");
+    if (!reply.ok)
         return 0;
     if (!LaserReply::afterEquals(reply.text))
         return m_model.frequencyWithoutValue;
@@ -106,8 +89,8 @@ int EdgewaveLaser::getFrequency()
 
 double EdgewaveLaser::getPower()
 {
-    LaserTextLink::Reply reply;
-    if (!command(m_model.powerQuery, &reply))
+    const LaserTextLink::Reply reply = exchange(m_model.powerQuery);
+    if (!reply.ok)
         return -1.0;
     if (!LaserReply::afterEquals(reply.text))
         return m_model.powerWithoutValue;
@@ -130,21 +113,25 @@ bool EdgewaveLaser::readStatus(TLaserStatus &status, int mask)
         status.pwf = m_external ? m_power.load() : truncatedReading(getPower());
 
     // The currents are read whatever the mask asks.
-    double current = 0;
-    LaserTextLink::Reply reply;
-    if (m_link.isOpen() && command("r172 \r", &reply)) {
-        if (!LaserReply::afterEquals(reply.text)) {
-            current = m_model.currentWithoutValue;
-        } else {
-            // A reading of 0 (or one that does not parse) has no current to give.
-            const double reading = LaserReply::doubleAfterEquals(reply.text);
-            const double v = reading != 0 ? 50 / reading : 0;
-            current = std::isfinite(v) ? v : 0;
-        }
-    }
+    const double current = currentReading();
     status.is = current;
     status.ia = current;
     return true;
+}
+
+double EdgewaveLaser::currentReading()
+{
+    if (!m_link.isOpen())
+        return 0;
+    const LaserTextLink::Reply reply = exchange("r172 \r");
+    if (!reply.ok)
+        return 0;
+    if (!LaserReply::afterEquals(reply.text))
+        return m_model.currentWithoutValue;
+    // A reading of 0 (or one that does not parse) has no current to give.
+    const double reading = LaserReply::doubleAfterEquals(reply.text);
+    const double v = reading != 0 ? 50 / reading : 0;
+    return std::isfinite(v) ? v : 0;
 }
 
 bool EdgewaveLaser::setDiode(bool)

@@ -23,16 +23,14 @@ bool LASER_EDGEWAVE_BX::setPower(double percent)
         return false; // no power to remember or send
     const double p = qBound(0.0, percent, 100.0);
     m_power = int(p);
-    if (scanner)
-        sendRememberedPwm();
+    sendIntegerPwm();
     return command(formatC("w61 %.1f\r", p * 40 / 100 + 20));
 }
 
 bool LASER_EDGEWAVE_BX::setFrequency(int hertz)
 {
     m_frequency = clampedFrequency(hertz);
-    if (scanner)
-        sendRememberedPwm();
+    sendIntegerPwm();
     return true;
 }
 

@@ -24,8 +24,7 @@ bool LASER_EDGEWAVE_SN0910::setPower(double percent)
     double p = qMax(percent, 30.0);
     if (m_external) {
         m_power = int(qMin(p, 99.0));
-        if (scanner)
-            sendRememberedPwm();
+        sendIntegerPwm();
         return true;
     }
     if (p > 100)
@@ -38,8 +37,7 @@ bool LASER_EDGEWAVE_SN0910::setFrequency(int hertz)
     const int f = clampedFrequency(hertz);
     m_frequency = f;
     if (m_external) {
-        if (scanner)
-            sendRememberedPwm();
+        sendIntegerPwm();
         return true;
     }
     return command(formatC("w73 %d\r", f));

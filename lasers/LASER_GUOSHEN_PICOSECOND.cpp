@@ -52,16 +52,12 @@ bool LASER_GUOSHEN_PICOSECOND::configure(const TLaserUVPara &para, int port, QSt
 
 LaserTextLink::Reply LASER_GUOSHEN_PICOSECOND::exchange(const std::string &command)
 {
-    LaserTextLink::Reply reply = m_link.exchange(QByteArray::fromStdString(command), replyWaitMs);
-    reply.ok = reply.count > 0;
-    return reply;
-}
-
-LaserTextLink::Reply LASER_GUOSHEN_PICOSECOND::query(const char *command)
-{
+    // Queries end in "?"; they are asked again while nothing comes back.
+    const bool isQuery = command.find('?') != std::string::npos;
     LaserTextLink::Reply reply;
-    for (int i = 0; i < queryTries; ++i) {
-        reply = exchange(command);
+    for (int i = 0; i < (isQuery ? queryTries : 1); ++i) {
+        reply = m_link.exchange(QByteArray::fromStdString(command), replyWaitMs);
+        reply.ok = reply.count > 0;
         if (reply.ok || !reply.sent())
             break;
     }
@@ -123,13 +119,13 @@ bool LASER_GUOSHEN_PICOSECOND::setShutter(bool open)
 
 double LASER_GUOSHEN_PICOSECOND::getPower()
 {
-    const LaserTextLink::Reply reply = query("SPO?\r\n");
+    const LaserTextLink::Reply reply = exchange("SPO?\r\n");
     return reply.ok ? LaserTextLink::leadingDouble(from(reply, powerAt)) + 0.5 : 0.0;
 }
 
 int LASER_GUOSHEN_PICOSECOND::getErrorStatus()
 {
-    const LaserTextLink::Reply reply = query("ERRLASER?\r\n");
+    const LaserTextLink::Reply reply = exchange("ERRLASER?\r\n");
     return reply.ok ? LaserTextLink::leadingInt(from(reply, errorAt)) : 0;
 }
 
@@ -141,16 +137,6 @@ double LASER_GUOSHEN_PICOSECOND::getCurrent()
 double LASER_GUOSHEN_PICOSECOND::getTemperature()
 {
     return 0.0;
-}
-
-bool LASER_GUOSHEN_PICOSECOND::statusRead(TLaserStatus &status, const char *command, LaserTextLink::Reply *reply)
-{
-    *reply = query(command);
-    if (reply->ok)
-        return true;
-    status.error = true;
-    status.errorText = reply->toString();
-    return false;
 }
 
 bool LASER_GUOSHEN_PICOSECOND::readStatus(TLaserStatus &status, int mask)
@@ -165,7 +151,7 @@ bool LASER_GUOSHEN_PICOSECOND::readStatus(TLaserStatus &status, int mask)
         status.ext = m_external ? 1 : 0;
     LaserTextLink::Reply reply;
     if (mask & TLaserStatus::Frequency) {
-        if (!statusRead(status, "F?\r\n", &reply))
+        if (!statusQuery(status, "F?\r\n", &reply))
             return false;
         // kHz on the laser's side.
         status.prf = m_external ? m_frequency.load()
@@ -173,7 +159,7 @@ bool LASER_GUOSHEN_PICOSECOND::readStatus(TLaserStatus &status, int mask)
     }
     if (!(mask & TLaserStatus::Power))
         return true;
-    if (!statusRead(status, "SPO?\r\n", &reply))
+    if (!statusQuery(status, "SPO?\r\n", &reply))
         return false;
     status.pwf = m_external ? m_power.load() : saturated(LaserTextLink::leadingDouble(from(reply, powerAt)) + 0.5);
     return true;

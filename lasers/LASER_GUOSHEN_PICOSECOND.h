@@ -46,14 +46,11 @@ public:
     static constexpr int queryTries = 3;
 
 protected:
-    // One command and what arrives within 40 ms; ok when any byte came.
+    // One command and what arrives within 40 ms; ok when any byte came. A
+    // query is asked again, three times in all, until any byte comes back.
     LaserTextLink::Reply exchange(const std::string &command) override;
 
 private:
-    // Asked again, up to three times in all, until any byte comes back.
-    LaserTextLink::Reply query(const char *command);
-    // A query of the status read: on no reply sets the status's error.
-    bool statusRead(TLaserStatus &status, const char *command, LaserTextLink::Reply *reply);
     // The card PWM: power percent of the period, on the laser's head.
     bool sendPwm() const { return sendCardPwm(m_power, m_frequency, m_second, RealPwm); }
 };

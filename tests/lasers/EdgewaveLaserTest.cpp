@@ -1,4 +1,5 @@
 #include "BadReplyCases.h"
+#include "LaserCommandCases.h"
 #include "LaserLineProbe.h"
 #include "RecordingScanner.h"
 
@@ -63,26 +64,6 @@ struct Rig
     }
 };
 
-template <class Laser>
-struct CommandCase
-{
-    const char *name;
-    std::function<double(Laser &)> call;
-    QByteArray sent;
-    double result;
-};
-
-template <class Laser>
-void runCommandCases(Rig<Laser> &rig, const std::vector<CommandCase<Laser>> &cases)
-{
-    for (const CommandCase<Laser> &c : cases) {
-        SCOPED_TRACE(c.name);
-        double result = std::numeric_limits<double>::quiet_NaN();
-        EXPECT_EQ(rig.line.sentBy([&] { result = c.call(rig.laser); }), c.sent);
-        EXPECT_DOUBLE_EQ(result, c.result);
-    }
-}
-
 using Spwm = RecordingScanner::Spwm;
 const double notANumber = std::numeric_limits<double>::quiet_NaN();
 
@@ -120,7 +101,7 @@ TEST(LASER_EDGEWAVE_BX, PowerLevelToTheLaserPulseTrainOnTheCard)
     rig.setValue(73, "20000");
     rig.setValue(61, "40.0");
     using L = LASER_EDGEWAVE_BX;
-    runCommandCases<L>(rig, {
+    runLaserCommandCases<L>(rig.line, rig.laser, {
         {"power before any frequency: no period yet", [](L &l) { return l.setPower(10); }, "w61 24.0\r", 1},
         {"frequency to the card only", [](L &l) { return l.setFrequency(20000); }, "", 1},
         {"power: level p x 0.4 + 20", [](L &l) { return l.setPower(50); }, "w61 40.0\r", 1},
@@ -174,7 +155,7 @@ TEST(LASER_EDGEWAVE_SN0910, FrequencyAndPowerToTheLaserOrTheCard)
     RecordingScanner scanner;
     rig.laser.scanner = &scanner;
     using L = LASER_EDGEWAVE_SN0910;
-    runCommandCases<L>(rig, {
+    runLaserCommandCases<L>(rig.line, rig.laser, {
         {"power below 30", [](L &l) { return l.setPower(20); }, "w175 30.0\r", 1},
         {"power above 100 becomes 99", [](L &l) { return l.setPower(150); }, "w175 99.0\r", 1},
         {"power between 99 and 100 stays", [](L &l) { return l.setPower(99.5); }, "w175 99.5\r", 1},
@@ -195,7 +176,7 @@ TEST(LASER_EDGEWAVE_SN0910, FrequencyAndPowerToTheLaserOrTheCard)
 
     // External trigger: the card PWM with the power held to 30..99 %.
     EXPECT_TRUE(rig.laser.setTriggerMode(true));
-    runCommandCases<L>(rig, {
+    runLaserCommandCases<L>(rig.line, rig.laser, {
         {"frequency to the card", [](L &l) { return l.setFrequency(20000); }, "", 1},
         {"power above 99", [](L &l) { return l.setPower(150) && l.power() == 99; }, "", 1},
         {"power below 30", [](L &l) { return l.setPower(10) && l.power() == 30; }, "", 1},

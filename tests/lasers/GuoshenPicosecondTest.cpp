@@ -1,4 +1,5 @@
 #include "BadReplyCases.h"
+#include "LaserCommandCases.h"
 #include "LaserLineProbe.h"
 #include "RecordingScanner.h"
 
@@ -63,24 +64,6 @@ struct Rig
 using L = LASER_GUOSHEN_PICOSECOND;
 using Spwm = RecordingScanner::Spwm;
 
-struct CommandCase
-{
-    const char *name;
-    std::function<double(L &)> call;
-    QByteArray sent;
-    double result;
-};
-
-void runCommandCases(Rig &rig, const std::vector<CommandCase> &cases)
-{
-    for (const CommandCase &c : cases) {
-        SCOPED_TRACE(c.name);
-        double result = std::numeric_limits<double>::quiet_NaN();
-        EXPECT_EQ(rig.line.sentBy([&] { result = c.call(rig.laser); }), c.sent);
-        EXPECT_DOUBLE_EQ(result, c.result);
-    }
-}
-
 } // namespace
 
 TEST(LASER_GUOSHEN_PICOSECOND, ConfigureLockAndEvenParity)
@@ -116,7 +99,7 @@ TEST(LASER_GUOSHEN_PICOSECOND, ExternalTriggerUntilCleared)
     Rig rig(3);
     RecordingScanner scanner;
     rig.laser.scanner = &scanner;
-    runCommandCases(rig, {
+    runLaserCommandCases<L>(rig.line, rig.laser, {
         {"frequency with the power of construction", [](L &l) { return l.setFrequency(20000); }, "", 1},
         {"power", [](L &l) { return l.setPower(50) && l.power() == 50; }, "", 1},
         {"power truncated", [](L &l) { return l.setPower(33.7) && l.power() == 33; }, "", 1},
@@ -148,7 +131,7 @@ TEST(LASER_GUOSHEN_PICOSECOND, ExternalTriggerUntilCleared)
     // Clearing the mode answers its argument; from then on the laser is told.
     EXPECT_FALSE(rig.laser.setTriggerMode(false));
     EXPECT_FALSE(rig.laser.isExternalTrigger());
-    runCommandCases(rig, {
+    runLaserCommandCases<L>(rig.line, rig.laser, {
         {"frequency in kHz", [](L &l) { return l.setFrequency(50000); }, "F50\r\n", 1},
         {"frequency in whole kHz", [](L &l) { return l.setFrequency(999); }, "F0\r\n", 1},
         {"power", [](L &l) { return l.setPower(37.9) && l.power() == 37; }, "SPO37\r\n", 1},

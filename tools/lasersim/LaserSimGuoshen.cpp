@@ -1,15 +1,6 @@
 #include "tools/lasersim/LaserSimGuoshen.h"
 
-namespace {
-
-bool isInteger(const QByteArray &text)
-{
-    bool ok = false;
-    text.toLongLong(&ok);
-    return ok && !text.startsWith('+') && !text.startsWith(' ');
-}
-
-} // namespace
+#include <QRegularExpression>
 
 LaserSimGuoshen::LaserSimGuoshen()
 {
@@ -36,12 +27,10 @@ QByteArray LaserSimGuoshen::answerTo(const QByteArray &line)
         return "SPOWER:" + m_values.value("SPO") + "\r\n";
     if (line == "ERRLASER?")
         return "ERRORSTATUS:" + m_values.value("ERRLASER") + "\r\n";
-    for (const char *key : {"SPO", "F"}) {
-        const QByteArray value = line.mid(int(qstrlen(key)));
-        if (line.startsWith(key) && isInteger(value)) {
-            m_values[key] = value;
-            return "OK\r\n";
-        }
-    }
-    return "ERROR\r\n";
+    static const QRegularExpression setting(QStringLiteral("^(SPO|F)(-?\\d+)$"));
+    const auto m = setting.match(QString::fromLatin1(line));
+    if (!m.hasMatch())
+        return "ERROR\r\n";
+    m_values[m.captured(1).toLatin1()] = m.captured(2).toLatin1();
+    return "OK\r\n";
 }
