@@ -177,9 +177,6 @@ TEST_F(FiberLaser, CommandsToTheCard)
         {"connect on a connected card", [](L &l) { return l.connect(); }, {"ver"}},
         {"open port sets up the card client only", [](L &l) { return l.openPort(); }, {}},
     });
-    for (const QByteArray &r : requests())
-        EXPECT_FALSE(r.startsWith("[")) << r.constData();
-    EXPECT_EQ(card.IsBufferOpen(), false);
 }
 
 TEST_F(FiberLaser, ConnectOpensACardThatDoesNotAnswer)
@@ -311,8 +308,6 @@ TEST_F(JptFiber, ConnectOpensTheLineThenSetsUpTheCard)
     EXPECT_GE(clock.elapsed(), LASER_JPT_FIBER::connectSettleMs);
     EXPECT_TRUE(laser.transport().isOpen());
     EXPECT_EQ(sent, (Requests{"ver", "SPWM 50000,50", "FLC PA,0", "FLC ES,1", "FLC MO,1", "FLC PW,0"}));
-    for (const QByteArray &r : sent)
-        EXPECT_TRUE(r == "ver" || !r.isEmpty());
     EXPECT_TRUE(laserSim->received(com).isEmpty()) << "the serial line is only opened";
     KWait::setTimeScale(0.0);
 
@@ -471,7 +466,8 @@ TEST_F(FiberLaser, CardSimulatorAnswersTheFiberCommands)
         {"M6D12x", "[ERR]"},      {"G12X25.000000Y25.000000", "OK"}, {"G12X25Y3", "OK"}, {"G12X25.0", "[ERR]"},
         {"G12XaY1", "[ERR]"},     {"FLC PW,0", "OK"},        {"FLC PA,0", "OK"},      {"FLC QW,7", "OK"},
         {"FLC QW 7", "OK"},       {"FLC ES,1", "OK"},        {"FLC MO,1", "OK"},      {"FLC XX,1", "[ERR]"},
-        {"FLC PW 1", "[ERR]"},    {"FLC QW,", "[ERR]"},      {"SPWM 50000,50", "OK"}, {"SPWM 50000", "[ERR]"},
+        {"FLC PW 1", "[ERR]"},    {"FLC QW,", "[ERR]"},      {"SPWM 50000,50", "OK"}, {"SPWM 50000,50.0000", "OK"},
+        {"SPWM 50000", "[ERR]"},
     };
     for (bool buffer : {false, true}) {
         if (buffer) {

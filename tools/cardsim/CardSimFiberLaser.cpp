@@ -27,5 +27,5 @@ void CardSimFiberLaser::install(CardSimEngine &engine)
     engine.setPrefixHandler("G12X", answerWhenMatching(QStringLiteral("G12X%1Y%1").arg(decimal)));
     engine.setPrefixHandler("FLC ",
                             answerWhenMatching(QStringLiteral("FLC (?:PW|PA|QW|ES|MO),%1|FLC QW %1").arg(integer)));
-    engine.setPrefixHandler("SPWM ", answerWhenMatching(QStringLiteral("SPWM %1,%1").arg(integer)));
+    engine.setPrefixHandler("SPWM ", answerWhenMatching(QStringLiteral("SPWM %1,%1").arg(decimal)));
 }
