@@ -1,6 +1,7 @@
 #include "BadReplyCases.h"
 #include "LaserCommandCases.h"
 #include "LaserLineProbe.h"
+#include "LaserRig.h"
 #include "RecordingScanner.h"
 
 #include "lasers/LASER_EDGEWAVE_BX.h"
@@ -356,14 +357,14 @@ TEST(EdgewaveLaser, RepliesAreWaitedFor20Ms)
 {
     Rig<LASER_EDGEWAVE_SN0910> rig(3, EDGEWAVE_SN0910Para());
     rig.laser.setMinimumWait(0);
-    {
+    checkUnderLoad([&] {
         SCOPED_TRACE("answer within 20 ms");
         rig.line.expectWait(2, 20, [&] { return rig.laser.getFrequency() != 0; });
-    }
-    {
+    });
+    checkUnderLoad([&] {
         SCOPED_TRACE("answer after 20 ms");
         rig.line.expectWait(80, 20, [&] { return rig.laser.getFrequency() != 0; });
-    }
+    });
 }
 
 // Each bad reply to a frequency reading: the call returns within its wait,

@@ -1,6 +1,7 @@
 #include "BadReplyCases.h"
 #include "LaserCommandCases.h"
 #include "LaserLineProbe.h"
+#include "LaserRig.h"
 #include "RecordingScanner.h"
 
 #include "common/NamedLock.h"
@@ -264,10 +265,10 @@ TEST(LASER_GUOSHEN_PICOSECOND, QueriesWait40MsThreeTimes)
     Rig rig(3);
     rig.laser.setMinimumWait(0);
     rig.laser.setTriggerMode(false);
-    {
+    checkUnderLoad([&] {
         SCOPED_TRACE("answer within 40 ms");
         rig.line.expectWait(5, 40, [&] { return rig.laser.getPower() > 0; });
-    }
+    });
     rig.silence("F?", -1);
     rig.sim->clearRecords(3);
     TLaserStatus status;

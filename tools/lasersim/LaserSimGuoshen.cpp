@@ -1,6 +1,6 @@
 #include "tools/lasersim/LaserSimGuoshen.h"
 
-#include <QRegularExpression>
+#include "tools/lasersim/LaserSimLine.h"
 
 LaserSimGuoshen::LaserSimGuoshen()
 {
@@ -9,28 +9,27 @@ LaserSimGuoshen::LaserSimGuoshen()
 
 int LaserSimGuoshen::respond(const QByteArray &input, LaserSimAnswer &answer)
 {
-    const int length = lineLength(input);
-    if (length == 0)
+    LaserSimLine line;
+    if (!line.take(input))
         return 0;
-    QByteArray line = input.left(length);
-    while (line.endsWith('\n') || line.endsWith('\r'))
-        line.chop(1);
     answer.bytes = answerTo(line);
-    return length;
+    return line.length;
 }
 
-QByteArray LaserSimGuoshen::answerTo(const QByteArray &line)
+QByteArray LaserSimGuoshen::answerTo(const LaserSimLine &line)
 {
-    if (line == "F?")
+    if (line.text == "F?")
         return "FREQ:" + m_values.value("F") + "\r\n";
-    if (line == "SPO?")
+    if (line.text == "SPO?")
         return "SPOWER:" + m_values.value("SPO") + "\r\n";
-    if (line == "ERRLASER?")
+    if (line.text == "ERRLASER?")
         return "ERRORSTATUS:" + m_values.value("ERRLASER") + "\r\n";
-    static const QRegularExpression setting(QStringLiteral("^(SPO|F)(-?\\d+)$"));
-    const auto m = setting.match(QString::fromLatin1(line));
-    if (!m.hasMatch())
-        return "ERROR\r\n";
-    m_values[m.captured(1).toLatin1()] = m.captured(2).toLatin1();
-    return "OK\r\n";
+    for (const char *key : {"SPO", "F"}) {
+        int value = 0;
+        if (line.intAfter(key, &value)) {
+            m_values[key] = QByteArray::number(value);
+            return "OK\r\n";
+        }
+    }
+    return "ERROR\r\n";
 }

@@ -10,6 +10,8 @@
 
 #include <QMap>
 
+class LaserSimLine;
+
 class LaserSimGuoshen : public LaserSimResponder
 {
 public:
@@ -22,7 +24,7 @@ public:
     void setValue(const QByteArray &key, const QByteArray &value) { m_values[key] = value; }
 
 private:
-    QByteArray answerTo(const QByteArray &line);
+    QByteArray answerTo(const LaserSimLine &line);
 
     QMap<QByteArray, QByteArray> m_values;
 };
