@@ -17,7 +17,10 @@
 #include "automation/DualPlatAutoProcess.h"
 #include "flycut/Fly2DCutPara.h"
 #include "flycut/FlyCutPara.h"
+#include "layers/CStatusIO.h"
 #include "layers/CUserParaConfig.h"
+#include "machineparams/CHardwareConfig.h"
+#include "machineparams/CHardwareConfigManager.h"
 #include "machineparams/CDualPlatformParaManager.h"
 #include "machineparams/CFly2DCutParaManager.h"
 #include "machineparams/CFlyCutParaManager.h"
@@ -55,6 +58,34 @@ QJsonObject Preferences::readTable(int index)
     QString text;
     JQFile::instance()->readJson(text, index);
     return QJsonDocument::fromJson(text.toUtf8()).object();
+}
+
+bool Preferences::saveHardwareConfig()
+{
+    QJsonObject object;
+    object.insert(QStringLiteral("hardwareConfig"), CHardwareConfig::instance()->toJson());
+    if (!writeTable(0, object))
+        return false;
+    qInfo().noquote() << tr("硬件配置参数保存成功");
+    return true;
+}
+
+void Preferences::loadHardwareConfig()
+{
+    QJsonObject document = readTable(0);
+    const QString section = QStringLiteral("hardwareConfig");
+    if (!document.contains(section))
+        return;
+    CHardwareConfig::removeDuplicatePorts(document, QStringLiteral("gpioInput"));
+    CHardwareConfig::removeDuplicatePorts(document, QStringLiteral("gpioOutput"));
+    CStatusIO::instance()->loadIONames(document, QStringLiteral("gpioInput"));
+    CStatusIO::instance()->loadIONames(document, QStringLiteral("gpioOutput"));
+    CHardwareConfigManager::instance()->fromJson(document.value(section).toObject());
+}
+
+void Preferences::hardwareConfigInit()
+{
+    loadHardwareConfig();
 }
 
 bool Preferences::saveDeviceParameters()

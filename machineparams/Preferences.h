@@ -18,6 +18,14 @@ public:
     static Preferences *instance();
 
 public slots:
+    // Table 0: {"hardwareConfig": CHardwareConfig::toJson()}; logs
+    // "硬件配置参数保存成功" after every successful write.
+    bool saveHardwareConfig();
+    // Table 0 into the hardware configuration: repeated ports dropped from the
+    // parsed document (inputs, then outputs), the status view's port names,
+    // then CHardwareConfigManager. The stored text keeps its repeats.
+    void loadHardwareConfig();
+    void hardwareConfigInit();
     // Table 1 from the galvo, camera, platform, laser and motor back-ends; logs
     // "设备参数保存成功" and clears the galvo back-end's isSave when it was set.
     bool saveDeviceParameters();

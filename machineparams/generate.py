@@ -914,6 +914,54 @@ bUsePluseFlyFunction     bool    false  -
 enableBtnCtrl            bool    false  -
 """
 
+# Hardware configuration: the back-end's 30 properties; the manager holds the
+# 28 stored ones in its load order (the IO maps there with their reserve
+# entries: 51 inputs and levels, 36 outputs).
+HARDWARE = """
+axisCtrlMode                int         0          1
+newPowerCheckMode           int         0          2
+axisCtrlAnalogVolt          int         1          3
+havePowerLight              int         0          4
+haveAxisZ                   bool        true       5
+haveAxisZ2                  bool        true       6
+supportFlyCut               bool        false      7
+haveCCDAxis                 bool        false      8
+haveQRCode                  bool        false      9
+scanCode                    bool        false      10
+highAndLowPowerMirror       bool        false      11
+useDoubleLaser              bool        false      12
+maxAnalogVolt               double      10.0       13  round=%.3f
+titel                       text        "Varnok"   14
+timeOutChangeOperater       text        "30"       15
+gpioInput                   intlist     31x-1      16  mgrdefault=51x-1
+gpioOutput                  intlist     21x-1      17  mgrdefault=36x-1
+gpioInputlevel              intlist     31x1       18  mgrdefault=51x1
+doublePlatHaveMatrialCheck  bool        false      19
+rightInLeftOut              bool        true       20
+enableMixCut                bool        false      21
+haveAxisW                   bool        true       22
+plcPullMatrial              bool        false      23
+checkKnifeDownUpInplace     bool        false      25
+useDoubleHeadCut            bool        false      24
+lengCutType                 int         0          26
+returnHomeTimeOut           int         30         27
+galvoType                   int         0          28
+inputIONameList             stringlist  computed   -
+outputIONameList            stringlist  computed   -
+"""
+
+
+def hardware_group():
+    order = ["haveAxisZ", "haveAxisZ2", "supportFlyCut", "haveCCDAxis", "haveQRCode", "scanCode",
+             "highAndLowPowerMirror", "useDoubleLaser", "axisCtrlMode", "newPowerCheckMode", "maxAnalogVolt",
+             "axisCtrlAnalogVolt", "havePowerLight", "titel", "timeOutChangeOperater", "gpioInput", "gpioOutput",
+             "gpioInputlevel", "doublePlatHaveMatrialCheck", "rightInLeftOut", "enableMixCut", "haveAxisW",
+             "plcPullMatrial", "useDoubleHeadCut", "checkKnifeDownUpInplace", "lengCutType", "returnHomeTimeOut",
+             "galvoType"]
+    group = Group("CHardwareConfigManager", "CHardwareConfig", HARDWARE, sync_order=order, refresh_order=order)
+    assert len(group.rows) == 30 and len(group.mgr_order) == 28
+    return group
+
 GROUPS = [
     user_group(),
     LayerGroup(),
@@ -925,6 +973,7 @@ GROUPS = [
     Group("CLaserParaManager", "LaserSettingParameter", LASER),
     Group("CPlatformParaManager", "PlatformSettingParameter", platform_table()),
     Group("CMotorParaManager", "MotorSettingParameter", motor_table(), text_signal=True),
+    hardware_group(),
     cap_group(),
     Group("CDualPlatformParaManager", "DualPlatAutoProcess", DUAL, backend_dir="automation"),
     Group("CFly2DCutParaManager", "Fly2DCutPara", FLY2D, backend_dir="flycut"),

@@ -89,6 +89,8 @@ Pane {
                     id: mixCutBox
                     objectName: "check_mixCut"
                     text: qsTr("混合加工")
+                    // from axisCtrlMode 2 on the machine type decides mixed cutting
+                    visible: hardwareConfig.axisCtrlMode < 2
                     checked: globalParameter.mixCut
                     onToggled: globalParaManager.mixCut = checked
                 }

@@ -2,16 +2,12 @@
 #include "jobedit/CDataModelManger.h"
 #include "machineparams/CGlobalParaManager.h"
 #include "machineparams/CGlobalParameter.h"
+#include "machineparams/CHardwareConfig.h"
 #include "machineparams/JQFile.h"
 
+#include "DialogTestSupport.h"
 #include "ParamTestSupport.h"
 #include "VarnokTest.h"
-
-#include <QQmlContext>
-#include <QQmlEngine>
-#include <QQuickItem>
-#include <QQuickView>
-#include <QTest>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -27,69 +23,23 @@ protected:
         global = CGlobalParameter::instance();
         manager = CGlobalParaManager::instance();
         global->setCtrlEnable(true);
-
-        view = std::make_unique<QQuickView>();
-        QQmlContext *context = view->rootContext();
-        context->setContextProperty(QStringLiteral("globalParameter"), global);
-        context->setContextProperty(QStringLiteral("globalParaManager"), manager);
-        context->setContextProperty(QStringLiteral("dataModelManger"), CDataModelManger::instance());
-        context->setContextProperty(QStringLiteral("messageBox"), KMessageBox::instance());
-        view->setResizeMode(QQuickView::SizeViewToRootObject);
-        view->setSource(QUrl(QStringLiteral("qrc:/GlobalParameter.qml")));
-        ASSERT_EQ(view->status(), QQuickView::Ready) << errors().toStdString();
-        view->show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(view.get()));
+        dialog = std::make_unique<ParamTest::DialogView>(
+            QStringLiteral("GlobalParameter.qml"),
+            std::vector<std::pair<const char *, QObject *>>{{"globalParameter", global},
+                                                           {"globalParaManager", manager},
+                                                           {"dataModelManger", CDataModelManger::instance()},
+                                                           {"messageBox", KMessageBox::instance()},
+                                                           {"hardwareConfig", CHardwareConfig::instance()}});
+        ASSERT_TRUE(dialog->ready()) << dialog->errors().toStdString();
     }
 
-    QString errors() const
-    {
-        QString text;
-        for (const QQmlError &e : view->errors())
-            text += e.toString() + QLatin1Char('\n');
-        return text;
-    }
-
-    // Repeater rows are visual children only: walk the item tree.
-    static QQuickItem *find(QQuickItem *from, const QString &name)
-    {
-        if (from->objectName() == name)
-            return from;
-        for (QQuickItem *child : from->childItems())
-            if (QQuickItem *found = find(child, name))
-                return found;
-        return nullptr;
-    }
-
-    QQuickItem *item(const QString &name) const
-    {
-        QQuickItem *found = find(view->rootObject(), name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
-    }
-
-    void click(const QString &name)
-    {
-        QQuickItem *target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-
-    // An operator's edit of a field: its text changes and textEdited follows
-    // (key events would need the window to be the active one, which parallel
-    // tests on one X server cannot promise).
-    void type(const QString &field, const QString &text)
-    {
-        QQuickItem *target = item(field);
-        ASSERT_NE(target, nullptr);
-        target->setProperty("text", text);
-        ASSERT_TRUE(QMetaObject::invokeMethod(target, "textEdited"));
-    }
+    QQuickItem *item(const QString &name) const { return dialog->item(name); }
+    void click(const QString &name) { dialog->click(name); }
+    void type(const QString &field, const QString &text) { dialog->type(field, text); }
 
     CGlobalParameter *global = nullptr;
     CGlobalParaManager *manager = nullptr;
-    std::unique_ptr<QQuickView> view;
+    std::unique_ptr<ParamTest::DialogView> dialog;
 };
 
 } // namespace
@@ -116,6 +66,12 @@ TEST_F(DialogFixture, EditsGoToTheManagerOnly)
     click(QStringLiteral("check_mixCut"));
     EXPECT_TRUE(manager->mixCut());
     EXPECT_TRUE(item("check_useBlockCutByLayer")->isVisible());
+
+    // Mixed cutting is offered to the first two machine types only (axisCtrlMode 0 and 1).
+    CHardwareConfig::instance()->setAxisCtrlMode(2);
+    EXPECT_FALSE(item("check_mixCut")->isVisible());
+    CHardwareConfig::instance()->setAxisCtrlMode(1);
+    EXPECT_TRUE(item("check_mixCut")->isVisible());
 
     // Locked while ctrlEnable is clear.
     global->setCtrlEnable(false);

@@ -1,0 +1,82 @@
+#include "layers/CStatusIO.h"
+
+#include "machineparams/CHardwareConfig.h"
+#include "machineparams/JQFile.h"
+
+#include "tests/machineparams/ParamTestSupport.h"
+
+#include <QJsonArray>
+#include <QSignalSpy>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QJsonObject hardware(const QJsonObject &section) { return {{"hardwareConfig", section}}; }
+
+QStringList names(const QMap<int, QString> &byPort)
+{
+    QStringList list;
+    for (int port = 0; port < CStatusIO::PortCount; ++port)
+        list << byPort.value(port);
+    return list;
+}
+
+} // namespace
+
+// Port names from the IO map: function j's name on its port; ports outside the
+// card's 16, non-integers (port 0) and functions without a name handled.
+TEST(CStatusIO, PortNamesFromTheMap)
+{
+    CStatusIO status;
+    EXPECT_EQ(status.inputIOName(), names({}));
+
+    QJsonArray ports;
+    for (int j = 0; j < 40; ++j)
+        ports.append(-1);
+    ports[4] = 3;     // 急停
+    ports[0] = 40;    // no such port
+    ports[1] = -7;
+    ports[2] = 1.5;   // not an integer: port 0
+    ports[35] = 9;    // a reserve entry: no name
+    const struct {
+        QJsonObject document;
+        QStringList inputs;
+    } rows[] = {
+        {hardware({{"gpioInput", ports}}), names({{3, "急停"}, {0, "安全光栅"}})},
+        {hardware({{"gpioInput", QJsonArray{3, -1, 0}}}), names({{3, "开始"}, {0, "安全光栅"}})},
+        {hardware({{"gpioInput", QJsonArray{5, 5}}}), names({{5, "停止"}})}, // the later function shows
+        {QJsonObject{{"other", 1}}, names({{5, "停止"}})},                  // no section: unchanged
+        {hardware({}), names({})},                                          // no map: all empty
+    };
+    for (const auto &row : rows) {
+        QSignalSpy spy(&status, &CStatusIO::inputIONameChanged);
+        status.loadIONames(row.document, QStringLiteral("gpioInput"));
+        EXPECT_EQ(status.inputIOName(), row.inputs);
+        EXPECT_EQ(spy.count(), 0);
+    }
+
+    status.loadIONames(hardware({{"gpioInput", QJsonArray{2}}, {"gpioOutput", QJsonArray{-1, 15, 16}}}),
+                       QStringLiteral("gpioOutput"));
+    EXPECT_EQ(status.outputIOName(), names({{15, "黄灯"}}));
+    EXPECT_EQ(status.inputIOName(), names({})); // the inputs untouched
+}
+
+TEST(CStatusIO, UpdateIOReloadsAndAnnounces)
+{
+    ParamTest::createStore();
+    ASSERT_TRUE(JQFile::instance()->writeJson(
+        QStringLiteral("{\"hardwareConfig\": {\"gpioOutput\": [7, 7, 2]}}"), 0));
+    CStatusIO *status = CStatusIO::instance();
+    QStringList order;
+    QObject::connect(status, &CStatusIO::inputIONameChanged, [&] { order << "input"; });
+    QObject::connect(status, &CStatusIO::outputIONameChanged, [&] { order << "output"; });
+    status->updateIO();
+    EXPECT_EQ(order, (QStringList{"input", "output"}));
+    EXPECT_EQ(status->outputIOName(), names({{7, "红灯"}, {2, "绿灯"}})); // repeat dropped first
+    EXPECT_EQ(CHardwareConfig::instance()->gpioOutput().mid(0, 3), (QList<int>{7, -1, 2}));
+
+    order.clear();
+    status->updateIO(); // nothing changed: both announced all the same
+    EXPECT_EQ(order, (QStringList{"input", "output"}));
+}

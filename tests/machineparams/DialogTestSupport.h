@@ -1,0 +1,101 @@
+#pragma once
+
+// Helpers of the settings dialog tests: a QML file of the resources in a
+// window with its back-ends as context properties, items found by objectName.
+
+#include <QObject>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickItem>
+#include <QQuickView>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace ParamTest {
+
+class DialogView
+{
+public:
+    // Loads qrc:/<file> with the named context properties and shows it.
+    DialogView(const QString &file, const std::vector<std::pair<const char *, QObject *>> &context)
+        : m_view(std::make_unique<QQuickView>())
+    {
+        for (const auto &entry : context)
+            m_view->rootContext()->setContextProperty(QLatin1String(entry.first), entry.second);
+        m_view->setResizeMode(QQuickView::SizeViewToRootObject);
+        m_view->setSource(QUrl(QStringLiteral("qrc:/") + file));
+        m_view->show();
+    }
+
+    bool ready() const { return m_view->status() == QQuickView::Ready && QTest::qWaitForWindowExposed(m_view.get()); }
+
+    QString errors() const
+    {
+        QString text;
+        for (const QQmlError &e : m_view->errors())
+            text += e.toString() + QLatin1Char('\n');
+        return text;
+    }
+
+    QQuickView *view() const { return m_view.get(); }
+    QQuickItem *root() const { return m_view->rootObject(); }
+
+    // Repeater rows are visual children only: walk the item tree.
+    static QQuickItem *find(QQuickItem *from, const QString &name)
+    {
+        if (!from)
+            return nullptr;
+        if (from->objectName() == name)
+            return from;
+        for (QQuickItem *child : from->childItems())
+            if (QQuickItem *found = find(child, name))
+                return found;
+        return nullptr;
+    }
+
+    QQuickItem *item(const QString &name) const
+    {
+        QQuickItem *found = find(root(), name);
+        EXPECT_NE(found, nullptr) << name.toStdString();
+        return found;
+    }
+
+    void click(const QString &name)
+    {
+        QQuickItem *target = item(name);
+        ASSERT_NE(target, nullptr) << name.toStdString();
+        ASSERT_TRUE(target->isVisible()) << name.toStdString();
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+
+    // An operator's edit of a field: its text changes and textEdited follows
+    // (key events would need the window to be the active one, which parallel
+    // tests on one X server cannot promise).
+    void type(const QString &field, const QString &text)
+    {
+        QQuickItem *target = item(field);
+        ASSERT_NE(target, nullptr);
+        target->setProperty("text", text);
+        ASSERT_TRUE(QMetaObject::invokeMethod(target, "textEdited"));
+    }
+
+    // An operator's choice in a combo box: the entry becomes current and
+    // activated follows, as a click on the entry does.
+    void choose(const QString &combo, int index)
+    {
+        QQuickItem *target = item(combo);
+        ASSERT_NE(target, nullptr);
+        target->setProperty("currentIndex", index);
+        ASSERT_TRUE(QMetaObject::invokeMethod(target, "activated", Q_ARG(int, index)));
+    }
+
+private:
+    std::unique_ptr<QQuickView> m_view;
+};
+
+} // namespace ParamTest
