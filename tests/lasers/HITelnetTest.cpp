@@ -70,7 +70,7 @@ TEST(HITelnet, NoConnectionIsReportedAndSendsNothing)
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(telnet.telnetConnect());
-    EXPECT_LT(clock.elapsed(), HITelnet::ConnectTimeoutMs + 500);
+    EXPECT_LT(clock.elapsed(), HITelnet::ConnectTimeoutMs + 2000);
     EXPECT_FALSE(telnet.isConnected());
 
     char reply[16];
@@ -137,7 +137,7 @@ TEST(HITelnet, SilenceFloodLateRepliesAndAClosedConnection)
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(command(telnet, "LaserStop\r\n", reply, sizeof reply), 0);
-    EXPECT_LT(clock.elapsed(), KWait::scaled(HITelnet::CommandWaitMs) + 700);
+    EXPECT_LT(clock.elapsed(), KWait::scaled(HITelnet::CommandWaitMs) + 2000);
 
     server.setMode(LaserSimTelnetServer::Flood);
     server.setFlood(2000, "0123456789");

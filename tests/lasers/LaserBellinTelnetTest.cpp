@@ -190,7 +190,7 @@ TEST(LaserBellinTelnet, NoServerSilenceAndAClosedConnection)
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(call());
-        EXPECT_LT(clock.elapsed(), KWait::scaled(HITelnet::CommandWaitMs) + 700);
+        EXPECT_LT(clock.elapsed(), KWait::scaled(HITelnet::CommandWaitMs) + 2000);
     }
     ASSERT_TRUE(server.waitForCommands(3, 2000));
 

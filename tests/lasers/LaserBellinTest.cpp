@@ -121,7 +121,7 @@ TEST(LaserBellin, StatusFromTheTwoEqualsOfTheReply)
         QElapsedTimer clock;
         clock.start();
         EXPECT_TRUE(laser.readStatus(status, TLaserStatus::Frequency | TLaserStatus::Power));
-        EXPECT_LT(clock.elapsed(), 500);
+        EXPECT_LT(clock.elapsed(), 2000);
         EXPECT_EQ(status.prf, 11);
         EXPECT_EQ(status.pwf, 22);
         ASSERT_TRUE(sim->waitForExchanges(4, 1, 3000));

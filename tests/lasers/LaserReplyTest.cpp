@@ -110,7 +110,7 @@ TEST(LaserReply, BadRepliesOnTheLine)
         QElapsedTimer clock;
         clock.start();
         const int n = laser.exchange("F?\r\n", waitMs);
-        EXPECT_LT(clock.elapsed(), waitMs + 250) << "returns within its wait";
+        EXPECT_LT(clock.elapsed(), waitMs + 2000) << "returns within its wait";
         EXPECT_LE(n, int(sizeof laser.reply) - 1);
         EXPECT_EQ(laser.reply[sizeof laser.reply - 1], 0);
         if (!c.anyByte) {

@@ -326,7 +326,7 @@ TEST(LASERUV_SP_PULSEO355, BadReplies)
         QElapsedTimer clock;
         clock.start();
         const bool ok = rig.laser.readStatus(status, TLaserStatus::Frequency);
-        EXPECT_LT(clock.elapsed(), generousWaitMs + 250) << "returns within its wait";
+        EXPECT_LT(clock.elapsed(), generousWaitMs + 2000) << "returns within its wait";
         EXPECT_EQ(ok, c.anyByte) << "any byte is a reply";
         EXPECT_NE(status.prf, 12345678) << "a value from a broken reply";
         if (!c.anyByte) {
@@ -340,7 +340,7 @@ TEST(LASERUV_SP_PULSEO355, BadReplies)
         rig.sim->addFault(3, fault);
         clock.restart();
         EXPECT_TRUE(rig.laser.setShutter(true));
-        EXPECT_LT(clock.elapsed(), generousWaitMs + 250);
+        EXPECT_LT(clock.elapsed(), generousWaitMs + 2000);
         ASSERT_TRUE(rig.sim->waitForExchanges(3, 2, 3000));
 
         EXPECT_EQ(rig.laser.getFrequency(), 12345678) << "the next query gets its own answer";

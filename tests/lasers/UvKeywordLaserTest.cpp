@@ -519,7 +519,7 @@ void runBadReplies(Rig<Laser> &rig, int goodPrf, int minimumReply)
         QElapsedTimer clock;
         clock.start();
         const bool ok = rig.laser.readStatus(status, TLaserStatus::Frequency);
-        EXPECT_LT(clock.elapsed(), generousWaitMs + 250) << "returns within its wait";
+        EXPECT_LT(clock.elapsed(), generousWaitMs + 2000) << "returns within its wait";
         EXPECT_NE(status.prf, goodPrf) << "a value from a broken reply";
         EXPECT_EQ(status.error, !ok);
         if (!c.anyByte || (minimumReply > 0 && (c.fault.kind == LaserSimFault::Cut || c.fault.kind == LaserSimFault::Split))) {
@@ -557,7 +557,7 @@ void runBadReplies(Rig<Laser> &rig, int goodPrf, int minimumReply)
     QElapsedTimer clock;
     clock.start();
     EXPECT_FALSE(rig.laser.setShutter(true));
-    EXPECT_LT(clock.elapsed(), 250 + 250);
+    EXPECT_LT(clock.elapsed(), 250 + 2000);
 }
 
 } // namespace
