@@ -580,6 +580,9 @@ TEST(LASERUV_OPTOWAVE_AOPICO, BadReplies)
 TEST(LASERUV_OPTOWAVE_UV12, GuiThreadAndWorkerNeverInterleave)
 {
     Rig<LASERUV_OPTOWAVE_UV12> rig(3, limits<TOPTOWAVEUV12Para>(30000, 150000));
+    // About locking, not timing: a reply the loaded machine delays past the
+    // driver's wait would end that exchange early and look like an overlap.
+    rig.laser.setMinimumWait(300);
     rig.sim->setReplyDelay(3, 5);
     rig.onLaser([](LaserSimUvKeyword &r) { r.setValue("TDI", "250000"); });
     rig.sim->clearRecords(3);
