@@ -4,6 +4,8 @@
 #include "entities/KEntityArc.h"
 #include "entities/KEntityLine.h"
 
+#include <algorithm>
+
 KEntityHandle segmentToEntity(const KPathSegment &s)
 {
     if (s.isArc())
@@ -22,10 +24,12 @@ QRectF cutPathBoundingRect(const KCutPath &path)
 std::vector<QPointF> cutPathToPoints(const KCutPath &path, double tolerance)
 {
     std::vector<QPointF> pts;
+    long long arcBudget = maxOutlineArcPoints;
     for (const KPathSegment &s : path.segments) {
         if (s.isArc()) {
-            const QPolygonF arc =
-                arcToPolygon(s.cx(), s.cy(), s.radius(), s.startAngle(), s.startAngle() + s.sweep(), tolerance);
+            const QPolygonF arc = arcToPolygon(s.cx(), s.cy(), s.radius(), s.startAngle(), s.startAngle() + s.sweep(),
+                                               tolerance, int(std::min<long long>(arcBudget, maxCurveSegments)));
+            arcBudget -= arc.size();
             pts.insert(pts.end(), arc.begin(), arc.end());
         } else {
             pts.push_back(s.startPoint());

@@ -1,8 +1,10 @@
 #include "entities/EntityGeometry.h"
 
 #include "entities/KEntityPolyline.h"
+#include "geometry/SegmentCount.h"
 
 #include <QLineF>
+#include <algorithm>
 #include <array>
 #include <vector>
 #include <QPainterPathStroker>
@@ -14,16 +16,6 @@
 
 namespace {
 constexpr double kTwoPi = 2 * M_PI;
-
-// Sweep count rule: truncated toward zero, at least minimum, also for NaN,
-// infinity and values outside the 32-bit range.
-int segmentCount(double q, int minimum)
-{
-    if (!std::isfinite(q) || q >= double(INT_MAX) || q <= double(INT_MIN))
-        return minimum;
-    const int n = std::abs(int(q));
-    return n < minimum ? minimum : n;
-}
 
 // Brings x into [lo, hi] by whole turns, as the sweep tests expect.
 double normaliseInto(double x, double lo, double hi)
@@ -88,10 +80,10 @@ KArcGeometry bulgeToArc(double x1, double y1, double x2, double y2, double bulge
     return a;
 }
 
-QPolygonF arcToPolygon(double cx, double cy, double r, double a0, double a1, double t)
+QPolygonF arcToPolygon(double cx, double cy, double r, double a0, double a1, double t, int maxSegments)
 {
     const double step = std::acos(1.0 - t / r);
-    const int n = segmentCount((a1 - a0) * 0.5 / step, 2);
+    const int n = boundedSegmentCount((a1 - a0) * 0.5 / step, 2, maxSegments);
     QPolygonF poly;
     poly.reserve(n + 1);
     for (int k = 0; k < n; ++k) {
@@ -102,6 +94,58 @@ QPolygonF arcToPolygon(double cx, double cy, double r, double a0, double a1, dou
     return poly;
 }
 
+QList<QPolygonF> arcPolygonsInView(double cx, double cy, double r, double a0, double a1, double t,
+                                   const QRectF &view)
+{
+    const bool finite = std::isfinite(cx) && std::isfinite(cy) && std::isfinite(r) && std::isfinite(a0)
+        && std::isfinite(a1);
+    const bool viewValid = view.isValid() && std::isfinite(view.left()) && std::isfinite(view.top())
+        && std::isfinite(view.right()) && std::isfinite(view.bottom());
+    if (!finite || !viewValid)
+        return {arcToPolygon(cx, cy, r, a0, a1, t)};
+    if (r < 0) {
+        // The same points: a negative radius turns every angle by half a turn.
+        r = -r;
+        a0 += M_PI;
+        a1 += M_PI;
+    }
+    const double lo = std::min(a0, a1);
+    const double hi = std::min(std::max(a0, a1), lo + kTwoPi); // a second turn shows nothing new
+
+    // The circle meets the disc around the view in the angles beta +- phi.
+    const QPointF m = view.center();
+    const double rho = std::hypot(view.width(), view.height()) / 2;
+    const double dx = m.x() - cx, dy = m.y() - cy;
+    const double d = std::hypot(dx, dy);
+    double phi = M_PI;
+    if (d > 0) {
+        // 1 - cos(phi) by the law of cosines, arranged not to overflow.
+        const double delta = r - d;
+        const double h = ((rho - delta) / r) * ((rho + delta) / (2 * d));
+        if (!(h > 0))
+            return {};
+        if (h < 2)
+            phi = 2 * std::asin(std::sqrt(h / 2));
+    } else if (!(r <= rho)) {
+        return {};
+    }
+    if (phi >= M_PI)
+        return {arcToPolygon(cx, cy, r, lo, hi, t)};
+
+    double beta = std::fmod(std::atan2(dy, dx) - lo, kTwoPi);
+    if (beta < 0)
+        beta += kTwoPi;
+    beta += lo;
+    QList<QPolygonF> pieces;
+    for (int turn = -1; turn <= 1; ++turn) {
+        const double u = std::max(lo, beta - phi + turn * kTwoPi);
+        const double v = std::min(hi, beta + phi + turn * kTwoPi);
+        if (u < v)
+            pieces.append(arcToPolygon(cx, cy, r, u, v, t));
+    }
+    return pieces;
+}
+
 QPolygonF ellipseToPolygon(double cx, double cy, double majorX, double majorY, double ratio, double s0, double s1,
                            double t)
 {
@@ -110,7 +154,7 @@ QPolygonF ellipseToPolygon(double cx, double cy, double majorX, double majorY, d
     const double phi = std::atan2(majorY, majorX);
     const double c = std::cos(phi), s = std::sin(phi);
     const double step = std::acos(1.0 - t / std::max(A, B));
-    const int n = segmentCount(2.0 * (s1 - s0) / step, 6);
+    const int n = boundedSegmentCount(2.0 * (s1 - s0) / step, 6);
     auto at = [&](double p) {
         const double x = A * std::cos(p), y = B * std::sin(p);
         return QPointF(cx + x * c - y * s, cy + x * s + y * c);
@@ -383,11 +427,17 @@ QPainterPath ellipseArcPath(const KEllipseGeometry &e)
     const double B = A * e.ratio;
     const double deg = 57.29577951308232;
     const QRectF rect(e.centre.x() - A, e.centre.y() - B, 2 * A, 2 * B);
+    // Whole turns change nothing; the painter path would count them in a
+    // 32-bit quadrant index.
+    double s0 = e.startParam;
+    if (std::fabs(s0) > kTwoPi)
+        s0 = std::fmod(s0, kTwoPi);
+    const double sweep = std::clamp(e.endParam - e.startParam, -kTwoPi, kTwoPi);
     // The painter path counts angles the other way round (y down).
     QPainterPath q;
-    q.arcMoveTo(rect, -e.startParam * deg);
-    q.arcTo(rect, -e.startParam * deg, (e.startParam - e.endParam) * deg);
-    const QPointF start(e.centre.x() + A * std::cos(e.startParam), e.centre.y() + B * std::sin(e.startParam));
+    q.arcMoveTo(rect, -s0 * deg);
+    q.arcTo(rect, -s0 * deg, -sweep * deg);
+    const QPointF start(e.centre.x() + A * std::cos(s0), e.centre.y() + B * std::sin(s0));
     QPainterPath path(start);
     std::vector<std::array<QPointF, 3>> cubics;
     const int n = q.elementCount();
@@ -398,7 +448,7 @@ QPainterPath ellipseArcPath(const KEllipseGeometry &e)
         }
     }
     // A full turn ends exactly where it starts, so the outline stays closed.
-    if (!cubics.empty() && std::fabs(std::fabs(e.endParam - e.startParam) - kTwoPi) < 1e-9)
+    if (!cubics.empty() && std::fabs(std::fabs(sweep) - kTwoPi) < 1e-9)
         cubics.back()[2] = start;
     for (const auto &c : cubics)
         path.cubicTo(c[0], c[1], c[2]);

@@ -4,6 +4,7 @@
 // canvas and the process. Angles in radians, lengths in drawing units.
 
 #include "entities/KEntity.h"
+#include "geometry/SegmentCount.h"
 
 #include <QPainterPath>
 #include <QPointF>
@@ -32,7 +33,15 @@ QPointF noNearestPoint();
 bool isNoNearestPoint(const QPointF &p);
 
 KArcGeometry bulgeToArc(double x1, double y1, double x2, double y2, double bulge);
-QPolygonF arcToPolygon(double cx, double cy, double radius, double startAngle, double endAngle, double tolerance);
+// At most maxSegments chords (never fewer than two).
+QPolygonF arcToPolygon(double cx, double cy, double radius, double startAngle, double endAngle, double tolerance,
+                       int maxSegments = maxCurveSegments);
+// The pieces of the arc that may show within view (a box in drawing units),
+// each sampled as arcToPolygon does, at most one turn in all; the whole arc
+// when view is empty or not finite. Painting costs what is visible, however
+// large the radius.
+QList<QPolygonF> arcPolygonsInView(double cx, double cy, double radius, double startAngle, double endAngle,
+                                   double tolerance, const QRectF &view);
 QPolygonF ellipseToPolygon(double cx, double cy, double majorX, double majorY, double ratio, double startParam,
                            double endParam, double tolerance);
 QPolygonF cubicBezierToPolygon(const QPointF &p0, const QPointF &p1, const QPointF &p2, const QPointF &p3,

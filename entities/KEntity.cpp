@@ -100,6 +100,20 @@ void drawClosedBox(QPainter *painter, const QRectF &r)
     painter->drawPolyline(pts, 5);
 }
 
+// What the painter's device shows, in drawing units, with a margin of a few
+// pixels; empty when unknown.
+QRectF paintedView(QPainter *painter)
+{
+    const QPaintDevice *device = painter->device();
+    if (!device)
+        return QRectF();
+    bool invertible = false;
+    const QTransform toDrawing = painter->combinedTransform().inverted(&invertible);
+    if (!invertible)
+        return QRectF();
+    return toDrawing.mapRect(QRectF(-4, -4, device->width() + 8, device->height() + 8));
+}
+
 // The uncompensated outline as flag-free segments (arcs keep their arc bit).
 KCutPath uncompensatedOutline(const KEntity &entity, double factor)
 {
@@ -260,8 +274,10 @@ void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState 
         state.thinLength = 0;
         if (segment.isArc()) {
             const double a0 = segment.startAngle();
-            painter->drawPolyline(
-                arcToPolygon(segment.cx(), segment.cy(), segment.radius(), a0, a0 + segment.sweep(), 1.0 / factor));
+            const QList<QPolygonF> pieces = arcPolygonsInView(segment.cx(), segment.cy(), segment.radius(), a0,
+                                                              a0 + segment.sweep(), 1.0 / factor, paintedView(painter));
+            for (const QPolygonF &piece : pieces)
+                painter->drawPolyline(piece);
         } else {
             painter->drawLine(segment.startPoint(), segment.endPoint());
         }

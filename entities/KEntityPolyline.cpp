@@ -6,6 +6,7 @@
 #include "entities/KEntitySpline.h"
 
 #include <QPainterPath>
+#include <algorithm>
 #include <cmath>
 
 KEntityPolyline::KEntityPolyline(const QList<KPolylineVertex> &vertices) : m_vertices(vertices)
@@ -144,13 +145,15 @@ std::vector<QPointF> KEntityPolyline::toPoints(double tolerance) const
     if (m_vertices.isEmpty())
         return pts;
     pts.emplace_back(m_vertices[0].x, m_vertices[0].y);
+    long long arcBudget = maxOutlineArcPoints;
     for (int i = 0; i + 1 < m_vertices.size(); ++i) {
         const KPolylineVertex &a = m_vertices[i];
         const KPolylineVertex &b = m_vertices[i + 1];
         if (a.bulge != 0) {
             const KArcGeometry arc = bulgeToArc(a.x, a.y, b.x, b.y, a.bulge);
-            const QPolygonF arcPts =
-                arcToPolygon(arc.cx, arc.cy, arc.radius, arc.startAngle, arc.endAngle, tolerance);
+            const QPolygonF arcPts = arcToPolygon(arc.cx, arc.cy, arc.radius, arc.startAngle, arc.endAngle,
+                                                  tolerance, int(std::min<long long>(arcBudget, maxCurveSegments)));
+            arcBudget -= arcPts.size() - 1;
             pts.insert(pts.end(), arcPts.begin() + 1, arcPts.end());
         } else {
             pts.emplace_back(b.x, b.y);

@@ -62,12 +62,8 @@ QPolygonF circleToPolygon(double cx, double cy, double radius, double tolerance)
     // Rounded to 0.001 in double arithmetic: a 32-bit truncation would
     // overflow for radii beyond two kilometres.
     const double r = std::trunc(radius * 1000 + 0.5) / 1000;
-    const double quotient = std::fabs((M_PI / 4) / std::acos(1 - tolerance / r));
-    long long q = 0;
-    if (std::isfinite(quotient) && quotient <= double(std::numeric_limits<int>::max()))
-        q = (long long)quotient;
-    q = std::min<long long>(q, maxCircleSegments / 4);
-    const int n = q < 2 ? 8 : int(4 * q);
+    const int q = boundedSegmentCount((M_PI / 4) / std::acos(1 - tolerance / r), 0, maxCircleSegments / 4);
+    const int n = q < 2 ? 8 : 4 * q;
     const double step = 2 * M_PI / n;
 
     QPolygonF polygon;

@@ -5,6 +5,7 @@
 // BulgePolylines of the offset library, and the group order of outlines.
 
 #include "geometry/BulgePolyline.h"
+#include "geometry/SegmentCount.h"
 
 #include <QList>
 #include <QPointF>
@@ -15,8 +16,9 @@
 // their first point at the end.
 using ContourRing = std::vector<QPointF>;
 
-// Largest segment count circleToPolygon makes; finer polygons of huge
-// circles only cost memory.
+// Largest segment count circleToPolygon makes: above the point count that
+// the hatch refuses as too fine to nest, so a huge circle is refused there
+// rather than nested slowly.
 constexpr int maxCircleSegments = 1 << 20;
 
 // The circle as a closed polygon within the chord tolerance: radius rounded

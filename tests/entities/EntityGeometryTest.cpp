@@ -2,6 +2,7 @@
 #include "entities/KEntityPolyline.h"
 
 #include <cmath>
+#include <limits>
 #include <gtest/gtest.h>
 
 TEST(EntityGeometry, BulgeToArc)
@@ -132,4 +133,141 @@ TEST(EntityGeometry, MergingRefusesAnOutlineTooFineForTheClipper)
     square.lineTo(0, 10);
     square.closeSubpath();
     EXPECT_EQ(pathToPolygons(square, 0.01, true).size(), 1);
+}
+
+TEST(EntityGeometry, SamplersAreBounded)
+{
+    const double inf = std::numeric_limits<double>::infinity(), nan = std::nan("");
+    const int most = maxCurveSegments + 1;
+    // Arcs: radius, sweep and tolerance from hostile drawings.
+    const struct { double r, a1, t; int points; } arcs[] = {
+        {8.6e11, 2 * M_PI, 0.01, most}, // a bulge of -1e12 on a 3.45 chord
+        {10, 1e8, 0.01, most},          {10, 1e15, 0.01, 3}, // a count beyond 32 bits is no count
+        {1e300, 2 * M_PI, 0.001, 3},    // 1 - t/r rounds to 1
+        {nan, 1, 0.01, 3},              {10, nan, 0.01, 3},
+        {10, inf, 0.01, 3},             {10, 1, nan, 3},
+        {-10, 1, 0.01, 3},              {10, 2 * M_PI, 1e-300, 3},
+    };
+    for (const auto &row : arcs)
+        EXPECT_EQ(arcToPolygon(0, 0, row.r, 0, row.a1, row.t).size(), row.points) << row.r << " " << row.a1;
+    EXPECT_EQ(arcToPolygon(0, 0, 10, 0, 2 * M_PI, 0.01, 10).size(), 11);
+    EXPECT_EQ(arcToPolygon(0, 0, 10, 0, 2 * M_PI, 0.01, -5).size(), 3);
+
+    // Ellipses: at least six chords, at most the ceiling.
+    const struct { double major, ratio, s1, t; int points; } ellipses[] = {
+        {1e9, 0.5, 6.28, 0.01, most}, {10, 0.5, 1e7, 0.01, most}, {1e12, 1e6, 6.28, 0.01, 7},
+        {1e300, 1e300, 1, 0.01, 7},   {nan, 0.5, 1, 0.01, 7},     {10, 0.5, -inf, 0.01, 7},
+    };
+    for (const auto &row : ellipses)
+        EXPECT_EQ(ellipseToPolygon(0, 0, row.major, 0, row.ratio, 0, row.s1, row.t).size(), row.points)
+            << row.major << " " << row.ratio << " " << row.s1;
+
+    // Bezier pieces: the painter path's flattening has a fixed depth; points
+    // beyond the double range after its scaling give nothing.
+    for (double far : {1e3, 1e15, 1e290}) {
+        const QPolygonF b = cubicBezierToPolygon(QPointF(0, 0), QPointF(far, far), QPointF(-far, far),
+                                                 QPointF(3.45, 0), 1e-9);
+        EXPECT_LE(b.size(), 1025) << far;
+        if (far < 1e200)
+            EXPECT_GE(b.size(), 2) << far;
+        else
+            EXPECT_TRUE(b.isEmpty());
+    }
+}
+
+namespace {
+
+// Angle ranges covered by the pieces, unwrapped along each piece.
+std::vector<std::pair<double, double>> pieceRanges(const QList<QPolygonF> &pieces, double cx, double cy)
+{
+    std::vector<std::pair<double, double>> ranges;
+    for (const QPolygonF &piece : pieces) {
+        double a = std::atan2(piece.first().y() - cy, piece.first().x() - cx);
+        const double first = a;
+        for (int i = 1; i < piece.size(); ++i) {
+            const double next = std::atan2(piece[i].y() - cy, piece[i].x() - cx);
+            a += std::remainder(next - std::remainder(a, 2 * M_PI), 2 * M_PI);
+        }
+        ranges.emplace_back(std::min(first, a), std::max(first, a));
+    }
+    return ranges;
+}
+
+bool covered(double angle, const std::vector<std::pair<double, double>> &ranges)
+{
+    for (const auto &r : ranges) {
+        const double x = r.first + std::fmod(std::fmod(angle - r.first, 2 * M_PI) + 2 * M_PI, 2 * M_PI);
+        if (x <= r.second + 1e-9)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+TEST(EntityGeometry, ArcPiecesInView)
+{
+    const QRectF view(-10, -10, 20, 20);
+    const double t = 0.01;
+    // No usable view: the whole arc; a view holding the arc: the whole arc in one piece.
+    EXPECT_EQ(arcPolygonsInView(0, 0, 5, 0, 2, t, QRectF()), QList<QPolygonF>{arcToPolygon(0, 0, 5, 0, 2, t)});
+    EXPECT_EQ(arcPolygonsInView(0, 0, 5, 2, -1, t, view), QList<QPolygonF>{arcToPolygon(0, 0, 5, -1, 2, t)});
+    EXPECT_TRUE(arcPolygonsInView(0, 0, 50, 0, 7, t, view).isEmpty()); // around the view
+    EXPECT_TRUE(arcPolygonsInView(100, 0, 5, 0, 7, t, view).isEmpty()); // beside it
+
+    // Random arcs: every arc point inside the view lies in a piece, every
+    // piece point on the arc's circle.
+    uint64_t state = 42;
+    auto next = [&state] {
+        state = state * 6364136223846793005ull + 1442695040888963407ull;
+        return double(state >> 11) / double(1ull << 53);
+    };
+    for (int i = 0; i < 200; ++i) {
+        const double cx = next() * 100 - 50, cy = next() * 100 - 50, r = 1 + next() * 80;
+        const double a0 = next() * 20 - 10, a1 = a0 + next() * 16 - 8;
+        const QList<QPolygonF> pieces = arcPolygonsInView(cx, cy, r, a0, a1, t, view);
+        for (const QPolygonF &piece : pieces)
+            for (const QPointF &p : piece)
+                ASSERT_NEAR(std::hypot(p.x() - cx, p.y() - cy), r, 1e-9) << i;
+        const auto ranges = pieceRanges(pieces, cx, cy);
+        for (int k = 0; k <= 2000; ++k) {
+            const double a = a0 + (a1 - a0) * k / 2000;
+            if (view.contains(QPointF(cx + r * std::cos(a), cy + r * std::sin(a))))
+                ASSERT_TRUE(covered(a, ranges)) << i << " at " << k;
+        }
+    }
+
+    // A radius of 1e14 through the view: a handful of points, all of them
+    // on the view's line of the circle, the visible stretch covered.
+    const double R = 1e14;
+    const QList<QPolygonF> huge = arcPolygonsInView(0, R, R, -M_PI / 2 - 1e-12, -M_PI / 2 + 1e-12, t, view);
+    int count = 0;
+    for (const QPolygonF &piece : huge) {
+        count += piece.size();
+        for (const QPointF &p : piece)
+            EXPECT_NEAR(p.y(), 0, 0.1);
+    }
+    EXPECT_LT(count, 100);
+    ASSERT_FALSE(huge.isEmpty());
+    EXPECT_LT(huge.first().first().x(), -10);
+    EXPECT_GT(huge.last().last().x(), 10);
+}
+
+TEST(EntityGeometry, EllipseArcPathOfHostileParameters)
+{
+    // Whole turns of the start change nothing; sweeps beyond a turn draw one turn.
+    const QPainterPath plain = ellipseArcPath(circularArc(QPointF(1, 2), 10, 0.5, 1.5));
+    const QPainterPath turned = ellipseArcPath(circularArc(QPointF(1, 2), 10, 0.5 + 40 * M_PI, 1.5 + 40 * M_PI));
+    ASSERT_EQ(plain.elementCount(), turned.elementCount());
+    for (int i = 0; i < plain.elementCount(); ++i) {
+        EXPECT_NEAR(plain.elementAt(i).x, turned.elementAt(i).x, 1e-9);
+        EXPECT_NEAR(plain.elementAt(i).y, turned.elementAt(i).y, 1e-9);
+    }
+    const QPainterPath full = ellipseArcPath(circularArc(QPointF(0, 0), 10, 0, 2 * M_PI));
+    for (const auto &row : {std::make_pair(1e15, 2e15), std::make_pair(-1e300, 1e300), std::make_pair(3.0, 1e9)}) {
+        const QPainterPath p = ellipseArcPath(circularArc(QPointF(0, 0), 10, row.first, row.second));
+        EXPECT_LE(p.elementCount(), full.elementCount() + 3) << row.first;
+    }
+    const QPainterPath many = ellipseArcPath(circularArc(QPointF(0, 0), 10, 3.0, 1e9));
+    EXPECT_EQ(many.elementAt(0), many.currentPosition()); // one closed turn
 }
