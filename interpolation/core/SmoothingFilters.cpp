@@ -81,7 +81,10 @@ bool smoothJerk(Polyline &points, double tolerance, double jerkFactor, bool ownP
     if (n >= 37) {
         for (int pass = 0; pass < 10; ++pass) {
             bool corrected = false;
-            for (size_t j = 36; j < n; ++j) {
+            // A window reaching down to d3[0] would put part of its pattern
+            // where the rebuild never reads it, and everything after the
+            // window would drift; windows start one entry later.
+            for (size_t j = 37; j < n; ++j) {
                 const size_t c = j - 18;
                 for (int k = 0; k < 2; ++k) {
                     const double value = d3[c][k];

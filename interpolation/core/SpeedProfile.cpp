@@ -117,15 +117,13 @@ void SpeedProfile::buildSteps(double length)
 
     const double rest = length - rampTotal;
     const double ncD = rest > 0 ? std::floor(rest / cruise) : 0.0;
-    if (!(ncD + double(startRamp.size() + endRamp.size()) <= kMaxSegmentSteps))
+    if (!(ncD + 1 + double(startRamp.size() + endRamp.size()) <= kMaxSegmentSteps))
         return;
-    const size_t nc = size_t(ncD);
-    const size_t count = startRamp.size() + nc + endRamp.size();
-    if (count == 0)
+    if (startRamp.size() + size_t(ncD) + endRamp.size() == 0)
         return;
 
     // Spread what the whole cruise steps leave over.
-    steps = assembleSteps(startRamp, nc, cruise, endRamp, double(count) / 4.0, rest - ncD * cruise);
+    steps = assembleSteps(startRamp, cruise, endRamp, rest, false);
 
     double sum = 0;
     for (double v : steps)

@@ -29,10 +29,15 @@ double largestFittingCruise(double start, Fits fits)
     return low;
 }
 
-// The up ramp, cruiseCount cruise steps and the down ramp in a row, with
-// `remainder` spread over the first 4 q steps as a bump that rises and falls
-// smoothly back to zero (q is a quarter of the step count, or its integer part).
-std::vector<double> assembleSteps(const std::vector<double> &up, size_t cruiseCount, double cruise,
-                                  const std::vector<double> &down, double q, double remainder);
+// The up ramp, whole cruise steps and the down ramp in a row, adding up to the
+// ramps plus rest. What whole cruise steps do not cover is spread over the
+// first 4 q steps as a bump that rises and falls smoothly back to zero (q a
+// quarter of the step count, or its integer part with wholeQuarter). One
+// cruise step more than fits is taken whenever the bump that then takes its
+// excess back keeps every step positive, so no step exceeds the cruise step;
+// otherwise the bump adds the remainder and steps above the cruise step hand
+// their excess to steps with headroom.
+std::vector<double> assembleSteps(const std::vector<double> &up, double cruise, const std::vector<double> &down,
+                                  double rest, bool wholeQuarter);
 
 } // namespace interp

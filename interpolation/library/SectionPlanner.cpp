@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace interp::library {
 
@@ -49,7 +50,115 @@ std::pair<size_t, double> roughestJerk(const Polyline &d3)
     return {at, largest};
 }
 
+double distanceToSegment(const Point &p, const Point &a, const Point &b)
+{
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p[0] - (a[0] + t * dx), p[1] - (a[1] + t * dy));
+}
+
+// Largest |b + 2 c t + 3 d t²| over t in [0, h].
+double largestSlope(double b, double c, double d, double h)
+{
+    auto at = [&](double t) { return std::fabs(b + (2 * c + 3 * d * t) * t); };
+    double largest = std::max(at(0), at(h));
+    if (d != 0) {
+        const double vertex = -c / (3 * d);
+        if (vertex > 0 && vertex < h)
+            largest = std::max(largest, at(vertex));
+    }
+    return largest;
+}
+
+// An upper bound of the spline's parameter speed |(X'(s), Y'(s))| over
+// [from, to]. Samples taken at steps of s move that much farther.
+double largestParameterSpeed(const CubicSpline &x, const CubicSpline &y, double from, double to)
+{
+    const std::vector<double> &s = x.knots();
+    if (s.size() < 2)
+        return 1.0;
+    double largest = 0;
+    for (size_t i = x.findInterval(from); i + 1 < s.size() && s[i] < to; ++i) {
+        const double h = s[i + 1] - s[i];
+        const double sx = largestSlope(x.b()[i], x.c()[i], x.d()[i], h);
+        const double sy = largestSlope(y.b()[i], y.c()[i], y.d()[i], h);
+        largest = std::max(largest, std::hypot(sx, sy));
+    }
+    return largest;
+}
+
+// Largest distance of the samples from the polyline through the knots,
+// each sample looked up near its own arc position.
+double farthestFromKnots(const Polyline &samples, const std::vector<double> &positions, const CubicSpline &x,
+                         const CubicSpline &y, double reach)
+{
+    const std::vector<double> &s = x.knots();
+    const std::vector<double> &xs = x.values();
+    const std::vector<double> &ys = y.values();
+    if (s.size() < 2)
+        return 0;
+    double farthest = 0;
+    for (size_t i = 0; i < samples.size() && i < positions.size(); ++i) {
+        const size_t first = x.findInterval(positions[i] - reach);
+        double nearest = std::numeric_limits<double>::infinity();
+        for (size_t k = first; k + 1 < s.size() && s[k] <= positions[i] + reach; ++k)
+            nearest = std::min(nearest, distanceToSegment(samples[i], {xs[k], ys[k]}, {xs[k + 1], ys[k + 1]}));
+        farthest = std::max(farthest, nearest);
+    }
+    return farthest;
+}
+
+double largestStep(const Polyline &samples)
+{
+    double largest = 0;
+    for (size_t i = 1; i < samples.size(); ++i)
+        largest = std::max(largest, distance(samples[i - 1], samples[i]));
+    return largest;
+}
+
 } // namespace
+
+void refineKnots(std::vector<double> &s, std::vector<double> &xs, std::vector<double> &ys, double limit)
+{
+    // Each round halves the offending stretches; the overshoot shrinks with
+    // their length, so a few rounds settle any path.
+    for (int round = 0; round < 40 && s.size() >= 3; ++round) {
+        const CubicSpline x(s, xs, CubicSpline::Cubic);
+        const CubicSpline y(s, ys, CubicSpline::Cubic);
+        std::vector<double> ns, nx, ny;
+        bool refined = false;
+        for (size_t k = 0; k + 1 < s.size(); ++k) {
+            ns.push_back(s[k]);
+            nx.push_back(xs[k]);
+            ny.push_back(ys[k]);
+            const double h = s[k + 1] - s[k];
+            if (!(h > 4e-6)) // halves closer than 1e-6 would be dropped as the same point
+                continue;
+            const Point a{xs[k], ys[k]}, b{xs[k + 1], ys[k + 1]};
+            bool strays = false;
+            for (double f : {0.25, 0.5, 0.75}) {
+                const double at = s[k] + f * h;
+                strays = strays || distanceToSegment({x.evaluate(at), y.evaluate(at)}, a, b) > limit;
+            }
+            if (strays) {
+                ns.push_back(s[k] + h / 2);
+                nx.push_back((a[0] + b[0]) / 2);
+                ny.push_back((a[1] + b[1]) / 2);
+                refined = true;
+            }
+        }
+        if (!refined)
+            return;
+        ns.push_back(s.back());
+        nx.push_back(xs.back());
+        ny.push_back(ys.back());
+        s.swap(ns);
+        xs.swap(nx);
+        ys.swap(ny);
+    }
+}
 
 double knotSpacing(double tolerance)
 {
@@ -79,9 +188,10 @@ Polyline fitPiece(const Polyline &input, const Limits &limits)
             last = piece[i];
         }
     }
-    const size_t count = s.size();
-    if (count < 2)
+    if (s.size() < 2)
         return {piece[0]};
+    refineKnots(s, xs, ys, fitTolerance(limits.tolerance));
+    const size_t count = s.size();
 
     const CubicSpline x(s, xs, CubicSpline::Cubic);
     const CubicSpline y(s, ys, CubicSpline::Cubic);
@@ -152,6 +262,11 @@ Polyline fitPiece(const Polyline &input, const Limits &limits)
             records[e].startJerk *= 0.8;
             records[e].endJerk *= 0.8;
         }
+        // Steps are taken in spline parameter, and where the spline bends
+        // between knots a parameter step covers a little more path.
+        const double stretch = largestParameterSpeed(x, y, records[e - 1].position, records[e].position);
+        if (stretch > 1)
+            m /= stretch;
         records[e].maxSpeed = m;
         records[e - 1].speed = std::min(records[e - 1].speed, m);
         records[e].speed = std::min(records[e].speed, m);
@@ -235,6 +350,7 @@ Polyline planAndSample(const CubicSpline &x, const CubicSpline &y, std::vector<J
     }
 
     Polyline result{sampleAt(x, y, 0.0), sampleAt(x, y, 0.0)};
+    std::vector<double> positions{0.0, 0.0};
     double at = 0;
     for (size_t e = 1; e < records.size(); ++e) {
         SpeedProfile profile = segmentProfile(records[e - 1], records[e]);
@@ -242,21 +358,38 @@ Polyline planAndSample(const CubicSpline &x, const CubicSpline &y, std::vector<J
         for (double step : profile.steps) {
             at += step;
             result.push_back(sampleAt(x, y, at));
+            positions.push_back(at);
         }
     }
     const Point end = sampleAt(x, y, records.back().position);
     result.insert(result.end(), 3, end);
+    positions.insert(positions.end(), 3, records.back().position);
 
     if (records.size() < 3)
         return result;
+    // The smoothing keeps to the tolerance of the path and to the speed
+    // limit; when no jerk factor lets it, the samples stay as planned.
+    const double reach = 1.0 + 4.0 * limits.tolerance;
+    const double fastest = std::max(largestStep(result), limits.maxSpeed * kStep) * (1 + 1e-12);
+    Polyline d1r, d2r, d3r;
+    differences(result, d1r, d2r, d3r);
+    double roughest = 0;
+    for (const Point &d : d3r)
+        roughest = std::max({roughest, std::fabs(d[0]), std::fabs(d[1])});
     double jerkFactor = limits.jerkFactor;
     // Each retry raises the threshold by more than 10 %; the cap only guards
     // against samples that are not finite.
     for (int retry = 0; retry < 400; ++retry) {
+        // Beyond this factor no third difference exceeds the threshold.
+        const bool calm = !(jerkFactor * 1.5 * kJerkUnit < roughest);
         Polyline smoothed = result;
         if (smoothJerk(smoothed, limits.tolerance, jerkFactor, false)) {
             twicingSmooth(smoothed, 30);
-            return smoothed;
+            if (largestStep(smoothed) <= fastest
+                && farthestFromKnots(smoothed, positions, x, y, reach) <= limits.tolerance)
+                return smoothed;
+            if (calm)
+                break;
         }
         jerkFactor = (jerkFactor + 0.5) * 1.1;
     }

@@ -31,6 +31,21 @@ constexpr double kStep = 0.001; // seconds per output point
 double knotSpacing(double tolerance);
 void densifyPiece(Polyline &piece, double tolerance);
 
+// How far the spline through a piece's knots may stray from the straight
+// lines between them: a quarter of the tolerance, the rest being the
+// smoothing's.
+inline double fitTolerance(double tolerance)
+{
+    return tolerance / 4.0;
+}
+
+// Knots (arc lengths s and points) gain midpoints wherever the natural
+// spline through them strays more than limit from the straight line
+// between two knots, until it nowhere does: at corners too gentle to be
+// rounded, and where dense corner runs meet sparse knots, it otherwise
+// overshoots the path.
+void refineKnots(std::vector<double> &s, std::vector<double> &xs, std::vector<double> &ys, double limit);
+
 // Samples of one piece at 1 ms steps under its planned speed profile, starting
 // and ending at rest. A piece whose points all coincide gives its one point.
 Polyline fitPiece(const Polyline &piece, const Limits &limits);

@@ -148,18 +148,17 @@ void SpeedProfile::buildSteps(double length)
         rampTotal += v;
     const double rest = length - rampTotal;
     const double ncD = rest > 0 && cruise > 0 ? std::floor(rest / cruise) : 0.0;
-    if (!(ncD + double(up.size() + down.size()) <= kMaxSegmentSteps))
+    if (!(ncD + 1 + double(up.size() + down.size()) <= kMaxSegmentSteps))
         return;
-    const size_t nc = size_t(ncD);
-    const size_t count = up.size() + nc + down.size();
-    if (count == 0) {
+    if (up.size() + size_t(ncD) + down.size() == 0) {
         // Too short for any step to fit: one step covers it.
         steps.push_back(length);
         return;
     }
 
-    // Spread what the whole cruise steps leave over; no exact fit follows.
-    steps = assembleSteps(up, nc, cruise, down, double(count / 4), rest - ncD * cruise);
+    // Spread what the whole cruise steps leave over; fewer than four steps
+    // carry no spread, and no exact fit follows.
+    steps = assembleSteps(up, cruise, down, rest, true);
 }
 
 } // namespace interp::program

@@ -2,9 +2,15 @@
 
 // Test paths and checks shared by the tests of both interpolator revisions.
 
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
+#include <boost/geometry/geometries/segment.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <random>
 #include <vector>
 
 namespace PathChecks {
@@ -65,6 +71,22 @@ inline Polyline randomWalk(int count, double step = 1.0)
     return w;
 }
 
+// A random walk of `minimum` to `maximum` vertices whose legs run 0.5 to
+// 20.5 long in any direction: every kind of corner, hairpins included, and
+// corners closer together than their rounding.
+inline Polyline randomCornerWalk(std::mt19937_64 &random, int minimum, int maximum)
+{
+    std::uniform_int_distribution<int> count(minimum, maximum);
+    std::uniform_real_distribution<double> leg(0.5, 20.5), direction(0, 2 * M_PI);
+    const int n = count(random);
+    Polyline w{{0, 0}};
+    for (int i = 1; i < n; ++i) {
+        const double a = direction(random), d = leg(random);
+        w.push_back({w.back()[0] + d * std::cos(a), w.back()[1] + d * std::sin(a)});
+    }
+    return w;
+}
+
 inline double distance(const Point &a, const Point &b)
 {
     return std::hypot(b[0] - a[0], b[1] - a[1]);
@@ -97,6 +119,51 @@ inline double largestDeviation(const Polylines &output, const Polyline &path)
         for (const Point &p : line)
             worst = std::max(worst, distanceToPolyline(p, path));
     return worst;
+}
+
+// Distance to a long polyline through an index of its segments.
+class PolylineDistance
+{
+public:
+    explicit PolylineDistance(const Polyline &line)
+    {
+        std::vector<Segment> segments;
+        for (size_t i = 0; i + 1 < line.size(); ++i)
+            segments.emplace_back(BPoint(line[i][0], line[i][1]), BPoint(line[i + 1][0], line[i + 1][1]));
+        if (line.size() == 1)
+            segments.emplace_back(BPoint(line[0][0], line[0][1]), BPoint(line[0][0], line[0][1]));
+        m_index = Index(segments.begin(), segments.end());
+    }
+    double operator()(const Point &p) const
+    {
+        const BPoint q(p[0], p[1]);
+        std::vector<Segment> nearest;
+        m_index.query(boost::geometry::index::nearest(q, 1), std::back_inserter(nearest));
+        return nearest.empty() ? INFINITY : boost::geometry::distance(q, nearest.front());
+    }
+    double largest(const Polylines &output) const
+    {
+        double worst = 0;
+        for (const Polyline &line : output)
+            for (const Point &p : line)
+                worst = std::max(worst, (*this)(p));
+        return worst;
+    }
+
+private:
+    using BPoint = boost::geometry::model::d2::point_xy<double>;
+    using Segment = boost::geometry::model::segment<BPoint>;
+    using Index = boost::geometry::index::rtree<Segment, boost::geometry::index::rstar<16>>;
+    Index m_index;
+};
+
+// Largest distance between consecutive points.
+inline double largestStep(const Polyline &points)
+{
+    double largest = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        largest = std::max(largest, distance(points[i - 1], points[i]));
+    return largest;
 }
 
 inline Polyline joined(const Polylines &output)

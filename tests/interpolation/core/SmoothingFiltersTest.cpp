@@ -138,6 +138,21 @@ TEST(SmoothJerk, DisplacedPointOnlyMovesItsWindows)
     }
 }
 
+TEST(SmoothJerk, WindowsNearTheStartKeepTheEndInPlace)
+{
+    // Rough third differences from index 18 on: the windows around them reach
+    // the start of the list; everything after them stays, the end included.
+    for (size_t displaced : {18u, 19u, 20u}) {
+        Polyline p = straightLine(400, 0.05);
+        p[displaced][1] += 2.5e-4;
+        const Polyline before = p;
+        interp::smoothJerk(p, 0.01, 10, false);
+        for (size_t i = displaced + 3 + 19; i < p.size(); ++i)
+            ASSERT_LT(interp::distance(p[i], before[i]), 1e-12) << displaced << " point " << i;
+        EXPECT_EQ(p.front(), before.front());
+    }
+}
+
 TEST(SmoothJerk, SameResultFromEightThreads)
 {
     Polyline input = wavyRun(3000);

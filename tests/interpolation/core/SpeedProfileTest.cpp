@@ -68,8 +68,13 @@ TEST(SpeedProfile, StepsAddUpToTheSegmentLength)
         p.buildSteps(c.length);
         ASSERT_FALSE(p.steps.empty()) << c.name;
         EXPECT_NEAR(sum(p.steps), c.length, 1e-9 * std::max(1.0, c.length)) << c.name;
-        for (double s : p.steps)
+        // The spread remainder never lifts a step above the cruise step (a
+        // segment too short for any cruise step is one step).
+        const double fastest = p.steps.size() == 1 ? c.length : p.cruiseStep;
+        for (double s : p.steps) {
             ASSERT_TRUE(std::isfinite(s)) << c.name;
+            EXPECT_LE(s, fastest + 1e-15) << c.name;
+        }
         EXPECT_LE(p.cruiseStep, c.maxSpeed * dt + 1e-15) << c.name;
     }
 
@@ -109,12 +114,15 @@ TEST(SpeedProfile, RampShape)
     EXPECT_TRUE(p.buildRamp(0.2, 0, p.startJerk).empty());
     EXPECT_TRUE(p.buildRamp(0.3, 0, p.startJerk).empty());
 
-    // Equal ends at cruise: no ramps, only cruise steps plus the spread rest.
+    // Equal ends at cruise: no ramps, only cruise steps; the half step left
+    // over makes one step more, the spread taking the other half back.
     SpeedProfile flat = profile(100, 5000, 10, 100, 100);
     flat.buildSteps(7.55);
-    ASSERT_EQ(flat.steps.size(), 75u);
-    for (double s : flat.steps)
+    ASSERT_EQ(flat.steps.size(), 76u);
+    for (double s : flat.steps) {
         EXPECT_NEAR(s, 0.1, 0.01);
+        EXPECT_LE(s, 0.1 + 1e-15);
+    }
 }
 
 TEST(RampLimits, RampDistanceAndReachableSpeed)

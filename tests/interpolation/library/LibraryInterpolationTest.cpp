@@ -261,3 +261,33 @@ TEST(LibraryInterpolation, ConcurrentSolvesOnOneObject)
     for (const Polylines &r : results)
         EXPECT_EQ(r, reference);
 }
+
+class RandomCornerPaths : public testing::TestWithParam<double>
+{
+};
+
+TEST_P(RandomCornerPaths, KeepToleranceAndSpeed)
+{
+    // Rounding keeps within the tolerance of the input path, everything after
+    // it (spline, planning, smoothing) within the tolerance of the rounded
+    // path, and no step is faster than the limit.
+    const double tol = GetParam();
+    std::mt19937_64 random(20240611);
+    for (int i = 0; i < 80; ++i) {
+        const Polyline path = randomCornerWalk(random, 8, 30);
+        const PolylineDistance fromPath(path);
+        Polyline rounded;
+        for (const Polyline &piece : lib::splitAndRoundCorners(path, tol)) {
+            for (const Point &p : piece)
+                ASSERT_LE(fromPath(p), tol) << "path " << i;
+            rounded.insert(rounded.end(), piece.begin(), piece.end());
+        }
+        const Polylines out = KInterpolation(200, 5000, tol, 0.001, 10).solve({path});
+        ASSERT_EQ(out.size(), 1u) << "path " << i;
+        EXPECT_LE(PolylineDistance(rounded).largest(out), tol * (1 + 1e-9)) << "path " << i;
+        EXPECT_LE(fromPath.largest(out), 2 * tol * (1 + 1e-9)) << "path " << i;
+        EXPECT_LE(largestStep(out[0]), 200 * 0.001 * (1 + 1e-9)) << "path " << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Tolerances, RandomCornerPaths, testing::Values(0.01, 0.05, 0.1));

@@ -263,9 +263,26 @@ TEST(ProgramSpeedProfile, RampsAndSteps)
         const double sum = std::accumulate(q.steps.begin(), q.steps.end(), 0.0);
         // No exact fit in this revision: close, not equal.
         EXPECT_NEAR(sum, length, 0.01 * length + 1e-3) << length;
+        for (double step : q.steps)
+            EXPECT_LE(step, q.cruiseStep + 1e-15) << length;
     }
     prog::SpeedProfile bad = p;
     bad.accelPerStep = kNaN;
     bad.buildSteps(5);
     EXPECT_TRUE(bad.steps.empty());
+}
+
+TEST(ProgramInterpolation, RandomCornerPathsStayOnThePathWithinTheSpeedLimit)
+{
+    // Every corner is kept, so the samples lie on the input path; no step is
+    // faster than the limit. (At corners the direction turns within one
+    // step, so the vector acceleration there is not bounded by the limit.)
+    std::mt19937_64 random(20240611);
+    for (int i = 0; i < 200; ++i) {
+        const Polyline path = randomCornerWalk(random, 8, 30);
+        const Polylines out = KInterpolation(200, 5000, 0.01, 0.001, 10).solve({path});
+        ASSERT_EQ(out.size(), 1u) << "path " << i;
+        EXPECT_LE(PolylineDistance(path).largest(out), 1e-9) << "path " << i;
+        EXPECT_LE(largestStep(out[0]), 200 * 0.001 * (1 + 1e-9)) << "path " << i;
+    }
 }
