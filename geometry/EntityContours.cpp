@@ -5,6 +5,7 @@
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityPolyline.h"
 #include "geometry/IslandOffsetter.h"
+#include "geometry/LeafBoxIndex.h"
 
 #include <boost/geometry.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
@@ -188,20 +189,39 @@ void orderContours(const QList<KEntityHandle> &entities, QList<QList<KEntityHand
         auto ringOf = [tolerance](const KEntityHandle &e) {
             return pointsToRing(e->toPoints(tolerance), e->isClockwise());
         };
-        while (!leaves.isEmpty()) {
-            QList<KEntityHandle> group{leaves.takeFirst()};
-            const QRectF outerBox = group.first()->boundingRect();
-            const KRingPolygon outerRing = ringOf(group.first());
-            QList<KEntityHandle> rest;
-            for (const KEntityHandle &leaf : leaves) {
-                bool inside = false;
-                if (outerBox.contains(leaf->boundingRect())) {
-                    const KRingPolygon ring = ringOf(leaf);
-                    inside = bg::within(ring, outerRing) || bg::equals(ring, outerRing);
+        // Each group takes, in leaf order, the leaves left whose box its
+        // outer's box contains and whose ring lies within the outer's. The
+        // box test goes through an index of the leaves left, so text of many
+        // small glyphs costs n log n rather than n².
+        const int n = leaves.size();
+        std::vector<QRectF> boxes;
+        boxes.reserve(std::size_t(n));
+        for (const KEntityHandle &e : leaves)
+            boxes.push_back(e->boundingRect());
+        LeafBoxIndex index(boxes);
+        std::vector<char> taken(std::size_t(n), 0);
+        std::vector<int> candidates;
+        for (int outer = 0; outer < n; ++outer) {
+            if (taken[std::size_t(outer)])
+                continue;
+            taken[std::size_t(outer)] = 1;
+            index.remove(outer);
+            QList<KEntityHandle> group{leaves.at(outer)};
+            const QRectF &outerBox = boxes[std::size_t(outer)];
+            index.containedIn(outerBox, candidates);
+            if (!candidates.empty()) {
+                const KRingPolygon outerRing = ringOf(leaves.at(outer));
+                for (int i : candidates) {
+                    if (!outerBox.contains(boxes[std::size_t(i)]))
+                        continue;
+                    const KRingPolygon ring = ringOf(leaves.at(i));
+                    if (bg::within(ring, outerRing) || bg::equals(ring, outerRing)) {
+                        group.append(leaves.at(i));
+                        taken[std::size_t(i)] = 1;
+                        index.remove(i);
+                    }
                 }
-                (inside ? group : rest).append(leaf);
             }
-            leaves.swap(rest);
             orientContourGroup(group);
             found.append(group);
         }

@@ -1,10 +1,13 @@
 // Contour nesting and group ordering on many glyph outlines (many shallow
 // groups) and on deeply nested squares, beside the quadratic group
-// selection that the stable sort of cornerOrder replaces.
+// selection that the stable sort of cornerOrder replaces, and beside the
+// grouping that scans every leaf left for every group (the order of both is
+// compared before timing).
 
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityPolyline.h"
 #include "geometry/EntityContours.h"
+#include "tests/geometry/ContourOrderReference.h"
 
 #include <benchmark/benchmark.h>
 
@@ -86,6 +89,26 @@ void BM_orderGlyphs(benchmark::State &state)
     state.SetComplexityN(state.range(0));
 }
 
+// Reference: the grouping that scans all leaves left for every group.
+void BM_orderGlyphsScan(benchmark::State &state)
+{
+    const QList<KEntityHandle> input = glyphText(int(state.range(0)));
+    QList<QList<KEntityHandle>> indexed, scanned;
+    orderContours(input, indexed, 0.01);
+    ContourOrderReference::orderContoursByScan(input, scanned, 0.01);
+    if (!ContourOrderReference::sameGroups(indexed, scanned)) {
+        state.SkipWithError("the indexed grouping differs from the scan");
+        return;
+    }
+    for (auto _ : state) {
+        QList<QList<KEntityHandle>> groups;
+        ContourOrderReference::orderContoursByScan(input, groups, 0.01);
+        benchmark::DoNotOptimize(groups);
+    }
+    state.counters["groups"] = double(scanned.size());
+    state.SetComplexityN(state.range(0));
+}
+
 void BM_nestSquares(benchmark::State &state)
 {
     const QList<KEntityHandle> input = nestedSquares(int(state.range(0)));
@@ -157,7 +180,8 @@ void BM_groupOrderSelection(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_nestGlyphs)->Arg(1250)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_orderGlyphs)->Arg(1250)->Arg(2500)->Arg(5000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_orderGlyphs)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNLogN);
+BENCHMARK(BM_orderGlyphsScan)->Arg(1250)->Arg(2500)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oNSquared);
 BENCHMARK(BM_nestSquares)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_orderSquares)->Arg(500)->Arg(1000)->Arg(2000)->Unit(benchmark::kMillisecond)->Complexity();
 BENCHMARK(BM_groupOrderStableSort)->Arg(1250)->Arg(2500)->Arg(5000)->Unit(benchmark::kMicrosecond)->Complexity();

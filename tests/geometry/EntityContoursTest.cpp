@@ -8,6 +8,7 @@
 #include "geometry/EntityContours.h"
 #include "geometry/IslandOffsetter.h"
 #include "geometry/SplinePathFit.h"
+#include "tests/geometry/ContourOrderReference.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <random>
 
 namespace {
 
@@ -200,6 +203,58 @@ TEST(EntityContours, GlyphOutlinesGroupWithTheirHoles)
     // Left to right: B and 8 have two holes, O one.
     EXPECT_EQ(sizes, (std::vector<int>{3, 3, 2}));
     EXPECT_LT(groups[0][0]->boundingRect().left(), groups[1][0]->boundingRect().left());
+}
+
+TEST(EntityContours, IndexedGroupingKeepsTheScanOrder)
+{
+    // Random scenes of squares, circles, glyphs and lines: nested, touching,
+    // overlapping, equal boxes, boxes of no width, and a few with NaN corners.
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(8);
+    QPainterPath text;
+    text.addText(QPointF(0, 0), font, QStringLiteral("B8OAgR%"));
+    const QList<KEntityHandle> glyphs = pathToPolygons(text, 0.01, false);
+    std::mt19937_64 random(1234);
+    std::uniform_real_distribution<double> at(0, 60), size(0.5, 30);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (int scene = 0; scene < 60; ++scene) {
+        QList<KEntityHandle> input;
+        const int count = 5 + int(random() % 60);
+        for (int i = 0; i < count; ++i) {
+            const double x = std::round(at(random)), y = std::round(at(random)), s = std::round(size(random));
+            switch (random() % 7) {
+            case 0:
+            case 1:
+                input.append(square(x, y, s, random() % 2));
+                break;
+            case 2:
+                input.append(circle(x, y, s / 2, 0, random() % 2));
+                break;
+            case 3: {
+                const KEntityHandle g = glyphs.at(int(random() % glyphs.size()));
+                input.append(g->translated(x, y));
+                break;
+            }
+            case 4:
+                input.append(polyline({{x, y}, {x + s, y}})); // no height
+                break;
+            case 5:
+                input.append(square(x + 1, y + 1, s, true)); // often inside or touching another
+                input.append(square(x + 1, y + 1, s, false));
+                break;
+            default:
+                if (random() % 8 == 0)
+                    input.append(polyline({{x, y}, {nan, y}, {x + s, y + s}, {x, y}}));
+                else
+                    input.append(square(x, y, 60, true)->scaled(QPointF(x, y), 1, s / 60));
+                break;
+            }
+        }
+        QList<QList<KEntityHandle>> indexed, scanned;
+        orderContours(input, indexed, 0.01);
+        ContourOrderReference::orderContoursByScan(input, scanned, 0.01);
+        ASSERT_TRUE(ContourOrderReference::sameGroups(indexed, scanned)) << "scene " << scene;
+    }
 }
 
 TEST(EntityContours, OrientGroup)
