@@ -16,7 +16,7 @@ constexpr int maxCurveSegments = 1 << 16;
 // Largest number of arc points of one sampled outline (a polyline or a cut
 // path of many arcs): arcs beyond it get the fewest chords, so a small file
 // of huge bulges cannot ask for gigabytes.
-constexpr int maxOutlineArcPoints = 1 << 18;
+constexpr int maxOutlineArcPoints = 1 << 17;
 
 // |quotient| truncated toward zero, at least minimum and at most maximum. A
 // quotient that is not finite or does not fit a 32-bit integer gives minimum.

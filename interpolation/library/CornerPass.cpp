@@ -58,6 +58,90 @@ std::vector<size_t> bendNeighbourhood(const Polyline &run, int passes)
     return indices;
 }
 
+// Number of points densify(points, maxLength) gives.
+size_t densifiedCount(const Polyline &points, double maxLength)
+{
+    if (points.empty())
+        return 0;
+    size_t count = points.size();
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const double inner = std::floor(distance(points[i], points[i + 1]) / maxLength);
+        if (inner >= 1 && inner <= kMaxSegmentSteps)
+            count += size_t(inner);
+    }
+    return count;
+}
+
+// A run of points with breaks: cut[i] says that points i and i + 1 are not
+// neighbours of the dense run (the straight stretch between them is left
+// out).
+struct SparseRun
+{
+    Polyline points;
+    std::vector<char> cut;
+
+    void append(const Point &q, bool cutBefore)
+    {
+        if (!points.empty())
+            cut.back() = cutBefore ? 1 : 0;
+        points.push_back(q);
+        cut.push_back(0);
+    }
+};
+
+// densify(points, maxLength) appended to run, the first point left out when
+// skipFirst, but of every long straight stretch only the `keep` points next
+// to either end: `keep` passes of the moving average move nothing farther
+// in, and those points, which do not move, hold the stretch in place.
+void appendDensified(SparseRun &run, const Polyline &points, double maxLength, size_t keep, bool skipFirst)
+{
+    for (size_t i = 0; i + 1 < points.size(); ++i) {
+        const Point &a = points[i], &b = points[i + 1];
+        if (i > 0 || !skipFirst)
+            run.append(a, false);
+        const double inner = std::floor(distance(a, b) / maxLength);
+        if (!(inner >= 1) || !(inner <= kMaxSegmentSteps))
+            continue;
+        const size_t count = size_t(inner);
+        auto at = [&](size_t k) {
+            const double f = double(k) / double(count + 1);
+            return Point{a[0] + (b[0] - a[0]) * f, a[1] + (b[1] - a[1]) * f};
+        };
+        if (count <= 2 * keep) {
+            for (size_t k = 1; k <= count; ++k)
+                run.append(at(k), false);
+            continue;
+        }
+        for (size_t k = 1; k <= keep; ++k)
+            run.append(at(k), false);
+        for (size_t k = count + 1 - keep; k <= count; ++k)
+            run.append(at(k), k == count + 1 - keep);
+    }
+    if (!points.empty() && (points.size() > 1 || !skipFirst))
+        run.append(points.back(), false);
+}
+
+// One pass of the moving average over every stretch between cuts; the
+// points at either side of a cut stay, like the ends.
+void averageBetweenCuts(SparseRun &run)
+{
+    Polyline &p = run.points;
+    size_t start = 0;
+    while (start < p.size()) {
+        size_t end = start;
+        while (end + 1 < p.size() && !run.cut[end])
+            ++end;
+        Point previous = p[start];
+        for (size_t i = start + 1; i < end; ++i) {
+            const Point current = p[i];
+            for (int k = 0; k < 2; ++k)
+                p[i][k] = (previous[k] + current[k] + p[i + 1][k]) / 3.0;
+            previous = current;
+        }
+        start = end + 1;
+    }
+}
+
 } // namespace
 
 std::vector<Polyline> splitAndRoundCorners(const Polyline &p, double tolerance)
@@ -104,7 +188,6 @@ std::vector<Polyline> splitAndRoundCorners(const Polyline &p, double tolerance)
                 break;
         }
         std::reverse(back.begin(), back.end());
-        const Polyline b = densify(back, m);
 
         Polyline forward{p[c]};
         size_t lastInput = c;
@@ -119,19 +202,24 @@ std::vector<Polyline> splitAndRoundCorners(const Polyline &p, double tolerance)
                 break;
             h = j; // consumed
         }
-        const Polyline f = densify(forward, m);
 
-        Polyline joined = b;
-        joined.insert(joined.end(), f.begin() + 1, f.end());
+        // Both parts densified to m and joined at the corner, smoothed with
+        // up to 20 passes. Long straight stretches of the densified parts
+        // are left out: smoothing does not reach into them.
+        const size_t backCount = densifiedCount(back, m), forwardCount = densifiedCount(forward, m);
+        const int passes = int(std::min<size_t>(std::min(backCount, forwardCount) / 3, 20));
+        SparseRun run;
+        appendDensified(run, back, m, size_t(passes) + 1, false);
+        appendDensified(run, forward, m, size_t(passes) + 1, true);
+        Polyline &joined = run.points;
         // The run stays within tolerance of the input path: a corner whose
         // back walk reaches into the run of a corner just before it would
         // otherwise smooth that run a second time and push it further in.
-        const int passes = int(std::min<size_t>(std::min(b.size(), f.size()) / 3, 20));
         const std::vector<size_t> movable = bendNeighbourhood(joined, passes);
         Polyline previous;
         for (int pass = 0; pass < passes; ++pass) {
             previous = joined;
-            movingAverage(joined, 1);
+            averageBetweenCuts(run);
             if (farthestFrom(joined, movable, p, firstInput, lastInput) > tolerance) {
                 joined.swap(previous);
                 break;
