@@ -1,7 +1,6 @@
 #include "interpolation/library/CornerPass.h"
 
 #include "interpolation/core/PathGeometry.h"
-#include "interpolation/core/SmoothingFilters.h"
 
 #include <algorithm>
 #include <cmath>

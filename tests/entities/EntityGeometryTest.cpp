@@ -168,10 +168,11 @@ TEST(EntityGeometry, SamplersAreBounded)
         const QPolygonF b = cubicBezierToPolygon(QPointF(0, 0), QPointF(far, far), QPointF(-far, far),
                                                  QPointF(3.45, 0), 1e-9);
         EXPECT_LE(b.size(), 1025) << far;
-        if (far < 1e200)
+        if (far < 1e200) {
             EXPECT_GE(b.size(), 2) << far;
-        else
+        } else {
             EXPECT_TRUE(b.isEmpty());
+        }
     }
 }
 
@@ -232,8 +233,9 @@ TEST(EntityGeometry, ArcPiecesInView)
         const auto ranges = pieceRanges(pieces, cx, cy);
         for (int k = 0; k <= 2000; ++k) {
             const double a = a0 + (a1 - a0) * k / 2000;
-            if (view.contains(QPointF(cx + r * std::cos(a), cy + r * std::sin(a))))
+            if (view.contains(QPointF(cx + r * std::cos(a), cy + r * std::sin(a)))) {
                 ASSERT_TRUE(covered(a, ranges)) << i << " at " << k;
+            }
         }
     }
 
