@@ -6,6 +6,7 @@
 #include <boost/geometry/geometries/linestring.hpp>
 #include <boost/geometry/geometries/point_xy.hpp>
 
+#include <algorithm>
 #include <cmath>
 
 namespace interp {
@@ -32,6 +33,15 @@ double turningAngle(const Point &a, const Point &b, const Point &c)
         cosine = 1.0;
     const double angle = std::acos(cosine);
     return dot < 0 ? M_PI - angle : angle;
+}
+
+double distanceToSegment(const Point &p, const Point &a, const Point &b)
+{
+    const double dx = b[0] - a[0], dy = b[1] - a[1];
+    const double length2 = dx * dx + dy * dy;
+    double t = length2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / length2 : 0.0;
+    t = std::clamp(t, 0.0, 1.0);
+    return std::hypot(p[0] - (a[0] + t * dx), p[1] - (a[1] + t * dy));
 }
 
 Polyline densify(const Polyline &points, double maxLength)

@@ -13,6 +13,9 @@ double curvature(const CubicSpline &x, const CubicSpline &y, double s);
 // NaN when a leg has no length (no corner).
 double turningAngle(const Point &a, const Point &b, const Point &c);
 
+// Distance from p to the segment a-b (to a when the segment has no length).
+double distanceToSegment(const Point &p, const Point &a, const Point &b);
+
 // Inserts floor(L / maxLength) evenly spaced points into every segment of
 // length L, so that no segment is longer than maxLength.
 Polyline densify(const Polyline &points, double maxLength);

@@ -9,15 +9,6 @@ namespace interp::library {
 
 namespace {
 
-double distanceToSegment(const Point &p, const Point &a, const Point &b)
-{
-    const double dx = b[0] - a[0], dy = b[1] - a[1];
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / length2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p[0] - (a[0] + t * dx), p[1] - (a[1] + t * dy));
-}
-
 // Largest distance of the run's points at the given indices from the path's
 // points first .. last.
 double farthestFrom(const Polyline &run, const std::vector<size_t> &indices, const Polyline &path, size_t first,

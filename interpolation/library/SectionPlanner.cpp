@@ -50,15 +50,6 @@ std::pair<size_t, double> roughestJerk(const Polyline &d3)
     return {at, largest};
 }
 
-double distanceToSegment(const Point &p, const Point &a, const Point &b)
-{
-    const double dx = b[0] - a[0], dy = b[1] - a[1];
-    const double length2 = dx * dx + dy * dy;
-    double t = length2 > 0 ? ((p[0] - a[0]) * dx + (p[1] - a[1]) * dy) / length2 : 0.0;
-    t = std::clamp(t, 0.0, 1.0);
-    return std::hypot(p[0] - (a[0] + t * dx), p[1] - (a[1] + t * dy));
-}
-
 // Largest |b + 2 c t + 3 d t²| over t in [0, h].
 double largestSlope(double b, double c, double d, double h)
 {

@@ -48,7 +48,8 @@ struct Operation
     std::function<void(const KEntityHandle &)> run;
 };
 
-void paintOn(const KEntityHandle &e, double factor)
+// The entity painted on a 200 x 200 canvas, the origin in the middle.
+QImage paintOn(const KEntityHandle &e, double factor)
 {
     QImage image(200, 200, QImage::Format_RGB32);
     image.fill(Qt::black);
@@ -57,6 +58,7 @@ void paintOn(const KEntityHandle &e, double factor)
     QPainter painter(&image);
     painter.setTransform(QTransform(factor, 0, 0, -factor, 100, 100));
     e->paint(&painter);
+    return image;
 }
 
 const std::vector<Operation> &operations()
@@ -190,15 +192,7 @@ TEST(HostileCurve, PaintingShowsTheVisibleStretchOfAHugeArc)
     const KEntityHandle e = entityFromJson(QJsonDocument::fromJson(R"({"d":[0,0,-1e14,3.45,0,0],"t":2})").object());
     ASSERT_TRUE(e);
     const double factor = 10;
-    QImage image(200, 200, QImage::Format_RGB32);
-    image.fill(Qt::black);
-    KDrawingView::instance()->setFactor(factor);
-    KDrawingView::instance()->setOffset(QPointF(100, 100));
-    {
-        QPainter painter(&image);
-        painter.setTransform(QTransform(factor, 0, 0, -factor, 100, 100));
-        e->paint(&painter);
-    }
+    const QImage image = paintOn(e, factor);
     auto litAt = [&](double x) {
         const int px = int(std::lround(factor * x + 100));
         for (int py = 98; py <= 102; ++py)

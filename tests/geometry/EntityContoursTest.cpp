@@ -34,6 +34,16 @@ KEntityHandle square(double x0, double y0, double size, bool ccw = true)
     return polylineFromPoints(pts, ccw);
 }
 
+// The outlines of a text in DejaVu Sans, one polyline each.
+QList<KEntityHandle> glyphOutlines(const QString &text, int pixelSize)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(pixelSize);
+    QPainterPath path;
+    path.addText(QPointF(0, 0), font, text);
+    return pathToPolygons(path, 0.01, false);
+}
+
 KEntityHandle circle(double cx, double cy, double r, double start = 0, bool clockwise = false)
 {
     return KEntityHandle(new KEntityCircle(cx, cy, r, start, clockwise));
@@ -181,11 +191,7 @@ TEST(EntityContours, OrderContoursGroupsAndOrients)
 
 TEST(EntityContours, GlyphOutlinesGroupWithTheirHoles)
 {
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(20);
-    QPainterPath path;
-    path.addText(QPointF(0, 0), font, QStringLiteral("B8O"));
-    const QList<KEntityHandle> outlines = pathToPolygons(path, 0.01, false);
+    const QList<KEntityHandle> outlines = glyphOutlines(QStringLiteral("B8O"), 20);
     ASSERT_EQ(outlines.size(), 8);
 
     QList<QList<KEntityHandle>> groups;
@@ -209,11 +215,7 @@ TEST(EntityContours, IndexedGroupingKeepsTheScanOrder)
 {
     // Random scenes of squares, circles, glyphs and lines: nested, touching,
     // overlapping, equal boxes, boxes of no width, and a few with NaN corners.
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(8);
-    QPainterPath text;
-    text.addText(QPointF(0, 0), font, QStringLiteral("B8OAgR%"));
-    const QList<KEntityHandle> glyphs = pathToPolygons(text, 0.01, false);
+    const QList<KEntityHandle> glyphs = glyphOutlines(QStringLiteral("B8OAgR%"), 8);
     std::mt19937_64 random(1234);
     std::uniform_real_distribution<double> at(0, 60), size(0.5, 30);
     const double nan = std::numeric_limits<double>::quiet_NaN();
