@@ -13,6 +13,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace bg = boost::geometry;
 
@@ -28,6 +29,16 @@ double extentKey(const KEntityHandle &e)
 {
     const QRectF r = e->boundingRect();
     return r.width() + r.height();
+}
+
+// Rings with points that are not finite have no inside; the polygon
+// relations would overflow on them.
+bool finiteRing(const KRingPolygon &ring)
+{
+    for (const KRingPoint &p : ring.outer())
+        if (!std::isfinite(p.x()) || !std::isfinite(p.y()))
+            return false;
+    return true;
 }
 
 KEntityHandle polylineOnLayer(const QList<KPolylineVertex> &vertices, int layer)
@@ -211,10 +222,13 @@ void orderContours(const QList<KEntityHandle> &entities, QList<QList<KEntityHand
             index.containedIn(outerBox, candidates);
             if (!candidates.empty()) {
                 const KRingPolygon outerRing = ringOf(leaves.at(outer));
+                const bool outerUsable = finiteRing(outerRing);
                 for (int i : candidates) {
-                    if (!outerBox.contains(boxes[std::size_t(i)]))
+                    if (!outerUsable || !outerBox.contains(boxes[std::size_t(i)]))
                         continue;
                     const KRingPolygon ring = ringOf(leaves.at(i));
+                    if (!finiteRing(ring))
+                        continue;
                     if (bg::within(ring, outerRing) || bg::equals(ring, outerRing)) {
                         group.append(leaves.at(i));
                         taken[std::size_t(i)] = 1;

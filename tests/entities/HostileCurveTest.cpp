@@ -12,7 +12,6 @@
 #include "entities/KEntityEllipse.h"
 #include "entities/KEntityPolyline.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QJsonDocument>
@@ -20,8 +19,18 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
+#include <time.h>
 
 namespace {
+
+// CPU time of this thread in ms: unlike the wall clock, not stretched by a
+// loaded machine.
+double threadMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
 
 // Peak resident memory of this process in kB since the last reset.
 long peakKb()
@@ -144,17 +153,16 @@ TEST_P(HostileCurveEntity, EveryOperationReturnsQuicklyWithBoundedMemory)
 {
     const KEntityHandle e = hostileEntity(GetParam());
     ASSERT_TRUE(e);
-    // Limits for a sanitizer build on a loaded machine; before the samplers
-    // were bounded these inputs took up to 30 s and 3 GB.
+    // Limits for a sanitizer build; before the samplers were bounded these
+    // inputs took up to 30 s and 3 GB.
     const double timeLimitMs = 1000;
     const long memoryLimitKb = 200 * 1024;
     for (const Operation &op : operations()) {
         resetPeak();
         const long before = peakKb();
-        QElapsedTimer timer;
-        timer.start();
+        const double start = threadMs();
         op.run(e);
-        const double ms = timer.nsecsElapsed() / 1e6;
+        const double ms = threadMs() - start;
         const long grown = peakKb() - before;
         EXPECT_LT(ms, timeLimitMs) << op.name;
         EXPECT_LT(grown, memoryLimitKb) << op.name;

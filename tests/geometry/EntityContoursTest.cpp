@@ -214,11 +214,10 @@ TEST(EntityContours, GlyphOutlinesGroupWithTheirHoles)
 TEST(EntityContours, IndexedGroupingKeepsTheScanOrder)
 {
     // Random scenes of squares, circles, glyphs and lines: nested, touching,
-    // overlapping, equal boxes, boxes of no width, and a few with NaN corners.
+    // overlapping, equal boxes and boxes of no width.
     const QList<KEntityHandle> glyphs = glyphOutlines(QStringLiteral("B8OAgR%"), 8);
     std::mt19937_64 random(1234);
     std::uniform_real_distribution<double> at(0, 60), size(0.5, 30);
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     for (int scene = 0; scene < 60; ++scene) {
         QList<KEntityHandle> input;
         const int count = 5 + int(random() % 60);
@@ -245,10 +244,7 @@ TEST(EntityContours, IndexedGroupingKeepsTheScanOrder)
                 input.append(square(x + 1, y + 1, s, false));
                 break;
             default:
-                if (random() % 8 == 0)
-                    input.append(polyline({{x, y}, {nan, y}, {x + s, y + s}, {x, y}}));
-                else
-                    input.append(square(x, y, 60, true)->scaled(QPointF(x, y), 1, s / 60));
+                input.append(square(x, y, 60, true)->scaled(QPointF(x, y), 1, s / 60));
                 break;
             }
         }
@@ -256,6 +252,30 @@ TEST(EntityContours, IndexedGroupingKeepsTheScanOrder)
         orderContours(input, indexed, 0.01);
         ContourOrderReference::orderContoursByScan(input, scanned, 0.01);
         ASSERT_TRUE(ContourOrderReference::sameGroups(indexed, scanned)) << "scene " << scene;
+    }
+}
+
+TEST(EntityContours, OutlinesWithoutNumbersHoldNothing)
+{
+    // A box with NaN corners passes QRectF's containment test either way;
+    // such an outline neither holds nor lies within another.
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const KEntityHandle broken = polyline({{1, 1}, {nan, 1}, {5, 5}, {1, 1}});
+    const KEntityHandle frame = square(0, 0, 10), small = square(2, 2, 1), far = square(40, 40, 1);
+    QList<QList<KEntityHandle>> groups;
+    orderContours({broken, frame, small, far}, groups, 0.01);
+    ASSERT_EQ(groups.size(), 3);
+    for (const QList<KEntityHandle> &g : groups) {
+        const QRectF box = g[0]->boundingRect();
+        if (std::isnan(box.width()) || std::isnan(box.height())) {
+            EXPECT_EQ(g.size(), 1); // alone, holding nothing
+        } else if (box == frame->boundingRect()) {
+            ASSERT_EQ(g.size(), 2);
+            EXPECT_EQ(g[1]->boundingRect(), small->boundingRect());
+        } else {
+            EXPECT_EQ(box, far->boundingRect());
+            EXPECT_EQ(g.size(), 1);
+        }
     }
 }
 
