@@ -9,9 +9,10 @@
 #include <limits>
 
 // Largest segment count of one sampled curve. A curve needing more is not
-// something a machine holds (a full turn of 870 m radius at 0.001); finer
-// polygons of huge curves only cost memory and time.
-constexpr int maxCurveSegments = 1 << 16;
+// something a machine holds (a full turn of 54 m radius at 0.001 mm; an
+// ellipse samples four times finer); finer polygons of huge curves only cost
+// memory and time, here and in every consumer of the points.
+constexpr int maxCurveSegments = 1 << 14;
 
 // Largest number of arc points of one sampled outline (a polyline or a cut
 // path of many arcs): arcs beyond it get the fewest chords, so a small file
