@@ -137,8 +137,9 @@ void CardSimEngine::installDefaultHandlers()
     m_exact.insert("ver", version);
     m_exact.insert("version", version);
     m_exact.insert("PR", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
-        const int count = e.m_program.size();
-        return CardSimReply::text(QByteArray::number(count) + (count ? ",R,0,0,R" : ",I,0,0,R"));
+        const qint64 count = e.m_program.size() + e.m_galvo.waiting(e.m_timeScale);
+        const char *state = e.m_galvo.isHeld() ? ",S,0,0,R" : count ? ",R,0,0,R" : ",I,0,0,R";
+        return CardSimReply::text(QByteArray::number(count) + state);
     });
     m_exact.insert("open buffer", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         e.m_bufferOpen = true;
@@ -152,8 +153,8 @@ void CardSimEngine::installDefaultHandlers()
         e.stopMotors();
         return CardSimReply::text(okReply());
     });
-    // Acknowledged only: coordinate systems, the galvo buffer, storing settings.
-    for (const char *request : {"&1", "&2", "&3", "close gmbuf", "save"}) {
+    // Acknowledged only: coordinate systems, storing settings.
+    for (const char *request : {"&1", "&2", "&3", "save"}) {
         m_exact.insert(request, [](CardSimEngine &, const QByteArray &, CardSimSession &) {
             return CardSimReply::text(okReply());
         });
@@ -198,6 +199,38 @@ void CardSimEngine::installDefaultHandlers()
         e.m_cpwm = false;
         return CardSimReply::text("[SUC]");
     });
+    installGalvoHandlers();
+}
+
+void CardSimEngine::installGalvoHandlers()
+{
+    auto acknowledge = [](CardSimEngine &, const QByteArray &, CardSimSession &) {
+        return CardSimReply::text(okReply());
+    };
+    m_exact.insert("open gmbuf", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        return CardSimReply::text(e.m_galvo.open(e.m_timeScale));
+    });
+    m_exact.insert("close gmbuf", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_galvo.close(e.m_timeScale);
+        return CardSimReply::text(okReply());
+    });
+    m_exact.insert("R", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_galvo.run(e.m_timeScale);
+        return CardSimReply::text(okReply());
+    });
+    m_exact.insert("BSM", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_galvo.hold(e.m_timeScale);
+        return CardSimReply::text(okReply());
+    });
+    m_exact.insert("BSG", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_galvo.release(e.m_timeScale);
+        return CardSimReply::text(okReply());
+    });
+    // Set-up of the galvo run: acknowledged, never galvo lines.
+    for (const char *request : {"RL", "SPWM MODE", "SPWM OPEN", "SPWM CLOSE", "SPWM2 OPEN", "SPWM2 CLOSE"})
+        m_exact.insert(request, acknowledge);
+    for (const char *prefix : {"CSLT ", "SPWM ", "SPWM2 ", "G12X", "G13X", "FLC "})
+        setPrefixHandler(prefix, acknowledge);
 }
 
 CardSimReply CardSimEngine::dispatch(const QByteArray &request, CardSimSession &session)
@@ -219,7 +252,10 @@ CardSimReply CardSimEngine::dispatch(const QByteArray &request, CardSimSession &
     r = variable(request, &handled);
     if (handled)
         return r;
-    // Anything else is a program line for the open buffer.
+    // Anything else is a galvo line while that buffer is open,
+    if (m_galvo.isOpen())
+        return CardSimReply::text(m_galvo.take(request, m_timeScale));
+    // else a program line for the open buffer.
     if (!m_bufferOpen)
         return CardSimReply::text("[ERR]");
     if (m_program.size() >= m_programCapacity)
@@ -364,12 +400,13 @@ void CardSimEngine::stopMotors()
 
 CardSimReply CardSimEngine::variable(const QByteArray &request, bool *handled)
 {
-    static const QRegularExpression re(QStringLiteral("^([IMP])(\\d+)(?:=(.*))?$"));
+    // "i<n>" is I<n> as well (the galvo set-up writes them in lowercase).
+    static const QRegularExpression re(QStringLiteral("^([IMPi])(\\d+)(?:=(.*))?$"));
     const auto m = re.match(QString::fromLatin1(request));
     *handled = m.hasMatch();
     if (!*handled)
         return {};
-    const char kind = m.captured(1).at(0).toLatin1();
+    const char kind = m.captured(1).at(0).toUpper().toLatin1();
     const int n = m.captured(2).toInt();
     const bool write = m.capturedStart(3) >= 0;
     bool ok = true;
@@ -524,6 +561,48 @@ void CardSimEngine::setProgramCapacity(int lines)
     m_programCapacity = lines;
 }
 
+bool CardSimEngine::galvoBufferOpen() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_galvo.isOpen();
+}
+
+bool CardSimEngine::galvoHeld() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_galvo.isHeld();
+}
+
+void CardSimEngine::setGalvoDrainRate(double linesPerSecond)
+{
+    QMutexLocker lock(&m_mutex);
+    m_galvo.setDrainRate(linesPerSecond, m_timeScale);
+}
+
+QList<QByteArray> CardSimEngine::galvoLines() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_galvo.lines();
+}
+
+void CardSimEngine::clearGalvoLines()
+{
+    QMutexLocker lock(&m_mutex);
+    m_galvo.clearLines();
+}
+
+qint64 CardSimEngine::galvoWaiting() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_galvo.waiting(m_timeScale);
+}
+
+void CardSimEngine::setGalvoWaiting(qint64 lines)
+{
+    QMutexLocker lock(&m_mutex);
+    m_galvo.setWaiting(lines, m_timeScale);
+}
+
 QByteArray CardSimEngine::lastDownload() const
 {
     QMutexLocker lock(&m_mutex);
@@ -586,6 +665,7 @@ void CardSimEngine::setTimeScale(double scale)
 {
     QMutexLocker lock(&m_mutex);
     advanceMotors(); // the time so far ran at the old scale
+    m_galvo.advance(m_timeScale);
     m_timeScale = scale > 0 && std::isfinite(scale) ? scale : 1.0;
 }
 

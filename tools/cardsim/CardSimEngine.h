@@ -7,6 +7,8 @@
 // blocks are sent raw. All public methods are thread-safe: tests call them
 // from their own thread while the engine runs on its own event loop.
 
+#include "tools/cardsim/CardSimGalvoBuffer.h"
+
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QHash>
@@ -114,6 +116,17 @@ public:
     void clearProgram();
     void setProgramCapacity(int lines);
 
+    // The galvo buffer ("open gmbuf" … "close gmbuf"), ahead of the program
+    // buffer while open. Lines drain after "R" at the drain rate (lines per
+    // second of simulated time; 0, the default, never drains).
+    bool galvoBufferOpen() const;
+    bool galvoHeld() const; // from "BSM" until "BSG"
+    void setGalvoDrainRate(double linesPerSecond);
+    QList<QByteArray> galvoLines() const; // every galvo line received, packets split
+    void clearGalvoLines();
+    qint64 galvoWaiting() const;
+    void setGalvoWaiting(qint64 lines);
+
     QByteArray lastDownload() const;
     int downloadCount() const;
     void setUploadPayload(int mask, const QByteArray &bytes);
@@ -161,6 +174,7 @@ signals:
 
 private:
     void installDefaultHandlers();
+    void installGalvoHandlers();
     void addConnection(CardSimConnection *c);
     CardSimReply dispatch(const QByteArray &request, CardSimSession &session);
     CardSimReply packet(const QByteArray &bytes, CardSimSession &session);
@@ -201,6 +215,7 @@ private:
     bool m_bufferOpen = false;
     QList<QByteArray> m_program;
     int m_programCapacity = 200000;
+    mutable CardSimGalvoBuffer m_galvo;
     QByteArray m_lastDownload;
     int m_downloads = 0;
     QMap<int, QByteArray> m_uploadPayloads;

@@ -23,13 +23,17 @@ int main(int argc, char **argv)
                                            QStringLiteral("text"));
     const QCommandLineOption scaleOption(QStringLiteral("time-scale"), QStringLiteral("Factor on every delay."),
                                          QStringLiteral("factor"), QStringLiteral("1"));
-    parser.addOptions({portOption, ptyOption, versionOption, scaleOption});
+    const QCommandLineOption drainOption(QStringLiteral("galvo-drain-rate"),
+                                         QStringLiteral("Galvo lines run per second after \"R\" (0: never)."),
+                                         QStringLiteral("lines"), QStringLiteral("0"));
+    parser.addOptions({portOption, ptyOption, versionOption, scaleOption, drainOption});
     parser.process(app);
 
     CardSimEngine engine;
     if (parser.isSet(versionOption))
         engine.setVersionText(parser.value(versionOption).toLatin1());
     engine.setTimeScale(parser.value(scaleOption).toDouble());
+    engine.setGalvoDrainRate(parser.value(drainOption).toDouble());
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
     const quint16 bound = ok && port <= 65535 ? engine.listen(quint16(port)) : 0;

@@ -1,0 +1,913 @@
+#include "motion/MCC_ORV_SCANSDG.h"
+
+#include "common/CLocaleFormat.h"
+#include "common/KWait.h"
+#include "common/ProgramFolder.h"
+#include "motion/HIMCCBase.h"
+#include "motion/MccBinding.h"
+#include "motion/TScanMarkPara.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMutexLocker>
+#include <chrono>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdarg>
+#include <cstring>
+
+namespace {
+
+constexpr double kPi = 3.1415926535898;
+constexpr int setupReply = 255;
+constexpr int pollReply = 50;
+constexpr int queryReply = 50; // "PR" of QueryBuffer: at most 49 characters
+constexpr double kTinySweep = 0.000001;
+
+// A double as int, saturated; NaN reads 0.
+int toInt(double v)
+{
+    if (!(v == v))
+        return 0;
+    if (v >= double(INT_MAX))
+        return INT_MAX;
+    if (v <= double(INT_MIN))
+        return INT_MIN;
+    return int(v);
+}
+
+// Printed positions are rounded to single precision first.
+double single(double v)
+{
+    if (!std::isfinite(v))
+        return 0.0;
+    return double(float(qBound(-double(FLT_MAX), v, double(FLT_MAX))));
+}
+
+bool finite(double a, double b)
+{
+    return std::isfinite(a) && std::isfinite(b);
+}
+
+quint32 tickNow()
+{
+    using namespace std::chrono;
+    return quint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+// The leading integer of a card reply, saturated; 0 when there is none.
+int leadingInt(const char *text)
+{
+    char *end = nullptr;
+    const long long v = std::strtoll(text, &end, 10);
+    return int(qBound<long long>(INT_MIN, v, INT_MAX));
+}
+
+} // namespace
+
+MCC_ORV_SCANSDG::MCC_ORV_SCANSDG() : m_sender(this)
+{
+    // A packet is always open, so a stray line never leaves a headless packet.
+    startPacket();
+}
+
+MCC_ORV_SCANSDG::~MCC_ORV_SCANSDG()
+{
+    stopSender();
+}
+
+void MCC_ORV_SCANSDG::stopSender()
+{
+    m_sender.requestStop();
+    m_sender.wait();
+}
+
+// --- card exchanges ---------------------------------------------------------
+
+bool MCC_ORV_SCANSDG::command(const char *text)
+{
+    HIMCCBase *c = card();
+    return c && c->SendCommand(QString::fromLatin1(text));
+}
+
+bool MCC_ORV_SCANSDG::command(const std::string &text)
+{
+    return command(text.c_str());
+}
+
+int MCC_ORV_SCANSDG::responseInt(const char *request, int replySize)
+{
+    HIMCCBase *c = card();
+    if (!c)
+        return 0;
+    char reply[setupReply + 1];
+    reply[0] = 0;
+    c->GetResponse(reply, qMin(replySize, int(sizeof reply)), QString::fromLatin1(request));
+    return leadingInt(reply);
+}
+
+// --- set-up -----------------------------------------------------------------
+
+bool MCC_ORV_SCANSDG::IsReady()
+{
+    return true;
+}
+
+bool MCC_ORV_SCANSDG::SetScanPara(const TScannerPara &para)
+{
+    const auto *p = dynamic_cast<const TOrvScanPara *>(&para);
+    if (!p || p->nType != 2)
+        return false;
+    m_para = *p;
+    m_card = p->pMcc;
+    m_laserOnDelay = p->nLaserOnDelay;
+    m_laserOffDelay = p->nLaserOffDelay;
+    m_markDelay = p->nMarkDelay;
+    m_jumpDelay = p->nJumpDelay;
+    m_jumpLengthLimit = p->nJumpLengthLimit;
+    m_minJumpDelay = p->nMinJumpDelay;
+    m_polygonDelay = p->nPolygonDelay;
+    m_cornerMode = p->bCornerDelay;
+    m_cornerLimit = p->nCornerLimit;
+    m_jumpSpeed = p->fJumpSpeed;
+    return true;
+}
+
+bool MCC_ORV_SCANSDG::SetMarkPara(const TScanMarkPara &para)
+{
+    m_jumpSpeed = para.fJumpSpeed;
+    m_markSpeed = para.fMarkSpeed;
+    m_jumpDelay = para.nJumpDelay;
+    m_laserOnDelay = qint16(para.nLaserOnDelay);
+    m_laserOffDelay = qint16(para.nLaserOffDelay);
+    m_markDelay = para.nMarkDelay;
+    m_polygonDelay = para.nPolygonDelay;
+    m_cornerMode = para.bCornerDelay;
+    m_cornerLimit = para.nCornerLimit;
+    if (m_streamMode)
+        m_keepLaserAtNextJump = para.bKeepLaserAtJump;
+    return true;
+}
+
+bool MCC_ORV_SCANSDG::Init()
+{
+    if (!card())
+        return false;
+    for (const char *c : {"&2", "i902=4", "i1002=5", "&3", "i1102=4", "i1202=5"})
+        command(c);
+    m_outputLevel = responseInt("i30", setupReply) != 0;
+    command("SPWM MODE");
+    if (!m_senderStarted) {
+        m_senderStarted = true;
+        m_sender.start();
+    }
+    return true;
+}
+
+bool MCC_ORV_SCANSDG::Close()
+{
+    return CloseLaser();
+}
+
+bool MCC_ORV_SCANSDG::BeginBuffer(QString &reply, bool)
+{
+    dropQueue();
+    m_bufferStartLines = 0;
+    m_dropUntilBegin = false;
+
+    const int f = m_para.nCaliFactor;
+    command("close gmbuf");
+    KWait::sleep(50);
+    command("&2");
+    command("I902=4");
+    command(formatC("#9->%dX", f));
+    command("I1002=5");
+    command(formatC("#10->%dY", f));
+    command("&3");
+    command("I1102=4");
+    command(formatC("#11->%dX", f));
+    command("I1202=5");
+    command(formatC("#12->%dY", f));
+
+    m_lineCount = 0;
+    m_linesAtLastPacket = 0;
+    startPacket();
+
+    char area[setupReply + 1];
+    area[0] = 0;
+    if (HIMCCBase *c = card())
+        c->GetResponse(area, setupReply, QStringLiteral("open gmbuf"));
+    reply = QString::fromLatin1(area);
+    if (area[0] != 'G')
+        return false;
+
+    sendOffset(1);
+    sendOffset(2);
+    sendPulseWidths(true);
+    command("RL");
+    command("R");
+    if (m_streamMode)
+        queueCounted("G81", 3);
+    m_tickStart = tickNow();
+    m_keepLaserAtNextJump = true;
+    return true;
+}
+
+void MCC_ORV_SCANSDG::EndBuffer()
+{
+    m_tickEnd = tickNow();
+    dropQueue();
+    command("close gmbuf");
+    KWait::sleep(50);
+    command("&1");
+}
+
+double MCC_ORV_SCANSDG::GetElapsedSec()
+{
+    return qint32(m_tickEnd - m_tickStart) / 1000.0;
+}
+
+// --- drawing ----------------------------------------------------------------
+
+double MCC_ORV_SCANSDG::mm(double counts) const
+{
+    return m_para.nCaliFactor ? single(counts / m_para.nCaliFactor) : 0.0;
+}
+
+bool MCC_ORV_SCANSDG::clampPoint(double *x, double *y) const
+{
+    if (skipClamp())
+        return false;
+    const double cx = qBound(fieldMin(), *x, fieldMax());
+    const double cy = qBound(fieldMin(), *y, fieldMax());
+    const bool moved = cx != *x || cy != *y;
+    *x = cx;
+    *y = cy;
+    return moved;
+}
+
+bool MCC_ORV_SCANSDG::beyondSpan(double counts) const
+{
+    // The span truncated as the card's integer counts, one count added.
+    return !(std::floor(counts + 1) <= fieldMax());
+}
+
+void MCC_ORV_SCANSDG::laserOffLines()
+{
+    queuef("M2D%d", int(m_laserOffDelay));
+    if (m_para.bDualLaser)
+        queuef("M4D%d", int(m_laserOffDelay));
+    queuef("G04D%d", m_markDelay);
+}
+
+void MCC_ORV_SCANSDG::laserOnLines(bool secondLaser)
+{
+    m_laserOnPending = false;
+    queuef("M1D%d", int(m_laserOnDelay));
+    if (secondLaser && m_para.bDualLaser)
+        queuef("M3D%d", int(m_laserOnDelay));
+}
+
+void MCC_ORV_SCANSDG::cornerDelay(double turn)
+{
+    if (m_polygonDelay <= 0)
+        return;
+    const int delay = (toInt((1 - std::cos(turn)) * m_polygonDelay + 0.5) + 5) / 10 * 10;
+    if (unsigned(delay) < unsigned(m_cornerLimit)) {
+        queuef("G04D%d", delay);
+        return;
+    }
+    queuef("M2D%d", int(m_laserOffDelay));
+    queuef("G04D%d", delay);
+    queuef("M1D%d", int(m_laserOnDelay));
+}
+
+bool MCC_ORV_SCANSDG::JumpTo(double x, double y)
+{
+    if (!finite(x, y))
+        return false;
+    const double f = m_para.nCaliFactor;
+    double tx = x * f, ty = y * f;
+    const bool clamped = clampPoint(&tx, &ty);
+
+    if (!m_streamMode || !m_keepLaserAtNextJump)
+        laserOffLines();
+    if (m_streamMode)
+        m_keepLaserAtNextJump = false;
+    queuef("G06D%g", m_jumpSpeed);
+    queuef("G01X%.4fY%.4f", mm(tx), mm(ty));
+    queuef("G04D%d", m_jumpDelay);
+
+    const double length = m_tracker.startPath(tx, ty);
+    int delay = m_jumpDelay;
+    if (m_jumpLengthLimit > 0 && length < m_jumpLengthLimit && m_jumpDelay >= m_minJumpDelay)
+        delay = toInt(double(m_jumpDelay - qint64(m_minJumpDelay)) * length / m_jumpLengthLimit + m_minJumpDelay + 5);
+    queuef("G04D%d", delay);
+    queuef("G06D%g", m_markSpeed);
+
+    m_curX = tx;
+    m_curY = ty;
+    m_laserOnPending = true;
+    return !clamped;
+}
+
+bool MCC_ORV_SCANSDG::MarkTo(double x, double y)
+{
+    if (!finite(x, y))
+        return false;
+    const double f = m_para.nCaliFactor;
+    const double tx = x * f, ty = y * f;
+    if (!skipClamp() && !(inField(tx) && inField(ty))) {
+        JumpTo(x, y);
+        return false;
+    }
+    if (m_laserOnPending)
+        laserOnLines(true);
+    double turn = 0.0;
+    if (m_cornerMode && m_tracker.addLine(tx, ty, &turn))
+        cornerDelay(turn);
+    queuef("G01X%.4fY%.4f", mm(tx), mm(ty));
+    if (!m_cornerMode && m_polygonDelay > 0)
+        queuef("G04D%d", m_polygonDelay);
+    m_curX = tx;
+    m_curY = ty;
+    return true;
+}
+
+bool MCC_ORV_SCANSDG::MarkToRapid(double x, double y)
+{
+    if (!finite(x, y))
+        return false;
+    const double f = m_para.nCaliFactor;
+    const double tx = x * f, ty = y * f;
+    if (!skipClamp() && !(inField(tx) && inField(ty))) {
+        JumpTo(x, y);
+        return true;
+    }
+    if (m_laserOnPending)
+        laserOnLines(true);
+    queuef("G00X%.4fY%.4f", mm(tx), mm(ty));
+    m_curX = tx;
+    m_curY = ty;
+    return true;
+}
+
+bool MCC_ORV_SCANSDG::ArcTo(const double end[2], const double start[2], const double centre[2], bool clockwise)
+{
+    if (!end || !start || !centre || !finite(end[0], end[1]) || !finite(start[0], start[1])
+        || !finite(centre[0], centre[1]))
+        return false;
+    const double f = m_para.nCaliFactor;
+    const double ex = end[0] * f, ey = end[1] * f;
+    if (!skipClamp() && !(inField(ex) && inField(ey)))
+        return false;
+    if (beyondSpan(std::hypot(ex - m_curX, ey - m_curY)))
+        return false;
+    if (m_laserOnPending)
+        laserOnLines(false);
+    queuef(clockwise ? "G02X%.4fY%.4fI%.4fJ%.4f" : "G03X%.4fY%.4fI%.4fJ%.4f", single(end[0]), single(end[1]),
+           single(centre[0] - start[0]), single(centre[1] - start[1]));
+    if (m_polygonDelay > 0)
+        queuef("G04D%d", m_polygonDelay);
+    m_curX = ex;
+    m_curY = ey;
+    return true;
+}
+
+bool MCC_ORV_SCANSDG::ArcToAngle(double centreX, double centreY, double sweepDegrees)
+{
+    if (!finite(centreX, centreY) || std::isnan(sweepDegrees))
+        return false;
+    const double f = m_para.nCaliFactor;
+    if (beyondSpan(std::hypot(m_curX - centreX * f, m_curY - centreY * f)))
+        return false;
+    const double sweep = qBound(-360.0, sweepDegrees, 360.0) * kPi / 180.0;
+
+    const double fromX = f ? m_curX / f : 0.0;
+    const double fromY = f ? m_curY / f : 0.0;
+    const double r = std::hypot(fromX - centreX, fromY - centreY);
+    double endX = fromX, endY = fromY; // on the centre the arc ends where it began
+    if (r >= 0.000001) {
+        const double a = std::atan2(fromY - centreY, fromX - centreX);
+        endX = centreX + r * std::cos(a + sweep);
+        endY = centreY + r * std::sin(a + sweep);
+    }
+    m_curX = endX * f;
+    m_curY = endY * f;
+    clampPoint(&m_curX, &m_curY);
+
+    if (m_laserOnPending)
+        laserOnLines(true);
+    double turn = 0.0;
+    const double i = single(centreX - fromX), j = single(centreY - fromY);
+    if (sweep > kTinySweep || sweep < -kTinySweep) {
+        const bool clockwise = sweep > 0;
+        if (m_cornerMode && m_tracker.addArc(endX * f, endY * f, centreX * f, centreY * f, clockwise, &turn))
+            cornerDelay(turn);
+        queuef(clockwise ? "G02X%.4fY%.4fI%.4fJ%.4f" : "G03X%.4fY%.4fI%.4fJ%.4f", single(endX), single(endY), i,
+               j);
+    } else {
+        if (m_cornerMode && m_tracker.addLine(endX * f, endY * f, &turn))
+            cornerDelay(turn);
+        queuef("G01X%.4fY%.4f", single(endX), single(endY));
+    }
+    if (!m_cornerMode && m_polygonDelay > 0)
+        queuef("G04D%d", m_polygonDelay);
+    return true;
+}
+
+bool MCC_ORV_SCANSDG::ArcToChords(double centreX, double centreY, double startX, double startY, double sweepRadians,
+                                  double tolerance)
+{
+    const double r = std::hypot(startX - centreX, startY - centreY);
+    // No chord count for a zero radius, a tolerance of 0 or less or one above
+    // the diameter (and nothing sensible for values that are not numbers).
+    const double chords = std::ceil(std::fabs(sweepRadians / (2 * std::acos((r - tolerance) / r))));
+    if (!(tolerance > 0) || !std::isfinite(chords) || chords < 1 || chords > double(INT_MAX))
+        return false;
+    const int n = int(chords);
+    bool answer = false;
+    const double dx = startX - centreX, dy = startY - centreY;
+    for (int k = 1; k <= n; ++k) {
+        const double phi = sweepRadians * k / n;
+        const double c = std::cos(phi), s = std::sin(phi);
+        answer = MarkTo(centreX + c * dx - s * dy, centreY + s * dx + c * dy);
+    }
+    return answer;
+}
+
+void MCC_ORV_SCANSDG::LaserOff()
+{
+    laserOffLines();
+    m_tracker.restart();
+}
+
+double MCC_ORV_SCANSDG::SetCurPos(double x, double y)
+{
+    const double f = m_para.nCaliFactor;
+    if (finite(x, y)) {
+        m_curX = x * f;
+        m_curY = y * f;
+    }
+    m_laserOnPending = true;
+    return m_curX;
+}
+
+// --- laser ------------------------------------------------------------------
+
+void MCC_ORV_SCANSDG::LaserPulse(unsigned duration)
+{
+    queueCounted("M1", 2);
+    if (m_para.bDualLaser)
+        queueCounted("M3", 2);
+    queuef("G04D%u", duration);
+    queueCounted("M2", 2);
+    if (m_para.bDualLaser)
+        queueCounted("M4", 2);
+}
+
+bool MCC_ORV_SCANSDG::sendPulseWidths(bool bufferForm)
+{
+    bool ok = true;
+    for (int laser = 0; laser < (m_para.bDualLaser ? 2 : 1); ++laser) {
+        PulseWidths &w = m_pulse[laser];
+        if (!(w.value > 0) || !std::isfinite(w.value))
+            w.value = 50000.0;
+        const double period = 1000000.0 / w.value;
+        if (bufferForm) {
+            ok = command(formatC(laser ? "G13X%gY%g" : "G12X%fY%f", w.width1, period - w.width1)) && ok;
+        } else {
+            const double duty = qBound(0.0, std::isnan(w.width1) ? 0.0 : w.width1 * 100.0 / period, 100.0);
+            ok = command(formatC(laser ? "SPWM2 %d,%f" : "SPWM %d,%f", toInt(w.value), duty)) && ok;
+        }
+    }
+    return ok;
+}
+
+bool MCC_ORV_SCANSDG::OpenLaser()
+{
+    sendPulseWidths(false);
+    bool ok = true;
+    switch (m_para.nLaserCtrlMode) {
+    case 0:
+        ok = command(formatC("M43=%d", m_outputLevel ? 1 : 0));
+        break;
+    case 1:
+        ok = command(formatC("M40=%d", m_outputLevel ? 1 : 0));
+        break;
+    case 2:
+        command("FLC PA,1");
+        break;
+    default:
+        break;
+    }
+    ok = command("SPWM OPEN") && ok;
+    if (m_para.bDualLaser)
+        ok = command("SPWM2 OPEN") && ok;
+    return ok;
+}
+
+bool MCC_ORV_SCANSDG::CloseLaser()
+{
+    bool ok = true;
+    switch (m_para.nLaserCtrlMode) {
+    case 0:
+        ok = command(formatC("M43=%d", m_outputLevel ? 0 : 1));
+        break;
+    case 1:
+        ok = command(formatC("M40=%d", m_outputLevel ? 0 : 1));
+        break;
+    case 2:
+        command("FLC PA,0");
+        break;
+    default:
+        break;
+    }
+    ok = command("SPWM CLOSE") && ok;
+    if (m_para.bDualLaser)
+        command("SPWM2 CLOSE");
+    return ok;
+}
+
+bool MCC_ORV_SCANSDG::SetSpwmPara(double halfPeriod, double width1, double width2, bool secondLaser, short mode)
+{
+    PulseWidths w;
+    if (mode == 1) {
+        w.value = 8000000.0 / (2 * halfPeriod);
+        w.width1 = width1 * 0.125;
+        w.width2 = width2 * 0.125;
+    } else {
+        w.value = 1000000.0 / (2 * halfPeriod);
+        w.width1 = width1;
+        w.width2 = width2;
+    }
+    m_pulse[secondLaser ? 1 : 0] = w;
+    return true;
+}
+
+void MCC_ORV_SCANSDG::GetSpwmPara(int *frequency, int *width1, int *width2)
+{
+    if (frequency)
+        *frequency = toInt(m_pulse[0].value);
+    if (width1)
+        *width1 = toInt(m_pulse[0].width1);
+    if (width2)
+        *width2 = toInt(m_pulse[0].width2);
+}
+
+void MCC_ORV_SCANSDG::SetM48(quint16 value)
+{
+    command(formatC("M48=%d", int(value)));
+    m_m48 = value;
+}
+
+quint16 MCC_ORV_SCANSDG::GetM48()
+{
+    return m_m48;
+}
+
+int MCC_ORV_SCANSDG::GetM58()
+{
+    return responseInt("M58", setupReply);
+}
+
+bool MCC_ORV_SCANSDG::SetExtraValue(int index, double value)
+{
+    if (index == 1)
+        m_extra1 = value;
+    else if (index == 2)
+        m_extra2 = value;
+    return true;
+}
+
+double MCC_ORV_SCANSDG::GetExtraValue(int index)
+{
+    return index == 1 ? m_extra1 : index == 2 ? m_extra2 : -1.0;
+}
+
+// --- corrections ------------------------------------------------------------
+
+bool MCC_ORV_SCANSDG::sendOffset(int head)
+{
+    const double xo = head == 1 ? m_para.fLinearTransXO : m_para.f2LinearTransXO;
+    const double yo = head == 1 ? m_para.fLinearTransYO : m_para.f2LinearTransYO;
+    return command(formatC("CSLT %d,1,0,0,1,%.4f,%.4f", head, xo, yo));
+}
+
+bool MCC_ORV_SCANSDG::SetCorrection(double m11, double m12, double m21, double m22)
+{
+    m_para.fLinearTransM11 = m11;
+    m_para.fLinearTransM12 = m12;
+    m_para.fLinearTransM21 = m21;
+    m_para.fLinearTransM22 = m22;
+    return sendOffset(1);
+}
+
+bool MCC_ORV_SCANSDG::SetCorrection2(double m11, double m12, double m21, double m22)
+{
+    m_para.f2LinearTransM11 = m11;
+    m_para.f2LinearTransM12 = m12;
+    m_para.f2LinearTransM21 = m21;
+    m_para.f2LinearTransM22 = m22;
+    return sendOffset(2);
+}
+
+bool MCC_ORV_SCANSDG::SetCorrectionOffset(double xo, double yo)
+{
+    m_para.fLinearTransXO = xo;
+    m_para.fLinearTransYO = yo;
+    return sendOffset(1);
+}
+
+bool MCC_ORV_SCANSDG::SetCorrectionOffset2(double xo, double yo)
+{
+    m_para.f2LinearTransXO = xo;
+    m_para.f2LinearTransYO = yo;
+    return sendOffset(2);
+}
+
+// --- other slots ------------------------------------------------------------
+
+bool MCC_ORV_SCANSDG::IsInField(double millimetres)
+{
+    if (!std::isfinite(millimetres))
+        return false;
+    const double n = std::trunc(millimetres * m_para.nCaliFactor + (millimetres > 0 ? 0.5 : -0.5));
+    return inField(n);
+}
+
+bool MCC_ORV_SCANSDG::SetValuePair(int a, int b)
+{
+    m_para.nValueA = a;
+    m_para.nValueB = b;
+    return true;
+}
+
+void MCC_ORV_SCANSDG::SetStreamMode(bool stream, bool useSender)
+{
+    m_streamMode = stream;
+    m_useSender = useSender;
+    m_sender.wake();
+}
+
+void MCC_ORV_SCANSDG::SetNoClamp(bool noClamp)
+{
+    m_noClamp = noClamp;
+}
+
+void MCC_ORV_SCANSDG::PostFinish()
+{
+}
+
+void MCC_ORV_SCANSDG::EndPath(bool)
+{
+}
+
+void MCC_ORV_SCANSDG::SetLaserOnDelayOffset(int)
+{
+}
+
+bool MCC_ORV_SCANSDG::ReservedFlagA()
+{
+    return false;
+}
+
+bool MCC_ORV_SCANSDG::ReservedFlagB()
+{
+    return false;
+}
+
+int MCC_ORV_SCANSDG::ReservedValue()
+{
+    return 0;
+}
+
+const char *MCC_ORV_SCANSDG::GetName()
+{
+    return "MCC_ORV_SCAN";
+}
+
+// --- packet stream ----------------------------------------------------------
+
+void MCC_ORV_SCANSDG::startPacket()
+{
+    std::memcpy(m_packet, "$0006|", headerLength + 1);
+    m_packetLength = headerLength;
+}
+
+bool MCC_ORV_SCANSDG::queuef(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string line = vformatC(format, args);
+    va_end(args);
+    return queueCounted(line.data(), int(line.size()));
+}
+
+bool MCC_ORV_SCANSDG::queueCounted(const char *line, int length)
+{
+    if (m_para.bPackLines && length > maxLineLength)
+        return false; // it could never fit a packet; nothing counted
+    const bool ok = queueLine(line, length);
+    ++m_lineCount;
+    return ok;
+}
+
+bool MCC_ORV_SCANSDG::queueLine(const char *line, int length)
+{
+    if (!m_para.bPackLines) {
+        HIMCCBase *c = card();
+        return c && c->SendLine(QString::fromLatin1(line, length));
+    }
+    if (length > maxLineLength)
+        return false;
+    bool ok = true;
+    if (m_packetLength + length + 1 >= packetSize) {
+        ok = flushPacket(true);
+        startPacket();
+    }
+    std::memcpy(m_packet + m_packetLength, line, size_t(length));
+    m_packetLength += length;
+    m_packet[m_packetLength++] = '|';
+    m_packet[m_packetLength] = 0;
+    return ok;
+}
+
+bool MCC_ORV_SCANSDG::flushPacket(bool flowControl)
+{
+    char digits[16];
+    std::snprintf(digits, sizeof digits, "%04d", m_packetLength + 1);
+    std::memcpy(m_packet + 1, digits, 4);
+
+    if (m_streamMode && m_useSender) {
+        Packet p;
+        p.totalLines = m_lineCount;
+        p.text = QString::fromLatin1(m_packet, m_packetLength);
+        p.lines = m_lineCount - m_linesAtLastPacket;
+        {
+            QMutexLocker lock(&m_queueMutex);
+            m_packetQueue.enqueue(p);
+        }
+        m_linesAtLastPacket = m_lineCount;
+        m_sender.wake();
+        record(m_packet, m_packetLength);
+        return false;
+    }
+    if (flowControl)
+        waitForRoom();
+    HIMCCBase *c = card();
+    const bool ok = c && c->SendLine(QString::fromLatin1(m_packet, m_packetLength));
+    record(m_packet, m_packetLength);
+    return ok;
+}
+
+void MCC_ORV_SCANSDG::waitForRoom()
+{
+    while (responseInt("PR", pollReply) >= bufferLimit)
+        KWait::sleep(100);
+}
+
+bool MCC_ORV_SCANSDG::SendLine(const char *line)
+{
+    if (!line)
+        return false;
+    const size_t length = std::strlen(line);
+    if (length > size_t(INT_MAX))
+        return false;
+    return queueCounted(line, int(length));
+}
+
+int MCC_ORV_SCANSDG::GetLineCount()
+{
+    return m_lineCount;
+}
+
+int MCC_ORV_SCANSDG::GetBufferLimit()
+{
+    return bufferLimit;
+}
+
+void MCC_ORV_SCANSDG::FinishList()
+{
+    if (m_streamMode) {
+        LaserOff();
+        queueCounted("G82", 3);
+    }
+    JumpTo(0, 0);
+    if (m_para.bPackLines) {
+        flushPacket(false);
+        startPacket();
+    }
+    m_linesAtLastPacket = 0;
+}
+
+bool MCC_ORV_SCANSDG::QueryBuffer(int *thirdField, int *fourthField, int *fifthFieldIsR)
+{
+    if (m_streamMode && m_useSender && !queueEmpty())
+        return true;
+    char reply[queryReply];
+    std::memset(reply, 0, sizeof reply);
+    if (MccBinding::mcc_get_response)
+        MccBinding::mcc_get_response(m_para.nCardNo, "PR", reply, queryReply);
+    reply[queryReply - 1] = 0;
+
+    const char *first = std::strchr(reply, ',');
+    if (!first)
+        return true;
+    const bool busy = (m_para.bPackLines && m_packetLength > headerLength) || first[1] != 'I';
+    const char *second = std::strchr(first + 1, ',');
+    if (!second)
+        return true;
+    if (thirdField)
+        *thirdField = leadingInt(second + 1);
+    if (const char *third = std::strchr(second + 1, ',')) {
+        if (fourthField)
+            *fourthField = leadingInt(third + 1);
+        const char *fourth = std::strchr(third + 1, ',');
+        if (fourth && fifthFieldIsR)
+            *fifthFieldIsR = fourth[1] == 'R' ? 1 : 0;
+    }
+    if (!busy)
+        EndBuffer();
+    return busy;
+}
+
+void MCC_ORV_SCANSDG::dropQueue()
+{
+    for (;;) {
+        QMutexLocker lock(&m_queueMutex);
+        if (m_packetQueue.isEmpty())
+            return;
+        m_packetQueue.dequeue();
+    }
+}
+
+bool MCC_ORV_SCANSDG::takePacket(Packet *packet)
+{
+    QMutexLocker lock(&m_queueMutex);
+    if (m_packetQueue.isEmpty())
+        return false;
+    *packet = m_packetQueue.dequeue();
+    return true;
+}
+
+bool MCC_ORV_SCANSDG::queueEmpty()
+{
+    QMutexLocker lock(&m_queueMutex);
+    return m_packetQueue.isEmpty();
+}
+
+// --- recording --------------------------------------------------------------
+
+void MCC_ORV_SCANSDG::record(const char *text, int length)
+{
+    if (!m_record)
+        return;
+    m_record->write(text, length);
+    m_record->write("\r\n", 2);
+    m_record->flush();
+}
+
+bool MCC_ORV_SCANSDG::NewFile(QString marker)
+{
+    const QByteArray text = marker.toUtf8();
+    if (m_para.nCardNo != 1 && m_para.nCardNo != 2) {
+        queueCounted(text.constData(), text.size());
+        return true;
+    }
+    auto openRecord = [this](const QString &path) {
+        if (m_record)
+            return;
+        auto file = std::make_unique<QFile>(path);
+        if (file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+            m_record = std::move(file);
+    };
+    if (marker == QLatin1String("NewFile")) {
+        const QString folder = programFolder() + QStringLiteral("/Cnclog");
+        QDir().mkpath(folder);
+        const QDateTime now = QDateTime::currentDateTime();
+        const QDate d = now.date();
+        const QTime t = now.time();
+        openRecord(folder + QLatin1Char('/')
+                   + QString::fromStdString(formatC("%04d%02d%02d-%02d%02d%02d", d.year(), d.month(), d.day(),
+                                                    t.hour(), t.minute(), t.second()))
+                   + QStringLiteral(".lds"));
+    } else if (marker == QLatin1String("NewFileCap")) {
+        openRecord(programFolder() + QStringLiteral("/NewFileCap.lds"));
+    } else if (marker.startsWith(QLatin1String("Block"))) {
+        record(text.constData(), text.size());
+    } else if (marker == QLatin1String("CloseFile")) {
+        m_record.reset();
+    } else if (marker.mid(1, 9) == QLatin1String("opengmbuf") || marker.startsWith(QLatin1String("MTBUF"))
+               || marker == QLatin1String("Finish")) {
+        record(text.constData(), text.size());
+    } else if (marker.startsWith(QLatin1String("BufferStart:"))) {
+        m_bufferStartLines = leadingInt(text.constData() + 12);
+        m_sender.wake();
+    } else {
+        queueCounted(text.constData(), text.size());
+    }
+    return true;
+}

@@ -1,0 +1,192 @@
+#pragma once
+
+// The galvo scanner driver in use. It turns jumps, marks, arcs, laser
+// switching and delay settings into the card's galvo command lines, packs the
+// lines into packets "$nnnn|line|line|…|" and sends them through the card
+// object, keeping the card's galvo buffer below its limit. In streaming mode
+// (the flying cut) packets go through the sender thread, which also starts
+// the buffered run on the card. Positions arrive in millimetres about the
+// field centre and are kept in card counts.
+
+#include "motion/CSendlineSDGThreadCallback.h"
+#include "motion/HIScanner.h"
+#include "motion/KCornerTracker.h"
+#include "motion/TScannerPara.h"
+
+#include <QMutex>
+#include <QQueue>
+#include <QString>
+#include <atomic>
+#include <memory>
+#include <string>
+
+class QFile;
+
+class MCC_ORV_SCANSDG : public HIScanner
+{
+public:
+    MCC_ORV_SCANSDG();
+    ~MCC_ORV_SCANSDG() override;
+
+    bool IsReady() override;
+    bool Init() override;
+    bool Close() override;
+    bool SetScanPara(const TScannerPara &para) override;
+    bool SetMarkPara(const TScanMarkPara &para) override;
+    bool BeginBuffer(QString &reply, bool fullSetup) override;
+    void FinishList() override;
+    bool JumpTo(double x, double y) override;
+    bool MarkTo(double x, double y) override;
+    bool ArcTo(const double end[2], const double start[2], const double centre[2], bool clockwise) override;
+    bool MarkToRapid(double x, double y) override;
+    bool ArcToAngle(double centreX, double centreY, double sweepDegrees) override;
+    void LaserOff() override;
+    double SetCurPos(double x, double y) override;
+    bool SetValuePair(int a, int b) override;
+    void SetStreamMode(bool stream, bool useSender) override;
+    bool SendLine(const char *line) override;
+    void PostFinish() override;
+    void EndBuffer() override;
+    bool QueryBuffer(int *thirdField, int *fourthField, int *fifthFieldIsR) override;
+    double GetElapsedSec() override;
+    int GetLineCount() override;
+    int GetBufferLimit() override;
+    bool NewFile(QString marker) override;
+    void SetNoClamp(bool noClamp) override;
+    void EndPath(bool closed) override;
+    void LaserPulse(unsigned duration) override;
+    bool OpenLaser() override;
+    bool CloseLaser() override;
+    void SetM48(quint16 value) override;
+    quint16 GetM48() override;
+    int GetM58() override;
+    bool SetExtraValue(int index, double value) override;
+    double GetExtraValue(int index) override;
+    bool SetSpwmPara(double halfPeriod, double width1, double width2, bool secondLaser, short mode) override;
+    void GetSpwmPara(int *frequency, int *width1, int *width2) override;
+    bool ReservedFlagA() override;
+    bool ReservedFlagB() override;
+    bool SetCorrection(double m11, double m12, double m21, double m22) override;
+    bool SetCorrectionOffset(double xo, double yo) override;
+    bool SetCorrection2(double m11, double m12, double m21, double m22) override;
+    bool SetCorrectionOffset2(double xo, double yo) override;
+    int ReservedValue() override;
+    bool IsInField(double millimetres) override;
+    void SetLaserOnDelayOffset(int microseconds) override;
+    bool ArcToChords(double centreX, double centreY, double startX, double startY, double sweepRadians,
+                     double tolerance) override;
+    const char *GetName() override;
+
+    // Ends the sender thread and waits for it (shutdown).
+    void stopSender();
+
+    // Packets are at most packetSize - 1 characters: a line longer than an
+    // empty packet can take is refused.
+    static constexpr int packetSize = 1460;
+    static constexpr int headerLength = 6; // "$nnnn|"
+    static constexpr int maxLineLength = packetSize - headerLength - 2;
+    static constexpr int bufferLimit = 180000;       // card lines above which sending waits
+    static constexpr int largeJobLines = 160000;     // the sender's estimate mode from here
+    static constexpr int pollBelowLines = 4000;      // the sender polls after packets below this total
+    static constexpr int bufferStartTimeoutMs = 5000;
+
+private:
+    friend class CSendlineSDGThreadCallback;
+
+    struct Packet
+    {
+        int totalLines = 0; // lineCount when the packet was closed
+        QString text;
+        int lines = 0; // lines in this packet
+    };
+    struct PulseWidths
+    {
+        double value = 50000.0; // Hz
+        double width1 = 0.0;    // µs
+        double width2 = 0.0;
+    };
+
+    HIMCCBase *card() const { return m_card.load(); }
+    bool command(const std::string &text);
+    bool command(const char *text);
+    // The reply's leading integer of a GetResponse exchange ("" when it failed).
+    int responseInt(const char *request, int replySize);
+
+    // Line entry: packs (or sends) one line; counted by the callers.
+    bool queueLine(const char *line, int length);
+    // Formats one line and queues it, counted.
+    bool queuef(const char *format, ...)
+#if defined(__GNUC__)
+        __attribute__((format(printf, 2, 3)))
+#endif
+        ;
+    bool queueCounted(const char *line, int length);
+    void startPacket();
+    // Closes the open packet and hands it on: to the sender queue in streaming
+    // mode with the sender, else to the card (after the flow control when asked).
+    bool flushPacket(bool flowControl);
+    void waitForRoom();
+    void record(const char *text, int length);
+    void dropQueue();
+    bool takePacket(Packet *packet);
+    bool queueEmpty();
+
+    bool sendPulseWidths(bool bufferForm);
+    bool sendOffset(int head);
+    void laserOffLines();
+    void laserOnLines(bool secondLaser);
+    void cornerDelay(double turn);
+    bool skipClamp() const { return m_streamMode || m_noClamp; }
+    double fieldMax() const { return m_para.b20BitCoord ? 524288.0 : 32767.0; }
+    double fieldMin() const { return m_para.b20BitCoord ? -524288.0 : -32768.0; }
+    bool inField(double counts) const { return counts >= fieldMin() && counts <= fieldMax(); }
+    bool clampPoint(double *x, double *y) const; // true when a coordinate was moved
+    // An arc or radius reaches beyond what one card move can span.
+    bool beyondSpan(double counts) const;
+    double mm(double counts) const;
+
+    TOrvScanPara m_para; // nCaliFactor, flags, heads, card number; delays below
+    std::atomic<HIMCCBase *> m_card{nullptr};
+    qint16 m_laserOnDelay = 0;
+    qint16 m_laserOffDelay = 0;
+    int m_markDelay = 0;
+    int m_jumpDelay = 0;
+    int m_jumpLengthLimit = 0;
+    int m_minJumpDelay = 0;
+    int m_polygonDelay = 0;
+    bool m_cornerMode = false;
+    int m_cornerLimit = 65500;
+    double m_jumpSpeed = 0.0;
+    double m_markSpeed = 0.0;
+
+    double m_curX = 0.0; // counts
+    double m_curY = 0.0;
+    bool m_laserOnPending = false;
+    std::atomic<bool> m_streamMode{false};
+    std::atomic<bool> m_useSender{true};
+    bool m_noClamp = false;
+    bool m_keepLaserAtNextJump = false;
+    bool m_outputLevel = true;
+    quint16 m_m48 = 0;
+    double m_extra1 = 0.0;
+    double m_extra2 = 0.0;
+    PulseWidths m_pulse[2];
+    quint32 m_tickStart = 0;
+    quint32 m_tickEnd = 0;
+    KCornerTracker m_tracker;
+
+    char m_packet[packetSize];
+    int m_packetLength = 0;
+    std::atomic<int> m_lineCount{0};
+    int m_linesAtLastPacket = 0;
+    QMutex m_queueMutex;
+    QQueue<Packet> m_packetQueue;
+    std::atomic<int> m_bufferStartLines{0};
+    // Set when a buffered run failed to start: the sender drops the job's
+    // remaining packets until the next BeginBuffer.
+    std::atomic<bool> m_dropUntilBegin{false};
+    std::unique_ptr<QFile> m_record;
+
+    bool m_senderStarted = false;
+    CSendlineSDGThreadCallback m_sender;
+};

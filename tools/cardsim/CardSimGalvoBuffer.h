@@ -1,0 +1,57 @@
+#pragma once
+
+// The card's galvo buffer beside its program buffer: opened by "open gmbuf",
+// filled with packets "$nnnn|l1|l2|…|" (nnnn = packet length + 1) or single
+// lines, drained after "R" at a settable rate, held from "BSM" until "BSG".
+// Not thread-safe: the engine calls it under its state lock.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <QList>
+
+class CardSimGalvoBuffer
+{
+public:
+    CardSimGalvoBuffer();
+
+    bool isOpen() const { return m_open; }
+    // Opens the buffer; the reply "G<lines waiting>".
+    QByteArray open(double timeScale);
+    // Closes it and drops what still waits; the card stops running.
+    void close(double timeScale);
+
+    // Takes a packet or one line while open; the reply. A packet whose length
+    // digits do not match is refused whole.
+    QByteArray take(const QByteArray &request, double timeScale);
+
+    void run(double timeScale);     // "R": drains unless held
+    void hold(double timeScale);    // "BSM"
+    void release(double timeScale); // "BSG"
+    bool isHeld() const { return m_held; }
+
+    // Lines waiting, brought to the present first.
+    qint64 waiting(double timeScale);
+    void setWaiting(qint64 lines, double timeScale);
+    // Lines per second of simulated time; 0 never drains.
+    void setDrainRate(double linesPerSecond, double timeScale);
+    // Brings the drain to the present (before the time scale changes).
+    void advance(double timeScale);
+
+    QList<QByteArray> lines() const { return m_lines; }
+    void clearLines() { m_lines.clear(); }
+
+    // Keeps the latest lines of a long run.
+    static constexpr int lineLogLimit = 2000000;
+
+private:
+    void append(const QByteArray &line);
+
+    bool m_open = false;
+    bool m_running = false;
+    bool m_held = false;
+    double m_waiting = 0.0; // fractions of a line while draining
+    double m_drainRate = 0.0;
+    QElapsedTimer m_clock;
+    qint64 m_clockNs = 0;
+    QList<QByteArray> m_lines;
+};
