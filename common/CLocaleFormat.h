@@ -55,6 +55,16 @@ inline std::string formatC(const char *format, ...)
     return out;
 }
 
+// printf-style into the caller's buffer, in the C locale: for texts built by
+// the million. Answers what vsnprintf answers (the length wanted, or -1).
+inline int vformatCTo(char *buffer, size_t size, const char *format, va_list args)
+{
+    locale_t previous = uselocale(clocale_detail::cLocale());
+    const int n = std::vsnprintf(buffer, size, format, args);
+    uselocale(previous);
+    return n;
+}
+
 // Parses a number written in the C locale (card replies, device texts).
 inline double parseDoubleC(const char *text, char **end = nullptr)
 {

@@ -10,10 +10,14 @@ constexpr double kTwoPi = 6.2831853071796;
 // Coordinate differences at or below this count as 0 (counts).
 constexpr double kTiny = 0.00001;
 
+// Into 0 … 2π; the angles here are never more than a turn outside.
 double normalized(double angle)
 {
-    angle = std::fmod(angle, kTwoPi);
-    return angle < 0 ? angle + kTwoPi : angle;
+    if (angle < 0)
+        angle += kTwoPi;
+    else if (angle >= kTwoPi)
+        angle -= kTwoPi;
+    return angle < 0 || angle >= kTwoPi ? 0.0 : angle;
 }
 
 } // namespace

@@ -699,11 +699,14 @@ void MCC_ORV_SCANSDG::startPacket()
 
 bool MCC_ORV_SCANSDG::queuef(const char *format, ...)
 {
+    char line[packetSize];
     va_list args;
     va_start(args, format);
-    const std::string line = vformatC(format, args);
+    const int n = vformatCTo(line, sizeof line, format, args);
     va_end(args);
-    return queueCounted(line.data(), int(line.size()));
+    if (n < 0 || n >= int(sizeof line))
+        return false; // longer than any packet takes
+    return queueCounted(line, n);
 }
 
 bool MCC_ORV_SCANSDG::queueCounted(const char *line, int length)
@@ -711,7 +714,8 @@ bool MCC_ORV_SCANSDG::queueCounted(const char *line, int length)
     if (m_para.bPackLines && length > maxLineLength)
         return false; // it could never fit a packet; nothing counted
     const bool ok = queueLine(line, length);
-    ++m_lineCount;
+    // Only the producer writes the count; the sender just reads it.
+    m_lineCount.store(m_lineCount.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
     return ok;
 }
 
