@@ -406,6 +406,13 @@ TEST_F(ScannerLines, SmallSlots)
         configure([](TOrvScanPara &) {});
     }
 
+    QString reply;
+    ASSERT_TRUE(scanner->BeginBuffer(reply, true));
+    QThread::msleep(30);
+    scanner->EndBuffer();
+    EXPECT_GE(scanner->GetElapsedSec(), 0.029);
+    EXPECT_LT(scanner->GetElapsedSec(), 5.0);
+
     EXPECT_EQ(scanner->SetCurPos(1.5, 2), 1500.0);
     EXPECT_TRUE(scanner->SetValuePair(3, 4));
     EXPECT_TRUE(scanner->IsReady());

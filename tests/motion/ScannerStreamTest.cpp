@@ -198,7 +198,8 @@ TEST_F(ScannerStream, BufferStartAfterThresholdLines)
     EXPECT_EQ(withoutPolls(r, bsm).mid(0, 4), (Lines{"BSM", "R", "BSG", "R"}));
     EXPECT_FALSE(sim->galvoHeld());
     EXPECT_EQ(sim->galvoLines().size(), scanner->GetLineCount());
-    EXPECT_EQ(sim->galvoLines().first(), QByteArray("G81"));
+    // The first jump after BeginBuffer keeps the laser as it is.
+    EXPECT_EQ(sim->galvoLines().mid(0, 2), (Lines{"G81", "G06D0"}));
     EXPECT_TRUE(sim->galvoLines().contains("G82"));
 }
 
