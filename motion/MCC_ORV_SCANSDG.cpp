@@ -486,23 +486,25 @@ bool MCC_ORV_SCANSDG::sendPulseWidths(bool bufferForm)
     return ok;
 }
 
+bool MCC_ORV_SCANSDG::switchOutput(bool on)
+{
+    switch (m_para.nLaserCtrlMode) {
+    case 0:
+        return command(formatC("M43=%d", on == m_outputLevel ? 1 : 0));
+    case 1:
+        return command(formatC("M40=%d", on == m_outputLevel ? 1 : 0));
+    case 2:
+        command(on ? "FLC PA,1" : "FLC PA,0"); // its answer is not looked at
+        return true;
+    default:
+        return true;
+    }
+}
+
 bool MCC_ORV_SCANSDG::OpenLaser()
 {
     sendPulseWidths(false);
-    bool ok = true;
-    switch (m_para.nLaserCtrlMode) {
-    case 0:
-        ok = command(formatC("M43=%d", m_outputLevel ? 1 : 0));
-        break;
-    case 1:
-        ok = command(formatC("M40=%d", m_outputLevel ? 1 : 0));
-        break;
-    case 2:
-        command("FLC PA,1");
-        break;
-    default:
-        break;
-    }
+    bool ok = switchOutput(true);
     ok = command("SPWM OPEN") && ok;
     if (m_para.bDualLaser)
         ok = command("SPWM2 OPEN") && ok;
@@ -511,20 +513,7 @@ bool MCC_ORV_SCANSDG::OpenLaser()
 
 bool MCC_ORV_SCANSDG::CloseLaser()
 {
-    bool ok = true;
-    switch (m_para.nLaserCtrlMode) {
-    case 0:
-        ok = command(formatC("M43=%d", m_outputLevel ? 0 : 1));
-        break;
-    case 1:
-        ok = command(formatC("M40=%d", m_outputLevel ? 0 : 1));
-        break;
-    case 2:
-        command("FLC PA,0");
-        break;
-    default:
-        break;
-    }
+    bool ok = switchOutput(false);
     ok = command("SPWM CLOSE") && ok;
     if (m_para.bDualLaser)
         command("SPWM2 CLOSE");

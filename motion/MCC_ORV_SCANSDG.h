@@ -132,6 +132,9 @@ private:
     bool queueEmpty();
 
     bool sendPulseWidths(bool bufferForm);
+    // The laser output by the control mode: the card variable at its active
+    // level (or the opposite), the fiber laser's command, or nothing.
+    bool switchOutput(bool on);
     bool sendOffset(int head);
     void laserOffLines();
     void laserOnLines(bool secondLaser);

@@ -209,26 +209,27 @@ int linesOf(int calls, bool corner)
     return (paths + 1) * 7 + paths + marks + (corner ? marks - paths : 0);
 }
 
-void BM_ScannerPack(benchmark::State &state)
+// One job per iteration through `job` (ours or the reference).
+template <void (*job)(int, bool, Sink &)>
+void packBench(benchmark::State &state)
 {
     const bool corner = state.range(0) != 0;
     Sink sink;
     for (auto _ : state)
-        ours(kCalls, corner, sink);
+        job(kCalls, corner, sink);
     benchmark::DoNotOptimize(sink.hash);
     state.counters["lines/s"] =
         benchmark::Counter(double(linesOf(kCalls, corner)) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 
+void BM_ScannerPack(benchmark::State &state)
+{
+    packBench<ours>(state);
+}
+
 void BM_ScannerPackReference(benchmark::State &state)
 {
-    const bool corner = state.range(0) != 0;
-    Sink sink;
-    for (auto _ : state)
-        reference(kCalls, corner, sink);
-    benchmark::DoNotOptimize(sink.hash);
-    state.counters["lines/s"] =
-        benchmark::Counter(double(linesOf(kCalls, corner)) * double(state.iterations()), benchmark::Counter::kIsRate);
+    packBench<reference>(state);
 }
 
 bool samePackets(bool corner)
