@@ -313,18 +313,27 @@ bool MCC_ORV_SCANSDG::JumpTo(double x, double y)
     return !clamped;
 }
 
-bool MCC_ORV_SCANSDG::MarkTo(double x, double y)
+MCC_ORV_SCANSDG::MarkStart MCC_ORV_SCANSDG::startMark(double x, double y, double *tx, double *ty)
 {
     if (!finite(x, y))
-        return false;
+        return MarkStart::Refused;
     const double f = m_para.nCaliFactor;
-    const double tx = x * f, ty = y * f;
-    if (!skipClamp() && !(inField(tx) && inField(ty))) {
+    *tx = x * f;
+    *ty = y * f;
+    if (!skipClamp() && !(inField(*tx) && inField(*ty))) {
         JumpTo(x, y);
-        return false;
+        return MarkStart::Jumped;
     }
     if (m_laserOnPending)
         laserOnLines(true);
+    return MarkStart::Mark;
+}
+
+bool MCC_ORV_SCANSDG::MarkTo(double x, double y)
+{
+    double tx = 0.0, ty = 0.0;
+    if (startMark(x, y, &tx, &ty) != MarkStart::Mark)
+        return false;
     double turn = 0.0;
     if (m_cornerMode && m_tracker.addLine(tx, ty, &turn))
         cornerDelay(turn);
@@ -338,16 +347,10 @@ bool MCC_ORV_SCANSDG::MarkTo(double x, double y)
 
 bool MCC_ORV_SCANSDG::MarkToRapid(double x, double y)
 {
-    if (!finite(x, y))
-        return false;
-    const double f = m_para.nCaliFactor;
-    const double tx = x * f, ty = y * f;
-    if (!skipClamp() && !(inField(tx) && inField(ty))) {
-        JumpTo(x, y);
-        return true;
-    }
-    if (m_laserOnPending)
-        laserOnLines(true);
+    double tx = 0.0, ty = 0.0;
+    const MarkStart start = startMark(x, y, &tx, &ty);
+    if (start != MarkStart::Mark)
+        return start == MarkStart::Jumped;
     queuef("G00X%.4fY%.4f", mm(tx), mm(ty));
     m_curX = tx;
     m_curY = ty;

@@ -139,6 +139,10 @@ private:
     void laserOffLines();
     void laserOnLines(bool secondLaser);
     void cornerDelay(double turn);
+    // The start of a mark: the target in counts and the laser-on lines, or a
+    // jump to the clamped point when the target lies outside the field.
+    enum class MarkStart { Refused, Jumped, Mark };
+    MarkStart startMark(double x, double y, double *tx, double *ty);
     bool skipClamp() const { return m_streamMode || m_noClamp; }
     double fieldMax() const { return m_para.b20BitCoord ? 524288.0 : 32767.0; }
     double fieldMin() const { return m_para.b20BitCoord ? -524288.0 : -32768.0; }
