@@ -7,6 +7,8 @@
 #include "machineparams/Preferences.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSet>
 
 CHardwareConfig::CHardwareConfig(QObject *parent)
     : QObject(parent)
@@ -145,6 +147,29 @@ void CHardwareConfig::roundValues()
     // </generated>
 }
 
+namespace {
+
+// A text that is equal for two JSON values exactly when the values compare equal.
+QString portKey(const QJsonValue &value)
+{
+    switch (value.type()) {
+    case QJsonValue::Double:
+        return QLatin1Char('d') + QString::number(value.toDouble() + 0.0, 'g', 17); // -0 is 0
+    case QJsonValue::String:
+        return QLatin1Char('s') + value.toString();
+    case QJsonValue::Bool:
+        return value.toBool() ? QStringLiteral("t") : QStringLiteral("f");
+    case QJsonValue::Array:
+        return QLatin1Char('a') + QString::fromUtf8(QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact));
+    case QJsonValue::Object:
+        return QLatin1Char('o') + QString::fromUtf8(QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact));
+    default:
+        return QStringLiteral("n");
+    }
+}
+
+} // namespace
+
 void CHardwareConfig::removeDuplicatePorts(QJsonObject &document, const QString &key)
 {
     const QString section = QStringLiteral("hardwareConfig");
@@ -155,13 +180,16 @@ void CHardwareConfig::removeDuplicatePorts(QJsonObject &document, const QString 
         return;
     QJsonArray ports = config.value(key).toArray();
     const QJsonValue none(-1);
+    // One pass with the values seen so far: a stored map of any length stays linear.
+    QSet<QString> seen;
     for (int j = 0; j < ports.size(); ++j) {
         const QJsonValue port = ports.at(j);
         if (port == none)
             continue;
-        for (int k = j + 1; k < ports.size(); ++k)
-            if (ports.at(k) == port)
-                ports[k] = none;
+        if (seen.contains(portKey(port)))
+            ports[j] = none;
+        else
+            seen.insert(portKey(port));
     }
     config.insert(key, ports);
     document.insert(section, config);

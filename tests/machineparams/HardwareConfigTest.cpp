@@ -224,6 +224,24 @@ TEST(HardwareConfig, RemoveDuplicatePortsOnlyTouchesTheNamedMap)
     QJsonObject empty;
     CHardwareConfig::removeDuplicatePorts(empty, QStringLiteral("gpioInput"));
     EXPECT_TRUE(empty.isEmpty());
+
+    // A huge stored map (one port over and over, 3 and 3.0 alike) is cleaned in one pass.
+    QJsonArray huge{3.0};
+    for (int i = 1; i < 200000; ++i)
+        huge.append(i % 2 ? QJsonValue(3) : QJsonValue(-0.0 + i % 7));
+    QJsonObject big{{"hardwareConfig", QJsonObject{{"gpioInput", huge}}}};
+    CHardwareConfig::removeDuplicatePorts(big, QStringLiteral("gpioInput"));
+    const QJsonArray cleaned = big.value("hardwareConfig").toObject().value("gpioInput").toArray();
+    ASSERT_EQ(cleaned.size(), 200000);
+    EXPECT_EQ(cleaned.at(0), QJsonValue(3));
+    EXPECT_EQ(cleaned.at(2), QJsonValue(2));
+    EXPECT_EQ(cleaned.at(7), QJsonValue(-1));  // 3 again
+    EXPECT_EQ(cleaned.at(14), QJsonValue(0));  // first 0
+    EXPECT_EQ(cleaned.at(28), QJsonValue(-1)); // 0 again
+    int kept = 0;
+    for (const QJsonValue &v : cleaned)
+        kept += v != QJsonValue(-1);
+    EXPECT_EQ(kept, 7); // 3, 2, 4, 6, 1, 5, 0
 }
 
 TEST(HardwareConfig, SaveSetupChecks)
