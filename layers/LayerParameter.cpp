@@ -127,6 +127,95 @@ void LayerParameter::syncFromParaManager()
     // </generated>
 }
 
+QJsonObject LayerParameter::toJson()
+{
+    roundValues();
+    QJsonObject object;
+    // <generated toJson>
+    object.insert(QStringLiteral("power"), SettingAccess::toJsonArray(power()));
+    object.insert(QStringLiteral("markSpeed"), SettingAccess::toJsonArray(markSpeed()));
+    object.insert(QStringLiteral("freq"), SettingAccess::toJsonArray(freq()));
+    object.insert(QStringLiteral("jumpSpeed"), SettingAccess::toJsonArray(jumpSpeed()));
+    object.insert(QStringLiteral("pulse"), SettingAccess::toJsonArray(pulse()));
+    object.insert(QStringLiteral("jumpDelay"), SettingAccess::toJsonArray(jumpDelay()));
+    object.insert(QStringLiteral("headHeight"), SettingAccess::toJsonArray(headHeight()));
+    object.insert(QStringLiteral("markDelay"), SettingAccess::toJsonArray(markDelay()));
+    object.insert(QStringLiteral("repeatCnt"), SettingAccess::toJsonArray(repeatCnt()));
+    object.insert(QStringLiteral("polygonDelay"), SettingAccess::toJsonArray(polygonDelay()));
+    object.insert(QStringLiteral("turnCnt"), SettingAccess::toJsonArray(turnCnt()));
+    object.insert(QStringLiteral("laserOnDelay"), SettingAccess::toJsonArray(laserOnDelay()));
+    object.insert(QStringLiteral("laserOffDelay"), SettingAccess::toJsonArray(laserOffDelay()));
+    object.insert(QStringLiteral("laserOnDelayMs"), SettingAccess::toJsonArray(laserOnDelayMs()));
+    object.insert(QStringLiteral("laserOffDelayMs"), SettingAccess::toJsonArray(laserOffDelayMs()));
+    object.insert(QStringLiteral("layerDelay"), SettingAccess::toJsonArray(layerDelay()));
+    object.insert(QStringLiteral("startLineLength"), SettingAccess::toJsonArray(startLineLength()));
+    object.insert(QStringLiteral("backLineLength"), SettingAccess::toJsonArray(backLineLength()));
+    object.insert(QStringLiteral("enablePlatformMove"), SettingAccess::toJsonArray(enablePlatformMove()));
+    object.insert(QStringLiteral("countForPlatformMove"), SettingAccess::toJsonArray(countForPlatformMove()));
+    object.insert(QStringLiteral("platformMovZDis"), SettingAccess::toJsonArray(platformMovZDis()));
+    object.insert(QStringLiteral("noCutTheLayerDirll"), SettingAccess::toJsonArray(noCutTheLayerDirll()));
+    object.insert(QStringLiteral("useLengthCompenstate"), SettingAccess::toJsonArray(useLengthCompenstate()));
+    object.insert(QStringLiteral("flyProcDesVel"), SettingAccess::toJsonArray(flyProcDesVel()));
+    object.insert(QStringLiteral("flyMaxInterpAcc"), SettingAccess::toJsonArray(flyMaxInterpAcc()));
+    object.insert(QStringLiteral("flyJumpDesVel"), SettingAccess::toJsonArray(flyJumpDesVel()));
+    object.insert(QStringLiteral("flyFillDist"), SettingAccess::toJsonArray(flyFillDist()));
+    object.insert(QStringLiteral("flyFillLength"), SettingAccess::toJsonArray(flyFillLength()));
+    object.insert(QStringLiteral("processMode"), SettingAccess::toJsonArray(processMode()));
+    object.insert(QStringLiteral("flyScanWorkMode"), SettingAccess::toJsonArray(flyScanWorkMode()));
+    object.insert(QStringLiteral("lineSpeed"), SettingAccess::toJsonArray(lineSpeed()));
+    object.insert(QStringLiteral("cutHeadJumpSpeed"), SettingAccess::toJsonArray(cutHeadJumpSpeed()));
+    object.insert(QStringLiteral("lineAccelerate"), SettingAccess::toJsonArray(lineAccelerate()));
+    object.insert(QStringLiteral("arcAccelerate"), SettingAccess::toJsonArray(arcAccelerate()));
+    object.insert(QStringLiteral("dutyCycle"), SettingAccess::toJsonArray(dutyCycle()));
+    object.insert(QStringLiteral("sortIndex"), SettingAccess::toJsonArray(sortIndex()));
+    object.insert(QStringLiteral("spwmFsInitPluseWide"), SettingAccess::toJsonArray(spwmFsInitPluseWide()));
+    object.insert(QStringLiteral("spwmFsPluseWideStep"), SettingAccess::toJsonArray(spwmFsPluseWideStep()));
+    object.insert(QStringLiteral("enableSpwmFps"), SettingAccess::toJsonArray(enableSpwmFps()));
+    object.insert(QStringLiteral("cutOrder"), SettingAccess::toJsonArray(cutOrder()));
+    object.insert(QStringLiteral("flyScanOrderX"), SettingAccess::toJsonArray(flyScanOrderX()));
+    object.insert(QStringLiteral("flyScanOrderY"), SettingAccess::toJsonArray(flyScanOrderY()));
+    object.insert(QStringLiteral("powerFactor"), SettingAccess::toJsonArray(powerFactor()));
+    object.insert(QStringLiteral("speedFactor"), SettingAccess::toJsonArray(speedFactor()));
+    object.insert(QStringLiteral("lowFreq"), SettingAccess::toJsonArray(lowFreq()));
+    object.insert(QStringLiteral("laserCtrlMode"), SettingAccess::toJsonArray(laserCtrlMode()));
+    object.insert(QStringLiteral("flyPathType"), SettingAccess::toJsonArray(flyPathType()));
+    object.insert(QStringLiteral("pointSpacingFactor"), SettingAccess::toJsonArray(pointSpacingFactor()));
+    object.insert(QStringLiteral("pulseWidthFactor"), SettingAccess::toJsonArray(pulseWidthFactor()));
+    object.insert(QStringLiteral("galvoFollowSpeed"), SettingAccess::toJsonArray(galvoFollowSpeed()));
+    object.insert(QStringLiteral("enableGvPso"), SettingAccess::toJsonArray(enableGvPso()));
+    // </generated>
+    updatePara();
+    emit processModeChanged();
+    return object;
+}
+
+void LayerParameter::roundValues()
+{
+    // <generated roundValues>
+    ParamAccess::roundElements(m_jumpSpeedMutex, m_jumpSpeed, "%.3f");
+    ParamAccess::roundElements(m_pulseMutex, m_pulse, "%.3f");
+    ParamAccess::roundElements(m_headHeightMutex, m_headHeight, "%.3f");
+    ParamAccess::roundElements(m_platformMovZDisMutex, m_platformMovZDis, "%.3f");
+    ParamAccess::roundElements(m_flyProcDesVelMutex, m_flyProcDesVel, "%.3f");
+    ParamAccess::roundElements(m_flyMaxInterpAccMutex, m_flyMaxInterpAcc, "%.3f");
+    ParamAccess::roundElements(m_flyJumpDesVelMutex, m_flyJumpDesVel, "%.3f");
+    ParamAccess::roundElements(m_flyFillDistMutex, m_flyFillDist, "%.3f");
+    ParamAccess::roundElements(m_flyFillLengthMutex, m_flyFillLength, "%.3f");
+    ParamAccess::roundElements(m_lineSpeedMutex, m_lineSpeed, "%.3f");
+    ParamAccess::roundElements(m_cutHeadJumpSpeedMutex, m_cutHeadJumpSpeed, "%.3f");
+    ParamAccess::roundElements(m_lineAccelerateMutex, m_lineAccelerate, "%.3f");
+    ParamAccess::roundElements(m_arcAccelerateMutex, m_arcAccelerate, "%.3f");
+    ParamAccess::roundElements(m_dutyCycleMutex, m_dutyCycle, "%.3f");
+    ParamAccess::roundElements(m_spwmFsInitPluseWideMutex, m_spwmFsInitPluseWide, "%.3f");
+    ParamAccess::roundElements(m_spwmFsPluseWideStepMutex, m_spwmFsPluseWideStep, "%.3f");
+    ParamAccess::roundElements(m_powerFactorMutex, m_powerFactor, "%.3f");
+    ParamAccess::roundElements(m_speedFactorMutex, m_speedFactor, "%.3f");
+    ParamAccess::roundElements(m_lowFreqMutex, m_lowFreq, "%.3f");
+    ParamAccess::roundElements(m_pointSpacingFactorMutex, m_pointSpacingFactor, "%.3f");
+    ParamAccess::roundElements(m_pulseWidthFactorMutex, m_pulseWidthFactor, "%.3f");
+    // </generated>
+}
+
 void LayerParameter::updatePara()
 {
     // <generated updatePara>
@@ -539,5 +628,35 @@ void LayerParameter::setEnableGvPso(const QList<bool> & value)
 {
     if (SettingAccess::assign(m_enableGvPsoMutex, m_enableGvPso, value))
         emit enableGvPsoChanged();
+}
+
+QString LayerParameter::addFileName() const { return SettingAccess::copy(m_addFileNameMutex, m_addFileName); }
+void LayerParameter::setAddFileName(const QString & value)
+{
+    if (SettingAccess::assign(m_addFileNameMutex, m_addFileName, value))
+        emit addFileNameChanged();
+}
+
+QString LayerParameter::cutFileName() const { return SettingAccess::copy(m_cutFileNameMutex, m_cutFileName); }
+void LayerParameter::setCutFileName(const QString & value)
+{
+    if (SettingAccess::assign(m_cutFileNameMutex, m_cutFileName, value))
+        emit cutFileNameChanged();
+}
+
+bool LayerParameter::isSave() const { return m_isSave.load(); }
+void LayerParameter::setIsSave(bool value)
+{
+    if (m_isSave.exchange(value) == value)
+        return;
+    emit isSaveChanged();
+}
+
+bool LayerParameter::ctrlEnable() const { return m_ctrlEnable.load(); }
+void LayerParameter::setCtrlEnable(bool value)
+{
+    if (m_ctrlEnable.exchange(value) == value)
+        return;
+    emit ctrlEnableChanged();
 }
 // </generated>

@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QJsonObject>
 #include <QList>
 #include <QMutex>
 #include <QObject>
+#include <QString>
+
+#include <atomic>
 
 // The per-layer process parameters that the program reads (QML
 // "layerParameter"): 51 lists, one element per layer, each under its own
@@ -64,6 +68,10 @@ class LayerParameter : public QObject
     Q_PROPERTY(QList<double> pulseWidthFactor READ pulseWidthFactor WRITE setPulseWidthFactor NOTIFY pulseWidthFactorChanged)
     Q_PROPERTY(QList<int> galvoFollowSpeed READ galvoFollowSpeed WRITE setGalvoFollowSpeed NOTIFY galvoFollowSpeedChanged)
     Q_PROPERTY(QList<bool> enableGvPso READ enableGvPso WRITE setEnableGvPso NOTIFY enableGvPsoChanged)
+    Q_PROPERTY(QString addFileName READ addFileName WRITE setAddFileName NOTIFY addFileNameChanged)
+    Q_PROPERTY(QString cutFileName READ cutFileName WRITE setCutFileName NOTIFY cutFileNameChanged)
+    Q_PROPERTY(bool isSave READ isSave WRITE setIsSave NOTIFY isSaveChanged)
+    Q_PROPERTY(bool ctrlEnable READ ctrlEnable WRITE setCtrlEnable NOTIFY ctrlEnableChanged)
     // </generated>
 
 public:
@@ -73,6 +81,11 @@ public:
     // Copies every list from CLayerParaManager (processMode last); a list
     // that differs is stored and signalled.
     void syncFromParaManager();
+    // The set object of a parameter set file: the 51 lists, reals rounded to
+    // three decimals first; the dialog re-reads everything afterwards.
+    QJsonObject toJson();
+    // Every element of the real lists to three decimals, without signals.
+    void roundValues();
 
     // <generated accessors>
     QList<int> power() const;
@@ -177,6 +190,14 @@ public:
     void setGalvoFollowSpeed(const QList<int> & value);
     QList<bool> enableGvPso() const;
     void setEnableGvPso(const QList<bool> & value);
+    QString addFileName() const;
+    void setAddFileName(const QString & value);
+    QString cutFileName() const;
+    void setCutFileName(const QString & value);
+    bool isSave() const;
+    void setIsSave(bool value);
+    bool ctrlEnable() const;
+    void setCtrlEnable(bool value);
     // </generated>
 
 public slots:
@@ -236,6 +257,10 @@ signals:
     void pulseWidthFactorChanged();
     void galvoFollowSpeedChanged();
     void enableGvPsoChanged();
+    void addFileNameChanged();
+    void cutFileNameChanged();
+    void isSaveChanged();
+    void ctrlEnableChanged();
     // </generated>
 
 private:
@@ -342,5 +367,11 @@ private:
     QList<int> m_galvoFollowSpeed;
     mutable QMutex m_enableGvPsoMutex;
     QList<bool> m_enableGvPso;
+    mutable QMutex m_addFileNameMutex;
+    QString m_addFileName = QString();
+    mutable QMutex m_cutFileNameMutex;
+    QString m_cutFileName = QString();
+    std::atomic<bool> m_isSave{false};
+    std::atomic<bool> m_ctrlEnable{false};
     // </generated>
 };

@@ -24,6 +24,15 @@ inline double roundedC(double value, const char *format)
     return parseDoubleC(formatC(format, value).c_str());
 }
 
+// Every element of a list rounded as roundedC does, in place under the list's
+// mutex; no signal.
+inline void roundElements(QMutex &mutex, QList<double> &list, const char *format)
+{
+    QMutexLocker lock(&mutex);
+    for (double &value : list)
+        value = roundedC(value, format);
+}
+
 // A text loaded from a stored section: assigned under its mutex, no signal.
 inline void loadText(QMutex &mutex, QString &field, const QString &value)
 {

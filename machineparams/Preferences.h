@@ -3,12 +3,16 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QTranslator>
 
 // Moves the machine parameter groups between the parameter store (JQFile) and
 // the objects that hold them (QML "preferences"): a load hands each section of
 // a table to its manager's fromJson, a save writes the whole table from the
 // back-ends' toJson. A save returns whether the table really reached the store;
 // a failed one is logged and leaves the owner's isSave flag set.
+//
+// It also moves the layer parameter sets ("layerParameter/<name>.json" in the
+// working folder, which is the data folder) and installs the translators.
 class Preferences : public QObject
 {
     Q_OBJECT
@@ -16,6 +20,48 @@ class Preferences : public QObject
 public:
     explicit Preferences(QObject *parent = nullptr);
     static Preferences *instance();
+
+    static constexpr int TranslatorCount = 4;
+
+    // Start-up of the parameter groups in the working folder: notes whether
+    // "VarnokCut.db" exists, opens the store, fills a new store
+    // (createDefaultTables), then loadAll and loadTranslators. True when the
+    // store was new.
+    bool startUp();
+    // First run: every table from its legacy file in the working folder when
+    // that holds a JSON object, else from the objects' current values.
+    void createDefaultTables();
+    // Tables 0 to 6 into their managers; the layer parameters load with the
+    // translators.
+    void loadAll();
+    // The four translators when the user configuration's language is 0 (each
+    // installed whether or not its file loaded), then loadLayerParameters.
+    void loadTranslators();
+    void removeTranslators();
+    // The four translators in the order they are installed.
+    QList<QTranslator *> translators();
+
+    // Table 1's sections into their managers: galvo, camera, platform, laser, motor.
+    void loadDeviceParameters();
+    // Table 2's sections: "userParaConfig", "galvoCalib", "powerCheck".
+    void loadUserParaConfig();
+    // Table 6's "fly2DCutParameter", then "flyCutParameter".
+    void loadFlyParameters();
+    // Table 5's "globalParameter" into CGlobalParaManager.
+    void loadGlobalParameters();
+
+    // The set named by LayerParameter's addFileName ("默认参数" when empty)
+    // into CLayerParaManager. A set file that is missing or empty is created
+    // as a copy of the default set and nothing is loaded.
+    void loadLayerParameters();
+    // The current layers into the default set while that is missing or empty,
+    // else into the set named by cutFileName. Logs "层参数保存成功" and clears
+    // LayerParameter's isSave when it was set. The file is replaced whole or
+    // not at all; a failed write logs nothing and keeps isSave.
+    bool saveLayerParameters();
+
+    // A set name that stays inside the set folder: not blank, no "/", "\" or NUL.
+    static bool isValidSetName(const QString &name);
 
 public slots:
     // Table 0: {"hardwareConfig": CHardwareConfig::toJson()}; logs
@@ -29,17 +75,13 @@ public slots:
     // Table 1 from the galvo, camera, platform, laser and motor back-ends; logs
     // "设备参数保存成功" and clears the galvo back-end's isSave when it was set.
     bool saveDeviceParameters();
-    // Table 1's sections into their managers: galvo, camera, platform, laser, motor.
     void deviceParaInit();
     // Table 2 from CUserParaConfig, CGalvoCalib and CPowerCheckNew; logs
     // "用户配置参数保存成功" and clears CUserParaConfig's isSave when it was set.
     bool saveUserParaConfig();
-    // Table 2's sections: "userParaConfig", "galvoCalib", "powerCheck".
     void userParaConfigInit();
     // Table 5: {"globalParameter": CGlobalParameter::toJson()}.
     bool saveGlobalParameters();
-    // Table 5's "globalParameter" into CGlobalParaManager.
-    void loadGlobalParameters();
     // Table 3: {"CapParameter": CapPara::toJson()}; logs "卷料参数保存成功" and
     // clears CapPara's isSave when it was set.
     bool saveCapParameters();
@@ -53,12 +95,19 @@ public slots:
     // Table 6 from Fly2DCutPara and FlyCutPara; logs "飞行参数保存成功" and
     // clears Fly2DCutPara's isSave when it was set.
     bool saveFlyParameters();
-    // Table 6's "fly2DCutParameter", then "flyCutParameter", into their managers.
     void flyParaInit();
+    // The layer set (loadLayerParameters), then table 5.
+    void layerParaInit();
 
 private:
+    // The table's document built from its objects' toJson, sections in order.
+    QJsonObject tableDocument(int index);
+    // Each section of the document present for the table to its reader.
+    void loadTable(int index, const QJsonObject &document);
     // Indented JSON text of the table's object into the store; logs the failure.
     bool writeTable(int index, const QJsonObject &object);
     // The table's object; an empty object when the table holds no JSON object.
     QJsonObject readTable(int index);
+
+    QTranslator m_translators[TranslatorCount];
 };

@@ -707,22 +707,45 @@ enableGvPso          bool    false   51
 """
 
 
+# The layer dialog's state that the parameter store reads and writes: the set
+# names (under their mutexes) and the save flag. Back-end only, never stored.
+LAYER_STATE = """
+addFileName  text  ""     -
+cutFileName  text  ""     -
+isSave       bool  false  -
+ctrlEnable   bool  false  -
+"""
+
+
 class LayerGroup(Group):
     """The per-layer lists: the back-end's copy takes processMode last and
-    re-emits nothing; updatePara re-emits every key but processMode."""
+    re-emits nothing; updatePara re-emits every key but processMode; toJson
+    writes every list after rounding the real ones to three decimals."""
 
     def __init__(self):
         rows = parse(LAYER)
         for r in rows:
             r.kind = {"int": "intlist", "double": "doublelist", "bool": "boollist"}[r.kind]
+        self.lists = list(rows)
         names = [r.name for r in rows]
         order = [n for n in names if n != "processMode"] + ["processMode"]
-        super().__init__("CLayerParaManager", "LayerParameter", rows, backend_dir="layers",
+        super().__init__("CLayerParaManager", "LayerParameter", rows + parse(LAYER_STATE), backend_dir="layers",
                          layer_lists=True, sync_order=order, refresh_order=[])
+
+    def default(self, r, manager):
+        if r.kind in ELEMENT:
+            return None  # filled per layer by the constructor
+        return literal(r.kind, r.default)
+
+    def layer_init(self, rows, manager):
+        return super().layer_init([r for r in rows if r.kind in ELEMENT], manager)
 
     def backend_regions(self):
         regions = super().backend_regions()
-        regions["updatePara"] = ["    emit %sChanged();" % r.name for r in self.rows if r.name != "processMode"]
+        regions["updatePara"] = ["    emit %sChanged();" % r.name for r in self.lists if r.name != "processMode"]
+        regions["toJson"] = self.to_json()
+        regions["roundValues"] = ['    ParamAccess::roundElements(m_%sMutex, m_%s, "%%.3f");' % (r.name, r.name)
+                                  for r in self.lists if r.kind == "doublelist"]
         return regions
 
 

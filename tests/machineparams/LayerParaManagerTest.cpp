@@ -58,7 +58,11 @@ TEST(LayerParaManager, FreshListsAndPropertyOrder)
         rows.push_back({kKeys[i].first, types[i].constData()});
     CLayerParaManager manager;
     ParamTest::expectProperties(manager, rows);
-    ParamTest::expectProperties(LayerParameter(), rows);
+    // The back-end adds the dialog state the store reads and writes.
+    std::vector<ParamTest::PropertyRow> backend = rows;
+    backend.insert(backend.end(), {{"addFileName", "QString"}, {"cutFileName", "QString"}, {"isSave", "bool"},
+                                   {"ctrlEnable", "bool"}});
+    ParamTest::expectProperties(LayerParameter(), backend);
 
     for (const auto &k : kKeys)
         EXPECT_EQ(SettingsTest::plain(manager.property(k.first)).toList().size(), 13) << k.first;
