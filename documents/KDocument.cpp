@@ -1,5 +1,6 @@
 #include "documents/KDocument.h"
 
+#include "documents/DxfExport.h"
 #include "documents/LayerNames.h"
 #include "documents/MsgEmitter.h"
 #include "entities/KEntityGroup.h"
@@ -110,4 +111,11 @@ int KDocument::selectedCount() const
             ++count;
     }
     return count;
+}
+
+bool KDocument::exportDxf(const QString &path, KDocument *document)
+{
+    if (path.isEmpty() || !document)
+        return false;
+    return writeDxfFile(path, document->sortedEntities());
 }

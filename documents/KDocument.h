@@ -56,6 +56,10 @@ public:
     // Number of values in the index; new entities take this + 1 as their order number.
     int topLevelCount() const { return int(m_tree.size()); }
 
+    // The entities in processing order as a DXF drawing (writeDxfFile);
+    // false for an empty path, no document or a file that was not written.
+    static bool exportDxf(const QString &path, KDocument *document);
+
 private:
     QString m_name;
     QMap<QString, int> m_fixedLayerNames;
