@@ -466,24 +466,16 @@ TEST(DxfExport, FailedWriteKeepsThePreviousFile)
     KDocument document;
     for (int i = 0; i < 100; ++i)
         document.addEntity(on(2, new KEntityCircle(i, i, 0.5, 0, false)));
-    const QString folder = path("limited");
+    const QString folder = path("limited-dxf");
     QDir().mkpath(folder);
     const QString file = folder + "/large.dxf";
     ASSERT_TRUE(KDocument::exportDxf(file, &document));
     const QByteArray before = contents(file);
     ASSERT_GT(before.size(), 4096);
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VARNOK_DXF_EXPORT_CHILD", file);
-    child.setProcessEnvironment(env);
-    child.start("prlimit", {"--fsize=4096", QCoreApplication::applicationFilePath(),
-                            "--gtest_filter=DxfExportChild.WritesUnderFileSizeLimit"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray out = child.readAllStandardOutput();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << child.readAllStandardError().toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    EXPECT_EQ(VarnokTest::runTestUnderFileSizeLimit("DxfExportChild.WritesUnderFileSizeLimit", 4096,
+                                                 "VARNOK_DXF_EXPORT_CHILD", file),
+              QString());
     EXPECT_EQ(contents(file), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"large.dxf"}) << "no temporary files stay behind";
 }

@@ -539,17 +539,9 @@ TEST(JobFile, FailedWritesKeepThePreviousFile)
     const QByteArray before = contents(file);
     ASSERT_GT(before.size(), 4096);
 
-    QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("VARNOK_JOB_FILE_CHILD", file);
-    child.setProcessEnvironment(env);
-    child.start("prlimit", {"--fsize=4096", QCoreApplication::applicationFilePath(),
-                            "--gtest_filter=JobFileChild.WritesUnderFileSizeLimit"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    const QByteArray out = child.readAllStandardOutput();
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
-    EXPECT_EQ(child.exitCode(), 0) << out.toStdString() << child.readAllStandardError().toStdString();
-    EXPECT_TRUE(out.contains("[  PASSED  ] 1 test")) << out.toStdString();
+    EXPECT_EQ(VarnokTest::runTestUnderFileSizeLimit("JobFileChild.WritesUnderFileSizeLimit", 4096,
+                                                 "VARNOK_JOB_FILE_CHILD", file),
+              QString());
     EXPECT_EQ(contents(file), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"large.jqc"}) << "no temporary files stay behind";
 }

@@ -1,10 +1,12 @@
 #include "VarnokTest.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QProcess>
 #include <QTemporaryFile>
 
 #include <fcntl.h>
@@ -28,6 +30,26 @@ QString sharedDir()
     if (dir.isEmpty() || !QFileInfo(dir + QStringLiteral("/spec")).isDir())
         return QString();
     return QDir(dir).absolutePath();
+}
+
+QString runTestUnderFileSizeLimit(const QString &testFilter, qint64 bytes, const QString &variable,
+                                  const QString &value)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(variable, value);
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral("prlimit"), {QStringLiteral("--fsize=%1").arg(bytes),
+                                            QCoreApplication::applicationFilePath(),
+                                            QStringLiteral("--gtest_filter=") + testFilter});
+    if (!child.waitForFinished(60000))
+        return QStringLiteral("the child did not finish");
+    const QString out = QString::fromLocal8Bit(child.readAllStandardOutput());
+    const QString err = QString::fromLocal8Bit(child.readAllStandardError());
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0
+        || !out.contains(QStringLiteral("[  PASSED  ] 1 test")))
+        return QStringLiteral("exit %1\n%2\n%3").arg(child.exitCode()).arg(out, err);
+    return QString();
 }
 
 QString writeFile(const QString &relativePath, const QByteArray &content)

@@ -28,6 +28,12 @@ QString sharedDir();
 // Writes bytes to a file below workDir() (folders created) and returns its path.
 QString writeFile(const QString &relativePath, const QByteArray &content);
 
+// Runs one test of this binary (a gtest filter) in a child process under
+// `prlimit --fsize=bytes`, with one variable added to its environment. Gives an
+// empty text when the child ran that test and it passed, else what went wrong.
+QString runTestUnderFileSizeLimit(const QString &testFilter, qint64 bytes, const QString &variable,
+                                  const QString &value);
+
 struct LoggedMessage
 {
     QtMsgType type;
