@@ -1,9 +1,12 @@
 #include "documents/KDocument.h"
 
+#include "documents/DocumentFiles.h"
 #include "documents/DxfExport.h"
 #include "documents/LayerNames.h"
 #include "documents/MsgEmitter.h"
 #include "entities/KEntityGroup.h"
+
+#include <QCoreApplication>
 
 #include <algorithm>
 
@@ -13,6 +16,16 @@ void sortByOrder(QList<KEntityHandle> &entities)
 {
     std::sort(entities.begin(), entities.end(),
               [](const KEntityHandle &a, const KEntityHandle &b) { return a->order() < b->order(); });
+}
+
+// Appends the translated pattern with the path in place of its "%s".
+void appendFileMessage(QString *message, const char *pattern, const QString &path)
+{
+    if (!message)
+        return;
+    QString line = QCoreApplication::translate("QObject", pattern);
+    line.replace(QLatin1String("%s"), path);
+    message->append(line);
 }
 
 } // namespace
@@ -118,4 +131,28 @@ bool KDocument::exportDxf(const QString &path, KDocument *document)
     if (path.isEmpty() || !document)
         return false;
     return writeDxfFile(path, document->sortedEntities());
+}
+
+bool KDocument::openFile(const QString &path, QString *message)
+{
+    KDocument scratch;
+    scratch.m_fixedLayerNames = m_fixedLayerNames;
+    const bool ok = readDocumentFile(&scratch, path);
+    if (ok) {
+        // The old entities leave with the scratch, without an erase signal.
+        m_name = path;
+        m_tree.swap(scratch.m_tree);
+        m_autoLayerNames.swap(scratch.m_autoLayerNames);
+    }
+    appendFileMessage(message, ok ? QT_TRANSLATE_NOOP("QObject", "打开文件%s成功")
+                                  : QT_TRANSLATE_NOOP("QObject", "打开文件%s失败"), path);
+    return ok;
+}
+
+bool KDocument::saveFile(const QString &path, QString *message)
+{
+    const bool ok = writeDocumentFile(this, path);
+    appendFileMessage(message, ok ? QT_TRANSLATE_NOOP("QObject", "保存文件%s成功")
+                                  : QT_TRANSLATE_NOOP("QObject", "保存文件%s失败"), path);
+    return ok;
 }

@@ -56,6 +56,17 @@ public:
     // Number of values in the index; new entities take this + 1 as their order number.
     int topLevelCount() const { return int(m_tree.size()); }
 
+    // Reads the file (reader chosen by its name) into a scratch document that
+    // starts with this one's fixed layer map. Only when the reader succeeds
+    // does this document take the path as its name and the scratch's entities
+    // and automatic layer map; otherwise it stays as it was. The fixed map and
+    // the undo stack never change. message, when given, gets one line appended:
+    // "打开文件<path>成功" or "打开文件<path>失败".
+    bool openFile(const QString &path, QString *message = nullptr);
+    // Writes a job file or DXF by the name's suffix; "保存文件<path>成功/失败"
+    // is appended to message. The document does not change.
+    bool saveFile(const QString &path, QString *message = nullptr);
+
     // The entities in processing order as a DXF drawing (writeDxfFile);
     // false for an empty path, no document or a file that was not written.
     static bool exportDxf(const QString &path, KDocument *document);

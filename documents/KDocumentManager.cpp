@@ -196,6 +196,18 @@ KDocument *KDocumentManager::documentAt(int index) const
     return index >= 0 && index < m_documents.size() ? m_documents.at(index) : nullptr;
 }
 
+bool KDocumentManager::openFile(const QString &path)
+{
+    KDocument *document = currentDocument();
+    return document && document->openFile(path);
+}
+
+bool KDocumentManager::saveFile(const QString &path)
+{
+    KDocument *document = currentDocument();
+    return document && document->saveFile(path);
+}
+
 void KDocumentManager::addEntity(const KEntityHandle &entity)
 {
     if (!currentDocument())

@@ -48,6 +48,11 @@ public:
     KDocument *documentAt(int index) const;
     int documentCount() const { return m_documents.size(); }
 
+    // KDocument::openFile and saveFile on the current document, without a
+    // message; false when there is no current document.
+    bool openFile(const QString &path);
+    bool saveFile(const QString &path);
+
     // Creates an unnamed current document when there is none.
     void addEntity(const KEntityHandle &entity);
     void eraseEntity(const KEntityHandle &entity);

@@ -12,6 +12,9 @@
 #include <QByteArray>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QString>
 #include <QVector>
@@ -126,5 +129,30 @@ private:
     QByteArray m_previous;
     bool m_ok = false;
 };
+
+// "s" reduced to the bits an entity kind stores, in the object and in every
+// entity object nested in it.
+inline QJsonValue persistedFlags(const QJsonValue &value)
+{
+    if (value.isArray()) {
+        QJsonArray out;
+        for (const QJsonValue &v : value.toArray())
+            out.append(persistedFlags(v));
+        return out;
+    }
+    if (!value.isObject())
+        return value;
+    QJsonObject o = value.toObject();
+    for (auto it = o.begin(); it != o.end(); ++it)
+        it.value() = persistedFlags(it.value());
+    if (o.contains("t") && o.contains("s")) {
+        const int t = o.value("t").toInt();
+        quint32 mask = KEntity::LayerMask | KEntity::Negative | KEntity::Marker;
+        if (t != KEntity::Group && t != KEntity::Hatch)
+            mask |= KEntity::ModuleMask;
+        o.insert("s", qint64(quint32(o.value("s").toInt()) & mask));
+    }
+    return o;
+}
 
 } // namespace ImportTest

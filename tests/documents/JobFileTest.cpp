@@ -20,6 +20,7 @@
 #include "settings/KCurseManager.h"
 #include "settings/KProcessParameter.h"
 #include "settings/KUserSetting.h"
+#include "tests/documents/ImportTestSupport.h"
 #include "tests/support/VarnokTest.h"
 
 #include <QCoreApplication>
@@ -37,6 +38,8 @@
 #include <random>
 
 namespace {
+
+using ImportTest::persistedFlags;
 
 // Restores the hook slots a test installs.
 struct Hooks
@@ -176,31 +179,6 @@ QList<KEntityHandle> everyKind()
     list[5]->extFromJson(userData);
     list[7]->extFromJson(QJsonObject{{"mc", userData.value("mc")}});
     return list;
-}
-
-// "s" reduced to the bits an entity kind stores, in the object and in every
-// entity object nested in it.
-QJsonValue persistedFlags(const QJsonValue &value)
-{
-    if (value.isArray()) {
-        QJsonArray out;
-        for (const QJsonValue &v : value.toArray())
-            out.append(persistedFlags(v));
-        return out;
-    }
-    if (!value.isObject())
-        return value;
-    QJsonObject o = value.toObject();
-    for (auto it = o.begin(); it != o.end(); ++it)
-        it.value() = persistedFlags(it.value());
-    if (o.contains("t") && o.contains("s")) {
-        const int t = o.value("t").toInt();
-        quint32 mask = KEntity::LayerMask | KEntity::Negative | KEntity::Marker;
-        if (t != KEntity::Group && t != KEntity::Hatch)
-            mask |= KEntity::ModuleMask;
-        o.insert("s", qint64(quint32(o.value("s").toInt()) & mask));
-    }
-    return o;
 }
 
 KEntityHandle decoded(const QJsonObject &o)

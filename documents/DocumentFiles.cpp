@@ -1,0 +1,110 @@
+#include "documents/DocumentFiles.h"
+
+#include "documents/DrillImport.h"
+#include "documents/GerberFileInterface.h"
+#include "documents/ImportTarget.h"
+#include "documents/JobFile.h"
+#include "documents/KAiImport.h"
+#include "documents/KDocument.h"
+#include "documents/KDocumentManager.h"
+#include "documents/KPltImport.h"
+
+#include <memory>
+
+namespace {
+
+// The text after the last "." (the whole path when it has none).
+QString suffixOf(const QString &path)
+{
+    const int dot = path.lastIndexOf(QLatin1Char('.'));
+    return dot < 0 ? path : path.mid(dot + 1);
+}
+
+bool endsWith(const QString &path, const char *end)
+{
+    return path.endsWith(QLatin1String(end), Qt::CaseInsensitive);
+}
+
+bool suffixIn(const QString &path, const QStringList &suffixes)
+{
+    return suffixes.contains(suffixOf(path), Qt::CaseInsensitive);
+}
+
+// The job hooks are process-wide: installed for exactly one load or save.
+struct JobHooks
+{
+    JobHooks(bool reading)
+    {
+        if (reading)
+            jobExtendsReader = cubeSettingsFromJson;
+        else
+            jobExtendsWriter = cubeSettingsToJson;
+    }
+    ~JobHooks() { resetJobExtendsHooks(); }
+};
+
+// Readers that give a list add it in list order, numbered after what is there.
+void addEntities(KDocument *document, const QList<KEntityHandle> &entities)
+{
+    for (const KEntityHandle &entity : entities)
+        addImportedEntity(document, entity);
+}
+
+bool readGerber(KDocument *document, const QString &path)
+{
+    GerberFileInterface gerber;
+    if (!gerber.readFile(path))
+        return false;
+    addEntities(document, gerber.toEntities());
+    return true;
+}
+
+bool readDrill(KDocument *document, const QString &path)
+{
+    KDrillFormat format;
+    format.units = KDrillFormat::Metric;
+    format.zeros = KDrillFormat::LeadingZerosPresent;
+    format.integerDigits = 3;
+    format.decimalDigits = 3;
+    KDrillData *raw = nullptr;
+    const bool ok = readDrillFile(raw, path, false, format);
+    const std::unique_ptr<KDrillData> data(raw);
+    if (ok)
+        addEntities(document, drillToEntities(data.get()));
+    return ok;
+}
+
+} // namespace
+
+bool readDocumentFile(KDocument *document, const QString &path)
+{
+    if (!document)
+        return false;
+    const KDocumentManager *manager = KDocumentManager::instance();
+    if (suffixIn(path, manager->jobSuffixes())) {
+        JobHooks hooks(true);
+        return loadJobFile(path, document);
+    }
+    if (endsWith(path, ".ai"))
+        return KAiImport(document).importFile(path);
+    if (endsWith(path, ".plt"))
+        return KPltImport(document).importFile(path);
+    if (suffixIn(path, manager->gerberSuffixes()))
+        return readGerber(document, path);
+    if (suffixIn(path, manager->drillSuffixes()))
+        return readDrill(document, path);
+    return false;
+}
+
+bool writeDocumentFile(KDocument *document, const QString &path)
+{
+    if (!document)
+        return false;
+    if (suffixIn(path, KDocumentManager::instance()->jobSuffixes())) {
+        JobHooks hooks(false);
+        return saveJobFile(path, document);
+    }
+    if (endsWith(path, ".dxf"))
+        return KDocument::exportDxf(path, document);
+    return false;
+}
