@@ -1,0 +1,149 @@
+#pragma once
+
+// Helpers of the DXF import tests: drawings written by ezdxf through
+// /usr/bin/python3 (with ezdxf's own reading of them as JSON), hand-written
+// DXF text, the importer run into a fresh document, and outline comparison.
+
+#include "documents/KDocument.h"
+#include "documents/KDxfImport.h"
+#include "tests/support/VarnokTest.h"
+
+#include <QByteArray>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QList>
+#include <QPointF>
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <memory>
+#include <vector>
+
+namespace DxfTest {
+
+// Runs the script with /usr/bin/python3 in the work folder; its standard
+// output, or an empty array with a test failure when it did not succeed.
+// The script starts with `import ezdxf, json` and `from ezdxf import path`.
+inline QByteArray python(const QByteArray &script)
+{
+    const QByteArray prelude = "import ezdxf, json, math\nfrom ezdxf import path\n"
+                               "def flat(p, tol=1e-4):\n"
+                               "    return [[v.x, v.y] for v in p.flattening(tol)]\n";
+    const QString file = VarnokTest::writeFile(QStringLiteral("script.py"), prelude + script);
+    QProcess process;
+    process.setWorkingDirectory(VarnokTest::workDir());
+    process.start(QStringLiteral("/usr/bin/python3"), {file});
+    const bool finished = process.waitForFinished(60000);
+    const QByteArray err = process.readAllStandardError();
+    EXPECT_TRUE(finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        << err.constData();
+    return process.readAllStandardOutput();
+}
+
+inline QJsonValue pythonJson(const QByteArray &script)
+{
+    return QJsonDocument::fromJson("{\"v\":" + python(script) + "}").object().value(QStringLiteral("v"));
+}
+
+// A DXF text of the ENTITIES section holding the given records (group code
+// and value lines, LF separated, without the section lines).
+inline QByteArray entitiesSection(const QByteArray &records)
+{
+    return "0\nSECTION\n2\nENTITIES\n" + records + "0\nENDSEC\n0\nEOF\n";
+}
+
+// What one import gave: the document's entities in processing order.
+struct Reading
+{
+    bool ok = false;
+    bool failed = false;
+    std::unique_ptr<KDocument> document{new KDocument};
+    QList<KEntityHandle> entities;
+};
+
+inline Reading readContent(const QByteArray &content, const QByteArray &codec = QByteArray(),
+                           qint64 expansionLimit = 0)
+{
+    Reading r;
+    KDxfImport import(r.document.get());
+    import.setTextCodec(codec);
+    if (expansionLimit > 0)
+        import.setExpansionLimit(expansionLimit);
+    r.ok = import.readContent(content);
+    import.commitEntities();
+    r.failed = import.failed();
+    r.entities = r.document->sortedEntities();
+    return r;
+}
+
+inline Reading readFile(const QString &path, const QByteArray &codec = QByteArray())
+{
+    Reading r;
+    KDxfImport import(r.document.get());
+    import.setTextCodec(codec);
+    r.ok = import.read(path);
+    import.commitEntities();
+    r.failed = import.failed();
+    r.entities = r.document->sortedEntities();
+    return r;
+}
+
+inline std::vector<QPointF> pointsOf(const QJsonValue &value)
+{
+    std::vector<QPointF> points;
+    for (const QJsonValue &p : value.toArray())
+        points.emplace_back(p.toArray().at(0).toDouble(), p.toArray().at(1).toDouble());
+    return points;
+}
+
+inline double distanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
+{
+    const QPointF ab = b - a;
+    const double length2 = QPointF::dotProduct(ab, ab);
+    const double t = length2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / length2, 0.0, 1.0) : 0.0;
+    const QPointF d = p - (a + t * ab);
+    return std::hypot(d.x(), d.y());
+}
+
+inline double distanceToPolyline(const QPointF &p, const std::vector<QPointF> &line)
+{
+    if (line.size() == 1)
+        return std::hypot(p.x() - line[0].x(), p.y() - line[0].y());
+    double best = std::numeric_limits<double>::infinity();
+    for (size_t i = 0; i + 1 < line.size(); ++i)
+        best = std::min(best, distanceToSegment(p, line[i], line[i + 1]));
+    return best;
+}
+
+// The larger of the two one-sided distances between the polylines' vertices
+// and the other polyline.
+inline double hausdorff(const std::vector<QPointF> &a, const std::vector<QPointF> &b)
+{
+    if (a.empty() || b.empty())
+        return std::numeric_limits<double>::infinity();
+    double worst = 0;
+    for (const QPointF &p : a)
+        worst = std::max(worst, distanceToPolyline(p, b));
+    for (const QPointF &p : b)
+        worst = std::max(worst, distanceToPolyline(p, a));
+    return worst;
+}
+
+inline double distance(const QPointF &a, const QPointF &b)
+{
+    return std::hypot(a.x() - b.x(), a.y() - b.y());
+}
+
+inline QList<double> paramsOf(const KEntityHandle &entity)
+{
+    return entity ? entity->params() : QList<double>();
+}
+
+} // namespace DxfTest
