@@ -30,12 +30,31 @@ namespace DxfTest {
 
 // Runs the script with /usr/bin/python3 in the work folder; its standard
 // output, or an empty array with a test failure when it did not succeed.
-// The script starts with `import ezdxf, json` and `from ezdxf import path`.
+// The script starts with `import ezdxf, json, math` and `from ezdxf import
+// path`, and may call world(e): ezdxf's world outline of a point, line, curve
+// or polyline, flattened at 1e-4 (curves as at least 32 Bezier pieces a
+// turn, polyline bulges through the exploded arcs: make_path gives a bulge one
+// Bezier piece a quarter turn, 2.7e-4 of its radius off).
 inline QByteArray python(const QByteArray &script)
 {
-    const QByteArray prelude = "import ezdxf, json, math\nfrom ezdxf import path\n"
-                               "def flat(p, tol=1e-4):\n"
-                               "    return [[v.x, v.y] for v in p.flattening(tol)]\n";
+    const QByteArray prelude = R"(import ezdxf, json, math
+from ezdxf import path
+def flat(p, tol=1e-4):
+    return [[v.x, v.y] for v in p.flattening(tol)]
+def chain(parts):
+    pts = []
+    for part in parts:
+        if pts and math.dist(part[-1], pts[-1]) < math.dist(part[0], pts[-1]):
+            part = part[::-1]
+        pts += part if not pts else part[1:]
+    return pts
+def world(e):
+    if e.dxftype() == 'POINT':
+        return [[e.dxf.location.x, e.dxf.location.y]]
+    if e.dxftype() in ('LWPOLYLINE', 'POLYLINE'):
+        return chain([flat(path.make_path(v, segments=32)) for v in e.virtual_entities()])
+    return flat(path.make_path(e, segments=32))
+)";
     const QString file = VarnokTest::writeFile(QStringLiteral("script.py"), prelude + script);
     QProcess process;
     process.setWorkingDirectory(VarnokTest::workDir());
