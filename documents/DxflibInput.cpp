@@ -23,47 +23,66 @@ public:
 // The record kinds whose counts dxflib allocates from.
 enum RecordKind { OtherRecord, LightweightPolyline, Spline, Leader };
 
-RecordKind recordKind(const std::string &name)
+bool isBlank(char c)
 {
-    if (name == "LWPOLYLINE")
+    return c == ' ' || c == '\t';
+}
+
+// A line as dxflib sees it: leading blanks and trailing white space dropped.
+void strip(const char *&begin, const char *&end)
+{
+    while (begin < end && isBlank(*begin))
+        ++begin;
+    while (end > begin && (isBlank(end[-1]) || end[-1] == '\r' || end[-1] == '\n'))
+        --end;
+}
+
+bool equals(const char *begin, const char *end, const char *word)
+{
+    const size_t length = std::strlen(word);
+    return size_t(end - begin) == length && std::memcmp(begin, word, length) == 0;
+}
+
+RecordKind recordKind(const char *begin, const char *end)
+{
+    strip(begin, end);
+    if (equals(begin, end, "LWPOLYLINE"))
         return LightweightPolyline;
-    if (name == "SPLINE")
+    if (equals(begin, end, "SPLINE"))
         return Spline;
-    if (name == "LEADER")
+    if (equals(begin, end, "LEADER"))
         return Leader;
     return OtherRecord;
 }
 
-// A line as dxflib sees it: leading blanks and trailing white space dropped.
-std::string stripped(const char *text, size_t length)
+// The integer at the start of the line, as strtol reads it (0 when none),
+// saturated far beyond any count.
+long integerValue(const char *begin, const char *end)
 {
-    size_t begin = 0;
-    while (begin < length && (text[begin] == ' ' || text[begin] == '\t'))
+    while (begin < end && (isBlank(*begin) || *begin == '\n' || *begin == '\r' || *begin == '\v' || *begin == '\f'))
         ++begin;
-    size_t end = length;
-    while (end > begin && (text[end - 1] == ' ' || text[end - 1] == '\t' || text[end - 1] == '\r'
-                           || text[end - 1] == '\n'))
-        --end;
-    return std::string(text + begin, end - begin);
-}
-
-long integerValue(const std::string &text)
-{
-    return std::strtol(text.c_str(), nullptr, 10);
+    bool negative = false;
+    if (begin < end && (*begin == '+' || *begin == '-'))
+        negative = *begin++ == '-';
+    long value = 0;
+    for (; begin < end && *begin >= '0' && *begin <= '9'; ++begin)
+        value = value < 100000000000L ? value * 10 + (*begin - '0') : value;
+    return negative ? -value : value;
 }
 
 struct CountLine
 {
-    size_t offset; // of the value in the output
+    size_t offset; // of the value line
     size_t length;
     long value;
     int code;
 };
 
+// Watches one record and lowers its counts when it ends.
 class RecordGuard
 {
 public:
-    explicit RecordGuard(std::string *out) : m_out(out) {}
+    explicit RecordGuard(char *text) : m_text(text) {}
 
     void start(RecordKind kind)
     {
@@ -71,7 +90,7 @@ public:
         m_kind = kind;
     }
 
-    void group(int code, size_t valueOffset, size_t valueLength)
+    void group(int code, size_t offset, size_t length)
     {
         if (m_kind == OtherRecord)
             return;
@@ -84,16 +103,13 @@ public:
         const bool isCount = (m_kind == LightweightPolyline && code == 90)
             || (m_kind == Spline && (code == 72 || code == 73 || code == 74))
             || (m_kind == Leader && code == 76);
-        if (isCount) {
-            const long value = integerValue(stripped(m_out->data() + valueOffset, valueLength));
-            m_counts.append(CountLine{valueOffset, valueLength, value, code});
-        }
+        if (isCount)
+            m_counts.append(CountLine{offset, length, integerValue(m_text + offset, m_text + offset + length), code});
     }
 
-    // Lowers the counts that promise more than the record holds.
     void finish()
     {
-        for (const CountLine &count : m_counts) {
+        for (const CountLine &count : qAsConst(m_counts)) {
             long present = m_points;
             if (m_kind == Spline && count.code == 72)
                 present = m_knots;
@@ -101,11 +117,12 @@ public:
                 present = m_fitPoints;
             if (count.value <= present)
                 continue;
+            // The value had more digits than the smaller count: it fits.
             const std::string digits = std::to_string(present);
             if (digits.size() > count.length)
-                continue; // cannot happen: the value had at least as many digits
-            std::memcpy(&(*m_out)[count.offset], digits.data(), digits.size());
-            std::memset(&(*m_out)[count.offset + digits.size()], ' ', count.length - digits.size());
+                continue;
+            std::memcpy(m_text + count.offset, digits.data(), digits.size());
+            std::memset(m_text + count.offset + digits.size(), ' ', count.length - digits.size());
         }
         m_counts.clear();
         m_kind = OtherRecord;
@@ -113,7 +130,7 @@ public:
     }
 
 private:
-    std::string *m_out;
+    char *m_text;
     RecordKind m_kind = OtherRecord;
     QVarLengthArray<CountLine, 4> m_counts;
     long m_points = 0;
@@ -121,45 +138,64 @@ private:
     long m_knots = 0;
 };
 
-} // namespace
-
-std::string dxflibInput(const QByteArray &content)
+// Lines cut to what dxflib holds; the content is copied only when one is longer.
+void cutLongLines(QByteArray &content)
 {
-    std::string out;
-    out.reserve(size_t(content.size()) + 1);
-    RecordGuard guard(&out);
     const char *text = content.constData();
     const size_t size = size_t(content.size());
+    size_t pos = 0;
+    bool tooLong = false;
+    while (pos < size && !tooLong) {
+        const char *newline = static_cast<const char *>(std::memchr(text + pos, '\n', size - pos));
+        const size_t end = newline ? size_t(newline - text) : size;
+        tooLong = end - pos > size_t(DxflibMaxLineLength);
+        pos = end + 1;
+    }
+    if (!tooLong)
+        return;
+    QByteArray cut;
+    cut.reserve(content.size());
+    for (pos = 0; pos < size;) {
+        const char *newline = static_cast<const char *>(std::memchr(text + pos, '\n', size - pos));
+        const size_t end = newline ? size_t(newline - text) : size;
+        cut.append(text + pos, int(std::min<size_t>(end - pos, DxflibMaxLineLength)));
+        if (newline)
+            cut.append('\n');
+        pos = end + 1;
+    }
+    content = cut;
+}
+
+} // namespace
+
+void guardDxflibInput(QByteArray &content)
+{
+    cutLongLines(content);
+    char *text = content.data();
+    const size_t size = size_t(content.size());
+    RecordGuard guard(text);
     size_t pos = 0;
     bool codeLine = true;
     int code = 0;
     while (pos < size) {
         const char *newline = static_cast<const char *>(std::memchr(text + pos, '\n', size - pos));
         const size_t end = newline ? size_t(newline - text) : size;
-        const size_t length = std::min<size_t>(end - pos, DxflibMaxLineLength);
-        const size_t offset = out.size();
-        out.append(text + pos, length);
-        if (newline)
-            out.push_back('\n');
-        pos = newline ? end + 1 : size;
-
-        if (codeLine) {
-            code = int(integerValue(stripped(out.data() + offset, length)));
-        } else if (code == 0) {
-            guard.start(recordKind(stripped(out.data() + offset, length)));
-        } else {
-            guard.group(code, offset, length);
-        }
+        if (codeLine)
+            code = int(integerValue(text + pos, text + end));
+        else if (code == 0)
+            guard.start(recordKind(text + pos, text + end));
+        else
+            guard.group(code, pos, end - pos);
         codeLine = !codeLine;
+        pos = end + 1;
     }
     guard.finish();
-    return out;
 }
 
-bool readDxfContent(const QByteArray &content, DL_CreationInterface *receiver)
+bool readDxfContent(QByteArray content, DL_CreationInterface *receiver)
 {
-    std::string text = dxflibInput(content);
-    MemoryBuffer buffer(&text[0], &text[0] + text.size());
+    guardDxflibInput(content);
+    MemoryBuffer buffer(content.data(), content.data() + content.size());
     std::istream stream(&buffer);
     DL_Dxf dxf;
     try {

@@ -8,19 +8,17 @@
 
 #include <QByteArray>
 
-#include <string>
-
 class DL_CreationInterface;
 
 // The longest line dxflib reads whole (a CR counts).
 constexpr int DxflibMaxLineLength = 1023;
 
-// The content with every line cut to DxflibMaxLineLength characters and every
-// count of an LWPOLYLINE (90), SPLINE (72, 73, 74) or LEADER (76) record
-// lowered to the number of vertices, knots, control or fit points the record
-// holds (blank-padded in place). Everything else is copied unchanged.
-std::string dxflibInput(const QByteArray &content);
+// Cuts every line to DxflibMaxLineLength characters and lowers every count of
+// an LWPOLYLINE (90), SPLINE (72, 73, 74) or LEADER (76) record to the number
+// of vertices, knots, control or fit points the record holds (written over the
+// old value, blank-padded). Everything else stays as it is.
+void guardDxflibInput(QByteArray &content);
 
-// Reads the content through dxflib into the receiver, callbacks in file order.
-// dxflib's result; false too when it runs out of memory.
-bool readDxfContent(const QByteArray &content, DL_CreationInterface *receiver);
+// Reads the content, guarded, through dxflib into the receiver, callbacks in
+// file order. dxflib's result; false too when it runs out of memory.
+bool readDxfContent(QByteArray content, DL_CreationInterface *receiver);

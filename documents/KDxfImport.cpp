@@ -92,7 +92,7 @@ bool KDxfImport::read(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;
-    return readContent(file.readAll());
+    return readDxfContent(file.readAll(), this);
 }
 
 bool KDxfImport::readContent(const QByteArray &content)

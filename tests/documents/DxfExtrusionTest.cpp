@@ -54,7 +54,7 @@ TEST(DxfExtrusion, OutlinesMatchEzdxfWorldGeometry)
         const QJsonObject item = expected[i].toObject();
         const QString kind = item.value(QStringLiteral("kind")).toString();
         const std::vector<QPointF> theirs = pointsOf(item.value(QStringLiteral("points")));
-        const std::vector<QPointF> ours = r.entities[i]->toPoints(1e-5);
+        const std::vector<QPointF> ours = r.entities[i]->toPoints(5e-5);
         ASSERT_FALSE(ours.empty()) << i;
         const QString where = QStringLiteral("entity %1 (%2)").arg(i).arg(kind);
         EXPECT_LT(hausdorff(ours, theirs), 1e-6 + 1e-4) << qPrintable(where);

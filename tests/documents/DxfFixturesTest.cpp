@@ -79,7 +79,7 @@ TEST(DxfFixtures, SamplesReadAsEzdxfReadsThem)
             const QJsonObject item = theirs[i].toObject();
             const QString kind = item.value(QStringLiteral("kind")).toString();
             const std::vector<QPointF> expected = pointsOf(item.value(QStringLiteral("points")));
-            const std::vector<QPointF> got = ours[i]->toPoints(1e-5);
+            const std::vector<QPointF> got = ours[i]->toPoints(5e-5);
             const QString where = name + QStringLiteral(" entity %1 (%2)").arg(i).arg(kind);
             EXPECT_EQ(ours[i]->type(), kinds.value(kind)) << qPrintable(where);
             ASSERT_FALSE(got.empty()) << qPrintable(where);

@@ -15,6 +15,14 @@
 
 using namespace DxfTest;
 
+#if defined(__SANITIZE_ADDRESS__)
+#define VARNOK_SANITIZED_BUILD
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VARNOK_SANITIZED_BUILD
+#endif
+#endif
+
 namespace {
 
 constexpr double Deg = 0.017453292519943295;
@@ -259,7 +267,9 @@ TEST(DxfImport, NestedArrayInsertsStopAtTheLimit)
     QElapsedTimer timer;
     timer.start();
     const Reading r = readContent(content);
+#ifndef VARNOK_SANITIZED_BUILD
     EXPECT_LT(timer.elapsed(), 10000);
+#endif
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(capture.count(QStringLiteral("insert expansion over 1000000 entities")), 1);
     EXPECT_LE(r.entities.size(), 1000000);
@@ -343,12 +353,16 @@ TEST(DxfImport, MalformedInputIsBounded)
     const QByteArray counts = "0\nLWPOLYLINE\n8\n0\n90\n2000000000\n10\n0\n20\n0\n10\n5\n20\n0\n"
                               "0\nSPLINE\n8\n0\n71\n1\n72\n999999999\n73\n  88888888\n74\n7777777\n"
                               "40\n0\n40\n0\n40\n1\n40\n1\n10\n0\n20\n0\n10\n3\n20\n3\n";
-    const std::string guarded = dxflibInput(entitiesSection(counts));
-    EXPECT_NE(guarded.find("90\n2         \n"), std::string::npos);
-    EXPECT_NE(guarded.find("72\n4        \n"), std::string::npos);
-    EXPECT_NE(guarded.find("73\n2         \n"), std::string::npos);
-    EXPECT_NE(guarded.find("74\n0      \n"), std::string::npos);
-    EXPECT_EQ(guarded.size(), size_t(entitiesSection(counts).size()));
+    QByteArray guarded = entitiesSection(counts);
+    guardDxflibInput(guarded);
+    EXPECT_TRUE(guarded.contains("90\n2         \n"));
+    EXPECT_TRUE(guarded.contains("72\n4        \n"));
+    EXPECT_TRUE(guarded.contains("73\n2         \n"));
+    EXPECT_TRUE(guarded.contains("74\n0      \n"));
+    EXPECT_EQ(guarded.size(), entitiesSection(counts).size());
+    QByteArray longLines = "0\nSECTION\n2\n" + QByteArray(2000, 'x') + "\r\n0\nEOF";
+    guardDxflibInput(longLines);
+    EXPECT_EQ(longLines, "0\nSECTION\n2\n" + QByteArray(DxflibMaxLineLength, 'x') + "\n0\nEOF");
     const Reading c = readContent(entitiesSection(counts));
     ASSERT_EQ(c.entities.size(), 2);
     EXPECT_EQ(c.entities[0]->params(), (QList<double>{0, 0, 0, 5, 0, 0}));
