@@ -7,6 +7,7 @@
 #include "flycut/Fly2DCutPara.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
+#include "machineparams/CGlobalParaManager.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CLayerParaManager.h"
@@ -405,4 +406,21 @@ TEST(Preferences, Translators)
     preferences->removeTranslators();
     for (QTranslator *t : translators)
         EXPECT_FALSE(QCoreApplication::removeTranslator(t));
+}
+
+// The layer dialog's reload: the current set file, then table 5.
+TEST(Preferences, LayerParaInit)
+{
+    ParamTest::createStore();
+    ASSERT_TRUE(JQFile::instance()->writeJson(QStringLiteral(R"({"globalParameter": {"lowpassFreq": 15}})"), 5));
+    VarnokTest::writeFile(kSetFolder + "Cell.json", R"({"layerParameter": {"markSpeed": [10, 20]}})");
+    LayerParameter::instance()->setAddFileName(QStringLiteral("Cell"));
+    QStringList order;
+    QObject::connect(CLayerParaManager::instance(), &CLayerParaManager::markSpeedChanged, [&] { order << "layers"; });
+    QObject::connect(CGlobalParaManager::instance(), &CGlobalParaManager::lowpassFreqChanged, [&] { order << "global"; });
+    Preferences::instance()->layerParaInit();
+    order.removeDuplicates();
+    EXPECT_EQ(order, (QStringList{"layers", "global"}));
+    EXPECT_EQ(LayerParameter::instance()->markSpeed().mid(0, 3), (QList<int>{10, 20, 800}));
+    EXPECT_EQ(CGlobalParameter::instance()->lowpassFreq(), 15);
 }
