@@ -6,6 +6,11 @@
 
 HILaserUV::~HILaserUV() = default;
 
+const char *HILaserUV::modelName() const
+{
+    return "";
+}
+
 bool HILaserUV::sendCardPwm(double powerPercent, int frequency, bool secondLaser, CardPwmArithmetic arithmetic) const
 {
     if (!scanner)

@@ -15,6 +15,9 @@ public:
 
     HIScanner *scanner = nullptr;
 
+    // The model's name, as the factory and the logs show it.
+    virtual const char *modelName() const;
+
     enum CardPwmArithmetic {
         RealPwm,     // period = 8000000 / f x 0.5, widths = period x 2 x power / 100
         Integer16Pwm // the same in integers, power truncated, each value kept to its low 16 bits

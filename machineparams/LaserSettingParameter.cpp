@@ -3,6 +3,19 @@
 #include "machineparams/CLaserParaManager.h"
 #include "machineparams/ParamAccess.h"
 
+#include "common/CLocaleFormat.h"
+#include "common/KInteraction.h"
+#include "lasers/CLaserHolder.h"
+#include "lasers/HILaserBase.h"
+#include "machineparams/CHardwareConfig.h"
+#include "motion/CMotionControlManager.h"
+#include "motion/HIMCCBase.h"
+#include "motion/MccBinding.h"
+#include "process/KCutter.h"
+
+#include <cmath>
+#include <limits>
+
 LaserSettingParameter::LaserSettingParameter(QObject *parent)
     : QObject(parent)
 {
@@ -111,6 +124,129 @@ void LaserSettingParameter::roundValues()
     setPulse(ParamAccess::roundedC(pulse(), "%.3f"));
     setLaserOnTimes(ParamAccess::roundedC(laserOnTimes(), "%.3f"));
     // </generated>
+}
+
+namespace {
+
+const int typeGrace355 = 9;
+const int typeJptFiber = 11;
+
+// A double setting as an int without overflow (NaN reads 0).
+int truncatedInt(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    return int(qBound(double(std::numeric_limits<int>::min()), std::trunc(value),
+                      double(std::numeric_limits<int>::max())));
+}
+
+void warn(const QString &text)
+{
+    KInteraction::warning(QString(), text);
+}
+
+} // namespace
+
+void LaserSettingParameter::applyPara()
+{
+    syncFromParaManager();
+    const double power = powerTurnOver() ? 100.0 - powerPercent() : powerPercent();
+    const int frequency = truncatedInt(laserFreq());
+
+    HILaser *laser = CLaserHolder::instance()->laser1;
+    if (laser) {
+        laser->setPower(power);
+        laser->setFrequency(frequency);
+    }
+    KCutter *cutter = KCutter::instance();
+    emit cutter->setPowerFreq(power, frequency, 0);
+    if (CHardwareConfig::instance()->useDoubleLaser())
+        emit cutter->setPowerFreq(power, frequency, 1);
+    cutter->setAnalogPower(power);
+
+    // Burst count and control switches: the JPT fiber laser takes both; the
+    // GRACE355 is asked too and answers that it has neither.
+    const int type = laserType();
+    if (laser && (type == typeGrace355 || type == typeJptFiber)) {
+        laser->setBurstNumber(truncatedInt(pulse()));
+        if (auto *model = dynamic_cast<HILaserBase *>(laser))
+            model->setControlMode(powerCtrl(), pulseCtrl(), freqCtrl(), on_offCtrl());
+    }
+}
+
+void LaserSettingParameter::fiberApplyPara()
+{
+    syncFromParaManager();
+    fiberPulseReset();
+    fiberFrequencyAndDuty();
+    fiberPower();
+}
+
+void LaserSettingParameter::fiberPulseReset()
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    if (!card)
+        return;
+    card->SendCommand(QStringLiteral("FLC PW,0"));
+    card->SendCommand(QStringLiteral("FLC PA,0"));
+    const double width = std::isfinite(pulse()) ? pulse() : 0.0;
+    card->SendCommand(QString::fromStdString(formatC("FLC QW,%.0f", width)));
+}
+
+bool LaserSettingParameter::fiberFrequencyAndDuty()
+{
+    const double hertz = laserFreq();
+    // kHz, truncated; a frequency that is no number counts as below the minimum.
+    double kilohertz = std::trunc(hertz / 1000.0);
+    bool clamped = false;
+    if (!(kilohertz >= 1.0)) {
+        warn(QStringLiteral("频率低于最小值，请使用最小值！"));
+        kilohertz = 1.0;
+        clamped = true;
+    } else if (kilohertz > 2000.0) {
+        warn(QStringLiteral("频率超过最大值，请使用最大值！"));
+        kilohertz = 2000.0;
+        clamped = true;
+    }
+    const double duty = dutyCycle();
+    if (!clamped && duty >= 0.0 && duty <= 100.0) {
+        sendDirect(formatC("SPWM %d,%.4f", truncatedInt(hertz), duty));
+        return true;
+    }
+    if (duty < 0.0 || std::isnan(duty)) {
+        warn(QStringLiteral("占空比低于最小值，请使用最小值！"));
+        setDutyCycle(0.0);
+    } else if (duty > 100.0) {
+        warn(QStringLiteral("占空比超过最大值，请使用最大值！"));
+        setDutyCycle(100.0);
+    }
+    setLaserFreq(kilohertz * 1000.0);
+    return false;
+}
+
+bool LaserSettingParameter::fiberPower()
+{
+    const double percent = powerPercent();
+    if (percent >= 0.0 && percent <= 100.0) {
+        sendDirect(formatC("FLC PW,%d", int(std::ceil(std::trunc(percent) * 2.55))));
+        return true;
+    }
+    if (percent > 100.0) {
+        warn(QStringLiteral("功率超过最大值，请重使用最大值！"));
+        setPowerPercent(100.0);
+    } else {
+        warn(QStringLiteral("功率低于最小值，请使用最小值！"));
+        setPowerPercent(0.0);
+    }
+    return false;
+}
+
+void LaserSettingParameter::sendDirect(const std::string &command)
+{
+    if (!MccBinding::mcc_get_response)
+        return; // the card client is not loaded: the command cannot go anywhere
+    char reply[256] = {};
+    MccBinding::mcc_get_response(1, command.c_str(), reply, 255);
 }
 
 // <generated accessors>

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <atomic>
+#include <string>
 
 // The laser settings that the program reads (QML "laserParameter"): model,
 // ports, currents, frequency, power, pulse and control switches, plus the
@@ -58,6 +59,18 @@ public:
     // The section "laserParameter", after rounding the decimals.
     QJsonObject toJson();
     void roundValues();
+
+public slots:
+    // Power (inverted with powerTurnOver) and frequency to laser 1, the
+    // cutter's power-and-frequency request for each laser, the analog power;
+    // burst count and control switches for the lasers that take them.
+    void applyPara();
+    // The MOPA fiber laser's settings as card commands: pulse reset,
+    // frequency and duty, power; out-of-range values are clamped with a
+    // warning and not sent.
+    void fiberApplyPara();
+
+public:
 
     // <generated accessors>
     int laserType() const;
@@ -157,6 +170,17 @@ signals:
     // </generated>
 
 private:
+    // Fiber laser steps (also the one-key set-up's): "FLC PW,0", "FLC PA,0",
+    // "FLC QW,<pulse>" through the card object.
+    void fiberPulseReset();
+    // "SPWM <Hz>,<duty>" directly; true when sent.
+    bool fiberFrequencyAndDuty();
+    // "FLC PW,<0..255>" directly; true when sent.
+    bool fiberPower();
+    // One command straight through the card client: card 1, a zeroed
+    // 256-byte reply area, length 255; the reply is not looked at.
+    static void sendDirect(const std::string &command);
+
     // <generated members>
     std::atomic<int> m_laserType{0};
     mutable QMutex m_laserCommParaMutex;

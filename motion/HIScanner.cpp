@@ -2,6 +2,12 @@
 
 HIScanner::~HIScanner() = default;
 
+HIScanner **HIScanner::instance()
+{
+    static HIScanner *scanner = nullptr;
+    return &scanner;
+}
+
 void HIScanner::LaserOff()
 {
 }

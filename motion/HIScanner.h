@@ -15,6 +15,10 @@ class HIScanner
 public:
     virtual ~HIScanner();
 
+    // The holder of the program's one scanner driver: the address of a
+    // pointer that lives until exit. Null until a driver is put there.
+    static HIScanner **instance();
+
     virtual bool IsReady() = 0;
     virtual bool Init() = 0;
     virtual bool Close() = 0;

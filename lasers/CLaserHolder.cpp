@@ -1,0 +1,241 @@
+#include "lasers/CLaserHolder.h"
+
+#include "lasers/LASERUV_INNGU_PLUSE355.h"
+#include "lasers/LASERUV_OPTOWAVE_AOPICO.h"
+#include "lasers/LASERUV_OPTOWAVE_UV12.h"
+#include "lasers/LASERUV_SP_PULSEO355.h"
+#include "lasers/LASER_AIO_DSH355.h"
+#include "lasers/LASER_BELLIN.h"
+#include "lasers/LASER_BELLIN_TELNET.h"
+#include "lasers/LASER_EDGEWAVE_BX.h"
+#include "lasers/LASER_EDGEWAVE_SN0910.h"
+#include "lasers/LASER_FIBER.h"
+#include "lasers/LASER_GRACE_BLAZER.h"
+#include "lasers/LASER_GUOSHEN_PICOSECOND.h"
+#include "lasers/LASER_HAIMUXING_NAMELESS.h"
+#include "lasers/LASER_HUAEAYSPRUCE_35512.h"
+#include "lasers/LASER_HUAEAYSPRUCE_OLIVE_35510.h"
+#include "lasers/LASER_HUAEAYSPRUCE_POPLAR355.h"
+#include "lasers/LASER_HUAEAYSPRUCE_Q532.h"
+#include "lasers/LASER_INNGU_GRACE355.h"
+#include "lasers/LASER_INNGU_PICOSECOND.h"
+#include "lasers/LASER_JPT_FIBER.h"
+#include "lasers/LASER_JPT_SEAL355.h"
+#include "lasers/LASER_KAIPULIN_PICOSECOND.h"
+#include "lasers/LASER_LUOGEN_LNS532.h"
+#include "lasers/LASER_PHONY.h"
+#include "lasers/LASER_YPP_GN_20.h"
+#include "lasers/TLaserUVPara.h"
+#include "machineparams/CHardwareConfig.h"
+#include "machineparams/LaserSettingParameter.h"
+#include "motion/CMotionControlManager.h"
+#include "motion/HIScanner.h"
+
+#include <QSettings>
+#include <memory>
+
+namespace {
+
+QSettings programSettings()
+{
+    return QSettings(QStringLiteral("Brontix"), QStringLiteral("Varnok"));
+}
+
+const char *const telnetHostKey = "laser/telnetHost";
+const char *const telnetPortKey = "laser/telnetPort";
+const int defaultTelnetPort = 4000;
+
+CLaserHolder::StepObserver &stepObserver()
+{
+    static CLaserHolder::StepObserver observer;
+    return observer;
+}
+
+template <class Driver>
+HILaserUV *make()
+{
+    return new Driver;
+}
+
+template <class Record>
+std::unique_ptr<TLaserUVPara> record()
+{
+    return std::unique_ptr<TLaserUVPara>(new Record);
+}
+
+// A record with the UV keyword lasers' frequency range.
+template <class Record>
+std::unique_ptr<TLaserUVPara> rangedRecord()
+{
+    auto r = new Record;
+    r->minFrequency = 30000;
+    r->maxFrequency = 150000;
+    return std::unique_ptr<TLaserUVPara>(r);
+}
+
+// A fiber record on the motion-control manager's card object.
+template <class Record>
+std::unique_ptr<TLaserUVPara> cardRecord()
+{
+    auto r = new Record;
+    r->card = CMotionControlManager::instance()->card();
+    return std::unique_ptr<TLaserUVPara>(r);
+}
+
+std::unique_ptr<TLaserUVPara> telnetRecord()
+{
+    auto r = new BellinTelAmberNxPara;
+    r->host = CLaserHolder::telnetHostSetting();
+    return std::unique_ptr<TLaserUVPara>(r);
+}
+
+struct Model
+{
+    HILaserUV *(*driver)();
+    std::unique_ptr<TLaserUVPara> (*record)();
+    const char *settings;
+};
+
+// Laser types 2..25 in order; 0, 1 and every other type have no control link.
+const Model models[] = {
+    {make<LASERUV_OPTOWAVE_UV12>, rangedRecord<TOPTOWAVEUV12Para>, "9600,N,8,1"},
+    {make<LASERUV_SP_PULSEO355>, record<PULSEO355Para>, "115200,N,8,1"},
+    // The same range as the UV12: with none the driver refuses every frequency.
+    {make<LASERUV_INNGU_PLUSE355>, rangedRecord<INNGUPLUSE355Para>, "9600,E,8,1"},
+    {make<LASER_FIBER>, cardRecord<TFIBERMODELPara>, ""},
+    {make<LASER_HUAEAYSPRUCE_Q532>, record<HUAEAYSPRUCEPara>, "9600,N,8,1"},
+    {make<LASER_HUAEAYSPRUCE_POPLAR355>, record<HUAEAYSPRUCE_POPLAR355Para>, "19200,N,8,1"},
+    {make<LASER_HUAEAYSPRUCE_35512>, record<HUAEAYSPRUCE_35512Para>, "9600,N,8,1"},
+    {make<LASER_INNGU_GRACE355>, record<INNGUGRACE355Para>, "9600,N,8,1"},
+    {make<LASER_AIO_DSH355>, record<AIOSDH355Para>, "115200,N,8,1"},
+    {make<LASER_JPT_FIBER>, cardRecord<TJPTFIBERMODELPara>, "57600,N,8,1"},
+    {make<LASER_EDGEWAVE_SN0910>, record<EDGEWAVE_SN0910Para>, "57600,N,8,1"},
+    {make<LASER_EDGEWAVE_BX>, record<LASER_EDGEWAVE_BXPara>, "57600,N,8,1"},
+    {make<LASER_YPP_GN_20>, record<LASER_YPP_GN_20Para>, "115200,N,8,1"},
+    {make<LASERUV_OPTOWAVE_AOPICO>, rangedRecord<TOPTOWAVEAOPICOPara>, "9600,N,8,1"},
+    {make<LASER_JPT_SEAL355>, record<JPTSEAL355Para>, "19200,N,8,1"},
+    {make<LASER_HAIMUXING_NAMELESS>, record<LASER_HAIMUXING_NAMELESSPara>, "9600,N,8,1"},
+    {make<LASER_INNGU_PICOSECOND>, record<INNGU_PICOSECONDPara>, "19200,N,8,1"},
+    {make<LASER_GUOSHEN_PICOSECOND>, record<GUOSHEN_PICOSECONDPara>, "9600,E,8,1"},
+    {make<LASER_GRACE_BLAZER>, record<TGraceBlazerPara>, "19200,N,8,1"},
+    {make<LASER_HUAEAYSPRUCE_OLIVE_35510>, record<HUAEAYSPRUCE_35510Para>, "19200,N,8,1"},
+    {make<LASER_BELLIN>, record<BellinPara>, "38400,N,8,1"},
+    {make<LASER_LUOGEN_LNS532>, record<LUOGENLNS532Para>, "9600,N,8,1"},
+    {make<LASER_BELLIN_TELNET>, telnetRecord, ""},
+    {make<LASER_KAIPULIN_PICOSECOND>, record<KAIPULIN_PICOSECONDPara>, "9600,N,8,1"},
+};
+const int firstLinkedType = 2;
+const int typeFiber = 5;
+const int typeSp = 3;
+const int typeTelnet = 24;
+
+void tell(HILaser *laser, const char *name, const TLaserUVPara *record, int port, const QString &settings,
+          bool trigger)
+{
+    if (stepObserver())
+        stepObserver()({laser, name, record, port, settings, trigger});
+}
+
+void releaseOne(HILaser *&laser)
+{
+    if (!laser)
+        return;
+    laser->closePort();
+    delete laser;
+    laser = nullptr;
+}
+
+} // namespace
+
+CLaserHolder::CLaserHolder() = default;
+
+// The program releases the lasers at shutdown; at exit the services the
+// drivers close through may be gone already.
+CLaserHolder::~CLaserHolder() = default;
+
+CLaserHolder *CLaserHolder::instance()
+{
+    static CLaserHolder holder;
+    return &holder;
+}
+
+HILaser *CLaserHolder::createLaser(int index)
+{
+    LaserSettingParameter *settings = LaserSettingParameter::instance();
+    const int type = settings->laserType();
+    int port = index == 0 ? settings->laserPort() : settings->laserPort2();
+
+    const int row = type - firstLinkedType;
+    const bool linked = row >= 0 && row < int(sizeof(models) / sizeof(models[0]));
+    HILaserUV *laser = linked ? models[row].driver() : new LASER_PHONY;
+    laser->scanner = *HIScanner::instance();
+    if (!linked)
+        return laser;
+
+    const Model &model = models[row];
+    const std::unique_ptr<TLaserUVPara> record = model.record();
+    if (type == typeTelnet)
+        port = telnetPortSetting();
+    const QString text = QString::fromLatin1(model.settings);
+    const bool trigger = type == typeSp ? settings->interfaceMode() == 0 : true;
+
+    tell(laser, "configure", record.get(), port, text, trigger);
+    laser->configure(*record, port, text);
+    tell(laser, "openPort", record.get(), port, text, trigger);
+    laser->openPort();
+    tell(laser, "connect", record.get(), port, text, trigger);
+    laser->connect();
+    tell(laser, "setTriggerMode", record.get(), port, text, trigger);
+    laser->setTriggerMode(trigger);
+    return laser;
+}
+
+bool CLaserHolder::initLasers()
+{
+    // A second init without a release would leave the old drivers' ports open.
+    releaseLasers();
+    laser1 = createLaser(0);
+    if (CHardwareConfig::instance()->useDoubleLaser()) {
+        laser2 = createLaser(1);
+        tell(laser2, "setLaserIndex", nullptr, 0, QString(), true);
+        laser2->setLaserIndex(true);
+    }
+    LaserSettingParameter *settings = LaserSettingParameter::instance();
+    if (settings->laserType() == typeFiber)
+        settings->fiberApplyPara();
+    else
+        settings->applyPara();
+    return true;
+}
+
+void CLaserHolder::releaseLasers()
+{
+    releaseOne(laser1);
+    // Whatever useDoubleLaser says now: a second driver left behind would keep its port.
+    releaseOne(laser2);
+}
+
+QString CLaserHolder::telnetHostSetting()
+{
+    const QString host = programSettings().value(QLatin1String(telnetHostKey)).toString().trimmed();
+    return host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
+}
+
+int CLaserHolder::telnetPortSetting()
+{
+    bool ok = false;
+    const int port = programSettings().value(QLatin1String(telnetPortKey)).toInt(&ok);
+    return ok && port > 0 && port <= 65535 ? port : defaultTelnetPort;
+}
+
+void CLaserHolder::setTelnetSettings(const QString &host, int port)
+{
+    QSettings settings = programSettings();
+    settings.setValue(QLatin1String(telnetHostKey), host);
+    settings.setValue(QLatin1String(telnetPortKey), port);
+}
+
+void CLaserHolder::setStepObserver(StepObserver observer)
+{
+    stepObserver() = std::move(observer);
+}
