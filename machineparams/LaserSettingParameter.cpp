@@ -11,7 +11,14 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/MccBinding.h"
+#include "machineparams/Preferences.h"
+#include "motion/HIScanner.h"
 #include "process/KCutter.h"
+#include "app/KMessageBox.h"
+#include "common/KWait.h"
+
+#include <QDebug>
+#include <QTimer>
 
 #include <cmath>
 #include <limits>
@@ -149,6 +156,8 @@ void warn(const QString &text)
 
 void LaserSettingParameter::applyPara()
 {
+    if (refusedWhileAdjusting())
+        return;
     syncFromParaManager();
     const double power = powerTurnOver() ? 100.0 - powerPercent() : powerPercent();
     const int frequency = truncatedInt(laserFreq());
@@ -176,6 +185,8 @@ void LaserSettingParameter::applyPara()
 
 void LaserSettingParameter::fiberApplyPara()
 {
+    if (refusedWhileAdjusting())
+        return;
     syncFromParaManager();
     fiberPulseReset();
     fiberFrequencyAndDuty();
@@ -247,6 +258,512 @@ void LaserSettingParameter::sendDirect(const std::string &command)
         return; // the card client is not loaded: the command cannot go anywhere
     char reply[256] = {};
     MccBinding::mcc_get_response(1, command.c_str(), reply, 255);
+}
+
+// ---------------------------------------------------------------- operator controls
+
+namespace {
+
+const QString adjustingText()
+{
+    return QStringLiteral("激光器正在调节电流，请稍候");
+}
+
+bool asked(const QString &text)
+{
+    return KInteraction::question(QString(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+HILaser *laserOne()
+{
+    return CLaserHolder::instance()->laser1;
+}
+
+HIScanner *scanner()
+{
+    return *HIScanner::instance();
+}
+
+// Half-ampere steps up to a current, without overflow (NaN and negatives: none).
+int halfSteps(double amperes)
+{
+    if (!(amperes > 0.0))
+        return 0;
+    return int(qMin(2.0 * amperes, double(std::numeric_limits<int>::max())));
+}
+
+QString oneDecimal(const QString &pattern, double value)
+{
+    return QString::fromStdString(formatC(pattern.toUtf8().constData(), value));
+}
+
+// Marks a ramp or one-key sequence as running for its scope.
+class AdjustingScope
+{
+public:
+    explicit AdjustingScope(bool &flag) : m_flag(flag), m_was(flag) { m_flag = true; }
+    ~AdjustingScope() { m_flag = m_was; }
+
+private:
+    bool &m_flag;
+    bool m_was;
+};
+
+} // namespace
+
+bool LaserSettingParameter::refusedWhileAdjusting()
+{
+    if (!m_adjusting)
+        return false;
+    qInfo().noquote() << adjustingText();
+    return true;
+}
+
+void LaserSettingParameter::saveSetup()
+{
+    syncFromParaManager();
+    if (!Preferences::instance()->saveDeviceParameters()) {
+        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        return;
+    }
+    KMessageBox::instance()->information(tr("保存成功"), 1200);
+}
+
+void LaserSettingParameter::laserInit()
+{
+    if (refusedWhileAdjusting())
+        return;
+    // The lasers are built from this object's values: take the edits first.
+    syncFromParaManager();
+    CLaserHolder *holder = CLaserHolder::instance();
+    holder->releaseLasers();
+    holder->initLasers();
+}
+
+void LaserSettingParameter::laserOn()
+{
+    if (!asked(tr("是否要打开激光？")))
+        return;
+    shutterOn();
+    qInfo().noquote() << tr("激光器出光");
+    if (HIScanner *s = scanner())
+        s->OpenLaser();
+}
+
+void LaserSettingParameter::laserOff()
+{
+    qInfo().noquote() << tr("激光器关光");
+    stopShotTimer();
+    if (HIScanner *s = scanner())
+        s->CloseLaser();
+    shutterOff();
+    KInteraction::information(QString(), tr("激光器已关闭！"));
+}
+
+void LaserSettingParameter::single(const QString &text, const std::function<void(HILaserBase *)> &fn)
+{
+    qInfo().noquote() << text;
+    HILaser *laser = laserOne();
+    if (!laser)
+        return;
+    // Every driver derives from the base with the switching operations.
+    if (auto *model = dynamic_cast<HILaserBase *>(laser))
+        fn(model);
+    KWait::eventLoop(500);
+}
+
+void LaserSettingParameter::shutterOn()
+{
+    single(tr("打开光闸"), [](HILaserBase *l) { l->setShutter(true); });
+}
+
+void LaserSettingParameter::shutterOff()
+{
+    single(tr("关闭光闸"), [](HILaserBase *l) { l->setShutter(false); });
+}
+
+void LaserSettingParameter::openQson()
+{
+    single(tr("打开Q开关"), [](HILaserBase *l) { l->setQSwitch(true); });
+}
+
+void LaserSettingParameter::closeQson()
+{
+    single(tr("关闭Q开关"), [](HILaserBase *l) { l->setQSwitch(false); });
+}
+
+void LaserSettingParameter::openPC()
+{
+    single(tr("打开PC"), [](HILaserBase *l) { l->setPC(true); });
+}
+
+void LaserSettingParameter::closePC()
+{
+    single(tr("关闭PC"), [](HILaserBase *l) { l->setPC(false); });
+}
+
+void LaserSettingParameter::openAOM()
+{
+    single(tr("打开AOM"), [](HILaserBase *l) { l->setAOM(true); });
+}
+
+void LaserSettingParameter::closeAOM()
+{
+    single(tr("关闭AOM"), [](HILaserBase *l) { l->setAOM(false); });
+}
+
+void LaserSettingParameter::externTrigger()
+{
+    single(tr("激光器设置为外部触发"), [](HILaserBase *l) { l->setTriggerMode(true); });
+}
+
+void LaserSettingParameter::internTrigger()
+{
+    single(tr("激光器设置为内部触发"), [](HILaserBase *l) { l->setTriggerMode(false); });
+}
+
+void LaserSettingParameter::setProgress(int value)
+{
+    m_progressCurrent = qMin(value, m_progressTotal);
+    if (m_progressTotal > 0)
+        setProgressBarPercent(m_progressCurrent * 100 / m_progressTotal);
+}
+
+void LaserSettingParameter::laserStart()
+{
+    if (refusedWhileAdjusting())
+        return;
+    AdjustingScope scope(m_adjusting);
+    runLaserStart();
+}
+
+void LaserSettingParameter::runLaserStart()
+{
+    qInfo().noquote() << tr("增加电流");
+    if (!laserOne())
+        return;
+    m_rampAborted = false;
+    const double target = laserIS();
+    const QString pattern = tr("电流增加到:%.1f A ...");
+    if (!asked(oneDecimal(pattern, target))) {
+        m_startAccepted = false;
+    } else {
+        m_startAccepted = true;
+        m_progressTotal = 100;
+        setProgress(0);
+        m_rampRunning = true;
+        setProgressBarText(tr("设置电流"));
+        if (HILaser *laser = laserOne())
+            laser->setDiode(true);
+        KWait::eventLoop(1000);
+        setProgress(m_progressCurrent + 10);
+
+        const int steps = halfSteps(target);
+        for (int i = 1; i <= steps; ++i) {
+            if (!m_rampRunning) {
+                m_rampAborted = true;
+                break;
+            }
+            if (stoped())
+                return;
+            const double amperes = i * 0.5;
+            setProgressBarText(oneDecimal(pattern, amperes));
+            if (HILaser *laser = laserOne())
+                laser->setCurrent(amperes);
+            m_lastRampCurrent = amperes;
+            KWait::eventLoop(250);
+            setProgress(int(qint64(90) * i / steps) + 10);
+        }
+        if (!m_rampAborted) {
+            if (HILaser *laser = laserOne())
+                laser->setCurrent(target);
+            m_lastRampCurrent = target;
+            setProgress(100);
+            m_rampRunning = false;
+        }
+    }
+    if (m_rampAborted)
+        m_startAccepted = false;
+    KWait::eventLoop(1500);
+}
+
+void LaserSettingParameter::laserShutdown()
+{
+    if (refusedWhileAdjusting())
+        return;
+    AdjustingScope scope(m_adjusting);
+    runLaserShutdown();
+}
+
+void LaserSettingParameter::runLaserShutdown()
+{
+    qInfo().noquote() << tr("关闭电流");
+    if (!laserOne())
+        return;
+    m_rampAborted = false;
+    // Never above what a ramp of this run left the laser at: a stopped ramp-up
+    // must not be followed by a step to the full current.
+    const double start = m_lastRampCurrent >= 0.0 ? qMin(m_lastRampCurrent, laserIS()) : laserIS();
+    if (!asked(oneDecimal(tr("电流从%.1lf降到0A"), start) + tr("和关闭电流?"))) {
+        m_shutdownAccepted = false;
+    } else {
+        m_shutdownAccepted = true;
+        m_progressTotal = 100;
+        setProgress(0);
+        m_rampRunning = true;
+
+        const int steps = halfSteps(start);
+        for (int n = steps - 1; n >= 0; --n) {
+            if (!m_rampRunning) {
+                m_rampAborted = true;
+                break;
+            }
+            if (stoped())
+                return;
+            const double amperes = n * 0.5;
+            setProgressBarText(oneDecimal(QStringLiteral("Current drops :%.1f A..."), amperes));
+            if (HILaser *laser = laserOne())
+                laser->setCurrent(amperes);
+            m_lastRampCurrent = amperes;
+            KWait::eventLoop(200);
+            setProgress(n > 0 ? int(qint64(90) * (steps - n) / steps) : 100);
+        }
+        if (!m_rampAborted) {
+            setProgressBarText(QStringLiteral("Close current.."));
+            if (HILaser *laser = laserOne())
+                laser->setDiode(false);
+            KWait::eventLoop(1000);
+            setProgress(100);
+            m_rampRunning = false;
+        }
+    }
+    if (m_rampAborted)
+        m_shutdownAccepted = false;
+    KWait::eventLoop(1500);
+}
+
+void LaserSettingParameter::stop()
+{
+    m_rampRunning = false;
+    endShot();
+}
+
+void LaserSettingParameter::fixedFireOn()
+{
+    if (HIScanner *s = scanner())
+        s->OpenLaser();
+}
+
+void LaserSettingParameter::fixedFireOff()
+{
+    stopShotTimer();
+    if (HIScanner *s = scanner())
+        s->CloseLaser();
+}
+
+bool LaserSettingParameter::stopShotTimer()
+{
+    if (!m_shotTimer || !m_shotTimer->isActive())
+        return false;
+    m_shotTimer->stop();
+    return true;
+}
+
+void LaserSettingParameter::endShot()
+{
+    if (!stopShotTimer())
+        return;
+    if (HIScanner *s = scanner())
+        s->CloseLaser();
+}
+
+void LaserSettingParameter::fixedFireOnTimes()
+{
+    const bool timed = enableLaserOnTimes();
+    int ms = 0;
+    if (timed) {
+        const double length = std::fabs(laserOnTimes());
+        if (!(length <= maxShotMs)) {
+            // Asked before the output opens: the box must not hold the laser on.
+            KInteraction::warning(QString(), tr("点射时间超过最大值%1毫秒，将使用最大值！").arg(maxShotMs));
+            ms = maxShotMs;
+        } else {
+            ms = int(length);
+        }
+    }
+    stopShotTimer(); // a new shot replaces a running one
+    if (HIScanner *s = scanner())
+        s->OpenLaser();
+    if (!timed)
+        return;
+    if (!m_shotTimer) {
+        m_shotTimer = new QTimer(this);
+        m_shotTimer->setSingleShot(true);
+        m_shotTimer->setTimerType(Qt::PreciseTimer);
+        connect(m_shotTimer, &QTimer::timeout, this, [] {
+            if (HIScanner *s = scanner())
+                s->CloseLaser();
+        });
+    }
+    m_shotTimer->start(KWait::scaled(ms));
+}
+
+void LaserSettingParameter::oneKeyOpen()
+{
+    if (refusedWhileAdjusting())
+        return;
+    AdjustingScope scope(m_adjusting);
+    if (!asked(tr("是否要一键设置?")))
+        return;
+    shutterOn();
+    openQson();
+    runLaserStart();
+    if (m_startAccepted)
+        KMessageBox::instance()->information(tr("一键设置成功!"), 1200);
+}
+
+void LaserSettingParameter::oneKeyOpenByOthers()
+{
+    if (refusedWhileAdjusting())
+        return;
+    AdjustingScope scope(m_adjusting);
+    if (!asked(tr("是否要一键设置?")))
+        return;
+    shutterOn();
+    openQson();
+    KMessageBox::instance()->information(tr("一键设置成功!"), 1200);
+}
+
+void LaserSettingParameter::oneKeyOpenByPI()
+{
+    if (refusedWhileAdjusting())
+        return;
+    AdjustingScope scope(m_adjusting);
+    if (!asked(tr("是否要一键设置?")))
+        return;
+    shutterOn();
+    openPC();
+    openAOM();
+    runLaserStart();
+    if (m_startAccepted)
+        KMessageBox::instance()->information(tr("一键设置成功!"), 1200);
+}
+
+void LaserSettingParameter::oneKeyClose()
+{
+    if (refusedWhileAdjusting())
+        return;
+    AdjustingScope scope(m_adjusting);
+    if (!asked(tr("是否要一键关闭?")))
+        return;
+    shutterOff();
+    closeQson();
+    runLaserShutdown();
+    if (m_shutdownAccepted)
+        KMessageBox::instance()->information(tr("一键关闭成功!"), 1200);
+}
+
+void LaserSettingParameter::oneKeyCloseByOthers()
+{
+    if (refusedWhileAdjusting())
+        return;
+    AdjustingScope scope(m_adjusting);
+    if (!asked(tr("是否要一键关闭?")))
+        return;
+    shutterOff();
+    closeQson();
+    KMessageBox::instance()->information(tr("一键关闭成功!"), 1200);
+}
+
+void LaserSettingParameter::oneKeyCloseByPI()
+{
+    if (refusedWhileAdjusting())
+        return;
+    AdjustingScope scope(m_adjusting);
+    if (!asked(tr("是否要一键关闭?")))
+        return;
+    shutterOff();
+    closePC();
+    closeAOM();
+    runLaserShutdown();
+    if (m_shutdownAccepted)
+        KMessageBox::instance()->information(tr("一键关闭成功!"), 1200);
+}
+
+void LaserSettingParameter::fiberES(bool on)
+{
+    qInfo().noquote() << (on ? tr("开急停") : tr("关急停"));
+    setFiberLaserESText(on ? tr("关急停") : tr("开急停"));
+    sendDirect(formatC("FLC ES,%d", on ? 1 : 0));
+}
+
+void LaserSettingParameter::fiberMO(bool on)
+{
+    qInfo().noquote() << (on ? tr("开主振荡器") : tr("关主振荡器"));
+    setFiberLaserMOText(on ? tr("关主振荡器") : tr("开主振荡器"));
+    sendDirect(formatC("FLC MO,%d", on ? 1 : 0));
+}
+
+void LaserSettingParameter::fiberPA(bool on)
+{
+    setFiberLaserOpenText(on ? tr("关激光") : tr("开激光"));
+    sendDirect(formatC("FLC PA,%d", on ? 1 : 0));
+}
+
+void LaserSettingParameter::clickedESCtrl()
+{
+    fiberES(fiberLaserESText() == tr("开急停"));
+}
+
+void LaserSettingParameter::clickedMOCtrl()
+{
+    fiberMO(fiberLaserMOText() == tr("开主振荡器"));
+}
+
+void LaserSettingParameter::clickedPACtrl()
+{
+    const bool on = fiberLaserOpenText() == tr("开激光");
+    qInfo().noquote() << (on ? tr("开激光") : tr("关激光"));
+    fiberPA(on);
+}
+
+void LaserSettingParameter::fiberLaserInit()
+{
+    qInfo().noquote() << tr("光纤激光初始化");
+    setPowerPercent(0.0);
+    sendDirect("FLC PW,0");
+    fiberPA(false);
+    fiberES(false);
+    fiberMO(false);
+    sendDirect("FLC CL");
+}
+
+void LaserSettingParameter::clickedAutoSet()
+{
+    if (!asked(tr("是否要一键设置?")))
+        return;
+    if (HIMCCBase *card = CMotionControlManager::instance()->card())
+        card->SendCommand(QString::fromStdString(formatC("SPWM %d,50", truncatedInt(laserFreq()))));
+    fiberES(true);
+    KWait::sleep(20);
+    fiberMO(true);
+    KWait::sleep(20);
+    fiberPulseReset();
+    if (fiberFrequencyAndDuty() && fiberPower())
+        KMessageBox::instance()->information(tr("一键设置成功!"), 1200);
+}
+
+void LaserSettingParameter::redLight()
+{
+    CMotionControlManager::instance()->getMccResponse(redLightStatus() ? QStringLiteral("FLC RL,1")
+                                                                       : QStringLiteral("FLC RL,0"));
+}
+
+void LaserSettingParameter::initFiberLaserTexts()
+{
+    setFiberLaserOpenText(tr("开激光"));
+    setFiberLaserESText(tr("开急停"));
+    setFiberLaserMOText(tr("开主振荡器"));
 }
 
 // <generated accessors>

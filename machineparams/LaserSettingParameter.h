@@ -6,7 +6,11 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 #include <string>
+
+class HILaserBase;
+class QTimer;
 
 // The laser settings that the program reads (QML "laserParameter"): model,
 // ports, currents, frequency, power, pulse and control switches, plus the
@@ -70,7 +74,65 @@ public slots:
     // warning and not sent.
     void fiberApplyPara();
 
+    // Copies the group from the manager, stores table 1, announces the result.
+    void saveSetup();
+    // Rebuilds the lasers on the current settings (release, then init).
+    void laserInit();
+    // After a question: shutter open, laser output of the scanner stream on.
+    void laserOn();
+    // Laser output off, shutter closed, "激光器已关闭！".
+    void laserOff();
+    // Single commands to laser 1, each logged and followed by 500 ms.
+    void shutterOn();
+    void shutterOff();
+    void openQson();
+    void closeQson();
+    void openPC();
+    void closePC();
+    void openAOM();
+    void closeAOM();
+    void externTrigger();
+    void internTrigger();
+    // Current ramps: pump on and up to laserIS in 0.5 A steps; down to 0 A in
+    // 0.5 A steps and pump off. Both ask first and show their progress.
+    void laserStart();
+    void laserShutdown();
+    // Ends a running ramp at its next step, and a timed shot at once.
+    void stop();
+    void fixedFireOn();
+    void fixedFireOff();
+    // Laser output on; with enableLaserOnTimes off again after laserOnTimes ms
+    // (at most one minute) while the program keeps running.
+    void fixedFireOnTimes();
+    void oneKeyOpen();
+    void oneKeyClose();
+    void oneKeyOpenByPI();
+    void oneKeyCloseByPI();
+    void oneKeyOpenByOthers();
+    void oneKeyCloseByOthers();
+    // Fiber laser: power 0, amplifier, "ES" and master oscillator off, clear.
+    void fiberLaserInit();
+    void clickedESCtrl();
+    void clickedMOCtrl();
+    void clickedPACtrl();
+    // Fiber laser one-key set-up.
+    void clickedAutoSet();
+    // Red pilot light on or off per redLightStatus.
+    void redLight();
+
 public:
+    // The fiber captions' start texts; called once at start-up.
+    void initFiberLaserTexts();
+
+    // Ramp state, as the dialogs and tests see it.
+    bool rampRunning() const { return m_rampRunning; }
+    bool startAccepted() const { return m_startAccepted; }
+    bool shutdownAccepted() const { return m_shutdownAccepted; }
+    bool rampAborted() const { return m_rampAborted; }
+    // True while a ramp or a one-key sequence runs (other entries are refused).
+    bool isAdjusting() const { return m_adjusting; }
+    // The longest timed shot, in ms.
+    static constexpr int maxShotMs = 60000;
 
     // <generated accessors>
     int laserType() const;
@@ -180,6 +242,30 @@ private:
     // One command straight through the card client: card 1, a zeroed
     // 256-byte reply area, length 255; the reply is not looked at.
     static void sendDirect(const std::string &command);
+
+    void fiberES(bool on);
+    void fiberMO(bool on);
+    void fiberPA(bool on);
+    // Logs text; with laser 1 calls fn on it and waits 500 ms.
+    void single(const QString &text, const std::function<void(HILaserBase *)> &fn);
+    void runLaserStart();
+    void runLaserShutdown();
+    void setProgress(int value);
+    // True (and logged) when a ramp or sequence runs: the entry must not start.
+    bool refusedWhileAdjusting();
+    // A running timed shot: its timer stopped (true), and with endShot the output closed.
+    bool stopShotTimer();
+    void endShot();
+
+    int m_progressTotal = 0;
+    int m_progressCurrent = 0;
+    bool m_rampRunning = false;
+    bool m_startAccepted = false;
+    bool m_shutdownAccepted = false;
+    bool m_rampAborted = false;
+    bool m_adjusting = false;
+    double m_lastRampCurrent = -1.0; // none set by a ramp yet
+    QTimer *m_shotTimer = nullptr;
 
     // <generated members>
     std::atomic<int> m_laserType{0};

@@ -26,6 +26,6 @@ void CardSimFiberLaser::install(CardSimEngine &engine)
     engine.setPrefixHandler("M6D", answerWhenMatching(QStringLiteral("M6D(?:25[0-5]|2[0-4]\\d|1\\d\\d|\\d?\\d)")));
     engine.setPrefixHandler("G12X", answerWhenMatching(QStringLiteral("G12X%1Y%1").arg(decimal)));
     engine.setPrefixHandler("FLC ",
-                            answerWhenMatching(QStringLiteral("FLC (?:PW|PA|QW|ES|MO),%1|FLC QW %1").arg(integer)));
+                            answerWhenMatching(QStringLiteral("FLC (?:PW|PA|QW|ES|MO|RL),%1|FLC QW %1|FLC CL").arg(integer)));
     engine.setPrefixHandler("SPWM ", answerWhenMatching(QStringLiteral("SPWM %1,%1").arg(decimal)));
 }
