@@ -582,8 +582,8 @@ void LaserSettingParameter::fixedFireOnTimes()
     const bool timed = enableLaserOnTimes();
     int ms = 0;
     if (timed) {
-        const double length = std::fabs(laserOnTimes());
-        if (!(length <= maxShotMs)) {
+        const double length = std::isnan(laserOnTimes()) ? 0.0 : std::fabs(laserOnTimes());
+        if (length > maxShotMs) {
             // Asked before the output opens: the box must not hold the laser on.
             KInteraction::warning(QString(), tr("点射时间超过最大值%1毫秒，将使用最大值！").arg(maxShotMs));
             ms = maxShotMs;
@@ -608,86 +608,60 @@ void LaserSettingParameter::fixedFireOnTimes()
     m_shotTimer->start(KWait::scaled(ms));
 }
 
-void LaserSettingParameter::oneKeyOpen()
+void LaserSettingParameter::oneKey(bool open, Step switchOne, Step switchTwo, bool ramp)
 {
     if (refusedWhileAdjusting())
         return;
     AdjustingScope scope(m_adjusting);
-    if (!asked(tr("是否要一键设置?")))
+    if (!asked(open ? tr("是否要一键设置?") : tr("是否要一键关闭?")))
         return;
-    shutterOn();
-    openQson();
-    runLaserStart();
-    if (m_startAccepted)
-        KMessageBox::instance()->information(tr("一键设置成功!"), 1200);
+    if (open)
+        shutterOn();
+    else
+        shutterOff();
+    (this->*switchOne)();
+    if (switchTwo)
+        (this->*switchTwo)();
+    bool done = true;
+    if (ramp && open) {
+        runLaserStart();
+        done = m_startAccepted;
+    } else if (ramp) {
+        runLaserShutdown();
+        done = m_shutdownAccepted;
+    }
+    if (done)
+        KMessageBox::instance()->information(open ? tr("一键设置成功!") : tr("一键关闭成功!"), 1200);
+}
+
+void LaserSettingParameter::oneKeyOpen()
+{
+    oneKey(true, &LaserSettingParameter::openQson, nullptr, true);
 }
 
 void LaserSettingParameter::oneKeyOpenByOthers()
 {
-    if (refusedWhileAdjusting())
-        return;
-    AdjustingScope scope(m_adjusting);
-    if (!asked(tr("是否要一键设置?")))
-        return;
-    shutterOn();
-    openQson();
-    KMessageBox::instance()->information(tr("一键设置成功!"), 1200);
+    oneKey(true, &LaserSettingParameter::openQson, nullptr, false);
 }
 
 void LaserSettingParameter::oneKeyOpenByPI()
 {
-    if (refusedWhileAdjusting())
-        return;
-    AdjustingScope scope(m_adjusting);
-    if (!asked(tr("是否要一键设置?")))
-        return;
-    shutterOn();
-    openPC();
-    openAOM();
-    runLaserStart();
-    if (m_startAccepted)
-        KMessageBox::instance()->information(tr("一键设置成功!"), 1200);
+    oneKey(true, &LaserSettingParameter::openPC, &LaserSettingParameter::openAOM, true);
 }
 
 void LaserSettingParameter::oneKeyClose()
 {
-    if (refusedWhileAdjusting())
-        return;
-    AdjustingScope scope(m_adjusting);
-    if (!asked(tr("是否要一键关闭?")))
-        return;
-    shutterOff();
-    closeQson();
-    runLaserShutdown();
-    if (m_shutdownAccepted)
-        KMessageBox::instance()->information(tr("一键关闭成功!"), 1200);
+    oneKey(false, &LaserSettingParameter::closeQson, nullptr, true);
 }
 
 void LaserSettingParameter::oneKeyCloseByOthers()
 {
-    if (refusedWhileAdjusting())
-        return;
-    AdjustingScope scope(m_adjusting);
-    if (!asked(tr("是否要一键关闭?")))
-        return;
-    shutterOff();
-    closeQson();
-    KMessageBox::instance()->information(tr("一键关闭成功!"), 1200);
+    oneKey(false, &LaserSettingParameter::closeQson, nullptr, false);
 }
 
 void LaserSettingParameter::oneKeyCloseByPI()
 {
-    if (refusedWhileAdjusting())
-        return;
-    AdjustingScope scope(m_adjusting);
-    if (!asked(tr("是否要一键关闭?")))
-        return;
-    shutterOff();
-    closePC();
-    closeAOM();
-    runLaserShutdown();
-    if (m_shutdownAccepted)
-        KMessageBox::instance()->information(tr("一键关闭成功!"), 1200);
+    oneKey(false, &LaserSettingParameter::closePC, &LaserSettingParameter::closeAOM, true);
 }
 
 void LaserSettingParameter::fiberES(bool on)

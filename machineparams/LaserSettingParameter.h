@@ -248,6 +248,11 @@ private:
     void fiberPA(bool on);
     // Logs text; with laser 1 calls fn on it and waits 500 ms.
     void single(const QString &text, const std::function<void(HILaserBase *)> &fn);
+    // A one-key sequence: the question, the shutter, one or two switches of
+    // laser 1, with ramp the current ramp; the success box unless the ramp
+    // was refused or stopped.
+    using Step = void (LaserSettingParameter::*)();
+    void oneKey(bool open, Step switchOne, Step switchTwo, bool ramp);
     void runLaserStart();
     void runLaserShutdown();
     void setProgress(int value);
