@@ -24,6 +24,7 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QProcess>
+#include <QSqlQuery>
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -42,13 +43,19 @@ QJsonObject storedTexts()
         .object();
 }
 
+// The store's tables dropped on the opener's connection, so the next
+// createDefaultTables finds a new store.
 void dropAllTables()
 {
-    ParamTest::python(QStringLiteral("import sqlite3, sys\n"
-                                     "c = sqlite3.connect(sys.argv[1])\n"
-                                     "for n in [r[0] for r in c.execute(\"select name from sqlite_master where type='table'\")]:\n"
-                                     "    c.execute('drop table ' + n)\n"
-                                     "c.commit()\n"));
+    for (int i = 0; i < JQFile::TableCount; ++i)
+        QSqlQuery(QStringLiteral("drop table if exists ") + JQFile::tableName(i));
+}
+
+QJsonObject readTable(int index)
+{
+    QString text;
+    JQFile::instance()->readJson(text, index);
+    return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
 QStringList warnings(const VarnokTest::MessageCapture &log)
@@ -183,6 +190,7 @@ TEST(Preferences, UnreadableLegacyFile)
     };
     for (const auto &row : rows) {
         dropAllTables();
+        ASSERT_TRUE(readTable(0).isEmpty());
         VarnokTest::writeFile("HardwareConfig.json", row.text);
         VarnokTest::MessageCapture log;
         Preferences::instance()->createDefaultTables();
@@ -190,7 +198,7 @@ TEST(Preferences, UnreadableLegacyFile)
         ASSERT_EQ(lines.size(), 1) << row.text.constData() << warnings(log).join('\n').toStdString();
         EXPECT_TRUE(lines.at(0).contains(row.error)) << lines.at(0).toStdString();
         EXPECT_TRUE(lines.at(0).endsWith(QLatin1Char(')'))) << lines.at(0).toStdString();
-        const QJsonObject hardware = ParamTest::storedTable("VarnokHardwareParaData").value("hardwareConfig").toObject();
+        const QJsonObject hardware = readTable(0).value("hardwareConfig").toObject();
         EXPECT_EQ(hardware.size(), 28);
         EXPECT_EQ(hardware.value("gpioInput").toArray().size(), 31);
         EXPECT_EQ(hardware.value("gpioOutput").toArray().size(), 21);
