@@ -1032,11 +1032,17 @@ void KProcessParameter::exportProcessParameter(int layerIndex)
     if (fileName.isEmpty())
         return;
     QSaveFile file(fileName);
-    if (!file.open(QIODevice::WriteOnly)) {
+    // Unbuffered: commit() does not see a failed flush and would keep a cut file.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         warn(tr("导出工艺参数失败：无法写入文件"));
         return;
     }
-    file.write(QJsonDocument(layerToJson(layerIndex)).toJson(QJsonDocument::Indented));
+    const QByteArray bytes = QJsonDocument(layerToJson(layerIndex)).toJson(QJsonDocument::Indented);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        warn(tr("导出工艺参数失败：无法写入文件"));
+        return;
+    }
     if (!file.commit())
         warn(tr("导出工艺参数失败：无法写入文件"));
 }

@@ -552,9 +552,14 @@ void KUserSetting::writeRecentFiles()
 {
     const QStringList names = recentFile();
     QSaveFile file(recentFilesPath());
-    if (!file.open(QIODevice::WriteOnly))
+    // Unbuffered: commit() does not see a failed flush and would keep a cut list.
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return;
-    file.write(names.join(QLatin1Char('|')).toUtf8());
+    const QByteArray bytes = names.join(QLatin1Char('|')).toUtf8();
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        return;
+    }
     file.commit();
 }
 

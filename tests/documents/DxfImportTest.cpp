@@ -8,7 +8,6 @@
 #include "documents/KDocumentManager.h"
 #include "entities/KEntityPolyline.h"
 
-#include <QElapsedTimer>
 #include <QTextCodec>
 
 #include <cmath>
@@ -264,11 +263,10 @@ TEST(DxfImport, NestedArrayInsertsStopAtTheLimit)
                         insert("B" + QByteArray::number(i - 1), 0, 0, "70\n100\n71\n100\n44\n2\n45\n2\n"));
     const QByteArray content = drawing(blocks, insert("B4", 0, 0) + line(0, 0, 5, 5));
     VarnokTest::MessageCapture capture;
-    QElapsedTimer timer;
-    timer.start();
+    const double start = VarnokTest::threadCpuMs();
     const Reading r = readContent(content);
 #ifndef VARNOK_SANITIZED_BUILD
-    EXPECT_LT(timer.elapsed(), 10000);
+    EXPECT_LT(VarnokTest::threadCpuMs() - start, kHangBoundMs);
 #endif
     EXPECT_TRUE(r.failed);
     EXPECT_EQ(capture.count(QStringLiteral("insert expansion over 1000000 entities")), 1);
@@ -342,10 +340,9 @@ TEST(DxfImport, MalformedInputIsBounded)
 {
     // A line dxflib cannot hold is cut, and reading goes on after it.
     const QByteArray longText = "0\nTEXT\n8\n0\n10\n0\n20\n0\n40\n1\n1\n" + QByteArray(5000, 'a') + "\n";
-    QElapsedTimer timer;
-    timer.start();
+    const double start = VarnokTest::threadCpuMs();
     const Reading r = readContent(entitiesSection(longText + line(0, 0, 3, 4)));
-    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_LT(VarnokTest::threadCpuMs() - start, kHangBoundMs);
     ASSERT_FALSE(r.entities.isEmpty());
     EXPECT_EQ(r.entities.last()->params(), (QList<double>{0, 0, 3, 4}));
 

@@ -2,6 +2,7 @@
 // ratios) through every geometric operation of their entity: each returns
 // within its time limit and without a large allocation.
 
+#include "VarnokTest.h"
 #include "documents/EntityCodec.h"
 #include "editor/KDrawingView.h"
 #include "entities/CutPathConversions.h"
@@ -19,18 +20,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
-#include <time.h>
 
 namespace {
-
-// CPU time of this thread in ms: unlike the wall clock, not stretched by a
-// loaded machine.
-double threadMs()
-{
-    timespec t{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
-}
 
 // Peak resident memory of this process in kB since the last reset.
 long peakKb()
@@ -160,9 +151,9 @@ TEST_P(HostileCurveEntity, EveryOperationReturnsQuicklyWithBoundedMemory)
     for (const Operation &op : operations()) {
         resetPeak();
         const long before = peakKb();
-        const double start = threadMs();
+        const double start = VarnokTest::threadCpuMs();
         op.run(e);
-        const double ms = threadMs() - start;
+        const double ms = VarnokTest::threadCpuMs() - start;
         const long grown = peakKb() - before;
         EXPECT_LT(ms, timeLimitMs) << op.name;
         EXPECT_LT(grown, memoryLimitKb) << op.name;

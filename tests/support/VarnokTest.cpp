@@ -10,6 +10,7 @@
 #include <QTemporaryFile>
 
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace VarnokTest {
@@ -50,6 +51,13 @@ QString runTestUnderFileSizeLimit(const QString &testFilter, qint64 bytes, const
         || !out.contains(QStringLiteral("[  PASSED  ] 1 test")))
         return QStringLiteral("exit %1\n%2\n%3").arg(child.exitCode()).arg(out, err);
     return QString();
+}
+
+double threadCpuMs()
+{
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
 }
 
 QString writeFile(const QString &relativePath, const QByteArray &content)

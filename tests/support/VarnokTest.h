@@ -27,6 +27,9 @@ QString workDir();
 QString sharedDir();
 // Writes bytes to a file below workDir() (folders created) and returns its path.
 QString writeFile(const QString &relativePath, const QByteArray &content);
+// CPU time of the calling thread in ms: unlike the wall clock, not stretched by
+// a loaded machine, so hang guards on heavy work hold under parallel tests.
+double threadCpuMs();
 
 // Runs one test of this binary (a gtest filter) in a child process under
 // `prlimit --fsize=bytes`, with one variable added to its environment. Gives an
