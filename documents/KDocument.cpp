@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <boost/iterator/function_output_iterator.hpp>
 
 namespace {
 
@@ -28,11 +29,28 @@ void appendFileMessage(QString *message, const char *pattern, const QString &pat
     message->append(line);
 }
 
+// Calls f for every value of the tree. The query visitor walks the nodes
+// faster than the tree's iterator, which the canvas feels on every paint of
+// a large drawing.
+template <typename F>
+void forEachValue(const KEntityTree &tree, F f)
+{
+    tree.query(boost::geometry::index::satisfies([](const KTreeValue &) { return true; }),
+               boost::make_function_output_iterator(f));
+}
+
 } // namespace
 
-KDocument::KDocument() = default;
+KDocument::KDocument()
+{
+    KEntity::noteEdit();
+}
 
-KDocument::~KDocument() = default;
+// A later document may be built at the same address.
+KDocument::~KDocument()
+{
+    KEntity::noteEdit();
+}
 
 int KDocument::layerIndexOfName(const QString &name)
 {
@@ -44,6 +62,7 @@ void KDocument::addEntity(const KEntityHandle &entity)
     if (entity.isNull())
         return;
     m_tree.insert(KTreeValue(entityTreeBox(*entity), entity));
+    KEntity::noteEdit();
     emit MsgEmitter::instance()->notifyAddEntity();
 }
 
@@ -51,12 +70,14 @@ void KDocument::eraseEntity(const KEntityHandle &entity)
 {
     if (!entity.isNull())
         m_tree.remove(KTreeValue(entityTreeBox(*entity), entity));
+    KEntity::noteEdit();
     emit MsgEmitter::instance()->notifyEraseEntity();
 }
 
 void KDocument::clearEntities()
 {
     m_tree.clear();
+    KEntity::noteEdit();
 }
 
 QList<KEntityHandle> KDocument::allEntities() const
@@ -80,12 +101,63 @@ QList<KEntityHandle> KDocument::selectedEntities() const
 
 QList<KEntityHandle> KDocument::sortedEntities()
 {
-    QList<KEntityHandle> entities = allEntities();
-    sortByOrder(entities);
-    int order = 0;
-    for (const KEntityHandle &e : entities)
-        e->setOrder(++order);
+    std::vector<const KEntityHandle *> order;
+    if (isNumbered({})) {
+        order.assign(m_tree.size(), nullptr);
+        forEachValue(m_tree, [&order](const KTreeValue &v) { order[std::size_t(v.second->order()) - 1] = &v.second; });
+    } else {
+        order = sortByNumber();
+    }
+    QList<KEntityHandle> entities;
+    entities.reserve(int(order.size()));
+    for (const KEntityHandle *e : order)
+        entities.append(*e);
     return entities;
+}
+
+void KDocument::renumber(const std::function<void(const KEntityHandle &)> &visit)
+{
+    if (!isNumbered(visit))
+        sortByNumber();
+}
+
+bool KDocument::isNumbered(const std::function<void(const KEntityHandle &)> &visit) const
+{
+    // Numbers that already run 1..n need no sort, and renumbering would write
+    // what is there: the usual case, since every listing leaves them so. The
+    // canvas asks at each paint, so the check is one walk and a bit per entity.
+    const std::size_t n = m_tree.size();
+    std::vector<bool> seen(n, false);
+    bool numbered = true;
+    forEachValue(m_tree, [&](const KTreeValue &v) {
+        if (visit)
+            visit(v.second);
+        if (!numbered)
+            return;
+        const int order = v.second->order();
+        if (order < 1 || std::size_t(order) > n || seen[std::size_t(order) - 1])
+            numbered = false;
+        else
+            seen[std::size_t(order) - 1] = true;
+    });
+    return numbered;
+}
+
+std::vector<const KEntityHandle *> KDocument::sortByNumber()
+{
+    std::vector<std::pair<int, const KEntityHandle *>> keyed;
+    keyed.reserve(m_tree.size());
+    forEachValue(m_tree, [&keyed](const KTreeValue &v) { keyed.emplace_back(v.second->order(), &v.second); });
+    std::sort(keyed.begin(), keyed.end(),
+              [](const std::pair<int, const KEntityHandle *> &a, const std::pair<int, const KEntityHandle *> &b) {
+                  return a.first < b.first;
+              });
+    std::vector<const KEntityHandle *> order(keyed.size());
+    for (std::size_t i = 0; i < keyed.size(); ++i) {
+        (*keyed[i].second)->setOrder(int(i + 1));
+        order[i] = keyed[i].second;
+    }
+    return order;
 }
 
 QList<KEntityHandle> KDocument::sortedMarkerEntities() const
@@ -102,17 +174,8 @@ QList<KEntityHandle> KDocument::sortedMarkerEntities() const
 int KDocument::entitiesCount() const
 {
     int count = 0;
-    for (const KTreeValue &v : m_tree) {
-        const KEntity &e = *v.second;
-        if (e.layer() == 0)
-            continue;
-        if (e.type() == KEntity::Group) {
-            if (const auto *group = dynamic_cast<const KEntityGroup *>(&e))
-                count += group->members().size();
-        } else {
-            ++count;
-        }
-    }
+    for (const KTreeValue &v : m_tree)
+        count += leafCount(*v.second);
     return count;
 }
 
@@ -143,6 +206,7 @@ bool KDocument::openFile(const QString &path, QString *message)
         m_name = path;
         m_tree.swap(scratch.m_tree);
         m_autoLayerNames.swap(scratch.m_autoLayerNames);
+        KEntity::noteEdit();
     }
     appendFileMessage(message, ok ? QT_TRANSLATE_NOOP("QObject", "打开文件%s成功")
                                   : QT_TRANSLATE_NOOP("QObject", "打开文件%s失败"), path);
@@ -155,4 +219,14 @@ bool KDocument::saveFile(const QString &path, QString *message)
     appendFileMessage(message, ok ? QT_TRANSLATE_NOOP("QObject", "保存文件%s成功")
                                   : QT_TRANSLATE_NOOP("QObject", "保存文件%s失败"), path);
     return ok;
+}
+
+int KDocument::leafCount(const KEntity &e)
+{
+    if (e.layer() == 0)
+        return 0;
+    if (e.type() != KEntity::Group)
+        return 1;
+    const auto *group = dynamic_cast<const KEntityGroup *>(&e);
+    return group ? group->members().size() : 0;
 }

@@ -8,6 +8,9 @@
 #include <QString>
 #include <QUndoStack>
 
+#include <functional>
+#include <vector>
+
 // One open drawing: its entities in a spatial index keyed by their boxes, the
 // maps that turn imported layer names into layer numbers, and its own undo
 // stack. The selection is the selected bit of each entity; the per-layer
@@ -47,12 +50,17 @@ public:
     QList<KEntityHandle> selectedEntities() const;
     // Processing order; the order numbers become 1..n in that order.
     QList<KEntityHandle> sortedEntities();
+    // The renumbering of sortedEntities without the list. visit, when given,
+    // sees every entity once, on the walk that reads the numbers.
+    void renumber(const std::function<void(const KEntityHandle &)> &visit = {});
     // Marker entities (0x80) by order number, without renumbering.
     QList<KEntityHandle> sortedMarkerEntities() const;
 
     // Leaf count shown by the canvas: layer 0 adds nothing, a group its direct members.
     int entitiesCount() const;
     int selectedCount() const;
+    // What one top-level entity adds to entitiesCount.
+    static int leafCount(const KEntity &entity);
     // Number of values in the index; new entities take this + 1 as their order number.
     int topLevelCount() const { return int(m_tree.size()); }
 
@@ -72,6 +80,12 @@ public:
     static bool exportDxf(const QString &path, KDocument *document);
 
 private:
+    // Whether the order numbers are exactly 1..n, each once.
+    bool isNumbered(const std::function<void(const KEntityHandle &)> &visit) const;
+    // Sorts by order number (ties in no particular order), writes 1..n and
+    // gives the handles of the index in that order.
+    std::vector<const KEntityHandle *> sortByNumber();
+
     QString m_name;
     QMap<QString, int> m_fixedLayerNames;
     QMap<QString, int> m_autoLayerNames;

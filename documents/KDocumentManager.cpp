@@ -374,6 +374,12 @@ std::vector<KTreeValue> KDocumentManager::queryTree(const KEntityTree &tree, con
 
 void KDocumentManager::markerRects(QList<QRectF> &rects, QList<QList<QPointF>> &centres)
 {
+    markerRects(rects, centres, {});
+}
+
+void KDocumentManager::markerRects(QList<QRectF> &rects, QList<QList<QPointF>> &centres,
+                                   const std::function<void(const KEntityHandle &)> &visit)
+{
     rects.clear();
     centres.clear();
     const int groups = std::max(0, KUserSetting::instance()->maxVisionGroup());
@@ -381,12 +387,26 @@ void KDocumentManager::markerRects(QList<QRectF> &rects, QList<QList<QPointF>> &
         rects.append(QRectF());
         centres.append(QList<QPointF>());
     }
-    for (const KEntityHandle &e : sortedEntities()) {
+    KDocument *document = currentDocument();
+    if (!document)
+        return;
+    // Only marks and members of groups above 0 count; they are picked up on
+    // the renumbering walk and put in processing order afterwards.
+    std::vector<const KEntityHandle *> members;
+    document->renumber([&members, groups, &visit](const KEntityHandle &e) {
+        if (visit)
+            visit(e);
         const int g = e->module();
-        if (g >= groups)
-            continue;
-        const QRectF r = e->boundingRect();
-        if (e->flags() & KEntity::Marker)
+        if (g < groups && (g != 0 || (e->flags() & KEntity::Marker)))
+            members.push_back(&e);
+    });
+    std::sort(members.begin(), members.end(),
+              [](const KEntityHandle *a, const KEntityHandle *b) { return (*a)->order() < (*b)->order(); });
+    for (const KEntityHandle *handle : members) {
+        const KEntity &e = **handle;
+        const int g = e.module();
+        const QRectF r = e.boundingRect();
+        if (e.flags() & KEntity::Marker)
             centres[g].append(r.center());
         if (g != 0)
             rects[g] = rects[g].united(r);

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 class KDocument;
@@ -86,6 +87,10 @@ public:
     // entities (group 0 stays empty) and the box centres of its marker
     // entities in processing order. Entities of higher groups are ignored.
     void markerRects(QList<QRectF> &rects, QList<QList<QPointF>> &centres);
+    // The same, calling visit for every entity of the document on the way:
+    // the canvas takes its counts from this walk rather than walk twice.
+    void markerRects(QList<QRectF> &rects, QList<QList<QPointF>> &centres,
+                     const std::function<void(const KEntityHandle &)> &visit);
 
     // The caller's tree, filled with the compensated outline boxes of the
     // current document's flattened entities.

@@ -1,11 +1,361 @@
 #include "editor/KDrawingView.h"
 
+#include "documents/KDocument.h"
+#include "documents/KDocumentManager.h"
+#include "entities/EntityFlatten.h"
+#include "settings/KDeviceConfig.h"
+#include "settings/KLayerDefaults.h"
+#include "settings/KUserSetting.h"
 #include "settings/SettingAccess.h"
 
+#include <QFont>
+#include <QGuiApplication>
+#include <QLineF>
+#include <QPainter>
+#include <QQmlEngine>
+#include <QScreen>
+#include <QStaticText>
+#include <QTransform>
 #include <algorithm>
+#include <boost/iterator/function_output_iterator.hpp>
 #include <cmath>
+#include <functional>
 
 using SettingAccess::change;
+
+namespace {
+
+namespace bgi = boost::geometry::index;
+
+// The index's own handles, in index order; valid while the document is unchanged.
+using Hits = std::vector<const KEntityHandle *>;
+
+// The entities whose boxes meet the box (touching counts), without copying
+// handles: a fitted drawing of a million entities is one query per paint.
+Hits queryHits(const KDocument *document, const KTreeBox &box)
+{
+    Hits hits;
+    if (!document)
+        return hits;
+    // Untouched pages of the reserve cost nothing; growing by copies would.
+    hits.reserve(document->entityTree().size());
+    document->entityTree().query(bgi::intersects(box), boost::make_function_output_iterator(
+                                                          [&hits](const KTreeValue &v) { hits.push_back(&v.second); }));
+    return hits;
+}
+
+// One device pixel wide at every zoom, square caps, bevel joins.
+QPen cosmeticPen(const QColor &color, Qt::PenStyle style = Qt::SolidLine)
+{
+    QPen pen(QBrush(color), 0, style, Qt::SquareCap, Qt::BevelJoin);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+double screenPixelRatio()
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    const double r = screens.isEmpty() ? 1.0 : screens.first()->devicePixelRatio();
+    return r > 0 && std::isfinite(r) ? r : 1.0;
+}
+
+bool isFinite(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+double boxExtent(const KEntity &e)
+{
+    return std::max(e.maxX() - e.minX(), e.maxY() - e.minY());
+}
+
+// The display colour with the selected bit ignored: only the selection rule
+// can give magenta, and the layer colour is what lies beneath it.
+QColor unselectedColor(const KEntity &e)
+{
+    const QColor shown = KEntity::drawColor(e);
+    return isEntitySelectable(e) && shown == QColor(0xff, 0x00, 0xff) ? layerColor(e.layer()) : shown;
+}
+
+// Single points gathered by colour and drawn with one call per colour.
+class PointBatch
+{
+public:
+    explicit PointBatch(QPainter *painter) : m_painter(painter) {}
+    ~PointBatch()
+    {
+        for (const Run &run : m_runs) {
+            m_painter->setPen(cosmeticPen(QColor::fromRgba(run.color)));
+            m_painter->drawPoints(run.points.constData(), run.points.size());
+        }
+    }
+    void add(const QColor &color, const QPointF &p)
+    {
+        const QRgb rgba = color.rgba();
+        if (m_last < 0 || m_runs[m_last].color != rgba) {
+            m_last = 0;
+            while (m_last < m_runs.size() && m_runs[m_last].color != rgba)
+                ++m_last;
+            if (m_last == m_runs.size())
+                m_runs.append(Run{rgba, {}});
+        }
+        m_runs[m_last].points.append(p);
+    }
+
+private:
+    struct Run
+    {
+        QRgb color;
+        QVector<QPointF> points;
+    };
+    QPainter *m_painter;
+    QVector<Run> m_runs;
+    int m_last = -1;
+};
+
+// A 20-pixel disc outlined white with a number in its middle, centred on a
+// device-pixel position; the painter's transform is left reset.
+void drawBadge(QPainter *painter, const QPointF &at, const QColor &fill, const QColor &text, int number)
+{
+    painter->resetTransform();
+    if (!isFinite(at))
+        return;
+    const QRectF disc(at - QPointF(10, 10), QSizeF(20, 20));
+    painter->setPen(cosmeticPen(Qt::white));
+    painter->setBrush(fill);
+    painter->drawEllipse(disc);
+    QFont font;
+    font.setPointSize(10);
+    painter->setFont(font);
+    painter->setPen(cosmeticPen(text));
+    painter->drawText(disc, Qt::AlignCenter, QString::number(number));
+}
+
+class CanvasPainter
+{
+public:
+    CanvasPainter(QPainter *painter, const QTransform &world, const Hits &hits, double factor)
+        : m_painter(painter), m_world(world), m_hits(hits), m_factor(factor)
+    {
+    }
+
+    // Every visible hit through its leaves, the selected bit of each leaf
+    // following the entity it belongs to.
+    void entities()
+    {
+        for (const KEntityHandle *hit : m_hits) {
+            const KEntityHandle &entity = *hit;
+            if (!isEntityLayerVisible(*entity))
+                continue;
+            const bool selected = isEntitySelectable(*entity);
+            if (!entity->isContainer()) {
+                entity->setFlag(KEntity::Selected, selected);
+                entity->paint(m_painter);
+                continue;
+            }
+            for (const KEntityHandle &leaf : flattenEntity(entity)) {
+                leaf->setFlag(KEntity::Selected, selected);
+                leaf->paint(m_painter);
+            }
+        }
+    }
+
+    // Where the selection would land if the drag ended now.
+    void dragPreview(const QPointF &drag)
+    {
+        for (const KEntityHandle *hit : m_hits) {
+            const KEntityHandle &entity = *hit;
+            if (!isEntityLayerVisible(*entity) || !isEntitySelectable(*entity))
+                continue;
+            for (const KEntityHandle &leaf : flattenEntity(entity)) {
+                const KEntityHandle copy = leaf->translated(drag.x(), drag.y());
+                if (!copy)
+                    continue;
+                copy->setFlag(KEntity::Selected, false);
+                copy->paint(m_painter);
+            }
+        }
+    }
+
+    void orderNumbers(const QSet<int> &omit, const QColor &color)
+    {
+        m_painter->resetTransform();
+        m_painter->setPen(cosmeticPen(color));
+        for (const KEntityHandle *hit : m_hits) {
+            KEntity &e = **hit;
+            if (omit.contains(e.layer()))
+                continue;
+            const int type = e.type();
+            if (type != KEntity::Point && type != KEntity::Custom && m_factor * boxExtent(e) < 10)
+                continue;
+            const QPointF at = m_world.map(e.startPoint());
+            if (isFinite(at))
+                m_painter->drawStaticText(at + QPointF(5, 0), QStaticText(QString::number(e.order())));
+        }
+    }
+
+    void startPoints(const QSet<int> &omit, const QColor &color)
+    {
+        m_painter->setTransform(m_world);
+        m_painter->setPen(Qt::NoPen);
+        m_painter->setBrush(color);
+        const double radius = 3 / m_factor;
+        for (const KEntityHandle *hit : m_hits) {
+            KEntity &e = **hit;
+            if (!isEntityLayerVisible(e) || omit.contains(e.layer()) || e.type() == KEntity::Point
+                || m_factor * boxExtent(e) < 20)
+                continue;
+            const QPointF start = e.startPoint();
+            if (isFinite(start))
+                m_painter->drawEllipse(start, radius, radius);
+        }
+    }
+
+    // Dashed lines from each entity's end to the start of the next in
+    // processing order, and between the members of groups.
+    void jumpLines(const QSet<int> &omit, const QColor &color)
+    {
+        std::vector<const KEntityHandle *> chain;
+        for (const KEntityHandle *hit : m_hits) {
+            if (!omit.contains((*hit)->layer()))
+                chain.push_back(hit);
+        }
+        if (chain.empty())
+            return;
+        std::stable_sort(chain.begin(), chain.end(), [](const KEntityHandle *a, const KEntityHandle *b) {
+            return (*a)->order() < (*b)->order();
+        });
+        m_painter->setTransform(m_world);
+        m_painter->setPen(cosmeticPen(color, Qt::DashLine));
+        m_painter->setBrush(Qt::NoBrush);
+        innerJumpLines(*chain.front());
+        for (std::size_t i = 1; i < chain.size(); ++i) {
+            KEntity &from = **chain[i - 1];
+            KEntity &to = **chain[i];
+            if (qint64(to.order()) != qint64(from.order()) + 1)
+                continue;
+            if (jumpLine(from, to))
+                innerJumpLines(*chain[i]);
+        }
+    }
+
+    // One point per u-th hit at its box's lower-left corner, u keeping the
+    // count at or below the full-paint limit.
+    void sampled(const QPointF &drag, bool dragging)
+    {
+        const std::size_t step = std::max<std::size_t>(1, m_hits.size() / KDrawingView::FullPaintLimit);
+        m_painter->setTransform(m_world);
+        {
+            PointBatch run(m_painter);
+            for (std::size_t i = 0; i < m_hits.size(); i += step) {
+                const KEntity &e = **m_hits[i];
+                if (isEntityLayerVisible(e))
+                    run.add(KEntity::drawColor(e), QPointF(e.minX(), e.minY()));
+            }
+        }
+        if (!dragging)
+            return;
+        PointBatch run(m_painter);
+        for (std::size_t i = 0; i < m_hits.size(); i += step) {
+            const KEntity &e = **m_hits[i];
+            if (isEntityLayerVisible(e) && isEntitySelectable(e))
+                run.add(unselectedColor(e), QPointF(e.minX(), e.minY()) + drag);
+        }
+    }
+
+    void markerGroups(const QList<QRectF> &rects, const QList<QList<QPointF>> &centres)
+    {
+        for (int g = 0; g < rects.size(); ++g) {
+            if (rects.at(g).isNull() || !isFinite(rects.at(g).topLeft()) || !isFinite(rects.at(g).bottomRight()))
+                continue;
+            const QRectF grown = rects.at(g).adjusted(-1, -1, 1, 1);
+            m_painter->setTransform(m_world);
+            m_painter->setPen(cosmeticPen(Qt::red));
+            m_painter->setBrush(Qt::NoBrush);
+            drawFrame(grown);
+            // Least x and greatest y: the upper-left corner on screen.
+            drawBadge(m_painter, m_world.map(QPointF(grown.left(), grown.bottom())), Qt::black, Qt::red, g);
+        }
+        for (const QList<QPointF> &points : centres) {
+            for (int k = 0; k < points.size(); ++k)
+                drawBadge(m_painter, m_world.map(points.at(k)), Qt::green, Qt::black, k + 1);
+        }
+    }
+
+    void cutRange(const QColor &color)
+    {
+        m_painter->setTransform(m_world);
+        m_painter->setBrush(Qt::NoBrush);
+        const KDeviceConfig *config = KDeviceConfig::instance();
+        const QRectF range(QPointF(config->cutRangeLeft(), config->cutRangeBottom()),
+                           QPointF(config->cutRangeRight(), config->cutRangeTop()));
+        if (isFinite(range.topLeft()) && isFinite(range.bottomRight())) {
+            m_painter->setPen(cosmeticPen(color));
+            drawFrame(range);
+        }
+
+        const KUserSetting *setting = KUserSetting::instance();
+        const QPointF zero = setting->currentRelativeZero();
+        const double arm = 20 / m_factor;
+        if (isFinite(zero)) {
+            m_painter->setPen(cosmeticPen(Qt::red));
+            m_painter->drawLine(QPointF(zero.x() - arm, zero.y()), QPointF(zero.x() + arm, zero.y()));
+            m_painter->drawLine(QPointF(zero.x(), zero.y() - arm), QPointF(zero.x(), zero.y() + arm));
+        }
+
+        const QList<double> tagX = setting->tagPointX();
+        const QList<double> tagY = setting->tagPointY();
+        const int tag = setting->tagType();
+        if (tag >= 0 && tag < tagX.size() && tag < tagY.size()) {
+            const QPointF at(tagX.at(tag), tagY.at(tag));
+            if (isFinite(at)) {
+                m_painter->setPen(Qt::NoPen);
+                m_painter->setBrush(Qt::red);
+                m_painter->drawEllipse(at, 3 / m_factor, 3 / m_factor);
+            }
+        }
+    }
+
+private:
+    // The outline only: a polygon would take the painter's brush.
+    void drawFrame(const QRectF &r)
+    {
+        const QPointF corners[5] = {r.topLeft(), r.topRight(), r.bottomRight(), r.bottomLeft(), r.topLeft()};
+        m_painter->drawPolyline(corners, 5);
+    }
+
+    // The jump from one entity's end to the next one's start, with an arrow
+    // head at its middle, when it is longer than 30 pixels on screen.
+    bool jumpLine(KEntity &from, KEntity &to)
+    {
+        const QLineF line(from.endPoint(), to.startPoint());
+        if (!(line.length() * m_factor > 30))
+            return false;
+        m_painter->drawLine(line);
+        const QPointF mid = line.center();
+        const double angle = std::atan2(line.dy(), line.dx());
+        const double back = -10 / m_factor;
+        for (const double turn : {M_PI / 6, -M_PI / 6})
+            m_painter->drawLine(mid, mid + QPointF(back * std::cos(angle + turn), back * std::sin(angle + turn)));
+        return true;
+    }
+
+    void innerJumpLines(const KEntityHandle &entity)
+    {
+        if (!entity->isContainer())
+            return;
+        const QList<KEntityHandle> leaves = flattenEntity(entity);
+        for (int i = 1; i < leaves.size(); ++i)
+            jumpLine(*leaves.at(i - 1), *leaves.at(i));
+    }
+
+    QPainter *m_painter;
+    QTransform m_world;
+    const Hits &m_hits;
+    double m_factor;
+};
+
+} // namespace
 
 KDrawingView::KDrawingView(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -15,14 +365,97 @@ KDrawingView::KDrawingView(QQuickItem *parent)
 
 KDrawingView *KDrawingView::instance()
 {
-    static KDrawingView *view = new KDrawingView; // lives until exit, like the QML scene using it
+    static KDrawingView *view = [] {
+        auto *v = new KDrawingView; // lives until exit, like the QML scene using it
+        QQmlEngine::setObjectOwnership(v, QQmlEngine::CppOwnership);
+        return v;
+    }();
     return view;
 }
 
-void KDrawingView::paint(QPainter *)
+QObject *KDrawingView::qmlInstance(QQmlEngine *, QJSEngine *)
 {
-    // The document drawing arrives with the canvas itself; the view state and
-    // the notification channel are what exists of it so far.
+    return instance();
+}
+
+void KDrawingView::paint(QPainter *painter)
+{
+    if (!painter)
+        return;
+    KDocumentManager *manager = KDocumentManager::instance();
+
+    const double r = screenPixelRatio();
+    const double f = m_factor;
+    const QPointF o = m_offset;
+    const double w = width();
+    const double h = height();
+    const Hits hits =
+        queryHits(manager->currentDocument(), treeBox(-o.x() / f, (o.y() - h) / f, (w - o.x()) / f, o.y() / f));
+    const QTransform world(f * r, 0, 0, -f * r, o.x() * r, o.y() * r);
+
+    painter->save();
+    painter->setTransform(world);
+    CanvasPainter canvas(painter, world, hits, f);
+    const QPointF drag(m_dragX, m_dragY);
+    const bool dragging = std::abs(drag.x()) > 0.001 || std::abs(drag.y()) > 0.001;
+    if (hits.size() <= FullPaintLimit) {
+        canvas.entities();
+        if (dragging)
+            canvas.dragPreview(drag);
+        const QSet<int> omit = startPntOrderArrowJLineOmitLayers();
+        // Order numbers and jump lines show the processing order as the
+        // document will hand it out: renumbered, gaps closed.
+        KDocument *document = manager->currentDocument();
+        if ((m_orderVisible || m_jumplineVisible) && document
+            && (m_numbered.document != document || m_numbered.editCount != KEntity::editCount())) {
+            document->renumber();
+            m_numbered = {document, KEntity::editCount()};
+        }
+        if (m_orderVisible)
+            canvas.orderNumbers(omit, m_orderColor);
+        if (m_startPointVisible)
+            canvas.startPoints(omit, m_startPointColor);
+        if (m_jumplineVisible)
+            canvas.jumpLines(omit, m_jumpLineColor);
+    } else {
+        canvas.sampled(drag, dragging);
+    }
+    refreshSummary();
+    canvas.markerGroups(m_summary.markerRects, m_summary.markerCentres);
+    canvas.cutRange(m_cutRangeColor);
+    painter->restore();
+    setEntitiesCount(manager->topLevelCount());
+    setSelectedCount(m_summary.selected);
+    setFlattenCount(m_summary.leaves);
+}
+
+void KDrawingView::refreshSummary()
+{
+    KDocumentManager *manager = KDocumentManager::instance();
+    DocumentSummary &sum = m_summary;
+    const KDocument *document = manager->currentDocument();
+    const int groups = KUserSetting::instance()->maxVisionGroup();
+    // Read before the walk: an edit made while it runs makes the next paint walk again.
+    const quint64 edits = KEntity::editCount();
+    if (sum.valid && sum.document == document && sum.editCount == edits && sum.frozen == layerFrozenFlags
+        && sum.groups == groups)
+        return;
+    // The counts come from the walk that gathers the marker groups (and
+    // renumbers): one walk of a large drawing instead of two.
+    int leaves = 0;
+    int selected = 0;
+    manager->markerRects(sum.markerRects, sum.markerCentres, [&leaves, &selected](const KEntityHandle &e) {
+        leaves += KDocument::leafCount(*e);
+        selected += isEntitySelectable(*e) ? 1 : 0;
+    });
+    sum.document = document;
+    sum.frozen = layerFrozenFlags;
+    sum.groups = groups;
+    sum.leaves = leaves;
+    sum.selected = selected;
+    // The walk's own renumbering is in what it gathered.
+    sum.editCount = KEntity::editCount();
+    sum.valid = true;
 }
 
 #define VARNOK_VIEW_SETTER(Setter, Type, field, signal) \
@@ -86,6 +519,47 @@ bool KDrawingView::isLayerOmitted(int layer) const
 {
     QMutexLocker lock(&m_omitLayersMutex);
     return m_omitLayers.contains(layer);
+}
+
+void KDrawingView::fitAll()
+{
+    fitEntities(KDocumentManager::instance()->allEntities());
+}
+
+void KDrawingView::fitSelected()
+{
+    fitEntities(KDocumentManager::instance()->selectedEntities());
+}
+
+void KDrawingView::fitCutRange()
+{
+    const KDeviceConfig *config = KDeviceConfig::instance();
+    fitRect(QRectF(QPointF(config->cutRangeLeft(), config->cutRangeBottom()),
+                   QPointF(config->cutRangeRight(), config->cutRangeTop()))
+                .normalized());
+}
+
+void KDrawingView::fitEntities(const QList<KEntityHandle> &entities)
+{
+    QRectF box = entitiesBoundingRect(entities);
+    if (box.isNull()) {
+        // The union passes over boxes without extent; when nothing else is
+        // left the fit goes to where the points are, not to the origin.
+        box = QRectF();
+        bool any = false;
+        for (const KEntityHandle &e : entities) {
+            if (!e || e->type() == KEntity::Custom)
+                continue;
+            const QRectF r = e->boundingRect();
+            box = any ? QRectF(QPointF(std::min(box.left(), r.left()), std::min(box.top(), r.top())),
+                               QPointF(std::max(box.right(), r.right()), std::max(box.bottom(), r.bottom())))
+                      : r;
+            any = true;
+        }
+        if (!any)
+            return;
+    }
+    fitRect(box);
 }
 
 void KDrawingView::fitRect(const QRectF &rect)

@@ -2,11 +2,20 @@
 
 #include <QColor>
 #include <QMutex>
+
 #include <QPointF>
 #include <QQuickPaintedItem>
 #include <QRectF>
 #include <QSet>
+#include <QSharedPointer>
 #include <QString>
+
+#include <cstddef>
+
+class KDocument;
+class KEntity;
+class QJSEngine;
+class QQmlEngine;
 
 // The canvas of the main window and the notification channel of the whole
 // system: editor feedback, log messages, warnings and "the drawing changed"
@@ -44,9 +53,18 @@ class KDrawingView : public QQuickPaintedItem
 
 public:
     explicit KDrawingView(QQuickItem *parent = nullptr);
+    // Built on first use, without a parent, and never deleted; QML gets it
+    // with C++ ownership, so no engine ever deletes it.
     static KDrawingView *instance();
+    // The singleton type's provider: qmlRegisterSingletonType<KDrawingView>(uri, 1, 0,
+    // "KDrawingView", KDrawingView::qmlInstance).
+    static QObject *qmlInstance(QQmlEngine *engine, QJSEngine *scriptEngine);
 
+    // Draws the visible part of the current document with its overlays. Up to
+    // FullPaintLimit entities in view are painted whole; above it one point
+    // stands for each sampled entity and the per-entity overlays are left out.
     void paint(QPainter *painter) override;
+    static constexpr std::size_t FullPaintLimit = 100000;
 
     double factor() const { return m_factor; }
     void setFactor(double factor);
@@ -92,6 +110,11 @@ public:
     bool isLayerOmitted(int layer) const;
 
 public slots:
+    // Fit the document's entities, the selected ones, or the machine's cut range.
+    // The first two leave the view alone when there is nothing to fit.
+    void fitAll();
+    void fitSelected();
+    void fitCutRange();
     // Fits a drawing rectangle into the item with a 10 % margin.
     void fitRect(const QRectF &rect);
     // Zooms by 1/0.7 (in) or 0.7 (out) keeping the drawing point under ref still.
@@ -137,7 +160,31 @@ signals:
     void startPntOrderArrowJLineOmitLayersChanged();
 
 private:
+    // What one walk of the whole document gives the paint: the counts and the
+    // marker groups. Kept until an entity, the document or what the walk reads
+    // besides changes, so a paint of a large drawing touches only its hits.
+    struct DocumentSummary
+    {
+        const KDocument *document = nullptr;
+        quint64 editCount = 0;
+        QList<bool> frozen;
+        int groups = -1;
+        bool valid = false;
+        int leaves = 0;
+        int selected = 0;
+        QList<QRectF> markerRects;
+        QList<QList<QPointF>> markerCentres;
+    };
+    void refreshSummary();
+    // The document and edit count at the last renumbering.
+    struct Numbering
+    {
+        const KDocument *document = nullptr;
+        quint64 editCount = 0;
+    };
+
     void zoomTo(double factor, const QPointF &ref);
+    void fitEntities(const QList<QSharedPointer<KEntity>> &entities);
 
     double m_factor = 1;
     QPointF m_offset;
@@ -160,4 +207,6 @@ private:
     bool m_showLayer0StartOrderJLine = false;
     mutable QMutex m_omitLayersMutex;
     QSet<int> m_omitLayers;
+    DocumentSummary m_summary;
+    Numbering m_numbered;
 };

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <atomic>
 #include <cmath>
 #include <limits>
 
@@ -308,7 +309,7 @@ QJsonObject KEntity::toJson() const
 
 void KEntity::setLayer(int layer)
 {
-    m_flags = (m_flags & ~quint32(LayerMask)) | (quint32(layer) & LayerMask);
+    setFlags((m_flags & ~quint32(LayerMask)) | (quint32(layer) & LayerMask));
 }
 
 QPointF KEntity::startPoint()
@@ -553,17 +554,28 @@ QRectF KEntity::boundingRect() const
     return QRectF(QPointF(m_box[0], m_box[1]), QPointF(m_box[2], m_box[3]));
 }
 
+namespace {
+std::atomic<quint64> editCounter{0};
+}
+
+quint64 KEntity::editCount()
+{
+    return editCounter.load(std::memory_order_relaxed);
+}
+
+void KEntity::noteEdit()
+{
+    editCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
 void KEntity::setFlag(quint32 mask, bool on)
 {
-    if (on)
-        m_flags |= mask;
-    else
-        m_flags &= ~mask;
+    setFlags(on ? m_flags | mask : m_flags & ~mask);
 }
 
 void KEntity::setModule(int module)
 {
-    m_flags = (m_flags & ~quint32(ModuleMask)) | ((quint32(module) << 17) & ModuleMask);
+    setFlags((m_flags & ~quint32(ModuleMask)) | ((quint32(module) << 17) & ModuleMask));
 }
 
 QVariantMap KEntity::usrExt() const
@@ -588,6 +600,7 @@ void KEntity::copyAttributesTo(KEntity &target) const
     for (quint32 m : masks)
         target.m_flags = (target.m_flags & ~m) | (m_flags & m);
     target.m_order = m_order;
+    noteEdit();
     static const quint32 masks2[] = {ColorByLayer, Reserved15, ModuleMask};
     for (quint32 m : masks2)
         target.m_flags = (target.m_flags & ~m) | (m_flags & m);
@@ -887,6 +900,7 @@ void KEntity::setBoundingBox(double minX, double minY, double maxX, double maxY)
     m_box[1] = minY;
     m_box[2] = maxX;
     m_box[3] = maxY;
+    noteEdit();
 }
 
 void KEntity::setBoundingBox(const QRectF &r)
@@ -928,7 +942,7 @@ void KEntity::readFlagsWord(const QJsonObject &object, quint32 restoredMask)
     // anything above comes back on layer 1.
     const int layer = int(s & LayerMask);
     setLayer(layer > 19 ? 1 : layer);
-    m_flags = (m_flags & ~restoredMask) | (s & restoredMask);
+    setFlags((m_flags & ~restoredMask) | (s & restoredMask));
 }
 
 bool isEntitySelectable(const KEntity &entity)

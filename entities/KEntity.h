@@ -108,7 +108,13 @@ public:
     double maxY() const { return m_box[3]; }
 
     quint32 flags() const { return m_flags; }
-    void setFlags(quint32 flags) { m_flags = flags; }
+    void setFlags(quint32 flags)
+    {
+        if (m_flags != flags) {
+            m_flags = flags;
+            noteEdit();
+        }
+    }
     bool testFlag(quint32 mask) const { return (m_flags & mask) == mask; }
     void setFlag(quint32 mask, bool on = true);
     int layer() const { return int(m_flags & LayerMask); }
@@ -119,7 +125,13 @@ public:
     void setModule(int module);
 
     int order() const { return m_order; }
-    void setOrder(int order) { m_order = order; }
+    void setOrder(int order)
+    {
+        if (m_order != order) {
+            m_order = order;
+            noteEdit();
+        }
+    }
 
     const QVariantMap &userData() const { return m_userData; }
     QVariant userValue(const QString &key) const { return m_userData.value(key); }
@@ -191,6 +203,12 @@ public:
     // A copy of a closed polyline that starts at its vertex nearest to p;
     // other entities answer clone().
     KEntityHandle startPointCloseTo(const QPointF &p) const;
+
+    // Counts the changes of flags, order numbers and boxes of all entities and
+    // of every document's set of entities. A view that sums up a whole
+    // document compares it to skip the walk when nothing has changed.
+    static quint64 editCount();
+    static void noteEdit();
 
     // --- JSON form ---
     void extToJson(QJsonObject &object) const;

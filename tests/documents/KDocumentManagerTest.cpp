@@ -144,6 +144,46 @@ TEST(KDocument, SortedEntitiesRenumberInOrder)
     EXPECT_EQ(c->order(), 40);
 }
 
+TEST(KDocument, RenumberingTakesNumbersThatAlreadyRunOneToN)
+{
+    // Numbers that are a permutation of 1..n give the order as they stand;
+    // a gap, a duplicate, zero or a number past n sends them through the sort.
+    struct Row
+    {
+        const char *what;
+        std::vector<int> numbers;
+        std::vector<int> expected; // resulting order numbers, entity by entity
+    };
+    const Row rows[] = {
+        {"permutation", {3, 1, 4, 2}, {3, 1, 4, 2}},
+        {"gap", {5, 1, 9, 2}, {3, 1, 4, 2}},
+        {"past n", {2, 3, 4, 5}, {1, 2, 3, 4}},
+        {"zero and negative", {0, -1, 2, 1}, {2, 1, 4, 3}},
+        {"duplicate within 1..n", {1, 4, 4, 2}, {1, 0, 0, 2}}, // the two 4s become 3 and 4 in either order
+    };
+    for (const Row &row : rows) {
+        KDocument document;
+        std::vector<KEntityHandle> entities;
+        for (std::size_t i = 0; i < row.numbers.size(); ++i) {
+            entities.push_back(line(double(i), 0, double(i) + 1, 1));
+            entities.back()->setOrder(row.numbers[i]);
+            document.addEntity(entities.back());
+        }
+        int visited = 0;
+        document.renumber([&visited](const KEntityHandle &) { ++visited; });
+        EXPECT_EQ(visited, int(entities.size())) << row.what;
+        const QList<KEntityHandle> sorted = document.sortedEntities();
+        for (int k = 0; k < sorted.size(); ++k)
+            EXPECT_EQ(sorted.at(k)->order(), k + 1) << row.what;
+        for (std::size_t i = 0; i < entities.size(); ++i) {
+            if (row.expected[i] != 0)
+                EXPECT_EQ(entities[i]->order(), row.expected[i]) << row.what << " entity " << i;
+            else
+                EXPECT_GE(entities[i]->order(), 3) << row.what << " entity " << i;
+        }
+    }
+}
+
 TEST(KDocument, CountsAndDuplicates)
 {
     KDocument document;

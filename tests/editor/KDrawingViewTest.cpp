@@ -1,4 +1,9 @@
+#include "documents/KDocumentManager.h"
 #include "editor/KDrawingView.h"
+#include "entities/KEntityCustom.h"
+#include "entities/KEntityLine.h"
+#include "entities/KEntityPoint.h"
+#include "settings/KDeviceConfig.h"
 
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -120,6 +125,16 @@ TEST(KDrawingView, FitZoomAndMoveKeepTheViewTransform)
     view.zoomOut(ref);
     EXPECT_EQ(view.factor(), 0.01);
 
+    // A fit clamps the scale: a rectangle a billion units wide shows at 0.0001.
+    QSignalSpy factorChanges(&view, &KDrawingView::factorChanged);
+    QSignalSpy offsetChanges(&view, &KDrawingView::offsetChanged);
+    updates.clear();
+    view.fitRect(QRectF(-5e8, 0, 1e9, 10));
+    EXPECT_DOUBLE_EQ(view.factor(), 0.0001);
+    EXPECT_EQ(factorChanges.count(), 1);
+    EXPECT_EQ(offsetChanges.count(), 1);
+    EXPECT_EQ(updates.count(), 1);
+
     // An empty rectangle fits at the largest scale.
     view.fitRect(QRectF(5, 5, 0, 0));
     EXPECT_DOUBLE_EQ(view.factor(), 100);
@@ -128,4 +143,87 @@ TEST(KDrawingView, FitZoomAndMoveKeepTheViewTransform)
     const QPointF before = view.offset();
     view.move(QPointF(10, -4));
     EXPECT_EQ(view.offset(), before + QPointF(10, -4));
+}
+
+namespace {
+
+KEntityHandle line(double x1, double y1, double x2, double y2, bool selected = false)
+{
+    KEntityHandle e(new KEntityLine(x1, y1, x2, y2));
+    e->setFlag(KEntity::Selected, selected);
+    return e;
+}
+
+// The drawing rectangle that the item shows.
+QRectF shown(const KDrawingView &view)
+{
+    return QRectF(view.screenToWorld(QPointF(0, view.height())), view.screenToWorld(QPointF(view.width(), 0)));
+}
+
+void expectFitted(const KDrawingView &view, const QRectF &box)
+{
+    const QRectF s = shown(view);
+    EXPECT_NEAR(s.center().x(), box.center().x(), 1e-6);
+    EXPECT_NEAR(s.center().y(), box.center().y(), 1e-6);
+    // The box fills the item along its tighter side, with 10 % to spare.
+    EXPECT_NEAR(std::max(box.width() / s.width(), box.height() / s.height()), 1 / 1.1, 1e-9);
+}
+
+} // namespace
+
+TEST(KDrawingView, FitAllAndFitSelectedFollowTheDocument)
+{
+    KDrawingView view;
+    view.setSize(QSizeF(800, 600));
+    KDocumentManager *manager = KDocumentManager::instance();
+    QSignalSpy updates(&view, &KDrawingView::notifyUpdate);
+    QSignalSpy factors(&view, &KDrawingView::factorChanged);
+    QSignalSpy offsets(&view, &KDrawingView::offsetChanged);
+
+    // Nothing to fit: the view stays and says nothing.
+    view.fitAll();
+    view.fitSelected();
+    EXPECT_EQ(view.factor(), 1.0);
+    EXPECT_EQ(view.offset(), QPointF(0, 0));
+    EXPECT_EQ(updates.count() + factors.count() + offsets.count(), 0);
+
+    manager->addEntity(line(0, 0, 100, 50));
+    manager->addEntity(line(300, -20, 400, 10));
+    manager->addEntity(KEntityHandle(new KEntityCustom(1e6, 1e6))); // no place in any box
+    view.fitSelected();
+    EXPECT_EQ(updates.count() + factors.count() + offsets.count(), 0);
+
+    view.fitAll();
+    expectFitted(view, QRectF(QPointF(0, -20), QPointF(400, 50)));
+    EXPECT_EQ(updates.count(), 1);
+
+    manager->addEntity(line(-60, 200, -40, 260, true));
+    view.fitSelected();
+    expectFitted(view, QRectF(QPointF(-60, 200), QPointF(-40, 260)));
+}
+
+TEST(KDrawingView, FitAllOfPointsGoesToThePoints)
+{
+    // Boxes without extent add nothing to the union; the fit must still
+    // show where they are, not the drawing origin.
+    KDrawingView view;
+    view.setSize(QSizeF(800, 600));
+    KDocumentManager::instance()->addEntity(KEntityHandle(new KEntityPoint(500, 300)));
+    KDocumentManager::instance()->addEntity(KEntityHandle(new KEntityPoint(520, 330)));
+    view.fitAll();
+    expectFitted(view, QRectF(QPointF(500, 300), QPointF(520, 330)));
+}
+
+TEST(KDrawingView, FitCutRangeCentresTheMachineRange)
+{
+    KDrawingView view;
+    view.setSize(QSizeF(800, 600));
+    KDeviceConfig *config = KDeviceConfig::instance();
+    config->setCutRangeLeft(-100);
+    config->setCutRangeRight(500);
+    config->setCutRangeBottom(20);
+    config->setCutRangeTop(320);
+    view.fitCutRange();
+    expectFitted(view, QRectF(QPointF(-100, 20), QPointF(500, 320)));
+    EXPECT_DOUBLE_EQ(view.factor(), 800 / (600 * 1.1));
 }

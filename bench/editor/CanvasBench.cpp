@@ -1,0 +1,199 @@
+// The canvas painting a document of random lines, arcs, circles and 10-vertex
+// polylines over 2000 x 2000 mm into a 1920 x 1080 image: 100 000 entities
+// fitted (full painting, then with order numbers, start points and jump
+// lines), 1 000 000 fitted (sampled points) and a view holding about 1 % of
+// the 1 000 000. Beside them the naive painter: every entity of the document
+// flattened and painted with the same transform, without the spatial query
+// and without the threshold.
+
+#include "documents/KDocument.h"
+#include "documents/KDocumentManager.h"
+#include "editor/KDrawingView.h"
+#include "entities/EntityFlatten.h"
+#include "entities/KEntityArc.h"
+#include "entities/KEntityCircle.h"
+#include "entities/KEntityLine.h"
+#include "entities/KEntityPolyline.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <random>
+
+namespace {
+
+constexpr double kExtent = 2000;
+constexpr int kWidth = 1920;
+constexpr int kHeight = 1080;
+
+KEntity *randomEntity(std::mt19937 &rng, int kind)
+{
+    std::uniform_real_distribution<double> pos(0, kExtent), size(0.5, 15), unit(0, 1), angle(0, 2 * M_PI);
+    const double x = pos(rng), y = pos(rng);
+    switch (kind) {
+    case 0:
+        return new KEntityLine(x, y, x + size(rng) * (unit(rng) - 0.5), y + size(rng) * (unit(rng) - 0.5));
+    case 1:
+        return new KEntityArc(x, y, size(rng) / 2, angle(rng), angle(rng));
+    case 2:
+        return new KEntityCircle(x, y, size(rng) / 2, 0, false);
+    default: {
+        QList<KPolylineVertex> v;
+        for (int k = 0; k < 10; ++k)
+            v.append({x + size(rng), y + size(rng), unit(rng) < 0.3 ? unit(rng) - 0.5 : 0});
+        return new KEntityPolyline(v);
+    }
+    }
+}
+
+// Makes the manager's current document the one holding count entities,
+// building it through addEntity the first time.
+void useDrawing(int count)
+{
+    static int current = 0;
+    if (current == count)
+        return;
+    KDocumentManager *manager = KDocumentManager::instance();
+    manager->newDocument(QStringLiteral("bench %1").arg(count), true);
+    std::mt19937 rng(count);
+    for (int i = 0; i < count; ++i) {
+        KEntity *e = randomEntity(rng, i % 4);
+        e->setLayer(1 + i % 3);
+        manager->addEntity(KEntityHandle(e));
+    }
+    current = count;
+}
+
+KDrawingView *fittedView(bool overlays)
+{
+    KDrawingView *view = KDrawingView::instance();
+    view->setSize(QSizeF(kWidth, kHeight));
+    view->fitAll();
+    view->setOrderVisible(overlays);
+    view->setStartPointVisible(overlays);
+    view->setJumplineVisible(overlays);
+    return view;
+}
+
+// A 266.7 x 150 mm view: 1 % of the drawing's area.
+KDrawingView *closeView()
+{
+    KDrawingView *view = fittedView(false);
+    view->fitRect(QRectF(900, 900, 266.7 / 1.1, 150 / 1.1));
+    return view;
+}
+
+QImage &target()
+{
+    static QImage image(kWidth, kHeight, QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+void paintCanvas(KDrawingView *view)
+{
+    QImage &image = target();
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    view->paint(&painter);
+}
+
+void paintNaive(KDrawingView *view)
+{
+    QImage &image = target();
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    const double f = view->factor();
+    const QPointF o = view->offset();
+    painter.setTransform(QTransform(f, 0, 0, -f, o.x(), o.y()));
+    for (const KEntityHandle &e : KDocumentManager::instance()->allEntities()) {
+        for (const KEntityHandle &leaf : flattenEntity(e))
+            leaf->paint(&painter);
+    }
+}
+
+void countHits(benchmark::State &state, KDrawingView *view)
+{
+    const QPointF a = view->screenToWorld(QPointF(0, kHeight));
+    const QPointF b = view->screenToWorld(QPointF(kWidth, 0));
+    const KTreeBox box = treeBox(a.x(), a.y(), b.x(), b.y());
+    state.counters["hits"] = double(KDocumentManager::instance()->entitiesInRect(box).size());
+}
+
+// Every case paints once before it is timed, so the cut-path caches that
+// entity painting builds are there for both painters.
+void measure(benchmark::State &state, int drawing, KDrawingView *(*setUp)(), void (*paint)(KDrawingView *))
+{
+    useDrawing(drawing);
+    KDrawingView *view = setUp();
+    paint(view);
+    for (auto _ : state)
+        paint(view);
+    countHits(state, view);
+}
+
+KDrawingView *fitted()
+{
+    return fittedView(false);
+}
+
+KDrawingView *fittedWithOverlays()
+{
+    return fittedView(true);
+}
+
+// (a) all 100 000 fitted; (d) the same with order numbers, start points and jump lines.
+void BM_fullPaint(benchmark::State &state)
+{
+    measure(state, 100000, fitted, paintCanvas);
+}
+void BM_fullPaintNaive(benchmark::State &state)
+{
+    measure(state, 100000, fitted, paintNaive);
+}
+void BM_fullPaintOverlays(benchmark::State &state)
+{
+    measure(state, 100000, fittedWithOverlays, paintCanvas);
+    fittedView(false);
+}
+
+// (b) all 1 000 000 fitted.
+void BM_sampledPaint(benchmark::State &state)
+{
+    measure(state, 1000000, fitted, paintCanvas);
+}
+void BM_sampledPaintNaive(benchmark::State &state)
+{
+    measure(state, 1000000, fitted, paintNaive);
+}
+
+// (c) about 1 % of the 1 000 000.
+void BM_closeViewPaint(benchmark::State &state)
+{
+    measure(state, 1000000, closeView, paintCanvas);
+}
+void BM_closeViewPaintNaive(benchmark::State &state)
+{
+    measure(state, 1000000, closeView, paintNaive);
+}
+
+} // namespace
+
+BENCHMARK(BM_fullPaint)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_fullPaintNaive)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_fullPaintOverlays)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_sampledPaint)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_sampledPaintNaive)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_closeViewPaint)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_closeViewPaintNaive)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

@@ -1,0 +1,153 @@
+// The canvas as the application shell publishes it: the context property
+// "drawingView" and the singleton type KDrawingView, in a real window.
+
+#include "documents/KDocumentManager.h"
+#include "editor/KDrawingView.h"
+#include "entities/KEntityLine.h"
+
+#include <QCoreApplication>
+#include <QMutex>
+#include <QPointer>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QTest>
+#include <QThread>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Records what QML handlers pass to it, and whether they ran on the GUI thread.
+class Recorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    Q_INVOKABLE void record(const QString &what)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_entries.append(what);
+        m_onGuiThread = m_onGuiThread && QThread::currentThread() == QCoreApplication::instance()->thread();
+    }
+    QStringList entries() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_entries;
+    }
+    bool onGuiThread() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_onGuiThread;
+    }
+
+private:
+    mutable QMutex m_mutex;
+    QStringList m_entries;
+    bool m_onGuiThread = true;
+};
+
+void publish(QQmlEngine &engine)
+{
+    qmlRegisterSingletonType<KDrawingView>("Varnok", 1, 0, "KDrawingView", KDrawingView::qmlInstance);
+    engine.rootContext()->setContextProperty(QStringLiteral("drawingView"), KDrawingView::instance());
+}
+
+std::unique_ptr<QObject> create(QQmlEngine &engine, const QByteArray &qml)
+{
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    EXPECT_TRUE(root) << component.errorString().toStdString();
+    return root;
+}
+
+int countColour(const QImage &img, QRgb colour)
+{
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x)
+            n += (img.pixel(x, y) & 0xffffff) == (colour & 0xffffff) ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+TEST(KDrawingViewQml, WindowShowsTheDocumentAfterFitAll)
+{
+    auto line = KEntityHandle(new KEntityLine(0, 0, 100, 50));
+    line->setLayer(1);
+    KDocumentManager::instance()->addEntity(line);
+
+    QPointer<KDrawingView> view = KDrawingView::instance();
+    {
+        QQmlEngine engine;
+        publish(engine);
+        std::unique_ptr<QObject> root = create(engine, "import QtQuick 2.15\n"
+                                                       "import QtQuick.Window 2.15\n"
+                                                       "import Varnok 1.0\n"
+                                                       "Window {\n"
+                                                       "  width: 400; height: 300; visible: true; color: 'black'\n"
+                                                       "  Item { id: area; anchors.fill: parent }\n"
+                                                       "  property real shownFactor: KDrawingView.factor\n"
+                                                       "  Component.onCompleted: {\n"
+                                                       "    drawingView.parent = area\n"
+                                                       "    drawingView.width = 400; drawingView.height = 300 }\n"
+                                                       "  Connections { target: drawingView\n"
+                                                       "    function onNotifyUpdate() { drawingView.update() } }\n"
+                                                       "  function fit() { KDrawingView.fitAll() }\n"
+                                                       "}\n");
+        auto *window = qobject_cast<QQuickWindow *>(root.get());
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
+        EXPECT_EQ(countColour(window->grabWindow(), qRgb(0, 0xff, 0)), 0);
+
+        ASSERT_TRUE(QMetaObject::invokeMethod(root.get(), "fit"));
+        // Fitted: the line runs corner to corner of 91 % of the item.
+        EXPECT_NEAR(view->factor(), 400 / (100 * 1.1), 1e-9);
+        EXPECT_DOUBLE_EQ(root->property("shownFactor").toDouble(), view->factor());
+        int green = 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (green = countColour(window->grabWindow(), qRgb(0, 0xff, 0))) > 250; },
+                                    5000))
+            << green << " green pixels";
+        view->setParentItem(nullptr);
+    }
+    // The engine is gone; the process-wide canvas is not.
+    ASSERT_FALSE(view.isNull());
+    EXPECT_EQ(view.data(), KDrawingView::instance());
+}
+
+TEST(KDrawingViewQml, NotificationsFromAWorkerReachQmlOnTheGuiThreadInOrder)
+{
+    QQmlEngine engine;
+    publish(engine);
+    Recorder recorder;
+    engine.rootContext()->setContextProperty(QStringLiteral("recorder"), &recorder);
+    std::unique_ptr<QObject> root =
+        create(engine, "import QtQml 2.15\n"
+                       "QtObject {\n"
+                       "  property var c: Connections { target: drawingView\n"
+                       "    function onNotifyDrawInfo(text) { recorder.record('info ' + text) }\n"
+                       "    function onNotifyMessage(text) { recorder.record('message ' + text) }\n"
+                       "    function onNotifyWarning(text, level) { recorder.record('warning ' + text + ' ' + level) }\n"
+                       "    function onNotifyQmlWarning(text) { recorder.record('qml ' + text) } }\n"
+                       "}\n");
+    ASSERT_TRUE(root);
+
+    KDrawingView *view = KDrawingView::instance();
+    std::unique_ptr<QThread> worker(QThread::create([view] {
+        emit view->notifyDrawInfo(QStringLiteral("取消"));
+        emit view->notifyMessage(QStringLiteral("切割完成"));
+        emit view->notifyWarning(QStringLiteral("急停"), 1);
+        emit view->notifyQmlWarning(QStringLiteral("critical text"));
+    }));
+    worker->start();
+    ASSERT_TRUE(worker->wait(5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return recorder.entries().size() >= 4; }, 5000));
+    EXPECT_EQ(recorder.entries(), (QStringList{QStringLiteral("info 取消"), QStringLiteral("message 切割完成"),
+                                               QStringLiteral("warning 急停 1"), QStringLiteral("qml critical text")}));
+    EXPECT_TRUE(recorder.onGuiThread());
+}
+
+#include "KDrawingViewQmlTest.moc"
