@@ -7,6 +7,7 @@
 #include "documents/KAiImport.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "documents/KDxfImport.h"
 #include "documents/KPltImport.h"
 
 #include <memory>
@@ -50,6 +51,17 @@ void addEntities(KDocument *document, const QList<KEntityHandle> &entities)
         addImportedEntity(document, entity);
 }
 
+bool readDxf(KDocument *document, const QString &path)
+{
+    KDxfImport import(document);
+    import.setTextCodec(QByteArrayLiteral("UTF-8"));
+    const bool ok = import.read(path);
+    // What was read goes in even when the reading stopped early: the scratch
+    // document is dropped then anyway.
+    import.commitEntities();
+    return ok && !import.failed();
+}
+
 bool readGerber(KDocument *document, const QString &path)
 {
     GerberFileInterface gerber;
@@ -80,6 +92,8 @@ bool readDocumentFile(KDocument *document, const QString &path)
 {
     if (!document)
         return false;
+    if (endsWith(path, ".dxf"))
+        return readDxf(document, path);
     const KDocumentManager *manager = KDocumentManager::instance();
     if (suffixIn(path, manager->jobSuffixes())) {
         JobHooks hooks(true);

@@ -11,6 +11,7 @@
 #include "entities/KEntityEllipse.h"
 #include "entities/KEntityLine.h"
 #include "settings/KUserSetting.h"
+#include "tests/documents/DxfTestSupport.h"
 #include "tests/documents/ImportTestSupport.h"
 #include "tests/support/VarnokTest.h"
 
@@ -45,6 +46,42 @@ const QByteArray gerberTrack =
     "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX0Y0D02*\nX100000Y0D01*\nX100000Y50000D01*\nM02*\n";
 const QByteArray drillHoles = "M48\nMETRIC\nT1C0.8\n%\nT1\nX010000Y010000\nX020000Y010000\nM30\n";
 
+// A DXF text of circles, each on its own layer.
+QByteArray dxfCircles(const QList<QByteArray> &layers)
+{
+    QByteArray records;
+    double x = 0;
+    for (const QByteArray &layer : layers)
+        records += "0\nCIRCLE\n8\n" + layer + "\n10\n" + QByteArray::number(x += 10) + "\n20\n2\n40\n3\n";
+    return DxfTest::entitiesSection(records);
+}
+
+// Block B1 holds a line; B2 to B4 each insert the one before as a 100 x 100
+// array: the drawing asks for 10^6 copies and more, past the expansion limit.
+QByteArray dxfBeyondExpansionLimit()
+{
+    auto block = [](const QByteArray &name, const QByteArray &members) {
+        return "0\nBLOCK\n8\n0\n2\n" + name + "\n70\n0\n10\n0\n20\n0\n30\n0\n" + members + "0\nENDBLK\n8\n0\n";
+    };
+    auto insert = [](const QByteArray &name, const QByteArray &extra) {
+        return "0\nINSERT\n8\n0\n2\n" + name + "\n10\n0\n20\n0\n" + extra;
+    };
+    const QByteArray array = "70\n100\n71\n100\n44\n2\n45\n2\n";
+    QByteArray blocks = block("B1", "0\nLINE\n8\n0\n10\n0\n20\n0\n11\n1\n21\n0\n");
+    for (int i = 2; i <= 4; ++i)
+        blocks += block("B" + QByteArray::number(i), insert("B" + QByteArray::number(i - 1), array));
+    return "0\nSECTION\n2\nBLOCKS\n" + blocks + "0\nENDSEC\n" + DxfTest::entitiesSection(insert("B4", QByteArray()));
+}
+
+// One circle on layer "holes", written by ezdxf.
+QString writeEzdxfCircle(const QString &name)
+{
+    DxfTest::python("doc = ezdxf.new('R2000')\n"
+                    "doc.modelspace().add_circle((1, 2), 3, dxfattribs={'layer': 'holes'})\n"
+                    "doc.saveas('" + name.toUtf8() + "')\n");
+    return path(name);
+}
+
 // A job file of two entities on layers 2 and 3.
 QString writeJobFile(const QString &name)
 {
@@ -73,6 +110,13 @@ QJsonArray stored(const QList<KEntityHandle> &entities)
 }
 
 // What each reader makes of a file on its own.
+QList<KEntityHandle> readDxf(const QString &file)
+{
+    const DxfTest::Reading r = DxfTest::readFile(file, "UTF-8");
+    EXPECT_TRUE(r.ok);
+    return r.entities;
+}
+
 QList<KEntityHandle> readJob(const QString &file)
 {
     KDocument document;
@@ -139,12 +183,17 @@ struct Snapshot
 TEST(DocumentFiles, RoutesByName)
 {
     const QString job = writeJobFile("source.jqc");
+    const QByteArray circle = contents(writeEzdxfCircle("circle.dxf"));
+    ASSERT_FALSE(circle.isEmpty());
     const struct
     {
         QString name;
         QByteArray content;
         std::function<QList<KEntityHandle>(const QString &)> reader;
     } cases[] = {
+        {"drawing.DXF", circle, readDxf},
+        {"drawing.Dxf", circle, readDxf},
+        {"job.jqc.dxf", circle, readDxf},
         {"job.JQC", contents(job), readJob},
         {"job.jqs", contents(job), readJob},
         {"job.Jqm", contents(job), readJob},
@@ -168,6 +217,12 @@ TEST(DocumentFiles, RoutesByName)
         EXPECT_EQ(stored(opened), stored(expected));
         for (int i = 0; i < opened.size(); ++i)
             EXPECT_EQ(opened[i]->order(), i + 1);
+        if (c.name.endsWith("dxf", Qt::CaseInsensitive)) {
+            // dxflib's reading: a circle starts at the top.
+            ASSERT_EQ(opened.size(), 1);
+            EXPECT_EQ(opened[0]->type(), KEntity::Circle);
+            EXPECT_EQ(opened[0]->params().value(3), M_PI / 2);
+        }
     }
 
     // Names no reader takes.
@@ -184,13 +239,13 @@ TEST(DocumentFiles, RoutesByName)
 TEST(DocumentFiles, FailedOpenKeepsTheDrawing)
 {
     KDocument document;
-    document.setFixedLayerNames({});
-    ASSERT_TRUE(document.openFile(writeJobFile("drawing.jqc")));
-    ASSERT_EQ(document.layerIndexOfName("imported"), 1);
+    const QString drawing = VarnokTest::writeFile("drawing.dxf", dxfCircles({"imported", "imported"}));
+    ASSERT_TRUE(document.openFile(drawing));
+    EXPECT_EQ(document.autoLayerNames(), (QMap<QString, int>{{"imported", 1}}));
     const Snapshot before(document);
     ASSERT_EQ(before.entities.size(), 2);
 
-    QByteArray truncated = contents(path("drawing.jqc"));
+    QByteArray truncated = contents(writeJobFile("drawing.jqc"));
     truncated.chop(truncated.size() / 2);
     const QString failing[] = {
         VarnokTest::writeFile("notes.txt", "hello"),
@@ -198,6 +253,8 @@ TEST(DocumentFiles, FailedOpenKeepsTheDrawing)
         VarnokTest::writeFile("truncated.jqc", truncated),
         VarnokTest::writeFile("bad.gbr", "%FSLAX24Y24*%\n%ADD3C,0.5*%\nD3*\nX0Y0D03*\nM02*\n"),
         VarnokTest::writeFile("modern.ai", "%PDF-1.5\n0 0 m\n72 0 l\nS\n"),
+        VarnokTest::writeFile("nested.dxf", dxfBeyondExpansionLimit()),
+        path("missing.dxf"),
         path("folder.plt"),
     };
     QDir().mkpath(path("folder.plt"));
@@ -229,6 +286,8 @@ TEST(DocumentFiles, SecondOpenReplacesTheFirst)
     QSignalSpy erased(MsgEmitter::instance(), &MsgEmitter::notifyEraseEntity);
 
     const QString files[] = {
+        VarnokTest::writeFile("a.dxf", dxfCircles({"a", "b", "a"})),
+        VarnokTest::writeFile("b.dxf", dxfCircles({"c", "a"})),
         writeJobFile("first.jqc"),
         VarnokTest::writeFile("second.plt", pltSquare + pltSquare),
         VarnokTest::writeFile("third.ai", aiPath),
@@ -245,9 +304,15 @@ TEST(DocumentFiles, SecondOpenReplacesTheFirst)
         EXPECT_EQ(document.fixedLayerNames(), fixed);
         EXPECT_EQ(document.undoStack()->count(), 1);
         EXPECT_EQ(document.undoStack()->text(0), "edit");
+        if (file.endsWith("a.dxf")) {
+            EXPECT_EQ(document.autoLayerNames(), (QMap<QString, int>{{"a", 1}, {"b", 2}}));
+        } else if (file.endsWith("b.dxf")) {
+            EXPECT_EQ(document.autoLayerNames(), (QMap<QString, int>{{"c", 1}, {"a", 2}}));
+            EXPECT_EQ(document.topLevelCount(), 2);
+        }
     }
     EXPECT_EQ(erased.count(), 0);
-    EXPECT_EQ(stored(entitiesInOrder(document)), stored(readDrill(files[4])));
+    EXPECT_EQ(stored(entitiesInOrder(document)), stored(readDrill(files[6])));
 }
 
 TEST(DocumentFiles, JobHooksAroundOneCall)
@@ -303,6 +368,18 @@ TEST(DocumentFiles, SaveByName)
 
 TEST(DocumentFiles, OpenMessageAndNamesInChinese)
 {
+    const QString drawing = VarnokTest::writeFile(QStringLiteral("中文/图纸.dxf"), dxfCircles({"层"}));
+    KDocument dxf;
+    QString dxfMessage;
+    ASSERT_TRUE(dxf.openFile(drawing, &dxfMessage));
+    EXPECT_EQ(dxfMessage, "打开文件" + drawing + "成功");
+    EXPECT_EQ(dxf.autoLayerNames(), (QMap<QString, int>{{QStringLiteral("层"), 1}}));
+    ASSERT_TRUE(dxf.saveFile(drawing, &dxfMessage));
+    EXPECT_EQ(dxfMessage, "打开文件" + drawing + "成功保存文件" + drawing + "成功");
+    KDocument reopened;
+    ASSERT_TRUE(reopened.openFile(drawing));
+    EXPECT_EQ(stored(entitiesInOrder(reopened)), stored(entitiesInOrder(dxf)));
+
     const QString file = writeJobFile(QStringLiteral("中文/图纸.jqc"));
     KDocument document;
     QString message = "x";

@@ -12,6 +12,7 @@
 #include "entities/KEntitySpline.h"
 #include "settings/KLayerDefaults.h"
 #include "settings/KUserSetting.h"
+#include "tests/documents/DxfTestSupport.h"
 #include "tests/documents/ImportTestSupport.h"
 #include "tests/support/VarnokTest.h"
 
@@ -478,4 +479,83 @@ TEST(DxfExport, FailedWriteKeepsThePreviousFile)
               QString());
     EXPECT_EQ(contents(file), before);
     EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"large.dxf"}) << "no temporary files stay behind";
+}
+
+// Exported primitives read back through the DXF import keep their geometry.
+TEST(DxfExport, RoundTripThroughTheImport)
+{
+    LayerFlagsGuard guard;
+    KUserSetting::instance()->setSplineToPolylineTol(0.01);
+    QPainterPath curve(QPointF(1, 1));
+    curve.cubicTo(10, 20, 30, -20, 40, 0);
+    const QList<KEntityHandle> originals = {
+        on(3, new KEntityPoint(1.5, -2.25)),
+        on(3, new KEntityLine(0.1, 0.2, 10.3, -4.7)),
+        on(7, new KEntityPolyline({{0, 0, 0}, {10, 0, 0.5}, {10, 10, -0.25}, {0, 10, 0}})),
+        on(7, new KEntitySpline(curve)),
+        on(1, new KEntityArc(1, 2, 3, 0.25, 2.5)),
+        on(1, new KEntityArc(-1, 2, 4, 2.5, 0.25)),
+        on(12, new KEntityCircle(5.125, -6.5, 2.75, 0, false)),
+        on(12, new KEntityEllipse(3, 4, 6, 2, 0.4, 0.5, 5.5)),
+        on(19, new KEntityEllipse(-3, -4, 0, 5, 0.25, 4.0, 1.0)),
+    };
+    KDocument document;
+    int order = 0;
+    for (const KEntityHandle &e : originals) {
+        e->setOrder(++order);
+        document.addEntity(e);
+    }
+    const QString file = path("roundtrip.dxf");
+    ASSERT_TRUE(KDocument::exportDxf(file, &document));
+    const DxfTest::Reading r = DxfTest::readFile(file);
+    ASSERT_TRUE(r.ok);
+    ASSERT_FALSE(r.failed);
+    ASSERT_EQ(r.entities.size(), originals.size());
+
+    // The import groups entities by layer name; pair them by kind and position.
+    QMap<int, int> layerOf; // exported layer -> imported layer
+    QList<KEntityHandle> remaining = r.entities;
+    for (const KEntityHandle &original : originals) {
+        SCOPED_TRACE(original->type());
+        QList<double> expected = original->params();
+        int expectedType = original->type();
+        if (expectedType == KEntity::Spline) {
+            expectedType = KEntity::Polyline;
+            expected.clear();
+            for (const QPointF &p : original->toPoints(0.01))
+                expected << p.x() << p.y() << 0.0;
+        } else if (expectedType == KEntity::Arc || expectedType == KEntity::Ellipse) {
+            // Clockwise curves come back counter-clockwise over the same points.
+            const int a = expectedType == KEntity::Arc ? 3 : 5;
+            if (expected[a] > expected[a + 1])
+                std::swap(expected[a], expected[a + 1]);
+        }
+        auto same = [&](const KEntityHandle &e) {
+            if (e->type() != expectedType)
+                return false;
+            QList<double> got = e->params();
+            if (expectedType == KEntity::Circle) {
+                got = got.mid(0, 3);
+                expected = expected.mid(0, 3);
+            }
+            if (got.size() != expected.size())
+                return false;
+            for (int i = 0; i < got.size(); ++i) {
+                if (std::abs(got[i] - expected[i]) > 1e-9)
+                    return false;
+            }
+            return true;
+        };
+        const auto it = std::find_if(remaining.begin(), remaining.end(), same);
+        ASSERT_NE(it, remaining.end()) << "no read-back entity matches";
+        const int imported = (*it)->layer();
+        if (layerOf.contains(original->layer()))
+            EXPECT_EQ(layerOf.value(original->layer()), imported);
+        layerOf.insert(original->layer(), imported);
+        remaining.erase(it);
+    }
+    // Distinct exported layers stay distinct: numbered by first use from 1.
+    QList<int> numbers = layerOf.values();
+    std::sort(numbers.begin(), numbers.end());
+    EXPECT_EQ(numbers, (QList<int>{1, 2, 3, 4, 5}));
 }
