@@ -279,8 +279,6 @@ TEST(DocumentFiles, FailedOpenKeepsTheDrawing)
 TEST(DocumentFiles, SecondOpenReplacesTheFirst)
 {
     KDocument document;
-    const QMap<QString, int> fixed{{"cut", 4}};
-    document.setFixedLayerNames(fixed);
     document.undoStack()->push(new QUndoCommand("edit"));
     QSignalSpy added(MsgEmitter::instance(), &MsgEmitter::notifyAddEntity);
     QSignalSpy erased(MsgEmitter::instance(), &MsgEmitter::notifyEraseEntity);
@@ -301,7 +299,6 @@ TEST(DocumentFiles, SecondOpenReplacesTheFirst)
         EXPECT_EQ(document.name(), file);
         EXPECT_EQ(added.count(), document.topLevelCount()) << "one signal per entity read";
         EXPECT_GT(document.topLevelCount(), 0);
-        EXPECT_EQ(document.fixedLayerNames(), fixed);
         EXPECT_EQ(document.undoStack()->count(), 1);
         EXPECT_EQ(document.undoStack()->text(0), "edit");
         if (file.endsWith("a.dxf")) {
@@ -313,6 +310,17 @@ TEST(DocumentFiles, SecondOpenReplacesTheFirst)
     }
     EXPECT_EQ(erased.count(), 0);
     EXPECT_EQ(stored(entitiesInOrder(document)), stored(readDrill(files[6])));
+
+    // A fixed map stays and is the only source of layer numbers.
+    const QMap<QString, int> fixed{{"c", 4}};
+    document.setFixedLayerNames(fixed);
+    ASSERT_TRUE(document.openFile(files[1]));
+    EXPECT_EQ(document.fixedLayerNames(), fixed);
+    EXPECT_TRUE(document.autoLayerNames().isEmpty());
+    QList<int> layers;
+    for (const KEntityHandle &e : entitiesInOrder(document))
+        layers.append(e->layer());
+    EXPECT_EQ(layers, (QList<int>{0, 4}));
 }
 
 TEST(DocumentFiles, JobHooksAroundOneCall)
