@@ -2,6 +2,7 @@
 
 #include "common/CLocaleFormat.h"
 #include "common/KWait.h"
+#include "motion/CardNumbers.h"
 #include "motion/MccBinding.h"
 
 #include <QDir>
@@ -26,18 +27,6 @@ bool validAxis(int axis)
     return axis >= 1 && axis <= 8;
 }
 
-// A count as the card takes it: truncated towards zero, held to the int range.
-int truncCounts(double v)
-{
-    if (!std::isfinite(v))
-        return 0;
-    if (v >= double(std::numeric_limits<int>::max()))
-        return std::numeric_limits<int>::max();
-    if (v <= double(std::numeric_limits<int>::min()))
-        return std::numeric_limits<int>::min();
-    return int(v);
-}
-
 int limitCounts(int scale, int limit)
 {
     const long long v = (long long)scale * limit;
@@ -53,16 +42,6 @@ double replyDouble(const char *reply)
 {
     const double v = parseDoubleC(reply);
     return std::isfinite(v) ? v : 0.0;
-}
-
-int replyInt(const char *reply)
-{
-    const long long v = std::strtoll(reply, nullptr, 10);
-    if (v > std::numeric_limits<int>::max())
-        return std::numeric_limits<int>::max();
-    if (v < std::numeric_limits<int>::min())
-        return std::numeric_limits<int>::min();
-    return int(v);
 }
 
 double units(double counts, double scale)

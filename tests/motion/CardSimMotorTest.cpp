@@ -167,3 +167,51 @@ TEST_F(CardSimMotors, MovesThroughTheDriverArrive)
     EXPECT_EQ(x, 3.5);
     EXPECT_EQ(y, 1.0);
 }
+
+TEST_F(CardSimMotors, StatusWordFollowsTheMotor)
+{
+    auto word = [&](int motor) { return reply(QStringLiteral("#%1MS").arg(motor)).toInt(); };
+    constexpr int upper = 1 << 0, lower = 1 << 1, closedLoop = 1 << 3, inPosition = 1 << 4, enabled = 1 << 5;
+    const int standing = closedLoop | inPosition | enabled;
+    EXPECT_EQ(word(1), standing);
+    EXPECT_EQ(word(12), standing);
+    EXPECT_EQ(reply(QStringLiteral("#13MS")), QByteArray("[ERR]"));
+
+    sim->setMotorTravel(1, -100, 100);
+    sim->setMotorPosition(1, 100);
+    EXPECT_EQ(word(1), standing | upper);
+    sim->setMotorPosition(1, -100);
+    EXPECT_EQ(word(1), standing | lower);
+    sim->setMotorPosition(1, 0);
+    EXPECT_EQ(word(1), standing);
+
+    // A kill opens the loop and disables; "#nJ/" and "#nJ/A" bring both back and stop.
+    const struct
+    {
+        const char *request;
+        int expected;
+    } sequence[] = {
+        {"#2k", inPosition},
+        {"#2J/", standing},
+        {"#2K", inPosition},
+        {"#2J/A", standing},
+    };
+    for (const auto &step : sequence) {
+        EXPECT_EQ(reply(QString::fromLatin1(step.request)), QByteArray("OK")) << step.request;
+        EXPECT_EQ(word(2), step.expected) << step.request;
+    }
+
+    // In position clears while it moves.
+    sim->setTimeScale(100.0);
+    EXPECT_EQ(reply(QStringLiteral("#3j=100000")), QByteArray("OK"));
+    EXPECT_EQ(word(3), closedLoop | enabled);
+    EXPECT_EQ(reply(QStringLiteral("#3J/A")), QByteArray("OK"));
+    EXPECT_EQ(word(3), standing);
+
+    // Alarms and the home switch come from the control API, added to the model's bits.
+    sim->setMotorStatusBits(4, 1 << 8 | 1 << 12, true);
+    EXPECT_EQ(word(4), standing | 1 << 8 | 1 << 12);
+    sim->setMotorStatusBits(4, 1 << 8, false);
+    EXPECT_EQ(word(4), standing | 1 << 12);
+    EXPECT_EQ(sim->motorStatus(4), standing | 1 << 12);
+}

@@ -337,12 +337,30 @@ CardSimReply CardSimEngine::motorRequest(const QByteArray &request, bool *handle
         moveMotor(n, up ? qInf() : -qInf());
         return CardSimReply::text(okReply());
     }
-    if (verb == QLatin1String("j/") || verb == QLatin1String("k")) {
+    if (verb == QLatin1String("j/") || verb == QLatin1String("j/a") || verb == QLatin1String("k")) {
         motor.moving = false;
         motor.target = motor.position;
+        motor.enabled = verb != QLatin1String("k");
         return CardSimReply::text(okReply());
     }
+    if (rest == QLatin1String("MS"))
+        return CardSimReply::text(QByteArray::number(statusWord(n)));
     return CardSimReply::text("[ERR]");
+}
+
+int CardSimEngine::statusWord(int n) const
+{
+    const Motor &motor = m_motors[n];
+    int word = motor.statusBits;
+    if (motor.hasTravel && motor.position >= motor.travelMax)
+        word |= 1 << 0;
+    if (motor.hasTravel && motor.position <= motor.travelMin)
+        word |= 1 << 1;
+    if (motor.enabled)
+        word |= 1 << 3 | 1 << 5;
+    if (!motor.moving)
+        word |= 1 << 4;
+    return word;
 }
 
 void CardSimEngine::advanceMotors() const
@@ -756,4 +774,24 @@ QByteArray CardSimEngine::motorAxis(int motor) const
         return QByteArray();
     QMutexLocker lock(&m_mutex);
     return m_motors[motor].axis;
+}
+
+int CardSimEngine::motorStatus(int motor) const
+{
+    if (motor < 1 || motor > motorCount)
+        return 0;
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return statusWord(motor);
+}
+
+void CardSimEngine::setMotorStatusBits(int motor, int mask, bool on)
+{
+    if (motor < 1 || motor > motorCount)
+        return;
+    QMutexLocker lock(&m_mutex);
+    if (on)
+        m_motors[motor].statusBits |= mask;
+    else
+        m_motors[motor].statusBits &= ~mask;
 }

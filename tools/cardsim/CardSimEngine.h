@@ -156,6 +156,12 @@ public:
     bool isMotorMoving(int motor) const;
     double motorCountsPerUnit(int motor) const; // signed; 0 when undefined
     QByteArray motorAxis(int motor) const;      // the definition's axis letter; empty when undefined
+    // The status word of "#nMS": bit 0 at the upper end of the travel range,
+    // bit 1 at the lower end, bit 3 closed loop and bit 5 enabled (cleared by a
+    // kill, set again by "#nJ/"), bit 4 in position (clear while it moves);
+    // bits set here are added to those (alarms, home switch, any other).
+    int motorStatus(int motor) const;
+    void setMotorStatusBits(int motor, int mask, bool on);
 
     // Used by the connections (engine thread).
     struct Planned
@@ -192,7 +198,10 @@ private:
         bool hasTravel = false;
         double travelMin = 0.0;
         double travelMax = 0.0;
+        bool enabled = true; // closed loop and amplifier on
+        int statusBits = 0;  // set through setMotorStatusBits
     };
+    int statusWord(int motor) const; // state lock held, motors advanced
     // State lock held: brings every moving motor to the present.
     void advanceMotors() const;
     void moveMotor(int motor, double target);
