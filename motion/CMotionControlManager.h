@@ -1,44 +1,163 @@
 #pragma once
 
-// The process-wide motion-control service. It owns the program's card object
-// (an MCC_TEST_BASIC behind HIMCCBase), which callers everywhere use directly.
+#include "motion/TTestMccPara.h"
 
+#include <QList>
 #include <QMutex>
-#include <QObject>
+#include <QPointF>
 #include <QString>
+#include <QThread>
+#include <QWaitCondition>
+#include <atomic>
+#include <memory>
 
 class HIMCCBase;
+class MCC_TEST_BASIC;
 
-class CMotionControlManager : public QObject
+// The process-wide motion-control service (QML "motionControlManager"). It owns
+// the program's card object, which callers everywhere use directly, sets the
+// card up at start-up, and its thread polls the card's IO words, the platform
+// position and the motors' status words every 50 ms, publishing each as a
+// property that signals only when it changes.
+class CMotionControlManager : public QThread
 {
     Q_OBJECT
-    // Reply to the last raw command of getMccResponse.
+    Q_PROPERTY(int inputState READ inputState WRITE setInputState NOTIFY inputStateChanged)
+    Q_PROPERTY(int outputState READ outputState WRITE setOutputState NOTIFY outputStateChanged)
+    Q_PROPERTY(int exInputState READ exInputState WRITE setExInputState NOTIFY exInputStateChanged)
+    Q_PROPERTY(int exOutputState READ exOutputState WRITE setExOutputState NOTIFY exOutputStateChanged)
+    Q_PROPERTY(double currentX READ currentX WRITE setCurrentX NOTIFY currentXChanged)
+    Q_PROPERTY(double currentY READ currentY WRITE setCurrentY NOTIFY currentYChanged)
+    Q_PROPERTY(double currentZ READ currentZ WRITE setCurrentZ NOTIFY currentZChanged)
+    Q_PROPERTY(double currentW READ currentW WRITE setCurrentW NOTIFY currentWChanged)
+    Q_PROPERTY(double currentZ2 READ currentZ2 WRITE setCurrentZ2 NOTIFY currentZ2Changed)
+    Q_PROPERTY(QList<int> motorState READ motorState WRITE setMotorState NOTIFY motorStateChanged)
+    Q_PROPERTY(int curPlatNo READ curPlatNo WRITE setCurPlatNo NOTIFY curPlatNoChanged)
+    Q_PROPERTY(QString strReturnHome READ strReturnHome WRITE setStrReturnHome NOTIFY strReturnHomeChanged)
     Q_PROPERTY(QString strCmd READ strCmd WRITE setStrCmd NOTIFY strCmdChanged)
 
 public:
+    static constexpr int axisCount = 8;
+    static constexpr int pollIntervalMs = 50;
+
     explicit CMotionControlManager(QObject *parent = nullptr);
+    // Ends the status poll first (see stopPoll).
     ~CMotionControlManager() override;
     static CMotionControlManager *instance();
 
-    // The card object; null until start-up created it.
+    // The card object: the manager's own driver unless another was put in
+    // place (not owned then). Never null.
     HIMCCBase *card() const { return m_card; }
-    // Puts the card object in place (start-up; tests put theirs). Not owned
-    // when given this way; the card object is never deleted while in use.
-    void setCard(HIMCCBase *card) { m_card = card; }
+    void setCard(HIMCCBase *card);
 
+    // The record the card is set up with: platform mode, the eight scales and
+    // the soft limits of X..W from the motor settings, the card link from the
+    // program's settings.
+    static TTestMccPara cardRecord();
+
+    // Asks the status poll to end and waits for it (a few seconds at most);
+    // true when it is not running afterwards. The program's shutdown calls it
+    // after close(), before the instance goes.
+    bool stopPoll();
+    // One cycle of the status poll without the pause; the thread repeats it.
+    void pollCycle();
+
+    int inputState() const { return m_inputState; }
+    void setInputState(int value);
+    int outputState() const { return m_outputState; }
+    void setOutputState(int value);
+    int exInputState() const { return m_exInputState; }
+    void setExInputState(int value);
+    int exOutputState() const { return m_exOutputState; }
+    void setExOutputState(int value);
+    double currentX() const { return m_currentX; }
+    void setCurrentX(double value);
+    double currentY() const { return m_currentY; }
+    void setCurrentY(double value);
+    double currentZ() const { return m_currentZ; }
+    void setCurrentZ(double value);
+    double currentW() const { return m_currentW; }
+    void setCurrentW(double value);
+    double currentZ2() const { return m_currentZ2; }
+    void setCurrentZ2(double value);
+    QList<int> motorState() const;
+    void setMotorState(const QList<int> &value);
+    int curPlatNo() const { return m_curPlatNo; }
+    void setCurPlatNo(int value);
+    QString strReturnHome() const;
+    void setStrReturnHome(const QString &value);
     QString strCmd() const;
     void setStrCmd(const QString &value);
 
+    // Start-up on the GUI thread: sets the card up, switches the motors to
+    // their manual speeds and starts the status poll.
+    Q_INVOKABLE void init();
+    // Shutdown: kills the eight motors and closes the card. The poll goes on
+    // (its exchanges then fail quietly) until stopPoll.
+    Q_INVOKABLE void close();
+    // Speed variables of the eight motors: 1 limit-seek, 2 processing, 3 manual.
+    Q_INVOKABLE void applyMotorPara(int kind);
+    // The firmware version after "MCC:" in the card's "ver" reply, asked until
+    // one exchange succeeds; 0 while unknown or when the reply has none.
+    Q_INVOKABLE int getCardVersion();
+    // Whether a motor of the platform mode stands on a travel end; code gets
+    // the first such axis (1 X, 2 Y, 3 Z, 4 W, 5 X2, 6 Y2, 7 Z2) and is
+    // untouched when none is.
+    bool checkAxisLimit(int &code);
+
 public slots:
-    // One raw command through the card object; the command and the reply are
-    // logged, the reply kept in strCmd.
-    void getMccResponse(const QString &cmd);
+    void onFinishReturnHome();
 
 signals:
+    void inputStateChanged();
+    void outputStateChanged();
+    void exInputStateChanged();
+    void exOutputStateChanged();
+    void currentXChanged();
+    void currentYChanged();
+    void currentZChanged();
+    void currentWChanged();
+    void currentZ2Changed();
+    void motorStateChanged();
+    void curPlatNoChanged();
+    void strReturnHomeChanged();
     void strCmdChanged();
+    void notifyCutterPosition(QPointF value);
+    void finishReturnHome();
+
+protected:
+    void run() override;
 
 private:
+    int readWord(const char *command, int area);
+
+    std::unique_ptr<MCC_TEST_BASIC> m_ownCard;
     HIMCCBase *m_card = nullptr;
+
+    std::atomic<int> m_inputState{0};
+    std::atomic<int> m_outputState{0};
+    std::atomic<int> m_exInputState{0};
+    std::atomic<int> m_exOutputState{0};
+    std::atomic<double> m_currentX{0.0};
+    std::atomic<double> m_currentY{0.0};
+    std::atomic<double> m_currentZ{0.0};
+    std::atomic<double> m_currentW{0.0};
+    std::atomic<double> m_currentZ2{0.0};
+    std::atomic<int> m_curPlatNo{0};
+    mutable QMutex m_motorStateMutex;
+    QList<int> m_motorState;
+    mutable QMutex m_strReturnHomeMutex;
+    QString m_strReturnHome;
     mutable QMutex m_strCmdMutex;
     QString m_strCmd;
+
+    QPointF m_lastPoint; // the platform position last announced
+
+    QMutex m_versionMutex;
+    int m_cardVersion = 0;
+    bool m_versionRead = false;
+
+    QMutex m_stopMutex;
+    QWaitCondition m_stopCondition;
+    bool m_stopRequest = false;
 };

@@ -2,6 +2,8 @@
 
 // Numbers between the program and the card's texts.
 
+#include <QString>
+
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -29,4 +31,25 @@ inline int replyInt(const char *reply)
     if (v < std::numeric_limits<int>::min())
         return std::numeric_limits<int>::min();
     return int(v);
+}
+
+// Whether a stored setting may go into a command as a number: the whole text
+// is an optional sign, digits and at most one decimal point.
+inline bool isDecimalText(const QString &text)
+{
+    int i = 0;
+    if (i < text.size() && (text.at(i) == QLatin1Char('+') || text.at(i) == QLatin1Char('-')))
+        ++i;
+    bool digits = false;
+    bool point = false;
+    for (; i < text.size(); ++i) {
+        const QChar c = text.at(i);
+        if (c >= QLatin1Char('0') && c <= QLatin1Char('9'))
+            digits = true;
+        else if (c == QLatin1Char('.') && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits;
 }
