@@ -1,6 +1,7 @@
 #include "motion/CMotionControlManager.h"
 
 #include "app/KMessageBox.h"
+#include "common/CLocaleFormat.h"
 #include "common/KWait.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/MotorSettingParameter.h"
@@ -8,10 +9,15 @@
 #include "motion/KMotionManager.h"
 #include "motion/MCC_TEST_BASIC.h"
 #include "motion/TAxisType.h"
+#include "process/KCutter.h"
+#include "vision/KVisionView.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMutexLocker>
+#include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace {
@@ -31,6 +37,26 @@ void stopPollAtExit()
 {
     CMotionControlManager::instance()->stopPoll();
 }
+
+// The word operations' locks, process-wide: input reads with the input
+// functions, output writes with the output functions, one each for the rest.
+QMutex gpInLock;
+QMutex gpOutWriteLock;
+QMutex gpOutReadLock;
+QMutex exInLock;
+QMutex exOutReadLock;
+QMutex exOutWriteLock;
+
+quint32 bitOf(uint nBitIndex)
+{
+    return quint32(1) << (nBitIndex % 32);
+}
+
+// Polls of the synchronous moves.
+constexpr int syncPollMs = 50;
+constexpr int syncXYPollMs = 200;
+constexpr int syncFreePollMs = 20;
+constexpr int leftClickWaitMs = 10000;
 
 } // namespace
 
@@ -60,7 +86,11 @@ void CMotionControlManager::setCard(HIMCCBase *card)
 
 TTestMccPara CMotionControlManager::cardRecord()
 {
-    MotorSettingParameter *motor = MotorSettingParameter::instance();
+    return cardRecord(MotorSettingParameter::instance());
+}
+
+TTestMccPara CMotionControlManager::cardRecord(const MotorSettingParameter *motor)
+{
     TTestMccPara p;
     p.nType = 2;
     p.nPlatMode = CHardwareConfig::instance()->axisCtrlMode();
@@ -412,4 +442,356 @@ bool CMotionControlManager::checkAxisLimit(int &code)
 void CMotionControlManager::onFinishReturnHome()
 {
     KMessageBox::instance()->information(tr("回零完成"), 1200);
+}
+
+// --- positions and moves ----------------------------------------------------
+
+bool CMotionControlManager::readValue(const QString &command, int area, int *value)
+{
+    char reply[256];
+    std::memset(reply, 0, sizeof reply);
+    if (!m_card->GetResponse(reply, qMin(area, int(sizeof reply)), command))
+        return false;
+    *value = replyInt(reply);
+    return true;
+}
+
+bool CMotionControlManager::readCounts(int motor, double *counts)
+{
+    char reply[256];
+    std::memset(reply, 0, sizeof reply);
+    if (!m_card->GetResponse(reply, 256, QString::fromLatin1(formatC("#%dp", motor).c_str())))
+        return false;
+    char *end = nullptr;
+    const double v = parseDoubleC(reply, &end);
+    if (end == reply || !std::isfinite(v))
+        return false;
+    *counts = v;
+    return true;
+}
+
+bool CMotionControlManager::getPosition(double *px, double *py, double *pz, double *pw)
+{
+    return onPlatformOne() ? m_card->GetPos(px, py, pz, pw) : m_card->GetPos2(px, py, pz, pw);
+}
+
+bool CMotionControlManager::getPositionAbs(double *px, double *py, double *pz, double *pw)
+{
+    const bool ok = getPosition(px, py, pz, pw);
+    double zx = 0.0, zy = 0.0;
+    getRelZero(zx, zy);
+    if (px)
+        *px += zx;
+    if (py)
+        *py += zy;
+    return ok;
+}
+
+int CMotionControlManager::getMotorNumFree(int nAxis)
+{
+    char reply[256];
+    std::memset(reply, 0, sizeof reply);
+    m_card->GetResponse(reply, 256, QString::fromLatin1(formatC("#%d->", nAxis).c_str()));
+    const char *gt = std::strchr(reply, '>');
+    return gt ? replyInt(gt + 1) : 0;
+}
+
+bool CMotionControlManager::getPositionFree(int nAxis, double *fPos)
+{
+    const int perUnit = getMotorNumFree(nAxis);
+    double counts = 0.0;
+    if (perUnit == 0 || !fPos || !readCounts(nAxis, &counts))
+        return false;
+    *fPos = counts / perUnit;
+    return true;
+}
+
+bool CMotionControlManager::moveTo(double fXPos, double fYPos)
+{
+    return onPlatformOne() ? m_card->MoveXY(fXPos, fYPos) : m_card->MoveXY2(fXPos, fYPos);
+}
+
+bool CMotionControlManager::moveToAbs(double fXPos, double fYPos)
+{
+    double zx = 0.0, zy = 0.0;
+    getRelZero(zx, zy);
+    return moveTo(fXPos - zx, fYPos - zy);
+}
+
+bool CMotionControlManager::moveToAxis(int nAxisType, double fPos)
+{
+    return m_card->MoveAxis(nAxisType, fPos);
+}
+
+bool CMotionControlManager::moveToStep(int nAxisType, double fStep)
+{
+    return m_card->MoveAxisRel(nAxisType, fStep);
+}
+
+void CMotionControlManager::moveToFree(int nAxis, double fPos)
+{
+    const int perUnit = getMotorNumFree(nAxis);
+    if (perUnit != 0 && std::isfinite(fPos))
+        m_card->SendCommand(QString::fromLatin1(formatC("#%dj=%.4f", nAxis, perUnit * fPos).c_str()));
+}
+
+void CMotionControlManager::moveStepFree(int nAxis, double fStep)
+{
+    const int perUnit = getMotorNumFree(nAxis);
+    if (perUnit != 0 && std::isfinite(fStep))
+        m_card->SendCommand(QString::fromLatin1(formatC("#%dj:%.4f", nAxis, perUnit * fStep).c_str()));
+}
+
+void CMotionControlManager::moveTolimitPos(int axis, char ch)
+{
+    m_card->SendCommand(QString::fromLatin1(formatC("#%dj%c", axis, ch).c_str()));
+}
+
+bool CMotionControlManager::moveSync(bool *bexitSync, TAxisType nAxisType, double fPos, double fTol, int nTimeoutMs)
+{
+    m_card->MoveAxis(nAxisType, fPos);
+    double pos = 0.0;
+    if (!m_card->GetAxisPos(nAxisType, &pos))
+        return false;
+    int elapsed = 0;
+    for (;;) {
+        if (std::abs(fPos - pos) <= fTol)
+            return true;
+        if (bexitSync && *bexitSync)
+            return false;
+        elapsed += syncPollMs;
+        if (elapsed > nTimeoutMs)
+            return false;
+        KWait::sleep(syncPollMs);
+        if (!m_card->GetAxisPos(nAxisType, &pos))
+            return false;
+    }
+}
+
+bool CMotionControlManager::moveSyncXY(bool *bexitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs)
+{
+    moveTo(fPosX, fPosY);
+    // The count grows by 50 per 200 ms pause: the time-out is about four
+    // times nTimeoutMs of real time, which the callers' platforms rely on.
+    int elapsed = 0;
+    for (;;) {
+        double x = 0.0, y = 0.0;
+        if (!getPosition(&x, &y))
+            return false;
+        if (std::abs(fPosX - x) <= fTol && std::abs(fPosY - y) <= fTol)
+            return true;
+        if (bexitSync && *bexitSync)
+            return false;
+        elapsed += syncPollMs;
+        if (elapsed > nTimeoutMs)
+            return false;
+        KWait::sleep(syncXYPollMs);
+    }
+}
+
+bool CMotionControlManager::moveSyncXYFree(bool *bexitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs,
+                                           int nPlat)
+{
+    constexpr int freeX = 8;
+    const int axisY = nPlat == 1 ? AxisY : AxisY2;
+    moveToFree(freeX, fPosX);
+    m_card->MoveAxis(axisY, fPosY);
+    QElapsedTimer started;
+    started.start();
+    for (;;) {
+        double y = 0.0;
+        m_card->GetAxisPos(axisY, &y);
+        double x = 0.0;
+        const int perUnit = getMotorNumFree(freeX);
+        double counts = 0.0;
+        const bool haveX = perUnit != 0 && readCounts(freeX, &counts);
+        if (haveX)
+            x = counts / perUnit;
+        if (haveX && std::abs(fPosX - x) <= fTol && std::abs(fPosY - y) <= fTol)
+            return true;
+        if (bexitSync && *bexitSync)
+            return false;
+        if (started.elapsed() > KWait::scaled(nTimeoutMs))
+            return false;
+        KWait::sleep(syncFreePollMs);
+    }
+}
+
+void CMotionControlManager::onLeftClickedMoveTo(double fXPos, double fYPos)
+{
+    KVisionView *view = KVisionView::instance();
+    if (view->refreshIndex() != 0)
+        view->setRefreshIndex(0);
+    const int axisX = CHardwareConfig::instance()->haveCCDAxis() ? AxisW2 : AxisX;
+    const int axisY = KCutter::instance()->getCurPlatNo() == 2 ? AxisW : AxisY;
+    m_card->MoveAxisRel(axisX, fXPos);
+    m_card->MoveAxisRel(axisY, fYPos);
+    QElapsedTimer waited;
+    waited.start();
+    while (!(isPlacePos(axisX) && isPlacePos(axisY)) && waited.elapsed() < KWait::scaled(leftClickWaitMs))
+        KWait::sleep(syncPollMs);
+    qInfo().noquote() << tr("左击移动");
+    view->setRefreshIndex(1);
+}
+
+// --- axis states ------------------------------------------------------------
+
+bool CMotionControlManager::isAxisLimit(int nAxis)
+{
+    int word = 0;
+    return readValue(QString::fromLatin1(formatC("#%dMS", nAxis).c_str()), 256, &word) && (word & 0x3) != 0;
+}
+
+bool CMotionControlManager::isAxisHome(int nAxis)
+{
+    int bits = 0;
+    return readValue(QString::fromLatin1(formatC("M%d13", nAxis).c_str()), 256, &bits) && (bits & 0x3) != 0;
+}
+
+bool CMotionControlManager::isPlacePos(int nAxis)
+{
+    int value = 0;
+    return readValue(QString::fromLatin1(formatC("M%d05", nAxis).c_str()), 256, &value) && value != 0;
+}
+
+// --- relative zero ----------------------------------------------------------
+
+void CMotionControlManager::setRelZero()
+{
+    double x = 0.0, y = 0.0;
+    if (onPlatformOne())
+        m_card->SetZeroHere(&x, &y);
+    else
+        m_card->SetZeroHere2(&x, &y);
+}
+
+void CMotionControlManager::setRelZeroByCoord(double fRelZeroX, double fRelZeroY)
+{
+    if (onPlatformOne())
+        m_card->SetZero(fRelZeroX, fRelZeroY);
+    else
+        m_card->SetZero2(fRelZeroX, fRelZeroY);
+}
+
+void CMotionControlManager::getRelZero(double &fRelZeroX, double &fRelZeroY)
+{
+    if (onPlatformOne())
+        m_card->GetZero(&fRelZeroX, &fRelZeroY);
+    else
+        m_card->GetZero2(&fRelZeroX, &fRelZeroY);
+}
+
+QPointF CMotionControlManager::getRelZero()
+{
+    double x = 0.0, y = 0.0;
+    getRelZero(x, y);
+    return QPointF(x, y);
+}
+
+void CMotionControlManager::getMccResponse(const QString &cmd)
+{
+    QString reply;
+    m_card->GetResponseText(cmd, reply);
+    qInfo().noquote() << tr("输入指令:") + cmd;
+    qInfo().noquote() << tr("指令反馈:") + reply;
+    setStrCmd(reply);
+}
+
+// --- IO words ---------------------------------------------------------------
+
+bool CMotionControlManager::readGPIOIn(uint nBitIndex)
+{
+    QMutexLocker lock(&gpInLock);
+    return quint32(readWord("M69", 100)) & bitOf(nBitIndex);
+}
+
+bool CMotionControlManager::readGPIOOut(uint nBitIndex)
+{
+    QMutexLocker lock(&gpOutReadLock);
+    return quint32(readWord("M39", 100)) & bitOf(nBitIndex);
+}
+
+// Caller holds gpOutWriteLock. A word that cannot be read is not written:
+// writing the bit into 0 would switch every other output off.
+void CMotionControlManager::changeOutputBit(uint nBitIndex, bool bOn)
+{
+    int word = 0;
+    if (!readValue(QStringLiteral("M39"), 50, &word))
+        return;
+    const quint32 changed = bOn ? quint32(word) | bitOf(nBitIndex) : quint32(word) & ~bitOf(nBitIndex);
+    m_card->SendCommand(QStringLiteral("M39=") + QString::number(qint32(changed)));
+}
+
+void CMotionControlManager::writeGPIOut(uint nBitIndex, bool bOn)
+{
+    QMutexLocker lock(&gpOutWriteLock);
+    changeOutputBit(nBitIndex, bOn);
+}
+
+bool CMotionControlManager::readEXIOIn(uint nBitIndex)
+{
+    QMutexLocker lock(&exInLock);
+    return quint32(readWord("*L32EXRIN1", 100)) & bitOf(nBitIndex);
+}
+
+bool CMotionControlManager::readEXIOOut(uint nBitIndex)
+{
+    QMutexLocker lock(&exOutReadLock);
+    return quint32(readWord("*L32EXOUT1", 100)) & bitOf(nBitIndex);
+}
+
+void CMotionControlManager::writeEXIOut(uint nBitIndex, bool bOn)
+{
+    QMutexLocker lock(&exOutWriteLock);
+    int word = 0;
+    if (!readValue(QStringLiteral("*L32EXOUT1"), 100, &word))
+        return;
+    // The whole 32-bit word: the other outputs keep their states.
+    const quint32 changed = bOn ? quint32(word) | bitOf(nBitIndex) : quint32(word) & ~bitOf(nBitIndex);
+    m_card->SendCommand(QStringLiteral("*L32EXOUT1=") + QString::number(qint32(changed)));
+}
+
+// --- IO by configured function ----------------------------------------------
+
+int CMotionControlManager::getInputIoIndex(int index)
+{
+    const QList<int> ports = CHardwareConfig::instance()->gpioInput();
+    for (int p = 0; p <= 30 && p < ports.size(); ++p)
+        if (ports.at(p) == index)
+            return p;
+    return -1;
+}
+
+int CMotionControlManager::getOutputIoIndex(int index)
+{
+    const QList<int> ports = CHardwareConfig::instance()->gpioOutput();
+    for (int p = 0; p <= 20 && p < ports.size(); ++p)
+        if (ports.at(p) == index)
+            return p;
+    return -1;
+}
+
+void CMotionControlManager::getGpioInCustom(int nIndexFuction, bool &bStatus, bool &bValid)
+{
+    bStatus = false;
+    if (nIndexFuction < 0) {
+        bValid = false;
+        return;
+    }
+    bValid = true;
+    QMutexLocker lock(&gpInLock);
+    const bool bit = quint32(readWord("M69", 100)) & bitOf(uint(nIndexFuction));
+    // A port that no function holds counts as active high.
+    const int position = getInputIoIndex(nIndexFuction);
+    const QList<int> levels = CHardwareConfig::instance()->gpioInputlevel();
+    const int level = position >= 0 && position < levels.size() ? levels.at(position) : 1;
+    bStatus = level == 0 ? !bit : bit;
+}
+
+void CMotionControlManager::setGpioOutCustom(int nIndexFuction, bool bOn)
+{
+    if (nIndexFuction < 0)
+        return;
+    QMutexLocker lock(&gpOutWriteLock);
+    changeOutputBit(uint(nIndexFuction), bOn);
 }

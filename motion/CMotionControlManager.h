@@ -1,5 +1,6 @@
 #pragma once
 
+#include "motion/TAxisType.h"
 #include "motion/TTestMccPara.h"
 
 #include <QList>
@@ -13,6 +14,7 @@
 
 class HIMCCBase;
 class MCC_TEST_BASIC;
+class MotorSettingParameter;
 
 // The process-wide motion-control service (QML "motionControlManager"). It owns
 // the program's card object, which callers everywhere use directly, sets the
@@ -54,6 +56,7 @@ public:
     // the soft limits of X..W from the motor settings, the card link from the
     // program's settings.
     static TTestMccPara cardRecord();
+    static TTestMccPara cardRecord(const MotorSettingParameter *motor);
 
     // Asks the status poll to end and waits for it (a few seconds at most);
     // true when it is not running afterwards. The program's shutdown calls it
@@ -105,8 +108,57 @@ public:
     // untouched when none is.
     bool checkAxisLimit(int &code);
 
+    // Positions of the current platform in work coordinates; each output is
+    // written where given. Its read's result.
+    bool getPosition(double *px, double *py = nullptr, double *pz = nullptr, double *pw = nullptr);
+    // The same with the platform's relative zero added to x and y.
+    bool getPositionAbs(double *px, double *py = nullptr, double *pz = nullptr, double *pw = nullptr);
+    // Motor nAxis in the units of the card's own axis definition; false (and
+    // fPos untouched) when the motor has none or the read failed.
+    bool getPositionFree(int nAxis, double *fPos);
+    // The synchronous moves: true once within fTol of the target; false on
+    // the caller's stop flag, a failed read or the time-out.
+    bool moveSync(bool *bexitSync, TAxisType nAxisType, double fPos, double fTol = 0.02, int nTimeoutMs = 10000);
+    bool moveSyncXY(bool *bexitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs);
+    bool moveSyncXYFree(bool *bexitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs, int nPlat = 1);
+    void getRelZero(double &fRelZeroX, double &fRelZeroY);
+    // Whether the input function wired to port nIndexFuction is active, by its
+    // configured level; bValid false for an unwired function (-1).
+    void getGpioInCustom(int nIndexFuction, bool &bStatus, bool &bValid);
+
 public slots:
     void onFinishReturnHome();
+
+    int getMotorNumFree(int nAxis);
+    bool moveTo(double fXPos, double fYPos);
+    bool moveToAbs(double fXPos, double fYPos);
+    bool moveToAxis(int nAxisType, double fPos);
+    bool moveToStep(int nAxisType, double fStep);
+    void moveToFree(int nAxis, double fPos);
+    void moveStepFree(int nAxis, double fStep);
+    void moveTolimitPos(int axis, char ch);
+    void onLeftClickedMoveTo(double fXPos, double fYPos);
+
+    bool isAxisLimit(int nAxis);
+    bool isAxisHome(int nAxis);
+    bool isPlacePos(int nAxis);
+
+    void setRelZero();
+    void setRelZeroByCoord(double fRelZeroX, double fRelZeroY);
+    QPointF getRelZero();
+
+    void getMccResponse(const QString &cmd);
+
+    bool readGPIOIn(uint nBitIndex);
+    bool readGPIOOut(uint nBitIndex);
+    void writeGPIOut(uint nBitIndex, bool bOn);
+    bool readEXIOIn(uint nBitIndex);
+    bool readEXIOOut(uint nBitIndex);
+    void writeEXIOut(uint nBitIndex, bool bOn);
+
+    int getInputIoIndex(int index);
+    int getOutputIoIndex(int index);
+    void setGpioOutCustom(int nIndexFuction, bool bOn);
 
 signals:
     void inputStateChanged();
@@ -130,6 +182,11 @@ protected:
 
 private:
     int readWord(const char *command, int area);
+    // The reply of an exchange as an integer; false when the exchange failed.
+    bool readValue(const QString &command, int area, int *value);
+    bool readCounts(int motor, double *counts);
+    bool onPlatformOne() const { return curPlatNo() == 1; }
+    void changeOutputBit(uint nBitIndex, bool bOn);
 
     std::unique_ptr<MCC_TEST_BASIC> m_ownCard;
     HIMCCBase *m_card = nullptr;

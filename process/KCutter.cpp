@@ -2,9 +2,13 @@
 
 #include "common/CLocaleFormat.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/CameraSettingParameter.h"
+#include "machineparams/GalvoSettingParameter.h"
+#include "machineparams/PlatformSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 
+#include <QDebug>
 #include <QString>
 #include <cmath>
 
@@ -31,4 +35,20 @@ void KCutter::setAnalogPower(double percent, bool)
         return;
     for (int channel : {3, 4})
         card->SendCommand(QString::fromStdString(formatC("#%dD%.4f", channel, volts)));
+}
+
+void KCutter::switchPlatform(int nPlatNo, bool bShow)
+{
+    const int platform = nPlatNo == 2 ? 2 : 1;
+    m_curPlatNo = platform;
+    const int mode = CHardwareConfig::instance()->axisCtrlMode();
+    GalvoSettingParameter::instance()->setScannerNo(mode == 2 || mode == 4 ? platform : 1);
+    CameraSettingParameter::instance()->setCurPlatNo(platform);
+    PlatformSettingParameter *plat = PlatformSettingParameter::instance();
+    plat->setCurPlatNo(platform);
+    CMotionControlManager::instance()->setCurPlatNo(platform);
+    plat->setUpdateProceArange(false);
+    if (bShow)
+        qInfo().noquote() << QStringLiteral("切换到平台%1").arg(nPlatNo);
+    emit switchPlat(nPlatNo);
 }

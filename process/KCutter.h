@@ -1,10 +1,11 @@
 #pragma once
 
 // The cutter: the process thread that runs one job, and the small machine
-// service the rest of the program shares (analog laser power, the laser power
-// and frequency requests of every worker).
+// service the rest of the program shares (the platform it works on, analog
+// laser power, the laser power and frequency requests of every worker).
 
 #include <QThread>
+#include <atomic>
 
 class KCutter : public QThread
 {
@@ -21,8 +22,19 @@ public:
     // ("#3D<v>", "#4D<v>"). The second argument is ignored.
     void setAnalogPower(double percent, bool flag = false);
 
+    // The platform (1 or 2) the cutter works on; no card exchange.
+    Q_INVOKABLE int getCurPlatNo() const { return m_curPlatNo.load(); }
+    // Makes platform nPlatNo current (any value but 2 counts as 1) in the
+    // cutter, the galvo, camera and platform settings and the motion-control
+    // manager, and has the platform settings recompute the processing range.
+    Q_INVOKABLE void switchPlatform(int nPlatNo, bool bShow);
+
 signals:
     // Asks for a power (percent) and frequency (Hz) change of laser source
     // laserNo (0 or 1); emitted by the runs and by other subsystems' workers.
     void setPowerFreq(double fPower, int nFreq, int laserNo);
+    void switchPlat(int nPlatNo);
+
+private:
+    std::atomic<int> m_curPlatNo{1};
 };

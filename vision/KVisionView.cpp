@@ -25,3 +25,10 @@ void KVisionView::setPixelsPerMM(double value)
         return;
     emit pixelsPerMMChanged();
 }
+
+void KVisionView::setRefreshIndex(int value)
+{
+    if (m_refreshIndex.exchange(value) == value)
+        return;
+    emit refreshIndexChanged();
+}

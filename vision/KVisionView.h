@@ -11,6 +11,7 @@ class KVisionView : public QQuickPaintedItem
 {
     Q_OBJECT
     Q_PROPERTY(double pixelsPerMM READ pixelsPerMM WRITE setPixelsPerMM NOTIFY pixelsPerMMChanged)
+    Q_PROPERTY(int refreshIndex READ refreshIndex WRITE setRefreshIndex NOTIFY refreshIndexChanged)
 
 public:
     explicit KVisionView(QQuickItem *parent = nullptr);
@@ -23,10 +24,15 @@ public:
     // Image scale, pixels per millimetre.
     double pixelsPerMM() const { return m_pixelsPerMM.load(); }
     void setPixelsPerMM(double value);
+    // Live-image mode: 0 grab only (the stage moves), 1 grab and recognise.
+    int refreshIndex() const { return m_refreshIndex.load(); }
+    void setRefreshIndex(int value);
 
 signals:
     void pixelsPerMMChanged();
+    void refreshIndexChanged();
 
 private:
     std::atomic<double> m_pixelsPerMM{200.0};
+    std::atomic<int> m_refreshIndex{1};
 };

@@ -215,3 +215,29 @@ TEST_F(CardSimMotors, StatusWordFollowsTheMotor)
     EXPECT_EQ(word(4), standing | 1 << 12);
     EXPECT_EQ(sim->motorStatus(4), standing | 1 << 12);
 }
+
+TEST_F(CardSimMotors, DefinitionQueryInPositionAndHomeBits)
+{
+    EXPECT_EQ(reply(QStringLiteral("#1->")), QByteArray("#1->1000J"));
+    EXPECT_EQ(reply(QStringLiteral("#9->")), QByteArray("#9->0J"));
+    EXPECT_EQ(reply(QStringLiteral("#12->500.5W2")), QByteArray("OK"));
+    EXPECT_EQ(reply(QStringLiteral("#12->")), QByteArray("#12->500.5J"));
+    EXPECT_EQ(reply(QStringLiteral("#13->")), QByteArray("[ERR]"));
+
+    // "M<n>05" and "M<n>13" follow the motor, whatever the stored variables say.
+    EXPECT_EQ(reply(QStringLiteral("M105=0")), QByteArray("OK"));
+    EXPECT_EQ(reply(QStringLiteral("M213=7")), QByteArray("OK"));
+    EXPECT_EQ(reply(QStringLiteral("M105")), QByteArray("1"));
+    EXPECT_EQ(reply(QStringLiteral("M213")), QByteArray("0"));
+    sim->setMotorHomeBits(2, 1);
+    EXPECT_EQ(reply(QStringLiteral("M213")), QByteArray("1"));
+    EXPECT_EQ(sim->motorHomeBits(2), 1);
+    sim->setTimeScale(100.0);
+    EXPECT_EQ(reply(QStringLiteral("#1j=100000")), QByteArray("OK"));
+    EXPECT_EQ(reply(QStringLiteral("M105")), QByteArray("0"));
+    sim->setMotorPosition(1, 0.0);
+    EXPECT_EQ(reply(QStringLiteral("M105")), QByteArray("1"));
+    // Other M variables stay stored ones.
+    EXPECT_EQ(reply(QStringLiteral("M1305=4")), QByteArray("OK"));
+    EXPECT_EQ(reply(QStringLiteral("M1305")), QByteArray("4"));
+}

@@ -345,6 +345,11 @@ CardSimReply CardSimEngine::motorRequest(const QByteArray &request, bool *handle
     }
     if (rest == QLatin1String("MS"))
         return CardSimReply::text(QByteArray::number(statusWord(n)));
+    if (rest == QLatin1String("->")) {
+        // The definition's counts per unit as it holds them.
+        const double c = motor.countsPerUnit;
+        return CardSimReply::text("#" + QByteArray::number(n) + "->" + QByteArray::number(c, 'g', 15) + "J");
+    }
     return CardSimReply::text("[ERR]");
 }
 
@@ -441,6 +446,13 @@ CardSimReply CardSimEngine::variable(const QByteArray &request, bool *handled)
             else
                 m_m.insert(n, v);
             return CardSimReply::text(okReply());
+        }
+        // The motors' in-position flag "M<n>05" and home bits "M<n>13".
+        const int motorNo = n / 100;
+        if (motorNo >= 1 && motorNo <= motorCount && (n % 100 == 5 || n % 100 == 13)) {
+            advanceMotors();
+            const Motor &motor = m_motors[motorNo];
+            return CardSimReply::text(QByteArray::number(n % 100 == 5 ? (motor.moving ? 0 : 1) : motor.homeBits));
         }
         if (n == gpOutputWordVariable)
             return CardSimReply::text(QByteArray::number(m_gpOut.value(1)));
@@ -783,6 +795,22 @@ int CardSimEngine::motorStatus(int motor) const
     QMutexLocker lock(&m_mutex);
     advanceMotors();
     return statusWord(motor);
+}
+
+int CardSimEngine::motorHomeBits(int motor) const
+{
+    if (motor < 1 || motor > motorCount)
+        return 0;
+    QMutexLocker lock(&m_mutex);
+    return m_motors[motor].homeBits;
+}
+
+void CardSimEngine::setMotorHomeBits(int motor, int bits)
+{
+    if (motor < 1 || motor > motorCount)
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_motors[motor].homeBits = bits;
 }
 
 void CardSimEngine::setMotorStatusBits(int motor, int mask, bool on)

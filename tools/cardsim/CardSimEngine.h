@@ -162,6 +162,9 @@ public:
     // bits set here are added to those (alarms, home switch, any other).
     int motorStatus(int motor) const;
     void setMotorStatusBits(int motor, int mask, bool on);
+    // The home bits "M<n>13" answers (bit 0: homed).
+    int motorHomeBits(int motor) const;
+    void setMotorHomeBits(int motor, int bits);
 
     // Used by the connections (engine thread).
     struct Planned
@@ -200,6 +203,7 @@ private:
         double travelMax = 0.0;
         bool enabled = true; // closed loop and amplifier on
         int statusBits = 0;  // set through setMotorStatusBits
+        int homeBits = 0;    // "M<n>13"
     };
     int statusWord(int motor) const; // state lock held, motors advanced
     // State lock held: brings every moving motor to the present.
