@@ -1,5 +1,9 @@
 #include "machineparams/GalvoSettingParameter.h"
 
+#include "common/CLocaleFormat.h"
+#include "motion/CMotionControlManager.h"
+#include "motion/HIMCCBase.h"
+
 #include "machineparams/CGalvoParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "common/ProgramFolder.h"
@@ -856,3 +860,27 @@ void GalvoSettingParameter::setRotateEnable(bool value)
     emit rotateEnableChanged();
 }
 // </generated>
+
+QString GalvoSettingParameter::correctionCommand(int head, bool withSwitches) const
+{
+    const bool second = head == 2;
+    const auto flag = [withSwitches](bool on) { return withSwitches && on ? 1 : 0; };
+    return QString::fromLatin1(
+        formatC("SGCP %d BSX%.3f BSY%.3f LF%.3f KNX%.3f KPX%.3f KNY%.3f KPY%.3f DNX%.3f DPX%.3f DNY%.3f DPY%.3f "
+                "TNX%.3f TPX%.3f TNY%.3f TPY%.3f SWT%d RVX%d RVY%d",
+                head, maxBlockWidth(), maxBlockHeight(), laserFocus(),
+                second ? galvoCaliKnx2() : galvoCaliKnx(), second ? galvoCaliKpx2() : galvoCaliKpx(),
+                second ? galvoCaliKny2() : galvoCaliKny(), second ? galvoCaliKpy2() : galvoCaliKpy(),
+                second ? galvoCaliDnx2() : galvoCaliDnx(), second ? galvoCaliDpx2() : galvoCaliDpx(),
+                second ? galvoCaliDny2() : galvoCaliDny(), second ? galvoCaliDpy2() : galvoCaliDpy(),
+                second ? galvoCaliTnx2() : galvoCaliTnx(), second ? galvoCaliTpx2() : galvoCaliTpx(),
+                second ? galvoCaliTny2() : galvoCaliTny(), second ? galvoCaliTpy2() : galvoCaliTpy(),
+                flag(second ? galvoCaliSwtXY2() : galvoCaliSwtXY()), flag(second ? galvoCaliRvx2() : galvoCaliRvx()),
+                flag(second ? galvoCaliRvy2() : galvoCaliRvy()))
+            .c_str());
+}
+
+void GalvoSettingParameter::sendCorrectionParameters(int head, bool withSwitches)
+{
+    CMotionControlManager::instance()->card()->SendCommand(correctionCommand(head, withSwitches));
+}

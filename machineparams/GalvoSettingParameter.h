@@ -101,6 +101,12 @@ public:
     void roundValues();
     // The three direction flags of each head from its matrix (head 1, then head 2).
     void updateDirectionFlags();
+    // The "SGCP" line of a head (1, or 2 for the second head's coefficients):
+    // block sizes, focal length and the twelve correction coefficients; the
+    // three direction flags only with withSwitches, else 0.
+    QString correctionCommand(int head, bool withSwitches) const;
+    // Sends correctionCommand through the motion-control manager's card object.
+    Q_INVOKABLE void sendCorrectionParameters(int head, bool withSwitches);
 
     // <generated accessors>
     int minJumpDelay() const;

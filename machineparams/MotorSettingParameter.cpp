@@ -1,7 +1,15 @@
 #include "machineparams/MotorSettingParameter.h"
 
+#include "app/KMessageBox.h"
+#include "app/TMessageBox.h"
 #include "machineparams/CMotorParaManager.h"
 #include "machineparams/ParamAccess.h"
+#include "machineparams/Preferences.h"
+#include "motion/CMotionControlManager.h"
+#include "motion/CardNumbers.h"
+#include "motion/HIMCCBase.h"
+
+#include <cmath>
 
 MotorSettingParameter::MotorSettingParameter(QObject *parent)
     : QObject(parent)
@@ -925,3 +933,55 @@ void MotorSettingParameter::setCtrlEnable(bool value)
     emit ctrlEnableChanged();
 }
 // </generated>
+
+void MotorSettingParameter::saveSetup()
+{
+    syncFromParaManager();
+    if (!Preferences::instance()->saveDeviceParameters()) {
+        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        return;
+    }
+    KMessageBox::instance()->information(tr("保存成功"), 1200);
+}
+
+void MotorSettingParameter::mccInit()
+{
+    syncFromParaManager();
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    card->InitAxes(CMotionControlManager::cardRecord(this));
+    static const char *const families[2][2] = {{"motorManualSpeed", "24="}, {"homeSpeed", "25="}};
+    static const char *const axes[8] = {"X", "Y", "Z", "W", "X2", "Y2", "Z2", "W2"};
+    for (const auto &family : families) {
+        for (int i = 0; i < 8; ++i) {
+            const QString text = property((QByteArray(family[0]) + axes[i]).constData()).toString();
+            if (isDecimalText(text))
+                card->SendCommand(QStringLiteral("I") + QString::number(i + 1) + QLatin1String(family[1]) + text);
+        }
+    }
+}
+
+bool MotorSettingParameter::hardwareCheck()
+{
+    if (CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("ver")))
+        return true;
+    TMessageBox::information(QString(), tr("MCC连接已断开!电机初始化参数写入失败！"));
+    return false;
+}
+
+void MotorSettingParameter::takeLimit(int axis, void (MotorSettingParameter::*set)(int))
+{
+    double pos = 0.0;
+    // A silent card or an undefined axis gives no position: the limit stays.
+    if (!CMotionControlManager::instance()->getPositionFree(axis, &pos) || !std::isfinite(pos))
+        return;
+    (this->*set)(truncCounts(pos));
+}
+
+void MotorSettingParameter::getSoftPosLimitX() { takeLimit(1, &MotorSettingParameter::setSoftPosLimitX); }
+void MotorSettingParameter::getSoftPosLimitY() { takeLimit(2, &MotorSettingParameter::setSoftPosLimitY); }
+void MotorSettingParameter::getSoftPosLimitZ() { takeLimit(3, &MotorSettingParameter::setSoftPosLimitZ); }
+void MotorSettingParameter::getSoftPosLimitW() { takeLimit(4, &MotorSettingParameter::setSoftPosLimitW); }
+void MotorSettingParameter::getSoftNegLimitX() { takeLimit(1, &MotorSettingParameter::setSoftNegLimitX); }
+void MotorSettingParameter::getSoftNegLimitY() { takeLimit(2, &MotorSettingParameter::setSoftNegLimitY); }
+void MotorSettingParameter::getSoftNegLimitZ() { takeLimit(3, &MotorSettingParameter::setSoftNegLimitZ); }
+void MotorSettingParameter::getSoftNegLimitW() { takeLimit(4, &MotorSettingParameter::setSoftNegLimitW); }

@@ -112,6 +112,25 @@ public:
     QJsonObject toJson();
     void roundValues();
 
+    // Takes over the manager's values and stores the device group: "保存成功"
+    // after every write that reached the store, "参数保存失败！" otherwise.
+    Q_INVOKABLE void saveSetup();
+    // Redefines the card's axes from these settings and sends the manual and
+    // homing speeds; a speed text that is no plain number is left out.
+    Q_INVOKABLE void mccInit();
+    // Whether the card answers "ver"; otherwise the operator is told.
+    Q_INVOKABLE bool hardwareCheck();
+    // A soft limit from the axis's current position, cut to whole millimetres;
+    // kept when the card gives no position.
+    Q_INVOKABLE void getSoftPosLimitX();
+    Q_INVOKABLE void getSoftPosLimitY();
+    Q_INVOKABLE void getSoftPosLimitZ();
+    Q_INVOKABLE void getSoftPosLimitW();
+    Q_INVOKABLE void getSoftNegLimitX();
+    Q_INVOKABLE void getSoftNegLimitY();
+    Q_INVOKABLE void getSoftNegLimitZ();
+    Q_INVOKABLE void getSoftNegLimitW();
+
     // <generated accessors>
     double measurePrecisionX() const;
     void setMeasurePrecisionX(double value);
@@ -369,6 +388,7 @@ signals:
     // </generated>
 
 private:
+    void takeLimit(int axis, void (MotorSettingParameter::*set)(int));
     // <generated members>
     std::atomic<double> m_measurePrecisionX{1000.0};
     std::atomic<double> m_measurePrecisionY{1000.0};

@@ -1,7 +1,17 @@
 #include "machineparams/PlatformSettingParameter.h"
 
+#include "app/KMessageBox.h"
+#include "common/CLocaleFormat.h"
+#include "editor/KDrawingView.h"
+#include "machineparams/CHardwareConfig.h"
 #include "machineparams/CPlatformParaManager.h"
+#include "machineparams/CameraSettingParameter.h"
 #include "machineparams/ParamAccess.h"
+#include "machineparams/Preferences.h"
+#include "motion/CMotionControlManager.h"
+#include "settings/KDeviceConfig.h"
+
+#include <QDebug>
 
 PlatformSettingParameter::PlatformSettingParameter(QObject *parent)
     : QObject(parent)
@@ -368,3 +378,93 @@ void PlatformSettingParameter::setGetAbsPosType(int value)
     emit getAbsPosTypeChanged();
 }
 // </generated>
+
+void PlatformSettingParameter::saveSetup()
+{
+    syncFromParaManager();
+    if (!Preferences::instance()->saveDeviceParameters())
+        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+    else
+        KMessageBox::instance()->information(tr("保存成功"), 1200);
+    setUpdateProceArange(true);
+    updateProcArange();
+}
+
+void PlatformSettingParameter::updateProcArange()
+{
+    double zx = 0.0, zy = 0.0;
+    CMotionControlManager::instance()->getRelZero(zx, zy);
+    const bool first = curPlatNo() == 1;
+    KDeviceConfig *config = KDeviceConfig::instance();
+    config->setCutRangeLeft((first ? cutRangeLeft() : cutRangeLeft2()) - zx);
+    config->setCutRangeRight((first ? cutRangeRight() : cutRangeRight2()) - zx);
+    config->setCutRangeBottom((first ? cutRangeBottom() : cutRangeBottom2()) - zy);
+    config->setCutRangeTop((first ? cutRangeTop() : cutRangeTop2()) - zy);
+    emit KDrawingView::instance()->notifyUpdate();
+    if (updateProceArange()) {
+        qInfo().noquote() << tr("修改加工范围");
+        setUpdateProceArange(false);
+    }
+}
+
+void PlatformSettingParameter::takePosition(void (PlatformSettingParameter::*setX)(double),
+                                            void (PlatformSettingParameter::*setY)(double),
+                                            void (PlatformSettingParameter::*setX2)(double),
+                                            void (PlatformSettingParameter::*setY2)(double))
+{
+    double x = 0.0, y = 0.0;
+    // A silent card reports no position: the pair keeps its values.
+    if (!CMotionControlManager::instance()->getPositionAbs(&x, &y))
+        return;
+    x = parseDoubleC(formatC("%.3f", x).c_str());
+    y = parseDoubleC(formatC("%.3f", y).c_str());
+    const bool first = curPlatNo() == 1;
+    if (getAbsPosType() != 0) {
+        const CameraSettingParameter *camera = CameraSettingParameter::instance();
+        const bool sharedOffset = CHardwareConfig::instance()->axisCtrlMode() == 1 && !camera->multiCCDLocation();
+        if (first || sharedOffset) {
+            x += camera->OBSC_X();
+            y += camera->OBSC_Y();
+        } else {
+            x += camera->OBSC_X2();
+            y += camera->OBSC_Y2();
+        }
+    }
+    (this->*(first ? setX : setX2))(x);
+    (this->*(first ? setY : setY2))(y);
+}
+
+void PlatformSettingParameter::getProcessRangeLeftTop()
+{
+    takePosition(&PlatformSettingParameter::setCutRangeLeft, &PlatformSettingParameter::setCutRangeTop,
+                 &PlatformSettingParameter::setCutRangeLeft2, &PlatformSettingParameter::setCutRangeTop2);
+}
+
+void PlatformSettingParameter::getProcessRangeRightBottom()
+{
+    takePosition(&PlatformSettingParameter::setCutRangeRight, &PlatformSettingParameter::setCutRangeBottom,
+                 &PlatformSettingParameter::setCutRangeRight2, &PlatformSettingParameter::setCutRangeBottom2);
+}
+
+void PlatformSettingParameter::getLocPosAbs()
+{
+    takePosition(&PlatformSettingParameter::setLocPosAbsX, &PlatformSettingParameter::setLocPosAbsY,
+                 &PlatformSettingParameter::setLocPosAbsX2, &PlatformSettingParameter::setLocPosAbsY2);
+}
+
+void PlatformSettingParameter::getLoadPosAbs()
+{
+    takePosition(&PlatformSettingParameter::setLoadPosAbsX, &PlatformSettingParameter::setLoadPosAbsY,
+                 &PlatformSettingParameter::setLoadPosAbsX2, &PlatformSettingParameter::setLoadPosAbsY2);
+}
+
+void PlatformSettingParameter::getFetchPosAbs()
+{
+    takePosition(&PlatformSettingParameter::setFetchPosAbsX, &PlatformSettingParameter::setFetchPosAbsY,
+                 &PlatformSettingParameter::setFetchPosAbsX2, &PlatformSettingParameter::setFetchPosAbsY2);
+}
+
+void PlatformSettingParameter::moveToAbs(double fXPos, double fYPos)
+{
+    CMotionControlManager::instance()->moveToAbs(fXPos, fYPos);
+}

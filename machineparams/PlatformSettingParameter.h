@@ -58,6 +58,22 @@ public:
     QJsonObject toJson();
     void roundValues();
 
+    // Takes over the manager's values, stores the device group ("保存成功",
+    // or "参数保存失败！" when the write failed), then updates the range with
+    // its log line.
+    Q_INVOKABLE void saveSetup();
+    // KDeviceConfig's cut range from the current platform's range less its
+    // relative zero; the canvas repaints.
+    Q_INVOKABLE void updateProcArange();
+    // A pair of the current platform from the machine position (plus the
+    // galvo-camera offset with getAbsPosType 1); kept when the card gives none.
+    Q_INVOKABLE void getProcessRangeLeftTop();
+    Q_INVOKABLE void getProcessRangeRightBottom();
+    Q_INVOKABLE void getLocPosAbs();
+    Q_INVOKABLE void getLoadPosAbs();
+    Q_INVOKABLE void getFetchPosAbs();
+    Q_INVOKABLE void moveToAbs(double fXPos, double fYPos);
+
     // <generated accessors>
     double cutRangeLeft() const;
     void setCutRangeLeft(double value);
@@ -153,6 +169,8 @@ signals:
     // </generated>
 
 private:
+    void takePosition(void (PlatformSettingParameter::*setX)(double), void (PlatformSettingParameter::*setY)(double),
+                      void (PlatformSettingParameter::*setX2)(double), void (PlatformSettingParameter::*setY2)(double));
     // <generated members>
     std::atomic<double> m_cutRangeLeft{0.0};
     std::atomic<double> m_cutRangeTop{500.0};

@@ -48,6 +48,7 @@ void KCutter::switchPlatform(int nPlatNo, bool bShow)
     plat->setCurPlatNo(platform);
     CMotionControlManager::instance()->setCurPlatNo(platform);
     plat->setUpdateProceArange(false);
+    plat->updateProcArange();
     if (bShow)
         qInfo().noquote() << QStringLiteral("切换到平台%1").arg(nPlatNo);
     emit switchPlat(nPlatNo);

@@ -77,6 +77,8 @@ Pane {
         globalParameter.saveSetup()
         capPara.isSave = false
         capPara.saveSetup()
+        if (motorParameter.hardwareCheck())
+            motorParameter.mccInit()
     }
 
     onVisibleChanged: preferences.hardwareConfigInit()

@@ -10,6 +10,7 @@
 #include "machineparams/CHardwareConfigManager.h"
 #include "machineparams/CapParaManager.h"
 #include "machineparams/JQFile.h"
+#include "machineparams/MotorSettingParameter.h"
 #include "machineparams/Preferences.h"
 
 #include "DialogTestSupport.h"
@@ -39,7 +40,8 @@ protected:
                 {"globalParameter", CGlobalParameter::instance()},
                 {"globalParaManager", CGlobalParaManager::instance()},
                 {"capPara", CapPara::instance()},
-                {"capParaManager", CapParaManager::instance()}});
+                {"capParaManager", CapParaManager::instance()},
+                {"motorParameter", MotorSettingParameter::instance()}});
         ASSERT_TRUE(dialog->ready()) << dialog->errors().toStdString();
     }
 
@@ -165,7 +167,7 @@ TEST_F(HardwareDialog, ShowingAndHidingReload)
 }
 
 // The save button: hardware save, status names, global and coil saves without
-// their boxes, in this order.
+// their boxes, in this order, then the card check.
 TEST_F(HardwareDialog, SaveChain)
 {
     QStringList order;
@@ -186,8 +188,11 @@ TEST_F(HardwareDialog, SaveChain)
     dialog->click("saveButton");
 
     EXPECT_EQ(order, (QStringList{"hardware", "statusIO", "global", "coil"}));
-    ASSERT_EQ(dialogs.messages().size(), 1); // the hardware save's box only
+    // The hardware save's box, then the card check's: no card here, so the
+    // motor settings are not written to it.
+    ASSERT_EQ(dialogs.messages().size(), 2);
     EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("保存成功"));
+    EXPECT_EQ(dialogs.messages().at(1).text, QStringLiteral("MCC连接已断开!电机初始化参数写入失败！"));
     EXPECT_EQ(log.count(QStringLiteral("硬件配置参数保存成功")), 1);
     EXPECT_EQ(log.count(QStringLiteral("全局参数保存成功")), 0);
     EXPECT_EQ(CStatusIO::instance()->outputIOName().at(8), QStringLiteral("黄灯"));
