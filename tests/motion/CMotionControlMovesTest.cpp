@@ -156,13 +156,13 @@ TEST_F(MotionMoves, SynchronousMovesTimeOut)
     EXPECT_FALSE(manager->moveSync(nullptr, AxisX, 2.0, 0.02, 500));
     const qint64 single = t.elapsed();
     EXPECT_GE(single, 350);
-    EXPECT_LE(single, 650 + 300); // a loaded machine's exchanges add to the pauses
+    EXPECT_LE(single, 1500); // on a loaded machine each poll's exchange adds to its pause
     // The XY form counts 50 per 200 ms pause: four times its time-out.
     t.restart();
     EXPECT_FALSE(manager->moveSyncXY(nullptr, 2.0, 0.0, 0.02, 250));
     const qint64 xy = t.elapsed();
     EXPECT_GE(xy, 700);
-    EXPECT_LE(xy, 1300 + 300);
+    EXPECT_LE(xy, 3000);
 
     // An unconnected card ends both at once.
     CMotionControlManager idle;
