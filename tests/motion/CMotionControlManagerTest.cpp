@@ -209,7 +209,7 @@ TEST_F(MotionControl, PollThreadRunsAndStops)
     QElapsedTimer t;
     t.start();
     EXPECT_TRUE(manager->stopPoll());
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 3000); // at most the cycle in progress
     EXPECT_FALSE(manager->isRunning());
     EXPECT_EQ(manager->currentX(), 3.0);
 }

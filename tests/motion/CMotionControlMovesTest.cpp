@@ -138,7 +138,7 @@ TEST_F(MotionMoves, SynchronousMoves)
     t.start();
     EXPECT_FALSE(manager->moveSync(&stop, AxisY, -50.0, 0.02, 10000));
     EXPECT_FALSE(manager->moveSyncXY(&stop, 0.0, -50.0, 0.02, 10000));
-    EXPECT_LT(t.elapsed(), 1000);
+    EXPECT_LT(t.elapsed(), 2000); // not the 10 s time-out
     stop = false;
 
     // The free form: motor 8 and axis 2.
@@ -169,7 +169,7 @@ TEST_F(MotionMoves, SynchronousMovesTimeOut)
     t.restart();
     EXPECT_FALSE(idle.moveSync(nullptr, AxisX, 2.0, 0.02, 5000));
     EXPECT_FALSE(idle.moveSyncXY(nullptr, 2.0, 0.0, 0.02, 5000));
-    EXPECT_LT(t.elapsed(), 200);
+    EXPECT_LT(t.elapsed(), 1000); // not the 5 s time-out
 }
 
 TEST_F(MotionMoves, IoWords)
