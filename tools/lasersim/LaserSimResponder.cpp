@@ -9,6 +9,7 @@
 #include "tools/lasersim/LaserSimHuaeayspruceOlive.h"
 #include "tools/lasersim/LaserSimJptFiber.h"
 #include "tools/lasersim/LaserSimJptSeal355.h"
+#include "tools/lasersim/LaserSimQcw150.h"
 #include "tools/lasersim/LaserSimRKeyword.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
 #include "tools/lasersim/LaserSimSpPulseo355.h"
@@ -49,6 +50,7 @@ const struct {
     {"edgewave", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimEdgewave); }},
     {"guoshen", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimGuoshen); }},
     {"jpt-fiber", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimJptFiber); }},
+    {"qcw150", [] { return std::unique_ptr<LaserSimResponder>(new LaserSimQcw150); }},
 };
 
 int hexDigit(QChar c)

@@ -1,0 +1,3 @@
+#include "lasers/LaserInterFace.h"
+
+LaserInterFace::~LaserInterFace() = default;
