@@ -1,6 +1,7 @@
 #include "lasers/Laser_QCW150.h"
 
 #include "common/SerialPortPath.h"
+#include "lasers/ModbusConnect.h"
 #include "lasers/SerialSettings.h"
 
 #include <QDebug>
@@ -40,13 +41,8 @@ Laser_QCW150::~Laser_QCW150()
 
 quint16 Laser_QCW150::crc16(const char *data, int size)
 {
-    quint16 crc = 0xFFFF;
-    for (int i = 0; i < size; ++i) {
-        crc ^= quint8(data[i]);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) ? quint16((crc >> 1) ^ 0xA001) : quint16(crc >> 1);
-    }
-    return crc;
+    // The Modbus line's tables give the CRC with its bytes swapped for RTU frames.
+    return qbswap(ModbusConnect::crc16(reinterpret_cast<const quint8 *>(data), quint16(size)));
 }
 
 QByteArray Laser_QCW150::frame(quint8 command, const QByteArray &data)
