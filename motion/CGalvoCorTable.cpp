@@ -3,11 +3,11 @@
 #include "app/CFileLog.h"
 #include "common/CLocaleFormat.h"
 #include "common/ProgramFolder.h"
+#include "common/SaturatedInt.h"
 
 #include <QDebug>
 #include <QFile>
 #include <QList>
-#include <climits>
 #include <cmath>
 
 namespace {
@@ -18,17 +18,6 @@ double number(const QByteArray &field)
     bool ok = false;
     const double v = field.trimmed().toDouble(&ok);
     return ok && std::isfinite(v) ? v : 0.0;
-}
-
-int saturated(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
 }
 
 // The shortest "%.*g" text that reads back as the same double: 100 stays
@@ -213,8 +202,8 @@ bool CGalvoCorTable::initStdCorFile(double fieldSize, double calibFactor)
 
 QByteArray CGalvoCorTable::cardText(int head) const
 {
-    const int start = saturated(std::trunc(-(fieldSize * 0.5) * calibFactor));
-    const int extent = saturated(std::trunc(calibFactor * fieldSize));
+    const int start = saturatedInt(std::trunc(-(fieldSize * 0.5) * calibFactor));
+    const int extent = saturatedInt(std::trunc(calibFactor * fieldSize));
     std::string text = formatC("T:D2,%d,%d,%d,%d,%d,%d,%d\r\n", head, rows, cols, start, start, extent, extent);
     for (const bool yBlock : {false, true}) {
         text += yBlock ? "[Y]\r\n" : "[X]\r\n";
@@ -228,7 +217,7 @@ QByteArray CGalvoCorTable::cardText(int head) const
                 }
                 if (c)
                     text += ',';
-                text += formatC("%d", saturated(std::round(error * calibFactor)));
+                text += formatC("%d", saturatedInt(std::round(error * calibFactor)));
             }
             text += "\r\n";
         }

@@ -3,6 +3,7 @@
 #include "common/CLocaleFormat.h"
 #include "common/KWait.h"
 #include "common/ProgramFolder.h"
+#include "common/SaturatedInt.h"
 #include "motion/HIMCCBase.h"
 #include "motion/MccBinding.h"
 #include "motion/TScanMarkPara.h"
@@ -25,18 +26,6 @@ constexpr int setupReply = 255;
 constexpr int pollReply = 50;
 constexpr int queryReply = 50; // "PR" of QueryBuffer: at most 49 characters
 constexpr double kTinySweep = 0.000001;
-
-// A double as int, saturated; NaN reads 0.
-int toInt(double v)
-{
-    if (!(v == v))
-        return 0;
-    if (v >= double(INT_MAX))
-        return INT_MAX;
-    if (v <= double(INT_MIN))
-        return INT_MIN;
-    return int(v);
-}
 
 // Printed positions are rounded to single precision first.
 double single(double v)
@@ -274,7 +263,7 @@ void MCC_ORV_SCANSDG::cornerDelay(double turn)
 {
     if (m_polygonDelay <= 0)
         return;
-    const int delay = (toInt((1 - std::cos(turn)) * m_polygonDelay + 0.5) + 5) / 10 * 10;
+    const int delay = (saturatedInt((1 - std::cos(turn)) * m_polygonDelay + 0.5) + 5) / 10 * 10;
     if (unsigned(delay) < unsigned(m_cornerLimit)) {
         queuef("G04D%d", delay);
         return;
@@ -303,7 +292,8 @@ bool MCC_ORV_SCANSDG::JumpTo(double x, double y)
     const double length = m_tracker.startPath(tx, ty);
     int delay = m_jumpDelay;
     if (m_jumpLengthLimit > 0 && length < m_jumpLengthLimit && m_jumpDelay >= m_minJumpDelay)
-        delay = toInt(double(m_jumpDelay - qint64(m_minJumpDelay)) * length / m_jumpLengthLimit + m_minJumpDelay + 5);
+        delay = saturatedInt(double(m_jumpDelay - qint64(m_minJumpDelay)) * length / m_jumpLengthLimit
+                             + m_minJumpDelay + 5);
     queuef("G04D%d", delay);
     queuef("G06D%g", m_markSpeed);
 
@@ -483,7 +473,7 @@ bool MCC_ORV_SCANSDG::sendPulseWidths(bool bufferForm)
             ok = command(formatC(laser ? "G13X%gY%g" : "G12X%fY%f", w.width1, period - w.width1)) && ok;
         } else {
             const double duty = qBound(0.0, std::isnan(w.width1) ? 0.0 : w.width1 * 100.0 / period, 100.0);
-            ok = command(formatC(laser ? "SPWM2 %d,%f" : "SPWM %d,%f", toInt(w.value), duty)) && ok;
+            ok = command(formatC(laser ? "SPWM2 %d,%f" : "SPWM %d,%f", saturatedInt(w.value), duty)) && ok;
         }
     }
     return ok;
@@ -542,11 +532,11 @@ bool MCC_ORV_SCANSDG::SetSpwmPara(double halfPeriod, double width1, double width
 void MCC_ORV_SCANSDG::GetSpwmPara(int *frequency, int *width1, int *width2)
 {
     if (frequency)
-        *frequency = toInt(m_pulse[0].value);
+        *frequency = saturatedInt(m_pulse[0].value);
     if (width1)
-        *width1 = toInt(m_pulse[0].width1);
+        *width1 = saturatedInt(m_pulse[0].width1);
     if (width2)
-        *width2 = toInt(m_pulse[0].width2);
+        *width2 = saturatedInt(m_pulse[0].width2);
 }
 
 void MCC_ORV_SCANSDG::SetM48(quint16 value)
