@@ -1,9 +1,13 @@
 #include "motion/CGalvoCorTable.h"
 
 #include "app/CFileLog.h"
+#include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
 #include "common/ProgramFolder.h"
 #include "common/SaturatedInt.h"
+#include "machineparams/GalvoSettingParameter.h"
+#include "motion/CMotionControlManager.h"
+#include "motion/HIMCCBase.h"
 
 #include <QDebug>
 #include <QFile>
@@ -42,10 +46,19 @@ QByteArray readLine(QFile &file)
     return line;
 }
 
+const QString loadFailure = QStringLiteral("振镜校正文件加载失败！");
+
 void logWarning(const QString &text)
 {
     CFileLog::instance()->writeWarningLog(text);
     qWarning().noquote() << text;
+}
+
+void reportLoadFailure()
+{
+    CFileLog::instance()->writeWarningLog(loadFailure);
+    TMessageBox::warning(QString(), loadFailure);
+    qWarning().noquote() << loadFailure;
 }
 
 } // namespace
@@ -223,4 +236,33 @@ QByteArray CGalvoCorTable::cardText(int head) const
         }
     }
     return QByteArray(text.data(), int(text.size()));
+}
+
+bool CGalvoCorTable::loadCorTableToCard(int head)
+{
+    GalvoSettingParameter *galvo = GalvoSettingParameter::instance();
+    const QString path = head == 1 ? galvo->ownFile() : galvo->ownFile2();
+    CGalvoCorTable *table = instance();
+    if (!table->load(path)) {
+        reportLoadFailure();
+        return false;
+    }
+
+    const QString cardFile = programFolder() + QStringLiteral("/CorTable.txt");
+    bool ok = false;
+    {
+        QFile file(cardFile);
+        if (file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            const QByteArray text = table->cardText(head);
+            ok = file.write(text) == text.size() && file.flush();
+        }
+    }
+    if (ok) {
+        HIMCCBase *card = CMotionControlManager::instance()->card();
+        ok = card && card->FileDownload(cardFile);
+    }
+    QFile::remove(cardFile);
+    if (!ok)
+        reportLoadFailure();
+    return ok;
 }

@@ -37,6 +37,11 @@ public:
     // The shared table becomes the 3 × 3 identity grid, saved as "StdCor.txt"
     // in the program folder.
     static bool initStdCorFile(double fieldSize, double calibFactor);
+    // Loads head 1's table in force (any other head: head 2's) into the shared
+    // table and downloads it to the card for that head number. A failure is
+    // written to the daily warning file, shown and logged; nothing is sent
+    // from a table that did not load.
+    static bool loadCorTableToCard(int head);
 
     // The card's correction text of this table for a head, lines ended by CR LF.
     QByteArray cardText(int head) const;

@@ -1,10 +1,16 @@
 #include "motion/HIScanner.h"
 
+#include "motion/ScannerLifecycle.h"
+
 HIScanner::~HIScanner() = default;
 
 HIScanner **HIScanner::instance()
 {
-    static HIScanner *scanner = nullptr;
+    static HIScanner *scanner = [] {
+        HIScanner *created = nullptr;
+        createScanner(&created);
+        return created;
+    }();
     return &scanner;
 }
 

@@ -15,8 +15,9 @@ class HIScanner
 public:
     virtual ~HIScanner();
 
-    // The holder of the program's one scanner driver: the address of a
-    // pointer that lives until exit. Null until a driver is put there.
+    // The holder of the program's one scanner: the address of a pointer that
+    // lives until exit, filled with the driver in use on first use. The driver
+    // is never deleted (shutdown closes it).
     static HIScanner **instance();
 
     virtual bool IsReady() = 0;

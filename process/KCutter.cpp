@@ -1,6 +1,7 @@
 #include "process/KCutter.h"
 
 #include "common/CLocaleFormat.h"
+#include "common/SaturatedInt.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/GalvoSettingParameter.h"
@@ -10,6 +11,7 @@
 
 #include <QDebug>
 #include <QString>
+#include <climits>
 #include <cmath>
 
 KCutter::KCutter(QObject *parent)
@@ -52,4 +54,16 @@ void KCutter::switchPlatform(int nPlatNo, bool bShow)
     if (bShow)
         qInfo().noquote() << QStringLiteral("切换到平台%1").arg(nPlatNo);
     emit switchPlat(nPlatNo);
+}
+
+void KCutter::setGalvoSoftLimits(double halfField)
+{
+    const int n = saturatedInt(std::trunc(halfField * GalvoSettingParameter::instance()->calibFactor()));
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    if (!card)
+        return;
+    for (int motor = 9; motor <= 12; ++motor) {
+        card->SendCommand(QString::fromStdString(formatC("I%d13=%d", motor, n == INT_MIN ? INT_MAX : -n)));
+        card->SendCommand(QString::fromStdString(formatC("I%d14=%d", motor, n)));
+    }
 }

@@ -21,6 +21,9 @@ public:
     // hardware configuration's maxAnalogVolt, to channels 3 and 4
     // ("#3D<v>", "#4D<v>"). The second argument is ignored.
     void setAnalogPower(double percent, bool flag = false);
+    // Travel limits of the galvo motors 9 to 12: ±halfField millimetres in
+    // counts of the galvo settings' calibration factor; 0 clears them.
+    void setGalvoSoftLimits(double halfField);
 
     // The platform (1 or 2) the cutter works on; no card exchange.
     Q_INVOKABLE int getCurPlatNo() const { return m_curPlatNo.load(); }
