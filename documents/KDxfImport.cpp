@@ -54,16 +54,6 @@ double normalizedDegrees(double a)
     return a < 0 ? a + 360 : a;
 }
 
-// Entities a copy stands for: a group counts with all its members.
-qint64 entityWeight(const KEntityHandle &entity)
-{
-    qint64 weight = 1;
-    if (entity->type() == KEntity::Group)
-        for (const KEntityHandle &member : static_cast<const KEntityGroup &>(*entity).members())
-            weight += entityWeight(member);
-    return weight;
-}
-
 } // namespace
 
 KDxfImport::KDxfImport(KDocument *document) : m_document(document)
@@ -403,7 +393,7 @@ void KDxfImport::addInsert(const DL_InsertData &data)
             e = e->rotated(origin, data.angle);
         if (std::fabs(data.ipx) >= 1e-6 || std::fabs(data.ipy) >= 1e-6)
             e = e->translated(data.ipx, data.ipy);
-        const qint64 weight = entityWeight(e);
+        const qint64 weight = KInsertExpansionLimit::weight(e);
         if (!array) {
             if (!m_expansion.take(weight))
                 return;

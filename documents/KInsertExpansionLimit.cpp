@@ -1,5 +1,7 @@
 #include "documents/KInsertExpansionLimit.h"
 
+#include "entities/KEntityGroup.h"
+
 #include <QDebug>
 
 KInsertExpansionLimit::KInsertExpansionLimit(qint64 limit) : m_limit(limit) {}
@@ -15,4 +17,13 @@ bool KInsertExpansionLimit::take(qint64 count)
         qWarning().noquote() << QStringLiteral("insert expansion over %1 entities").arg(m_limit);
     }
     return false;
+}
+
+qint64 KInsertExpansionLimit::weight(const KEntityHandle &entity)
+{
+    qint64 total = 1;
+    if (entity->type() == KEntity::Group)
+        for (const KEntityHandle &member : static_cast<const KEntityGroup &>(*entity).members())
+            total += weight(member);
+    return total;
 }

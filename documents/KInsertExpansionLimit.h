@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entities/KEntity.h"
+
 #include <QtGlobal>
 
 // Counts the entities that block insertion makes while one drawing is read.
@@ -20,6 +22,9 @@ public:
     bool exceeded() const { return m_exceeded; }
     qint64 used() const { return m_used; }
     qint64 limit() const { return m_limit; }
+
+    // The entities one copy stands for: a group counts with all its members.
+    static qint64 weight(const KEntityHandle &entity);
 
 private:
     qint64 m_limit;

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "entities/KEntity.h"
+
+#include <QList>
+#include <QString>
+
+// Reads a DXF or DWG drawing and appends its model-space entities, converted,
+// to out. False, with out unchanged, when the reader fails or the drawing
+// asks for more block copies than the expansion limit allows.
+bool importDxfDwg(const QString &path, QList<KEntityHandle> &out);
+
+// The index of the layer colour nearest to (r, g, b), 0..255 each.
+int nearestLayerColor(int r, int g, int b);

@@ -1,0 +1,27 @@
+#include "documents/drw/libdxfrw.h"
+
+#include "documents/drw/DrwDxfReader.h"
+
+#include <QFile>
+
+dxfRW::dxfRW(const char *name) : m_fileName(name ? name : "")
+{
+}
+
+dxfRW::~dxfRW() = default;
+
+bool dxfRW::read(DRW_Interface *interface_, bool ext)
+{
+    m_version = DRW::UNKNOWNV;
+    m_error = DRW::BAD_NONE;
+    QFile file(QFile::decodeName(QByteArray::fromStdString(m_fileName)));
+    if (!interface_ || !file.open(QIODevice::ReadOnly)) {
+        m_error = DRW::BAD_OPEN;
+        return false;
+    }
+    DrwDxfReader reader(interface_, ext);
+    const bool ok = reader.read(file.readAll());
+    m_version = reader.version();
+    m_error = reader.error();
+    return ok;
+}
