@@ -7,6 +7,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryFile>
 
 #include <fcntl.h>
@@ -58,6 +59,19 @@ double threadCpuMs()
     timespec t{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
     return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
+QString dwgConverterMissing()
+{
+    const QString node = qEnvironmentVariable("VARNOK_NODE", QStringLiteral("node"));
+    if (QStandardPaths::findExecutable(node).isEmpty() && !QFileInfo(node).isExecutable())
+        return QStringLiteral("no %1 program").arg(node);
+    QFile package(QStringLiteral(VARNOK_DWG2DXF_DIR "/node_modules/@mlightcad/libdxfrw-web/package.json"));
+    if (!package.open(QIODevice::ReadOnly))
+        return QStringLiteral("@mlightcad/libdxfrw-web is not installed in tools/dwg2dxf");
+    if (!package.readAll().contains("\"version\": \"" VARNOK_DWG2DXF_PACKAGE_VERSION "\""))
+        return QStringLiteral("@mlightcad/libdxfrw-web is not version " VARNOK_DWG2DXF_PACKAGE_VERSION);
+    return QString();
 }
 
 QString writeFile(const QString &relativePath, const QByteArray &content)
