@@ -73,6 +73,16 @@ bool downward(const DRW_Coord &n)
     return isDownwardExtrusion(normal);
 }
 
+// The four corners of a TRACE, SOLID or 3DFACE.
+template<class Data>
+void setCorners(DRW_Trace &trace, const Data &data)
+{
+    trace.basePoint = DRW_Coord(data.x[0], data.y[0], data.z[0]);
+    trace.secPoint = DRW_Coord(data.x[1], data.y[1], data.z[1]);
+    trace.thirdPoint = DRW_Coord(data.x[2], data.y[2], data.z[2]);
+    trace.fourPoint = DRW_Coord(data.x[3], data.y[3], data.z[3]);
+}
+
 bool isUpright(const DRW_Coord &n)
 {
     return n.x == 0 && n.y == 0 && n.z > 0;
@@ -380,10 +390,7 @@ void DrwDxfReader::addTrace(const DL_TraceData &data)
 {
     DRW_Trace trace;
     setCommon(trace);
-    trace.basePoint = DRW_Coord(data.x[0], data.y[0], data.z[0]);
-    trace.secPoint = DRW_Coord(data.x[1], data.y[1], data.z[1]);
-    trace.thirdPoint = DRW_Coord(data.x[2], data.y[2], data.z[2]);
-    trace.fourPoint = DRW_Coord(data.x[3], data.y[3], data.z[3]);
+    setCorners(trace, data);
     trace.thickness = data.thickness;
     m_receiver->addTrace(trace);
 }
@@ -392,10 +399,7 @@ void DrwDxfReader::add3dFace(const DL_3dFaceData &data)
 {
     DRW_3Dface face;
     setCommon(face);
-    face.basePoint = DRW_Coord(data.x[0], data.y[0], data.z[0]);
-    face.secPoint = DRW_Coord(data.x[1], data.y[1], data.z[1]);
-    face.thirdPoint = DRW_Coord(data.x[2], data.y[2], data.z[2]);
-    face.fourPoint = DRW_Coord(data.x[3], data.y[3], data.z[3]);
+    setCorners(face, data);
     m_receiver->add3dFace(face);
 }
 
@@ -403,10 +407,7 @@ void DrwDxfReader::addSolid(const DL_SolidData &data)
 {
     DRW_Solid solid;
     setCommon(solid);
-    solid.basePoint = DRW_Coord(data.x[0], data.y[0], data.z[0]);
-    solid.secPoint = DRW_Coord(data.x[1], data.y[1], data.z[1]);
-    solid.thirdPoint = DRW_Coord(data.x[2], data.y[2], data.z[2]);
-    solid.fourPoint = DRW_Coord(data.x[3], data.y[3], data.z[3]);
+    setCorners(solid, data);
     solid.thickness = data.thickness;
     m_receiver->addSolid(solid);
 }
