@@ -25,6 +25,9 @@ function(varnok_subsystem name)
   add_library(varnok_${name} STATIC ${srcs})
   target_include_directories(varnok_${name} PUBLIC ${VARNOK_ROOT})
   target_link_libraries(varnok_${name} PUBLIC varnok_common ${ARG_LIBS})
+  # The subsystems call each other both ways; the linker walks the cycle of
+  # static libraries more than twice when a chain of calls crosses it often.
+  set_property(TARGET varnok_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
   set_property(GLOBAL APPEND PROPERTY VARNOK_EDGE_OWNERS ${name})
   set_property(GLOBAL PROPERTY VARNOK_EDGES_${name} ${ARG_DEPENDS})
 endfunction()
