@@ -1,6 +1,8 @@
 #include "lasers/KLaserDevice.h"
 
+#include "common/CLocaleFormat.h"
 #include "lasers/Laser_QCW150.h"
+#include "motion/KMotionManager.h"
 #include "settings/KUserSetting.h"
 
 #include <QJsonValue>
@@ -173,4 +175,22 @@ void KLaserDevice::setGate()
         if (d)
             setLaserGate(d->setGate(laserGate()));
     });
+}
+
+void KLaserDevice::laserOn()
+{
+    KMotionManager *motion = KMotionManager::instance();
+    motion->getResponse(QString::fromStdString(formatC("#3d%lf", power())));
+    motion->getResponse(QStringLiteral("SPWM MODE"));
+    motion->getResponse(QString::fromStdString(formatC("SPWM%.2lf,%.2lf", freq(), duty())));
+    motion->getResponse(QStringLiteral("SPWM OPEN"));
+    setIsLaserOn(true);
+}
+
+void KLaserDevice::laserOff()
+{
+    KMotionManager *motion = KMotionManager::instance();
+    motion->getResponse(QStringLiteral("#3d0"));
+    motion->getResponse(QStringLiteral("SPWM CLOSE"));
+    setIsLaserOn(false);
 }

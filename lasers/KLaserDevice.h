@@ -73,6 +73,10 @@ public:
     Q_INVOKABLE void setDuty();
     Q_INVOKABLE void setFpd();
     Q_INVOKABLE void setGate();
+    // The card's laser output: power, PWM mode, frequency and duty, PWM on;
+    // on the caller's thread.
+    Q_INVOKABLE void laserOn();
+    Q_INVOKABLE void laserOff();
 
 signals:
     void isConnectChanged();

@@ -3,6 +3,7 @@
 
 #include "lasers/KLaserDevice.h"
 #include "lasers/Laser_QCW150.h"
+#include "motion/KMotionManager.h"
 #include "settings/KUserSetting.h"
 #include "tools/lasersim/LaserSimQcw150.h"
 #include "tools/lasersim/LaserSimRunner.h"
@@ -10,10 +11,12 @@
 #include "tests/support/VarnokTest.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <QThread>
 #include <QThreadPool>
+#include <clocale>
 #include <gtest/gtest.h>
 
 namespace {
@@ -173,4 +176,28 @@ TEST(KLaserDevice, JsonCarriesFrequencyDutyAndPower)
     device.fromJson(QJsonObject{{"freq", "fast"}, {"duty", QJsonValue()}, {"other", 1}});
     EXPECT_EQ(device.freq(), 20000.0);
     EXPECT_EQ(freq.count(), 1);
+}
+
+// The card is not connected here: the commands reach only its command log.
+TEST(KLaserDevice, LaserOnAndOffSwitchTheCardPwm)
+{
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+        GTEST_SKIP() << "de_DE.UTF-8 is not installed (tools/install-deps generates it)";
+    KMotionManager *motion = KMotionManager::instance();
+    ASSERT_FALSE(motion->client().isConnected());
+    KLaserDevice device;
+    device.setPower(30);
+    device.setFreq(20000);
+    device.setDuty(50);
+    QSignalSpy on(&device, &KLaserDevice::isLaserOnChanged);
+    device.laserOn();
+    EXPECT_TRUE(device.isLaserOn());
+    device.laserOff();
+    EXPECT_FALSE(device.isLaserOn());
+    EXPECT_EQ(on.count(), 2);
+    std::setlocale(LC_NUMERIC, "C");
+    QFile log(QStringLiteral("cmd.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_EQ(log.readAll().toStdString(), std::string("#3d30.000000\r\nSPWM MODE\r\nSPWM20000.00,50.00\r\nSPWM OPEN\r\n"
+                                                       "#3d0\r\nSPWM CLOSE\r\n"));
 }
