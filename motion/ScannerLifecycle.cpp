@@ -80,9 +80,12 @@ void setScannerPara(HIScanner **holder)
     para.bDualLaser = hardware->useDoubleLaser();
     para.nCardNo = 1;
 
+    galvo->sendCorrectionParameters(1, true);
     CGalvoCorTable::loadCorTableToCard(1);
-    if (axisCtrlTwoHeads())
+    if (axisCtrlTwoHeads()) {
         CGalvoCorTable::loadCorTableToCard(2);
+        galvo->sendCorrectionParameters(2, true);
+    }
     if (holder && *holder)
         (*holder)->SetScanPara(para);
 }

@@ -206,8 +206,18 @@ TEST_F(ScannerLifecycle, ScanRecordFromTheSettings)
 
     EXPECT_EQ(downloads(), 1);
     EXPECT_EQ(sim->lastDownload(), identityCardText(1, "-32767,-32767,65535,65535") + '\0');
+    const auto correction = [&](const char *head) {
+        for (const QByteArray &r : requests()) {
+            if (r.startsWith(QByteArray("SGCP ") + head + ' '))
+                return r;
+        }
+        return QByteArray();
+    };
+    // With the direction switches.
+    EXPECT_TRUE(correction("1").contains(" SWT")) << correction("1").constData();
+    EXPECT_TRUE(correction("2").isEmpty());
 
-    // Two heads: both tables.
+    // Two heads: both tables and both correction lines.
     for (int mode : {2, 4}) {
         SCOPED_TRACE(mode);
         hardware->setAxisCtrlMode(mode);
@@ -216,6 +226,8 @@ TEST_F(ScannerLifecycle, ScanRecordFromTheSettings)
         setScannerPara(&scanner);
         EXPECT_EQ(downloads(), before + 2);
         EXPECT_TRUE(sim->lastDownload().startsWith("T:D2,2,3,3,"));
+        EXPECT_FALSE(correction("1").isEmpty());
+        EXPECT_FALSE(correction("2").isEmpty());
     }
 
     // A record of another type is refused and the old one stays.
