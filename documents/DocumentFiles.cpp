@@ -1,6 +1,7 @@
 #include "documents/DocumentFiles.h"
 
 #include "documents/DrillImport.h"
+#include "documents/DxfDwgImport.h"
 #include "documents/GerberFileInterface.h"
 #include "documents/ImportTarget.h"
 #include "documents/JobFile.h"
@@ -9,6 +10,9 @@
 #include "documents/KDocumentManager.h"
 #include "documents/KDxfImport.h"
 #include "documents/KPltImport.h"
+#include "documents/TextCodecDetection.h"
+
+#include <QTextCodec>
 
 #include <memory>
 
@@ -54,12 +58,21 @@ void addEntities(KDocument *document, const QList<KEntityHandle> &entities)
 bool readDxf(KDocument *document, const QString &path)
 {
     KDxfImport import(document);
-    import.setTextCodec(QByteArrayLiteral("UTF-8"));
+    const QTextCodec *codec = detectTextCodec(path);
+    import.setTextCodec(codec ? codec->name() : QByteArrayLiteral("UTF-8"));
     const bool ok = import.read(path);
     // What was read goes in even when the reading stopped early: the scratch
     // document is dropped then anyway.
     import.commitEntities();
     return ok && !import.failed();
+}
+
+bool readDwg(KDocument *document, const QString &path)
+{
+    QList<KEntityHandle> entities;
+    const bool ok = importDxfDwg(path, entities);
+    addEntities(document, entities);
+    return ok;
 }
 
 bool readGerber(KDocument *document, const QString &path)
@@ -94,6 +107,8 @@ bool readDocumentFile(KDocument *document, const QString &path)
         return false;
     if (endsWith(path, ".dxf"))
         return readDxf(document, path);
+    if (endsWith(path, ".dwg"))
+        return readDwg(document, path);
     const KDocumentManager *manager = KDocumentManager::instance();
     if (suffixIn(path, manager->jobSuffixes())) {
         JobHooks hooks(true);

@@ -235,6 +235,44 @@ TEST(DocumentFiles, RoutesByName)
     }
 }
 
+// DWG goes through the converter: its circles start at angle 0, not at the top
+// as dxflib's do.
+TEST(DocumentFiles, DwgThroughTheConverter)
+{
+    VARNOK_REQUIRE_SHARED();
+    VARNOK_REQUIRE_DWG_CONVERTER();
+    QFile source(VarnokTest::sharedDir() + QStringLiteral("/fixtures/cad/circle_2018.dwg"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QString file = VarnokTest::writeFile(QStringLiteral("drawing.DWG"), source.readAll());
+    KDocument document;
+    ASSERT_TRUE(document.openFile(file));
+    const QList<KEntityHandle> opened = entitiesInOrder(document);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0]->type(), KEntity::Circle);
+    EXPECT_EQ(opened[0]->params().value(3), 0.0);
+    EXPECT_EQ(opened[0]->order(), 1);
+
+    // A damaged one fails and leaves nothing.
+    const QString cut = VarnokTest::writeFile(QStringLiteral("cut.dwg"), QByteArray(2000, '\x5a'));
+    KDocument other;
+    EXPECT_FALSE(other.openFile(cut));
+    EXPECT_EQ(other.topLevelCount(), 0);
+}
+
+// A DXF drawing's own encoding decodes its layer names.
+TEST(DocumentFiles, DxfLayerNamesInTheFilesEncoding)
+{
+    const QByteArray gb2312 = "\xcd\xbc\xb2\xe3"; // "图层"
+    const QByteArray dxf = DxfTest::entitiesSection("0\nLINE\n8\n" + gb2312 + "\n10\n0\n20\n0\n11\n1\n21\n0\n");
+    const QString file = VarnokTest::writeFile(QStringLiteral("layers.dxf"), dxf);
+    KDocument document;
+    document.setFixedLayerNames({{QStringLiteral("图层"), 7}});
+    ASSERT_TRUE(document.openFile(file));
+    const QList<KEntityHandle> opened = entitiesInOrder(document);
+    ASSERT_EQ(opened.size(), 1);
+    EXPECT_EQ(opened[0]->layer(), 7);
+}
+
 // A failed open leaves the drawing on the canvas as it was.
 TEST(DocumentFiles, FailedOpenKeepsTheDrawing)
 {
