@@ -1,5 +1,6 @@
 #include "editor/KActionDispatch.h"
 
+#include "common/WholeFileWrite.h"
 #include "lasers/KLaserDevice.h"
 #include "settings/KDeviceConfig.h"
 #include "settings/KProcessParameter.h"
@@ -10,7 +11,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QQmlEngine>
-#include <QSaveFile>
 
 KActionDispatch::KActionDispatch(QObject *parent)
     : QUndoStack(parent)
@@ -57,14 +57,10 @@ bool KActionDispatch::saveSetup()
 {
     // Written beside and renamed over the old file: a full disk or a crash
     // must not leave a cut file that would lose every setting.
-    QSaveFile file(setupFileName());
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
     QJsonObject setup;
     setup.insert(QStringLiteral("userSetting"), KUserSetting::instance()->toJson());
     setup.insert(QStringLiteral("deviceConfig"), KDeviceConfig::instance()->toJson());
     setup.insert(QStringLiteral("processParameter"), KProcessParameter::instance()->toJson());
     setup.insert(QStringLiteral("laserDevice"), KLaserDevice::instance()->toJson());
-    file.write(QJsonDocument(setup).toJson(QJsonDocument::Indented));
-    return file.commit();
+    return writeWholeFile(setupFileName(), QJsonDocument(setup).toJson(QJsonDocument::Indented));
 }

@@ -2,6 +2,7 @@
 
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
+#include "common/WholeFileWrite.h"
 #include "flycut/Fly2DCutPara.h"
 #include "flycut/FlyCutPara.h"
 #include "layers/CStatusIO.h"
@@ -38,7 +39,6 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
-#include <QSaveFile>
 
 namespace {
 
@@ -114,20 +114,9 @@ bool isBlankFile(const QString &path)
     return !info.exists() || (info.isFile() && info.size() == 0);
 }
 
-// The whole file replaced through a temporary file: a write that fails midway
-// leaves the old file as it was. Unbuffered, because commit() does not see an
-// error of the buffer flush that closing does (a short write then commits a cut file).
 bool writeJsonFile(const QString &path, const QJsonObject &object)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return false;
-    const QByteArray text = QJsonDocument(object).toJson(QJsonDocument::Indented);
-    if (file.write(text) != text.size() || file.error() != QFileDevice::NoError) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeWholeFile(path, QJsonDocument(object).toJson(QJsonDocument::Indented));
 }
 
 QJsonObject readJsonFile(const QString &path)

@@ -1,13 +1,13 @@
 #include "settings/KProcessParameter.h"
 
 #include "common/KInteraction.h"
+#include "common/WholeFileWrite.h"
 #include "editor/KDrawingView.h"
 
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QMetaProperty>
-#include <QSaveFile>
 
 namespace {
 
@@ -1031,19 +1031,7 @@ void KProcessParameter::exportProcessParameter(int layerIndex)
     const QString fileName = KInteraction::saveFileName(tr("导出工艺参数"), QString(), QString::fromLatin1(storeFilter));
     if (fileName.isEmpty())
         return;
-    QSaveFile file(fileName);
-    // Unbuffered: commit() does not see a failed flush and would keep a cut file.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        warn(tr("导出工艺参数失败：无法写入文件"));
-        return;
-    }
-    const QByteArray bytes = QJsonDocument(layerToJson(layerIndex)).toJson(QJsonDocument::Indented);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        warn(tr("导出工艺参数失败：无法写入文件"));
-        return;
-    }
-    if (!file.commit())
+    if (!writeWholeFile(fileName, QJsonDocument(layerToJson(layerIndex)).toJson(QJsonDocument::Indented)))
         warn(tr("导出工艺参数失败：无法写入文件"));
 }
 

@@ -1,8 +1,8 @@
 #include "settings/KUserSetting.h"
 
+#include "common/WholeFileWrite.h"
 
 #include <QFile>
-#include <QSaveFile>
 
 KUserSetting::KUserSetting(QObject *parent)
     : QObject(parent)
@@ -551,16 +551,7 @@ void KUserSetting::readRecentFiles()
 void KUserSetting::writeRecentFiles()
 {
     const QStringList names = recentFile();
-    QSaveFile file(recentFilesPath());
-    // Unbuffered: commit() does not see a failed flush and would keep a cut list.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return;
-    const QByteArray bytes = names.join(QLatin1Char('|')).toUtf8();
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return;
-    }
-    file.commit();
+    writeWholeFile(recentFilesPath(), names.join(QLatin1Char('|')).toUtf8());
 }
 
 void KUserSetting::recordRecentFile(const QString &fileName)
