@@ -1,6 +1,7 @@
 #include "editor/KActionDispatch.h"
 
 #include "common/WholeFileWrite.h"
+#include "editor/KEntitySorter.h"
 #include "lasers/KLaserDevice.h"
 #include "settings/KDeviceConfig.h"
 #include "settings/KProcessParameter.h"
@@ -63,4 +64,49 @@ bool KActionDispatch::saveSetup()
     setup.insert(QStringLiteral("processParameter"), KProcessParameter::instance()->toJson());
     setup.insert(QStringLiteral("laserDevice"), KLaserDevice::instance()->toJson());
     return writeWholeFile(setupFileName(), QJsonDocument(setup).toJson(QJsonDocument::Indented));
+}
+
+QList<KEntityHandle> KActionDispatch::sortedNearest(const QList<KEntityHandle> &entities)
+{
+    return KEntitySorter::sorted(entities, KEntitySorter::Nearest);
+}
+
+QList<KEntityHandle> KActionDispatch::sortedLeftToRight(const QList<KEntityHandle> &entities)
+{
+    return KEntitySorter::sorted(entities, KEntitySorter::LeftToRight);
+}
+
+QList<KEntityHandle> KActionDispatch::sortedRightToLeft(const QList<KEntityHandle> &entities)
+{
+    return KEntitySorter::sorted(entities, KEntitySorter::RightToLeft);
+}
+
+QList<KEntityHandle> KActionDispatch::sortedTopToBottom(const QList<KEntityHandle> &entities)
+{
+    return KEntitySorter::sorted(entities, KEntitySorter::TopToBottom);
+}
+
+QList<KEntityHandle> KActionDispatch::sortedBottomToTop(const QList<KEntityHandle> &entities)
+{
+    return KEntitySorter::sorted(entities, KEntitySorter::BottomToTop);
+}
+
+QList<KEntityHandle> KActionDispatch::sortedInToOut(const QList<KEntityHandle> &entities)
+{
+    return KEntitySorter::sorted(entities, KEntitySorter::InToOut);
+}
+
+QList<KEntityHandle> KActionDispatch::sortedOutToIn(const QList<KEntityHandle> &entities)
+{
+    return KEntitySorter::sorted(entities, KEntitySorter::OutToIn);
+}
+
+QList<KEntityHandle> KActionDispatch::sortedSmallToBig(const QList<KEntityHandle> &entities)
+{
+    return KEntitySorter::sorted(entities, KEntitySorter::SmallToBig);
+}
+
+QList<KEntityHandle> KActionDispatch::sortedBigToSmall(const QList<KEntityHandle> &entities)
+{
+    return KEntitySorter::sorted(entities, KEntitySorter::BigToSmall);
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "entities/KEntity.h"
+
+#include <QList>
 #include <QString>
 #include <QUndoStack>
 
@@ -17,6 +20,20 @@ public:
 
     // The application name followed by ".json", in the working folder.
     static QString setupFileName();
+
+    // Sorted copies in the nine processing orders (per-layer sort codes 1
+    // to 9), with the user's sortByLayer and sortNoReverse. No document, no
+    // selection and no undo stack is touched; only the nesting step's order
+    // numbers are written onto the entities. An empty list gives an empty list.
+    static QList<KEntityHandle> sortedNearest(const QList<KEntityHandle> &entities);
+    static QList<KEntityHandle> sortedLeftToRight(const QList<KEntityHandle> &entities);
+    static QList<KEntityHandle> sortedRightToLeft(const QList<KEntityHandle> &entities);
+    static QList<KEntityHandle> sortedTopToBottom(const QList<KEntityHandle> &entities);
+    static QList<KEntityHandle> sortedBottomToTop(const QList<KEntityHandle> &entities);
+    static QList<KEntityHandle> sortedInToOut(const QList<KEntityHandle> &entities);
+    static QList<KEntityHandle> sortedOutToIn(const QList<KEntityHandle> &entities);
+    static QList<KEntityHandle> sortedSmallToBig(const QList<KEntityHandle> &entities);
+    static QList<KEntityHandle> sortedBigToSmall(const QList<KEntityHandle> &entities);
 
 public slots:
     // Hands each section present ("userSetting", "deviceConfig",
