@@ -28,15 +28,21 @@ constexpr double ChainStart = -1e10;
 // Runs up to this size are chained by a plain scan; an index does not pay.
 constexpr int ScanRun = 16;
 
-using BoxValue = std::pair<KTreeBox, int>;
-using BoxTree = bgi::rtree<BoxValue, bgi::rstar<16>>;
+// A box as the point (min x, min y, max x, max y): "intersects", "lies
+// beside" and "lies within" all become ranges that the index can prune by,
+// however the boxes nest.
+using BoxPoint = bg::model::point<double, 4, bg::cs::cartesian>;
+using BoxRange = bg::model::box<BoxPoint>;
+using BoxValue = std::pair<BoxPoint, int>;
+using BoxTree = bgi::rtree<BoxValue, bgi::quadratic<16>>;
+using Entities = std::vector<KEntityHandle>;
 using PointValue = std::pair<KTreePoint, int>; // entity * 2 + (1 for its end point)
-using PointTree = bgi::rtree<PointValue, bgi::rstar<16>>;
+using PointTree = bgi::rtree<PointValue, bgi::quadratic<16>>;
 // (min x, min y, max x, max y, position): "lies within" is a dominance test.
 using NestPoint = bg::model::point<double, 5, bg::cs::cartesian>;
 using NestBox = bg::model::box<NestPoint>;
 using NestValue = std::pair<NestPoint, int>;
-using NestTree = bgi::rtree<NestValue, bgi::rstar<16>>;
+using NestTree = bgi::rtree<NestValue, bgi::quadratic<16>>;
 
 NestPoint nestPoint(double x0, double y0, double x1, double y1, double position)
 {
@@ -78,9 +84,20 @@ double squaredDistance(const QPointF &a, const QPointF &b)
     return dx * dx + dy * dy;
 }
 
-KTreeBox keyBox(const Key &k)
+BoxPoint boxPoint(double x0, double y0, double x1, double y1)
 {
-    return KTreeBox(KTreePoint(k.x0, k.y0), KTreePoint(k.x1, k.y1));
+    BoxPoint p;
+    bg::set<0>(p, x0);
+    bg::set<1>(p, y0);
+    bg::set<2>(p, x1);
+    bg::set<3>(p, y1);
+    return p;
+}
+
+// The boxes that meet (x0, y0, x1, y1), touching included.
+BoxRange meeting(double x0, double y0, double x1, double y1)
+{
+    return BoxRange(boxPoint(-Far, -Far, x0, y0), boxPoint(x1, y1, Far, Far));
 }
 
 // The band of one sweep order at pass k over the overall box.
@@ -114,11 +131,11 @@ public:
     void query(const BoxTree &tree, double k, std::vector<BoxValue> &hits) const
     {
         if (m_order != KEntitySorter::OutToIn) {
-            tree.query(bgi::intersects(box(k)), std::back_inserter(hits));
+            tree.query(bgi::covered_by(band(k)), std::back_inserter(hits));
             return;
         }
         const std::size_t first = hits.size();
-        for (const KTreeBox &side : outsideSides(k)) {
+        for (const BoxRange &side : outsideSides(k)) {
             tree.query(bgi::covered_by(side), std::back_inserter(hits));
         }
         // An entry beside two sides comes back twice.
@@ -132,8 +149,8 @@ public:
     bool reaches(const BoxTree &tree, double k) const
     {
         if (m_order != KEntitySorter::OutToIn)
-            return tree.qbegin(bgi::intersects(box(k))) != tree.qend();
-        for (const KTreeBox &side : outsideSides(k)) {
+            return tree.qbegin(bgi::covered_by(band(k))) != tree.qend();
+        for (const BoxRange &side : outsideSides(k)) {
             if (tree.qbegin(bgi::covered_by(side)) != tree.qend())
                 return true;
         }
@@ -145,7 +162,7 @@ public:
     double coveringPass(const BoxTree::bounds_type &bounds) const
     {
         const double x0 = bg::get<bg::min_corner, 0>(bounds), y0 = bg::get<bg::min_corner, 1>(bounds);
-        const double x1 = bg::get<bg::max_corner, 0>(bounds), y1 = bg::get<bg::max_corner, 1>(bounds);
+        const double x1 = bg::get<bg::max_corner, 2>(bounds), y1 = bg::get<bg::max_corner, 3>(bounds);
         double d = 0;
         switch (m_order) {
         case KEntitySorter::LeftToRight:
@@ -171,36 +188,35 @@ public:
     }
 
 private:
-    KTreeBox box(double k) const
+    BoxRange band(double k) const
     {
         switch (m_order) {
         case KEntitySorter::LeftToRight:
-            return KTreeBox(KTreePoint(m_all.x0, m_all.y0), KTreePoint(m_all.x0 + k, m_all.y1));
+            return meeting(m_all.x0, m_all.y0, m_all.x0 + k, m_all.y1);
         case KEntitySorter::RightToLeft:
-            return KTreeBox(KTreePoint(m_all.x1 - k, m_all.y0), KTreePoint(m_all.x1, m_all.y1));
+            return meeting(m_all.x1 - k, m_all.y0, m_all.x1, m_all.y1);
         case KEntitySorter::TopToBottom:
-            return KTreeBox(KTreePoint(m_all.x0, m_all.y1 - k), KTreePoint(m_all.x1, m_all.y1));
+            return meeting(m_all.x0, m_all.y1 - k, m_all.x1, m_all.y1);
         case KEntitySorter::BottomToTop:
-            return KTreeBox(KTreePoint(m_all.x0, m_all.y0), KTreePoint(m_all.x1, m_all.y0 + k));
+            return meeting(m_all.x0, m_all.y0, m_all.x1, m_all.y0 + k);
         default:
-            return KTreeBox(KTreePoint(m_cx - k, m_cy - k), KTreePoint(m_cx + k, m_cy + k));
+            return meeting(m_cx - k, m_cy - k, m_cx + k, m_cy + k);
         }
     }
 
     // Boxes disjoint from (x0 + k, y0 + k, x1 - k, y1 - k), also once that box
-    // has turned inside out, are those covered by one of these four: wholly
-    // left of its left edge, right of its right edge, below or above it.
-    std::array<KTreeBox, 4> outsideSides(double k) const
+    // has turned inside out: wholly left of its left edge, right of its right
+    // edge, below or above it.
+    std::array<BoxRange, 4> outsideSides(double k) const
     {
         const double inf = std::numeric_limits<double>::infinity();
         const double left = std::nextafter(m_all.x0 + k, -inf);
         const double right = std::nextafter(m_all.x1 - k, inf);
         const double bottom = std::nextafter(m_all.y0 + k, -inf);
         const double top = std::nextafter(m_all.y1 - k, inf);
-        return {KTreeBox(KTreePoint(-Far, -Far), KTreePoint(left, Far)),
-                KTreeBox(KTreePoint(right, -Far), KTreePoint(Far, Far)),
-                KTreeBox(KTreePoint(-Far, -Far), KTreePoint(Far, bottom)),
-                KTreeBox(KTreePoint(-Far, top), KTreePoint(Far, Far))};
+        const BoxPoint lo = boxPoint(-Far, -Far, -Far, -Far), hi = boxPoint(Far, Far, Far, Far);
+        return {BoxRange(lo, boxPoint(Far, Far, left, Far)), BoxRange(boxPoint(right, -Far, -Far, -Far), hi),
+                BoxRange(lo, boxPoint(Far, Far, Far, bottom)), BoxRange(boxPoint(-Far, top, -Far, -Far), hi)};
     }
 
     KEntitySorter::Order m_order;
@@ -248,11 +264,11 @@ double firstReachingPass(const Band &band, const BoxTree &tree, double empty)
 
 // The union of the boxes of entities that are not custom, the same as the
 // drawing's box except that a point's empty box counts too.
-Key overallKey(const QList<KEntityHandle> &entities, const std::vector<Key> &keys, const std::vector<char> &finite)
+Key overallKey(const Entities &entities, const std::vector<Key> &keys, const std::vector<char> &finite)
 {
     bool any = false;
     Key all{0, 0, 0, 0};
-    for (int i = 0; i < entities.size(); ++i) {
+    for (std::size_t i = 0; i < entities.size(); ++i) {
         if (!finite[i] || entities[i]->type() == KEntity::Custom)
             continue;
         const Key &k = keys[i];
@@ -266,27 +282,109 @@ Key overallKey(const QList<KEntityHandle> &entities, const std::vector<Key> &key
     return all;
 }
 
-QList<KEntityHandle> bandSweep(const QList<KEntityHandle> &entities, KEntitySorter::Order order, bool noReverse)
+// Puts run into nearest-chain order from p; returns the point it ends at.
+QPointF chainRun(Entities &run, const QPointF &from, bool noReverse)
 {
-    const int n = entities.size();
+    const std::size_t m = run.size();
+    if (m == 0)
+        return from;
+    std::vector<QPointF> starts(m), ends(m);
+    std::vector<char> twoEnded(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        starts[i] = keyPoint(run[i]->startPoint());
+        ends[i] = keyPoint(run[i]->endPoint());
+        twoEnded[i] = !noReverse && !run[i]->isClosed();
+    }
+
+    Entities out;
+    out.reserve(m);
+    QPointF p = keyPoint(from);
+    // Takes entity i, found at its end point or its start point. An end no
+    // nearer than the start is not worth a reversal.
+    auto take = [&](std::size_t i, bool atEnd) {
+        if (atEnd && squaredDistance(starts[i], p) <= squaredDistance(ends[i], p))
+            atEnd = false;
+        if (atEnd) {
+            KEntityHandle r = run[i]->reversed();
+            out.push_back(r ? std::move(r) : std::move(run[i]));
+            p = starts[i];
+        } else {
+            out.push_back(std::move(run[i]));
+            p = ends[i];
+        }
+    };
+
+    if (m <= ScanRun) {
+        std::vector<char> left(m, 1);
+        for (std::size_t step = 0; step < m; ++step) {
+            std::size_t best = m;
+            bool bestEnd = false;
+            double bestD = 0;
+            for (std::size_t i = 0; i < m; ++i) {
+                if (!left[i])
+                    continue;
+                const double ds = squaredDistance(starts[i], p);
+                if (best == m || ds < bestD) {
+                    best = i;
+                    bestEnd = false;
+                    bestD = ds;
+                }
+                if (twoEnded[i]) {
+                    const double de = squaredDistance(ends[i], p);
+                    if (de < bestD) {
+                        best = i;
+                        bestEnd = true;
+                        bestD = de;
+                    }
+                }
+            }
+            left[best] = 0;
+            take(best, bestEnd);
+        }
+    } else {
+        std::vector<PointValue> values;
+        values.reserve(2 * m);
+        for (std::size_t i = 0; i < m; ++i) {
+            values.emplace_back(KTreePoint(starts[i].x(), starts[i].y()), int(2 * i));
+            if (twoEnded[i])
+                values.emplace_back(KTreePoint(ends[i].x(), ends[i].y()), int(2 * i + 1));
+        }
+        PointTree tree(values.begin(), values.end());
+        std::vector<PointValue> found;
+        while (!tree.empty()) {
+            found.clear();
+            tree.query(bgi::nearest(KTreePoint(p.x(), p.y()), 1), std::back_inserter(found));
+            const std::size_t i = std::size_t(found.front().second / 2);
+            tree.remove(PointValue(KTreePoint(starts[i].x(), starts[i].y()), int(2 * i)));
+            if (twoEnded[i])
+                tree.remove(PointValue(KTreePoint(ends[i].x(), ends[i].y()), int(2 * i + 1)));
+            take(i, found.front().second % 2 == 1);
+        }
+    }
+    run.swap(out);
+    return p;
+}
+
+Entities bandSweep(const Entities &entities, KEntitySorter::Order order, bool noReverse)
+{
+    const std::size_t n = entities.size();
     std::vector<Key> keys(n);
     std::vector<char> finite(n), placed(n, 0);
     std::vector<BoxValue> values;
     values.reserve(n);
-    for (int i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         keys[i] = keyOf(*entities[i]);
         finite[i] = hasFiniteBox(*entities[i]);
         if (finite[i])
-            values.emplace_back(keyBox(keys[i]), i);
+            values.emplace_back(boxPoint(keys[i].x0, keys[i].y0, keys[i].x1, keys[i].y1), int(i));
     }
     BoxTree tree(values.begin(), values.end());
     const Band band(order, overallKey(entities, keys, finite));
 
-    QList<KEntityHandle> out;
+    Entities out, run;
     out.reserve(n);
     QPointF p = band.chainStart();
     std::vector<BoxValue> hits;
-    QList<KEntityHandle> run;
     double k = 0;
     while (!tree.empty()) {
         double pass = nextPass(k);
@@ -302,43 +400,174 @@ QList<KEntityHandle> bandSweep(const QList<KEntityHandle> &entities, KEntitySort
         run.clear();
         for (const BoxValue &v : hits) {
             tree.remove(v);
-            placed[v.second] = 1;
-            run.append(entities[v.second]);
+            placed[std::size_t(v.second)] = 1;
+            run.push_back(entities[std::size_t(v.second)]);
         }
-        p = KEntitySorter::chain(run, p, noReverse);
-        out.append(run);
+        p = chainRun(run, p, noReverse);
+        std::move(run.begin(), run.end(), std::back_inserter(out));
     }
-    for (int i = 0; i < n; ++i) {
+    for (std::size_t i = 0; i < n; ++i) {
         if (!placed[i])
-            out.append(entities[i]);
+            out.push_back(entities[i]);
     }
     return out;
 }
 
-QList<KEntityHandle> sizeRuns(const QList<KEntityHandle> &entities, bool ascending, bool noReverse)
+Entities sizeRuns(const Entities &entities, bool ascending, bool noReverse)
 {
-    const int n = entities.size();
-    std::vector<std::pair<double, int>> sizes(n);
-    for (int i = 0; i < n; ++i) {
+    const std::size_t n = entities.size();
+    std::vector<std::pair<double, std::size_t>> sizes(n);
+    for (std::size_t i = 0; i < n; ++i) {
         const Key k = keyOf(*entities[i]);
         sizes[i] = {(k.x1 - k.x0) + (k.y1 - k.y0), i};
     }
     std::sort(sizes.begin(), sizes.end(), [ascending](const auto &a, const auto &b) {
         return ascending ? a.first < b.first : a.first > b.first;
     });
-    QList<KEntityHandle> out;
+    Entities out, run;
     out.reserve(n);
     QPointF p(ChainStart, ChainStart);
-    QList<KEntityHandle> run;
-    for (int i = 0; i < n;) {
-        int j = i;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t j = i;
         run.clear();
         while (j < n && sizes[j].first == sizes[i].first)
-            run.append(entities[sizes[j++].second]);
-        p = KEntitySorter::chain(run, p, noReverse);
-        out.append(run);
+            run.push_back(entities[sizes[j++].second]);
+        p = chainRun(run, p, noReverse);
+        std::move(run.begin(), run.end(), std::back_inserter(out));
         i = j;
     }
+    return out;
+}
+
+Entities ordered(const Entities &entities, KEntitySorter::Order order, bool noReverse)
+{
+    if (entities.empty())
+        return entities;
+    switch (order) {
+    case KEntitySorter::Nearest: {
+        Entities run = entities;
+        chainRun(run, QPointF(ChainStart, ChainStart), noReverse);
+        return run;
+    }
+    case KEntitySorter::SmallToBig:
+        return sizeRuns(entities, true, noReverse);
+    case KEntitySorter::BigToSmall:
+        return sizeRuns(entities, false, noReverse);
+    default:
+        return bandSweep(entities, order, noReverse);
+    }
+}
+
+void groupByLayer(Entities &entities)
+{
+    std::stable_sort(entities.begin(), entities.end(),
+                     [](const KEntityHandle &a, const KEntityHandle &b) { return a->layer() < b->layer(); });
+}
+
+Entities nested(const Entities &entities)
+{
+    const std::size_t n = entities.size();
+    if (n <= 1)
+        return entities;
+    std::vector<Key> keys(n);
+    Key all{Far, Far, -Far, -Far};
+    for (std::size_t i = 0; i < n; ++i) {
+        entities[i]->setOrder(int(i));
+        keys[i] = keyOf(*entities[i]);
+        all = {std::min(all.x0, keys[i].x0), std::min(all.y0, keys[i].y0), std::max(all.x1, keys[i].x1),
+               std::max(all.y1, keys[i].y1)};
+    }
+    // Positions spread over the drawing's extent, so that the packed index
+    // splits on places as much as on positions.
+    const double spread = std::clamp(std::max(all.x1 - all.x0, all.y1 - all.y0), 1.0, 1e140) / double(n);
+    std::vector<NestValue> values;
+    values.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        values.emplace_back(nestPoint(keys[i].x0, keys[i].y0, keys[i].x1, keys[i].y1, double(i) * spread), int(i));
+    NestTree tree(values.begin(), values.end());
+    std::vector<char> left(n, 1);
+
+    // The entity of the smallest position still in the index whose box lies
+    // within entity h's box, or -1.
+    std::vector<NestValue> found;
+    auto firstWithin = [&](std::size_t h) {
+        const Key &k = keys[h];
+        const NestPoint lo = nestPoint(k.x0, k.y0, -Far, -Far, -1);
+        const NestBox region(lo, nestPoint(Far, Far, k.x1, k.y1, Far));
+        // Within the region the distance to this box grows with the position.
+        const NestBox front(lo, nestPoint(Far, Far, k.x1, k.y1, -1));
+        found.clear();
+        tree.query(bgi::covered_by(region) && bgi::nearest(front, 1), std::back_inserter(found));
+        return found.empty() ? -1 : found.front().second;
+    };
+
+    // The nested levels of the step are kept on this stack rather than the
+    // call stack; every level reads the one index, from which an entity
+    // leaves as soon as a level takes it.
+    Entities out;
+    out.reserve(n);
+    std::vector<std::size_t> open;
+    std::size_t cursor = 0;
+    for (;;) {
+        std::size_t next;
+        if (open.empty()) {
+            while (cursor < n && !left[cursor])
+                ++cursor;
+            if (cursor == n)
+                break;
+            next = cursor;
+        } else {
+            const int inside = firstWithin(open.back());
+            if (inside < 0) {
+                out.push_back(entities[open.back()]);
+                open.pop_back();
+                continue;
+            }
+            next = std::size_t(inside);
+        }
+        tree.remove(values[next]);
+        left[next] = 0;
+        open.push_back(next);
+    }
+    return out;
+}
+
+Entities preparedGroups(const Entities &entities)
+{
+    Entities out;
+    out.reserve(entities.size());
+    for (const KEntityHandle &e : entities) {
+        if (!e || e->type() != KEntity::Group) {
+            out.push_back(e);
+            continue;
+        }
+        const QList<KEntityHandle> &members = static_cast<const KEntityGroup *>(e.data())->members();
+        const Entities inOrder = nested(Entities(members.begin(), members.end()));
+        KEntityHandle fresh(new KEntityGroup(QList<KEntityHandle>(inOrder.begin(), inOrder.end())));
+        // A sort changes the order only: layer, marks, modules and user data stay.
+        e->copyAttributesTo(fresh);
+        out.push_back(fresh);
+    }
+    return out;
+}
+
+Entities fromList(const QList<KEntityHandle> &list)
+{
+    Entities out;
+    out.reserve(std::size_t(list.size()));
+    for (const KEntityHandle &e : list) {
+        if (e)
+            out.push_back(e);
+    }
+    return out;
+}
+
+QList<KEntityHandle> toList(Entities &&entities)
+{
+    QList<KEntityHandle> out;
+    out.reserve(int(entities.size()));
+    for (KEntityHandle &e : entities)
+        out.append(std::move(e));
     return out;
 }
 
@@ -360,143 +589,31 @@ QList<KEntityHandle> KEntitySorter::sorted(const QList<KEntityHandle> &entities,
 
 QList<KEntityHandle> KEntitySorter::sorted(const QList<KEntityHandle> &entities, Order order, const Options &options)
 {
-    QList<KEntityHandle> work;
-    work.reserve(entities.size());
-    for (const KEntityHandle &e : entities) {
-        if (e)
-            work.append(e);
-    }
-    if (work.isEmpty() || !isOrder(order))
-        return work;
-    work = ordered(preparedGroups(work), order, options.noReverse);
+    Entities work = fromList(entities);
+    if (work.empty() || !isOrder(order))
+        return toList(std::move(work));
+    work = ::ordered(::preparedGroups(work), order, options.noReverse);
     if (options.byLayer)
-        groupByLayer(work);
-    return nested(work);
+        ::groupByLayer(work);
+    return toList(::nested(work));
 }
 
 QList<KEntityHandle> KEntitySorter::preparedGroups(const QList<KEntityHandle> &entities)
 {
-    QList<KEntityHandle> out;
-    out.reserve(entities.size());
-    for (const KEntityHandle &e : entities) {
-        if (!e || e->type() != KEntity::Group) {
-            out.append(e);
-            continue;
-        }
-        const auto *group = static_cast<const KEntityGroup *>(e.data());
-        KEntityHandle fresh(new KEntityGroup(nested(group->members())));
-        // A sort changes the order only: layer, marks, modules and user data stay.
-        e->copyAttributesTo(fresh);
-        out.append(fresh);
-    }
-    return out;
+    return toList(::preparedGroups(fromList(entities)));
 }
 
 QList<KEntityHandle> KEntitySorter::ordered(const QList<KEntityHandle> &entities, Order order, bool noReverse)
 {
-    if (entities.isEmpty())
-        return entities;
-    switch (order) {
-    case Nearest: {
-        QList<KEntityHandle> run = entities;
-        chain(run, QPointF(ChainStart, ChainStart), noReverse);
-        return run;
-    }
-    case SmallToBig:
-        return sizeRuns(entities, true, noReverse);
-    case BigToSmall:
-        return sizeRuns(entities, false, noReverse);
-    case LeftToRight:
-    case RightToLeft:
-    case TopToBottom:
-    case BottomToTop:
-    case InToOut:
-    case OutToIn:
-        return bandSweep(entities, order, noReverse);
-    }
-    return entities;
+    return toList(::ordered(fromList(entities), order, noReverse));
 }
 
-QPointF KEntitySorter::chain(QList<KEntityHandle> &run, const QPointF &from, bool noReverse)
+QPointF KEntitySorter::chain(QList<KEntityHandle> &run, const QPointF &p, bool noReverse)
 {
-    const int m = run.size();
-    if (m == 0)
-        return from;
-    std::vector<QPointF> starts(m), ends(m);
-    std::vector<char> twoEnded(m);
-    for (int i = 0; i < m; ++i) {
-        starts[i] = keyPoint(run[i]->startPoint());
-        ends[i] = keyPoint(run[i]->endPoint());
-        twoEnded[i] = !noReverse && !run[i]->isClosed();
-    }
-
-    QList<KEntityHandle> out;
-    out.reserve(m);
-    QPointF p = keyPoint(from);
-    // Takes entity i, found at its end point or its start point. An end no
-    // nearer than the start is not worth a reversal.
-    auto take = [&](int i, bool atEnd) {
-        if (atEnd && squaredDistance(starts[i], p) <= squaredDistance(ends[i], p))
-            atEnd = false;
-        if (atEnd) {
-            KEntityHandle r = run[i]->reversed();
-            out.append(r ? r : run[i]);
-            p = starts[i];
-        } else {
-            out.append(run[i]);
-            p = ends[i];
-        }
-    };
-
-    if (m <= ScanRun) {
-        std::vector<char> left(m, 1);
-        for (int step = 0; step < m; ++step) {
-            int best = -1;
-            bool bestEnd = false;
-            double bestD = std::numeric_limits<double>::infinity();
-            for (int i = 0; i < m; ++i) {
-                if (!left[i])
-                    continue;
-                const double ds = squaredDistance(starts[i], p);
-                if (best < 0 || ds < bestD) {
-                    best = i;
-                    bestEnd = false;
-                    bestD = ds;
-                }
-                if (twoEnded[i]) {
-                    const double de = squaredDistance(ends[i], p);
-                    if (de < bestD) {
-                        best = i;
-                        bestEnd = true;
-                        bestD = de;
-                    }
-                }
-            }
-            left[best] = 0;
-            take(best, bestEnd);
-        }
-    } else {
-        std::vector<PointValue> values;
-        values.reserve(2 * m);
-        for (int i = 0; i < m; ++i) {
-            values.emplace_back(KTreePoint(starts[i].x(), starts[i].y()), 2 * i);
-            if (twoEnded[i])
-                values.emplace_back(KTreePoint(ends[i].x(), ends[i].y()), 2 * i + 1);
-        }
-        PointTree tree(values.begin(), values.end());
-        std::vector<PointValue> found;
-        while (!tree.empty()) {
-            found.clear();
-            tree.query(bgi::nearest(KTreePoint(p.x(), p.y()), 1), std::back_inserter(found));
-            const int i = found.front().second / 2;
-            tree.remove(PointValue(KTreePoint(starts[i].x(), starts[i].y()), 2 * i));
-            if (twoEnded[i])
-                tree.remove(PointValue(KTreePoint(ends[i].x(), ends[i].y()), 2 * i + 1));
-            take(i, found.front().second % 2 == 1);
-        }
-    }
-    run = out;
-    return p;
+    Entities work = fromList(run);
+    const QPointF end = chainRun(work, p, noReverse);
+    run = toList(std::move(work));
+    return end;
 }
 
 void KEntitySorter::groupByLayer(QList<KEntityHandle> &entities)
@@ -507,60 +624,5 @@ void KEntitySorter::groupByLayer(QList<KEntityHandle> &entities)
 
 QList<KEntityHandle> KEntitySorter::nested(const QList<KEntityHandle> &entities)
 {
-    const int n = entities.size();
-    if (n <= 1)
-        return entities;
-    std::vector<Key> keys(n);
-    std::vector<NestValue> values;
-    values.reserve(n);
-    for (int i = 0; i < n; ++i) {
-        entities[i]->setOrder(i);
-        keys[i] = keyOf(*entities[i]);
-        values.emplace_back(nestPoint(keys[i].x0, keys[i].y0, keys[i].x1, keys[i].y1, i), i);
-    }
-    NestTree tree(values.begin(), values.end());
-    std::vector<char> left(n, 1);
-
-    // The entity of the smallest position still in the index whose box lies
-    // within entity h's box, or -1.
-    std::vector<NestValue> found;
-    auto firstWithin = [&](int h) {
-        const Key &k = keys[h];
-        const NestPoint lo = nestPoint(k.x0, k.y0, -Far, -Far, -1);
-        const NestBox region(lo, nestPoint(Far, Far, k.x1, k.y1, Far));
-        // Within the region the distance to this box is the position + 1.
-        const NestBox front(lo, nestPoint(Far, Far, k.x1, k.y1, -1));
-        found.clear();
-        tree.query(bgi::covered_by(region) && bgi::nearest(front, 1), std::back_inserter(found));
-        return found.empty() ? -1 : found.front().second;
-    };
-
-    // The nested levels of the step are kept on this stack rather than the
-    // call stack; every level reads the one index, from which an entity
-    // leaves as soon as a level takes it.
-    QList<KEntityHandle> out;
-    out.reserve(n);
-    std::vector<int> open;
-    int cursor = 0;
-    for (;;) {
-        int next;
-        if (open.empty()) {
-            while (cursor < n && !left[cursor])
-                ++cursor;
-            if (cursor == n)
-                break;
-            next = cursor;
-        } else {
-            next = firstWithin(open.back());
-            if (next < 0) {
-                out.append(entities[open.back()]);
-                open.pop_back();
-                continue;
-            }
-        }
-        tree.remove(values[next]);
-        left[next] = 0;
-        open.push_back(next);
-    }
-    return out;
+    return toList(::nested(fromList(entities)));
 }
