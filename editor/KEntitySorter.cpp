@@ -28,6 +28,8 @@ constexpr double ChainStart = -1e10;
 // Runs up to this size are chained by a plain scan; an index does not pay.
 constexpr int ScanRun = 16;
 
+using Entities = std::vector<KEntityHandle>;
+
 // A box as the point (min x, min y, max x, max y): "intersects", "lies
 // beside" and "lies within" all become ranges that the index can prune by,
 // however the boxes nest.
@@ -35,7 +37,6 @@ using BoxPoint = bg::model::point<double, 4, bg::cs::cartesian>;
 using BoxRange = bg::model::box<BoxPoint>;
 using BoxValue = std::pair<BoxPoint, int>;
 using BoxTree = bgi::rtree<BoxValue, bgi::quadratic<16>>;
-using Entities = std::vector<KEntityHandle>;
 using PointValue = std::pair<KTreePoint, int>; // entity * 2 + (1 for its end point)
 using PointTree = bgi::rtree<PointValue, bgi::quadratic<16>>;
 // (min x, min y, max x, max y, position): "lies within" is a dominance test.
