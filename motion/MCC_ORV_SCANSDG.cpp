@@ -6,6 +6,7 @@
 #include "common/SaturatedInt.h"
 #include "motion/HIMCCBase.h"
 #include "motion/MccBinding.h"
+#include "motion/ScannerMath.h"
 #include "motion/TScanMarkPara.h"
 
 #include <QDateTime>
@@ -27,36 +28,18 @@ constexpr int pollReply = 50;
 constexpr int queryReply = 50; // "PR" of QueryBuffer: at most 49 characters
 constexpr double kTinySweep = 0.000001;
 
-// Printed positions are rounded to single precision first.
-double single(double v)
-{
-    if (!std::isfinite(v))
-        return 0.0;
-    return double(float(qBound(-double(FLT_MAX), v, double(FLT_MAX))));
-}
-
-bool finite(double a, double b)
-{
-    return std::isfinite(a) && std::isfinite(b);
-}
-
-quint32 tickNow()
-{
-    using namespace std::chrono;
-    return quint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
-}
-
-// The leading integer of a card reply, saturated; 0 when there is none.
-int leadingInt(const char *text)
-{
-    char *end = nullptr;
-    const long long v = std::strtoll(text, &end, 10);
-    return int(qBound<long long>(INT_MIN, v, INT_MAX));
-}
+using ScannerMath::finite;
+using ScannerMath::leadingInt;
+using ScannerMath::single;
+using ScannerMath::tickNow;
 
 } // namespace
 
-MCC_ORV_SCANSDG::MCC_ORV_SCANSDG() : m_sender(this)
+MCC_ORV_SCANSDG::MCC_ORV_SCANSDG() : MCC_ORV_SCANSDG(std::make_unique<CSendlineSDGThreadCallback>(this))
+{
+}
+
+MCC_ORV_SCANSDG::MCC_ORV_SCANSDG(std::unique_ptr<CSendlineSDGThreadCallback> sender) : m_sender(std::move(sender))
 {
     // A packet is always open, so a stray line never leaves a headless packet.
     startPacket();
@@ -69,8 +52,8 @@ MCC_ORV_SCANSDG::~MCC_ORV_SCANSDG()
 
 void MCC_ORV_SCANSDG::stopSender()
 {
-    m_sender.requestStop();
-    m_sender.wait();
+    m_sender->requestStop();
+    m_sender->wait();
 }
 
 // --- card exchanges ---------------------------------------------------------
@@ -150,7 +133,7 @@ bool MCC_ORV_SCANSDG::Init()
     command("SPWM MODE");
     if (!m_senderStarted) {
         m_senderStarted = true;
-        m_sender.start();
+        m_sender->start();
     }
     return true;
 }
@@ -287,20 +270,24 @@ bool MCC_ORV_SCANSDG::JumpTo(double x, double y)
         m_keepLaserAtNextJump = false;
     queuef("G06D%g", m_jumpSpeed);
     queuef("G01X%.4fY%.4f", mm(tx), mm(ty));
-    queuef("G04D%d", m_jumpDelay);
-
-    const double length = m_tracker.startPath(tx, ty);
-    int delay = m_jumpDelay;
-    if (m_jumpLengthLimit > 0 && length < m_jumpLengthLimit && m_jumpDelay >= m_minJumpDelay)
-        delay = saturatedInt(double(m_jumpDelay - qint64(m_minJumpDelay)) * length / m_jumpLengthLimit
-                             + m_minJumpDelay + 5);
-    queuef("G04D%d", delay);
+    jumpWaitLines(tx, ty);
     queuef("G06D%g", m_markSpeed);
 
     m_curX = tx;
     m_curY = ty;
     m_laserOnPending = true;
     return !clamped;
+}
+
+void MCC_ORV_SCANSDG::jumpWaitLines(double tx, double ty)
+{
+    queuef("G04D%d", m_jumpDelay);
+    const double length = m_tracker.startPath(tx, ty);
+    int delay = m_jumpDelay;
+    if (m_jumpLengthLimit > 0 && length < m_jumpLengthLimit && m_jumpDelay >= m_minJumpDelay)
+        delay = saturatedInt(double(m_jumpDelay - qint64(m_minJumpDelay)) * length / m_jumpLengthLimit
+                             + m_minJumpDelay + 5);
+    queuef("G04D%d", delay);
 }
 
 MCC_ORV_SCANSDG::MarkStart MCC_ORV_SCANSDG::startMark(double x, double y, double *tx, double *ty)
@@ -376,7 +363,8 @@ bool MCC_ORV_SCANSDG::ArcToAngle(double centreX, double centreY, double sweepDeg
     const double f = m_para.nCaliFactor;
     if (beyondSpan(std::hypot(m_curX - centreX * f, m_curY - centreY * f)))
         return false;
-    const double sweep = qBound(-360.0, sweepDegrees, 360.0) * kPi / 180.0;
+    const double limited = qBound(-360.0, sweepDegrees, 360.0);
+    const double sweep = limited * kPi / 180.0;
 
     const double fromX = f ? m_curX / f : 0.0;
     const double fromY = f ? m_curY / f : 0.0;
@@ -406,29 +394,21 @@ bool MCC_ORV_SCANSDG::ArcToAngle(double centreX, double centreY, double sweepDeg
             cornerDelay(turn);
         queuef("G01X%.4fY%.4f", single(endX), single(endY));
     }
-    if (!m_cornerMode && m_polygonDelay > 0)
+    if (!m_cornerMode && m_polygonDelay > 0 && arcPolygonDelay(limited))
         queuef("G04D%d", m_polygonDelay);
+    return true;
+}
+
+bool MCC_ORV_SCANSDG::arcPolygonDelay(double) const
+{
     return true;
 }
 
 bool MCC_ORV_SCANSDG::ArcToChords(double centreX, double centreY, double startX, double startY, double sweepRadians,
                                   double tolerance)
 {
-    const double r = std::hypot(startX - centreX, startY - centreY);
-    // No chord count for a zero radius, a tolerance of 0 or less or one above
-    // the diameter (and nothing sensible for values that are not numbers).
-    const double chords = std::ceil(std::fabs(sweepRadians / (2 * std::acos((r - tolerance) / r))));
-    if (!(tolerance > 0) || !std::isfinite(chords) || chords < 1 || chords > double(INT_MAX))
-        return false;
-    const int n = int(chords);
-    bool answer = false;
-    const double dx = startX - centreX, dy = startY - centreY;
-    for (int k = 1; k <= n; ++k) {
-        const double phi = sweepRadians * k / n;
-        const double c = std::cos(phi), s = std::sin(phi);
-        answer = MarkTo(centreX + c * dx - s * dy, centreY + s * dx + c * dy);
-    }
-    return answer;
+    return ScannerMath::markChords(centreX, centreY, startX, startY, sweepRadians, tolerance,
+                                   [this](double x, double y) { return MarkTo(x, y); });
 }
 
 void MCC_ORV_SCANSDG::LaserOff()
@@ -631,7 +611,7 @@ void MCC_ORV_SCANSDG::SetStreamMode(bool stream, bool useSender)
 {
     m_streamMode = stream;
     m_useSender = useSender;
-    m_sender.wake();
+    m_sender->wake();
 }
 
 void MCC_ORV_SCANSDG::SetNoClamp(bool noClamp)
@@ -737,7 +717,7 @@ bool MCC_ORV_SCANSDG::flushPacket(bool flowControl)
             m_packetQueue.enqueue(p);
         }
         m_linesAtLastPacket = m_lineCount;
-        m_sender.wake();
+        m_sender->wake();
         record(m_packet, m_packetLength);
         return false;
     }
@@ -791,13 +771,18 @@ void MCC_ORV_SCANSDG::FinishList()
 
 bool MCC_ORV_SCANSDG::QueryBuffer(int *thirdField, int *fourthField, int *fifthFieldIsR)
 {
+    return queryBuffer(m_para.nCardNo, queryReply, thirdField, fourthField, fifthFieldIsR);
+}
+
+bool MCC_ORV_SCANSDG::queryBuffer(int cardNo, int replySize, int *thirdField, int *fourthField, int *fifthFieldIsR)
+{
     if (m_streamMode && m_useSender && !queueEmpty())
         return true;
-    char reply[queryReply];
-    std::memset(reply, 0, sizeof reply);
+    QByteArray area(qMax(replySize, 1), '\0');
+    char *reply = area.data();
     if (MccBinding::mcc_get_response)
-        MccBinding::mcc_get_response(m_para.nCardNo, "PR", reply, queryReply);
-    reply[queryReply - 1] = 0;
+        MccBinding::mcc_get_response(cardNo, "PR", reply, area.size());
+    reply[area.size() - 1] = 0;
 
     const char *first = std::strchr(reply, ',');
     if (!first)
@@ -891,7 +876,7 @@ bool MCC_ORV_SCANSDG::NewFile(QString marker)
         record(text.constData(), text.size());
     } else if (marker.startsWith(QLatin1String("BufferStart:"))) {
         m_bufferStartLines = leadingInt(text.constData() + 12);
-        m_sender.wake();
+        m_sender->wake();
     } else {
         queueCounted(text.constData(), text.size());
     }

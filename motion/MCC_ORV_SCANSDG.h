@@ -90,8 +90,11 @@ public:
     static constexpr int pollBelowLines = 4000;      // the sender polls after packets below this total
     static constexpr int bufferStartTimeoutMs = 5000;
 
-private:
+protected:
     friend class CSendlineSDGThreadCallback;
+
+    // For drivers that keep this packet stream with a sender of their own.
+    explicit MCC_ORV_SCANSDG(std::unique_ptr<CSendlineSDGThreadCallback> sender);
 
     struct Packet
     {
@@ -137,7 +140,16 @@ private:
     bool switchOutput(bool on);
     bool sendOffset(int head);
     void laserOffLines();
-    void laserOnLines(bool secondLaser);
+    virtual void laserOnLines(bool secondLaser);
+    // The waits after a jump's move to (tx, ty) counts: the jump delay, then
+    // the variable one.
+    virtual void jumpWaitLines(double tx, double ty);
+    // Whether an arc of this limited sweep (degrees) gets the polygon delay
+    // outside corner mode.
+    virtual bool arcPolygonDelay(double sweepDegrees) const;
+    // The busy poll: "PR" to card cardNo straight through the card client,
+    // with a reply of at most replySize - 1 characters.
+    bool queryBuffer(int cardNo, int replySize, int *thirdField, int *fourthField, int *fifthFieldIsR);
     void cornerDelay(double turn);
     // The start of a mark: the target in counts and the laser-on lines, or a
     // jump to the clamped point when the target lies outside the field.
@@ -195,5 +207,5 @@ private:
     std::unique_ptr<QFile> m_record;
 
     bool m_senderStarted = false;
-    CSendlineSDGThreadCallback m_sender;
+    std::unique_ptr<CSendlineSDGThreadCallback> m_sender;
 };

@@ -226,11 +226,44 @@ void CardSimEngine::installGalvoHandlers()
         e.m_galvo.release(e.m_timeScale);
         return CardSimReply::text(okReply());
     });
+    m_exact.insert("open gmbuf2", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        return CardSimReply::text(e.m_galvo2.open(e.m_timeScale));
+    });
+    m_exact.insert("close gmbuf2", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_galvo2.close(e.m_timeScale);
+        return CardSimReply::text(okReply());
+    });
+    setPrefixHandler("@G1<", [](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
+        return e.headRequest(e.m_galvo, r);
+    });
+    setPrefixHandler("@G2<", [](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
+        return e.headRequest(e.m_galvo2, r);
+    });
     // Set-up of the galvo run: acknowledged, never galvo lines.
     for (const char *request : {"RL", "SPWM MODE", "SPWM OPEN", "SPWM CLOSE", "SPWM2 OPEN", "SPWM2 CLOSE"})
         m_exact.insert(request, acknowledge);
     for (const char *prefix : {"CSLT ", "SPWM ", "SPWM2 ", "G12X", "G13X", "FLC "})
         setPrefixHandler(prefix, acknowledge);
+}
+
+CardSimReply CardSimEngine::headRequest(CardSimGalvoBuffer &buffer, const QByteArray &request)
+{
+    constexpr int prefixLength = 4; // "@G1<"
+    const QByteArray rest = request.mid(prefixLength);
+    if (rest == "PR") {
+        const qint64 waiting = buffer.waiting(m_timeScale);
+        return CardSimReply::text(QByteArray::number(waiting) + (waiting ? ",B," : ",I,")
+                                  + QByteArray::number(buffer.executed(m_timeScale)));
+    }
+    if (rest == "RL")
+        return CardSimReply::text(okReply());
+    if (rest == "R") {
+        buffer.run(m_timeScale);
+        return CardSimReply::text(okReply());
+    }
+    if (rest.isEmpty() || !buffer.isOpen())
+        return CardSimReply::text("[ERR]");
+    return CardSimReply::text(buffer.take(rest, m_timeScale, prefixLength));
 }
 
 CardSimReply CardSimEngine::dispatch(const QByteArray &request, CardSimSession &session)
@@ -481,6 +514,13 @@ CardSimReply CardSimEngine::packet(const QByteArray &bytes, CardSimSession &sess
     session.downloadRemaining = -1;
     m_lastDownload = session.downloadData;
     session.downloadData.clear();
+    if (m_lastDownload.startsWith("T:D2,")) {
+        const int comma = m_lastDownload.indexOf(',', 5);
+        bool ok = false;
+        const int table = comma > 5 ? m_lastDownload.mid(5, comma - 5).toInt(&ok) : 0;
+        if (ok)
+            m_correctionTables.insert(table, m_lastDownload);
+    }
     ++m_downloads;
     return CardSimReply::text("[!RF]");
 }
@@ -607,6 +647,7 @@ void CardSimEngine::setGalvoDrainRate(double linesPerSecond)
 {
     QMutexLocker lock(&m_mutex);
     m_galvo.setDrainRate(linesPerSecond, m_timeScale);
+    m_galvo2.setDrainRate(linesPerSecond, m_timeScale);
 }
 
 QList<QByteArray> CardSimEngine::galvoLines() const
@@ -631,6 +672,42 @@ void CardSimEngine::setGalvoWaiting(qint64 lines)
 {
     QMutexLocker lock(&m_mutex);
     m_galvo.setWaiting(lines, m_timeScale);
+}
+
+bool CardSimEngine::galvo2BufferOpen() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_galvo2.isOpen();
+}
+
+QList<QByteArray> CardSimEngine::galvo2Lines() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_galvo2.lines();
+}
+
+void CardSimEngine::clearGalvo2Lines()
+{
+    QMutexLocker lock(&m_mutex);
+    m_galvo2.clearLines();
+}
+
+qint64 CardSimEngine::galvo2Waiting() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_galvo2.waiting(m_timeScale);
+}
+
+void CardSimEngine::setGalvo2Waiting(qint64 lines)
+{
+    QMutexLocker lock(&m_mutex);
+    m_galvo2.setWaiting(lines, m_timeScale);
+}
+
+QByteArray CardSimEngine::correctionTable(int table) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_correctionTables.value(table);
 }
 
 QByteArray CardSimEngine::lastDownload() const
@@ -696,6 +773,7 @@ void CardSimEngine::setTimeScale(double scale)
     QMutexLocker lock(&m_mutex);
     advanceMotors(); // the time so far ran at the old scale
     m_galvo.advance(m_timeScale);
+    m_galvo2.advance(m_timeScale);
     m_timeScale = scale > 0 && std::isfinite(scale) ? scale : 1.0;
 }
 

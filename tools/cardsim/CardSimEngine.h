@@ -126,9 +126,20 @@ public:
     void clearGalvoLines();
     qint64 galvoWaiting() const;
     void setGalvoWaiting(qint64 lines);
+    // Head 2 of a two-head card ("open gmbuf2", packets "@G2<$nnnn|…|"); head
+    // 1's packets "@G1<$nnnn|…|" go into the buffer above. The drain rate is
+    // shared.
+    bool galvo2BufferOpen() const;
+    QList<QByteArray> galvo2Lines() const;
+    void clearGalvo2Lines();
+    qint64 galvo2Waiting() const;
+    void setGalvo2Waiting(qint64 lines);
 
     QByteArray lastDownload() const;
     int downloadCount() const;
+    // The last correction text downloaded for a table, by the table number of
+    // its "T:D2,<table>,…" header; empty when none came.
+    QByteArray correctionTable(int table) const;
     void setUploadPayload(int mask, const QByteArray &bytes);
     bool cpwmMode() const;
 
@@ -187,6 +198,8 @@ private:
     void addConnection(CardSimConnection *c);
     CardSimReply dispatch(const QByteArray &request, CardSimSession &session);
     CardSimReply packet(const QByteArray &bytes, CardSimSession &session);
+    // A request of a two-head card after its prefix "@G1<" or "@G2<".
+    CardSimReply headRequest(CardSimGalvoBuffer &buffer, const QByteArray &request);
     CardSimReply variable(const QByteArray &request, bool *handled);
     CardSimReply ioWord(const QByteArray &request, bool *handled);
     CardSimReply motorRequest(const QByteArray &request, bool *handled);
@@ -229,7 +242,9 @@ private:
     QList<QByteArray> m_program;
     int m_programCapacity = 200000;
     mutable CardSimGalvoBuffer m_galvo;
+    mutable CardSimGalvoBuffer m_galvo2;
     QByteArray m_lastDownload;
+    QMap<int, QByteArray> m_correctionTables;
     int m_downloads = 0;
     QMap<int, QByteArray> m_uploadPayloads;
     QByteArray m_upload; // the block of the last "!U", served to "!S" on any connection

@@ -6,8 +6,9 @@ namespace {
 
 constexpr int headerLength = 6; // "$nnnn|"
 
-// "$nnnn|" with nnnn the packet's length plus one (its NUL).
-bool isWellFormedPacket(const QByteArray &packet)
+// "$nnnn|" with nnnn the packet's length plus one (its NUL), a head prefix
+// before it counted.
+bool isWellFormedPacket(const QByteArray &packet, int prefixLength)
 {
     if (packet.size() < headerLength || packet.at(0) != '$' || packet.at(5) != '|' || !packet.endsWith('|'))
         return false;
@@ -18,7 +19,7 @@ bool isWellFormedPacket(const QByteArray &packet)
             return false;
         digits = digits * 10 + (c - '0');
     }
-    return digits == packet.size() + 1;
+    return digits == packet.size() + prefixLength + 1;
 }
 
 } // namespace
@@ -30,7 +31,9 @@ CardSimGalvoBuffer::CardSimGalvoBuffer()
 
 QByteArray CardSimGalvoBuffer::open(double timeScale)
 {
+    advance(timeScale);
     m_open = true;
+    m_executed = 0.0;
     return "G" + QByteArray::number(waiting(timeScale));
 }
 
@@ -43,7 +46,7 @@ void CardSimGalvoBuffer::close(double timeScale)
     m_waiting = 0.0;
 }
 
-QByteArray CardSimGalvoBuffer::take(const QByteArray &request, double timeScale)
+QByteArray CardSimGalvoBuffer::take(const QByteArray &request, double timeScale, int prefixLength)
 {
     advance(timeScale);
     if (!request.startsWith('$')) {
@@ -51,7 +54,7 @@ QByteArray CardSimGalvoBuffer::take(const QByteArray &request, double timeScale)
         m_waiting += 1.0;
         return QByteArrayLiteral("[CNC]");
     }
-    if (!isWellFormedPacket(request))
+    if (!isWellFormedPacket(request, prefixLength))
         return QByteArrayLiteral("[ERR]");
     // Every line is closed by "|"; the header's own "|" closes nothing.
     int start = headerLength;
@@ -94,6 +97,12 @@ void CardSimGalvoBuffer::setWaiting(qint64 lines, double timeScale)
     m_waiting = double(qMax<qint64>(0, lines));
 }
 
+qint64 CardSimGalvoBuffer::executed(double timeScale)
+{
+    advance(timeScale);
+    return qint64(std::floor(m_executed));
+}
+
 void CardSimGalvoBuffer::setDrainRate(double linesPerSecond, double timeScale)
 {
     advance(timeScale);
@@ -105,8 +114,11 @@ void CardSimGalvoBuffer::advance(double timeScale)
     const qint64 now = m_clock.nsecsElapsed();
     const double seconds = double(now - m_clockNs) / 1e9 / timeScale;
     m_clockNs = now;
-    if (m_running && !m_held && m_drainRate > 0)
-        m_waiting = qMax(0.0, m_waiting - m_drainRate * seconds);
+    if (m_running && !m_held && m_drainRate > 0) {
+        const double drained = qMin(m_waiting, m_drainRate * seconds);
+        m_waiting -= drained;
+        m_executed += drained;
+    }
 }
 
 void CardSimGalvoBuffer::append(const QByteArray &line)

@@ -3,6 +3,8 @@
 // The card's galvo buffer beside its program buffer: opened by "open gmbuf",
 // filled with packets "$nnnn|l1|l2|…|" (nnnn = packet length + 1) or single
 // lines, drained after "R" at a settable rate, held from "BSM" until "BSG".
+// A two-head card has one per head; their packets carry a head prefix
+// ("@G1<", "@G2<") that the length digits count.
 // Not thread-safe: the engine calls it under its state lock.
 
 #include <QByteArray>
@@ -21,8 +23,9 @@ public:
     void close(double timeScale);
 
     // Takes a packet or one line while open; the reply. A packet whose length
-    // digits do not match is refused whole.
-    QByteArray take(const QByteArray &request, double timeScale);
+    // digits do not match is refused whole. prefixLength: characters of a
+    // head prefix that stood before the packet and count in its digits.
+    QByteArray take(const QByteArray &request, double timeScale, int prefixLength = 0);
 
     void run(double timeScale);     // "R": drains unless held
     void hold(double timeScale);    // "BSM"
@@ -32,6 +35,8 @@ public:
     // Lines waiting, brought to the present first.
     qint64 waiting(double timeScale);
     void setWaiting(qint64 lines, double timeScale);
+    // Lines run since the buffer was opened.
+    qint64 executed(double timeScale);
     // Lines per second of simulated time; 0 never drains.
     void setDrainRate(double linesPerSecond, double timeScale);
     // Brings the drain to the present (before the time scale changes).
@@ -50,6 +55,7 @@ private:
     bool m_running = false;
     bool m_held = false;
     double m_waiting = 0.0; // fractions of a line while draining
+    double m_executed = 0.0;
     double m_drainRate = 0.0;
     QElapsedTimer m_clock;
     qint64 m_clockNs = 0;
