@@ -109,3 +109,53 @@ TEST_F(CardSimGalvo, DrainHoldAndCount)
     QThread::msleep(20);
     EXPECT_EQ(sim->galvoWaiting(), 10);
 }
+
+TEST_F(CardSimGalvo, TwoHeadStreams)
+{
+    EXPECT_EQ(reply(QStringLiteral("@G2<$0019|G04D100|")), QByteArray("[ERR]")); // head 2 not open
+    EXPECT_EQ(reply(QStringLiteral("open gmbuf2")), QByteArray("G0"));
+    EXPECT_TRUE(sim->galvo2BufferOpen());
+    EXPECT_FALSE(sim->galvoBufferOpen());
+    EXPECT_EQ(reply(QStringLiteral("open gmbuf")), QByteArray("G0"));
+
+    const struct
+    {
+        const char *request, *answer;
+    } cases[] = {
+        {"@G2<$0019|G04D100|", "[CNC]"},      // the digits count the prefix
+        {"@G2<$0015|G04D100|", "[ERR]"},      // counted without it
+        {"@G1<$0011|", "[CNC]"},              // an empty packet
+        {"@G1<$0025|M2D50|G01X1Y2|", "[CNC]"},
+        {"@G1<G04D7", "[CNC]"},               // a single line
+        {"@G1<", "[ERR]"},
+        {"@G1<RL", "OK"},
+        {"@G2<PR", "1,B,0"},
+        {"@G1<PR", "3,B,0"},
+        {"PR", "3,R,0,0,R"},                  // the plain poll sees head 1
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(reply(QString::fromLatin1(c.request)), QByteArray(c.answer)) << c.request;
+    EXPECT_EQ(sim->galvoLines(), (Lines{"M2D50", "G01X1Y2", "G04D7"}));
+    EXPECT_EQ(sim->galvo2Lines(), Lines{"G04D100"});
+
+    // Each head runs from its own "R"; the third field counts the lines run.
+    sim->setGalvoDrainRate(1e7);
+    EXPECT_EQ(reply(QStringLiteral("@G2<R")), QByteArray("OK"));
+    QThread::msleep(5);
+    EXPECT_EQ(reply(QStringLiteral("@G2<PR")), QByteArray("0,I,1"));
+    EXPECT_EQ(reply(QStringLiteral("@G1<PR")), QByteArray("3,B,0"));
+    EXPECT_EQ(reply(QStringLiteral("@G1<R")), QByteArray("OK"));
+    QThread::msleep(5);
+    EXPECT_EQ(reply(QStringLiteral("@G1<PR")), QByteArray("0,I,3"));
+    sim->setGalvoDrainRate(0);
+    sim->setGalvo2Waiting(180000);
+    EXPECT_EQ(reply(QStringLiteral("@G2<PR")), QByteArray("180000,B,1"));
+
+    EXPECT_EQ(reply(QStringLiteral("close gmbuf2")), QByteArray("OK"));
+    EXPECT_FALSE(sim->galvo2BufferOpen());
+    EXPECT_EQ(sim->galvo2Waiting(), 0);
+    EXPECT_TRUE(sim->galvoBufferOpen());
+    sim->clearGalvo2Lines();
+    EXPECT_TRUE(sim->galvo2Lines().isEmpty());
+    EXPECT_TRUE(sim->correctionTable(1).isEmpty());
+}
