@@ -1,9 +1,7 @@
 #include "motion/MCC_ORV_SCAN.h"
 
-#include "common/CLocaleFormat.h"
 #include "common/KWait.h"
 #include "motion/CSendlineScanThreadCallback.h"
-#include "motion/HIMCCBase.h"
 #include "motion/ScannerMath.h"
 #include "motion/TScanMarkPara.h"
 
@@ -53,37 +51,9 @@ bool MCC_ORV_SCAN::Init()
 
 bool MCC_ORV_SCAN::BeginBuffer(QString &reply, bool)
 {
-    dropQueue();
-    m_bufferStartLines = 0;
-    m_dropUntilBegin = false;
-
-    const int f = m_para.nCaliFactor;
-    command("close gmbuf");
-    KWait::sleep(50);
-    command("&2");
-    command("I902=4");
-    command(formatC("#9->%dX", f));
-    command("I1002=5");
-    command(formatC("#10->%dY", f));
-
-    m_lineCount = 0;
-    m_linesAtLastPacket = 0;
-    startPacket();
-
-    reply.clear();
-    if (HIMCCBase *c = card())
-        c->GetResponseText(QStringLiteral("open gmbuf"), reply);
-    if (!reply.startsWith(QLatin1Char('G')))
+    if (!beginBuffer(reply, true))
         return false;
-
-    sendOffset(1);
-    sendPulseWidths(true);
-    command("RL");
-    command("R");
-    if (m_streamMode)
-        queueCounted("G81", 3);
     m_elapsed.start();
-    m_keepLaserAtNextJump = true;
     return true;
 }
 

@@ -18,7 +18,6 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535898;
 constexpr int setupReply = 255;
 constexpr int pollReply = 50; // "@G1<PR": at most 49 characters
 constexpr double kTinySweep = 0.000001;
@@ -34,7 +33,7 @@ MCC_ORV_SCANADG::MCC_ORV_SCANADG()
 {
     m_head1.number = 1;
     m_head1.closeSlack = 1;
-    m_head1.caliFactor = defaultCaliFactor;
+    m_para.nCaliFactor = defaultCaliFactor;
     m_head2.number = 2;
     m_head2.closeSlack = 5;
     startPacket(m_head1);
@@ -43,43 +42,13 @@ MCC_ORV_SCANADG::MCC_ORV_SCANADG()
 
 MCC_ORV_SCANADG::~MCC_ORV_SCANADG() = default;
 
-// --- card exchanges ---------------------------------------------------------
-
-bool MCC_ORV_SCANADG::command(const char *text)
-{
-    HIMCCBase *c = card();
-    return c && c->SendCommand(QString::fromLatin1(text));
-}
-
-bool MCC_ORV_SCANADG::command(const std::string &text)
-{
-    return command(text.c_str());
-}
-
-int MCC_ORV_SCANADG::responseInt(const char *request, int replySize)
-{
-    HIMCCBase *c = card();
-    if (!c)
-        return 0;
-    char reply[setupReply + 1];
-    reply[0] = 0;
-    c->GetResponse(reply, qMin(replySize, int(sizeof reply)), QString::fromLatin1(request));
-    return leadingInt(reply);
-}
-
 // --- set-up -----------------------------------------------------------------
-
-bool MCC_ORV_SCANADG::IsReady()
-{
-    return true;
-}
 
 bool MCC_ORV_SCANADG::SetScanPara(const TScannerPara &para)
 {
-    const auto *p = dynamic_cast<const TOrvScanPara *>(&para);
-    if (!p || p->nType != 2)
+    const TOrvScanPara *p = takeScanPara(para);
+    if (!p)
         return false;
-    m_para = *p;
     // The record has one set of delays: both heads start from it.
     for (Head *h : {&m_head1, &m_head2}) {
         h->laserOnDelay = p->nLaserOnDelay;
@@ -89,8 +58,6 @@ bool MCC_ORV_SCANADG::SetScanPara(const TScannerPara &para)
         h->polygonDelay = p->nPolygonDelay;
         h->jumpSpeed = p->fJumpSpeed;
     }
-    m_head1.caliFactor = p->nCaliFactor;
-    m_head2.caliFactor = p->nCaliFactor2;
     return true;
 }
 
@@ -138,11 +105,6 @@ bool MCC_ORV_SCANADG::Init()
     return loaded;
 }
 
-bool MCC_ORV_SCANADG::Close()
-{
-    return CloseLaser();
-}
-
 void MCC_ORV_SCANADG::SelectHead(int head)
 {
     m_selectedHead = head;
@@ -154,7 +116,7 @@ bool MCC_ORV_SCANADG::beginBuffer(Head &h, QString &reply, bool fullSetup)
 {
     const bool one = h.number == 1;
     if (fullSetup) {
-        const int f = h.caliFactor;
+        const int f = factor(h);
         command(one ? "close gmbuf" : "close gmbuf2");
         KWait::sleep(50);
         command(one ? "&2" : "&3");
@@ -210,11 +172,6 @@ void MCC_ORV_SCANADG::EndBuffer2()
     endBuffer(m_head2);
 }
 
-double MCC_ORV_SCANADG::GetElapsedSec()
-{
-    return qint32(m_tickEnd - m_tickStart) / 1000.0;
-}
-
 void MCC_ORV_SCANADG::finishList(Head &h, bool counted)
 {
     jumpTo(h, 0, 0, counted);
@@ -267,11 +224,6 @@ bool MCC_ORV_SCANADG::QueryBuffer2(int *thirdField, int *keepOpen)
 int MCC_ORV_SCANADG::GetLineCount()
 {
     return m_lineCount;
-}
-
-int MCC_ORV_SCANADG::GetBufferLimit()
-{
-    return bufferLimit;
 }
 
 // --- packets ----------------------------------------------------------------
@@ -356,32 +308,18 @@ bool MCC_ORV_SCANADG::SendLine2(const char *line)
 
 // --- drawing ----------------------------------------------------------------
 
-double MCC_ORV_SCANADG::mm(const Head &h, double counts)
+double MCC_ORV_SCANADG::mm(const Head &h, double counts) const
 {
-    return h.caliFactor ? single(counts / h.caliFactor) : 0.0;
-}
-
-bool MCC_ORV_SCANADG::clampPoint(double *x, double *y) const
-{
-    const double cx = qBound(fieldMin(), *x, fieldMax());
-    const double cy = qBound(fieldMin(), *y, fieldMax());
-    const bool moved = cx != *x || cy != *y;
-    *x = cx;
-    *y = cy;
-    return moved;
-}
-
-bool MCC_ORV_SCANADG::beyondSpan(double counts) const
-{
-    return !(std::floor(counts + 1) <= fieldMax());
+    const int f = factor(h);
+    return f ? single(counts / f) : 0.0;
 }
 
 bool MCC_ORV_SCANADG::jumpTo(Head &h, double x, double y, bool counted)
 {
     if (!finite(x, y))
         return false;
-    double tx = x * h.caliFactor, ty = y * h.caliFactor;
-    const bool clamped = clampPoint(&tx, &ty);
+    double tx = x * factor(h), ty = y * factor(h);
+    const bool clamped = clampToField(&tx, &ty);
     const bool one = h.number == 1;
 
     queuef(h, counted, one ? "M2D%d" : "M4D%d", int(h.laserOffDelay));
@@ -423,7 +361,7 @@ bool MCC_ORV_SCANADG::markTo(Head &h, double x, double y, bool counted)
 {
     if (!finite(x, y))
         return false;
-    const double tx = x * h.caliFactor, ty = y * h.caliFactor;
+    const double tx = x * factor(h), ty = y * factor(h);
     if (!(inField(tx) && inField(ty))) {
         jumpTo(h, x, y, counted);
         return false;
@@ -453,7 +391,7 @@ bool MCC_ORV_SCANADG::MarkToRapid(double x, double y)
     Head &one = m_head1;
     if (!finite(x, y))
         return false;
-    const double tx = x * one.caliFactor, ty = y * one.caliFactor;
+    const double tx = x * factor(one), ty = y * factor(one);
     if (!(inField(tx) && inField(ty))) {
         JumpTo(x, y);
         return true;
@@ -479,25 +417,20 @@ bool MCC_ORV_SCANADG::arcToAngle(Head &h, double cx, double cy, double sweepDegr
 {
     if (!finite(cx, cy) || std::isnan(sweepDegrees))
         return false;
-    const double f = h.caliFactor;
+    const double f = factor(h);
     if (centreInField && !(inField(cx * f) && inField(cy * f)))
         return false;
     if (beyondSpan(std::hypot(h.curX - cx * f, h.curY - cy * f)))
         return false;
-    const double sweep = qBound(-360.0, sweepDegrees, 360.0) * kPi / 180.0;
+    const double sweep = ScannerMath::radians(qBound(-360.0, sweepDegrees, 360.0));
 
     const double fromX = f ? h.curX / f : 0.0;
     const double fromY = f ? h.curY / f : 0.0;
-    const double r = std::hypot(fromX - cx, fromY - cy);
-    double endX = fromX, endY = fromY; // on the centre the arc ends where it began
-    if (r >= 0.000001) {
-        const double a = std::atan2(fromY - cy, fromX - cx);
-        endX = cx + r * std::cos(a + sweep);
-        endY = cy + r * std::sin(a + sweep);
-    }
+    double endX = 0.0, endY = 0.0;
+    ScannerMath::arcEnd(fromX, fromY, cx, cy, sweep, &endX, &endY);
     h.curX = endX * f;
     h.curY = endY * f;
-    clampPoint(&h.curX, &h.curY);
+    clampToField(&h.curX, &h.curY);
 
     if (h.laserOnPending)
         laserOnLine(h, counted);
@@ -545,18 +478,6 @@ void MCC_ORV_SCANADG::LaserPulse(unsigned duration)
     queue(h, one ? "M1" : "M3", 2, true);
     queuef(h, true, "G04D%u", duration);
     queue(h, one ? "M2" : "M4", 2, true);
-}
-
-bool MCC_ORV_SCANADG::sendPulseWidths(int laser, bool bufferForm)
-{
-    PulseWidths &w = m_pulse[laser];
-    if (!(w.value > 0) || !std::isfinite(w.value))
-        w.value = 50000.0;
-    const double period = 1000000.0 / w.value;
-    if (bufferForm)
-        return command(formatC(laser ? "G13X%gY%g" : "G12X%fY%f", w.width1, period - w.width1));
-    const double duty = qBound(0.0, std::isnan(w.width1) ? 0.0 : w.width1 * 100.0 / period, 100.0);
-    return command(formatC(laser ? "SPWM2 %d,%f" : "SPWM %d,%f", saturatedInt(w.value), duty));
 }
 
 bool MCC_ORV_SCANADG::openLaser(Head &h)
@@ -609,101 +530,11 @@ bool MCC_ORV_SCANADG::CloseLaser2()
 
 bool MCC_ORV_SCANADG::SetSpwmPara(double halfPeriod, double width1, double width2, bool secondLaser, short mode)
 {
-    PulseWidths w;
-    if (mode == 1) {
-        w.value = 8000000.0 / (2 * halfPeriod);
-        w.width1 = width1 * 0.125;
-        w.width2 = width2 * 0.125;
-    } else {
-        w.value = 1000000.0 / (2 * halfPeriod);
-        w.width1 = width1;
-        w.width2 = width2;
-    }
+    const PulseWidths w = pulseWidths(halfPeriod, width1, width2, mode);
     m_pulse[1] = w;
     if (!secondLaser)
         m_pulse[0] = w;
     return true;
-}
-
-void MCC_ORV_SCANADG::GetSpwmPara(int *frequency, int *width1, int *width2)
-{
-    if (frequency)
-        *frequency = saturatedInt(m_pulse[0].value);
-    if (width1)
-        *width1 = saturatedInt(m_pulse[0].width1);
-    if (width2)
-        *width2 = saturatedInt(m_pulse[0].width2);
-}
-
-void MCC_ORV_SCANADG::SetM48(quint16 value)
-{
-    command(formatC("M48=%d", int(value)));
-    m_m48 = value;
-}
-
-quint16 MCC_ORV_SCANADG::GetM48()
-{
-    return m_m48;
-}
-
-int MCC_ORV_SCANADG::GetM58()
-{
-    return responseInt("M58", setupReply);
-}
-
-bool MCC_ORV_SCANADG::SetExtraValue(int index, double value)
-{
-    if (index == 1)
-        m_extra1 = value;
-    else if (index == 2)
-        m_extra2 = value;
-    return true;
-}
-
-double MCC_ORV_SCANADG::GetExtraValue(int index)
-{
-    return index == 1 ? m_extra1 : index == 2 ? m_extra2 : -1.0;
-}
-
-// --- corrections ------------------------------------------------------------
-
-bool MCC_ORV_SCANADG::sendOffset(int head)
-{
-    const double xo = head == 1 ? m_para.fLinearTransXO : m_para.f2LinearTransXO;
-    const double yo = head == 1 ? m_para.fLinearTransYO : m_para.f2LinearTransYO;
-    return command(formatC("CSLT %d,1,0,0,1,%.4f,%.4f", head, xo, yo));
-}
-
-bool MCC_ORV_SCANADG::SetCorrection(double m11, double m12, double m21, double m22)
-{
-    m_para.fLinearTransM11 = m11;
-    m_para.fLinearTransM12 = m12;
-    m_para.fLinearTransM21 = m21;
-    m_para.fLinearTransM22 = m22;
-    return sendOffset(1);
-}
-
-bool MCC_ORV_SCANADG::SetCorrection2(double m11, double m12, double m21, double m22)
-{
-    m_para.f2LinearTransM11 = m11;
-    m_para.f2LinearTransM12 = m12;
-    m_para.f2LinearTransM21 = m21;
-    m_para.f2LinearTransM22 = m22;
-    return sendOffset(2);
-}
-
-bool MCC_ORV_SCANADG::SetCorrectionOffset(double xo, double yo)
-{
-    m_para.fLinearTransXO = xo;
-    m_para.fLinearTransYO = yo;
-    return sendOffset(1);
-}
-
-bool MCC_ORV_SCANADG::SetCorrectionOffset2(double xo, double yo)
-{
-    m_para.f2LinearTransXO = xo;
-    m_para.f2LinearTransYO = yo;
-    return sendOffset(2);
 }
 
 // --- recording --------------------------------------------------------------
@@ -757,53 +588,7 @@ bool MCC_ORV_SCANADG::NewFile(QString marker)
 
 // --- other slots ------------------------------------------------------------
 
-bool MCC_ORV_SCANADG::IsInField(double millimetres)
-{
-    if (!std::isfinite(millimetres))
-        return false;
-    const double n = std::trunc(millimetres * m_head1.caliFactor + (millimetres > 0 ? 0.5 : -0.5));
-    return inField(n);
-}
-
-bool MCC_ORV_SCANADG::SetValuePair(int a, int b)
-{
-    m_para.nValueA = a;
-    m_para.nValueB = b;
-    return true;
-}
-
 void MCC_ORV_SCANADG::SetNoClamp(bool)
 {
 }
 
-void MCC_ORV_SCANADG::EndPath(bool)
-{
-}
-
-void MCC_ORV_SCANADG::PostFinish()
-{
-}
-
-void MCC_ORV_SCANADG::SetLaserOnDelayOffset(int)
-{
-}
-
-bool MCC_ORV_SCANADG::ReservedFlagA()
-{
-    return false;
-}
-
-bool MCC_ORV_SCANADG::ReservedFlagB()
-{
-    return false;
-}
-
-int MCC_ORV_SCANADG::ReservedValue()
-{
-    return 0;
-}
-
-const char *MCC_ORV_SCANADG::GetName()
-{
-    return "MCC_ORV_SCAN";
-}

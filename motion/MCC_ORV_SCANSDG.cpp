@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr double kPi = 3.1415926535898;
 constexpr int setupReply = 255;
 constexpr int pollReply = 50;
 constexpr int queryReply = 50; // "PR" of QueryBuffer: at most 49 characters
@@ -56,44 +55,13 @@ void MCC_ORV_SCANSDG::stopSender()
     m_sender->wait();
 }
 
-// --- card exchanges ---------------------------------------------------------
-
-bool MCC_ORV_SCANSDG::command(const char *text)
-{
-    HIMCCBase *c = card();
-    return c && c->SendCommand(QString::fromLatin1(text));
-}
-
-bool MCC_ORV_SCANSDG::command(const std::string &text)
-{
-    return command(text.c_str());
-}
-
-int MCC_ORV_SCANSDG::responseInt(const char *request, int replySize)
-{
-    HIMCCBase *c = card();
-    if (!c)
-        return 0;
-    char reply[setupReply + 1];
-    reply[0] = 0;
-    c->GetResponse(reply, qMin(replySize, int(sizeof reply)), QString::fromLatin1(request));
-    return leadingInt(reply);
-}
-
 // --- set-up -----------------------------------------------------------------
-
-bool MCC_ORV_SCANSDG::IsReady()
-{
-    return true;
-}
 
 bool MCC_ORV_SCANSDG::SetScanPara(const TScannerPara &para)
 {
-    const auto *p = dynamic_cast<const TOrvScanPara *>(&para);
-    if (!p || p->nType != 2)
+    const TOrvScanPara *p = takeScanPara(para);
+    if (!p)
         return false;
-    m_para = *p;
-    m_card = p->pMcc;
     m_laserOnDelay = p->nLaserOnDelay;
     m_laserOffDelay = p->nLaserOffDelay;
     m_markDelay = p->nMarkDelay;
@@ -138,12 +106,12 @@ bool MCC_ORV_SCANSDG::Init()
     return true;
 }
 
-bool MCC_ORV_SCANSDG::Close()
+bool MCC_ORV_SCANSDG::BeginBuffer(QString &reply, bool)
 {
-    return CloseLaser();
+    return beginBuffer(reply, false);
 }
 
-bool MCC_ORV_SCANSDG::BeginBuffer(QString &reply, bool)
+bool MCC_ORV_SCANSDG::beginBuffer(QString &reply, bool oneHead)
 {
     dropQueue();
     m_bufferStartLines = 0;
@@ -157,26 +125,35 @@ bool MCC_ORV_SCANSDG::BeginBuffer(QString &reply, bool)
     command(formatC("#9->%dX", f));
     command("I1002=5");
     command(formatC("#10->%dY", f));
-    command("&3");
-    command("I1102=4");
-    command(formatC("#11->%dX", f));
-    command("I1202=5");
-    command(formatC("#12->%dY", f));
+    if (!oneHead) {
+        command("&3");
+        command("I1102=4");
+        command(formatC("#11->%dX", f));
+        command("I1202=5");
+        command(formatC("#12->%dY", f));
+    }
 
     m_lineCount = 0;
     m_linesAtLastPacket = 0;
     startPacket();
 
-    char area[setupReply + 1];
-    area[0] = 0;
-    if (HIMCCBase *c = card())
-        c->GetResponse(area, setupReply, QStringLiteral("open gmbuf"));
-    reply = QString::fromLatin1(area);
-    if (area[0] != 'G')
+    reply.clear();
+    if (HIMCCBase *c = card()) {
+        if (oneHead) {
+            c->GetResponseText(QStringLiteral("open gmbuf"), reply);
+        } else {
+            char area[setupReply + 1];
+            area[0] = 0;
+            c->GetResponse(area, setupReply, QStringLiteral("open gmbuf"));
+            reply = QString::fromLatin1(area);
+        }
+    }
+    if (!reply.startsWith(QLatin1Char('G')))
         return false;
 
     sendOffset(1);
-    sendOffset(2);
+    if (!oneHead)
+        sendOffset(2);
     sendPulseWidths(true);
     command("RL");
     command("R");
@@ -196,11 +173,6 @@ void MCC_ORV_SCANSDG::EndBuffer()
     command("&1");
 }
 
-double MCC_ORV_SCANSDG::GetElapsedSec()
-{
-    return qint32(m_tickEnd - m_tickStart) / 1000.0;
-}
-
 // --- drawing ----------------------------------------------------------------
 
 double MCC_ORV_SCANSDG::mm(double counts) const
@@ -210,20 +182,7 @@ double MCC_ORV_SCANSDG::mm(double counts) const
 
 bool MCC_ORV_SCANSDG::clampPoint(double *x, double *y) const
 {
-    if (skipClamp())
-        return false;
-    const double cx = qBound(fieldMin(), *x, fieldMax());
-    const double cy = qBound(fieldMin(), *y, fieldMax());
-    const bool moved = cx != *x || cy != *y;
-    *x = cx;
-    *y = cy;
-    return moved;
-}
-
-bool MCC_ORV_SCANSDG::beyondSpan(double counts) const
-{
-    // The span truncated as the card's integer counts, one count added.
-    return !(std::floor(counts + 1) <= fieldMax());
+    return !skipClamp() && clampToField(x, y);
 }
 
 void MCC_ORV_SCANSDG::laserOffLines()
@@ -364,17 +323,12 @@ bool MCC_ORV_SCANSDG::ArcToAngle(double centreX, double centreY, double sweepDeg
     if (beyondSpan(std::hypot(m_curX - centreX * f, m_curY - centreY * f)))
         return false;
     const double limited = qBound(-360.0, sweepDegrees, 360.0);
-    const double sweep = limited * kPi / 180.0;
+    const double sweep = ScannerMath::radians(limited);
 
     const double fromX = f ? m_curX / f : 0.0;
     const double fromY = f ? m_curY / f : 0.0;
-    const double r = std::hypot(fromX - centreX, fromY - centreY);
-    double endX = fromX, endY = fromY; // on the centre the arc ends where it began
-    if (r >= 0.000001) {
-        const double a = std::atan2(fromY - centreY, fromX - centreX);
-        endX = centreX + r * std::cos(a + sweep);
-        endY = centreY + r * std::sin(a + sweep);
-    }
+    double endX = 0.0, endY = 0.0;
+    ScannerMath::arcEnd(fromX, fromY, centreX, centreY, sweep, &endX, &endY);
     m_curX = endX * f;
     m_curY = endY * f;
     clampPoint(&m_curX, &m_curY);
@@ -443,19 +397,9 @@ void MCC_ORV_SCANSDG::LaserPulse(unsigned duration)
 
 bool MCC_ORV_SCANSDG::sendPulseWidths(bool bufferForm)
 {
-    bool ok = true;
-    for (int laser = 0; laser < (m_para.bDualLaser ? 2 : 1); ++laser) {
-        PulseWidths &w = m_pulse[laser];
-        if (!(w.value > 0) || !std::isfinite(w.value))
-            w.value = 50000.0;
-        const double period = 1000000.0 / w.value;
-        if (bufferForm) {
-            ok = command(formatC(laser ? "G13X%gY%g" : "G12X%fY%f", w.width1, period - w.width1)) && ok;
-        } else {
-            const double duty = qBound(0.0, std::isnan(w.width1) ? 0.0 : w.width1 * 100.0 / period, 100.0);
-            ok = command(formatC(laser ? "SPWM2 %d,%f" : "SPWM %d,%f", saturatedInt(w.value), duty)) && ok;
-        }
-    }
+    bool ok = KScannerDriver::sendPulseWidths(0, bufferForm);
+    if (m_para.bDualLaser)
+        ok = KScannerDriver::sendPulseWidths(1, bufferForm) && ok;
     return ok;
 }
 
@@ -493,119 +437,7 @@ bool MCC_ORV_SCANSDG::CloseLaser()
     return ok;
 }
 
-bool MCC_ORV_SCANSDG::SetSpwmPara(double halfPeriod, double width1, double width2, bool secondLaser, short mode)
-{
-    PulseWidths w;
-    if (mode == 1) {
-        w.value = 8000000.0 / (2 * halfPeriod);
-        w.width1 = width1 * 0.125;
-        w.width2 = width2 * 0.125;
-    } else {
-        w.value = 1000000.0 / (2 * halfPeriod);
-        w.width1 = width1;
-        w.width2 = width2;
-    }
-    m_pulse[secondLaser ? 1 : 0] = w;
-    return true;
-}
-
-void MCC_ORV_SCANSDG::GetSpwmPara(int *frequency, int *width1, int *width2)
-{
-    if (frequency)
-        *frequency = saturatedInt(m_pulse[0].value);
-    if (width1)
-        *width1 = saturatedInt(m_pulse[0].width1);
-    if (width2)
-        *width2 = saturatedInt(m_pulse[0].width2);
-}
-
-void MCC_ORV_SCANSDG::SetM48(quint16 value)
-{
-    command(formatC("M48=%d", int(value)));
-    m_m48 = value;
-}
-
-quint16 MCC_ORV_SCANSDG::GetM48()
-{
-    return m_m48;
-}
-
-int MCC_ORV_SCANSDG::GetM58()
-{
-    return responseInt("M58", setupReply);
-}
-
-bool MCC_ORV_SCANSDG::SetExtraValue(int index, double value)
-{
-    if (index == 1)
-        m_extra1 = value;
-    else if (index == 2)
-        m_extra2 = value;
-    return true;
-}
-
-double MCC_ORV_SCANSDG::GetExtraValue(int index)
-{
-    return index == 1 ? m_extra1 : index == 2 ? m_extra2 : -1.0;
-}
-
-// --- corrections ------------------------------------------------------------
-
-bool MCC_ORV_SCANSDG::sendOffset(int head)
-{
-    const double xo = head == 1 ? m_para.fLinearTransXO : m_para.f2LinearTransXO;
-    const double yo = head == 1 ? m_para.fLinearTransYO : m_para.f2LinearTransYO;
-    return command(formatC("CSLT %d,1,0,0,1,%.4f,%.4f", head, xo, yo));
-}
-
-bool MCC_ORV_SCANSDG::SetCorrection(double m11, double m12, double m21, double m22)
-{
-    m_para.fLinearTransM11 = m11;
-    m_para.fLinearTransM12 = m12;
-    m_para.fLinearTransM21 = m21;
-    m_para.fLinearTransM22 = m22;
-    return sendOffset(1);
-}
-
-bool MCC_ORV_SCANSDG::SetCorrection2(double m11, double m12, double m21, double m22)
-{
-    m_para.f2LinearTransM11 = m11;
-    m_para.f2LinearTransM12 = m12;
-    m_para.f2LinearTransM21 = m21;
-    m_para.f2LinearTransM22 = m22;
-    return sendOffset(2);
-}
-
-bool MCC_ORV_SCANSDG::SetCorrectionOffset(double xo, double yo)
-{
-    m_para.fLinearTransXO = xo;
-    m_para.fLinearTransYO = yo;
-    return sendOffset(1);
-}
-
-bool MCC_ORV_SCANSDG::SetCorrectionOffset2(double xo, double yo)
-{
-    m_para.f2LinearTransXO = xo;
-    m_para.f2LinearTransYO = yo;
-    return sendOffset(2);
-}
-
 // --- other slots ------------------------------------------------------------
-
-bool MCC_ORV_SCANSDG::IsInField(double millimetres)
-{
-    if (!std::isfinite(millimetres))
-        return false;
-    const double n = std::trunc(millimetres * m_para.nCaliFactor + (millimetres > 0 ? 0.5 : -0.5));
-    return inField(n);
-}
-
-bool MCC_ORV_SCANSDG::SetValuePair(int a, int b)
-{
-    m_para.nValueA = a;
-    m_para.nValueB = b;
-    return true;
-}
 
 void MCC_ORV_SCANSDG::SetStreamMode(bool stream, bool useSender)
 {
@@ -617,38 +449,6 @@ void MCC_ORV_SCANSDG::SetStreamMode(bool stream, bool useSender)
 void MCC_ORV_SCANSDG::SetNoClamp(bool noClamp)
 {
     m_noClamp = noClamp;
-}
-
-void MCC_ORV_SCANSDG::PostFinish()
-{
-}
-
-void MCC_ORV_SCANSDG::EndPath(bool)
-{
-}
-
-void MCC_ORV_SCANSDG::SetLaserOnDelayOffset(int)
-{
-}
-
-bool MCC_ORV_SCANSDG::ReservedFlagA()
-{
-    return false;
-}
-
-bool MCC_ORV_SCANSDG::ReservedFlagB()
-{
-    return false;
-}
-
-int MCC_ORV_SCANSDG::ReservedValue()
-{
-    return 0;
-}
-
-const char *MCC_ORV_SCANSDG::GetName()
-{
-    return "MCC_ORV_SCAN";
 }
 
 // --- packet stream ----------------------------------------------------------
@@ -748,11 +548,6 @@ bool MCC_ORV_SCANSDG::SendLine(const char *line)
 int MCC_ORV_SCANSDG::GetLineCount()
 {
     return m_lineCount;
-}
-
-int MCC_ORV_SCANSDG::GetBufferLimit()
-{
-    return bufferLimit;
 }
 
 void MCC_ORV_SCANSDG::FinishList()

@@ -9,9 +9,8 @@
 // field centre and are kept in card counts.
 
 #include "motion/CSendlineSDGThreadCallback.h"
-#include "motion/HIScanner.h"
 #include "motion/KCornerTracker.h"
-#include "motion/TScannerPara.h"
+#include "motion/KScannerDriver.h"
 
 #include <QMutex>
 #include <QQueue>
@@ -22,15 +21,13 @@
 
 class QFile;
 
-class MCC_ORV_SCANSDG : public HIScanner
+class MCC_ORV_SCANSDG : public KScannerDriver
 {
 public:
     MCC_ORV_SCANSDG();
     ~MCC_ORV_SCANSDG() override;
 
-    bool IsReady() override;
     bool Init() override;
-    bool Close() override;
     bool SetScanPara(const TScannerPara &para) override;
     bool SetMarkPara(const TScanMarkPara &para) override;
     bool BeginBuffer(QString &reply, bool fullSetup) override;
@@ -42,40 +39,18 @@ public:
     bool ArcToAngle(double centreX, double centreY, double sweepDegrees) override;
     void LaserOff() override;
     double SetCurPos(double x, double y) override;
-    bool SetValuePair(int a, int b) override;
     void SetStreamMode(bool stream, bool useSender) override;
     bool SendLine(const char *line) override;
-    void PostFinish() override;
     void EndBuffer() override;
     bool QueryBuffer(int *thirdField, int *fourthField, int *fifthFieldIsR) override;
-    double GetElapsedSec() override;
     int GetLineCount() override;
-    int GetBufferLimit() override;
     bool NewFile(QString marker) override;
     void SetNoClamp(bool noClamp) override;
-    void EndPath(bool closed) override;
     void LaserPulse(unsigned duration) override;
     bool OpenLaser() override;
     bool CloseLaser() override;
-    void SetM48(quint16 value) override;
-    quint16 GetM48() override;
-    int GetM58() override;
-    bool SetExtraValue(int index, double value) override;
-    double GetExtraValue(int index) override;
-    bool SetSpwmPara(double halfPeriod, double width1, double width2, bool secondLaser, short mode) override;
-    void GetSpwmPara(int *frequency, int *width1, int *width2) override;
-    bool ReservedFlagA() override;
-    bool ReservedFlagB() override;
-    bool SetCorrection(double m11, double m12, double m21, double m22) override;
-    bool SetCorrectionOffset(double xo, double yo) override;
-    bool SetCorrection2(double m11, double m12, double m21, double m22) override;
-    bool SetCorrectionOffset2(double xo, double yo) override;
-    int ReservedValue() override;
-    bool IsInField(double millimetres) override;
-    void SetLaserOnDelayOffset(int microseconds) override;
     bool ArcToChords(double centreX, double centreY, double startX, double startY, double sweepRadians,
                      double tolerance) override;
-    const char *GetName() override;
 
     // Ends the sender thread and waits for it (shutdown).
     void stopSender();
@@ -85,7 +60,6 @@ public:
     static constexpr int packetSize = 1460;
     static constexpr int headerLength = 6; // "$nnnn|"
     static constexpr int maxLineLength = packetSize - headerLength - 2;
-    static constexpr int bufferLimit = 180000;       // card lines above which sending waits
     static constexpr int largeJobLines = 160000;     // the sender's estimate mode from here
     static constexpr int pollBelowLines = 4000;      // the sender polls after packets below this total
     static constexpr int bufferStartTimeoutMs = 5000;
@@ -102,18 +76,6 @@ protected:
         QString text;
         int lines = 0; // lines in this packet
     };
-    struct PulseWidths
-    {
-        double value = 50000.0; // Hz
-        double width1 = 0.0;    // µs
-        double width2 = 0.0;
-    };
-
-    HIMCCBase *card() const { return m_card.load(); }
-    bool command(const std::string &text);
-    bool command(const char *text);
-    // The reply's leading integer of a GetResponse exchange ("" when it failed).
-    int responseInt(const char *request, int replySize);
 
     // Line entry: packs (or sends) one line; counted by the callers.
     bool queueLine(const char *line, int length);
@@ -138,7 +100,6 @@ protected:
     // The laser output by the control mode: the card variable at its active
     // level (or the opposite), the fiber laser's command, or nothing.
     bool switchOutput(bool on);
-    bool sendOffset(int head);
     void laserOffLines();
     virtual void laserOnLines(bool secondLaser);
     // The waits after a jump's move to (tx, ty) counts: the jump delay, then
@@ -147,6 +108,10 @@ protected:
     // Whether an arc of this limited sweep (degrees) gets the polygon delay
     // outside corner mode.
     virtual bool arcPolygonDelay(double sweepDegrees) const;
+    // Opens the galvo buffer for a job: the axis set-up of both heads (of head
+    // 1 only with oneHead, which also reads the reply as text), "open gmbuf",
+    // then offsets, pulse widths and the start of the run.
+    bool beginBuffer(QString &reply, bool oneHead);
     // The busy poll: "PR" to card cardNo straight through the card client,
     // with a reply of at most replySize - 1 characters.
     bool queryBuffer(int cardNo, int replySize, int *thirdField, int *fourthField, int *fifthFieldIsR);
@@ -156,16 +121,9 @@ protected:
     enum class MarkStart { Refused, Jumped, Mark };
     MarkStart startMark(double x, double y, double *tx, double *ty);
     bool skipClamp() const { return m_streamMode || m_noClamp; }
-    double fieldMax() const { return m_para.b20BitCoord ? 524288.0 : 32767.0; }
-    double fieldMin() const { return m_para.b20BitCoord ? -524288.0 : -32768.0; }
-    bool inField(double counts) const { return counts >= fieldMin() && counts <= fieldMax(); }
     bool clampPoint(double *x, double *y) const; // true when a coordinate was moved
-    // An arc or radius reaches beyond what one card move can span.
-    bool beyondSpan(double counts) const;
     double mm(double counts) const;
 
-    TOrvScanPara m_para; // nCaliFactor, flags, heads, card number; delays below
-    std::atomic<HIMCCBase *> m_card{nullptr};
     qint16 m_laserOnDelay = 0;
     qint16 m_laserOffDelay = 0;
     int m_markDelay = 0;
@@ -185,13 +143,6 @@ protected:
     std::atomic<bool> m_useSender{true};
     bool m_noClamp = false;
     bool m_keepLaserAtNextJump = false;
-    bool m_outputLevel = true;
-    quint16 m_m48 = 0;
-    double m_extra1 = 0.0;
-    double m_extra2 = 0.0;
-    PulseWidths m_pulse[2];
-    quint32 m_tickStart = 0;
-    quint32 m_tickEnd = 0;
     KCornerTracker m_tracker;
 
     char m_packet[packetSize];

@@ -34,6 +34,23 @@ quint32 tickNow()
     return quint32(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+void arcEnd(double fromX, double fromY, double cx, double cy, double sweep, double *endX, double *endY)
+{
+    *endX = fromX;
+    *endY = fromY;
+    const double r = std::hypot(fromX - cx, fromY - cy);
+    if (r >= 0.000001) {
+        const double a = std::atan2(fromY - cy, fromX - cx);
+        *endX = cx + r * std::cos(a + sweep);
+        *endY = cy + r * std::sin(a + sweep);
+    }
+}
+
+double radians(double degrees)
+{
+    return degrees * 3.1415926535898 / 180.0;
+}
+
 bool markChords(double cx, double cy, double sx, double sy, double sweep, double tolerance,
                 const std::function<bool(double, double)> &mark)
 {

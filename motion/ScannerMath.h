@@ -16,6 +16,12 @@ bool finite(double a, double b);
 int leadingInt(const char *text);
 // 32-bit millisecond ticks of a monotonic clock.
 quint32 tickNow();
+// Where an arc about (cx, cy) from (fromX, fromY) through sweep radians
+// ends; from a start on the centre it ends where it began.
+void arcEnd(double fromX, double fromY, double cx, double cy, double sweep, double *endX, double *endY);
+// Degrees to radians with the card's π, 3.1415926535898.
+double radians(double degrees);
+
 // Marks the arc about (cx, cy) from (sx, sy) through sweep radians as chords
 // no farther than tolerance from the arc, each through mark; answers the
 // last mark's answer. Nothing is marked (false) when no chord count follows:

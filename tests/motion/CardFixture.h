@@ -11,6 +11,7 @@
 #include "tools/cardsim/CardSimRunner.h"
 
 #include <QByteArray>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QList>
 #include <QThread>
@@ -84,6 +85,12 @@ protected:
             QThread::msleep(2);
         }
         return true;
+    }
+
+    // Threads of this process.
+    static int threadCount()
+    {
+        return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
     }
 
     CardSimRunner sim;

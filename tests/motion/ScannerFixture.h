@@ -7,6 +7,8 @@
 
 #include "CardFixture.h"
 
+#include "tests/support/VarnokTest.h"
+
 #include "motion/MCC_ORV_SCANSDG.h"
 #include "motion/TScanMarkPara.h"
 
@@ -66,6 +68,18 @@ protected:
         return end < 0 ? lines : lines.mid(0, end);
     }
     int count(const QByteArray &request) const { return requests().count(request); }
+    // Polls until done() or the hang bound; true when done.
+    static bool waitFor(const std::function<bool()> &done)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (!done()) {
+            if (t.elapsed() > kHangBoundMs)
+                return false;
+            QThread::msleep(2);
+        }
+        return true;
+    }
 
     std::unique_ptr<MCC_ORV_SCANSDG> scanner;
 };

@@ -18,23 +18,6 @@ namespace {
 
 using Lines = QList<QByteArray>;
 
-int threadCount()
-{
-    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-}
-
-bool waitFor(const std::function<bool()> &done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > kHangBoundMs)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 } // namespace
 
 class ScannerLineStream : public ScannerFixture
@@ -151,8 +134,9 @@ TEST_F(ScannerLineStream, LinesWithTheLaserOnOffsetAndWithoutJumpOrCornerDelays)
         const Lines lines = linesOf([&] { scanner->JumpTo(2, 1); }, [&] { scanner->ArcToAngle(2, 0, a.sweep); });
         ASSERT_EQ(lines.size(), a.delay ? 3 : 2);
         EXPECT_EQ(lines[0], QByteArray("M1D120"));
-        if (a.delay)
+        if (a.delay) {
             EXPECT_EQ(lines[2], QByteArray("G04D20"));
+        }
     }
     scanner->SetLaserOnDelayOffset(INT_MAX); // saturates, never wraps
     EXPECT_EQ(linesOf([&] { scanner->JumpTo(0, 0); }, [&] { scanner->MarkTo(1, 1); }).first(),

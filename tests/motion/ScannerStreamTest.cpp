@@ -17,19 +17,6 @@ namespace {
 
 using Lines = QList<QByteArray>;
 
-// Polls until done() or the hang bound; true when done.
-bool waitFor(const std::function<bool()> &done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > kHangBoundMs)
-            return false;
-        QThread::msleep(2);
-    }
-    return true;
-}
-
 } // namespace
 
 class ScannerStream : public ScannerFixture

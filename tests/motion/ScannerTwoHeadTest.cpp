@@ -28,11 +28,6 @@ namespace {
 
 using Lines = QList<QByteArray>;
 
-int threadCount()
-{
-    return QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
-}
-
 } // namespace
 
 class ScannerTwoHead : public CardFixture
