@@ -10,7 +10,6 @@
 #include "entities/KEntityPolyline.h"
 #include "settings/KUserSetting.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 
 using namespace DxfTest;
@@ -281,13 +280,13 @@ TEST(DrwImport, RecursiveBlocksEndAndExpansionIsBounded)
             blocks += block("L" + QByteArray::number(i), 0, 0,
                             insertRecord("L" + QByteArray::number(i - 1), "70\n100\n71\n100\n44\n1\n45\n1\n"));
         VarnokTest::MessageCapture log;
-        QElapsedTimer timer;
-        timer.start();
         QList<KEntityHandle> out{KEntityHandle(new KEntityPoint(0, 0))};
         const QString path = VarnokTest::writeFile(QStringLiteral("bomb.dxf"),
                                                    drawing(blocks, insertRecord("L3", "70\n100\n71\n100\n44\n1\n45\n1\n")));
+        // CPU time of this thread: a loaded machine stretches wall time, not work.
+        const double cpuBefore = VarnokTest::threadCpuMs();
         EXPECT_FALSE(importDxfDwg(path, out));
-        EXPECT_LT(timer.elapsed(), 10000);
+        EXPECT_LT(VarnokTest::threadCpuMs() - cpuBefore, kHangBoundMs);
         EXPECT_EQ(out.size(), 1);
         EXPECT_EQ(log.count(QStringLiteral("insert expansion over 1000000 entities")), 1);
     }
