@@ -1,12 +1,27 @@
 #include "machineparams/GalvoSettingParameter.h"
 
+#include "app/KMessageBox.h"
+#include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "common/KInteraction.h"
+#include "common/KWait.h"
+#include "common/ProgramFolder.h"
+#include "machineparams/CGalvoParaManager.h"
+#include "machineparams/LaserSettingParameter.h"
+#include "machineparams/ParamAccess.h"
+#include "machineparams/Preferences.h"
+#include "motion/CGalvoCorTable.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
+#include "motion/HIScanner.h"
+#include "motion/ScannerLifecycle.h"
+#include "motion/TScanMarkPara.h"
+#include "process/KCutter.h"
+#include "vision/CGalvoCalib.h"
 
-#include "machineparams/CGalvoParaManager.h"
-#include "machineparams/ParamAccess.h"
-#include "common/ProgramFolder.h"
+#include <QDebug>
+#include <QElapsedTimer>
+#include <QFile>
 
 #include <cmath>
 
@@ -883,4 +898,334 @@ QString GalvoSettingParameter::correctionCommand(int head, bool withSwitches) co
 void GalvoSettingParameter::sendCorrectionParameters(int head, bool withSwitches)
 {
     CMotionControlManager::instance()->card()->SendCommand(correctionCommand(head, withSwitches));
+}
+
+// ---------------------------------------------------------------- operator slots
+
+namespace {
+
+using G = GalvoSettingParameter;
+
+struct DoubleProperty
+{
+    double (G::*get)() const;
+    void (G::*set)(double);
+};
+
+struct BoolProperty
+{
+    bool (G::*get)() const;
+    void (G::*set)(bool);
+};
+
+// The per-head properties the slots work on, so one body serves both heads.
+struct HeadProperties
+{
+    DoubleProperty k[4], d[4], t[4];
+    BoolProperty rvx, rvy, swap;
+    DoubleProperty matrix[4];
+    void (CGalvoParaManager::*managerMatrix[4])(double);
+    DoubleProperty factor, theory, actual;
+};
+
+const HeadProperties &headProperties(int head)
+{
+    static const HeadProperties one{
+        {{&G::galvoCaliKnx, &G::setGalvoCaliKnx}, {&G::galvoCaliKpx, &G::setGalvoCaliKpx},
+         {&G::galvoCaliKny, &G::setGalvoCaliKny}, {&G::galvoCaliKpy, &G::setGalvoCaliKpy}},
+        {{&G::galvoCaliDnx, &G::setGalvoCaliDnx}, {&G::galvoCaliDpx, &G::setGalvoCaliDpx},
+         {&G::galvoCaliDny, &G::setGalvoCaliDny}, {&G::galvoCaliDpy, &G::setGalvoCaliDpy}},
+        {{&G::galvoCaliTnx, &G::setGalvoCaliTnx}, {&G::galvoCaliTpx, &G::setGalvoCaliTpx},
+         {&G::galvoCaliTny, &G::setGalvoCaliTny}, {&G::galvoCaliTpy, &G::setGalvoCaliTpy}},
+        {&G::galvoCaliRvx, &G::setGalvoCaliRvx},
+        {&G::galvoCaliRvy, &G::setGalvoCaliRvy},
+        {&G::galvoCaliSwtXY, &G::setGalvoCaliSwtXY},
+        {{&G::linearTransM11, &G::setLinearTransM11}, {&G::linearTransM12, &G::setLinearTransM12},
+         {&G::linearTransM21, &G::setLinearTransM21}, {&G::linearTransM22, &G::setLinearTransM22}},
+        {&CGalvoParaManager::setLinearTransM11, &CGalvoParaManager::setLinearTransM12,
+         &CGalvoParaManager::setLinearTransM21, &CGalvoParaManager::setLinearTransM22},
+        {&G::calibFactor, &G::setCalibFactor},
+        {&G::caliTheroy, &G::setCaliTheroy},
+        {&G::caliActual, &G::setCaliActual},
+    };
+    static const HeadProperties two{
+        {{&G::galvoCaliKnx2, &G::setGalvoCaliKnx2}, {&G::galvoCaliKpx2, &G::setGalvoCaliKpx2},
+         {&G::galvoCaliKny2, &G::setGalvoCaliKny2}, {&G::galvoCaliKpy2, &G::setGalvoCaliKpy2}},
+        {{&G::galvoCaliDnx2, &G::setGalvoCaliDnx2}, {&G::galvoCaliDpx2, &G::setGalvoCaliDpx2},
+         {&G::galvoCaliDny2, &G::setGalvoCaliDny2}, {&G::galvoCaliDpy2, &G::setGalvoCaliDpy2}},
+        {{&G::galvoCaliTnx2, &G::setGalvoCaliTnx2}, {&G::galvoCaliTpx2, &G::setGalvoCaliTpx2},
+         {&G::galvoCaliTny2, &G::setGalvoCaliTny2}, {&G::galvoCaliTpy2, &G::setGalvoCaliTpy2}},
+        {&G::galvoCaliRvx2, &G::setGalvoCaliRvx2},
+        {&G::galvoCaliRvy2, &G::setGalvoCaliRvy2},
+        {&G::galvoCaliSwtXY2, &G::setGalvoCaliSwtXY2},
+        {{&G::linearTransM11_2, &G::setLinearTransM11_2}, {&G::linearTransM12_2, &G::setLinearTransM12_2},
+         {&G::linearTransM21_2, &G::setLinearTransM21_2}, {&G::linearTransM22_2, &G::setLinearTransM22_2}},
+        {&CGalvoParaManager::setLinearTransM11_2, &CGalvoParaManager::setLinearTransM12_2,
+         &CGalvoParaManager::setLinearTransM21_2, &CGalvoParaManager::setLinearTransM22_2},
+        {&G::calibFactor2, &G::setCalibFactor2},
+        {&G::caliTheroy2, &G::setCaliTheroy2},
+        {&G::caliActual2, &G::setCaliActual2},
+    };
+    return head == 2 ? two : one;
+}
+
+// Half of the larger block edge: the galvo travel limits outside a test.
+double halfField(const GalvoSettingParameter *galvo)
+{
+    return qMax(galvo->maxBlockWidth(), galvo->maxBlockHeight()) / 2;
+}
+
+} // namespace
+
+void GalvoSettingParameter::applyDirectionFlags(int head)
+{
+    const HeadProperties &h = headProperties(head);
+    const bool rvx = (this->*h.rvx.get)();
+    const bool rvy = (this->*h.rvy.get)();
+    const bool swap = (this->*h.swap.get)();
+    for (const DirectionRow &row : kDirections) {
+        if (row.rvx != rvx || row.rvy != rvy || row.swap != swap)
+            continue;
+        const double entries[4] = {row.m11, row.m12, row.m21, row.m22};
+        CGalvoParaManager *manager = CGalvoParaManager::instance();
+        for (int i = 0; i < 4; ++i) {
+            (this->*h.matrix[i].set)(entries[i]);
+            (manager->*h.managerMatrix[i])(entries[i]);
+        }
+        return;
+    }
+}
+
+void GalvoSettingParameter::saveSetup()
+{
+    applyDirectionFlags(1);
+    applyDirectionFlags(2);
+    syncFromParaManager();
+    saveCaliPara();
+    saveCaliPara2();
+    const bool stored = Preferences::instance()->saveDeviceParameters();
+    CGalvoCalib::instance()->saveSetup();
+    // A card that does not answer keeps the scanner's old record.
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    if (card && card->SendCommand(QStringLiteral("ver")))
+        setScannerPara(HIScanner::instance());
+    CGalvoCalib::instance()->initStdCorFile();
+    KCutter::instance()->setGalvoSoftLimits(halfField(this));
+    if (stored)
+        KMessageBox::instance()->information(tr("保存成功"), 1200);
+    else
+        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+}
+
+void GalvoSettingParameter::calculateFactor(int head)
+{
+    const HeadProperties &h = headProperties(head);
+    const double theory = (this->*h.theory.get)();
+    const double actual = (this->*h.actual.get)();
+    if (!(std::fabs(theory) > 1e-6) || !(std::fabs(actual) > 1e-6))
+        return;
+    const double factor = ParamAccess::roundedC(std::ceil(theory * (this->*h.factor.get)() / actual), "%.3f");
+    // A factor from a measurement the card cannot use is not taken.
+    if (!std::isfinite(factor))
+        return;
+    (this->*h.factor.set)(factor);
+    (this->*h.theory.set)(0.0);
+    (this->*h.actual.set)(0.0);
+}
+
+void GalvoSettingParameter::calculateCaliFactor()
+{
+    calculateFactor(1);
+}
+
+void GalvoSettingParameter::calculateCaliFactor2()
+{
+    calculateFactor(2);
+}
+
+void GalvoSettingParameter::limitCoefficients(int head)
+{
+    const HeadProperties &h = headProperties(head);
+    // NaN lies in no range and is reset too.
+    const auto limit = [this](const DoubleProperty &p, double low, double high, double neutral) {
+        const double v = (this->*p.get)();
+        if (!(v >= low && v <= high))
+            (this->*p.set)(neutral);
+    };
+    for (const DoubleProperty &p : h.k)
+        limit(p, 0.5, 1.5, 1.0);
+    for (const DoubleProperty &p : h.d)
+        limit(p, -5.0, 5.0, 0.0);
+    for (const DoubleProperty &p : h.t)
+        limit(p, -0.1, 0.1, 0.0);
+}
+
+void GalvoSettingParameter::saveCaliPara()
+{
+    limitCoefficients(1);
+}
+
+void GalvoSettingParameter::saveCaliPara2()
+{
+    limitCoefficients(2);
+}
+
+void GalvoSettingParameter::reset()
+{
+    if (KInteraction::question(QString(), tr("是否重置振镜校正参数？"), QMessageBox::Yes | QMessageBox::No)
+        != QMessageBox::Yes)
+        return;
+    const int head = scannerNo();
+    if (head != 1 && head != 2)
+        return;
+    const HeadProperties &h = headProperties(head);
+    (this->*h.rvx.set)(false);
+    (this->*h.rvy.set)(false);
+    (this->*h.swap.set)(false);
+    for (const DoubleProperty &p : h.k)
+        (this->*p.set)(1.0);
+    for (const DoubleProperty &p : h.d)
+        (this->*p.set)(0.0);
+    for (const DoubleProperty &p : h.t)
+        (this->*p.set)(0.0);
+}
+
+void GalvoSettingParameter::setDefaultPara()
+{
+    setMinJumpDelay(0);
+    setLaserOnDelay(20);
+    setJumpLengthLimit(0);
+    setLaserOffDelay(150);
+    setJumpSpeed(5000);
+    setPolygonDelay(20);
+    setMarkSpeed(150);
+    setJumpDelay(260);
+    setMarkDelay(150);
+}
+
+void GalvoSettingParameter::loadCaliFile1()
+{
+    loadCaliFile(1);
+}
+
+void GalvoSettingParameter::loadCaliFile2()
+{
+    loadCaliFile(2);
+}
+
+void GalvoSettingParameter::loadCaliFile(int head)
+{
+    const QString name =
+        KInteraction::openFileName(tr("导入振镜校正文件"), programFolder(), QStringLiteral("Varnok load (*.txt)"));
+    if (name.isEmpty())
+        return;
+    {
+        QFile file(name);
+        if (!file.open(QIODevice::ReadOnly))
+            return;
+    }
+    // The manager takes the name too: the next save copies every key from it,
+    // and would otherwise put the previous table back.
+    CGalvoParaManager *manager = CGalvoParaManager::instance();
+    if (head == 2) {
+        setOwnFile2(name);
+        manager->setOwnFile2(name);
+    } else {
+        setOwnFile(name);
+        manager->setOwnFile(name);
+    }
+    CGalvoCorTable::loadCorTableToCard(head);
+    qInfo().noquote() << tr("导入振镜校正文件：") + name;
+    if (!Preferences::instance()->saveDeviceParameters())
+        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+}
+
+void GalvoSettingParameter::testCaliDirection()
+{
+    markDirectionFigure(false);
+}
+
+void GalvoSettingParameter::confirmationCaliDirection()
+{
+    markDirectionFigure(true);
+}
+
+void GalvoSettingParameter::markDirectionFigure(bool withSwitches)
+{
+    // The wait below runs the event loop: a second press must not open the
+    // buffer again under the figure still running.
+    if (m_directionTestRunning)
+        return;
+    m_directionTestRunning = true;
+    struct Running
+    {
+        bool &flag;
+        ~Running() { flag = false; }
+    } running{m_directionTestRunning};
+
+    KCutter *cutter = KCutter::instance();
+    const double half = halfField(this);
+    const int head = cutter->getCurCutHeadNo();
+    // Every way out leaves the head with its own directions and its travel limits.
+    const auto restore = [&] {
+        sendCorrectionParameters(head, true);
+        cutter->setGalvoSoftLimits(half);
+    };
+
+    cutter->setGalvoSoftLimits(0);
+    HIScanner *scanner = *HIScanner::instance();
+    if (!scanner) {
+        cutter->setGalvoSoftLimits(half);
+        return;
+    }
+    TScanMarkPara mark;
+    mark.fMarkSpeed = markSpeed();
+    mark.fJumpSpeed = jumpSpeed();
+    mark.nJumpDelay = jumpDelay();
+    mark.nLaserOnDelay = laserOnDelay();
+    mark.nLaserOffDelay = laserOffDelay();
+    mark.nMarkDelay = markDelay();
+    mark.nPolygonDelay = polygonDelay();
+    scanner->SetMarkPara(mark);
+    sendCorrectionParameters(head, withSwitches);
+    const double power = LaserSettingParameter::instance()->powerPercent();
+    cutter->setAnalogPower(power);
+
+    QString error;
+    if (!scanner->BeginBuffer(error, true)) {
+        restore();
+        TMessageBox::warning(QString(), error);
+        return;
+    }
+    cutter->setBufferedAnalogPower(power, true, 1, 0);
+
+    // The X axis with an X at its positive end, the Y axis with a Y.
+    scanner->JumpTo(-10, 0);
+    scanner->MarkTo(12, 0);
+    scanner->JumpTo(12, 4);
+    scanner->MarkTo(10, -4);
+    scanner->JumpTo(10, 4);
+    scanner->MarkTo(12, -4);
+    scanner->JumpTo(0, -10);
+    scanner->MarkTo(0, 10);
+    scanner->MarkTo(-4, 14);
+    scanner->JumpTo(0, 10);
+    scanner->MarkTo(4, 14);
+    scanner->FinishList();
+
+    // A card that stops answering reads as busy: wait with a bound, and keep
+    // the window alive meanwhile.
+    QElapsedTimer clock;
+    clock.start();
+    const qint64 limit = KWait::scaled(directionTestTimeoutMs);
+    while (scanner->QueryBuffer(nullptr, nullptr, nullptr)) {
+        if (clock.elapsed() >= limit) {
+            scanner->EndBuffer();
+            restore();
+            TMessageBox::warning(QString(), tr("振镜方向测试超时！"));
+            return;
+        }
+        KWait::eventLoop(10);
+    }
+    restore();
 }

@@ -8,6 +8,7 @@
 #include "machineparams/PlatformSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
+#include "motion/HIScanner.h"
 
 #include <QDebug>
 #include <QString>
@@ -37,6 +38,34 @@ void KCutter::setAnalogPower(double percent, bool)
         return;
     for (int channel : {3, 4})
         card->SendCommand(QString::fromStdString(formatC("#%dD%.4f", channel, volts)));
+}
+
+void KCutter::setBufferedAnalogPower(double value, bool bothHeads, int head, int mode)
+{
+    const double most = CHardwareConfig::instance()->maxAnalogVolt();
+    // NaN counts as no power in either mode.
+    double volts = 0.0;
+    if (std::isnan(value)) {
+        volts = 0.0;
+    } else if (mode == 1) {
+        volts = qMin(value, most);
+        if (volts < 0)
+            volts = most;
+    } else {
+        volts = most * qBound(0.0, value, 100.0) / 100.0;
+    }
+    HIScanner *scanner = *HIScanner::instance();
+    if (!scanner)
+        return;
+    if (bothHeads || head == 1)
+        scanner->SendLine(formatC("M13D%.4f", volts).c_str());
+    if (bothHeads || head != 1)
+        scanner->SendLine(formatC("M14D%.4f", volts).c_str());
+}
+
+void KCutter::switchCutHead(int nCutHeadNo)
+{
+    m_curCutHeadNo = nCutHeadNo == 2 ? 2 : 1;
 }
 
 void KCutter::switchPlatform(int nPlatNo, bool bShow)

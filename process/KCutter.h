@@ -21,12 +21,22 @@ public:
     // hardware configuration's maxAnalogVolt, to channels 3 and 4
     // ("#3D<v>", "#4D<v>"). The second argument is ignored.
     void setAnalogPower(double percent, bool flag = false);
+    // Queues the analog power into the scanner's line stream: "M13D<v>" for
+    // head 1 and "M14D<v>" for head 2 (both, head 1 first, with bothHeads;
+    // else the one of head). Mode 1 takes value as volts capped at
+    // maxAnalogVolt (a negative result gives the maximum); any other mode as
+    // a percentage of it, clamped to 0..100.
+    void setBufferedAnalogPower(double value, bool bothHeads, int head, int mode);
     // Travel limits of the galvo motors 9 to 12: ±halfField millimetres in
     // counts of the galvo settings' calibration factor; 0 clears them.
     void setGalvoSoftLimits(double halfField);
 
     // The platform (1 or 2) the cutter works on; no card exchange.
     Q_INVOKABLE int getCurPlatNo() const { return m_curPlatNo.load(); }
+    // The cut head (1 or 2) the galvo work goes to; no card exchange.
+    Q_INVOKABLE int getCurCutHeadNo() const { return m_curCutHeadNo.load(); }
+    // Makes cut head nCutHeadNo current (any value but 2 counts as 1).
+    Q_INVOKABLE void switchCutHead(int nCutHeadNo);
     // Makes platform nPlatNo current (any value but 2 counts as 1) in the
     // cutter, the galvo, camera and platform settings and the motion-control
     // manager, and has the platform settings recompute the processing range.
@@ -40,4 +50,5 @@ signals:
 
 private:
     std::atomic<int> m_curPlatNo{1};
+    std::atomic<int> m_curCutHeadNo{1};
 };

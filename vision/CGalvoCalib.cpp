@@ -2,6 +2,8 @@
 
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/ParamAccess.h"
+#include "machineparams/Preferences.h"
+#include "motion/CGalvoCorTable.h"
 
 #include <algorithm>
 
@@ -42,6 +44,16 @@ void CGalvoCalib::fromJson(const QJsonObject &object)
     if (object.contains(QStringLiteral("markSpeed")))
         setMarkSpeed(SettingAccess::jsonDouble(object.value(QStringLiteral("markSpeed"))));
     // </generated>
+}
+
+bool CGalvoCalib::saveSetup()
+{
+    return Preferences::instance()->saveUserParaConfig();
+}
+
+bool CGalvoCalib::initStdCorFile()
+{
+    return CGalvoCorTable::initStdCorFile(fieldSize(), GalvoSettingParameter::instance()->calibFactor());
 }
 
 QJsonObject CGalvoCalib::toJson()
