@@ -29,6 +29,11 @@ void KMessageBox::information(const QString &text, int ms)
     showNonModal(QMessageBox::Information, text, ms);
 }
 
+void KMessageBox::timedWarning(const QString &text, int ms)
+{
+    showNonModal(QMessageBox::Warning, text, ms);
+}
+
 void KMessageBox::titledWarning(const QString &title, const QString &text)
 {
     Q_UNUSED(title);

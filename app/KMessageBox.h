@@ -21,6 +21,8 @@ public:
 
     // Non-modal information box with the one button "确定", accepted after ms.
     void information(const QString &text, int ms);
+    // Non-modal warning box with the one button "确定", accepted after ms.
+    void timedWarning(const QString &text, int ms);
     // Non-modal warning box with the one button "确定"; the title is not shown.
     void titledWarning(const QString &title, const QString &text);
 

@@ -5,8 +5,12 @@
 #include "common/KWait.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/MotorSettingParameter.h"
+#include "common/KInteraction.h"
+#include "machineparams/AdminLogin.h"
+#include "motion/CReturnHomeThread.h"
 #include "motion/CardNumbers.h"
 #include "motion/KMotionManager.h"
+#include "process/CProcessAction.h"
 #include "motion/MCC_TEST_BASIC.h"
 #include "motion/TAxisType.h"
 #include "process/KCutter.h"
@@ -64,12 +68,15 @@ CMotionControlManager::CMotionControlManager(QObject *parent)
     : QThread(parent),
       m_ownCard(new MCC_TEST_BASIC),
       m_card(m_ownCard.get()),
+      m_returnHome(new CReturnHomeThread(this)),
       m_motorState(QVector<int>(axisCount, 0).toList())
 {
 }
 
 CMotionControlManager::~CMotionControlManager()
 {
+    // Homing reads the poll's states: it ends first.
+    m_returnHome.reset();
     stopPoll();
 }
 
@@ -439,9 +446,52 @@ bool CMotionControlManager::checkAxisLimit(int &code)
     return false;
 }
 
+bool CMotionControlManager::isReturningHome() const
+{
+    return m_returnHome->isRunning();
+}
+
+bool CMotionControlManager::returnHome(bool bShow)
+{
+    if (bShow) {
+        KInteraction::MessageRequest request;
+        request.icon = QMessageBox::Warning;
+        request.text = tr("是否开始回零？");
+        request.buttons = QMessageBox::Yes | QMessageBox::No;
+        request.defaultButton = QMessageBox::Yes;
+        if (KInteraction::message(request) != QMessageBox::Yes)
+            return false;
+    }
+    if (!m_returnHome->isRunning()) {
+        m_returnHome->wait();
+        m_returnHome->clearStop();
+        m_returnHome->start(QThread::InheritPriority);
+    }
+    return true;
+}
+
+bool CMotionControlManager::stopReturnHome()
+{
+    m_returnHome->requestStop();
+    m_card->Abort();
+    setStrReturnHome(tr("   回    零"));
+    return false;
+}
+
 void CMotionControlManager::onFinishReturnHome()
 {
     KMessageBox::instance()->information(tr("回零完成"), 1200);
+}
+
+bool CMotionControlManager::sendConsoleCommand(const QString &cmd)
+{
+    // Raw commands bypass every check of the machine: privileged users only,
+    // never beside a running job.
+    if (cmd.trimmed().isEmpty() || !AdminLogin::instance()->privileged()
+        || !CProcessAction::instance()->enableProcessBtnCtrl())
+        return false;
+    getMccResponse(cmd);
+    return true;
 }
 
 // --- positions and moves ----------------------------------------------------

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <memory>
 
+class CReturnHomeThread;
 class HIMCCBase;
 class MCC_TEST_BASIC;
 class MotorSettingParameter;
@@ -126,8 +127,20 @@ public:
     // configured level; bValid false for an unwired function (-1).
     void getGpioInCustom(int nIndexFuction, bool &bStatus, bool &bValid);
 
+    // Whether the homing thread runs.
+    bool isReturningHome() const;
+
 public slots:
+    // Homing: asks "是否开始回零？" first when bShow; false when the operator
+    // declines, else starts the homing thread (a running one goes on) and true.
+    bool returnHome(bool bShow);
+    bool returnHome() { return returnHome(true); }
+    // Asks the homing to end, aborts the card's motion, idle label; false.
+    bool stopReturnHome();
     void onFinishReturnHome();
+    // A raw card command typed on the console: sent (getMccResponse) only for
+    // an administrator or technician while no job runs; whether it was sent.
+    bool sendConsoleCommand(const QString &cmd);
 
     int getMotorNumFree(int nAxis);
     bool moveTo(double fXPos, double fYPos);
@@ -189,6 +202,7 @@ private:
     void changeOutputBit(uint nBitIndex, bool bOn);
 
     std::unique_ptr<MCC_TEST_BASIC> m_ownCard;
+    std::unique_ptr<CReturnHomeThread> m_returnHome;
     HIMCCBase *m_card = nullptr;
 
     std::atomic<int> m_inputState{0};

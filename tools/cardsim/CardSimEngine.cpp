@@ -371,9 +371,24 @@ CardSimReply CardSimEngine::motorRequest(const QByteArray &request, bool *handle
         return CardSimReply::text(okReply());
     }
     if (verb == QLatin1String("j/") || verb == QLatin1String("j/a") || verb == QLatin1String("k")) {
-        motor.moving = false;
-        motor.target = motor.position;
+        restMotor(motor);
+        motor.searching = false;
         motor.enabled = verb != QLatin1String("k");
+        return CardSimReply::text(okReply());
+    }
+    if (verb == QLatin1String("hm")) {
+        // The search starts where the motor stands; bit 2 and the home bits
+        // come when it ends.
+        restMotor(motor);
+        motor.searching = true;
+        motor.searchSince = m_simSeconds;
+        motor.homed = false;
+        return CardSimReply::text(okReply());
+    }
+    if (verb == QLatin1String("hmz")) {
+        // The position counts from 0 where the motor stands (a move keeps its way).
+        motor.target -= motor.position;
+        motor.position = 0.0;
         return CardSimReply::text(okReply());
     }
     if (rest == QLatin1String("MS"))
@@ -398,6 +413,12 @@ int CardSimEngine::statusWord(int n) const
         word |= 1 << 3 | 1 << 5;
     if (!motor.moving)
         word |= 1 << 4;
+    if (motor.homed)
+        word |= 1 << 2;
+    const bool atLowerEnd = motor.hasTravel && motor.position <= motor.travelMin;
+    if (!motor.moving && atLowerEnd && motor.limitFlagDelayMs >= 0
+        && m_simSeconds - motor.restSince >= motor.limitFlagDelayMs / 1000.0)
+        word |= 1 << 14;
     return word;
 }
 
@@ -406,8 +427,18 @@ void CardSimEngine::advanceMotors() const
     const qint64 now = m_clock.nsecsElapsed();
     const double seconds = double(now - m_motionClockNs) / 1e9 / m_timeScale;
     m_motionClockNs = now;
+    m_simSeconds += seconds;
     for (int n = 1; n <= motorCount; ++n) {
         Motor &motor = m_motors[n];
+        if (motor.searching && motor.homeSearchMs >= 0 && m_simSeconds - motor.searchSince >= motor.homeSearchMs / 1000.0) {
+            // Homed where it stands: the position counts from 0 there.
+            motor.searching = false;
+            motor.homed = true;
+            motor.homeBits |= 1;
+            m_m.insert(n * 100 + 3, 1);
+            motor.target -= motor.position;
+            motor.position = 0.0;
+        }
         if (!motor.moving)
             continue;
         const double step = motorSpeed(n) * seconds;
@@ -415,10 +446,19 @@ void CardSimEngine::advanceMotors() const
         if (std::abs(left) <= step) {
             motor.position = motor.target;
             motor.moving = false;
+            motor.restSince = m_simSeconds;
         } else {
             motor.position += std::copysign(step, left);
         }
     }
+}
+
+void CardSimEngine::restMotor(Motor &motor) const
+{
+    if (motor.moving)
+        motor.restSince = m_simSeconds;
+    motor.moving = false;
+    motor.target = motor.position;
 }
 
 double CardSimEngine::motorSpeed(int n) const
@@ -436,9 +476,11 @@ void CardSimEngine::moveMotor(int n, double target)
     if (motor.hasTravel)
         target = qBound(motor.travelMin, target, motor.travelMax);
     motor.target = target;
-    motor.moving = motor.position != target;
-    if (!motor.moving)
+    if (motor.position == target) {
+        restMotor(motor);
         return;
+    }
+    motor.moving = true;
     if (QThread::currentThread() == m_motionTimer->thread())
         m_motionTimer->start();
     else
@@ -449,8 +491,8 @@ void CardSimEngine::stopMotors()
 {
     advanceMotors();
     for (int n = 1; n <= motorCount; ++n) {
-        m_motors[n].moving = false;
-        m_motors[n].target = m_motors[n].position;
+        restMotor(m_motors[n]);
+        m_motors[n].searching = false;
     }
 }
 
@@ -480,13 +522,15 @@ CardSimReply CardSimEngine::variable(const QByteArray &request, bool *handled)
                 m_m.insert(n, v);
             return CardSimReply::text(okReply());
         }
-        // The motors' in-position flag "M<n>05" and home bits "M<n>13".
+        // The motors' in-position flags "M<n>05" and "M<n>07" and home bits "M<n>13".
         const int motorNo = n / 100;
-        if (motorNo >= 1 && motorNo <= motorCount && (n % 100 == 5 || n % 100 == 13)) {
+        const int item = n % 100;
+        if (motorNo >= 1 && motorNo <= motorCount && (item == 5 || item == 7 || item == 13)) {
             advanceMotors();
             const Motor &motor = m_motors[motorNo];
-            return CardSimReply::text(QByteArray::number(n % 100 == 5 ? (motor.moving ? 0 : 1) : motor.homeBits));
+            return CardSimReply::text(QByteArray::number(item == 13 ? motor.homeBits : motor.moving ? 0 : 1));
         }
+        advanceMotors(); // a home search that ended writes M<n>03
         if (n == gpOutputWordVariable)
             return CardSimReply::text(QByteArray::number(m_gpOut.value(1)));
         if (n == gpInputWordVariable)
@@ -839,6 +883,7 @@ void CardSimEngine::setMotorPosition(int motor, double counts)
     m.position = counts;
     m.target = counts;
     m.moving = false;
+    m.restSince = m_simSeconds;
 }
 
 bool CardSimEngine::isMotorMoving(int motor) const
@@ -900,4 +945,22 @@ void CardSimEngine::setMotorStatusBits(int motor, int mask, bool on)
         m_motors[motor].statusBits |= mask;
     else
         m_motors[motor].statusBits &= ~mask;
+}
+
+void CardSimEngine::setLimitFlagDelay(int motor, int ms)
+{
+    if (motor < 1 || motor > motorCount)
+        return;
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    m_motors[motor].limitFlagDelayMs = ms < 0 ? -1 : ms;
+}
+
+void CardSimEngine::setHomeSearchTime(int motor, int ms)
+{
+    if (motor < 1 || motor > motorCount)
+        return;
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    m_motors[motor].homeSearchMs = ms < 0 ? -1 : ms;
 }

@@ -176,6 +176,11 @@ public:
     // The home bits "M<n>13" answers (bit 0: homed).
     int motorHomeBits(int motor) const;
     void setMotorHomeBits(int motor, int bits);
+    // Homing: bit 14 of the status word comes up ms after the motor came to
+    // rest at the lower end of its travel range (100 by default); "#nhm" ends
+    // ms after it was sent (500 by default). Both in simulated time; -1 never.
+    void setLimitFlagDelay(int motor, int ms);
+    void setHomeSearchTime(int motor, int ms);
 
     // Used by the connections (engine thread).
     struct Planned
@@ -217,6 +222,12 @@ private:
         bool enabled = true; // closed loop and amplifier on
         int statusBits = 0;  // set through setMotorStatusBits
         int homeBits = 0;    // "M<n>13"
+        double restSince = 0.0; // simulated seconds: when it last came to rest
+        int limitFlagDelayMs = 100;
+        int homeSearchMs = 500;
+        bool searching = false; // "#nhm" in progress
+        double searchSince = 0.0;
+        bool homed = false; // status bit 2
     };
     int statusWord(int motor) const; // state lock held, motors advanced
     // State lock held: brings every moving motor to the present.
@@ -224,6 +235,8 @@ private:
     void moveMotor(int motor, double target);
     double motorSpeed(int motor) const; // counts per second of simulated time
     void stopMotors();
+    // State lock held: the motor stands where it is from now on.
+    void restMotor(Motor &motor) const;
 
     mutable QRecursiveMutex m_mutex;
     QTcpServer *m_server = nullptr;
@@ -235,7 +248,7 @@ private:
 
     QByteArray m_version = "VSIM MCC:20231115";
     QMap<int, double> m_i, m_p;
-    QMap<int, qint64> m_m;
+    mutable QMap<int, qint64> m_m; // a finished home search writes M<n>03
     QMap<int, quint16> m_gpIn, m_gpOut;
     QMap<int, qint32> m_l32In, m_l32Out, m_h24In, m_h24Out;
     bool m_bufferOpen = false;
@@ -266,4 +279,5 @@ private:
     QTimer *m_motionTimer = nullptr; // keeps the motors current while any moves
     QElapsedTimer m_clock;
     mutable qint64 m_motionClockNs = 0;
+    mutable double m_simSeconds = 0.0; // simulated time, advanced with the motors
 };

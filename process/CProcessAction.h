@@ -1,0 +1,81 @@
+#pragma once
+
+#include <QObject>
+#include <atomic>
+
+// Process control (QML "processAction"): the enable state of the process
+// buttons and controls, which the machine's inputs, the homing and the
+// debugging dialogs read, the manual stop and head moves, and the reaction to
+// an axis that ran onto a limit while idle.
+class CProcessAction : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool arrayProcessMode READ arrayProcessMode WRITE setArrayProcessMode NOTIFY arrayProcessModeChanged)
+    Q_PROPERTY(bool enableProcessBtnCtrl READ enableProcessBtnCtrl WRITE setEnableProcessBtnCtrl NOTIFY enableProcessBtnCtrlChanged)
+    Q_PROPERTY(bool enableMarkLocateBtnCtrl READ enableMarkLocateBtnCtrl WRITE setEnableMarkLocateBtnCtrl NOTIFY enableMarkLocateBtnCtrlChanged)
+    Q_PROPERTY(bool emergencyStopCtrl READ emergencyStopCtrl WRITE setEmergencyStopCtrl NOTIFY emergencyStopCtrlChanged)
+    Q_PROPERTY(bool startBtn READ startBtn WRITE setStartBtn NOTIFY startBtnChanged)
+    Q_PROPERTY(bool stopBtn READ stopBtn WRITE setStopBtn NOTIFY stopBtnChanged)
+    Q_PROPERTY(bool pauseBtn READ pauseBtn WRITE setPauseBtn NOTIFY pauseBtnChanged)
+    Q_PROPERTY(bool continueBtn READ continueBtn WRITE setContinueBtn NOTIFY continueBtnChanged)
+
+public:
+    explicit CProcessAction(QObject *parent = nullptr);
+    static CProcessAction *instance();
+
+    // Array (step-and-repeat) processing drives the run.
+    bool arrayProcessMode() const { return m_arrayProcessMode; }
+    void setArrayProcessMode(bool value);
+    // The process controls are enabled; false while a job runs.
+    bool enableProcessBtnCtrl() const { return m_enableProcessBtnCtrl; }
+    void setEnableProcessBtnCtrl(bool value);
+    bool enableMarkLocateBtnCtrl() const { return m_enableMarkLocateBtnCtrl; }
+    void setEnableMarkLocateBtnCtrl(bool value);
+    // False while the emergency stop is pressed.
+    bool emergencyStopCtrl() const { return m_emergencyStopCtrl; }
+    void setEmergencyStopCtrl(bool value);
+    // Start is enabled; false while a job runs.
+    bool startBtn() const { return m_startBtn; }
+    void setStartBtn(bool value);
+    bool stopBtn() const { return m_stopBtn; }
+    void setStopBtn(bool value);
+    bool pauseBtn() const { return m_pauseBtn; }
+    void setPauseBtn(bool value);
+    bool continueBtn() const { return m_continueBtn; }
+    void setContinueBtn(bool value);
+
+public slots:
+    // Stops axis nAxis (1..8) where it is.
+    void stopMove(int nAxis);
+    // The cut heads to their working height (head height plus the focus
+    // offset). isZero (after homing) moves both heads of a two-head machine
+    // and nothing on a single-head one. Nothing without a Z axis.
+    void moveToHeadHeight(bool isZero);
+    void moveToHeadHeight() { moveToHeadHeight(false); }
+    // An axis ran onto a limit during manual operation: stop it and say so.
+    void onProcMotionLimitAlarm(int nAxis);
+
+signals:
+    void arrayProcessModeChanged();
+    void enableProcessBtnCtrlChanged();
+    void enableMarkLocateBtnCtrlChanged();
+    void emergencyStopCtrlChanged();
+    void startBtnChanged();
+    void stopBtnChanged();
+    void pauseBtnChanged();
+    void continueBtnChanged();
+    void startTotalTime();
+    void stopTotalTime();
+    // A process starts: the debugging dialogs close.
+    void process();
+
+private:
+    std::atomic<bool> m_arrayProcessMode{false};
+    std::atomic<bool> m_enableProcessBtnCtrl{true};
+    std::atomic<bool> m_enableMarkLocateBtnCtrl{true};
+    std::atomic<bool> m_emergencyStopCtrl{true};
+    std::atomic<bool> m_startBtn{true};
+    std::atomic<bool> m_stopBtn{false};
+    std::atomic<bool> m_pauseBtn{false};
+    std::atomic<bool> m_continueBtn{false};
+};
