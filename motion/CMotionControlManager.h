@@ -202,8 +202,8 @@ private:
     void changeOutputBit(uint nBitIndex, bool bOn);
 
     std::unique_ptr<MCC_TEST_BASIC> m_ownCard;
-    std::unique_ptr<CReturnHomeThread> m_returnHome;
     HIMCCBase *m_card = nullptr;
+    std::unique_ptr<CReturnHomeThread> m_returnHome;
 
     std::atomic<int> m_inputState{0};
     std::atomic<int> m_outputState{0};

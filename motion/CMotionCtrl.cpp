@@ -7,6 +7,7 @@
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "motion/CMotionControlManager.h"
+#include "motion/CReturnHomeThread.h"
 #include "motion/CardNumbers.h"
 #include "motion/HIMCCBase.h"
 #include "motion/TAxisType.h"
@@ -22,7 +23,6 @@ namespace {
 constexpr int homeFlagBit = 0x4000;
 constexpr int homedBit = 0x0004;
 constexpr int settleMs = 2500;
-constexpr int gantryPauseMs = 50;
 constexpr int finishBoxMs = 1200;
 
 QString command(const char *format, int n)
@@ -62,11 +62,6 @@ QString readText(QMutex &mutex, const QString &stored)
 HIMCCBase *card()
 {
     return CMotionControlManager::instance()->card();
-}
-
-qint64 timeoutMs()
-{
-    return qMax<qint64>(0, CHardwareConfig::instance()->returnHomeTimeOut()) * 1000;
 }
 
 } // namespace
@@ -396,29 +391,13 @@ void CMotionCtrl::run()
 {
     const int n = m_homingMotor;
     CMotionControlManager *manager = CMotionControlManager::instance();
-    HIMCCBase *c = manager->card();
     setStrReturnHome(tr("停止回零"));
 
     const bool gantry = MotorSettingParameter::instance()->dragonDoorDoubleDriver();
-    int slave = 0;
-    if (gantry) {
-        QString reply;
-        c->GetResponseText(QStringLiteral("I217"), reply);
-        slave = replyInt(reply.toLatin1().constData());
-        if (slave < 1 || slave > CMotionControlManager::axisCount)
-            slave = 0;
-        if (slave != 0) {
-            c->SendCommand(command("I%d19=0", slave));
-            c->SendCommand(command("#%dJ/", AxisY));
-            c->SendCommand(command("#%dJ/", slave));
-            c->SendCommand(command("#%dHMZ", AxisY));
-            c->SendCommand(command("#%dHMZ", slave));
-        }
-        KWait::sleep(gantryPauseMs);
-    }
+    const int slave = gantry ? CReturnHomeThread::prepareGantry() : 0;
 
     manager->applyMotorPara(1);
-    const qint64 limitMs = timeoutMs();
+    const qint64 limitMs = CReturnHomeThread::timeoutMs();
     QElapsedTimer started;
     started.start();
     manager->moveTolimitPos(n, '-');

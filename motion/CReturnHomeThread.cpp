@@ -36,11 +36,6 @@ QString command(const char *format, int n)
     return QString::fromStdString(formatC(format, n));
 }
 
-qint64 timeoutMs()
-{
-    return qMax<qint64>(0, CHardwareConfig::instance()->returnHomeTimeOut()) * 1000;
-}
-
 void pollPause()
 {
     QThread::msleep(qMax(1, KWait::scaled(CReturnHomeThread::pollMs)));
@@ -52,6 +47,30 @@ CReturnHomeThread::CReturnHomeThread(CMotionControlManager *manager, QObject *pa
     : QThread(parent),
       m_manager(manager)
 {
+}
+
+qint64 CReturnHomeThread::timeoutMs()
+{
+    return qMax<qint64>(0, CHardwareConfig::instance()->returnHomeTimeOut()) * 1000;
+}
+
+int CReturnHomeThread::prepareGantry()
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    QString reply;
+    card->GetResponseText(QStringLiteral("I217"), reply);
+    int slave = replyInt(reply.toLatin1().constData());
+    if (slave < 1 || slave > axisCount) // no card motor: nothing to follow
+        slave = 0;
+    if (slave != 0) {
+        card->SendCommand(command("I%d19=0", slave));
+        card->SendCommand(command("#%dJ/", AxisY));
+        card->SendCommand(command("#%dJ/", slave));
+        card->SendCommand(command("#%dHMZ", AxisY));
+        card->SendCommand(command("#%dHMZ", slave));
+    }
+    KWait::sleep(gantryPauseMs);
+    return slave;
 }
 
 CReturnHomeThread::~CReturnHomeThread()
@@ -81,24 +100,8 @@ void CReturnHomeThread::run()
     bool done[axisCount] = {};
     QElapsedTimer started[axisCount];
 
-    // The Y gantry's slave motor follows the master through the search.
     const bool gantry = MotorSettingParameter::instance()->dragonDoorDoubleDriver();
-    int slave = 0;
-    if (gantry) {
-        QString reply;
-        card->GetResponseText(QStringLiteral("I217"), reply);
-        slave = replyInt(reply.toLatin1().constData());
-        if (slave < 1 || slave > axisCount) // no card motor: nothing to follow
-            slave = 0;
-        if (slave != 0) {
-            card->SendCommand(command("I%d19=0", slave));
-            card->SendCommand(command("#%dJ/", AxisY));
-            card->SendCommand(command("#%dJ/", slave));
-            card->SendCommand(command("#%dHMZ", AxisY));
-            card->SendCommand(command("#%dHMZ", slave));
-        }
-        KWait::sleep(gantryPauseMs);
-    }
+    const int slave = gantry ? prepareGantry() : 0;
 
     m_manager->applyMotorPara(1);
 

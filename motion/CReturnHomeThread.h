@@ -28,6 +28,12 @@ public:
     // refreshes them every 50 ms).
     static constexpr int pollMs = 50;
 
+    // Shared with the single-axis homing: the homing time-out of the hardware
+    // configuration in milliseconds, and the Y gantry's preparation (its slave
+    // motor, read from I217, follows the master through the search; 0: none).
+    static qint64 timeoutMs();
+    static int prepareGantry();
+
 protected:
     void run() override;
 
