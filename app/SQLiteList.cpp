@@ -33,10 +33,9 @@ SQLiteList::SQLiteList(QObject *parent)
 {
 }
 
-SQLiteList::~SQLiteList()
-{
-    closeDatabase();
-}
+// The shutdown closes the database; a destructor that runs among the static
+// destructors must not reach Qt's connection registry, which may be gone.
+SQLiteList::~SQLiteList() = default;
 
 SQLiteList *SQLiteList::instance()
 {

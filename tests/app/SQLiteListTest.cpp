@@ -16,6 +16,7 @@ class UserTableTest : public ::testing::Test
 {
 protected:
     void SetUp() override { UserTable::shipDefaults(); }
+    void TearDown() override { list.closeDatabase(); }
     void reopen()
     {
         list.closeDatabase();
