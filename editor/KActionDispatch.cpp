@@ -1,21 +1,99 @@
 #include "editor/KActionDispatch.h"
 
-#include "common/WholeFileWrite.h"
+#include "common/CLocaleFormat.h"
+#include "common/JsonFileWrite.h"
+#include "common/KInteraction.h"
+#include "common/ProgramFolder.h"
+#include "documents/EntityCodec.h"
+#include "documents/KDocument.h"
+#include "documents/KDocumentManager.h"
+#include "editor/KDrawingView.h"
 #include "editor/KEntitySorter.h"
+#include "entities/EntityFlatten.h"
+#include "entities/KEntity.h"
 #include "lasers/KLaserDevice.h"
+#include "motion/KMotionManager.h"
+#include "settings/KCurseManager.h"
 #include "settings/KDeviceConfig.h"
+#include "settings/KLayerDefaults.h"
 #include "settings/KProcessParameter.h"
 #include "settings/KUserSetting.h"
 
 #include <QCoreApplication>
+#include <QDebug>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QJsonParseError>
+#include <QMutexLocker>
 #include <QQmlEngine>
+#include <QSettings>
+#include <QUndoCommand>
+
+#include <cmath>
+
+namespace {
+
+// Layers 0..16 have switches and colours in the user interface.
+constexpr int UiLayerCount = 17;
+// selectSame looks at no more than this many selected entities.
+constexpr int SameTemplateLimit = 20;
+constexpr double SameSizeTolerance = 0.001;
+
+QString selectOperation()
+{
+    return QStringLiteral("select");
+}
+
+QSettings programSettings()
+{
+    return QSettings(QStringLiteral("Brontix"), QStringLiteral("Varnok"));
+}
+
+template <typename T>
+QList<T> filledList(int count, const T &value)
+{
+    QList<T> list;
+    list.reserve(count);
+    for (int i = 0; i < count; ++i)
+        list.append(value);
+    return list;
+}
+
+double boxWidth(const KEntity &entity)
+{
+    return entity.maxX() - entity.minX();
+}
+
+double boxHeight(const KEntity &entity)
+{
+    return entity.maxY() - entity.minY();
+}
+
+} // namespace
 
 KActionDispatch::KActionDispatch(QObject *parent)
     : QUndoStack(parent)
+    , m_currentOperation(selectOperation())
+    , m_layerFrozen(filledList(UiLayerCount, false))
+    , m_layerVisible(filledList(UiLayerCount, true))
+    , m_layerColor(defaultLayerColors.mid(0, UiLayerCount))
 {
+    setUndoLimit(10);
+    // Nobody reads the display program's output: drop it rather than let it pile up.
+    connect(&m_chcProcess, &QProcess::readyReadStandardOutput, this, [this] { m_chcProcess.readAllStandardOutput(); });
+    connect(&m_chcProcess, &QProcess::readyReadStandardError, this, [this] { m_chcProcess.readAllStandardError(); });
+}
+
+KActionDispatch::~KActionDispatch()
+{
+    // Ends the display program the dispatcher started rather than leave
+    // QProcess to complain about a running child.
+    if (m_chcProcess.state() != QProcess::NotRunning) {
+        m_chcProcess.kill();
+        m_chcProcess.waitForFinished(1000);
+    }
 }
 
 KActionDispatch *KActionDispatch::instance()
@@ -32,6 +110,442 @@ QString KActionDispatch::setupFileName()
 {
     return QCoreApplication::applicationName() + QStringLiteral(".json");
 }
+
+QString KActionDispatch::curseFileName()
+{
+    return programFolder() + QStringLiteral("/data/cursePoints.jcps");
+}
+
+QString KActionDispatch::heightControllerProgramKey()
+{
+    return QStringLiteral("editor/heightControllerProgram");
+}
+
+QString KActionDispatch::heightControllerProgramDefault()
+{
+    return programFolder() + QStringLiteral("/CHCDisplay/CHCDisplay");
+}
+
+QString KActionDispatch::heightControllerProgram()
+{
+    const QString stored = programSettings().value(heightControllerProgramKey()).toString();
+    return stored.isEmpty() ? heightControllerProgramDefault() : stored;
+}
+
+// --- properties ---
+
+template <typename T>
+T KActionDispatch::read(const T &member) const
+{
+    QMutexLocker lock(&m_mutex);
+    return member;
+}
+
+template <typename T>
+void KActionDispatch::write(T &member, const T &value, void (KActionDispatch::*changed)())
+{
+    {
+        QMutexLocker lock(&m_mutex);
+        if (member == value)
+            return;
+        member = value;
+    }
+    emit(this->*changed)();
+}
+
+#define VARNOK_DISPATCH_PROPERTY(Type, ArgType, name, setter)                      \
+    Type KActionDispatch::name() const { return read(m_##name); }                \
+    void KActionDispatch::setter(ArgType value) { write(m_##name, value, &KActionDispatch::name##Changed); }
+
+VARNOK_DISPATCH_PROPERTY(QString, const QString &, currentfileName, setCurrentfileName)
+VARNOK_DISPATCH_PROPERTY(QPointF, const QPointF &, worldMousePosition, setWorldMousePosition)
+VARNOK_DISPATCH_PROPERTY(QString, const QString &, currentOperation, setCurrentOperation)
+VARNOK_DISPATCH_PROPERTY(QString, const QString &, appVer, setAppVer)
+VARNOK_DISPATCH_PROPERTY(QList<bool>, const QList<bool> &, layerFrozen, setLayerFrozenList)
+VARNOK_DISPATCH_PROPERTY(QList<bool>, const QList<bool> &, layerVisible, setLayerVisibleList)
+VARNOK_DISPATCH_PROPERTY(QList<QColor>, const QList<QColor> &, layerColor, setLayerColor)
+VARNOK_DISPATCH_PROPERTY(QPointF, const QPointF &, drawFindEdgeAxisX_pt1, setDrawFindEdgeAxisX_pt1)
+VARNOK_DISPATCH_PROPERTY(QPointF, const QPointF &, drawFindEdgeAxisX_pt2, setDrawFindEdgeAxisX_pt2)
+VARNOK_DISPATCH_PROPERTY(QPointF, const QPointF &, drawFindEdgeAxisY_pt1, setDrawFindEdgeAxisY_pt1)
+VARNOK_DISPATCH_PROPERTY(QPointF, const QPointF &, drawFindEdgeAxisY_pt2, setDrawFindEdgeAxisY_pt2)
+VARNOK_DISPATCH_PROPERTY(QPointF, const QPointF &, drawFindEdgeOrginPt, setDrawFindEdgeOrginPt)
+VARNOK_DISPATCH_PROPERTY(double, double, drawFindEdgeSpaceAngle, setDrawFindEdgeSpaceAngle)
+VARNOK_DISPATCH_PROPERTY(QList<double>, const QList<double> &, drawCurseXPoints, setDrawCurseXPoints)
+VARNOK_DISPATCH_PROPERTY(QList<double>, const QList<double> &, drawCurseYPoints, setDrawCurseYPoints)
+VARNOK_DISPATCH_PROPERTY(QList<double>, const QList<double> &, drawPowerPoints, setDrawPowerPoints)
+VARNOK_DISPATCH_PROPERTY(QList<double>, const QList<double> &, drawPowerVelocityPoints, setDrawPowerVelocityPoints)
+VARNOK_DISPATCH_PROPERTY(bool, bool, isProcessDialogShow, setIsProcessDialogShow)
+VARNOK_DISPATCH_PROPERTY(double, double, progressDialogRatio, setProgressDialogRatio)
+VARNOK_DISPATCH_PROPERTY(QString, const QString &, progressDialogTitle, setProgressDialogTitle)
+
+#undef VARNOK_DISPATCH_PROPERTY
+
+// --- the current document's undo stack ---
+
+QUndoStack *KActionDispatch::documentStack() const
+{
+    KDocument *document = KDocumentManager::instance()->currentDocument();
+    return document ? document->undoStack() : nullptr;
+}
+
+void KActionDispatch::push(QUndoCommand *cmd)
+{
+    if (!cmd)
+        return;
+    if (QUndoStack *stack = documentStack())
+        stack->push(cmd);
+    else
+        delete cmd;
+}
+
+void KActionDispatch::undo()
+{
+    if (QUndoStack *stack = documentStack())
+        stack->undo();
+}
+
+void KActionDispatch::redo()
+{
+    if (QUndoStack *stack = documentStack())
+        stack->redo();
+}
+
+void KActionDispatch::clear()
+{
+    if (QUndoStack *stack = documentStack())
+        stack->clear();
+}
+
+void KActionDispatch::setIndex(int idx)
+{
+    if (QUndoStack *stack = documentStack())
+        stack->setIndex(idx);
+}
+
+void KActionDispatch::setClean()
+{
+    if (QUndoStack *stack = documentStack())
+        stack->setClean();
+}
+
+void KActionDispatch::resetClean()
+{
+    if (QUndoStack *stack = documentStack())
+        stack->resetClean();
+}
+
+void KActionDispatch::setActive(bool active)
+{
+    if (QUndoStack *stack = documentStack())
+        stack->setActive(active);
+}
+
+// --- small slots ---
+
+void KActionDispatch::reset()
+{
+    const QString operation = currentOperation();
+    // QML finishes or cancels the polyline itself.
+    if (operation == QLatin1String("drawPolyline")) {
+        emit notifyReset();
+        return;
+    }
+    KDrawingView *view = KDrawingView::instance();
+    if (operation == QLatin1String("drag")) {
+        view->setDragX(0);
+        view->setDragY(0);
+    }
+    if (operation == selectOperation()) {
+        const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
+        for (const KEntityHandle &entity : entities) {
+            entity->setFlag(KEntity::Selected, false);
+            for (const KEntityHandle &leaf : flattenEntity(entity))
+                leaf->setFlag(KEntity::CutDone, false);
+        }
+        if (!entities.isEmpty()) {
+            emit view->notifyUpdate();
+            emit notifyReset();
+        }
+        return;
+    }
+    setCurrentOperation(selectOperation());
+    emit view->notifyDrawInfo(tr("取消"));
+    emit notifyReset();
+}
+
+void KActionDispatch::setLayerFrozen(int index, bool frozen)
+{
+    if (index < 0 || index >= layerFrozenFlags.size() || KDocumentManager::instance()->topLevelCount() == 0)
+        return;
+    layerFrozenFlags[index] = frozen;
+    KEntity::noteEdit(); // what counts as selected changed
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+void KActionDispatch::setLayerVisible(int index, bool visible)
+{
+    if (index < 0 || index >= layerVisibleFlags.size() || KDocumentManager::instance()->topLevelCount() == 0)
+        return;
+    layerVisibleFlags[index] = visible;
+    KEntity::noteEdit();
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+QRectF KActionDispatch::getSelectedBox()
+{
+    return entitiesBoundingRect(KDocumentManager::instance()->selectedEntities());
+}
+
+QPointF KActionDispatch::getSnapPoint(QPointF p)
+{
+    return KDocumentManager::instance()->getSnapPoint(p);
+}
+
+QPointF KActionDispatch::getSnapPointSelected(QPointF p)
+{
+    return KDocumentManager::instance()->getSnapPointSelected(p);
+}
+
+QPointF KActionDispatch::getNearestPoint(QPointF p)
+{
+    return KDocumentManager::instance()->getNearestPoint(p);
+}
+
+QPointF KActionDispatch::getNearestPointSelected(QPointF p)
+{
+    return KDocumentManager::instance()->getNearestPointSelected(p);
+}
+
+QList<int> KActionDispatch::countByLayerIndex()
+{
+    KDocumentManager *manager = KDocumentManager::instance();
+    QList<int> counts = filledList(UiLayerCount, 0);
+    const QList<KEntityHandle> entities = manager->allEntities();
+    if (entities.isEmpty())
+        counts[1] = 1;
+    for (const KEntityHandle &leaf : flattenEntities(entities)) {
+        const int layer = leaf->layer();
+        if (layer < UiLayerCount)
+            ++counts[layer];
+    }
+    if (manager->topLevelCount() == counts.at(0))
+        counts[1] = 1;
+    return counts;
+}
+
+bool KActionDispatch::ensureToClose()
+{
+    KInteraction::MessageRequest request;
+    request.icon = QMessageBox::Question;
+    request.text = tr("要关闭程序吗 ");
+    request.buttons = QMessageBox::Yes | QMessageBox::No;
+    request.defaultButton = QMessageBox::No;
+    return KInteraction::message(request) == QMessageBox::Yes;
+}
+
+void KActionDispatch::openCHCProcess()
+{
+    if (m_chcProcess.state() != QProcess::NotRunning)
+        return;
+    // A program and no arguments, never a shell: the setting names the program only.
+    m_chcProcess.setProgram(heightControllerProgram());
+    m_chcProcess.setArguments({});
+    m_chcProcess.open(QIODevice::ReadWrite);
+}
+
+void KActionDispatch::setSoftLimit(bool isLimit)
+{
+    KMotionManager *motion = KMotionManager::instance();
+    if (!isLimit) {
+        for (const char *line : {"I113=0", "I114=0", "I213=0", "I214=0"})
+            motion->getResponse(QString::fromLatin1(line));
+        return;
+    }
+    const KDeviceConfig *config = KDeviceConfig::instance();
+    const QList<double> counts = config->countPerUnit();
+    const double c = counts.value(1);
+    const double f = counts.value(2);
+    const double left = config->cutRangeLeft();
+    const double right = config->cutRangeRight();
+    const double top = config->cutRangeTop();
+    const double bottom = config->cutRangeBottom();
+    // A negative count per unit turns the axis round: the edges swap.
+    const double limits[4] = {(c < 0 ? right : left) * c, (c < 0 ? left : right) * c,
+                              (f < 0 ? top : bottom) * f, (f < 0 ? bottom : top) * f};
+    const char *names[4] = {"I113", "I114", "I213", "I214"};
+    for (int i = 0; i < 4; ++i)
+        motion->getResponse(QString::fromStdString(formatC("%s=%lf", names[i], limits[i])));
+}
+
+void KActionDispatch::printData()
+{
+    for (const KEntityHandle &entity : KDocumentManager::instance()->selectedEntities())
+        qInfo().noquote() << QString::fromUtf8(QJsonDocument(entityToJson(entity)).toJson(QJsonDocument::Compact));
+}
+
+void KActionDispatch::slotAddEntity(void *pEntity)
+{
+    if (!pEntity)
+        return;
+    KDocumentManager::instance()->addEntity(KEntityHandle(static_cast<KEntity *>(pEntity)));
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+void KActionDispatch::shareEdge()
+{
+}
+
+int KActionDispatch::exceptionTest()
+{
+    return 0;
+}
+
+// --- selection queries ---
+
+template <typename Rule>
+void KActionDispatch::selectBy(Rule rule)
+{
+    const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
+    if (entities.isEmpty())
+        return;
+    for (const KEntityHandle &entity : entities)
+        rule(*entity);
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+void KActionDispatch::select(QPointF p1, QPointF p2)
+{
+    KDocumentManager::instance()->select(p1, p2);
+}
+
+void KActionDispatch::selectAll()
+{
+    selectBy([](KEntity &e) { e.setFlag(KEntity::Selected, true); });
+}
+
+void KActionDispatch::selectInverted()
+{
+    selectBy([](KEntity &e) { e.setFlag(KEntity::Selected, !isEntitySelectable(e)); });
+}
+
+void KActionDispatch::selectClosed()
+{
+    selectBy([](KEntity &e) {
+        if (e.isClosed())
+            e.setFlag(KEntity::Selected, true);
+    });
+}
+
+void KActionDispatch::selectOpened()
+{
+    selectBy([](KEntity &e) {
+        if (!e.isClosed())
+            e.setFlag(KEntity::Selected, true);
+    });
+}
+
+void KActionDispatch::selectLayer(int index)
+{
+    selectBy([index](KEntity &e) {
+        if (e.layer() == index)
+            e.setFlag(KEntity::Selected, true);
+    });
+}
+
+void KActionDispatch::selectType(int type)
+{
+    selectBy([type](KEntity &e) {
+        if (e.type() == type)
+            e.setFlag(KEntity::Selected, true);
+    });
+}
+
+void KActionDispatch::selectCutted()
+{
+    selectBy([](KEntity &e) { e.setFlag(KEntity::Selected, e.testFlag(KEntity::CutDone)); });
+}
+
+void KActionDispatch::selectNoCutted()
+{
+    selectBy([](KEntity &e) { e.setFlag(KEntity::Selected, !e.testFlag(KEntity::CutDone)); });
+}
+
+void KActionDispatch::selectSmallerThan(double value)
+{
+    qInfo().noquote() << QString::asprintf("选择小于%f", value);
+    selectBy([value](KEntity &e) {
+        if (boxWidth(e) < value && boxHeight(e) < value)
+            e.setFlag(KEntity::Selected, true);
+    });
+}
+
+void KActionDispatch::selectSame()
+{
+    KDocumentManager *manager = KDocumentManager::instance();
+    const QList<KEntityHandle> selected = manager->selectedEntities();
+    if (selected.isEmpty())
+        return;
+    const QList<KEntityHandle> entities = manager->allEntities();
+    if (entities.isEmpty())
+        return;
+    struct Template
+    {
+        int type;
+        double width;
+        double height;
+    };
+    QList<Template> templates;
+    for (int i = 0; i < selected.size() && i < SameTemplateLimit; ++i) {
+        const KEntity &t = *selected.at(i);
+        templates.append({t.type(), boxWidth(t), boxHeight(t)});
+    }
+    for (const KEntityHandle &entity : entities) {
+        const int type = entity->type();
+        const double width = boxWidth(*entity);
+        const double height = boxHeight(*entity);
+        for (const Template &t : templates) {
+            if (t.type == type && std::abs(t.width - width) < SameSizeTolerance
+                && std::abs(t.height - height) < SameSizeTolerance) {
+                entity->setFlag(KEntity::Selected, true);
+                break;
+            }
+        }
+    }
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+// --- start-up and shutdown ---
+
+void KActionDispatch::init()
+{
+    QFile curves(curseFileName());
+    if (curves.open(QIODevice::ReadOnly)) {
+        QJsonParseError error;
+        const QJsonDocument document = QJsonDocument::fromJson(curves.readAll(), &error);
+        if (error.error == QJsonParseError::NoError)
+            KCurseManager::instance()->decode(document.array());
+    }
+    if (m_chcProcess.state() == QProcess::NotRunning)
+        m_chcProcess.setProgram(heightControllerProgram());
+    if (!loadSetup())
+        saveSetup();
+    connect(this, &KActionDispatch::notifyAddEntity, this, &KActionDispatch::slotAddEntity,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
+}
+
+bool KActionDispatch::saveOnExit()
+{
+    QJsonArray curves;
+    KCurseManager::instance()->encode(curves);
+    if (!curves.isEmpty()) {
+        const QString path = curseFileName();
+        if (!writeJsonFile(path, QJsonDocument(curves)))
+            emit KDrawingView::instance()->notifyWarning(tr("保存文件%1失败").arg(path), 0);
+    }
+    return saveSetup();
+}
+
+// --- the set-up file ---
 
 bool KActionDispatch::loadSetup()
 {
@@ -63,8 +577,10 @@ bool KActionDispatch::saveSetup()
     setup.insert(QStringLiteral("deviceConfig"), KDeviceConfig::instance()->toJson());
     setup.insert(QStringLiteral("processParameter"), KProcessParameter::instance()->toJson());
     setup.insert(QStringLiteral("laserDevice"), KLaserDevice::instance()->toJson());
-    return writeWholeFile(setupFileName(), QJsonDocument(setup).toJson(QJsonDocument::Indented));
+    return writeJsonFile(setupFileName(), QJsonDocument(setup));
 }
+
+// --- sorted copies ---
 
 QList<KEntityHandle> KActionDispatch::sortedNearest(const QList<KEntityHandle> &entities)
 {

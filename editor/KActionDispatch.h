@@ -2,24 +2,75 @@
 
 #include "entities/KEntity.h"
 
+#include <QColor>
 #include <QList>
+#include <QMutex>
+#include <QPointF>
+#include <QProcess>
+#include <QRectF>
 #include <QString>
 #include <QUndoStack>
 
+class QUndoCommand;
+
 // The editor's dispatcher, one process-wide object (QML: "actionDispatch").
-// Here: the set-up file that keeps the user settings, the device
-// configuration, the process parameters and the direct laser settings
-// between runs.
+// It holds the editor state the user interface binds to, forwards the undo
+// operations to the current document's stack (its own stack never holds a
+// command), and carries the editor commands as slots: every edit builds new
+// entities and pushes one KModifyEntityCommand; selecting changes the
+// selection bits in place. Everything runs on the GUI thread.
 class KActionDispatch : public QUndoStack
 {
     Q_OBJECT
+    Q_PROPERTY(QString currentfileName READ currentfileName WRITE setCurrentfileName NOTIFY currentfileNameChanged)
+    Q_PROPERTY(QPointF worldMousePosition READ worldMousePosition WRITE setWorldMousePosition NOTIFY
+                   worldMousePositionChanged)
+    Q_PROPERTY(QString currentOperation READ currentOperation WRITE setCurrentOperation NOTIFY currentOperationChanged)
+    Q_PROPERTY(QString appVer READ appVer WRITE setAppVer NOTIFY appVerChanged)
+    Q_PROPERTY(QList<bool> layerFrozen READ layerFrozen WRITE setLayerFrozenList NOTIFY layerFrozenChanged)
+    Q_PROPERTY(QList<bool> layerVisible READ layerVisible WRITE setLayerVisibleList NOTIFY layerVisibleChanged)
+    Q_PROPERTY(QList<QColor> layerColor READ layerColor WRITE setLayerColor NOTIFY layerColorChanged)
+    Q_PROPERTY(QPointF drawFindEdgeAxisX_pt1 READ drawFindEdgeAxisX_pt1 WRITE setDrawFindEdgeAxisX_pt1 NOTIFY
+                   drawFindEdgeAxisX_pt1Changed)
+    Q_PROPERTY(QPointF drawFindEdgeAxisX_pt2 READ drawFindEdgeAxisX_pt2 WRITE setDrawFindEdgeAxisX_pt2 NOTIFY
+                   drawFindEdgeAxisX_pt2Changed)
+    Q_PROPERTY(QPointF drawFindEdgeAxisY_pt1 READ drawFindEdgeAxisY_pt1 WRITE setDrawFindEdgeAxisY_pt1 NOTIFY
+                   drawFindEdgeAxisY_pt1Changed)
+    Q_PROPERTY(QPointF drawFindEdgeAxisY_pt2 READ drawFindEdgeAxisY_pt2 WRITE setDrawFindEdgeAxisY_pt2 NOTIFY
+                   drawFindEdgeAxisY_pt2Changed)
+    Q_PROPERTY(QPointF drawFindEdgeOrginPt READ drawFindEdgeOrginPt WRITE setDrawFindEdgeOrginPt NOTIFY
+                   drawFindEdgeOrginPtChanged)
+    Q_PROPERTY(double drawFindEdgeSpaceAngle READ drawFindEdgeSpaceAngle WRITE setDrawFindEdgeSpaceAngle NOTIFY
+                   drawFindEdgeSpaceAngleChanged)
+    Q_PROPERTY(QList<double> drawCurseXPoints READ drawCurseXPoints WRITE setDrawCurseXPoints NOTIFY
+                   drawCurseXPointsChanged)
+    Q_PROPERTY(QList<double> drawCurseYPoints READ drawCurseYPoints WRITE setDrawCurseYPoints NOTIFY
+                   drawCurseYPointsChanged)
+    Q_PROPERTY(QList<double> drawPowerPoints READ drawPowerPoints WRITE setDrawPowerPoints NOTIFY
+                   drawPowerPointsChanged)
+    Q_PROPERTY(QList<double> drawPowerVelocityPoints READ drawPowerVelocityPoints WRITE setDrawPowerVelocityPoints
+                   NOTIFY drawPowerVelocityPointsChanged)
+    Q_PROPERTY(bool isProcessDialogShow READ isProcessDialogShow WRITE setIsProcessDialogShow NOTIFY
+                   isProcessDialogShowChanged)
+    Q_PROPERTY(double progressDialogRatio READ progressDialogRatio WRITE setProgressDialogRatio NOTIFY
+                   progressDialogRatioChanged)
+    Q_PROPERTY(QString progressDialogTitle READ progressDialogTitle WRITE setProgressDialogTitle NOTIFY
+                   progressDialogTitleChanged)
 
 public:
     explicit KActionDispatch(QObject *parent = nullptr);
+    ~KActionDispatch() override;
     static KActionDispatch *instance();
 
     // The application name followed by ".json", in the working folder.
     static QString setupFileName();
+    // "<program folder>/data/cursePoints.jcps": the curves of all layers.
+    static QString curseFileName();
+    // The outside height-controller display program: the program setting
+    // heightControllerProgramKey(), else heightControllerProgramDefault().
+    static QString heightControllerProgram();
+    static QString heightControllerProgramKey();
+    static QString heightControllerProgramDefault();
 
     // Sorted copies in the nine processing orders (per-layer sort codes 1
     // to 9), with the user's sortByLayer and sortNoReverse. No document, no
@@ -35,7 +86,111 @@ public:
     static QList<KEntityHandle> sortedSmallToBig(const QList<KEntityHandle> &entities);
     static QList<KEntityHandle> sortedBigToSmall(const QList<KEntityHandle> &entities);
 
+    // Start-up: the curve file, the display program's path, the set-up file
+    // (written from the current values when it cannot be read) and the
+    // queued delivery of entities made on other threads.
+    void init();
+    // Shutdown: the curve file, then the set-up file; saveSetup's result.
+    bool saveOnExit();
+
+    QString currentfileName() const;
+    void setCurrentfileName(const QString &value);
+    QPointF worldMousePosition() const;
+    void setWorldMousePosition(const QPointF &value);
+    QString currentOperation() const;
+    void setCurrentOperation(const QString &value);
+    QString appVer() const;
+    void setAppVer(const QString &value);
+    // Switches for the user interface; the tables entities read are
+    // written by the slots setLayerFrozen and setLayerVisible.
+    QList<bool> layerFrozen() const;
+    void setLayerFrozenList(const QList<bool> &value);
+    QList<bool> layerVisible() const;
+    void setLayerVisibleList(const QList<bool> &value);
+    QList<QColor> layerColor() const;
+    void setLayerColor(const QList<QColor> &value);
+    QPointF drawFindEdgeAxisX_pt1() const;
+    void setDrawFindEdgeAxisX_pt1(const QPointF &value);
+    QPointF drawFindEdgeAxisX_pt2() const;
+    void setDrawFindEdgeAxisX_pt2(const QPointF &value);
+    QPointF drawFindEdgeAxisY_pt1() const;
+    void setDrawFindEdgeAxisY_pt1(const QPointF &value);
+    QPointF drawFindEdgeAxisY_pt2() const;
+    void setDrawFindEdgeAxisY_pt2(const QPointF &value);
+    QPointF drawFindEdgeOrginPt() const;
+    void setDrawFindEdgeOrginPt(const QPointF &value);
+    double drawFindEdgeSpaceAngle() const;
+    void setDrawFindEdgeSpaceAngle(double value);
+    QList<double> drawCurseXPoints() const;
+    void setDrawCurseXPoints(const QList<double> &value);
+    QList<double> drawCurseYPoints() const;
+    void setDrawCurseYPoints(const QList<double> &value);
+    QList<double> drawPowerPoints() const;
+    void setDrawPowerPoints(const QList<double> &value);
+    QList<double> drawPowerVelocityPoints() const;
+    void setDrawPowerVelocityPoints(const QList<double> &value);
+    bool isProcessDialogShow() const;
+    void setIsProcessDialogShow(bool value);
+    double progressDialogRatio() const;
+    void setProgressDialogRatio(double value);
+    QString progressDialogTitle() const;
+    void setProgressDialogTitle(const QString &value);
+
+    // The display program's process (for the shell and tests).
+    const QProcess &heightControllerProcess() const { return m_chcProcess; }
+
 public slots:
+    // --- the current document's undo stack; these hide QUndoStack's own ---
+    // Runs redo through the stack; without a current document the command
+    // is deleted unrun.
+    void push(QUndoCommand *cmd);
+    void undo();
+    void redo();
+    void clear();
+    void setIndex(int idx);
+    void setClean();
+    void resetClean();
+    void setActive(bool active = true);
+
+    // Ends the current interactive step.
+    void reset();
+    // Write the entity model's per-layer tables (0..19), only while the
+    // current document holds an entity.
+    void setLayerFrozen(int index, bool frozen);
+    void setLayerVisible(int index, bool visible);
+    // Union of the selected entities' boxes; (0, 0, 0, 0) for none.
+    QRectF getSelectedBox();
+    QPointF getSnapPoint(QPointF p);
+    QPointF getSnapPointSelected(QPointF p);
+    QPointF getNearestPoint(QPointF p);
+    QPointF getNearestPointSelected(QPointF p);
+    // Leaf entities of layers 0..16; entry 1 is raised to 1 when nothing
+    // lies beyond layer 0, so its tab always shows.
+    QList<int> countByLayerIndex();
+    bool ensureToClose();
+    void openCHCProcess();
+    // The card's X and Y software travel limits from the cut range, or 0.
+    void setSoftLimit(bool isLimit);
+    // Logs the job-file form of every selected entity.
+    void printData();
+    // Takes ownership of a KEntity and adds it without an undo step.
+    void slotAddEntity(void *pEntity);
+    void shareEdge();
+    int exceptionTest();
+
+    // --- selection queries: bits change in place, nothing is pushed ---
+    void select(QPointF p1, QPointF p2);
+    void selectAll();
+    void selectInverted();
+    void selectClosed();
+    void selectOpened();
+    void selectLayer(int index);
+    void selectType(int type);
+    void selectCutted();
+    void selectNoCutted();
+    void selectSmallerThan(double value);
+    void selectSame();
+
     // Hands each section present ("userSetting", "deviceConfig",
     // "processParameter", "laserDevice", in that order) to its class; false
     // when the file cannot be opened. A text that is not a JSON object, or a
@@ -44,4 +199,68 @@ public slots:
     // Writes the four sections as indented JSON; false when the file could
     // not be written (the old one then stays as it was).
     bool saveSetup();
+
+signals:
+    void currentfileNameChanged();
+    void worldMousePositionChanged();
+    void currentOperationChanged();
+    void appVerChanged();
+    void layerFrozenChanged();
+    void layerVisibleChanged();
+    void layerColorChanged();
+    void drawFindEdgeAxisX_pt1Changed();
+    void drawFindEdgeAxisX_pt2Changed();
+    void drawFindEdgeAxisY_pt1Changed();
+    void drawFindEdgeAxisY_pt2Changed();
+    void drawFindEdgeOrginPtChanged();
+    void drawFindEdgeSpaceAngleChanged();
+    void drawCurseXPointsChanged();
+    void drawCurseYPointsChanged();
+    void drawPowerPointsChanged();
+    void drawPowerVelocityPointsChanged();
+    void isProcessDialogShowChanged();
+    void progressDialogRatioChanged();
+    void progressDialogTitleChanged();
+
+    void notifyReset();
+    // From any thread: a new KEntity for slotAddEntity (queued after init).
+    void notifyAddEntity(void *pEntity);
+
+protected:
+    // The current document's stack, or null without a current document.
+    virtual QUndoStack *documentStack() const;
+
+private:
+    template <typename T>
+    T read(const T &member) const;
+    template <typename T>
+    void write(T &member, const T &value, void (KActionDispatch::*changed)());
+    // The common frame of the rule slots: nothing on an empty document,
+    // else the rule on every top-level entity and one repaint.
+    template <typename Rule>
+    void selectBy(Rule rule);
+
+    mutable QMutex m_mutex;
+    QString m_currentfileName;
+    QPointF m_worldMousePosition;
+    QString m_currentOperation;
+    QString m_appVer;
+    QList<bool> m_layerFrozen;
+    QList<bool> m_layerVisible;
+    QList<QColor> m_layerColor;
+    QPointF m_drawFindEdgeAxisX_pt1;
+    QPointF m_drawFindEdgeAxisX_pt2;
+    QPointF m_drawFindEdgeAxisY_pt1;
+    QPointF m_drawFindEdgeAxisY_pt2;
+    QPointF m_drawFindEdgeOrginPt;
+    double m_drawFindEdgeSpaceAngle = 0;
+    QList<double> m_drawCurseXPoints;
+    QList<double> m_drawCurseYPoints;
+    QList<double> m_drawPowerPoints;
+    QList<double> m_drawPowerVelocityPoints;
+    bool m_isProcessDialogShow = false;
+    double m_progressDialogRatio = 0;
+    QString m_progressDialogTitle;
+
+    QProcess m_chcProcess;
 };

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "entities/KEntity.h"
+
+#include <QList>
+#include <QString>
+#include <QUndoCommand>
+
+// The one undo step of every drawing edit: redo takes the old entities out of
+// the current document and puts the new ones in, undo the reverse. Both lists
+// are shared handles, so an entity lives while a document or a command on a
+// stack holds it. Flags travel with the entities: nothing here touches them.
+class KModifyEntityCommand : public QUndoCommand
+{
+public:
+    KModifyEntityCommand(QList<KEntityHandle> oldList, QList<KEntityHandle> newList, QString text,
+                         QUndoCommand *parent = nullptr);
+
+    void redo() override;
+    void undo() override;
+
+    const QList<KEntityHandle> &oldList() const { return m_oldList; }
+    const QList<KEntityHandle> &newList() const { return m_newList; }
+
+private:
+    static void exchange(const QList<KEntityHandle> &out, const QList<KEntityHandle> &in);
+
+    QList<KEntityHandle> m_oldList;
+    QList<KEntityHandle> m_newList;
+};
