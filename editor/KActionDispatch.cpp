@@ -18,6 +18,7 @@
 #include "settings/KLayerDefaults.h"
 #include "settings/KProcessParameter.h"
 #include "settings/KUserSetting.h"
+#include "settings/SettingAccess.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -51,16 +52,6 @@ QSettings programSettings()
     return QSettings(QStringLiteral("Brontix"), QStringLiteral("Varnok"));
 }
 
-template <typename T>
-QList<T> filledList(int count, const T &value)
-{
-    QList<T> list;
-    list.reserve(count);
-    for (int i = 0; i < count; ++i)
-        list.append(value);
-    return list;
-}
-
 double boxWidth(const KEntity &entity)
 {
     return entity.maxX() - entity.minX();
@@ -76,8 +67,8 @@ double boxHeight(const KEntity &entity)
 KActionDispatch::KActionDispatch(QObject *parent)
     : QUndoStack(parent)
     , m_currentOperation(selectOperation())
-    , m_layerFrozen(filledList(UiLayerCount, false))
-    , m_layerVisible(filledList(UiLayerCount, true))
+    , m_layerFrozen(SettingAccess::filled(UiLayerCount, false))
+    , m_layerVisible(SettingAccess::filled(UiLayerCount, true))
     , m_layerColor(defaultLayerColors.mid(0, UiLayerCount))
 {
     setUndoLimit(10);
@@ -319,7 +310,7 @@ QPointF KActionDispatch::getNearestPointSelected(QPointF p)
 QList<int> KActionDispatch::countByLayerIndex()
 {
     KDocumentManager *manager = KDocumentManager::instance();
-    QList<int> counts = filledList(UiLayerCount, 0);
+    QList<int> counts = SettingAccess::filled(UiLayerCount, 0);
     const QList<KEntityHandle> entities = manager->allEntities();
     if (entities.isEmpty())
         counts[1] = 1;
