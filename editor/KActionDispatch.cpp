@@ -7,8 +7,10 @@
 #include "documents/EntityCodec.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "editor/InnerOuterCut.h"
 #include "editor/KDrawingView.h"
 #include "editor/KEntitySorter.h"
+#include "editor/KModifyEntityCommand.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntity.h"
 #include "lasers/KLaserDevice.h"
@@ -616,4 +618,265 @@ QList<KEntityHandle> KActionDispatch::sortedSmallToBig(const QList<KEntityHandle
 QList<KEntityHandle> KActionDispatch::sortedBigToSmall(const QList<KEntityHandle> &entities)
 {
     return KEntitySorter::sorted(entities, KEntitySorter::BigToSmall);
+}
+
+// --- transforms ---
+
+namespace {
+
+bool isFinite(double v)
+{
+    return std::isfinite(v);
+}
+
+bool isFinite(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// Copies of an array are refused beyond this: the list and the index would
+// take more memory than a drawing should.
+constexpr qint64 ArrayEntityLimit = 1000000;
+
+} // namespace
+
+template <typename Make>
+void KActionDispatch::transformSelection(const QString &text, EmptyRule empty, Make make)
+{
+    if (!documentStack())
+        return;
+    const QList<KEntityHandle> oldList = KDocumentManager::instance()->selectedEntities();
+    if (oldList.isEmpty() && empty == PushNothing)
+        return;
+    QList<KEntityHandle> newList;
+    newList.reserve(oldList.size());
+    for (const KEntityHandle &entity : oldList)
+        newList.append(make(entity));
+    push(new KModifyEntityCommand(oldList, newList, text));
+}
+
+template <typename Offset>
+void KActionDispatch::alignSelection(const QString &text, Offset offset)
+{
+    const QRectF box = entitiesBoundingRect(KDocumentManager::instance()->selectedEntities());
+    transformSelection(text, PushNothing, [&box, &offset](const KEntityHandle &e) {
+        const QPointF d = offset(box, *e);
+        return e->translated(d.x(), d.y());
+    });
+}
+
+void KActionDispatch::eraseSelected()
+{
+    const QList<KEntityHandle> selected = KDocumentManager::instance()->selectedEntities();
+    if (!documentStack() || selected.isEmpty())
+        return;
+    emit KDrawingView::instance()->notifyDrawInfo(tr("删除"));
+    push(new KModifyEntityCommand(selected, {}, tr("删除")));
+}
+
+void KActionDispatch::setLayerIndex(int value)
+{
+    transformSelection(QStringLiteral("setLayerIndex"), PushNothing, [value](const KEntityHandle &e) {
+        KEntityHandle copy = e->clone();
+        copy->setFlag(KEntity::Selected, false);
+        copy->setLayer(value & KEntity::LayerMask);
+        return copy;
+    });
+}
+
+void KActionDispatch::regularArray(int cols, int rows, double colSpan, double rowSpan, int spanType, int colDir,
+                                   int rowDir)
+{
+    KDocumentManager *manager = KDocumentManager::instance();
+    if (!documentStack() || !isFinite(colSpan) || !isFinite(rowSpan))
+        return;
+    if (cols < 1 || rows < 1) {
+        qInfo().noquote() << tr("阵列参数有误");
+        return;
+    }
+    const qint64 selected = manager->selectedEntities().size();
+    if (selected == 0)
+        return;
+    if (selected * cols * rows > ArrayEntityLimit) {
+        qInfo().noquote() << tr("阵列参数有误");
+        return;
+    }
+    const QList<KEntityHandle> oldList = manager->sortedSelectedEntities();
+    if (spanType == 0) {
+        const QRectF box = entitiesBoundingRect(oldList);
+        colSpan += box.width();
+        rowSpan += box.height();
+    }
+    const double sx = colDir != 0 ? colSpan : -colSpan;
+    const double sy = rowDir == 1 ? -rowSpan : rowSpan;
+    QList<KEntityHandle> newList;
+    newList.reserve(int(oldList.size() * cols * rows));
+    for (int i = 0; i < rows; ++i) {
+        for (int k = 0; k < cols; ++k) {
+            const int j = i % 2 == 0 ? k : cols - 1 - k;
+            for (const KEntityHandle &e : oldList)
+                newList.append(e->translated(j * sx, i * sy));
+        }
+    }
+    push(new KModifyEntityCommand(oldList, newList, tr("矩形阵列")));
+}
+
+void KActionDispatch::scaleSelected(QPointF ref, double sx, double sy)
+{
+    if (!documentStack() || KDocumentManager::instance()->selectedEntities().isEmpty())
+        return;
+    if (std::abs(sx) < 1e-6 && std::abs(sy) < 1e-6)
+        return;
+    if (std::abs(sx) < 1e-6)
+        sx = sy;
+    if (std::abs(sy) < 1e-6)
+        sy = sx;
+    if (!isFinite(ref) || !isFinite(sx) || !isFinite(sy))
+        return;
+    transformSelection(QStringLiteral("缩放"), PushNothing,
+                       [&](const KEntityHandle &e) { return e->scaled(ref, sx, sy); });
+}
+
+void KActionDispatch::mirrorSelected(QPointF ref, int type)
+{
+    if (!isFinite(ref))
+        return;
+    const double sx = type == 0 ? -1 : 1;
+    transformSelection(QStringLiteral("镜像"), PushNothing,
+                       [&](const KEntityHandle &e) { return e->scaled(ref, sx, -sx); });
+}
+
+void KActionDispatch::tanslateSelected(double dx, double dy)
+{
+    if (!isFinite(dx) || !isFinite(dy))
+        return;
+    transformSelection(QStringLiteral("平移"), PushNothing,
+                       [&](const KEntityHandle &e) { return e->translated(dx, dy); });
+}
+
+void KActionDispatch::rotateSelected(QPointF ref, double angle)
+{
+    if (!isFinite(ref) || !isFinite(angle))
+        return;
+    transformSelection(QStringLiteral("旋转"), PushNothing,
+                       [&](const KEntityHandle &e) { return e->rotated(ref, angle); });
+}
+
+void KActionDispatch::shearSelected(QPointF ref, double ax, double ay)
+{
+    if (!isFinite(ref) || !isFinite(ax) || !isFinite(ay))
+        return;
+    transformSelection(QStringLiteral("倾斜"), PushNothing,
+                       [&](const KEntityHandle &e) { return e->sheared(ref, ax, ay); });
+}
+
+void KActionDispatch::reverseSelected()
+{
+    transformSelection(QStringLiteral("reverse"), PushEmpty, [](const KEntityHandle &e) { return e->reversed(); });
+}
+
+void KActionDispatch::cwSelected()
+{
+    transformSelection(QStringLiteral("cw"), PushEmpty,
+                       [](const KEntityHandle &e) { return e->isClockwise() ? e : e->reversed(); });
+}
+
+void KActionDispatch::ccwSelected()
+{
+    transformSelection(QStringLiteral("ccw"), PushEmpty,
+                       [](const KEntityHandle &e) { return e->isClockwise() ? e->reversed() : e; });
+}
+
+void KActionDispatch::nagativeSelected()
+{
+    transformSelection(QStringLiteral("nagative"), PushEmpty, [](const KEntityHandle &e) {
+        KEntityHandle copy = e->clone();
+        copy->setFlag(KEntity::Negative, true);
+        return copy;
+    });
+}
+
+void KActionDispatch::positiveSelected()
+{
+    transformSelection(QStringLiteral("positive"), PushEmpty, [](const KEntityHandle &e) {
+        KEntityHandle copy = e->clone();
+        copy->setFlag(KEntity::Negative, false);
+        return copy;
+    });
+}
+
+void KActionDispatch::translateAll(QPointF offset)
+{
+    KDocumentManager *manager = KDocumentManager::instance();
+    QUndoStack *stack = documentStack();
+    if (!stack || !isFinite(offset))
+        return;
+    stack->clear();
+    const QList<KEntityHandle> entities = manager->allEntities();
+    manager->clearEntities();
+    for (const KEntityHandle &e : entities)
+        manager->addEntity(e->translated(offset.x(), offset.y()));
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+void KActionDispatch::alignToLeft()
+{
+    alignSelection(QStringLiteral("alignToLeft"),
+                   [](const QRectF &box, const KEntity &e) { return QPointF(box.left() - e.minX(), 0); });
+}
+
+void KActionDispatch::alignToRight()
+{
+    alignSelection(QStringLiteral("alignToRight"),
+                   [](const QRectF &box, const KEntity &e) { return QPointF(box.right() - e.maxX(), 0); });
+}
+
+void KActionDispatch::alignToTop()
+{
+    // World y grows upwards: the top edge is the box's largest y.
+    alignSelection(QStringLiteral("alignToTop"),
+                   [](const QRectF &box, const KEntity &e) { return QPointF(0, box.bottom() - e.maxY()); });
+}
+
+void KActionDispatch::alignToBottom()
+{
+    alignSelection(QStringLiteral("alignToBottom"),
+                   [](const QRectF &box, const KEntity &e) { return QPointF(0, box.top() - e.minY()); });
+}
+
+void KActionDispatch::alignToVertical()
+{
+    alignSelection(QStringLiteral("alignToVertical"), [](const QRectF &box, const KEntity &e) {
+        return QPointF(box.center().x() - (e.minX() + e.maxX()) / 2, 0);
+    });
+}
+
+void KActionDispatch::alignToHorizontal()
+{
+    alignSelection(QStringLiteral("alignToHorizontal"), [](const QRectF &box, const KEntity &e) {
+        return QPointF(0, box.center().y() - (e.minY() + e.maxY()) / 2);
+    });
+}
+
+void KActionDispatch::identityNegative()
+{
+    if (!documentStack())
+        return;
+    QList<KEntityHandle> closed;
+    for (const KEntityHandle &e : KDocumentManager::instance()->selectedEntities()) {
+        if (e->isClosed() && e->type() != KEntity::Point)
+            closed.append(e);
+    }
+    push(new KModifyEntityCommand(closed, innerOuterClassified(closed), QStringLiteral("identityNegative")));
+}
+
+void KActionDispatch::translateSelected()
+{
+    const KDrawingView *view = KDrawingView::instance();
+    const double dx = view->dragX();
+    const double dy = view->dragY();
+    if (!isFinite(dx) || !isFinite(dy))
+        return;
+    transformSelection(QStringLiteral("translateSelected"), PushEmpty,
+                       [&](const KEntityHandle &e) { return e->translated(dx, dy); });
 }

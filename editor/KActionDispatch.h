@@ -191,6 +191,36 @@ public slots:
     void selectSmallerThan(double value);
     void selectSame();
 
+    // --- transforms: each replaces the entities it changes through one
+    // KModifyEntityCommand; non-finite numbers change nothing ---
+    void eraseSelected();
+    void setLayerIndex(int value);
+    // rows x cols copies of the ordered selection, serpentine; the first stands on the source.
+    void regularArray(int cols, int rows, double colSpan, double rowSpan, int spanType, int colDir, int rowDir);
+    void scaleSelected(QPointF ref, double sx, double sy);
+    // Type 0 mirrors left to right, any other top to bottom.
+    void mirrorSelected(QPointF ref, int type);
+    void tanslateSelected(double dx, double dy);
+    void rotateSelected(QPointF ref, double angle);
+    void shearSelected(QPointF ref, double ax, double ay);
+    void reverseSelected();
+    void cwSelected();
+    void ccwSelected();
+    void nagativeSelected();
+    void positiveSelected();
+    // Moves the whole drawing; clears the undo stack and pushes nothing.
+    void translateAll(QPointF offset);
+    void alignToLeft();
+    void alignToRight();
+    void alignToTop();
+    void alignToBottom();
+    void alignToVertical();
+    void alignToHorizontal();
+    // Marks the closed entities of the selection inner (0x40) or outer cut by nesting depth.
+    void identityNegative();
+    // Moves the selection by the canvas's drag offsets.
+    void translateSelected();
+
     // Hands each section present ("userSetting", "deviceConfig",
     // "processParameter", "laserDevice", in that order) to its class; false
     // when the file cannot be opened. A text that is not a JSON object, or a
@@ -239,6 +269,14 @@ private:
     // else the rule on every top-level entity and one repaint.
     template <typename Rule>
     void selectBy(Rule rule);
+    // The command pattern over the selection: one new handle per selected
+    // entity; with an empty selection an empty command or nothing.
+    enum EmptyRule { PushNothing, PushEmpty };
+    template <typename Make>
+    void transformSelection(const QString &text, EmptyRule empty, Make make);
+    // Moves each selected entity by what offset gives for its box.
+    template <typename Offset>
+    void alignSelection(const QString &text, Offset offset);
 
     mutable QMutex m_mutex;
     QString m_currentfileName;
