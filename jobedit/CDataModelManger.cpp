@@ -1,5 +1,8 @@
 #include "jobedit/CDataModelManger.h"
 
+#include "documents/KDocumentManager.h"
+#include "machineparams/CGlobalParameter.h"
+
 CDataModelManger::CDataModelManger(QObject *parent)
     : QObject(parent)
 {
@@ -19,4 +22,14 @@ bool CDataModelManger::dataReady() const
 void CDataModelManger::setDataReadySucceed(bool bRet)
 {
     m_dataReadySucceed.store(bRet);
+}
+
+bool CDataModelManger::splitBlockModel()
+{
+    const int blockLayer = CGlobalParameter::instance()->blockLayer;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        if (entity->layer() == blockLayer)
+            return true;
+    }
+    return false;
 }

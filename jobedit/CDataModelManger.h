@@ -20,6 +20,9 @@ public slots:
     // Records the outcome; false marks the prepared data invalid (a new job, a
     // switch that changes the prepared data, "撤销数据").
     void setDataReadySucceed(bool bRet);
+    // Block mode: some entity of the current document lies on the block
+    // frames' layer. Geometry editing is refused then.
+    bool splitBlockModel();
 
 private:
     std::atomic<bool> m_dataReadySucceed{false};
