@@ -10,6 +10,7 @@
 #include "entities/KEntityLine.h"
 #include "jobedit/CDataModelManger.h"
 
+#include "tests/machineparams/DialogTestSupport.h"
 #include "tests/support/VarnokTest.h"
 
 #include <QQmlComponent>
@@ -86,21 +87,9 @@ protected:
         QMetaObject::invokeMethod(window.get(), "openWindow");
     }
 
-    static QQuickItem *find(QQuickItem *from, const QString &name)
-    {
-        if (!from)
-            return nullptr;
-        if (from->objectName() == name)
-            return from;
-        for (QQuickItem *child : from->childItems())
-            if (QQuickItem *found = find(child, name))
-                return found;
-        return nullptr;
-    }
-
     QQuickItem *item(const QString &name)
     {
-        QQuickItem *found = find(window->contentItem(), name);
+        QQuickItem *found = ParamTest::DialogView::find(window->contentItem(), name);
         EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
     }
