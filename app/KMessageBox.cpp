@@ -1,12 +1,8 @@
 #include "app/KMessageBox.h"
 
-#include "app/TMessageBox.h"
 #include "common/KInteraction.h"
 
-#include <QAbstractButton>
-#include <QApplication>
 #include <QThread>
-#include <QTimer>
 
 KMessageBox::KMessageBox(QWidget *parent)
     : QMessageBox(parent)
@@ -40,20 +36,40 @@ void KMessageBox::titledWarning(const QString &title, const QString &text)
     showNonModal(QMessageBox::Warning, text, 0);
 }
 
+void KMessageBox::warning(const QString &text)
+{
+    showNonModal(QMessageBox::Warning, text, 0);
+}
+
 void KMessageBox::qmlWarning(const QString &text)
 {
-    TMessageBox::warning(QString(), text);
+    KInteraction::askWithButtons(QMessageBox::Warning, QString(), text, {{QMessageBox::Ok, tr("确定")}});
+}
+
+void KMessageBox::qmlWarning(const QString &text, int timer)
+{
+    timedWarning(text, timer);
+}
+
+bool KMessageBox::qmlWarning(const QString &title, const QString &text)
+{
+    return KInteraction::askWithButtons(QMessageBox::Warning, title, text,
+                                        {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}})
+        == 0;
 }
 
 void KMessageBox::showNonModal(QMessageBox::Icon icon, const QString &text, int ms)
 {
+    KInteraction::MessageRequest request;
+    request.icon = icon;
+    request.text = text;
+    request.buttons = QMessageBox::Ok;
+    request.defaultButton = QMessageBox::Ok;
+    request.textButtons = {{QMessageBox::Ok, tr("确定")}};
+    request.timeoutMs = ms;
+    request.modal = false;
     if (KInteraction::hasMessageHandler()) {
-        KInteraction::MessageRequest request;
-        request.icon = icon;
-        request.text = text;
-        request.buttons = QMessageBox::Ok;
-        request.timeoutMs = ms;
-        KInteraction::message(request);
+        KInteraction::showMessage(request);
         return;
     }
     if (QThread::currentThread() != thread()) {
@@ -62,17 +78,6 @@ void KMessageBox::showNonModal(QMessageBox::Icon icon, const QString &text, int 
                                   Qt::QueuedConnection);
         return;
     }
-    auto *box = new QMessageBox(icon, QString(), text, QMessageBox::NoButton);
-    // The previous box is released here; deleting it later keeps a box safe whose
-    // own button press led to this call.
-    m_current = QSharedPointer<QMessageBox>(box, [](QMessageBox *old) {
-        old->hide();
-        old->deleteLater();
-    });
-    box->setModal(false);
-    box->setStandardButtons(QMessageBox::Ok);
-    box->button(QMessageBox::Ok)->setText(tr("确定"));
-    if (ms > 0)
-        QTimer::singleShot(ms, box, &QMessageBox::accept);
-    box->show();
+    // Replacing the pointer deletes the previous box (and its timer).
+    m_current.reset(KInteraction::showMessage(request));
 }

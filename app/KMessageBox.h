@@ -6,9 +6,9 @@
 
 // Message boxes of the GUI thread (QML "messageBox"). The non-modal ones leave
 // at most one box on screen: each new one replaces (and deletes) the previous;
-// the timed ones accept themselves after their time. The instance itself is
-// never shown. With a KInteraction message handler installed (tests) every box
-// goes to the handler instead.
+// the timed ones accept themselves after their time and stay hidden until the
+// next one replaces them. The instance itself is never shown. Every box goes
+// through KInteraction, so tests script them.
 class KMessageBox : public QMessageBox
 {
     Q_OBJECT
@@ -19,12 +19,12 @@ public:
     // Built on first use and never deleted: a widget must not outlive the application object.
     static KMessageBox *instance();
 
-    // Non-modal information box with the one button "确定", accepted after ms.
+    // Non-modal boxes with the one button "确定"; the timed ones accept themselves after ms.
     void information(const QString &text, int ms);
-    // Non-modal warning box with the one button "确定", accepted after ms.
     void timedWarning(const QString &text, int ms);
-    // Non-modal warning box with the one button "确定"; the title is not shown.
+    // The title is not shown.
     void titledWarning(const QString &title, const QString &text);
+    void warning(const QString &text);
 
     // The current non-modal box, or null.
     QMessageBox *currentBox() const { return m_current.data(); }
@@ -32,6 +32,10 @@ public:
 public slots:
     // Modal warning with the one button "确定"; returns when it is closed.
     void qmlWarning(const QString &text);
+    // Non-modal warning that closes itself after timer ms (timedWarning).
+    void qmlWarning(const QString &text, int timer);
+    // Modal question with "是" and "否" under the given title; true for "是".
+    bool qmlWarning(const QString &title, const QString &text);
 
 private:
     void showNonModal(QMessageBox::Icon icon, const QString &text, int ms);

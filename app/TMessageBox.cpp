@@ -2,11 +2,15 @@
 
 #include "common/KInteraction.h"
 
-#include <QAbstractButton>
 #include <QApplication>
 #include <QEventLoop>
-#include <QPushButton>
 #include <QThread>
+#include <QTimer>
+
+TMessageBox::TMessageBox(const QString &title, const QString &text)
+    : TMessageBox(title, text, 0)
+{
+}
 
 TMessageBox::TMessageBox(const QString &title, const QString &text, int buttons)
     : m_title(title)
@@ -17,24 +21,29 @@ TMessageBox::TMessageBox(const QString &title, const QString &text, int buttons)
 
 void TMessageBox::information(const QString &title, const QString &text)
 {
-    ask(title, text, 0, "onInformation", QMessageBox::Information);
+    wait(title, text, 0, InformationBox);
 }
 
 void TMessageBox::warning(const QString &title, const QString &text)
 {
-    ask(title, text, 0, "onWarning", QMessageBox::Warning);
+    wait(title, text, 0, WarningBox);
 }
 
-int TMessageBox::ask(const QString &title, const QString &text, int buttons, const char *slot,
-                     QMessageBox::Icon icon)
+int TMessageBox::critical(const QString &title, const QString &text, int buttons)
+{
+    return wait(title, text, buttons, CriticalBox);
+}
+
+int TMessageBox::warningWithButtons(const QString &title, const QString &text, int buttons)
+{
+    return wait(title, text, buttons, WarningWithButtonsBox);
+}
+
+int TMessageBox::wait(const QString &title, const QString &text, int buttons, Form form)
 {
     if (KInteraction::hasMessageHandler()) {
-        KInteraction::MessageRequest request;
-        request.icon = icon;
-        request.text = text;
-        request.buttons = QMessageBox::Ok;
-        KInteraction::message(request);
-        return 0;
+        // Scripted: answered here, so a test may block the GUI thread meanwhile.
+        return TMessageBox(title, text, buttons).ask(form);
     }
     QCoreApplication *app = QCoreApplication::instance();
     if (!qobject_cast<QApplication *>(app))
@@ -42,36 +51,101 @@ int TMessageBox::ask(const QString &title, const QString &text, int buttons, con
 
     // Each call has its own box object and result, so several waiting workers
     // each get the answer of their own box.
-    QSharedPointer<int> result = QSharedPointer<int>::create(-1);
     QEventLoop loop;
     auto *box = new TMessageBox(title, text, buttons);
+    QSharedPointer<int> result = QSharedPointer<int>::create(-1);
     box->m_result = result;
     connect(box, &QObject::destroyed, &loop, &QEventLoop::quit);
     box->moveToThread(app->thread());
-    QMetaObject::invokeMethod(box, slot, Qt::QueuedConnection);
+    box->queue(form);
     loop.exec();
     return *result;
 }
 
+void TMessageBox::postInformation()
+{
+    post(InformationBox);
+}
+
+void TMessageBox::postWarning(bool withButtons)
+{
+    post(withButtons ? WarningWithButtonsBox : WarningBox);
+}
+
+void TMessageBox::postCritical()
+{
+    post(CriticalBox);
+}
+
+void TMessageBox::post(Form form)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) {
+        delete this;
+        return;
+    }
+    moveToThread(app->thread());
+    queue(form);
+}
+
+void TMessageBox::queue(Form form)
+{
+    switch (form) {
+    case InformationBox:
+        QTimer::singleShot(0, this, &TMessageBox::onInformation);
+        break;
+    case WarningBox:
+        QTimer::singleShot(0, this, &TMessageBox::onWarning);
+        break;
+    case CriticalBox:
+        QTimer::singleShot(0, this, &TMessageBox::onCritical);
+        break;
+    case WarningWithButtonsBox:
+        QTimer::singleShot(0, this, &TMessageBox::onWarning2);
+        break;
+    }
+}
+
 void TMessageBox::onInformation()
 {
-    *m_result = showModal(QMessageBox::Information, {tr("确定")});
-    deleteLater();
+    finish(ask(InformationBox));
 }
 
 void TMessageBox::onWarning()
 {
-    *m_result = showModal(QMessageBox::Warning, {tr("确定")});
-    deleteLater();
+    finish(ask(WarningBox));
 }
 
-int TMessageBox::showModal(QMessageBox::Icon icon, const QStringList &buttonTexts)
+void TMessageBox::onCritical()
 {
-    QMessageBox box(icon, QString(), m_text, QMessageBox::NoButton);
-    QList<QAbstractButton *> buttons;
-    for (const QString &label : buttonTexts)
-        buttons.append(box.addButton(label, QMessageBox::AcceptRole));
-    box.setDefaultButton(qobject_cast<QPushButton *>(buttons.value(0)));
-    box.exec();
-    return buttons.indexOf(box.clickedButton());
+    finish(ask(CriticalBox));
+}
+
+void TMessageBox::onWarning2()
+{
+    finish(ask(WarningWithButtonsBox));
+}
+
+int TMessageBox::ask(Form form) const
+{
+    const QMessageBox::Icon icon = form == InformationBox ? QMessageBox::Information
+                                   : form == CriticalBox  ? QMessageBox::Critical
+                                                          : QMessageBox::Warning;
+    QList<KInteraction::MessageButton> buttons;
+    if (form == InformationBox || form == WarningBox)
+        buttons = {{QMessageBox::Ok, tr("确定")}};
+    else if (m_buttons == CancelRetryIgnore)
+        buttons = {{QMessageBox::Cancel, tr("取消")}, {QMessageBox::Retry, tr("重试")}, {QMessageBox::Ignore, tr("忽略")}};
+    else
+        buttons = {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}};
+    // The title is kept but never shown.
+    return KInteraction::askWithButtons(icon, QString(), m_text, buttons);
+}
+
+void TMessageBox::finish(int index)
+{
+    if (m_result)
+        *m_result = index;
+    // Deferred: the waiting caller's loop ends when the object is gone.
+    deleteLater();
 }

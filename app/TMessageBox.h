@@ -15,23 +15,42 @@ class TMessageBox : public QObject
     Q_OBJECT
 
 public:
-    // buttons: 0x14000 "是"/"否", 0x580000 "取消"/"重试"/"忽略", any other "是"/"否"
-    // (information and warning always show the one button "确定").
-    TMessageBox(const QString &title, const QString &text, int buttons = 0);
+    // Button codes: 0x14000 "是"/"否", 0x580000 "取消"/"重试"/"忽略", any other
+    // "是"/"否". information and warning always show the one button "确定".
+    static constexpr int YesNo = 0x14000;
+    static constexpr int CancelRetryIgnore = 0x580000;
 
+    TMessageBox(const QString &title, const QString &text);
+    TMessageBox(const QString &title, const QString &text, int buttons);
+
+    // Waiting forms; the box's title stays empty. critical and
+    // warningWithButtons return the index of the pressed button (-1 when no
+    // box could be shown).
     static void information(const QString &title, const QString &text);
     static void warning(const QString &title, const QString &text);
+    static int critical(const QString &title, const QString &text, int buttons);
+    static int warningWithButtons(const QString &title, const QString &text, int buttons);
+
+    // Non-waiting forms, on an object made with new: the box is queued on the
+    // GUI thread, the call returns at once and the object deletes itself
+    // after the box.
+    void postInformation();
+    void postWarning(bool withButtons);
+    void postCritical();
 
 public slots:
     void onInformation();
     void onWarning();
+    void onCritical();
+    void onWarning2();
 
 private:
-    // Shows the box through the handler or on the GUI thread; the index of the
-    // pressed button, -1 when the box was closed otherwise.
-    static int ask(const QString &title, const QString &text, int buttons, const char *slot,
-                   QMessageBox::Icon icon);
-    int showModal(QMessageBox::Icon icon, const QStringList &buttonTexts);
+    enum Form { InformationBox, WarningBox, CriticalBox, WarningWithButtonsBox };
+    static int wait(const QString &title, const QString &text, int buttons, Form form);
+    void post(Form form);
+    void queue(Form form);
+    int ask(Form form) const;
+    void finish(int index);
 
     QString m_title;
     QString m_text;

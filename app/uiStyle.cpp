@@ -1,12 +1,16 @@
 #include "app/uiStyle.h"
 
-#include "app/TMessageBox.h"
+#include "common/KInteraction.h"
 #include "common/ProgramFolder.h"
 
 #include <QCryptographicHash>
+#include <QFileInfo>
+#include <QMutexLocker>
 #include <QPasswordDigestor>
 #include <QRandomGenerator>
 #include <QSettings>
+
+#include <cmath>
 
 namespace {
 
@@ -35,6 +39,59 @@ QSettings programSettings()
 uiStyle::uiStyle(QObject *parent)
     : QObject(parent)
 {
+    const QString icon = programFolder() + QStringLiteral("/app.ico");
+    m_hasIconPath = QFileInfo::exists(icon);
+    m_appIconPath = m_hasIconPath ? icon : QStringLiteral("./pic/app.ico");
+}
+
+QString uiStyle::windowColor() const
+{
+    QMutexLocker lock(&m_windowColorMutex);
+    return m_windowColor;
+}
+
+void uiStyle::setWindowColor(const QString &color)
+{
+    {
+        QMutexLocker lock(&m_windowColorMutex);
+        if (m_windowColor == color)
+            return;
+        m_windowColor = color;
+    }
+    emit windowColorChanged();
+}
+
+QString uiStyle::appIconPath() const
+{
+    QMutexLocker lock(&m_appIconPathMutex);
+    return m_appIconPath;
+}
+
+void uiStyle::setAppIconPath(const QString &path)
+{
+    {
+        QMutexLocker lock(&m_appIconPathMutex);
+        if (m_appIconPath == path)
+            return;
+        m_appIconPath = path;
+    }
+    emit appIconPathChanged();
+}
+
+void uiStyle::setHasIconPath(bool has)
+{
+    if (m_hasIconPath == has)
+        return;
+    m_hasIconPath = has;
+    emit hasIconPathChanged();
+}
+
+void uiStyle::setOemID(int id)
+{
+    if (m_oemID == id)
+        return;
+    m_oemID = id;
+    emit oemIDChanged();
 }
 
 QString uiStyle::passwordKey()
@@ -109,7 +166,41 @@ bool uiStyle::passwordChecked(const QString &inputPassword, const QString &passw
     return false;
 }
 
+bool uiStyle::inputChecked(double input, double inputMin, double inputMax, const QString &strWarning)
+{
+    // An emptied field arrives as NaN, which no comparison below catches.
+    if (std::isnan(input)) {
+        warn(strWarning.isEmpty() ? tr("输入值无效！请重新输入！") : strWarning);
+        return false;
+    }
+    bool result = true;
+    QString text = strWarning;
+    if (inputMin - input > 1e-6) {
+        if (text.isEmpty())
+            text = tr("输入值超过最小允许范围！请重新输入！");
+        warn(text);
+        result = false;
+    }
+    if (input - inputMax > 1e-6) {
+        if (text.isEmpty())
+            text = tr("输入值超过最大允许范围！请重新输入！");
+        warn(text);
+        result = false;
+    }
+    return result;
+}
+
+bool uiStyle::inputChecked(double input, double inputMin, double inputMax)
+{
+    return inputChecked(input, inputMin, inputMax, QString());
+}
+
 void uiStyle::warnWrongPassword()
 {
-    TMessageBox::warning(QString(), tr("密码输入错误！请重新输入。"));
+    warn(tr("密码输入错误！请重新输入。"));
+}
+
+void uiStyle::warn(const QString &text)
+{
+    KInteraction::askWithButtons(QMessageBox::Warning, QString(), text, {{QMessageBox::Ok, tr("确定")}});
 }

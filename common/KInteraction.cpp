@@ -1,9 +1,11 @@
 #include "common/KInteraction.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QPushButton>
 #include <QThread>
 #include <QTimer>
 
@@ -15,12 +17,31 @@ KInteraction::FileHandler fileHandler;
 
 QMessageBox::StandardButton showMessageBox(const KInteraction::MessageRequest &r)
 {
-    QMessageBox box(r.icon, r.title, r.text, r.buttons);
-    if (r.defaultButton != QMessageBox::NoButton)
-        box.setDefaultButton(r.defaultButton);
+    if (r.textButtons.isEmpty()) {
+        QMessageBox box(r.icon, r.title, r.text, r.buttons);
+        if (r.defaultButton != QMessageBox::NoButton)
+            box.setDefaultButton(r.defaultButton);
+        if (r.timeoutMs > 0)
+            QTimer::singleShot(r.timeoutMs, &box, [&box] { box.done(QMessageBox::Ok); });
+        return QMessageBox::StandardButton(box.exec());
+    }
+    // As Qt's message box with button texts: action buttons keep the given
+    // order; the first is the default and no escape button is set (a single
+    // button still closes the box on escape).
+    QMessageBox box(r.icon, r.title, r.text, QMessageBox::NoButton);
+    QList<QAbstractButton *> buttons;
+    for (const KInteraction::MessageButton &b : r.textButtons)
+        buttons.append(box.addButton(b.text, QMessageBox::ActionRole));
+    QPushButton *defaultButton = qobject_cast<QPushButton *>(buttons.first());
+    for (int i = 0; i < r.textButtons.size(); ++i)
+        if (r.textButtons.at(i).button == r.defaultButton)
+            defaultButton = qobject_cast<QPushButton *>(buttons.at(i));
+    box.setDefaultButton(defaultButton);
     if (r.timeoutMs > 0)
-        QTimer::singleShot(r.timeoutMs, &box, [&box] { box.done(QMessageBox::Ok); });
-    return QMessageBox::StandardButton(box.exec());
+        QTimer::singleShot(r.timeoutMs, &box, [&box] { box.done(0); });
+    box.exec();
+    const int index = buttons.indexOf(box.clickedButton());
+    return index < 0 ? QMessageBox::NoButton : r.textButtons.at(index).button;
 }
 
 QStringList showFileDialog(const KInteraction::FileRequest &r)
@@ -42,6 +63,17 @@ QStringList showFileDialog(const KInteraction::FileRequest &r)
     }
     }
     return {};
+}
+
+KInteraction::MessageRequest standardRequest(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                            QMessageBox::StandardButtons buttons)
+{
+    KInteraction::MessageRequest request;
+    request.icon = icon;
+    request.title = title;
+    request.text = text;
+    request.buttons = buttons;
+    return request;
 }
 
 // Dialogs live on the GUI thread; a worker waits there for the answer.
@@ -75,22 +107,92 @@ QMessageBox::StandardButton KInteraction::message(const MessageRequest &request)
                                                     request.defaultButton);
 }
 
+KInteraction::MessageRequest KInteraction::buttonRequest(QMessageBox::Icon icon, const QString &title,
+                                                        const QString &text, const QList<MessageButton> &buttons)
+{
+    MessageRequest request;
+    request.icon = icon;
+    request.title = title;
+    request.text = text;
+    request.buttons = QMessageBox::NoButton;
+    for (const MessageButton &b : buttons)
+        request.buttons |= b.button;
+    request.defaultButton = buttons.isEmpty() ? QMessageBox::NoButton : buttons.first().button;
+    request.textButtons = buttons;
+    return request;
+}
+
+int KInteraction::buttonIndex(const MessageRequest &request, QMessageBox::StandardButton answer)
+{
+    for (int i = 0; i < request.textButtons.size(); ++i)
+        if (request.textButtons.at(i).button == answer)
+            return i;
+    return -1;
+}
+
+int KInteraction::askWithButtons(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                 const QList<MessageButton> &buttons)
+{
+    const MessageRequest request = buttonRequest(icon, title, text, buttons);
+    return buttonIndex(request, message(request));
+}
+
+QMessageBox *KInteraction::showMessage(const MessageRequest &request)
+{
+    MessageHandler handler;
+    {
+        QMutexLocker lock(&handlerMutex);
+        handler = messageHandler;
+    }
+    if (handler) {
+        MessageRequest nonModal = request;
+        nonModal.modal = false;
+        handler(nonModal);
+        return nullptr;
+    }
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!qobject_cast<QApplication *>(app))
+        return nullptr;
+    if (QThread::currentThread() != app->thread()) {
+        qWarning("KInteraction::showMessage: called outside the GUI thread; the box is not shown");
+        return nullptr;
+    }
+    auto *box = new QMessageBox(request.icon, request.title, request.text, QMessageBox::NoButton);
+    box->setModal(false);
+    if (request.textButtons.isEmpty()) {
+        box->setStandardButtons(request.buttons);
+    } else {
+        for (const MessageButton &b : request.textButtons) {
+            box->addButton(b.button);
+            if (QAbstractButton *button = box->button(b.button))
+                button->setText(b.text);
+        }
+    }
+    if (request.defaultButton != QMessageBox::NoButton)
+        box->setDefaultButton(request.defaultButton);
+    // Bound to the box: a box deleted first takes its timer with it.
+    if (request.timeoutMs > 0)
+        QTimer::singleShot(request.timeoutMs, box, &QMessageBox::accept);
+    box->show();
+    return box;
+}
+
 QMessageBox::StandardButton KInteraction::information(const QString &title, const QString &text,
                                                       QMessageBox::StandardButtons buttons)
 {
-    return message({QMessageBox::Information, title, text, buttons, QMessageBox::NoButton, 0});
+    return message(standardRequest(QMessageBox::Information, title, text, buttons));
 }
 
 QMessageBox::StandardButton KInteraction::warning(const QString &title, const QString &text,
                                                   QMessageBox::StandardButtons buttons)
 {
-    return message({QMessageBox::Warning, title, text, buttons, QMessageBox::NoButton, 0});
+    return message(standardRequest(QMessageBox::Warning, title, text, buttons));
 }
 
 QMessageBox::StandardButton KInteraction::question(const QString &title, const QString &text,
                                                    QMessageBox::StandardButtons buttons)
 {
-    return message({QMessageBox::Question, title, text, buttons, QMessageBox::NoButton, 0});
+    return message(standardRequest(QMessageBox::Question, title, text, buttons));
 }
 
 QStringList KInteraction::fileDialog(const FileRequest &request)

@@ -12,6 +12,13 @@
 class KInteraction
 {
 public:
+    // A button with a text of its own; the standard button it stands for is
+    // what handlers answer with.
+    struct MessageButton
+    {
+        QMessageBox::StandardButton button = QMessageBox::NoButton;
+        QString text;
+    };
     struct MessageRequest
     {
         QMessageBox::Icon icon = QMessageBox::NoIcon;
@@ -20,6 +27,11 @@ public:
         QMessageBox::StandardButtons buttons = QMessageBox::Ok;
         QMessageBox::StandardButton defaultButton = QMessageBox::NoButton;
         int timeoutMs = 0; // > 0: the box closes itself after this time
+        // When set, the box shows these buttons in this order instead of the
+        // standard ones (`buttons` then holds the same buttons, for handlers).
+        QList<MessageButton> textButtons;
+        // false: the box is shown and the call returns at once (showMessage()).
+        bool modal = true;
     };
     using MessageHandler = std::function<QMessageBox::StandardButton(const MessageRequest &)>;
 
@@ -35,6 +47,20 @@ public:
     using FileHandler = std::function<QStringList(const FileRequest &)>;
 
     static QMessageBox::StandardButton message(const MessageRequest &request);
+    // A modal box with text buttons in the given order, the first one default
+    // and none for escape; returns the index of the pressed button, -1 when
+    // the box was closed otherwise.
+    static int askWithButtons(QMessageBox::Icon icon, const QString &title, const QString &text,
+                              const QList<MessageButton> &buttons);
+    // The request for askWithButtons(), and the index of an answer to it.
+    static MessageRequest buttonRequest(QMessageBox::Icon icon, const QString &title, const QString &text,
+                                        const QList<MessageButton> &buttons);
+    static int buttonIndex(const MessageRequest &request, QMessageBox::StandardButton answer);
+    // Non-modal showing, on the GUI thread: the real box is built without a
+    // parent, shown, and handed to the caller, who owns it (a time-out accepts
+    // it; the timer goes with the box). With a handler installed the handler
+    // gets the request and nothing is returned.
+    static QMessageBox *showMessage(const MessageRequest &request);
     static QMessageBox::StandardButton information(const QString &title, const QString &text,
                                                    QMessageBox::StandardButtons buttons = QMessageBox::Ok);
     static QMessageBox::StandardButton warning(const QString &title, const QString &text,

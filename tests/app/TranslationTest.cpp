@@ -1,0 +1,95 @@
+// The English translation compiled into the app library's resource.
+
+#include "app/KMessageBox.h"
+#include "app/TMessageBox.h"
+#include "app/uiStyle.h"
+
+#include "BoxDriver.h"
+#include "VarnokTest.h"
+
+#include <QFile>
+#include <QThread>
+#include <QTranslator>
+#include <QtTest/QTest>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+static void initTranslations()
+{
+    Q_INIT_RESOURCE(varnok_translations);
+}
+
+namespace {
+
+class English
+{
+public:
+    English()
+    {
+        initTranslations();
+        m_loaded = m_translator.load(QStringLiteral(":/varnok_en_us.qm"));
+        QCoreApplication::installTranslator(&m_translator);
+    }
+    ~English() { QCoreApplication::removeTranslator(&m_translator); }
+    bool loaded() const { return m_loaded; }
+
+private:
+    QTranslator m_translator;
+    bool m_loaded = false;
+};
+
+} // namespace
+
+TEST(Translation, RealBoxesReadEnglish)
+{
+    English english;
+    ASSERT_TRUE(english.loaded());
+    RealBoxes real;
+    BoxPresser presser;
+
+    KMessageBox boxes;
+    boxes.information(QStringLiteral("saved"), 1200);
+    EXPECT_EQ(buttonTexts(boxes.currentBox()), QStringList{QStringLiteral("OK")});
+
+    presser.press(QStringLiteral("question"), QStringLiteral("No"));
+    EXPECT_FALSE(boxes.qmlWarning(QString(), QStringLiteral("question")));
+    EXPECT_EQ(presser.box(QStringLiteral("question")).buttons, (QStringList{"Yes", "No"}));
+
+    presser.press(QStringLiteral("critical"), QStringLiteral("Retry"));
+    std::atomic<int> index{-2};
+    QThread *worker = QThread::create(
+        [&] { index = TMessageBox::critical(QString(), QStringLiteral("critical"), TMessageBox::CancelRetryIgnore); });
+    worker->start();
+    QTRY_COMPARE_WITH_TIMEOUT(index.load(), 1, 5000);
+    worker->wait(5000);
+    delete worker;
+    EXPECT_EQ(presser.box(QStringLiteral("critical")).buttons, (QStringList{"Cancel", "Retry", "Ignore"}));
+
+    presser.press(QStringLiteral("warning"), QStringLiteral("OK"));
+    TMessageBox::warning(QString(), QStringLiteral("warning"));
+    EXPECT_EQ(presser.box(QStringLiteral("warning")).buttons, QStringList{QStringLiteral("OK")});
+    presser.press(QStringLiteral("yes"), QStringLiteral("Yes"));
+    EXPECT_EQ(TMessageBox::warningWithButtons(QString(), QStringLiteral("yes"), 0), 0);
+}
+
+TEST(Translation, UiStyleTexts)
+{
+    English english;
+    ASSERT_TRUE(english.loaded());
+    VarnokTest::ScriptedDialogs dialogs;
+    uiStyle style;
+    EXPECT_FALSE(style.passwordChecked(QStringLiteral("a"), QStringLiteral("b")));
+    EXPECT_FALSE(style.inputChecked(qQNaN(), 0, 10));
+    EXPECT_FALSE(style.inputChecked(11, 0, 10));
+    EXPECT_FALSE(style.inputChecked(-1, 0, 10));
+    const QList<KInteraction::MessageRequest> r = dialogs.messages();
+    ASSERT_EQ(r.size(), 4);
+    for (const KInteraction::MessageRequest &m : r) {
+        EXPECT_EQ(m.textButtons.at(0).text, QStringLiteral("OK"));
+        // Every text is English: no character beyond ASCII is left.
+        for (QChar c : m.text)
+            EXPECT_LT(c.unicode(), 128) << m.text.toStdString();
+    }
+}
