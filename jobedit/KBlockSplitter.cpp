@@ -63,9 +63,15 @@ bool jobBox(const QList<KEntityHandle> &entities, QRectF &box)
     return any;
 }
 
+// Edges included, also for boxes without width or height.
 bool meets(const QRectF &a, const QRectF &b)
 {
     return a.left() <= b.right() && b.left() <= a.right() && a.top() <= b.bottom() && b.top() <= a.bottom();
+}
+
+bool contains(const QRectF &a, const QRectF &b)
+{
+    return a.left() <= b.left() && b.right() <= a.right() && a.top() <= b.top() && b.bottom() <= a.bottom();
 }
 
 bool isClosedOutline(const std::vector<KClipPoint> &v)
@@ -75,16 +81,18 @@ bool isClosedOutline(const std::vector<KClipPoint> &v)
 }
 
 // A closed outline restarted at its first crossing: the first vertex is
-// dropped and the new first repeated at the end.
+// dropped and the new first repeated at the end. A first vertex that only
+// lies close to the last one stays, so the outline keeps its shape.
 void rotateToCrossing(std::vector<KClipPoint> &v)
 {
     const auto c = std::find_if(v.begin() + 1, v.end() - 1, [](const KClipPoint &p) { return p.tag == 1; });
     if (v.front().tag == 1 || c == v.end() - 1)
         return;
+    const bool same = v.front().x == v.back().x && v.front().y == v.back().y;
     std::vector<KClipPoint> r;
-    r.reserve(v.size());
+    r.reserve(v.size() + 1);
     r.insert(r.end(), c, v.end());
-    r.insert(r.end(), v.begin() + 1, c + 1);
+    r.insert(r.end(), same ? v.begin() + 1 : v.begin(), c + 1);
     v.swap(r);
 }
 
@@ -427,11 +435,15 @@ void KBlockSplitter::clipToBlock(const KEntityHandle &piece, const QRectF &r, do
                                  QList<KEntityHandle> &inside, QList<KEntityHandle> &outside) const
 {
     const QRectF e = clipBox(*piece, tol);
-    if (r.contains(e)) {
+    // QRectF neither contains nor meets a box without height or width; a
+    // straight piece that the widening above left flat is tested edges
+    // included, or no block would ever cut it.
+    const bool flat = e.width() == 0 || e.height() == 0;
+    if (flat ? contains(r, e) : r.contains(e)) {
         inside.append(piece->clone());
         return;
     }
-    if (!r.intersects(e))
+    if (flat ? !meets(r, e) : !r.intersects(e))
         return;
     // The block widened into the bands: always to the left and below (those
     // neighbours were cut before), to the right and above only when the piece
