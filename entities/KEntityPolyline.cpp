@@ -11,16 +11,18 @@
 
 KEntityPolyline::KEntityPolyline(const QList<KPolylineVertex> &vertices) : m_vertices(vertices)
 {
-    if (m_vertices.isEmpty())
+    // Read through a const reference: the list stays shared with the caller's.
+    const QList<KPolylineVertex> &v = m_vertices;
+    if (v.isEmpty())
         return;
-    const KPolylineVertex &first = m_vertices.first();
-    const KPolylineVertex &last = m_vertices.last();
+    const KPolylineVertex &first = v.first();
+    const KPolylineVertex &last = v.last();
     setFlag(Closed, std::hypot(first.x - last.x, first.y - last.y) < 0.001);
 
     QRectF box(QPointF(first.x, first.y), QSizeF(0, 0));
-    for (int i = 0; i + 1 < m_vertices.size(); ++i) {
-        const KPolylineVertex &a = m_vertices[i];
-        const KPolylineVertex &b = m_vertices[i + 1];
+    for (int i = 0; i + 1 < v.size(); ++i) {
+        const KPolylineVertex &a = v[i];
+        const KPolylineVertex &b = v[i + 1];
         QRectF r;
         if (a.bulge != 0) {
             const KArcGeometry arc = bulgeToArc(a.x, a.y, b.x, b.y, a.bulge);

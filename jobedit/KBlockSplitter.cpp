@@ -175,13 +175,9 @@ bool KBlockSplitter::splitIntoBlocks(KBlockGrid &result, const QList<KEntityHand
     grid.cols = int(cols);
     grid.blocks.reserve(grid.rows * grid.cols);
     for (int i = 1; i <= grid.rows; ++i) {
-        for (int j = 1; j <= grid.cols; ++j) {
-            const double cx = left + (j - 1) * m_blockWidth + m_blockWidth / 2;
-            const double cy = bottom + (i - 1) * m_blockHeight + m_blockHeight / 2;
-            KBlockRecordPtr block(new KBlockRecord(m_blockWidth, m_blockHeight, cx, cy, i, j));
-            block->frame = makeBlockFrame(cx, cy, m_blockWidth, m_blockHeight);
-            grid.blocks.append(block);
-        }
+        for (int j = 1; j <= grid.cols; ++j)
+            appendBlock(grid, m_blockWidth, m_blockHeight, left + (j - 1) * m_blockWidth + m_blockWidth / 2,
+                        bottom + (i - 1) * m_blockHeight + m_blockHeight / 2, i, j);
     }
     fillGrid(grid, entities, sampleTol, joinTol);
     result = grid;
@@ -215,13 +211,9 @@ bool KBlockSplitter::splitAlongLines(KBlockGrid &result, const QList<KEntityHand
     grid.cols = int(cols);
     grid.blocks.reserve(grid.rows * grid.cols);
     for (int i = 1; i <= grid.rows; ++i) {
-        for (int j = 1; j <= grid.cols; ++j) {
-            const double w = xs[j] - xs[j - 1], h = ys[i] - ys[i - 1];
-            const double cx = (xs[j - 1] + xs[j]) / 2, cy = (ys[i - 1] + ys[i]) / 2;
-            KBlockRecordPtr block(new KBlockRecord(w, h, cx, cy, i, j));
-            block->frame = makeBlockFrame(cx, cy, w, h);
-            grid.blocks.append(block);
-        }
+        for (int j = 1; j <= grid.cols; ++j)
+            appendBlock(grid, xs[j] - xs[j - 1], ys[i] - ys[i - 1], (xs[j - 1] + xs[j]) / 2, (ys[i - 1] + ys[i]) / 2,
+                        i, j);
     }
     fillGrid(grid, entities, sampleTol, joinTol);
     result = grid;
@@ -238,14 +230,20 @@ bool KBlockSplitter::splitPerEntity(KBlockGrid &result, const QList<KEntityHandl
         if (!e)
             continue;
         const QPointF c = e->boundingRect().center();
-        KBlockRecordPtr block(new KBlockRecord(m_blockWidth, m_blockHeight, c.x(), c.y(), 1, grid.blocks.size() + 1));
-        block->frame = makeBlockFrame(c.x(), c.y(), m_blockWidth, m_blockHeight);
-        block->entities.append(e->clone());
-        grid.blocks.append(block);
+        appendBlock(grid, m_blockWidth, m_blockHeight, c.x(), c.y(), 1, grid.blocks.size() + 1);
+        grid.blocks.last()->entities.append(e->clone());
     }
     grid.cols = grid.blocks.size();
     result = grid;
     return true;
+}
+
+void KBlockSplitter::appendBlock(KBlockGrid &grid, double width, double height, double centreX, double centreY,
+                                 int row, int col)
+{
+    KBlockRecordPtr block(new KBlockRecord(width, height, centreX, centreY, row, col));
+    block->frame = makeBlockFrame(centreX, centreY, width, height);
+    grid.blocks.append(block);
 }
 
 void KBlockSplitter::fillGrid(KBlockGrid &grid, const QList<KEntityHandle> &entities, double sampleTol,
@@ -456,9 +454,21 @@ void KBlockSplitter::clipToBlock(const KEntityHandle &piece, const QRectF &r, do
     if (e.bottom() > r.bottom() && e.bottom() <= r.bottom() + m_bandY)
         x.setBottom(r.bottom() + m_bandY);
 
-    const std::vector<QPointF> points = piece->toPoints(tol);
-    const QPolygonF polygon(QVector<QPointF>(points.begin(), points.end()));
+    QPolygonF polygon;
+    const KEntityPolyline *straight = asPolyline(piece);
+    for (int i = 0; straight && i + 1 < straight->vertexCount(); ++i)
+        straight = straight->vertexList()[i].bulge == 0 ? straight : nullptr;
+    if (straight) {
+        // The pieces the core makes: their vertices are their points.
+        polygon.reserve(straight->vertexCount());
+        for (const KPolylineVertex &p : straight->vertexList())
+            polygon.append(QPointF(p.x, p.y));
+    } else {
+        const std::vector<QPointF> points = piece->toPoints(tol);
+        polygon = QPolygonF(QVector<QPointF>(points.begin(), points.end()));
+    }
     std::vector<KClipPoint> vertices;
+    vertices.reserve(std::size_t(polygon.size()) + 8);
     const int state = polygonToVertexList(polygon, r, vertices);
     if (state == 2) {
         inside.append(piece->clone());
@@ -683,10 +693,17 @@ QList<KEntityHandle> KBlockSplitter::chainOpenPieces(const QList<KEntityHandle> 
         const auto first = quint32(next);
         take(first);
         const QList<KPolylineVertex> &v0 = pieces[first]->vertexList();
-        std::deque<KPolylineVertex> chain(v0.begin(), v0.end());
         const int layer = pieces[first]->layer();
         QPointF head(v0.last().x, v0.last().y), tail(v0.first().x, v0.first().y);
         EndValue found;
+        if (!nearest(head, found) && !nearest(tail, found)) {
+            // A piece alone: its vertex list is shared, not copied.
+            KEntityHandle polyline(new KEntityPolyline(v0));
+            polyline->setLayer(layer);
+            out.append(polyline);
+            continue;
+        }
+        std::deque<KPolylineVertex> chain(v0.begin(), v0.end());
         for (;;) {
             if (nearest(head, found)) {
                 take(found.second / 2);

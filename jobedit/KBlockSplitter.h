@@ -115,6 +115,9 @@ public:
 
 private:
     bool parametersValid() const;
+    // A block with its frame at the end of the grid's list.
+    static void appendBlock(KBlockGrid &grid, double width, double height, double centreX, double centreY, int row,
+                            int col);
     // Steps 6 to 8 of a grid split on blocks already laid.
     void fillGrid(KBlockGrid &grid, const QList<KEntityHandle> &entities, double sampleTol, double joinTol) const;
     // Splits the classified outline into runs and adds them to the lists.

@@ -131,8 +131,11 @@ void BM_splitPlate(benchmark::State &state)
     for (auto _ : state) {
         KBlockGrid g;
         splitter.splitIntoBlocks(g, entities, kSampleTol, kJoinTol);
+        state.PauseTiming();
         blocks = std::size_t(g.blocks.size());
         pieces = std::size_t(g.allEntities().size());
+        g.clear();
+        state.ResumeTiming();
     }
     state.counters["blocks"] = double(blocks);
     state.counters["entities out"] = double(pieces);
