@@ -101,6 +101,19 @@ const KEntityPolyline *asPolyline(const KEntityHandle &e)
     return e && e->type() == KEntity::Polyline ? static_cast<const KEntityPolyline *>(e.data()) : nullptr;
 }
 
+// A polyline without arcs (whose points are its vertices), else null.
+const KEntityPolyline *straightPolyline(const KEntityHandle &e)
+{
+    const KEntityPolyline *p = asPolyline(e);
+    if (!p || p->vertexList().isEmpty())
+        return nullptr;
+    for (const KPolylineVertex &v : p->vertexList()) {
+        if (v.bulge != 0)
+            return nullptr;
+    }
+    return p;
+}
+
 } // namespace
 
 KBlockSplitter::KBlockSplitter(double blockWidth, double blockHeight, double blockOverlap)
@@ -334,6 +347,13 @@ QList<KEntityHandle> KBlockSplitter::toSampledPolylines(const QList<KEntityHandl
         if (!e)
             continue;
         for (const KEntityHandle &leaf : flattenEntity(e)) {
+            if (const KEntityPolyline *p = straightPolyline(leaf)) {
+                // Its points are its vertices: the new polyline shares the list.
+                KEntityHandle piece(new KEntityPolyline(p->vertexList()));
+                piece->setLayer(leaf->layer());
+                pieces.append(piece);
+                continue;
+            }
             const std::vector<QPointF> points = leaf->toPoints(sampleTol);
             if (!points.empty())
                 pieces.append(pointsToPolyline(points, leaf->layer()));
@@ -455,10 +475,7 @@ void KBlockSplitter::clipToBlock(const KEntityHandle &piece, const QRectF &r, do
         x.setBottom(r.bottom() + m_bandY);
 
     QPolygonF polygon;
-    const KEntityPolyline *straight = asPolyline(piece);
-    for (int i = 0; straight && i + 1 < straight->vertexCount(); ++i)
-        straight = straight->vertexList()[i].bulge == 0 ? straight : nullptr;
-    if (straight) {
+    if (const KEntityPolyline *straight = straightPolyline(piece)) {
         // The pieces the core makes: their vertices are their points.
         polygon.reserve(straight->vertexCount());
         for (const KPolylineVertex &p : straight->vertexList())
