@@ -68,7 +68,13 @@ TEST_F(ScannerLineStream, InitSendsTheShortSetUpAndStartsOneSender)
     auto fresh = std::make_unique<MCC_ORV_SCAN>();
     ASSERT_TRUE(fresh->SetScanPara(scanRecord()));
     sim->setIVariable(30, 0);
-    const int threads = threadCount();
+    // Senders that SetUp ended may still be leaving: count once the process is still.
+    int threads = 0;
+    ASSERT_TRUE(waitFor([&] {
+        threads = threadCount();
+        QThread::msleep(20);
+        return threads == threadCount();
+    }));
     EXPECT_TRUE(fresh->Init());
     EXPECT_EQ(requests(), (Lines{"&2", "I902=4", "I1002=5", "SPWM MODE"}));
     EXPECT_EQ(threadCount(), threads + 1);
@@ -79,7 +85,7 @@ TEST_F(ScannerLineStream, InitSendsTheShortSetUpAndStartsOneSender)
     fresh->CloseLaser();
     EXPECT_EQ(requests(), (Lines{"M43=0", "SPWM CLOSE"}));
     fresh.reset();
-    EXPECT_EQ(threadCount(), threads);
+    EXPECT_TRUE(waitFor([&] { return threadCount() == threads; }));
 
     MCC_ORV_SCAN withoutCard;
     EXPECT_FALSE(withoutCard.Init());

@@ -328,7 +328,7 @@ TEST_F(ScannerTwoHead, InitLoadsBothCorrectionTablesBeforeTheSetUp)
     sim->setIVariable(30, 0); // the laser output is active low
     const int threads = threadCount();
     EXPECT_TRUE(scanner->Init());
-    EXPECT_EQ(threadCount(), threads); // no sender thread
+    EXPECT_LE(threadCount(), threads); // no sender thread
 
     EXPECT_TRUE(sim->correctionTable(1).startsWith("T:D2,1,65,65,"));
     EXPECT_TRUE(sim->correctionTable(2).startsWith("T:D2,2,65,65,"));
