@@ -11,7 +11,9 @@
 #include "editor/KDrawingView.h"
 #include "editor/KEntitySorter.h"
 #include "editor/KModifyEntityCommand.h"
+#include "editor/KOrderNumbersCommand.h"
 #include "entities/EntityFlatten.h"
+#include "entities/KEntityGroup.h"
 #include "entities/KEntity.h"
 #include "lasers/KLaserDevice.h"
 #include "motion/KMotionManager.h"
@@ -879,4 +881,77 @@ void KActionDispatch::translateSelected()
         return;
     transformSelection(QStringLiteral("translateSelected"), PushEmpty,
                        [&](const KEntityHandle &e) { return e->translated(dx, dy); });
+}
+
+void KActionDispatch::sortNearest()
+{
+    sortSelection(KEntitySorter::Nearest);
+}
+
+void KActionDispatch::sortLeftToRight()
+{
+    sortSelection(KEntitySorter::LeftToRight);
+}
+
+void KActionDispatch::sortRightToLeft()
+{
+    sortSelection(KEntitySorter::RightToLeft);
+}
+
+void KActionDispatch::sortTopToBottom()
+{
+    sortSelection(KEntitySorter::TopToBottom);
+}
+
+void KActionDispatch::sortBottomToTop()
+{
+    sortSelection(KEntitySorter::BottomToTop);
+}
+
+void KActionDispatch::sortInToOut()
+{
+    sortSelection(KEntitySorter::InToOut);
+}
+
+void KActionDispatch::sortOutToIn()
+{
+    sortSelection(KEntitySorter::OutToIn);
+}
+
+void KActionDispatch::sortSmallToBig()
+{
+    sortSelection(KEntitySorter::SmallToBig);
+}
+
+void KActionDispatch::sortBigToSmall()
+{
+    sortSelection(KEntitySorter::BigToSmall);
+}
+
+void KActionDispatch::sortSelection(int order)
+{
+    KDocumentManager *manager = KDocumentManager::instance();
+    if (!manager->currentDocument())
+        return;
+    const QList<KEntityHandle> selection = manager->sortedSelectedEntities();
+    if (selection.isEmpty())
+        return;
+    // The numbers undo brings back: those of the whole document, which later
+    // listings renumber 1..n, and those of the selected groups' members, which
+    // the new groups share and the nesting step writes on.
+    QList<KEntityHandle> touched = manager->allEntities();
+    for (const KEntityHandle &e : selection) {
+        if (e->type() == KEntity::Group)
+            touched += static_cast<const KEntityGroup *>(e.data())->members();
+    }
+    KOrderNumbersCommand::Numbers previous = KOrderNumbersCommand::numbersOf(touched);
+
+    const QList<KEntityHandle> sorted = KEntitySorter::sorted(selection, KEntitySorter::Order(order));
+    const int first = manager->topLevelCount() + 1;
+    for (int i = 0; i < sorted.size(); ++i)
+        sorted[i]->setOrder(first + i);
+
+    auto *command = new KModifyEntityCommand(selection, sorted, tr("编辑"));
+    new KOrderNumbersCommand(std::move(previous), KOrderNumbersCommand::numbersOf(touched + sorted), command);
+    push(command);
 }

@@ -221,6 +221,19 @@ public slots:
     // Moves the selection by the canvas's drag offsets.
     void translateSelected();
 
+    // --- processing orders of the selection, one undo step "编辑" each ---
+    // The sorted selection follows every other entity in processing order;
+    // undo also brings back the order numbers the sort wrote over.
+    void sortNearest();
+    void sortLeftToRight();
+    void sortRightToLeft();
+    void sortTopToBottom();
+    void sortBottomToTop();
+    void sortInToOut();
+    void sortOutToIn();
+    void sortSmallToBig();
+    void sortBigToSmall();
+
     // Hands each section present ("userSetting", "deviceConfig",
     // "processParameter", "laserDevice", in that order) to its class; false
     // when the file cannot be opened. A text that is not a JSON object, or a
@@ -261,6 +274,8 @@ protected:
     virtual QUndoStack *documentStack() const;
 
 private:
+    // order: a per-layer sort code, 1 to 9.
+    void sortSelection(int order);
     template <typename T>
     T read(const T &member) const;
     template <typename T>
