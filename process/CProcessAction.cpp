@@ -1,6 +1,13 @@
 #include "process/CProcessAction.h"
 
 #include "app/KMessageBox.h"
+#include "common/CLocaleFormat.h"
+#include "common/KInteraction.h"
+#include "flycut/Fly2DCutPara.h"
+#include "jobedit/CDataModelManger.h"
+#include "machineparams/CGlobalParameter.h"
+#include "machineparams/MotorSettingParameter.h"
+#include "process/CutTest.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CameraSettingParameter.h"
@@ -20,6 +27,48 @@ bool store(std::atomic<bool> &flag, bool value)
 }
 
 constexpr int limitAlarmShowMs = 1500;
+constexpr int cutFinishedOutput = 19; // "切割完成"
+constexpr int doorInput = 3;          // "安全门"
+constexpr int curtainInput = 2;       // "安全光栅"
+
+// Whether an input function is wired and active.
+bool inputActive(int function)
+{
+    bool status = false, valid = false;
+    CMotionControlManager::instance()->getGpioInCustom(CHardwareConfig::instance()->gpioInput().value(function, -1),
+                                                       status, valid);
+    return valid && status;
+}
+
+void refuse(const QString &text)
+{
+    KInteraction::warning(QString(), text);
+}
+
+// The motors the machine type needs homed before a job, each answering a
+// non-zero "M<n>03".
+bool axesHomed()
+{
+    CHardwareConfig *hw = CHardwareConfig::instance();
+    const bool z = hw->haveAxisZ() && !CGlobalParameter::instance()->noUseAxisZ();
+    QList<int> motors;
+    switch (hw->axisCtrlMode()) {
+    case 0:
+    case 3:
+    case 5: motors = {1, 2}; if (z) motors << 3; break;
+    case 1: motors = {1, 2, 4}; if (z) motors << 3; break;
+    case 2: motors = {1, 2}; if (z) motors << 5 << 6; break;
+    default: break;
+    }
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    for (int motor : motors) {
+        QString reply;
+        card->GetResponseText(QString::fromStdString(formatC("M%d03", motor)), reply);
+        if (reply.trimmed().toDouble() == 0.0)
+            return false;
+    }
+    return true;
+}
 
 } // namespace
 
@@ -124,4 +173,124 @@ void CProcessAction::onProcMotionLimitAlarm(int nAxis)
     const QString text = tr("%1轴移动过程中碰到极限了，停止运动").arg(nAxis);
     qInfo().noquote() << text;
     KMessageBox::instance()->timedWarning(text, limitAlarmShowMs);
+}
+
+void CProcessAction::switchOutput(int function, bool on)
+{
+    CMotionControlManager::instance()->setGpioOutCustom(CHardwareConfig::instance()->gpioOutput().value(function, -1),
+                                                        on);
+}
+
+void CProcessAction::setLamps(bool red, bool green, bool yellow)
+{
+    switchOutput(0, red);
+    switchOutput(2, green);
+    switchOutput(1, yellow);
+}
+
+bool CProcessAction::checkBeforeStart()
+{
+    if (!CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("ver"))) {
+        refuse(tr("板卡连接已断开！"));
+        qWarning().noquote() << tr("板卡连接已断开!");
+        return false;
+    }
+    CGlobalParameter *global = CGlobalParameter::instance();
+    if (global->safetyDoorCheck() && inputActive(doorInput)) {
+        refuse(tr("安全门打开不能加工！"));
+        return false;
+    }
+    if (CUserParaConfig::instance()->checkProcessFinishHome() && !axesHomed()) {
+        refuse(tr("回零没有完成，不能加工！"));
+        return false;
+    }
+    if (global->opticalGrating() && inputActive(curtainInput)) {
+        refuse(tr("光栅打开不能加工"));
+        return false;
+    }
+    if (global->mixCut()) {
+        if (!CDataModelManger::instance()->dataReady()) {
+            refuse(tr("混合加工模式下没有生成数据,不能加工!"));
+            return false;
+        }
+    } else {
+        Fly2DCutPara *fly = Fly2DCutPara::instance();
+        if (fly->usePlatFly() && fly->flyCutType() == 1 && !fly->readyDataBtnCtrl()) {
+            refuse(tr("数据正在规划，不能加工！"));
+            return false;
+        }
+    }
+    return true;
+}
+
+void CProcessAction::startProcess()
+{
+    setProcessStopRequested(false);
+    setNeedLocate(true);
+    if (!checkBeforeStart())
+        return;
+    setLamps(false, true, false);
+    switchOutput(cutFinishedOutput, false);
+    emit startTotalTime();
+    CHardwareConfig *hw = CHardwareConfig::instance();
+    const int mode = hw->axisCtrlMode();
+    if (CUserParaConfig::instance()->useAutoProcess() && mode != 1 && mode != 2 && mode != 4 && !hw->haveAxisW())
+        KInteraction::warning(QString(), tr("没有启用拉料不能进行自动化加工！"));
+}
+
+void CProcessAction::stopProcess()
+{
+    emit stopTotalTime();
+    if (!CUserParaConfig::instance()->useAutoProcess()) {
+        setProcessStopRequested(true);
+        KCutter *cutter = KCutter::instance();
+        cutter->setPause(false);
+        cutter->stop();
+        setStartBtn(true);
+        setStopBtn(false);
+        setPauseBtn(false);
+        setContinueBtn(false);
+        setEnableProcessBtnCtrl(true);
+        setEnableMarkLocateBtnCtrl(true);
+        CMotionControlManager::instance()->applyMotorPara(3);
+    }
+    setLamps(false, false, true);
+}
+
+void CProcessAction::pauseProcess()
+{
+    if (!CUserParaConfig::instance()->useAutoProcess()) {
+        KCutter::instance()->setPause(true);
+        setStartBtn(false);
+        if (!CutTest::instance()->testCut())
+            setStopBtn(true);
+        setPauseBtn(false);
+        setContinueBtn(true);
+    }
+    setLamps(false, false, true);
+}
+
+void CProcessAction::resumeProcess()
+{
+    if (!CUserParaConfig::instance()->useAutoProcess()) {
+        KCutter::instance()->setPause(false);
+        setStartBtn(false);
+        if (!CutTest::instance()->testCut())
+            setStopBtn(true);
+        setPauseBtn(true);
+        setContinueBtn(false);
+    }
+    setLamps(false, true, false);
+}
+
+void CProcessAction::moveToPosLimitW()
+{
+    MotorSettingParameter *motor = MotorSettingParameter::instance();
+    // Towards the negative end when exactly one of "positive scale" and "not
+    // reversed" holds; the positive run is the other way.
+    const bool negativeFlag = (motor->measurePrecisionW() > 0) != !motor->jogDirectReverseW();
+    const bool positive = !negativeFlag;
+    CMotionControlManager::instance()->card()->JogAxis(AxisW, positive);
+    const QString label = CHardwareConfig::instance()->haveCCDAxis() ? QStringLiteral("Y2") : QStringLiteral("W");
+    qInfo().noquote() << label + (positive ? tr("轴往正方向移动") : tr("轴往负方向移动"));
 }

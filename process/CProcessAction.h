@@ -44,7 +44,32 @@ public:
     bool continueBtn() const { return m_continueBtn; }
     void setContinueBtn(bool value);
 
+    // The process stop flag: the running work ends at its next check.
+    bool processStopRequested() const { return m_processStopRequested; }
+    void setProcessStopRequested(bool value) { m_processStopRequested = value; }
+    // Marks must be located before the next cut.
+    bool needLocate() const { return m_needLocate; }
+    void setNeedLocate(bool value) { m_needLocate = value; }
+
+    // The checks before a job starts: the card answers, the safety door and
+    // the light curtain are closed, the axes are homed when that is asked for,
+    // the data is ready. The first failure is shown; false then.
+    bool checkBeforeStart();
+
+    // Output function (an index of the IO map) on or off; unwired ones are skipped.
+    static void switchOutput(int function, bool on);
+    // The tower lamps, written red, green, yellow.
+    static void setLamps(bool red, bool green, bool yellow);
+
 public slots:
+    // Job control: start (checks, running lamps), stop (the running work
+    // ends, buttons and lamps idle, manual speeds), pause and resume.
+    void startProcess();
+    void stopProcess();
+    void pauseProcess();
+    void resumeProcess();
+    // Axis W runs towards its positive limit (the material pull).
+    void moveToPosLimitW();
     // Stops axis nAxis (1..8) where it is.
     void stopMove(int nAxis);
     // The cut heads to their working height (head height plus the focus
@@ -78,4 +103,6 @@ private:
     std::atomic<bool> m_stopBtn{false};
     std::atomic<bool> m_pauseBtn{false};
     std::atomic<bool> m_continueBtn{false};
+    std::atomic<bool> m_processStopRequested{false};
+    std::atomic<bool> m_needLocate{true};
 };

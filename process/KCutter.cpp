@@ -1,6 +1,8 @@
 #include "process/KCutter.h"
 
+#include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "common/KWait.h"
 #include "common/SaturatedInt.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CameraSettingParameter.h"
@@ -9,15 +11,30 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
+#include "process/CProcessAction.h"
 
 #include <QDebug>
 #include <QString>
+#include <QTimer>
 #include <climits>
 #include <cmath>
 
+namespace {
+
+constexpr int beepIntervalMs = 500;
+constexpr int buzzerOutput = 3; // "蜂鸣器"
+
+} // namespace
+
 KCutter::KCutter(QObject *parent)
-    : QThread(parent)
+    : QThread(parent),
+      m_beepTimer(new QTimer(this))
 {
+    m_beepTimer->setInterval(beepIntervalMs);
+    connect(m_beepTimer, &QTimer::timeout, this, &KCutter::onTimeBeep);
+    // The timer belongs to the GUI thread: workers ask through signals.
+    connect(this, &KCutter::startTimer, this, [this] { m_beepTimer->start(beepIntervalMs); });
+    connect(this, &KCutter::stopTimer, this, [this] { m_beepTimer->stop(); });
 }
 
 KCutter::~KCutter() = default;
@@ -95,4 +112,45 @@ void KCutter::setGalvoSoftLimits(double halfField)
         card->SendCommand(QString::fromStdString(formatC("I%d13=%d", motor, n == INT_MIN ? INT_MAX : -n)));
         card->SendCommand(QString::fromStdString(formatC("I%d14=%d", motor, n)));
     }
+}
+
+void KCutter::setPause(bool bPause)
+{
+    m_pause = bPause;
+    const int mode = m_processMode;
+    if (mode == 2 || mode == 3)
+        CMotionControlManager::instance()->card()->SendCommand(bPause ? QStringLiteral("RE") : QStringLiteral("R"));
+}
+
+void KCutter::delayMs(int milliseconds)
+{
+    KWait::eventLoop(milliseconds);
+}
+
+void KCutter::timeBeep(bool bOpen)
+{
+    if (bOpen) {
+        emit startTimer();
+        return;
+    }
+    emit stopTimer();
+    CProcessAction::switchOutput(buzzerOutput, false);
+}
+
+void KCutter::onTimeBeep()
+{
+    // Sound for 500 ms, pause for 500 ms, starting with sound.
+    CProcessAction::switchOutput(buzzerOutput, m_beepTicks++ % 2 == 0);
+}
+
+void KCutter::signalAlarm(bool bOn, bool bShow, const QString &text)
+{
+    CProcessAction::setLamps(bOn, false, !bOn);
+    timeBeep(bOn);
+    if (!bShow)
+        return;
+    TMessageBox::warning(QString(), text);
+    CProcessAction::setLamps(!bOn, false, bOn);
+    CProcessAction::switchOutput(buzzerOutput, !bOn);
+    timeBeep(false);
 }

@@ -4,8 +4,11 @@
 // service the rest of the program shares (the platform it works on, analog
 // laser power, the laser power and frequency requests of every worker).
 
+#include <QString>
 #include <QThread>
 #include <atomic>
+
+class QTimer;
 
 class KCutter : public QThread
 {
@@ -42,7 +45,33 @@ public:
     // manager, and has the platform settings recompute the processing range.
     Q_INVOKABLE void switchPlatform(int nPlatNo, bool bShow);
 
+    // Tower lamps of an alarm: red on, green off, yellow off and the buzzer
+    // beeping (bOn), or the reverse; with bShow the text is shown in a warning
+    // box that waits for the operator, then the lamps return to the opposite
+    // pattern and the beeping stops.
+    void signalAlarm(bool bOn, bool bShow, const QString &text);
+    // Waits in a local event loop: the thread's events keep being handled.
+    static void delayMs(int milliseconds);
+    // What a run does: 0 galvo blocks, 1 one-axis flying, 2 two-axis flying,
+    // 3 buffered galvo-and-axis run; set by process control before each run.
+    int processMode() const { return m_processMode; }
+    void setProcessMode(int mode) { m_processMode = mode; }
+    // The pause flag the runs poll; the two card-driven modes are paused on
+    // the card itself ("RE", "R").
+    void setPause(bool bPause);
+    bool isPaused() const { return m_pause; }
+    bool stopRequested() const { return m_stop; }
+
+public slots:
+    // Asks the run to end at its next check.
+    void stop() { m_stop = true; }
+    // The buzzer: beeping every 500 ms (true), or off at once.
+    void timeBeep(bool bOpen);
+    void onTimeBeep();
+
 signals:
+    void startTimer();
+    void stopTimer();
     // Asks for a power (percent) and frequency (Hz) change of laser source
     // laserNo (0 or 1); emitted by the runs and by other subsystems' workers.
     void setPowerFreq(double fPower, int nFreq, int laserNo);
@@ -50,5 +79,10 @@ signals:
 
 private:
     std::atomic<int> m_curPlatNo{1};
+    std::atomic<int> m_processMode{0};
+    std::atomic<bool> m_pause{false};
+    std::atomic<bool> m_stop{false};
+    QTimer *m_beepTimer = nullptr;
+    int m_beepTicks = 0; // GUI thread
     std::atomic<int> m_curCutHeadNo{1};
 };

@@ -90,7 +90,7 @@ TEST_F(ReturnHome, ModeZeroWithoutZHomesXAndY)
     VarnokTest::MessageCapture log;
     QThread *boxThread = nullptr;
     QString boxText;
-    KInteraction::setMessageHandler([&](const KInteraction::MessageRequest &r) {
+    const KInteraction::MessageHandler scripted = KInteraction::setMessageHandler([&](const KInteraction::MessageRequest &r) {
         boxThread = QThread::currentThread();
         boxText = r.text;
         EXPECT_EQ(r.timeoutMs, 1200);
@@ -119,7 +119,7 @@ TEST_F(ReturnHome, ModeZeroWithoutZHomesXAndY)
     EXPECT_EQ(log.count(QStringLiteral("3轴回零完成")), 0);
     EXPECT_TRUE(log.contains(QStringLiteral("回零完成")));
     EXPECT_EQ(sim->motorHomeBits(1) & 1, 1);
-    KInteraction::setMessageHandler({});
+    KInteraction::setMessageHandler(scripted);
 }
 
 TEST_F(ReturnHome, DeclinedQuestionStartsNothing)

@@ -1,0 +1,511 @@
+#include "motion/CInputCheckCallback.h"
+
+#include "app/TMessageBox.h"
+#include "common/CLocaleFormat.h"
+#include "common/KWait.h"
+#include "layers/CArrayProcess.h"
+#include "machineparams/CGlobalParameter.h"
+#include "machineparams/CHardwareConfig.h"
+#include "machineparams/MotorSettingParameter.h"
+#include "motion/CMotionControlManager.h"
+#include "motion/CardNumbers.h"
+#include "motion/HIMCCBase.h"
+#include "motion/TAxisType.h"
+#include "process/CProcessAction.h"
+#include "process/CutTest.h"
+#include "process/KCutter.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+namespace {
+
+constexpr int axisCount = 8;
+constexpr int gpPortCount = 16;     // the general-purpose input word
+constexpr int adsorptionInput = 6;  // "吸附触发信号"
+constexpr int vacuumOutput = 4;     // "真空吸附"
+constexpr int driveResetMs = 3000;
+constexpr int alarmTextPauseMs = 50;
+
+// Status word bits of a motor.
+constexpr int closedLoopBit = 0x8;
+constexpr int enabledBit = 0x20;
+constexpr int followingErrorBit = 0x100;
+constexpr int driveAlarmBit = 0x400;
+
+QString command(const char *format, int n)
+{
+    return QString::fromStdString(formatC(format, n));
+}
+
+QString replyOf(HIMCCBase *card, const QString &request)
+{
+    QString reply;
+    card->GetResponseText(request, reply);
+    return reply;
+}
+
+HIMCCBase *card()
+{
+    return CMotionControlManager::instance()->card();
+}
+
+} // namespace
+
+CInputCheckCallback::CInputCheckCallback(QObject *parent)
+    : QThread(parent)
+{
+}
+
+CInputCheckCallback::~CInputCheckCallback()
+{
+    stopWatching();
+}
+
+CInputCheckCallback *CInputCheckCallback::instance()
+{
+    static CInputCheckCallback watcher;
+    return &watcher;
+}
+
+void CInputCheckCallback::init(CInputCheckCallback *thread)
+{
+    // What the loop and the slots use is built first, so it outlives the
+    // watcher at exit.
+    CMotionControlManager::instance();
+    CProcessAction::instance();
+    CArrayProcess::instance();
+    CutTest::instance();
+    KCutter::instance();
+    connect(thread, &CInputCheckCallback::startProcess, thread, &CInputCheckCallback::onStartProcess);
+    connect(thread, &CInputCheckCallback::stop, thread, &CInputCheckCallback::onStop);
+    connect(thread, &CInputCheckCallback::safeDoor, thread, &CInputCheckCallback::onSafeDoor);
+    connect(thread, &CInputCheckCallback::emergencyStop, thread, &CInputCheckCallback::onEmergencyStop);
+    connect(thread, &CInputCheckCallback::laserAlarm, thread, &CInputCheckCallback::onLaserAlarm);
+    connect(thread, &CInputCheckCallback::waterAlarm, thread, &CInputCheckCallback::onWaterAlarm);
+    connect(thread, &CInputCheckCallback::safeOpticalgratin, thread, &CInputCheckCallback::onSafeOpticalgratin);
+    connect(thread, &CInputCheckCallback::airPressAlarm, thread, &CInputCheckCallback::onAirPressAlarm);
+    connect(thread, &CInputCheckCallback::plcAlarm, thread, &CInputCheckCallback::onPlcAlarm);
+    connect(thread, &CInputCheckCallback::motorStatusAlarm, thread, &CInputCheckCallback::onMotorStatusAlarm);
+    connect(thread, &CInputCheckCallback::driveReset, thread, &CInputCheckCallback::onDriveReset);
+    connect(thread, &CInputCheckCallback::manualMaterialPull, thread, &CInputCheckCallback::onManualMaterialPull);
+    {
+        QMutexLocker lock(&thread->m_stopMutex);
+        thread->m_stopRequest = false;
+    }
+    thread->start(QThread::InheritPriority);
+}
+
+bool CInputCheckCallback::stopWatching(int waitMs)
+{
+    {
+        QMutexLocker lock(&m_stopMutex);
+        m_stopRequest = true;
+        m_stopCondition.wakeAll();
+    }
+    if (!isRunning())
+        return true;
+    if (wait(waitMs))
+        return true;
+    qWarning() << "input watcher did not end";
+    return false;
+}
+
+bool CInputCheckCallback::pauseOrStop(int ms)
+{
+    QMutexLocker lock(&m_stopMutex);
+    if (!m_stopRequest)
+        m_stopCondition.wait(&m_stopMutex, qMax(1, KWait::scaled(ms)));
+    return m_stopRequest;
+}
+
+bool CInputCheckCallback::stopRequested()
+{
+    QMutexLocker lock(&m_stopMutex);
+    return m_stopRequest;
+}
+
+// --- the poll loop ----------------------------------------------------------
+
+void CInputCheckCallback::run()
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    // A card that answers late still gets its safety inputs watched.
+    bool warned = false;
+    while (!manager->card()->SendCommand(QStringLiteral("ver"))) {
+        if (!warned) {
+            qWarning().noquote() << tr("输入监控：板卡未响应，等待连接");
+            warned = true;
+        }
+        if (pauseOrStop(retryMs))
+            return;
+    }
+
+    unsigned char previous[portTableSize] = {};
+    unsigned char current[portTableSize] = {};
+    for (int port = 0; port < gpPortCount; ++port) {
+        bool status = false, valid = false;
+        manager->getGpioInCustom(port, status, valid);
+        previous[port] = current[port] = status;
+    }
+
+    // The watched input functions in polling order; a function whose port
+    // another one polled before shares its states.
+    enum Action { Start, Stop, Door, Emergency, Adsorption, Laser, Water, Curtain, Air, Reset, Pull };
+    static const struct
+    {
+        int function;
+        Action action;
+    } watched[] = {{0, Start}, {1, Stop},   {3, Door},     {4, Emergency}, {6, Adsorption}, {7, Laser},
+                   {9, Water}, {2, Curtain}, {10, Air},    {28, Reset},    {27, Pull}};
+
+    CHardwareConfig *hw = CHardwareConfig::instance();
+    while (!stopRequested()) {
+        const QList<int> ports = hw->gpioInput();
+        for (const auto &w : watched) {
+            const int port = ports.value(w.function, -1);
+            if (port < 0 || port >= portTableSize) // a stored number that is no port
+                continue;
+            bool status = false, valid = false;
+            manager->getGpioInCustom(port, status, valid);
+            current[port] = status;
+            const bool activated = !previous[port] && status;
+            const bool deactivated = previous[port] && !status;
+            previous[port] = status;
+            if (!activated && !deactivated)
+                continue;
+            const int edge = activated ? 0 : 1;
+            switch (w.action) {
+            case Start:
+                if (activated)
+                    emit startProcess(0);
+                break;
+            case Stop:
+                if (activated)
+                    emit stop(0);
+                break;
+            case Door: emit safeDoor(edge); break;
+            case Emergency: emit emergencyStop(edge); break;
+            case Adsorption:
+                manager->setGpioOutCustom(hw->gpioOutput().value(vacuumOutput, -1), activated);
+                break;
+            case Laser: emit laserAlarm(edge); break;
+            case Water: emit waterAlarm(edge); break;
+            case Curtain: emit safeOpticalgratin(edge); break;
+            case Air: emit airPressAlarm(edge); break;
+            case Reset: emit driveReset(edge, port); break;
+            case Pull: emit manualMaterialPull(edge); break;
+            }
+        }
+
+        const QStringList texts = motorStatusCheck();
+        if (!texts.isEmpty() && !m_motorAlarmReported) {
+            m_motorAlarmReported = true;
+            emit motorStatusAlarm(0, texts);
+        } else if (texts.isEmpty()) {
+            m_motorAlarmReported = false;
+        }
+
+        if (pauseOrStop(cycleMs))
+            return;
+    }
+}
+
+QStringList CInputCheckCallback::motorStatusCheck()
+{
+    CHardwareConfig *hw = CHardwareConfig::instance();
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const int mode = hw->axisCtrlMode();
+    const bool ccd = hw->haveCCDAxis();
+    const bool gantry = MotorSettingParameter::instance()->dragonDoorDoubleDriver();
+    const bool driverAlarm = CGlobalParameter::instance()->checkDriverAlarm();
+    const int last = mode == 0 ? 3 : ccd ? 8 : 4;
+    const QList<int> words = manager->motorState();
+    HIMCCBase *c = manager->card();
+
+    QStringList texts;
+    for (int j = 1; j <= last; ++j) {
+        if ((j == AxisZ && !hw->haveAxisZ()) || (j == AxisZ2 && !hw->haveAxisZ2())
+            || ((j == AxisX2 || j == AxisY2) && ccd)
+            || (j == AxisW && !(hw->haveAxisW() || gantry || mode == 1)))
+            continue;
+        const int st = words.value(j - 1);
+        if (replyOf(c, command("I%d02", j)) != QLatin1String("1.0000") && !(st & closedLoopBit))
+            texts << tr("%1轴开环，请检查电机").arg(j);
+        if (!(st & enabledBit))
+            texts << tr("%1轴掉使能，请检查电机").arg(j);
+        if (st & followingErrorBit)
+            texts << tr("%1轴致命跟随误差报警，请检查电机").arg(j);
+        if (!driverAlarm)
+            continue;
+        if (gantry) {
+            // The gantry's two drives are examined through the master, axis 2.
+            if (j != AxisY)
+                continue;
+            const int slave = replyInt(replyOf(c, QStringLiteral("I217")).toLatin1().constData());
+            if (st & driveAlarmBit)
+                texts << tr("%1轴驱动器报警，请检查电机").arg(AxisY);
+            else if (slave >= 1 && slave <= axisCount && (words.value(slave - 1) & driveAlarmBit))
+                texts << tr("%1轴驱动器报警，请检查电机").arg(slave);
+        } else if (st & driveAlarmBit) {
+            texts << tr("%1轴驱动器报警，请检查电机").arg(j);
+        }
+    }
+    return texts;
+}
+
+// --- common steps of the handlers -------------------------------------------
+
+bool CInputCheckCallback::stopRunningWork()
+{
+    CProcessAction *process = CProcessAction::instance();
+    if (process->arrayProcessMode()) {
+        CArrayProcess *array = CArrayProcess::instance();
+        if (array->startBtn())
+            return false;
+        array->stopArrayCut();
+        return true;
+    }
+    if (process->startBtn())
+        return false;
+    if (CutTest::instance()->testCut())
+        CutTest::instance()->stopCut();
+    else
+        process->stopProcess();
+    return true;
+}
+
+void CInputCheckCallback::pauseRunningWork()
+{
+    CProcessAction *process = CProcessAction::instance();
+    if (process->arrayProcessMode()) {
+        if (!CArrayProcess::instance()->startBtn())
+            CArrayProcess::instance()->pauseArrayCut();
+    } else if (!process->startBtn()) {
+        process->pauseProcess();
+    }
+}
+
+void CInputCheckCallback::resumeRunningWork()
+{
+    CProcessAction *process = CProcessAction::instance();
+    if (process->arrayProcessMode()) {
+        if (!CArrayProcess::instance()->startBtn())
+            CArrayProcess::instance()->resumeArrayCut();
+    } else if (!process->startBtn()) {
+        process->resumeProcess();
+    }
+}
+
+void CInputCheckCallback::alarm(const QString &text)
+{
+    KCutter::instance()->signalAlarm(true, true, text);
+}
+
+void CInputCheckCallback::setControls(bool enabled)
+{
+    CArrayProcess *array = CArrayProcess::instance();
+    array->setEnableMainBtnCtrl(enabled);
+    array->setStartBtn(enabled);
+    CProcessAction *process = CProcessAction::instance();
+    process->setEnableProcessBtnCtrl(enabled);
+    process->setEnableMarkLocateBtnCtrl(enabled);
+    process->setEmergencyStopCtrl(enabled);
+    process->setStartBtn(enabled);
+}
+
+// --- handlers ---------------------------------------------------------------
+
+void CInputCheckCallback::onStartProcess(int)
+{
+    qInfo().noquote() << tr("按钮按下开始");
+    CProcessAction *process = CProcessAction::instance();
+    if (process->arrayProcessMode()) {
+        if (CArrayProcess::instance()->startBtn())
+            CArrayProcess::instance()->startArrayCut();
+    } else if (process->startBtn()) {
+        process->startProcess();
+    }
+}
+
+void CInputCheckCallback::onStop(int)
+{
+    qInfo().noquote() << tr("按钮按下停止");
+    stopRunningWork();
+}
+
+void CInputCheckCallback::onSafeDoor(int w)
+{
+    if (!CGlobalParameter::instance()->safetyDoorCheck())
+        return;
+    if (w == 0) {
+        qInfo().noquote() << tr("安全门打开，暂停加工");
+        pauseRunningWork();
+    } else {
+        qInfo().noquote() << tr("安全门关闭，继续加工");
+        resumeRunningWork();
+    }
+}
+
+void CInputCheckCallback::onEmergencyStop(int w)
+{
+    if (!CGlobalParameter::instance()->haveEmergencyStop())
+        return;
+    HIMCCBase *c = card();
+    if (w == 0) {
+        qInfo().noquote() << tr("急停按钮按下");
+        for (int axis = 1; axis <= axisCount; ++axis)
+            c->KillAxis(axis);
+        stopRunningWork();
+        // Before the box: its event loop handles further inputs, and a start
+        // pressed meanwhile must find the controls off.
+        setControls(false);
+        alarm(tr("急停按下，请处理"));
+    } else {
+        qInfo().noquote() << tr("急停按钮弹起");
+        c->Abort();
+        setControls(true);
+    }
+}
+
+void CInputCheckCallback::onLaserAlarm(int w)
+{
+    if (w != 0)
+        return;
+    stopRunningWork();
+    const QString text = tr("激光器报警，停止加工");
+    qInfo().noquote() << text;
+    alarm(text);
+}
+
+void CInputCheckCallback::onWaterAlarm(int w)
+{
+    if (w != 0)
+        return;
+    const QString text = tr("水箱报警，停止加工");
+    qInfo().noquote() << text;
+    stopRunningWork();
+    alarm(text);
+}
+
+void CInputCheckCallback::onAirPressAlarm(int w)
+{
+    if (w != 0)
+        return;
+    const QString text = tr("气压报警，停止加工");
+    qInfo().noquote() << text;
+    stopRunningWork();
+    alarm(text);
+}
+
+void CInputCheckCallback::onPlcAlarm(int)
+{
+    const QString text = tr("PLC报警，停止加工");
+    qInfo().noquote() << text;
+    stopRunningWork();
+    alarm(text);
+}
+
+void CInputCheckCallback::onMotorStatusAlarm(int, QStringList alarmList)
+{
+    stopRunningWork();
+    for (const QString &text : qAsConst(alarmList)) {
+        qWarning().noquote() << text;
+        KCutter::delayMs(alarmTextPauseMs);
+    }
+    alarm(tr("电机异常停止加工"));
+}
+
+void CInputCheckCallback::onDriveReset(int w, int nIndex)
+{
+    if (w != 0)
+        return;
+    const int position = CMotionControlManager::instance()->getInputIoIndex(nIndex);
+    const int level = CHardwareConfig::instance()->gpioInputlevel().value(position, 1);
+    HIMCCBase *c = card();
+    const char *first = level != 0 ? "#%dR0" : "#%dR1";
+    const char *second = level != 0 ? "#%dR1" : "#%dR0";
+    for (int axis = 1; axis <= axisCount; ++axis)
+        c->SendCommand(command(first, axis));
+    KCutter::delayMs(driveResetMs);
+    for (int axis = 1; axis <= axisCount; ++axis)
+        c->SendCommand(command(second, axis));
+    qInfo().noquote() << tr("驱动器复位，清除报警");
+}
+
+void CInputCheckCallback::onManualMaterialPull(int w)
+{
+    if (w == 0)
+        CProcessAction::instance()->moveToPosLimitW();
+    else
+        CProcessAction::instance()->stopMove(AxisW);
+}
+
+void CInputCheckCallback::onSafeOpticalgratin(int w)
+{
+    if (!CGlobalParameter::instance()->opticalGrating())
+        return;
+    lightCurtain(w);
+}
+
+void CInputCheckCallback::lightCurtain(int w)
+{
+    HIMCCBase *c = card();
+    bool moving = false;
+    for (int motor = 1; motor <= axisCount && !moving; ++motor) {
+        if (replyOf(c, command("I%d00", motor)) == QLatin1String("1.0000"))
+            moving = replyOf(c, command("M%d07", motor)) == QLatin1String("0");
+    }
+    CProcessAction *process = CProcessAction::instance();
+    if (!moving && process->startBtn())
+        return;
+
+    if (w == 1) {
+        TMessageBox::warning(QString(), tr("光栅关闭"));
+        qInfo().noquote() << tr("光栅关闭，继续加工");
+        resumeRunningWork();
+        return;
+    }
+
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    if (manager->isReturningHome()) {
+        const QString text = tr("光栅打开，停止回零");
+        qInfo().noquote() << text;
+        manager->stopReturnHome();
+        alarm(text);
+    }
+    c->SendCommand(QStringLiteral("a"));
+
+    if (KCutter::instance()->processMode() == 2) {
+        bool notInPlace = false;
+        bool someMoving = false;
+        for (int motor = 1; motor <= 3; ++motor) {
+            notInPlace = notInPlace || replyOf(c, command("M%d05", motor)) == QLatin1String("0");
+            someMoving = someMoving || replyOf(c, command("M%d07", motor)) == QLatin1String("0");
+        }
+        if (notInPlace && someMoving) {
+            const QString text = tr("光栅打开，停止加工");
+            qInfo().noquote() << text;
+            if (stopRunningWork())
+                c->SendCommand(QStringLiteral("a"));
+            alarm(text);
+            return;
+        }
+    }
+
+    const QString text = tr("光栅打开，暂停加工");
+    qInfo().noquote() << text;
+    if (process->arrayProcessMode()) {
+        if (!CArrayProcess::instance()->startBtn()) {
+            CArrayProcess::instance()->pauseArrayCut();
+            c->SendCommand(QStringLiteral("a"));
+        }
+    } else {
+        c->Abort();
+        if (!process->startBtn()) {
+            process->pauseProcess();
+            c->SendCommand(QStringLiteral("a"));
+        }
+    }
+    alarm(text);
+}

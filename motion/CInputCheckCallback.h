@@ -1,0 +1,85 @@
+#pragma once
+
+#include <QMutex>
+#include <QStringList>
+#include <QThread>
+#include <QWaitCondition>
+
+// The input watcher: polls the card's inputs every 20 ms and turns each change
+// of a watched input function (start, stop, safety door, emergency stop, the
+// alarms, light curtain, drive reset, manual material pull) into a signal,
+// which its own slots act on in the GUI thread. It copies the adsorption
+// trigger onto the vacuum output and checks the motors' status words once per
+// cycle, reporting a motor alarm once per episode.
+class CInputCheckCallback : public QThread
+{
+    Q_OBJECT
+
+public:
+    explicit CInputCheckCallback(QObject *parent = nullptr);
+    // Asks the loop to end and waits for it.
+    ~CInputCheckCallback() override;
+    static CInputCheckCallback *instance();
+    // Connects the twelve signals to their slots and starts the thread.
+    static void init(CInputCheckCallback *thread);
+
+    // The stop request: the loop ends at its next cycle. False when it did not
+    // end within waitMs.
+    bool stopWatching(int waitMs = 5000);
+
+    static constexpr int cycleMs = 20;
+    static constexpr int retryMs = 1000;      // while the card does not answer at start
+    static constexpr int portTableSize = 128; // ports beyond it are taken as unassigned
+
+signals:
+    // w: 0 the function became active, 1 it became inactive.
+    void startProcess(int w);
+    void stop(int w);
+    void safeDoor(int w);
+    void emergencyStop(int w);
+    void laserAlarm(int w);
+    void waterAlarm(int w);
+    void safeOpticalgratin(int w);
+    void airPressAlarm(int w);
+    void plcAlarm(int w);
+    void motorStatusAlarm(int w, QStringList alarmList);
+    void driveReset(int w, int nIndex);
+    void manualMaterialPull(int w);
+
+public slots:
+    void onStartProcess(int w);
+    void onStop(int w);
+    void onSafeDoor(int w);
+    void onEmergencyStop(int w);
+    void onLaserAlarm(int w);
+    void onWaterAlarm(int w);
+    void onSafeOpticalgratin(int w);
+    void onAirPressAlarm(int w);
+    void onPlcAlarm(int w);
+    void onMotorStatusAlarm(int w, QStringList alarmList);
+    void onDriveReset(int w, int nIndex);
+    void onManualMaterialPull(int w);
+
+protected:
+    void run() override;
+
+private:
+    // One pass over the motors; the alarm texts found, in order.
+    QStringList motorStatusCheck();
+    // Waits ms (scaled) unless a stop is asked for; true when it was.
+    bool pauseOrStop(int ms);
+    bool stopRequested();
+
+    // The common steps of the handlers.
+    bool stopRunningWork();
+    void pauseRunningWork();
+    void resumeRunningWork();
+    static void alarm(const QString &text);
+    static void setControls(bool enabled);
+    void lightCurtain(int w);
+
+    QMutex m_stopMutex;
+    QWaitCondition m_stopCondition;
+    bool m_stopRequest = false;
+    bool m_motorAlarmReported = false; // watcher thread only
+};
