@@ -2,7 +2,6 @@
 
 #include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
-#include "common/KWait.h"
 #include "layers/CArrayProcess.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
@@ -16,7 +15,6 @@
 #include "process/KCutter.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 
 namespace {
 
@@ -53,7 +51,7 @@ HIMCCBase *card()
 } // namespace
 
 CInputCheckCallback::CInputCheckCallback(QObject *parent)
-    : QThread(parent)
+    : CCardWatcherThread(parent)
 {
 }
 
@@ -89,57 +87,17 @@ void CInputCheckCallback::init(CInputCheckCallback *thread)
     connect(thread, &CInputCheckCallback::motorStatusAlarm, thread, &CInputCheckCallback::onMotorStatusAlarm);
     connect(thread, &CInputCheckCallback::driveReset, thread, &CInputCheckCallback::onDriveReset);
     connect(thread, &CInputCheckCallback::manualMaterialPull, thread, &CInputCheckCallback::onManualMaterialPull);
-    {
-        QMutexLocker lock(&thread->m_stopMutex);
-        thread->m_stopRequest = false;
-    }
-    thread->start(QThread::InheritPriority);
-}
-
-bool CInputCheckCallback::stopWatching(int waitMs)
-{
-    {
-        QMutexLocker lock(&m_stopMutex);
-        m_stopRequest = true;
-        m_stopCondition.wakeAll();
-    }
-    if (!isRunning())
-        return true;
-    if (wait(waitMs))
-        return true;
-    qWarning() << "input watcher did not end";
-    return false;
-}
-
-bool CInputCheckCallback::pauseOrStop(int ms)
-{
-    QMutexLocker lock(&m_stopMutex);
-    if (!m_stopRequest)
-        m_stopCondition.wait(&m_stopMutex, qMax(1, KWait::scaled(ms)));
-    return m_stopRequest;
-}
-
-bool CInputCheckCallback::stopRequested()
-{
-    QMutexLocker lock(&m_stopMutex);
-    return m_stopRequest;
+    thread->startWatching();
 }
 
 // --- the poll loop ----------------------------------------------------------
 
 void CInputCheckCallback::run()
 {
-    CMotionControlManager *manager = CMotionControlManager::instance();
     // A card that answers late still gets its safety inputs watched.
-    bool warned = false;
-    while (!manager->card()->SendCommand(QStringLiteral("ver"))) {
-        if (!warned) {
-            qWarning().noquote() << tr("输入监控：板卡未响应，等待连接");
-            warned = true;
-        }
-        if (pauseOrStop(retryMs))
-            return;
-    }
+    if (!waitForCard(tr("输入监控：板卡未响应，等待连接")))
+        return;
+    CMotionControlManager *manager = CMotionControlManager::instance();
 
     unsigned char previous[portTableSize] = {};
     unsigned char current[portTableSize] = {};

@@ -1,9 +1,8 @@
 #pragma once
 
-#include <QMutex>
+#include "motion/CCardWatcherThread.h"
+
 #include <QStringList>
-#include <QThread>
-#include <QWaitCondition>
 
 // The input watcher: polls the card's inputs every 20 ms and turns each change
 // of a watched input function (start, stop, safety door, emergency stop, the
@@ -11,7 +10,7 @@
 // which its own slots act on in the GUI thread. It copies the adsorption
 // trigger onto the vacuum output and checks the motors' status words once per
 // cycle, reporting a motor alarm once per episode.
-class CInputCheckCallback : public QThread
+class CInputCheckCallback : public CCardWatcherThread
 {
     Q_OBJECT
 
@@ -23,12 +22,7 @@ public:
     // Connects the twelve signals to their slots and starts the thread.
     static void init(CInputCheckCallback *thread);
 
-    // The stop request: the loop ends at its next cycle. False when it did not
-    // end within waitMs.
-    bool stopWatching(int waitMs = 5000);
-
     static constexpr int cycleMs = 20;
-    static constexpr int retryMs = 1000;      // while the card does not answer at start
     static constexpr int portTableSize = 128; // ports beyond it are taken as unassigned
 
 signals:
@@ -66,10 +60,6 @@ protected:
 private:
     // One pass over the motors; the alarm texts found, in order.
     QStringList motorStatusCheck();
-    // Waits ms (scaled) unless a stop is asked for; true when it was.
-    bool pauseOrStop(int ms);
-    bool stopRequested();
-
     // The common steps of the handlers.
     bool stopRunningWork();
     void pauseRunningWork();
@@ -78,8 +68,5 @@ private:
     static void setControls(bool enabled);
     void lightCurtain(int w);
 
-    QMutex m_stopMutex;
-    QWaitCondition m_stopCondition;
-    bool m_stopRequest = false;
     bool m_motorAlarmReported = false; // watcher thread only
 };

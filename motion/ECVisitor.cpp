@@ -1,16 +1,14 @@
 #include "motion/ECVisitor.h"
 
-#include "common/KWait.h"
 #include "motion/CMotionCtrl.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "process/CProcessAction.h"
 
 #include <QDebug>
-#include <QMutexLocker>
 
 ECVisitor::ECVisitor(QObject *parent)
-    : QThread(parent)
+    : CCardWatcherThread(parent)
 {
 }
 
@@ -34,49 +32,15 @@ void ECVisitor::init(ECVisitor *thread)
     instance();
     connect(thread, &ECVisitor::motionLimitAlarm, CProcessAction::instance(),
             &CProcessAction::onProcMotionLimitAlarm, Qt::UniqueConnection);
-    {
-        QMutexLocker lock(&thread->m_stopMutex);
-        thread->m_stopRequest = false;
-    }
-    thread->start(QThread::InheritPriority);
-}
-
-bool ECVisitor::stopWatching(int waitMs)
-{
-    {
-        QMutexLocker lock(&m_stopMutex);
-        m_stopRequest = true;
-        m_stopCondition.wakeAll();
-    }
-    if (!isRunning())
-        return true;
-    if (wait(waitMs))
-        return true;
-    qWarning() << "limit watcher did not end";
-    return false;
-}
-
-bool ECVisitor::pauseOrStop(int ms)
-{
-    QMutexLocker lock(&m_stopMutex);
-    if (!m_stopRequest)
-        m_stopCondition.wait(&m_stopMutex, qMax(1, KWait::scaled(ms)));
-    return m_stopRequest;
+    thread->startWatching();
 }
 
 void ECVisitor::run()
 {
-    CMotionControlManager *manager = CMotionControlManager::instance();
     // A card that answers late still gets its limits watched.
-    bool warned = false;
-    while (!manager->card()->SendCommand(QStringLiteral("ver"))) {
-        if (!warned) {
-            qWarning().noquote() << tr("限位监控：板卡未响应，等待连接");
-            warned = true;
-        }
-        if (pauseOrStop(retryMs))
-            return;
-    }
+    if (!waitForCard(tr("限位监控：板卡未响应，等待连接")))
+        return;
+    CMotionControlManager *manager = CMotionControlManager::instance();
 
     const QString manualIdle = CMotionCtrl::tr("单轴回零");
     const QString homingIdle = CMotionControlManager::tr("   回    零");

@@ -1,14 +1,12 @@
 #pragma once
 
-#include <QMutex>
-#include <QThread>
-#include <QWaitCondition>
+#include "motion/CCardWatcherThread.h"
 
 // The limit watcher: while the machine is idle (process controls enabled, no
 // job) and neither homing runs, it asks the card whether an axis stands on a
 // limit switch and raises motionLimitAlarm once when one newly does; process
 // control stops the axis and says so.
-class ECVisitor : public QThread
+class ECVisitor : public CCardWatcherThread
 {
     Q_OBJECT
 
@@ -20,25 +18,12 @@ public:
     // Connects the thread's alarm to process control and starts it.
     static void init(ECVisitor *thread);
 
-    // The loop ends at its next check; false when it did not end in time.
-    bool stopWatching(int waitMs = 5000);
-
-    // Pause between two passes; the card is asked again every second while it
-    // does not answer at start.
+    // Pause between two passes.
     static constexpr int passPauseMs = 20;
-    static constexpr int retryMs = 1000;
 
 signals:
     void motionLimitAlarm(int nAxis);
 
 protected:
     void run() override;
-
-private:
-    // Waits ms (scaled) unless a stop is asked for; true when it was.
-    bool pauseOrStop(int ms);
-
-    QMutex m_stopMutex;
-    QWaitCondition m_stopCondition;
-    bool m_stopRequest = false;
 };
