@@ -2,6 +2,8 @@
 
 #include "common/KInteraction.h"
 #include "common/ProgramFolder.h"
+#include "layers/CArrayProcess.h"
+#include "process/CProcessAction.h"
 
 #include <QCryptographicHash>
 #include <QFileInfo>
@@ -193,6 +195,19 @@ bool uiStyle::inputChecked(double input, double inputMin, double inputMax, const
 bool uiStyle::inputChecked(double input, double inputMin, double inputMax)
 {
     return inputChecked(input, inputMin, inputMax, QString());
+}
+
+bool uiStyle::isClosedSoftware()
+{
+    CProcessAction *process = CProcessAction::instance();
+    const bool idle = process->startBtn() || (process->arrayProcessMode() && CArrayProcess::instance()->startBtn());
+    if (!idle) {
+        warn(tr("正在加工，不能退出！"));
+        return false;
+    }
+    return KInteraction::askWithButtons(QMessageBox::Warning, QString(), tr("软件是否要退出？"),
+                                        {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}})
+        == 0;
 }
 
 void uiStyle::warnWrongPassword()

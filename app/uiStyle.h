@@ -39,6 +39,9 @@ public:
     static bool matchesHash(const QString &password, const QString &stored);
 
 public slots:
+    // Whether the main window may close: asks "软件是否要退出？" while no job
+    // runs; while one runs it refuses with "正在加工，不能退出！".
+    bool isClosedSoftware();
     // Whether the typed text is the service password; a wrong text shows
     // "密码输入错误！请重新输入。".
     bool passwordChecked(const QString &inputPassword);

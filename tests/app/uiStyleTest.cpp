@@ -3,6 +3,8 @@
 // hash), the input and password checks, and the properties QML writes.
 
 #include "app/uiStyle.h"
+#include "layers/CArrayProcess.h"
+#include "process/CProcessAction.h"
 
 #include "VarnokTest.h"
 
@@ -232,4 +234,50 @@ TEST(UiStyle, IconFromTheProgramFolder)
     uiStyle style;
     EXPECT_EQ(style.appIconPath(), QDir(folder).filePath(QStringLiteral("app.ico")));
     EXPECT_TRUE(style.hasIconPath());
+}
+
+// The main window closes only while no job runs, and then only on "是".
+TEST(UiStyle, ClosingAsksWhileIdleAndRefusesWhileAJobRuns)
+{
+    CProcessAction *process = CProcessAction::instance();
+    CArrayProcess *array = CArrayProcess::instance();
+    const struct
+    {
+        bool processIdle, arrayMode, arrayIdle;
+        QMessageBox::StandardButton answer;
+        bool asked, result;
+    } cases[] = {
+        {true, false, false, QMessageBox::Yes, true, true},
+        {true, false, false, QMessageBox::No, true, false},
+        {false, true, true, QMessageBox::Yes, true, true},
+        {false, true, false, QMessageBox::Yes, false, false},
+        {false, false, true, QMessageBox::Yes, false, false},
+    };
+    for (const auto &c : cases) {
+        process->setStartBtn(c.processIdle);
+        process->setArrayProcessMode(c.arrayMode);
+        array->setStartBtn(c.arrayIdle);
+        VarnokTest::ScriptedDialogs dialogs;
+        dialogs.answerNextMessage(c.answer);
+        uiStyle style;
+        EXPECT_EQ(style.isClosedSoftware(), c.result) << c.processIdle << c.arrayMode << c.arrayIdle;
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        const KInteraction::MessageRequest box = dialogs.messages().constFirst();
+        EXPECT_EQ(box.icon, QMessageBox::Warning);
+        EXPECT_TRUE(box.title.isEmpty());
+        EXPECT_TRUE(box.modal);
+        QStringList buttons;
+        for (const auto &b : box.textButtons)
+            buttons << b.text;
+        if (c.asked) {
+            EXPECT_EQ(box.text, QStringLiteral("软件是否要退出？"));
+            EXPECT_EQ(buttons, (QStringList{QStringLiteral("是"), QStringLiteral("否")}));
+        } else {
+            EXPECT_EQ(box.text, QStringLiteral("正在加工，不能退出！"));
+            EXPECT_EQ(buttons, QStringList{QStringLiteral("确定")});
+        }
+    }
+    process->setStartBtn(true);
+    process->setArrayProcessMode(false);
+    array->setStartBtn(true);
 }
