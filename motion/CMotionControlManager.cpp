@@ -1,4 +1,5 @@
 #include "motion/CMotionControlManager.h"
+#include "motion/PropertyStore.h"
 
 #include "app/KMessageBox.h"
 #include "common/CLocaleFormat.h"
@@ -30,12 +31,6 @@ namespace {
 constexpr int stopWaitMs = 5000;
 
 const char *const axisSuffixes[CMotionControlManager::axisCount] = {"X", "Y", "Z", "W", "X2", "Y2", "Z2", "W2"};
-
-template<typename T>
-bool storeValue(std::atomic<T> &stored, T value)
-{
-    return stored.exchange(value) != value;
-}
 
 void stopPollAtExit()
 {
@@ -207,36 +202,24 @@ void CMotionControlManager::setCurPlatNo(int value)
 
 QString CMotionControlManager::strReturnHome() const
 {
-    QMutexLocker lock(&m_strReturnHomeMutex);
-    return m_strReturnHome;
+    return readText(m_strReturnHomeMutex, m_strReturnHome);
 }
 
 void CMotionControlManager::setStrReturnHome(const QString &value)
 {
-    {
-        QMutexLocker lock(&m_strReturnHomeMutex);
-        if (m_strReturnHome == value)
-            return;
-        m_strReturnHome = value;
-    }
-    emit strReturnHomeChanged();
+    if (storeText(m_strReturnHomeMutex, m_strReturnHome, value))
+        emit strReturnHomeChanged();
 }
 
 QString CMotionControlManager::strCmd() const
 {
-    QMutexLocker lock(&m_strCmdMutex);
-    return m_strCmd;
+    return readText(m_strCmdMutex, m_strCmd);
 }
 
 void CMotionControlManager::setStrCmd(const QString &value)
 {
-    {
-        QMutexLocker lock(&m_strCmdMutex);
-        if (m_strCmd == value)
-            return;
-        m_strCmd = value;
-    }
-    emit strCmdChanged();
+    if (storeText(m_strCmdMutex, m_strCmd, value))
+        emit strCmdChanged();
 }
 
 // --- start-up and shutdown --------------------------------------------------

@@ -1,4 +1,5 @@
 #include "motion/CMotionCtrl.h"
+#include "motion/PropertyStore.h"
 
 #include "app/KMessageBox.h"
 #include "app/TMessageBox.h"
@@ -36,27 +37,6 @@ double numberOf(const QString &text)
     char *end = nullptr;
     const double v = parseDoubleC(bytes.constData(), &end);
     return std::isfinite(v) ? v : 0.0;
-}
-
-template<typename T>
-bool storeValue(std::atomic<T> &stored, T value)
-{
-    return stored.exchange(value) != value;
-}
-
-bool storeText(QMutex &mutex, QString &stored, const QString &value)
-{
-    QMutexLocker lock(&mutex);
-    if (stored == value)
-        return false;
-    stored = value;
-    return true;
-}
-
-QString readText(QMutex &mutex, const QString &stored)
-{
-    QMutexLocker lock(&mutex);
-    return stored;
 }
 
 HIMCCBase *card()
