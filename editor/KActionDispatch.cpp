@@ -8,10 +8,14 @@
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "editor/InnerOuterCut.h"
+#include "editor/KContourPick.h"
 #include "editor/KDrawingView.h"
 #include "editor/KEntitySorter.h"
+#include "editor/KLeadwireCheck.h"
 #include "editor/KModifyEntityCommand.h"
 #include "editor/KOrderNumbersCommand.h"
+#include "editor/KPathPosition.h"
+#include "editor/KVertexPick.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntity.h"
@@ -954,4 +958,170 @@ void KActionDispatch::sortSelection(int order)
     auto *command = new KModifyEntityCommand(selection, sorted, tr("编辑"));
     new KOrderNumbersCommand(std::move(previous), KOrderNumbersCommand::numbersOf(touched + sorted), command);
     push(command);
+}
+
+// --- cut attributes ---
+
+template <typename Setter>
+void KActionDispatch::setAttributeOnSelection(const QString &text, Setter setter)
+{
+    transformSelection(text, PushEmpty, [&setter](const KEntityHandle &e) {
+        KEntityHandle copy = e->clone();
+        for (const KEntityHandle &leaf : flattenEntity(copy))
+            setter(*leaf);
+        return copy;
+    });
+}
+
+void KActionDispatch::leadSelected(bool addOrClear)
+{
+    setAttributeOnSelection(QStringLiteral("lead"), [addOrClear](KEntity &e) { e.setLeads(addOrClear); });
+}
+
+void KActionDispatch::microJointSelected(bool addOrClear)
+{
+    setAttributeOnSelection(QStringLiteral("microJoint"), [addOrClear](KEntity &e) { e.setMicroJoints(addOrClear); });
+}
+
+void KActionDispatch::compensateSelected(bool addOrClear)
+{
+    setAttributeOnSelection(QStringLiteral("compensate"),
+                            [addOrClear](KEntity &e) { e.setCompensation(addOrClear); });
+}
+
+void KActionDispatch::ringCutSelected(bool addOrClear)
+{
+    setAttributeOnSelection(QStringLiteral("ringCut"), [addOrClear](KEntity &e) { e.setRingCut(addOrClear); });
+}
+
+void KActionDispatch::overCutSelected(bool isGap, bool isAdd)
+{
+    setAttributeOnSelection(QStringLiteral("gap"), [isGap, isAdd](KEntity &e) { e.setOverCut(isGap, isAdd); });
+}
+
+void KActionDispatch::setMarker(bool value)
+{
+    transformSelection(QStringLiteral("setMarker"), PushEmpty, [value](const KEntityHandle &e) {
+        KEntityHandle copy = e->clone();
+        copy->setFlag(KEntity::Marker, value);
+        return copy;
+    });
+}
+
+void KActionDispatch::startPointCloseTo(QPointF p)
+{
+    if (!documentStack() || !isFinite(p))
+        return;
+    QList<KEntityHandle> oldList, newList;
+    for (const KEntityHandle &e : KDocumentManager::instance()->selectedEntities()) {
+        if (e->type() == KEntity::Polyline && e->isClosed()) {
+            oldList.append(e);
+            newList.append(e->startPointCloseTo(p));
+        }
+    }
+    push(new KModifyEntityCommand(oldList, newList, QStringLiteral("startPointCloseTo")));
+}
+
+void KActionDispatch::editPickedCorner(const QPointF &point, CornerEdit edit, const QString &text)
+{
+    if (!documentStack())
+        return;
+    const KVertexPick pick = KVertexPick::at(point);
+    if (!pick.isValid())
+        return;
+    KEntityHandle edited = pick.polyline;
+    if (edit(edited, pick.index))
+        push(new KModifyEntityCommand({pick.polyline}, {edited}, text));
+}
+
+void KActionDispatch::setReleaseAngle(QPointF point)
+{
+    editPickedCorner(point, &KEntity::setReleaseAngle, QStringLiteral("setReleaseAngle"));
+}
+
+void KActionDispatch::setReverseAngle(QPointF point)
+{
+    editPickedCorner(point, &KEntity::setReverseAngle, QStringLiteral("setReverseAngle"));
+}
+
+// --- in-place cut attributes ---
+
+namespace {
+
+// The pick radius of contours: 5 pixels of the canvas.
+double contourPickTolerance()
+{
+    return 5 / KDrawingView::instance()->factor();
+}
+
+} // namespace
+
+bool KActionDispatch::setStartPoint(QList<QPointF> pts, bool isLead)
+{
+    if (pts.size() < 3 || !KDocumentManager::instance()->currentDocument())
+        return false;
+    if (!isLead)
+        pts[2] = pts[0];
+    const bool withLead = pts[0] != pts[2];
+    const QPointF q = withLead ? pts[2] : pts[0];
+    if (!isFinite(pts[0]) || !isFinite(q))
+        return false;
+    const KContourPick pick = KContourPick::at(q, contourPickTolerance());
+    if (!pick.isValid() || !pick.entity->isClosed())
+        return false;
+    const KPathPosition position = pathPositionAt(*pick.outline, pick.nearest);
+    if (!position.found)
+        return false;
+    KEntity &entity = *pick.entity;
+    entity.setStartPosition(position.fraction);
+    if (withLead) {
+        const double l = std::hypot(pts[0].x() - q.x(), pts[0].y() - q.y());
+        const double d = std::atan2(pts[0].y() - q.y(), pts[0].x() - q.x());
+        const double t = position.tangent();
+        // The angle is measured to the lead's side of the contour, which flips
+        // when exactly one of direction and inner cut does.
+        const bool flipped = entity.isClockwise() != entity.testFlag(KEntity::Negative);
+        const double a = flipped ? (t - d) + M_PI : (d - t) + M_PI;
+        entity.setLeadIn({{QStringLiteral("l"), l},
+                          {QStringLiteral("a"), a},
+                          {QStringLiteral("t"), 1},
+                          {QStringLiteral("n"), false}});
+    }
+    emit KDrawingView::instance()->notifyUpdate();
+    return true;
+}
+
+void KActionDispatch::manualMicojoint(QPointF pt)
+{
+    if (!KDocumentManager::instance()->currentDocument())
+        return;
+    const KContourPick pick = KContourPick::at(pt, contourPickTolerance());
+    if (!pick.isValid())
+        return;
+    const KPathPosition position = pathPositionAt(*pick.outline, pick.nearest);
+    if (!position.found)
+        return;
+    pick.entity->addManualMicroJoint(position.fraction, KUserSetting::instance()->manaulMicroJointLength());
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+void KActionDispatch::setCutedBefore(int order)
+{
+    KDocumentManager *manager = KDocumentManager::instance();
+    if (!manager->currentDocument())
+        return;
+    const QList<KEntityHandle> leaves = flattenEntities(manager->sortedEntities());
+    for (int i = 0; i < leaves.size(); ++i)
+        leaves.at(i)->setFlag(KEntity::CutDone, i < order);
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+void KActionDispatch::checkLeadwire()
+{
+    KLeadwireCheck::run(*this);
+}
+
+void KActionDispatch::buildCompensateCutPathTree()
+{
+    KDocumentManager::instance()->buildCompensateCutPathTree();
 }

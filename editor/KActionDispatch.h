@@ -234,6 +234,35 @@ public slots:
     void sortSmallToBig();
     void sortBigToSmall();
 
+    // --- cut attributes: each replaces the selection by copies through one
+    // KModifyEntityCommand, the entity setter run on every leaf of a copy;
+    // an empty selection pushes an empty command ---
+    void leadSelected(bool addOrClear);
+    void microJointSelected(bool addOrClear);
+    void compensateSelected(bool addOrClear);
+    void ringCutSelected(bool addOrClear);
+    void overCutSelected(bool isGap, bool isAdd);
+    void setMarker(bool value);
+    // The selected closed polylines restarted at their vertex nearest to p.
+    void startPointCloseTo(QPointF p);
+    // The top-level polyline vertex within 10 units of point gets a loop
+    // (release) or a fillet (reverse) of radius releaseOrReverseAngle.
+    void setReleaseAngle(QPointF point);
+    void setReverseAngle(QPointF point);
+
+    // --- in place, no undo entry ---
+    // pts[0] picks the start on a closed contour; with isLead, pts[2] is the
+    // point on the contour and pts[0] the outer end of a straight lead-in.
+    // False when nothing closed was picked within 5 pixels.
+    bool setStartPoint(QList<QPointF> pts, bool isLead = false);
+    // A micro-joint of manaulMicroJointLength at the picked contour point.
+    void manualMicojoint(QPointF pt);
+    // The first order leaves in processing order are cut, all others not.
+    void setCutedBefore(int order);
+    // Checks every lead of the drawing and offers to repair the illegal ones.
+    void checkLeadwire();
+    void buildCompensateCutPathTree();
+
     // Hands each section present ("userSetting", "deviceConfig",
     // "processParameter", "laserDevice", in that order) to its class; false
     // when the file cannot be opened. A text that is not a JSON object, or a
@@ -292,6 +321,11 @@ private:
     // Moves each selected entity by what offset gives for its box.
     template <typename Offset>
     void alignSelection(const QString &text, Offset offset);
+    // Copies of the selection with setter run on every leaf of each copy.
+    template <typename Setter>
+    void setAttributeOnSelection(const QString &text, Setter setter);
+    using CornerEdit = bool (*)(KEntityHandle &, int);
+    void editPickedCorner(const QPointF &point, CornerEdit edit, const QString &text);
 
     mutable QMutex m_mutex;
     QString m_currentfileName;

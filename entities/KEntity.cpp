@@ -493,6 +493,15 @@ void KEntity::setStartPosition(double r)
     m_flags |= CutPathDirty;
 }
 
+void KEntity::setLeadIn(const QVariantMap &values)
+{
+    QVariantMap li = m_userData.value(QStringLiteral("li")).toMap();
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it)
+        li.insert(it.key(), it.value());
+    m_userData.insert(QStringLiteral("li"), li);
+    m_flags |= CutPathDirty;
+}
+
 void KEntity::setOverCut(bool isGap, bool add)
 {
     if (type() == Point)

@@ -169,6 +169,8 @@ public:
     void setMicroJoints(bool add);
     void addManualMicroJoint(double position, double length);
     void setStartPosition(double r);
+    // Writes the given keys into "li", keeping its other keys.
+    void setLeadIn(const QVariantMap &values);
     void setOverCut(bool isGap, bool add);
     void setRingCut(bool add);
 

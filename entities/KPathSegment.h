@@ -32,6 +32,10 @@ public:
     double startTangentAngle() const;
     // Straight: the length field; arc: |sweep| * radius.
     double segmentLength() const;
+    // Whether the point lies on the segment, and its distance from the start
+    // along the segment. A point at the start counts (distance 0), a point at
+    // the end does not: it belongs to the next segment of a path.
+    bool containsPoint(const QPointF &point, double *distance = nullptr) const;
 
     // Straight segment fields.
     double x1() const { return v[0]; }

@@ -82,4 +82,35 @@
         <translation>The value is not valid! Please enter it again!</translation>
     </message>
 </context>
+<context>
+    <name>KLeadwireCheck</name>
+    <message>
+        <source>引线检查 </source>
+        <translation>Lead check </translation>
+    </message>
+    <message>
+        <source>引线检查中，请稍等 </source>
+        <translation>Checking leads, please wait </translation>
+    </message>
+    <message>
+        <source>引线修复中，请稍等 </source>
+        <translation>Repairing leads, please wait </translation>
+    </message>
+    <message>
+        <source>引线检查通过！ </source>
+        <translation>All leads passed the check! </translation>
+    </message>
+    <message>
+        <source>存在不合法的引线，是否自动修复？ </source>
+        <translation>Some leads are not legal. Repair them automatically? </translation>
+    </message>
+    <message>
+        <source>存在修复失败引线，请手动更改！ </source>
+        <translation>Some leads could not be repaired, please change them by hand! </translation>
+    </message>
+    <message>
+        <source>引线检查已取消 </source>
+        <translation>Lead check cancelled </translation>
+    </message>
+</context>
 </TS>
