@@ -12,6 +12,7 @@
 #include "entities/KEntityPolyline.h"
 #include "settings/KUserSetting.h"
 
+#include "tests/editor/CutAttributeDrawing.h"
 #include "tests/support/VarnokTest.h"
 
 #include <QJsonObject>
@@ -22,36 +23,13 @@
 
 namespace {
 
+using namespace CutAttributeDrawing;
 using V = QList<KPolylineVertex>;
-
-KDocumentManager *manager()
-{
-    return KDocumentManager::instance();
-}
-
-QUndoStack *stack()
-{
-    return manager()->currentDocument()->undoStack();
-}
 
 const KModifyEntityCommand *lastCommand()
 {
     const int n = stack()->count();
     return n ? static_cast<const KModifyEntityCommand *>(stack()->command(n - 1)) : nullptr;
-}
-
-KEntityHandle add(KEntity *raw, bool selected = true)
-{
-    const KEntityHandle e(raw);
-    e->setFlag(KEntity::Selected, selected);
-    manager()->addEntity(e);
-    return e;
-}
-
-// Counter-clockwise square with its lower left corner at (x, y).
-KEntity *square(double x, double y, double side)
-{
-    return new KEntityPolyline(V{{x, y, 0}, {x + side, y, 0}, {x + side, y + side, 0}, {x, y + side, 0}, {x, y, 0}});
 }
 
 // The stored form of the user data: micro-joint maps do not compare as variants.
@@ -109,7 +87,7 @@ const QList<AttributeRow> &attributeRows()
 
 TEST(CutAttributeCommands, EmptySelectionsPushEmptyCommands)
 {
-    add(square(0, 0, 10), false);
+    add(square(0, 0, 10));
     KActionDispatch dispatch;
     for (const AttributeRow &row : attributeRows()) {
         const int before = stack()->index();
@@ -141,7 +119,7 @@ TEST(CutAttributeCommands, EachCommandRunsItsSetterOnEveryLeafOfACopy)
         const KEntityHandle group(new KEntityGroup({KEntityHandle(square(0, 0, 10)), KEntityHandle(square(20, 0, 5))}));
         group->setFlag(KEntity::Selected);
         manager()->addEntity(group);
-        const KEntityHandle single = add(square(40, 0, 8));
+        const KEntityHandle single = add(square(40, 0, 8), true);
         const QList<KEntityHandle> old{group, single};
         const QList<QJsonObject> oldData{storedData(group), storedData(single)};
 
@@ -218,7 +196,7 @@ TEST(CutAttributeCommands, LeadsOnAGroupAndUndoBringsTheOldGroupBack)
 TEST(CutAttributeCommands, OverCutAndGapValues)
 {
     KUserSetting::instance()->setOverCutValue(0.7);
-    const KEntityHandle e = add(square(0, 0, 10));
+    const KEntityHandle e = add(square(0, 0, 10), true);
     KActionDispatch dispatch;
     struct Case
     {
@@ -241,7 +219,7 @@ TEST(CutAttributeCommands, OverCutAndGapValues)
 
 TEST(CutAttributeCommands, RingCutOnACircleStoresNothingButPushes)
 {
-    const KEntityHandle circle = add(new KEntityCircle(0, 0, 5, 0, false));
+    const KEntityHandle circle = add(new KEntityCircle(0, 0, 5, 0, false), true);
     KActionDispatch dispatch;
     dispatch.ringCutSelected(true);
     ASSERT_EQ(stack()->count(), 1);
@@ -253,10 +231,10 @@ TEST(CutAttributeCommands, RingCutOnACircleStoresNothingButPushes)
 
 TEST(CutAttributeCommands, StartPointCloseToRestartsOnlySelectedClosedPolylines)
 {
-    const KEntityHandle closed = add(square(0, 0, 100));
-    const KEntityHandle open = add(new KEntityPolyline(V{{200, 0, 0}, {300, 0, 0}, {300, 100, 0}}));
-    const KEntityHandle circle = add(new KEntityCircle(100, 100, 5, 0, false));
-    const KEntityHandle unselected = add(square(0, 200, 100), false);
+    const KEntityHandle closed = add(square(0, 0, 100), true);
+    const KEntityHandle open = add(new KEntityPolyline(V{{200, 0, 0}, {300, 0, 0}, {300, 100, 0}}), true);
+    const KEntityHandle circle = add(new KEntityCircle(100, 100, 5, 0, false), true);
+    const KEntityHandle unselected = add(square(0, 200, 100));
     KActionDispatch dispatch;
 
     dispatch.startPointCloseTo({97, 104});
@@ -284,7 +262,7 @@ protected:
     void SetUp() override
     {
         KUserSetting::instance()->setReleaseOrReverseAngle(5);
-        squareHandle = add(square(0, 0, 100), false);
+        squareHandle = add(square(0, 0, 100));
     }
 
     static QList<QPointF> vertexPoints(const KEntityHandle &e)
@@ -352,9 +330,9 @@ TEST_F(CornerPick, ReleaseAngleReplacesTheCornerByALoop)
 
 TEST_F(CornerPick, EndVerticesAndGroupMembersAreNotEdited)
 {
-    add(new KEntityPolyline(V{{300, 0, 0}, {400, 0, 0}, {400, 100, 0}}), false);
+    add(new KEntityPolyline(V{{300, 0, 0}, {400, 0, 0}, {400, 100, 0}}));
     const KEntityHandle member(square(600, 0, 100));
-    add(new KEntityGroup({member}), false);
+    add(new KEntityGroup({member}));
 
     for (const QPointF &p : {QPointF(300, -2), QPointF(402, 103), QPointF(700, -2)}) {
         dispatch.setReverseAngle(p);

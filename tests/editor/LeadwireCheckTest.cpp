@@ -12,6 +12,7 @@
 #include "entities/KEntityPolyline.h"
 #include "settings/KUserSetting.h"
 
+#include "tests/editor/CutAttributeDrawing.h"
 #include "tests/support/VarnokTest.h"
 
 #include <QSignalSpy>
@@ -21,7 +22,7 @@
 
 namespace {
 
-using V = QList<KPolylineVertex>;
+using namespace CutAttributeDrawing;
 
 const QString kTitle = QStringLiteral("引线检查 ");
 const QString kPass = QStringLiteral("引线检查通过！ ");
@@ -30,24 +31,6 @@ const QString kFailed = QStringLiteral("存在修复失败引线，请手动更�
 const QString kCancelled = QStringLiteral("引线检查已取消 ");
 const QString kChecking = QStringLiteral("引线检查中，请稍等 ");
 const QString kRepairing = QStringLiteral("引线修复中，请稍等 ");
-
-KDocumentManager *manager()
-{
-    return KDocumentManager::instance();
-}
-
-KEntityHandle add(KEntity *raw)
-{
-    const KEntityHandle e(raw);
-    manager()->addEntity(e);
-    return e;
-}
-
-// Counter-clockwise square from (x, y) along +x.
-KEntity *square(double x, double y, double side)
-{
-    return new KEntityPolyline(V{{x, y, 0}, {x + side, y, 0}, {x + side, y + side, 0}, {x, y + side, 0}, {x, y, 0}});
-}
 
 // A 20 x 20 square at (x, 0) with a straight lead-in of the length that
 // comes from +x onto the middle of its right side.

@@ -15,6 +15,7 @@
 #include "entities/ManualMicroJoint.h"
 #include "settings/KUserSetting.h"
 
+#include "tests/editor/CutAttributeDrawing.h"
 #include "tests/support/VarnokTest.h"
 
 #include <QJSValue>
@@ -25,33 +26,8 @@
 
 namespace {
 
+using namespace CutAttributeDrawing;
 using V = QList<KPolylineVertex>;
-
-KDocumentManager *manager()
-{
-    return KDocumentManager::instance();
-}
-
-QUndoStack *stack()
-{
-    return manager()->currentDocument()->undoStack();
-}
-
-KEntityHandle add(KEntity *raw)
-{
-    const KEntityHandle e(raw);
-    manager()->addEntity(e);
-    return e;
-}
-
-// Counter-clockwise square from (x, y) along +x, or clockwise from (x, y) along +y.
-KEntity *square(double x, double y, double side, bool clockwise = false)
-{
-    if (clockwise)
-        return new KEntityPolyline(
-            V{{x, y, 0}, {x, y + side, 0}, {x + side, y + side, 0}, {x + side, y, 0}, {x, y, 0}});
-    return new KEntityPolyline(V{{x, y, 0}, {x + side, y, 0}, {x + side, y + side, 0}, {x, y + side, 0}, {x, y, 0}});
-}
 
 // The pick's nearest point comes from the entity model's numeric search:
 // positions are compared to this.
