@@ -1,25 +1,115 @@
 #pragma once
 
 // The cutter: the process thread that runs one job, and the small machine
-// service the rest of the program shares (the platform it works on, analog
-// laser power, the laser power and frequency requests of every worker).
+// service the rest of the program shares: tower-lamp alarms and the buzzer,
+// the current platform, cut head and mark-locating platform, the version
+// texts of the About dialog, the laser power and frequency requests of every
+// worker, and the machine steps the runs share (waits, focus, zero offset).
 
+#include "process/KMarkProcess.h"
+#include "process/TAlarmType.h"
+
+#include <QMutex>
+#include <QPointF>
 #include <QString>
 #include <QThread>
 #include <atomic>
 
 class QTimer;
+class KBlockRecord;
 
 class KCutter : public QThread
 {
     Q_OBJECT
+    Q_PROPERTY(QPointF markList READ markList WRITE setMarkList NOTIFY markListChanged)
+    Q_PROPERTY(QString version READ version WRITE setVersion NOTIFY versionChanged)
+    Q_PROPERTY(QString rom READ rom WRITE setRom NOTIFY romChanged)
+    Q_PROPERTY(QString mcc READ mcc WRITE setMcc NOTIFY mccChanged)
+    Q_PROPERTY(QString pelcardVer READ pelcardVer WRITE setPelcardVer NOTIFY pelcardVerChanged)
+    Q_PROPERTY(QString visionVer READ visionVer WRITE setVisionVer NOTIFY visionVerChanged)
+    Q_PROPERTY(QString fly2DdllVer READ fly2DdllVer WRITE setFly2DdllVer NOTIFY fly2DdllVerChanged)
+    Q_PROPERTY(QString copyright READ copyright WRITE setCopyright NOTIFY copyrightChanged)
+    Q_PROPERTY(bool isContourCut READ isContourCut WRITE setIsContourCut NOTIFY isContourCutChanged)
 
 public:
+    static constexpr int beepIntervalMs = 500;
+    static constexpr int pausePollMs = 20;
+    static constexpr int positionPollMs = 50;
+    static constexpr double focusTolerance = 0.09;
+    static constexpr int focusTimeoutMs = 5000;
+    static constexpr int inPlaceTimeoutMs = 20000;
+    static constexpr int opticalPathPolls = 36;
+
     explicit KCutter(QObject *parent = nullptr);
+    // Waits for a run still going (see release).
     ~KCutter() override;
     // Built on the GUI thread on first use.
     static KCutter *instance();
 
+    QPointF markList() const { return m_markList; }
+    void setMarkList(const QPointF &value);
+    QString version() const;
+    void setVersion(const QString &value);
+    QString rom() const;
+    void setRom(const QString &value);
+    QString mcc() const;
+    void setMcc(const QString &value);
+    QString pelcardVer() const;
+    void setPelcardVer(const QString &value);
+    QString visionVer() const;
+    void setVisionVer(const QString &value);
+    QString fly2DdllVer() const;
+    void setFly2DdllVer(const QString &value);
+    QString copyright() const;
+    void setCopyright(const QString &value);
+    // True while the run drives the cut head along the contour; the preview
+    // then takes the cut-head offset off the reported positions.
+    bool isContourCut() const { return m_isContourCut; }
+    void setIsContourCut(bool value);
+
+    // Start-up wiring on the GUI thread: the time-out and limit signals stop
+    // the run, laser requests reach the lasers; head and platforms back to 1.
+    void init();
+    // Shutdown: a run still going is stopped and waited for (10 s at most),
+    // then the beep timer goes.
+    void release();
+
+    // The pause flag the runs poll; the two card-driven modes are paused on
+    // the card itself ("RE", "R").
+    void setPause(bool bPause);
+    bool isPaused() const { return m_pause; }
+    bool stopRequested() const { return m_stop; }
+    // Tower lamps of an alarm: red on, green off, yellow off and the buzzer
+    // beeping (bOn), or the reverse; with bShow the text is shown in a warning
+    // box that waits for the operator, then the lamps return to the opposite
+    // pattern and the beeping stops.
+    void signalAlarm(bool bOn, bool bShow, const QString &text);
+
+    // What a run does: 0 galvo blocks, 1 one-axis flying, 2 two-axis flying,
+    // 3 buffered galvo-and-axis run; set with the mode's index fields by
+    // process control before each start.
+    int processMode() const { return m_processMode; }
+    void setProcessMode(int mode) { m_processMode = mode; }
+    // The two-axis flying plan (0..11) of a mixed-mode run.
+    int fly2DPlanIndex() const { return m_fly2DPlanIndex; }
+    void setFly2DPlanIndex(int index) { m_fly2DPlanIndex = index; }
+    // The layer of a mixed-mode one-axis flying run.
+    int flyLayer() const { return m_flyLayer; }
+    void setFlyLayer(int layer) { m_flyLayer = layer; }
+    // The layer of a mixed-mode buffered galvo-and-axis run.
+    int bufferedRunLayer() const { return m_bufferedRunLayer; }
+    void setBufferedRunLayer(int layer) { m_bufferedRunLayer = layer; }
+
+    // The version text of key ("ProductVersion") that a library of ours
+    // carries; empty for a missing file, a file without one or a damaged file.
+    static QString fileVersionString(const QString &path, const QString &key);
+
+    // --- machine steps shared by the runs (blocking the calling thread) ---
+
+    // Sleeps in steps of 20 ms while the pause flag is set; true.
+    bool waitWhilePaused();
+    // Waits in a local event loop: the thread's events keep being handled.
+    static void delayMs(int milliseconds);
     // Analog laser power at once: percent clamped to 0..100, as volts of the
     // hardware configuration's maxAnalogVolt, to channels 3 and 4
     // ("#3D<v>", "#4D<v>"). The second argument is ignored.
@@ -33,56 +123,158 @@ public:
     // Travel limits of the galvo motors 9 to 12: ±halfField millimetres in
     // counts of the galvo settings' calibration factor; 0 clears them.
     void setGalvoSoftLimits(double halfField);
-
-    // The platform (1 or 2) the cutter works on; no card exchange.
-    Q_INVOKABLE int getCurPlatNo() const { return m_curPlatNo.load(); }
-    // The cut head (1 or 2) the galvo work goes to; no card exchange.
-    Q_INVOKABLE int getCurCutHeadNo() const { return m_curCutHeadNo.load(); }
-    // Makes cut head nCutHeadNo current (any value but 2 counts as 1).
-    Q_INVOKABLE void switchCutHead(int nCutHeadNo);
-    // Makes platform nPlatNo current (any value but 2 counts as 1) in the
-    // cutter, the galvo, camera and platform settings and the motion-control
-    // manager, and has the platform settings recompute the processing range.
-    Q_INVOKABLE void switchPlatform(int nPlatNo, bool bShow);
-
-    // Tower lamps of an alarm: red on, green off, yellow off and the buzzer
-    // beeping (bOn), or the reverse; with bShow the text is shown in a warning
-    // box that waits for the operator, then the lamps return to the opposite
-    // pattern and the beeping stops.
-    void signalAlarm(bool bOn, bool bShow, const QString &text);
-    // Waits in a local event loop: the thread's events keep being handled.
-    static void delayMs(int milliseconds);
-    // What a run does: 0 galvo blocks, 1 one-axis flying, 2 two-axis flying,
-    // 3 buffered galvo-and-axis run; set by process control before each run.
-    int processMode() const { return m_processMode; }
-    void setProcessMode(int mode) { m_processMode = mode; }
-    // The pause flag the runs poll; the two card-driven modes are paused on
-    // the card itself ("RE", "R").
-    void setPause(bool bPause);
-    bool isPaused() const { return m_pause; }
-    bool stopRequested() const { return m_stop; }
+    // Whether the commanded and user velocities of "#<motor>V" agree (within
+    // 2, or the user value is ±100000000); a disagreement is asked once more
+    // and logged.
+    bool queryMotorVelocity(int motor);
+    // Moves the platform to the block's centre and waits (polls of 50 ms)
+    // until X and Y are within tolerance. False when stop is set meanwhile, or
+    // after timeoutMs: then stop is set, the operator is told and
+    // inPlaceTimeout emitted.
+    bool moveToBlockCentre(std::atomic<bool> &stop, const KBlockRecord &block, double tolerance, int timeoutMs);
+    // The focus axes of the machine mode, platform and coil work mode to h1
+    // (and h2). False, after telling the operator, when an axis missed its
+    // height; true when it arrived or the move ended on stop.
+    bool moveFocus(std::atomic<bool> &stop, double h1, double h2);
+    // Tells the operator why axis missed target: its card state once it
+    // stands in position, else that it never got there.
+    void reportAxisNotInPlace(double target, double tolerance, int timeoutMs, int axis);
+    // Wait up to 20 s for the in-position flags of X and Y (X and Y2; X, Y
+    // and Z): false on stop, or after telling the operator of each axis that
+    // did not arrive.
+    bool waitXYInPlace(std::atomic<bool> &stop);
+    bool waitXY2InPlace(std::atomic<bool> &stop);
+    bool waitXYZInPlace(std::atomic<bool> &stop);
+    // Waits for the optical-path input (the port of input function 29 or
+    // 30), telling the operator every 36 polls; false when stop is set then.
+    bool waitOpticalPathInPlace(std::atomic<bool> &stop, int input);
+    // The per-run zero offset of the current platform (or two-platform
+    // station): the relative zero before it goes into zeroX, zeroY, and
+    // restoreRunZero puts back exactly what this call changed.
+    void applyRunZeroOffset(double &zeroX, double &zeroY);
+    void restoreRunZero(double zeroX, double zeroY);
 
 public slots:
     // Asks the run to end at its next check.
     void stop() { m_stop = true; }
+    bool isCutting() const { return isRunning(); }
+    // Starts the run; the caller sets the process mode and its index fields first.
+    void startCut() { start(); }
+    // Fills the version texts: build label, copyright, vision label, the
+    // card's "ver" reply and the libraries' version notes.
+    void getVersion();
+    void onTimeBeep();
     // The buzzer: beeping every 500 ms (true), or off at once.
     void timeBeep(bool bOpen);
-    void onTimeBeep();
+    // Blocks the caller: nRepeat pulses of nElapsed ms (red lamp and buzzer
+    // for kinds 1 and 2, the buzzer alone for the others), each followed by
+    // nInterval ms; signs are ignored.
+    void alarm(TAlarmType nAlarmType, int nElapsed, int nRepeat, int nInterval);
+    void alarm(TAlarmType nAlarmType, int nElapsed, int nRepeat) { alarm(nAlarmType, nElapsed, nRepeat, 500); }
+    void alarm(TAlarmType nAlarmType, int nElapsed) { alarm(nAlarmType, nElapsed, 1, 500); }
+    void alarm(TAlarmType nAlarmType) { alarm(nAlarmType, 1000, 1, 500); }
+    void alarm() { alarm(AlarmLampAndBuzzer, 1000, 1, 500); }
+    // Makes cut head nCutHeadNo current (any value but 2 counts as 1).
+    void switchCutHead(int nCutHeadNo);
+    int getCurCutHeadNo() const { return m_curCutHeadNo; }
+    int getCurPlatNo() const { return m_curPlatNo; }
+    int getCurMarkLocPlatNo() const { return m_curMarkLocPlatNo; }
+    // Makes platform nPlatNo current (any value but 2 counts as 1) in the
+    // cutter, the galvo, camera and platform settings and the motion-control
+    // manager, and has the platform settings recompute the processing range.
+    void switchPlatform(int nPlatNo, bool bShow);
+    void switchPlatform(int nPlatNo) { switchPlatform(nPlatNo, false); }
+    void switchMarkLocPlatform(int nMarkLocPlatNo);
+    void onInPlaceTimeout() { m_stop = true; }
+    void onFly2DHitsLimit() { m_stop = true; }
 
 signals:
+    void markListChanged();
+    void versionChanged();
+    void romChanged();
+    void mccChanged();
+    void pelcardVerChanged();
+    void visionVerChanged();
+    void fly2DdllVerChanged();
+    void copyrightChanged();
+    void isContourCutChanged();
+    // The run ended: 0 completed, 1 stopped or aborted.
+    void finishedCut(int nResult);
+    void notReadyFlyData();
     void startTimer();
     void stopTimer();
+    void switchPlat(int nCurNo);
     // Asks for a power (percent) and frequency (Hz) change of laser source
     // laserNo (0 or 1); emitted by the runs and by other subsystems' workers.
     void setPowerFreq(double fPower, int nFreq, int laserNo);
-    void switchPlat(int nPlatNo);
+    void inPlaceTimeout();
+    void fly2DHitsLimit();
+
+protected:
+    void run() override;
+
+private slots:
+    void onStartTimer();
+    void onStopTimer();
+    void onSetPowerFreq(double fPower, int nFreq, int laserNo);
 
 private:
-    std::atomic<int> m_curPlatNo{1};
-    std::atomic<int> m_processMode{0};
-    std::atomic<bool> m_pause{false};
-    std::atomic<bool> m_stop{false};
-    QTimer *m_beepTimer = nullptr;
-    int m_beepTicks = 0; // GUI thread
+    void setText(QMutex &mutex, QString &field, const QString &value, void (KCutter::*changed)());
+    QString text(QMutex &mutex, const QString &field) const;
+    // Moves axis to target and polls its position every 50 ms until it is
+    // within tolerance (true), stop is set, a read fails or timeoutMs pass.
+    bool moveAxisSync(const std::atomic<bool> &stop, int axis, double target, double tolerance, int timeoutMs);
+    struct WaitedAxis
+    {
+        int axis;
+        QString timeoutText;
+        bool counted; // false: counts as in position
+    };
+    bool waitAxesInPlace(const std::atomic<bool> &stop, const QList<WaitedAxis> &axes);
+    // The zero-offset switch and offsets for a run, or false when no offset
+    // applies (two-platform run of more than two cells, or another machine mode).
+    struct RunZero
+    {
+        bool updateRange = false; // false: nothing at all (the early return)
+        bool shift = false;       // the switch in force
+        bool second = false;      // platform 2's relative zero
+        double offsetX = 0.0;
+        double offsetY = 0.0;
+    };
+    RunZero runZeroSetting() const;
+
+    QPointF m_markList; // GUI thread
+    mutable QMutex m_versionMutex;
+    QString m_version;
+    mutable QMutex m_romMutex;
+    QString m_rom;
+    mutable QMutex m_mccMutex;
+    QString m_mcc;
+    mutable QMutex m_pelcardVerMutex;
+    QString m_pelcardVer;
+    mutable QMutex m_visionVerMutex;
+    QString m_visionVer;
+    mutable QMutex m_fly2DdllVerMutex;
+    QString m_fly2DdllVer;
+    mutable QMutex m_copyrightMutex;
+    QString m_copyright;
+    std::atomic<bool> m_isContourCut{false};
     std::atomic<int> m_curCutHeadNo{1};
+    std::atomic<int> m_curPlatNo{1};
+    std::atomic<int> m_curMarkLocPlatNo{1};
+    std::atomic<bool> m_layerSetupPending{false};
+    std::atomic<int> m_lastSetupLayer{0};
+    std::atomic<bool> m_pause{false};
+    std::atomic<int> m_processMode{0};
+    std::atomic<int> m_fly2DPlanIndex{0};
+    std::atomic<int> m_flyLayer{0};
+    std::atomic<int> m_bufferedRunLayer{0};
+    bool m_perPlanModule = false; // two-axis flying run
+    QString m_csol1;              // coordinate-system line of scan head 1
+    QString m_csol2;              // and of scan head 2
+    KMarkProcess m_markProcess;
+    std::atomic<bool> m_stop{false};
+    QTimer *m_beepTimer = nullptr; // GUI thread; gone after release
+    double m_savedServoPeriod = 100.0; // I10 before a buffered run
+    RunZero m_appliedRunZero; // what applyRunZeroOffset did, for restoreRunZero
 };

@@ -113,4 +113,71 @@
         <translation>Lead check cancelled </translation>
     </message>
 </context>
+<context>
+    <name>KCutter</name>
+    <message>
+        <source>加工线程未能在10秒内结束</source>
+        <translation>The process thread did not end within 10 seconds</translation>
+    </message>
+    <message>
+        <source>切换到平台%1</source>
+        <translation>Switched to platform %1</translation>
+    </message>
+    <message>
+        <source>移到块中心到位超时报警!</source>
+        <translation>Timed out moving to the block centre!</translation>
+    </message>
+    <message>
+        <source>Z2轴同步到位超时报警</source>
+        <translation>Z2 axis timed out reaching its position</translation>
+    </message>
+    <message>
+        <source>Z轴同步到位超时报警</source>
+        <translation>Z axis timed out reaching its position</translation>
+    </message>
+    <message>
+        <source>Z轴-%d未到达指定位置:
+[绝对]目标位置:%.3f 实际位置:%.3f
+到位偏差:%.3f 设置到位公差:[%.3f] 超时时间:[%d]ms
+X:[%s]
+PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</source>
+        <translation>Z axis %d did not reach its position:
+[absolute] target:%.3f actual:%.3f
+deviation:%.3f tolerance:[%.3f] time-out:[%d]ms
+X:[%s]
+PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
+    </message>
+    <message>
+        <source>X轴同步到位超时退出</source>
+        <translation>X axis timed out reaching its position, stopping</translation>
+    </message>
+    <message>
+        <source>Y轴同步到位超时退出</source>
+        <translation>Y axis timed out reaching its position, stopping</translation>
+    </message>
+    <message>
+        <source>Y2轴同步到位超时退出</source>
+        <translation>Y2 axis timed out reaching its position, stopping</translation>
+    </message>
+    <message>
+        <source>X轴同步到位超时报警，即将退出加工</source>
+        <translation>X axis timed out reaching its position, processing will stop</translation>
+    </message>
+    <message>
+        <source>Y轴同步到位超时报警，即将退出加工</source>
+        <translation>Y axis timed out reaching its position, processing will stop</translation>
+    </message>
+    <message>
+        <source>Z轴同步到位超时报警，即将退出加工</source>
+        <translation>Z axis timed out reaching its position, processing will stop</translation>
+    </message>
+    <message>
+        <source>检测到切割头光路切换没有到位，将暂停加工，请处理</source>
+        <translation>The cut-head optical path did not switch into place; processing pauses, please check</translation>
+    </message>
+    <message>
+        <source>检测到振镜光路切换没有到位，将暂停加工，请处理</source>
+        <translation>The galvo optical path did not switch into place; processing pauses, please check</translation>
+    </message>
+</context>
 </TS>

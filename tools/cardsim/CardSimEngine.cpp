@@ -393,6 +393,9 @@ CardSimReply CardSimEngine::motorRequest(const QByteArray &request, bool *handle
     }
     if (rest == QLatin1String("MS"))
         return CardSimReply::text(QByteArray::number(statusWord(n)));
+    if (rest == QLatin1String("V"))
+        return CardSimReply::text("V:" + QByteArray::number(motor.commandedVelocity) + ",USR:"
+                                  + QByteArray::number(motor.userVelocity));
     if (rest == QLatin1String("->")) {
         // The definition's counts per unit as it holds them.
         const double c = motor.countsPerUnit;
@@ -963,4 +966,29 @@ void CardSimEngine::setHomeSearchTime(int motor, int ms)
     QMutexLocker lock(&m_mutex);
     advanceMotors();
     m_motors[motor].homeSearchMs = ms < 0 ? -1 : ms;
+}
+
+qint64 CardSimEngine::motorCommandedVelocity(int motor) const
+{
+    if (motor < 1 || motor > motorCount)
+        return 0;
+    QMutexLocker lock(&m_mutex);
+    return m_motors[motor].commandedVelocity;
+}
+
+qint64 CardSimEngine::motorUserVelocity(int motor) const
+{
+    if (motor < 1 || motor > motorCount)
+        return 0;
+    QMutexLocker lock(&m_mutex);
+    return m_motors[motor].userVelocity;
+}
+
+void CardSimEngine::setMotorVelocity(int motor, qint64 commanded, qint64 user)
+{
+    if (motor < 1 || motor > motorCount)
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_motors[motor].commandedVelocity = commanded;
+    m_motors[motor].userVelocity = user;
 }

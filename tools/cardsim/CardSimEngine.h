@@ -181,6 +181,11 @@ public:
     // ms after it was sent (500 by default). Both in simulated time; -1 never.
     void setLimitFlagDelay(int motor, int ms);
     void setHomeSearchTime(int motor, int ms);
+    // The two velocities "#nV" answers as "V:<commanded>,USR:<user>" (0 and 0
+    // at start).
+    qint64 motorCommandedVelocity(int motor) const;
+    qint64 motorUserVelocity(int motor) const;
+    void setMotorVelocity(int motor, qint64 commanded, qint64 user);
 
     // Used by the connections (engine thread).
     struct Planned
@@ -228,6 +233,8 @@ private:
         bool searching = false; // "#nhm" in progress
         double searchSince = 0.0;
         bool homed = false; // status bit 2
+        qint64 commandedVelocity = 0; // "#nV"
+        qint64 userVelocity = 0;
     };
     int statusWord(int motor) const; // state lock held, motors advanced
     // State lock held: brings every moving motor to the present.
