@@ -1,16 +1,23 @@
 #include "app/SQLiteList.h"
 
+#include "app/LogClock.h"
 #include "app/uiStyle.h"
 #include "common/KInteraction.h"
+#include "editor/KDrawingView.h"
 
+#include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 #include <QMutexLocker>
 #include <QSettings>
-#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTime>
 #include <QVariant>
+
+#include <cstdio>
+#include <limits>
 
 namespace {
 
@@ -21,21 +28,123 @@ struct DefaultUser
 };
 const DefaultUser defaultUsers[3] = {{1, "admin"}, {2, "technician"}, {3, "operator"}};
 
+const char *const levelTexts[] = {
+    QT_TRANSLATE_NOOP("QObject", "一般信息"),
+    QT_TRANSLATE_NOOP("QObject", "警告"),
+    QT_TRANSLATE_NOOP("QObject", "关键信息"),
+    QT_TRANSLATE_NOOP("QObject", "致命错误"),
+};
+
+const char *const ignoredTexts[] = {"'strColor' of null",  "qrc",           "Retrying",
+                                    "QObject::killTimer:", "QFSFileEngine", "QObject::startTimer:"};
+
+const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+
 QSqlDatabase database()
 {
     return QSqlDatabase::database(SQLiteList::connectionName(), false);
 }
 
+// The list whose handler is installed.
+std::atomic<SQLiteList *> handlerList{nullptr};
+std::atomic<quint64> generations{0};
+std::atomic<int> threadConnections{0};
+
+// Signal deliveries and flushes running on this thread: a message raised
+// inside one is only queued.
+thread_local int handlerDepth = 0;
+thread_local bool flushing = false;
+
+struct HandlerScope
+{
+    HandlerScope() { ++handlerDepth; }
+    ~HandlerScope() { --handlerDepth; }
+};
+
+struct FlushScope : HandlerScope
+{
+    FlushScope() { flushing = true; }
+    ~FlushScope() { flushing = false; }
+};
+
+// The connection of a thread other than the database's owner, on the same
+// file; closed when the thread ends or the database is opened again.
+struct ThreadConnection
+{
+    QString name;
+    QSqlDatabase db;
+    quint64 generation = 0;
+
+    ~ThreadConnection() { release(); }
+    void release()
+    {
+        if (name.isEmpty())
+            return;
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+        name.clear();
+    }
+};
+thread_local ThreadConnection threadConnection;
+
+// The row's time, formatted once per second and thread.
+QString stampText(qint64 msecs)
+{
+    thread_local qint64 second = std::numeric_limits<qint64>::min();
+    thread_local QString text;
+    const qint64 s = msecs >= 0 ? msecs / 1000 : (msecs - 999) / 1000;
+    if (s != second) {
+        text = QDateTime::fromMSecsSinceEpoch(s * 1000).toString(timeFormat);
+        second = s;
+    }
+    return text;
+}
+
+const char *levelText(QtMsgType type)
+{
+    switch (type) {
+    case QtInfoMsg:
+        return levelTexts[0];
+    case QtWarningMsg:
+        return levelTexts[1];
+    case QtFatalMsg:
+        return levelTexts[3];
+    default:
+        return levelTexts[2];
+    }
+}
+
 } // namespace
+
+void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (SQLiteList *list = handlerList.load(std::memory_order_acquire)) {
+        list->handleMessage(type, context, message);
+        return;
+    }
+    // The list is gone (tests): Qt's plain output.
+    const QByteArray line = qFormatLogMessage(type, context, message).toUtf8() + '\n';
+    std::fwrite(line.constData(), 1, size_t(line.size()), stderr);
+}
 
 SQLiteList::SQLiteList(QObject *parent)
     : QObject(parent)
 {
+    m_pendingLogRows.reserve(size_t(m_pendingRowLimit) + 1);
 }
 
 // The shutdown closes the database; a destructor that runs among the static
 // destructors must not reach Qt's connection registry, which may be gone.
-SQLiteList::~SQLiteList() = default;
+SQLiteList::~SQLiteList()
+{
+    SQLiteList *self = this;
+    if (handlerList.compare_exchange_strong(self, nullptr)) {
+        const QtMessageHandler current = qInstallMessageHandler(m_previousHandler);
+        if (current != logMessageHandler)
+            qInstallMessageHandler(current);
+    }
+}
 
 SQLiteList *SQLiteList::instance()
 {
@@ -45,28 +154,67 @@ SQLiteList *SQLiteList::instance()
 
 bool SQLiteList::isOpen() const
 {
-    QMutexLocker lock(&m_userMutex);
     return m_open;
 }
 
 void SQLiteList::openDatabase()
 {
-    {
-        QMutexLocker lock(&m_userMutex);
-        if (m_open)
-            return;
-        m_open = true;
-    }
-    QSqlDatabase db = QSqlDatabase::contains(connectionName())
-        ? QSqlDatabase::database(connectionName(), false)
-        : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
-    db.setDatabaseName(QStringLiteral("data.db"));
-    if (!db.open())
-        KInteraction::warning(QString(), tr("Varnok日志数据库打开失败！"));
+    if (m_open.exchange(true))
+        return;
+    // The canvas carries the handler's signals: built on this thread before any
+    // other thread logs.
+    KDrawingView::instance();
 
-    // Fails harmlessly when the table is there already.
-    QSqlQuery(db).exec(QStringLiteral("create table user ( id int, username varchar(25), password varchar(50) )"));
-    createDefaultUsers();
+    bool opened = false;
+    {
+        QMutexLocker flush(&m_flushMutex);
+        m_ownerThread = QThread::currentThread();
+        QSqlDatabase db = QSqlDatabase::contains(connectionName())
+            ? QSqlDatabase::database(connectionName(), false)
+            : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
+        db.setDatabaseName(QStringLiteral("data.db"));
+        opened = db.open();
+        m_databasePath = QFileInfo(QStringLiteral("data.db")).absoluteFilePath();
+        m_generation = ++generations;
+        m_ready = opened;
+    }
+    if (!opened) {
+        KInteraction::askWithButtons(QMessageBox::Warning, QString(), tr("Varnok日志数据库打开失败！"),
+                                     {{QMessageBox::Ok, tr("确定")}});
+    } else {
+        purgeOldLogRows();
+        // Each fails harmlessly when its table is there already.
+        QSqlQuery query(database());
+        query.exec(QStringLiteral(
+            "create table VarnokLog ( dateTime varchar(25), level varchar(50), category varchar(12), message varchar(100) )"));
+        query.exec(QStringLiteral("create table user ( id int, username varchar(25), password varchar(50) )"));
+        query.exec(QStringLiteral(
+            "create table CapLog ( HappenTime varchar(100), FileName varchar(100), UseTime varchar(100), "
+            "ProcessCount varchar(100), Size varchar(100), Area varchar(100), Power varchar(100), "
+            "Freq varchar(100), Speed varchar(100), CutCount varchar(100) )"));
+        createDefaultUsers();
+    }
+
+    SQLiteList *previous = handlerList.exchange(this);
+    const QtMessageHandler replaced = qInstallMessageHandler(logMessageHandler);
+    if (replaced != logMessageHandler)
+        m_previousHandler = replaced;
+    else if (previous && previous != this)
+        m_previousHandler = previous->m_previousHandler;
+}
+
+// Only rows older than 30 days go: one old row must not take the alarms of
+// the last days with it.
+void SQLiteList::purgeOldLogRows()
+{
+    flushLogRecords();
+    QSqlQuery query(database());
+    query.prepare(QStringLiteral("delete from VarnokLog where dateTime < ?"));
+    query.addBindValue(LogClock::now().addDays(-30).toString(timeFormat));
+    if (query.exec() && query.numRowsAffected() > 0) {
+        setCount(0);
+        setTableViewVisible(false);
+    }
 }
 
 void SQLiteList::createDefaultUsers()
@@ -97,18 +245,296 @@ void SQLiteList::createDefaultUsers()
 
 void SQLiteList::closeDatabase()
 {
-    {
-        QMutexLocker lock(&m_userMutex);
-        if (!m_open)
-            return;
-        m_open = false;
-    }
+    if (!m_open.exchange(false))
+        return;
+    flushLogRecords();
+    flushCapLogRecords();
+    QMutexLocker flush(&m_flushMutex);
+    m_ready = false;
+    m_generation = ++generations;
+    m_databasePath.clear();
     {
         QSqlDatabase db = database();
         if (db.isValid())
             db.close();
     }
     QSqlDatabase::removeDatabase(connectionName());
+}
+
+void SQLiteList::handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!m_open.load(std::memory_order_acquire) || isIgnoredMessage(message))
+        return;
+    if (type == QtDebugMsg) {
+        const QByteArray line = message.toUtf8() + '\n';
+        std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+        std::fflush(stdout);
+        return;
+    }
+
+    LogRow row{stampText(LogClock::msecsNow()), QCoreApplication::translate("QObject", levelText(type)),
+               QString::fromUtf8(context.category), message};
+    // A message of a signal receiver (or of a flush) on this thread is a row only.
+    const bool nested = handlerDepth > 0;
+    bool post = false;
+    std::size_t pending;
+    {
+        QMutexLocker lock(&m_logMutex);
+        m_pendingLogRows.push_back(std::move(row));
+        pending = m_pendingLogRows.size();
+        if (!nested) {
+            post = m_notices.empty();
+            m_notices.push_back({type, message});
+        }
+    }
+    if (post)
+        QMetaObject::invokeMethod(this, [this] { deliverNotices(); }, Qt::QueuedConnection);
+
+    if (type == QtFatalMsg) {
+        // Qt ends the process when the handler returns: the rows go first.
+        flushLogRecords();
+        return;
+    }
+    if (!nested && pending > std::size_t(m_pendingRowLimit))
+        flushLogRecords();
+}
+
+void SQLiteList::deliverNotices()
+{
+    if (m_delivering)
+        return; // a receiver's event loop: the running delivery goes on in order
+    m_delivering = true;
+    {
+        HandlerScope scope;
+        KDrawingView *view = KDrawingView::instance();
+        for (;;) {
+            Notice notice;
+            {
+                QMutexLocker lock(&m_logMutex);
+                if (m_notices.empty())
+                    break;
+                notice = std::move(m_notices.front());
+                m_notices.pop_front();
+            }
+            switch (notice.type) {
+            case QtInfoMsg:
+                emit view->notifyMessage(notice.message);
+                break;
+            case QtWarningMsg:
+                emit view->notifyQmlWarning(notice.message);
+                emit view->notifyWarning(notice.message, 1);
+                break;
+            default:
+                emit view->notifyQmlWarning(notice.message);
+                break;
+            }
+        }
+    }
+    m_delivering = false;
+    if (pendingLogRows() > m_pendingRowLimit)
+        flushLogRecords();
+}
+
+bool SQLiteList::isIgnoredMessage(const QString &message)
+{
+    for (const char *text : ignoredTexts)
+        if (message.contains(QLatin1String(text)))
+            return true;
+    return false;
+}
+
+int SQLiteList::pendingLogRows() const
+{
+    QMutexLocker lock(&m_logMutex);
+    return int(m_pendingLogRows.size());
+}
+
+int SQLiteList::pendingCapLogRows() const
+{
+    QMutexLocker lock(&m_capMutex);
+    return int(m_pendingCapRows.size());
+}
+
+void SQLiteList::flushLogRecords()
+{
+    if (flushing)
+        return; // a message of this thread's own flush: it waits for the next one
+    FlushScope scope;
+    QMutexLocker flush(&m_flushMutex);
+    std::vector<LogRow> rows;
+    {
+        QMutexLocker lock(&m_logMutex);
+        rows.swap(m_pendingLogRows);
+        m_pendingLogRows.reserve(size_t(m_pendingRowLimit) + 1);
+    }
+    writeRows(QStringLiteral("insert into VarnokLog (dateTime, level, category, message) values (?, ?, ?, ?)"), rows);
+}
+
+void SQLiteList::flushCapLogRecords()
+{
+    if (flushing)
+        return;
+    FlushScope scope;
+    QMutexLocker flush(&m_flushMutex);
+    std::vector<CapRow> rows;
+    {
+        QMutexLocker lock(&m_capMutex);
+        rows.swap(m_pendingCapRows);
+    }
+    writeRows(QStringLiteral("insert into CapLog (HappenTime, FileName, UseTime, ProcessCount, Size, Area, Power, "
+                             "Freq, Speed, CutCount) values (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+              rows);
+}
+
+QSqlDatabase SQLiteList::writerConnection()
+{
+    if (!m_ready)
+        return QSqlDatabase();
+    if (QThread::currentThread() == m_ownerThread)
+        return database();
+    ThreadConnection &c = threadConnection;
+    const quint64 generation = m_generation;
+    if (c.name.isEmpty() || c.generation != generation) {
+        c.release();
+        c.name = QStringLiteral("data.thread%1").arg(++threadConnections);
+        c.db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), c.name);
+        c.db.setDatabaseName(m_databasePath);
+        c.db.open();
+        c.generation = generation;
+    }
+    return c.db;
+}
+
+template<std::size_t N>
+void SQLiteList::writeRows(const QString &insert, const std::vector<std::array<QString, N>> &rows)
+{
+    if (rows.empty())
+        return;
+    QSqlDatabase db = writerConnection();
+    if (!db.isOpen())
+        return; // the rows are dropped, as every statement would fail
+    const bool transaction = db.transaction();
+    {
+        QSqlQuery query(db);
+        if (query.prepare(insert)) {
+            for (const std::array<QString, N> &row : rows) {
+                for (std::size_t i = 0; i < N; ++i)
+                    query.bindValue(int(i), row[i]);
+                query.exec(); // a failing row is skipped
+            }
+        }
+    }
+    if (transaction && !db.commit())
+        db.rollback();
+}
+
+void SQLiteList::recordOneCapLog()
+{
+    bool full = false;
+    {
+        QMutexLocker lock(&m_capMutex);
+        const qint64 elapsed = qAbs(m_capRecord.startStamp.msecsTo(LogClock::now()));
+        // 24 hours or more is no time of day: empty.
+        m_capRecord.useTime = elapsed < 24 * 3600 * 1000
+            ? QTime::fromMSecsSinceStartOfDay(int(elapsed)).toString(QStringLiteral("hh:mm:ss"))
+            : QString();
+        const CapLogRecord &r = m_capRecord;
+        m_pendingCapRows.push_back({r.startStamp.toString(timeFormat), r.fileName, r.useTime, r.processCount, r.size,
+                                    r.area, r.power, r.freq, r.speed, r.cutCount});
+        full = int(m_pendingCapRows.size()) > m_pendingRowLimit;
+    }
+    if (full)
+        flushCapLogRecords();
+}
+
+CapLogRecord SQLiteList::capLogRecord() const
+{
+    QMutexLocker lock(&m_capMutex);
+    return m_capRecord;
+}
+
+void SQLiteList::updateCapLogRecord(const std::function<void(CapLogRecord &)> &change)
+{
+    QMutexLocker lock(&m_capMutex);
+    change(m_capRecord);
+}
+
+template<typename T>
+void SQLiteList::assign(T &field, const T &value, void (SQLiteList::*changed)())
+{
+    {
+        QMutexLocker lock(&m_propertyMutex);
+        if (field == value)
+            return;
+        field = value;
+    }
+    emit(this->*changed)();
+}
+
+int SQLiteList::count() const
+{
+    QMutexLocker lock(&m_propertyMutex);
+    return m_count;
+}
+
+void SQLiteList::setCount(int count)
+{
+    assign(m_count, count, &SQLiteList::countChanged);
+}
+
+bool SQLiteList::tableViewVisible() const
+{
+    QMutexLocker lock(&m_propertyMutex);
+    return m_tableViewVisible;
+}
+
+void SQLiteList::setTableViewVisible(bool visible)
+{
+    assign(m_tableViewVisible, visible, &SQLiteList::tableViewVisibleChanged);
+}
+
+int SQLiteList::capLogCount() const
+{
+    QMutexLocker lock(&m_propertyMutex);
+    return m_capLogCount;
+}
+
+void SQLiteList::setCapLogCount(int count)
+{
+    assign(m_capLogCount, count, &SQLiteList::capLogCountChanged);
+}
+
+bool SQLiteList::capLogVisible() const
+{
+    QMutexLocker lock(&m_propertyMutex);
+    return m_capLogVisible;
+}
+
+void SQLiteList::setCapLogVisible(bool visible)
+{
+    assign(m_capLogVisible, visible, &SQLiteList::capLogVisibleChanged);
+}
+
+double SQLiteList::processArea() const
+{
+    QMutexLocker lock(&m_propertyMutex);
+    return m_processArea;
+}
+
+void SQLiteList::setProcessArea(double area)
+{
+    assign(m_processArea, area, &SQLiteList::processAreaChanged);
+}
+
+int SQLiteList::processCount() const
+{
+    QMutexLocker lock(&m_propertyMutex);
+    return m_processCount;
+}
+
+void SQLiteList::setProcessCount(int count)
+{
+    assign(m_processCount, count, &SQLiteList::processCountChanged);
 }
 
 QString SQLiteList::initialPasswordKey(int id)

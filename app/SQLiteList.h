@@ -1,17 +1,54 @@
 #pragma once
 
+#include "app/CapLogRecord.h"
+
 #include <QMutex>
 #include <QObject>
+#include <QSqlDatabase>
 #include <QString>
+#include <QThread>
+#include <QtGlobal>
+
+#include <array>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <vector>
+
+// The process-wide message handler installed by SQLiteList::openDatabase().
+void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
 
 // The log and production-record database (QML "sqliteList"): "data.db" of the
-// working folder on the connection "data". This part holds the operator table
-// `user` (id, username, password). Passwords are stored only as salted hashes
-// ("pbkdf2-sha256$..."); rows of an older database may still hold a plain text,
-// which the login replaces by its hash.
+// working folder on the connection "data", with the log table `VarnokLog`,
+// the production table `CapLog` and the operator table `user`.
+//
+// Log and production rows wait in memory and are written in one transaction
+// when more than pendingRowLimit() rows wait, before queries and at close.
+// Any thread may log or flush: a thread other than the one that opened the
+// database writes through a connection of its own on the same file, and
+// flushes are serialised so rows reach the tables in the order they were
+// queued.
+//
+// The canvas signals of a message (notifyMessage, notifyWarning,
+// notifyQmlWarning) are emitted on this object's thread, in message order,
+// after the handler has returned: Qt sends whatever a receiver logs from
+// inside a handler call to standard error, so a receiver that logs must run
+// outside it for its messages to become rows. A message logged while those
+// signals are delivered is a row only, so a receiver that logs starts no
+// endless chain.
+//
+// Passwords of `user` are stored only as salted hashes ("pbkdf2-sha256$...");
+// rows of an older database may still hold a plain text, which the login
+// replaces by its hash.
 class SQLiteList : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(int count READ count WRITE setCount NOTIFY countChanged)
+    Q_PROPERTY(bool tableViewVisible READ tableViewVisible WRITE setTableViewVisible NOTIFY tableViewVisibleChanged)
+    Q_PROPERTY(int capLogCount READ capLogCount WRITE setCapLogCount NOTIFY capLogCountChanged)
+    Q_PROPERTY(bool capLogVisible READ capLogVisible WRITE setCapLogVisible NOTIFY capLogVisibleChanged)
+    Q_PROPERTY(double processArea READ processArea WRITE setProcessArea NOTIFY processAreaChanged)
+    Q_PROPERTY(int processCount READ processCount WRITE setProcessCount NOTIFY processCountChanged)
 
 public:
     explicit SQLiteList(QObject *parent = nullptr);
@@ -19,12 +56,42 @@ public:
     static SQLiteList *instance();
 
     // Once per run: opens the database (a failure shows
-    // "Varnok日志数据库打开失败！" and the service runs on without it), creates
-    // the operator table when it is missing and gives it the three default
-    // operators when its last row has no password.
+    // "Varnok日志数据库打开失败！" and the service runs on without it), deletes
+    // log rows older than 30 days, creates the tables, gives the operator
+    // table its three default operators when its last row has no password,
+    // and installs logMessageHandler.
     void openDatabase();
+    // Writes both pending lists and closes; later messages are dropped.
     void closeDatabase();
     bool isOpen() const;
+
+    void flushLogRecords();
+    void flushCapLogRecords();
+    // Queues the current production record as a row, with its use time.
+    Q_INVOKABLE void recordOneCapLog();
+    // The current production record, read and changed under its mutex.
+    CapLogRecord capLogRecord() const;
+    void updateCapLogRecord(const std::function<void(CapLogRecord &)> &change);
+
+    // True for the Qt noise texts that are dropped without a trace.
+    static bool isIgnoredMessage(const QString &message);
+
+    int pendingRowLimit() const { return m_pendingRowLimit; }
+    int pendingLogRows() const;
+    int pendingCapLogRows() const;
+
+    int count() const;
+    void setCount(int count);
+    bool tableViewVisible() const;
+    void setTableViewVisible(bool visible);
+    int capLogCount() const;
+    void setCapLogCount(int count);
+    bool capLogVisible() const;
+    void setCapLogVisible(bool visible);
+    double processArea() const;
+    void setProcessArea(double area);
+    int processCount() const;
+    void setProcessCount(int count);
 
     // The operator table. The passwords given are plain texts and are stored hashed.
     void insertUser(int id, const QString &username, const QString &password);
@@ -43,9 +110,62 @@ public:
 
     static QString connectionName() { return QStringLiteral("data"); }
 
+signals:
+    void countChanged();
+    void tableViewVisibleChanged();
+    void capLogCountChanged();
+    void capLogVisibleChanged();
+    void processAreaChanged();
+    void processCountChanged();
+
 private:
+    friend void logMessageHandler(QtMsgType, const QMessageLogContext &, const QString &);
+    using LogRow = std::array<QString, 4>;
+    using CapRow = std::array<QString, 10>;
+
+    struct Notice
+    {
+        QtMsgType type = QtInfoMsg;
+        QString message;
+    };
+
+    void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
+    // Emits the canvas signals of the queued messages, on this object's thread.
+    void deliverNotices();
+    void purgeOldLogRows();
     void createDefaultUsers();
+    // Writes rows with one prepared insert in one transaction, on a connection
+    // of the calling thread; a row that fails is skipped.
+    template<std::size_t N>
+    void writeRows(const QString &insert, const std::vector<std::array<QString, N>> &rows);
+    QSqlDatabase writerConnection();
+    template<typename T>
+    void assign(T &field, const T &value, void (SQLiteList::*changed)());
+
+    mutable QMutex m_propertyMutex;
+    int m_count = 0;
+    bool m_tableViewVisible = false;
+    int m_capLogCount = 0;
+    bool m_capLogVisible = false;
+    double m_processArea = 0;
+    int m_processCount = 0;
+
+    mutable QMutex m_capMutex; // the production record and the pending production rows
+    CapLogRecord m_capRecord;
+    std::vector<CapRow> m_pendingCapRows;
+
+    std::atomic<bool> m_open{false};
+    const int m_pendingRowLimit = 1000;
+    mutable QMutex m_logMutex; // the pending log rows
+    std::vector<LogRow> m_pendingLogRows;
+    std::deque<Notice> m_notices; // messages whose canvas signals are still to come
+    bool m_delivering = false;
+    QMutex m_flushMutex;       // one flush at a time, so batches keep their order
+    QString m_databasePath;    // "data.db" as opened, for the other threads' connections
+    std::atomic<quint64> m_generation{0}; // changes at every open and close
+    std::atomic<bool> m_ready{false};     // the database file is open
+    QThread *m_ownerThread = nullptr;
+    QtMessageHandler m_previousHandler = nullptr;
 
     mutable QMutex m_userMutex;
-    bool m_open = false;
 };

@@ -180,4 +180,53 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <translation>The galvo optical path did not switch into place; processing pauses, please check</translation>
     </message>
 </context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>一般信息</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>关键信息</source>
+        <translation>CriticalMsg</translation>
+    </message>
+    <message>
+        <source>致命错误</source>
+        <translation>FatalMsg</translation>
+    </message>
+</context>
+<context>
+    <name>SQLiteList</name>
+    <message>
+        <source>Varnok日志数据库打开失败！</source>
+        <translation>Failed to open the Varnok log database!</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>缺少初始用户密码设置:</source>
+        <translation>Missing initial user password setting:</translation>
+    </message>
+</context>
+<context>
+    <name>CFileLog</name>
+    <message>
+        <source>软件日志文件目录创建失败！</source>
+        <translation>Failed to create the software log folder!</translation>
+    </message>
+    <message>
+        <source>报警日志文件目录创建失败！</source>
+        <translation>Failed to create the alarm log folder!</translation>
+    </message>
+    <message>
+        <source>消息日志文件目录创建失败！</source>
+        <translation>Failed to create the message log folder!</translation>
+    </message>
+</context>
 </TS>

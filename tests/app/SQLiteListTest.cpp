@@ -1,13 +1,18 @@
-// The operator table of the log database on a real "data.db": default users
-// from the defaults file, stored only as salted hashes, bound values, and a
-// database that cannot be opened.
+// The log database on a real "data.db": the operator table (default users
+// from the defaults file, stored only as salted hashes, bound values, a
+// database that cannot be opened), the 30-day purge at open, production rows
+// and the QML properties.
 
+#include "app/LogClock.h"
 #include "app/SQLiteList.h"
 
+#include "LogTableSupport.h"
 #include "UserTableSupport.h"
 #include "VarnokTest.h"
 
 #include <QDir>
+#include <QMetaProperty>
+#include <QSignalSpy>
 #include <gtest/gtest.h>
 
 namespace {
@@ -129,4 +134,164 @@ TEST(UserPasswords, TypedAgainstStored)
     };
     for (const auto &c : cases)
         EXPECT_EQ(SQLiteList::passwordMatches(QString::fromUtf8(c.typed), c.stored), c.match) << c.typed;
+}
+
+namespace {
+
+const QDateTime clockNow(QDate(2026, 3, 15), QTime(12, 0, 0));
+
+class LogDatabase : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        UserTable::shipDefaults();
+        LogClock::setNow(clockNow);
+    }
+    void TearDown() override
+    {
+        list.closeDatabase();
+        LogClock::useSystemClock();
+    }
+    // A log row of that age, written before the program starts.
+    static QString logRow(qint64 secondsOld, const QString &message)
+    {
+        return QStringLiteral("insert into VarnokLog values ('%1', '一般信息', 'default', '%2')")
+            .arg(clockNow.addSecs(-secondsOld).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), message);
+    }
+    SQLiteList list;
+};
+
+constexpr qint64 day = 24 * 3600;
+
+const QString createLog = QStringLiteral(
+    "create table VarnokLog ( dateTime varchar(25), level varchar(50), category varchar(12), message varchar(100) )");
+const QString createCap = QStringLiteral(
+    "create table CapLog ( HappenTime varchar(100), FileName varchar(100), UseTime varchar(100), "
+    "ProcessCount varchar(100), Size varchar(100), Area varchar(100), Power varchar(100), Freq varchar(100), "
+    "Speed varchar(100), CutCount varchar(100) )");
+
+QStringList logMessages()
+{
+    QStringList out;
+    for (const QStringList &row : LogTable::rows(QStringLiteral("VarnokLog")))
+        out << row.value(3);
+    return out;
+}
+
+} // namespace
+
+TEST_F(LogDatabase, OpenDeletesOnlyLogRowsOlderThanThirtyDays)
+{
+    ASSERT_TRUE(LogTable::execute({createLog, createCap, logRow(31 * day, "31 days"),
+                                   logRow(30 * day + 60, "30 days 1 minute"), logRow(29 * day + 3600, "29 days 1 hour"),
+                                   logRow(60, "today"),
+                                   QStringLiteral("insert into CapLog (HappenTime, FileName) values ('%1', 'a.jqc')")
+                                       .arg(clockNow.addDays(-40).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))}));
+    list.setCount(7);
+    list.setTableViewVisible(true);
+    QSignalSpy count(&list, &SQLiteList::countChanged);
+    QSignalSpy visible(&list, &SQLiteList::tableViewVisibleChanged);
+    list.openDatabase();
+    EXPECT_EQ(logMessages(), (QStringList{"29 days 1 hour", "today"}));
+    EXPECT_EQ(LogTable::rows(QStringLiteral("CapLog")).size(), 1);
+    EXPECT_EQ(list.count(), 0);
+    EXPECT_FALSE(list.tableViewVisible());
+    EXPECT_EQ(count.count(), 1);
+    EXPECT_EQ(visible.count(), 1);
+}
+
+TEST_F(LogDatabase, OpenKeepsRowsOfTheLastThirtyDays)
+{
+    ASSERT_TRUE(LogTable::execute({createLog, logRow(29 * day, "29 days"), logRow(30 * day, "exactly 30 days")}));
+    list.setCount(7);
+    list.openDatabase();
+    EXPECT_EQ(logMessages(), (QStringList{"29 days", "exactly 30 days"}));
+    EXPECT_EQ(list.count(), 7);
+}
+
+TEST_F(LogDatabase, OpenCreatesTheThreeTables)
+{
+    list.openDatabase();
+    const QVector<QStringList> tables =
+        LogTable::rows(QStringLiteral("sqlite_master where type = 'table' order by rowid"));
+    ASSERT_EQ(tables.size(), 3);
+    EXPECT_EQ(tables[0].value(1), "VarnokLog");
+    EXPECT_EQ(tables[1].value(1), "user");
+    EXPECT_EQ(tables[2].value(1), "CapLog");
+    EXPECT_EQ(tables[2].value(4).mid(12), createCap.mid(12)) << "SQLite writes the statement's first words its own way";
+}
+
+TEST_F(LogDatabase, ProductionRowWithItsUseTime)
+{
+    list.openDatabase();
+    const struct
+    {
+        qint64 secondsBack;
+        const char *useTime;
+    } cases[] = {{3723, "01:02:03"}, {0, "00:00:00"}, {day - 1, "23:59:59"}, {day, ""}, {-3723, "01:02:03"}};
+    for (const auto &c : cases) {
+        list.updateCapLogRecord([&](CapLogRecord &r) {
+            r.startStamp = clockNow.addSecs(-c.secondsBack);
+            r.fileName = QStringLiteral("O'Brien \"盖板\".dxf");
+            r.processCount = "12";
+            r.size = "300*200";
+            r.area = "0.720";
+            r.power = "80";
+            r.freq = "20";
+            r.speed = "1500";
+            r.cutCount = "1*2";
+        });
+        list.recordOneCapLog();
+        EXPECT_EQ(list.capLogRecord().useTime, QString::fromUtf8(c.useTime)) << c.secondsBack;
+    }
+    list.flushCapLogRecords();
+    const QVector<QStringList> rows = LogTable::rows(QStringLiteral("CapLog"));
+    ASSERT_EQ(rows.size(), 5);
+    EXPECT_EQ(rows[0], (QStringList{"2026-03-15 10:57:57", "O'Brien \"盖板\".dxf", "01:02:03", "12", "300*200", "0.720",
+                                    "80", "20", "1500", "1*2"}));
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(rows[i].value(2), QString::fromUtf8(cases[i].useTime));
+}
+
+TEST_F(LogDatabase, AFailingProductionRowIsSkipped)
+{
+    QString checked = createCap;
+    checked.replace(QStringLiteral("FileName varchar(100)"), QStringLiteral("FileName varchar(100) check (FileName <> 'bad')"));
+    ASSERT_TRUE(LogTable::execute({checked}));
+    list.openDatabase();
+    for (const char *name : {"first", "bad", "last"}) {
+        list.updateCapLogRecord([&](CapLogRecord &r) { r.fileName = QLatin1String(name); });
+        list.recordOneCapLog();
+    }
+    list.flushCapLogRecords();
+    const QVector<QStringList> rows = LogTable::rows(QStringLiteral("CapLog"));
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[0].value(1), "first");
+    EXPECT_EQ(rows[1].value(1), "last");
+    EXPECT_EQ(list.pendingCapLogRows(), 0);
+}
+
+TEST(LogDatabaseProperties, EmitOnlyOnAChange)
+{
+    SQLiteList list;
+    const struct
+    {
+        const char *name;
+        QVariant value;
+    } cases[] = {{"count", 3},        {"tableViewVisible", true}, {"capLogCount", 9},
+                 {"capLogVisible", true}, {"processArea", 12.5},  {"processCount", 40}};
+    for (const auto &c : cases) {
+        const QMetaProperty property = list.metaObject()->property(list.metaObject()->indexOfProperty(c.name));
+        ASSERT_TRUE(property.isValid() && property.isWritable() && property.hasNotifySignal()) << c.name;
+        EXPECT_EQ(property.notifySignal().name(), QByteArray(c.name) + "Changed");
+        QSignalSpy spy(&list, property.notifySignal());
+        const QVariant initial = property.read(&list);
+        EXPECT_TRUE(property.write(&list, initial));
+        EXPECT_EQ(spy.count(), 0) << c.name;
+        EXPECT_TRUE(property.write(&list, c.value));
+        EXPECT_TRUE(property.write(&list, c.value));
+        EXPECT_EQ(spy.count(), 1) << c.name;
+        EXPECT_EQ(property.read(&list), c.value);
+    }
 }
