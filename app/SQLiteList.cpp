@@ -6,6 +6,7 @@
 #include "editor/KDrawingView.h"
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QDebug>
 #include <QFileInfo>
 #include <QMutexLocker>
@@ -14,10 +15,12 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
+#include <QTimer>
 #include <QVariant>
 
 #include <cstdio>
 #include <limits>
+#include <mutex>
 
 namespace {
 
@@ -39,6 +42,7 @@ const char *const ignoredTexts[] = {"'strColor' of null",  "qrc",           "Ret
                                     "QObject::killTimer:", "QFSFileEngine", "QObject::startTimer:"};
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+constexpr int noticeDelayMs = 10;
 
 QSqlDatabase database()
 {
@@ -101,18 +105,61 @@ QString stampText(qint64 msecs)
     return text;
 }
 
-const char *levelText(QtMsgType type)
+// Bumped whenever the translations change, so the cached level texts of
+// every thread are looked up again.
+std::atomic<int> languageGeneration{0};
+
+class LanguageWatch : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::LanguageChange)
+            ++languageGeneration;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+int levelIndex(QtMsgType type)
 {
     switch (type) {
     case QtInfoMsg:
-        return levelTexts[0];
+        return 0;
     case QtWarningMsg:
-        return levelTexts[1];
+        return 1;
     case QtFatalMsg:
-        return levelTexts[3];
+        return 3;
     default:
-        return levelTexts[2];
+        return 2;
     }
+}
+
+// The translated level text and the category name, kept per thread: the
+// lookups and their allocations are paid once, not for every message.
+QString levelFor(QtMsgType type)
+{
+    thread_local int generation = -1;
+    thread_local QString texts[4];
+    const int current = languageGeneration.load(std::memory_order_relaxed);
+    if (generation != current) {
+        for (int i = 0; i < 4; ++i)
+            texts[i] = QCoreApplication::translate("QObject", levelTexts[i]);
+        generation = current;
+    }
+    return texts[levelIndex(type)];
+}
+
+QString categoryFor(const char *category)
+{
+    thread_local const char *last = nullptr;
+    thread_local QString name;
+    if (!category)
+        return QString();
+    if (category != last) {
+        name = QString::fromUtf8(category);
+        last = category;
+    }
+    return name;
 }
 
 } // namespace
@@ -131,7 +178,6 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
 SQLiteList::SQLiteList(QObject *parent)
     : QObject(parent)
 {
-    m_pendingLogRows.reserve(size_t(m_pendingRowLimit) + 1);
 }
 
 // The shutdown closes the database; a destructor that runs among the static
@@ -164,6 +210,11 @@ void SQLiteList::openDatabase()
     // The canvas carries the handler's signals: built on this thread before any
     // other thread logs.
     KDrawingView::instance();
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        static LanguageWatch *watch = new LanguageWatch; // lives as long as the application's filters
+        app->removeEventFilter(watch);
+        app->installEventFilter(watch);
+    }
 
     bool opened = false;
     {
@@ -272,23 +323,18 @@ void SQLiteList::handleMessage(QtMsgType type, const QMessageLogContext &context
         return;
     }
 
-    LogRow row{stampText(LogClock::msecsNow()), QCoreApplication::translate("QObject", levelText(type)),
-               QString::fromUtf8(context.category), message};
+    LogRow row{stampText(LogClock::msecsNow()), levelFor(type), categoryFor(context.category), message};
     // A message of a signal receiver (or of a flush) on this thread is a row only.
     const bool nested = handlerDepth > 0;
     bool post = false;
-    std::size_t pending;
-    {
-        QMutexLocker lock(&m_logMutex);
-        m_pendingLogRows.push_back(std::move(row));
-        pending = m_pendingLogRows.size();
-        if (!nested) {
-            post = m_notices.empty();
-            m_notices.push_back({type, message});
-        }
+    const std::size_t pending = m_logQueue.append(std::move(row), type, !nested, &post);
+    if (post) {
+        // The signals of a burst go out together a moment later: one wake-up
+        // of this object's thread per burst, not per message.
+        QMetaObject::invokeMethod(
+            this, [this] { QTimer::singleShot(noticeDelayMs, this, [this] { deliverNotices(); }); },
+            Qt::QueuedConnection);
     }
-    if (post)
-        QMetaObject::invokeMethod(this, [this] { deliverNotices(); }, Qt::QueuedConnection);
 
     if (type == QtFatalMsg) {
         // Qt ends the process when the handler returns: the rows go first.
@@ -296,7 +342,7 @@ void SQLiteList::handleMessage(QtMsgType type, const QMessageLogContext &context
         return;
     }
     if (!nested && pending > std::size_t(m_pendingRowLimit))
-        flushLogRecords();
+        flushLogRecords(pending < std::size_t(m_pendingRowLimit) * 16 ? FlushUnlessBusy : FlushAlways);
 }
 
 void SQLiteList::deliverNotices()
@@ -308,14 +354,10 @@ void SQLiteList::deliverNotices()
         HandlerScope scope;
         KDrawingView *view = KDrawingView::instance();
         for (;;) {
-            Notice notice;
-            {
-                QMutexLocker lock(&m_logMutex);
-                if (m_notices.empty())
-                    break;
-                notice = std::move(m_notices.front());
-                m_notices.pop_front();
-            }
+            const std::vector<LogQueue::Notice> batch = m_logQueue.takeNotices();
+            if (batch.empty())
+                break;
+            for (const LogQueue::Notice &notice : batch) {
             switch (notice.type) {
             case QtInfoMsg:
                 emit view->notifyMessage(notice.message);
@@ -327,6 +369,7 @@ void SQLiteList::deliverNotices()
             default:
                 emit view->notifyQmlWarning(notice.message);
                 break;
+            }
             }
         }
     }
@@ -345,8 +388,7 @@ bool SQLiteList::isIgnoredMessage(const QString &message)
 
 int SQLiteList::pendingLogRows() const
 {
-    QMutexLocker lock(&m_logMutex);
-    return int(m_pendingLogRows.size());
+    return int(m_logQueue.pendingRows());
 }
 
 int SQLiteList::pendingCapLogRows() const
@@ -357,16 +399,24 @@ int SQLiteList::pendingCapLogRows() const
 
 void SQLiteList::flushLogRecords()
 {
+    flushLogRecords(FlushAlways);
+}
+
+// A logging thread that finds another one writing leaves its rows to the next
+// flush instead of waiting for the disk, unless far too many rows wait.
+void SQLiteList::flushLogRecords(FlushMode mode)
+{
     if (flushing)
         return; // a message of this thread's own flush: it waits for the next one
     FlushScope scope;
-    QMutexLocker flush(&m_flushMutex);
-    std::vector<LogRow> rows;
-    {
-        QMutexLocker lock(&m_logMutex);
-        rows.swap(m_pendingLogRows);
-        m_pendingLogRows.reserve(size_t(m_pendingRowLimit) + 1);
+    std::unique_lock<QMutex> flush(m_flushMutex, std::defer_lock);
+    if (mode == FlushUnlessBusy) {
+        if (!flush.try_lock())
+            return;
+    } else {
+        flush.lock();
     }
+    const std::vector<LogRow> rows = m_logQueue.takeRows();
     writeRows(QStringLiteral("insert into VarnokLog (dateTime, level, category, message) values (?, ?, ?, ?)"), rows);
 }
 
@@ -376,7 +426,7 @@ void SQLiteList::flushCapLogRecords()
         return;
     FlushScope scope;
     QMutexLocker flush(&m_flushMutex);
-    std::vector<CapRow> rows;
+    std::deque<CapRow> rows;
     {
         QMutexLocker lock(&m_capMutex);
         rows.swap(m_pendingCapRows);
@@ -405,8 +455,8 @@ QSqlDatabase SQLiteList::writerConnection()
     return c.db;
 }
 
-template<std::size_t N>
-void SQLiteList::writeRows(const QString &insert, const std::vector<std::array<QString, N>> &rows)
+template<typename Rows>
+void SQLiteList::writeRows(const QString &insert, const Rows &rows)
 {
     if (rows.empty())
         return;
@@ -417,8 +467,8 @@ void SQLiteList::writeRows(const QString &insert, const std::vector<std::array<Q
     {
         QSqlQuery query(db);
         if (query.prepare(insert)) {
-            for (const std::array<QString, N> &row : rows) {
-                for (std::size_t i = 0; i < N; ++i)
+            for (const auto &row : rows) {
+                for (std::size_t i = 0; i < row.size(); ++i)
                     query.bindValue(int(i), row[i]);
                 query.exec(); // a failing row is skipped
             }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/CapLogRecord.h"
+#include "app/LogQueue.h"
 
 #include <QMutex>
 #include <QObject>
@@ -13,7 +14,6 @@
 #include <atomic>
 #include <deque>
 #include <functional>
-#include <vector>
 
 // The process-wide message handler installed by SQLiteList::openDatabase().
 void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const QString &message);
@@ -73,6 +73,10 @@ public:
     CapLogRecord capLogRecord() const;
     void updateCapLogRecord(const std::function<void(CapLogRecord &)> &change);
 
+    // Emits the canvas signals of the messages queued so far, in their order.
+    // Runs by itself on this object's thread shortly after a message.
+    void deliverNotices();
+
     // True for the Qt noise texts that are dropped without a trace.
     static bool isIgnoredMessage(const QString &message);
 
@@ -120,24 +124,18 @@ signals:
 
 private:
     friend void logMessageHandler(QtMsgType, const QMessageLogContext &, const QString &);
-    using LogRow = std::array<QString, 4>;
+    using LogRow = LogQueue::LogRow;
     using CapRow = std::array<QString, 10>;
 
-    struct Notice
-    {
-        QtMsgType type = QtInfoMsg;
-        QString message;
-    };
-
+    enum FlushMode { FlushAlways, FlushUnlessBusy };
+    void flushLogRecords(FlushMode mode);
     void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
-    // Emits the canvas signals of the queued messages, on this object's thread.
-    void deliverNotices();
     void purgeOldLogRows();
     void createDefaultUsers();
     // Writes rows with one prepared insert in one transaction, on a connection
     // of the calling thread; a row that fails is skipped.
-    template<std::size_t N>
-    void writeRows(const QString &insert, const std::vector<std::array<QString, N>> &rows);
+    template<typename Rows>
+    void writeRows(const QString &insert, const Rows &rows);
     QSqlDatabase writerConnection();
     template<typename T>
     void assign(T &field, const T &value, void (SQLiteList::*changed)());
@@ -152,13 +150,11 @@ private:
 
     mutable QMutex m_capMutex; // the production record and the pending production rows
     CapLogRecord m_capRecord;
-    std::vector<CapRow> m_pendingCapRows;
+    std::deque<CapRow> m_pendingCapRows;
 
     std::atomic<bool> m_open{false};
     const int m_pendingRowLimit = 1000;
-    mutable QMutex m_logMutex; // the pending log rows
-    std::vector<LogRow> m_pendingLogRows;
-    std::deque<Notice> m_notices; // messages whose canvas signals are still to come
+    LogQueue m_logQueue; // the pending log rows and the messages whose signals are to come
     bool m_delivering = false;
     QMutex m_flushMutex;       // one flush at a time, so batches keep their order
     QString m_databasePath;    // "data.db" as opened, for the other threads' connections

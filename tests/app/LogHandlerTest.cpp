@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QSignalSpy>
+#include <QTest>
 #include <QTranslator>
 #include <gtest/gtest.h>
 
@@ -55,15 +56,13 @@ protected:
         return out;
     }
 
+    // The canvas signals of the messages so far (the event loop sends them
+    // a moment later by itself).
+    void deliver() { list.deliverNotices(); }
+
     SQLiteList list;
     KDrawingView *view = KDrawingView::instance();
 };
-
-// The canvas signals come from the event loop of the list's thread.
-void deliver()
-{
-    QCoreApplication::processEvents();
-}
 
 void logAs(QtMsgType type, const QString &text)
 {
@@ -132,6 +131,10 @@ TEST_F(LogHandler, RoutesEachTypeToItsPlaces)
         if (c.qmlWarnings)
             EXPECT_EQ(qmlWarning.at(0).at(0).toString(), text);
     }
+
+    QSignalSpy later(view, &KDrawingView::notifyMessage);
+    qInfo("through the event loop");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return later.count() == 1; }, int(kHangBoundMs)));
 }
 
 TEST_F(LogHandler, NoiseTextsLeaveNoTrace)
