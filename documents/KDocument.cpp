@@ -2,6 +2,7 @@
 
 #include "documents/DocumentFiles.h"
 #include "documents/DxfExport.h"
+#include "documents/KEntityTree.h"
 #include "documents/LayerNames.h"
 #include "documents/MsgEmitter.h"
 #include "entities/KEntityGroup.h"
@@ -42,6 +43,7 @@ void forEachValue(const KEntityTree &tree, F f)
 } // namespace
 
 KDocument::KDocument()
+    : m_tree(std::make_unique<KEntityTree>())
 {
     KEntity::noteEdit();
 }
@@ -50,6 +52,11 @@ KDocument::KDocument()
 KDocument::~KDocument()
 {
     KEntity::noteEdit();
+}
+
+int KDocument::topLevelCount() const
+{
+    return int(m_tree->size());
 }
 
 int KDocument::layerIndexOfName(const QString &name)
@@ -61,7 +68,7 @@ void KDocument::addEntity(const KEntityHandle &entity)
 {
     if (entity.isNull())
         return;
-    m_tree.insert(KTreeValue(entityTreeBox(*entity), entity));
+    m_tree->insert(KTreeValue(entityTreeBox(*entity), entity));
     KEntity::noteEdit();
     emit MsgEmitter::instance()->notifyAddEntity();
 }
@@ -69,22 +76,22 @@ void KDocument::addEntity(const KEntityHandle &entity)
 void KDocument::eraseEntity(const KEntityHandle &entity)
 {
     if (!entity.isNull())
-        m_tree.remove(KTreeValue(entityTreeBox(*entity), entity));
+        m_tree->remove(KTreeValue(entityTreeBox(*entity), entity));
     KEntity::noteEdit();
     emit MsgEmitter::instance()->notifyEraseEntity();
 }
 
 void KDocument::clearEntities()
 {
-    m_tree.clear();
+    m_tree->clear();
     KEntity::noteEdit();
 }
 
 QList<KEntityHandle> KDocument::allEntities() const
 {
     QList<KEntityHandle> entities;
-    entities.reserve(int(m_tree.size()));
-    for (const KTreeValue &v : m_tree)
+    entities.reserve(int(m_tree->size()));
+    for (const KTreeValue &v : *m_tree)
         entities.append(v.second);
     return entities;
 }
@@ -92,7 +99,7 @@ QList<KEntityHandle> KDocument::allEntities() const
 QList<KEntityHandle> KDocument::selectedEntities() const
 {
     QList<KEntityHandle> entities;
-    for (const KTreeValue &v : m_tree) {
+    for (const KTreeValue &v : *m_tree) {
         if (isEntitySelectable(*v.second))
             entities.append(v.second);
     }
@@ -103,8 +110,8 @@ QList<KEntityHandle> KDocument::sortedEntities()
 {
     std::vector<const KEntityHandle *> order;
     if (isNumbered({})) {
-        order.assign(m_tree.size(), nullptr);
-        forEachValue(m_tree, [&order](const KTreeValue &v) { order[std::size_t(v.second->order()) - 1] = &v.second; });
+        order.assign(m_tree->size(), nullptr);
+        forEachValue(*m_tree, [&order](const KTreeValue &v) { order[std::size_t(v.second->order()) - 1] = &v.second; });
     } else {
         order = sortByNumber();
     }
@@ -126,10 +133,10 @@ bool KDocument::isNumbered(const std::function<void(const KEntityHandle &)> &vis
     // Numbers that already run 1..n need no sort, and renumbering would write
     // what is there: the usual case, since every listing leaves them so. The
     // canvas asks at each paint, so the check is one walk and a bit per entity.
-    const std::size_t n = m_tree.size();
+    const std::size_t n = m_tree->size();
     std::vector<bool> seen(n, false);
     bool numbered = true;
-    forEachValue(m_tree, [&](const KTreeValue &v) {
+    forEachValue(*m_tree, [&](const KTreeValue &v) {
         if (visit)
             visit(v.second);
         if (!numbered)
@@ -146,8 +153,8 @@ bool KDocument::isNumbered(const std::function<void(const KEntityHandle &)> &vis
 std::vector<const KEntityHandle *> KDocument::sortByNumber()
 {
     std::vector<std::pair<int, const KEntityHandle *>> keyed;
-    keyed.reserve(m_tree.size());
-    forEachValue(m_tree, [&keyed](const KTreeValue &v) { keyed.emplace_back(v.second->order(), &v.second); });
+    keyed.reserve(m_tree->size());
+    forEachValue(*m_tree, [&keyed](const KTreeValue &v) { keyed.emplace_back(v.second->order(), &v.second); });
     std::sort(keyed.begin(), keyed.end(),
               [](const std::pair<int, const KEntityHandle *> &a, const std::pair<int, const KEntityHandle *> &b) {
                   return a.first < b.first;
@@ -163,7 +170,7 @@ std::vector<const KEntityHandle *> KDocument::sortByNumber()
 QList<KEntityHandle> KDocument::sortedMarkerEntities() const
 {
     QList<KEntityHandle> entities;
-    for (const KTreeValue &v : m_tree) {
+    for (const KTreeValue &v : *m_tree) {
         if (v.second->flags() & KEntity::Marker)
             entities.append(v.second);
     }
@@ -174,7 +181,7 @@ QList<KEntityHandle> KDocument::sortedMarkerEntities() const
 int KDocument::entitiesCount() const
 {
     int count = 0;
-    for (const KTreeValue &v : m_tree)
+    for (const KTreeValue &v : *m_tree)
         count += leafCount(*v.second);
     return count;
 }
@@ -182,7 +189,7 @@ int KDocument::entitiesCount() const
 int KDocument::selectedCount() const
 {
     int count = 0;
-    for (const KTreeValue &v : m_tree) {
+    for (const KTreeValue &v : *m_tree) {
         if (isEntitySelectable(*v.second))
             ++count;
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/KEntityTree.h"
+#include "documents/KTreeValue.h"
 #include "entities/KEntity.h"
 
 #include <QList>
@@ -9,6 +9,7 @@
 #include <QUndoStack>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 // One open drawing: its entities in a spatial index keyed by their boxes, the
@@ -35,7 +36,7 @@ public:
     void clearAutoLayerNames() { m_autoLayerNames.clear(); }
     int layerIndexOfName(const QString &name);
 
-    const KEntityTree &entityTree() const { return m_tree; }
+    const KEntityTree &entityTree() const { return *m_tree; }
     QUndoStack *undoStack() { return &m_undoStack; }
 
     // Indexes the entity and emits MsgEmitter::notifyAddEntity; a null handle is ignored.
@@ -62,7 +63,7 @@ public:
     // What one top-level entity adds to entitiesCount.
     static int leafCount(const KEntity &entity);
     // Number of values in the index; new entities take this + 1 as their order number.
-    int topLevelCount() const { return int(m_tree.size()); }
+    int topLevelCount() const;
 
     // Reads the file (reader chosen by its name) into a scratch document that
     // starts with this one's fixed layer map. Only when the reader succeeds
@@ -89,7 +90,7 @@ private:
     QString m_name;
     QMap<QString, int> m_fixedLayerNames;
     QMap<QString, int> m_autoLayerNames;
-    KEntityTree m_tree;
+    std::unique_ptr<KEntityTree> m_tree;
     // Declared last so it goes first: its commands may still hold entities.
     QUndoStack m_undoStack;
 };

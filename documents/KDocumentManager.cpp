@@ -1,4 +1,5 @@
 #include "documents/KDocumentManager.h"
+#include "documents/KEntityTree.h"
 
 #include "documents/KDocument.h"
 #include "documents/LayerNames.h"
@@ -148,6 +149,7 @@ void crossingSelect(const KDocument &document, const KTreeBox &box, double toler
 } // namespace
 
 KDocumentManager::KDocumentManager()
+    : m_cutPathTree(std::make_unique<KEntityTree>())
 {
     newDocument(QStringLiteral("untitled"), true);
     m_jobSuffixes = QStringList{QStringLiteral("jqc"), QStringLiteral("jqs"), QStringLiteral("jqm")};
@@ -427,5 +429,5 @@ KEntityTree KDocumentManager::compensateCutPathTree() const
 
 void KDocumentManager::buildCompensateCutPathTree()
 {
-    compensateTopLevelCutPathTree(m_cutPathTree, allEntities());
+    compensateTopLevelCutPathTree(*m_cutPathTree, allEntities());
 }

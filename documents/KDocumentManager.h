@@ -1,6 +1,6 @@
 #pragma once
 
-#include "documents/KEntityTree.h"
+#include "documents/KTreeValue.h"
 #include "entities/KEntity.h"
 
 #include <QList>
@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 class KDocument;
@@ -98,7 +99,7 @@ public:
     KEntityTree compensateCutPathTree() const;
     // Rebuilds the manager's own outline index from the top-level entities.
     void buildCompensateCutPathTree();
-    const KEntityTree &cutPathTree() const { return m_cutPathTree; }
+    const KEntityTree &cutPathTree() const { return *m_cutPathTree; }
 
 private:
     QPointF nearestPoint(const QPointF &p, bool onlySelected) const;
@@ -109,7 +110,7 @@ private:
     QStringList m_drillSuffixes;
     QMap<QString, int> m_fixedLayerNames;
     QMap<QString, int> m_autoLayerNames;
-    KEntityTree m_cutPathTree;
+    std::unique_ptr<KEntityTree> m_cutPathTree;
     QList<KDocument *> m_documents;
     int m_currentIndex = -1;
 };

@@ -4,20 +4,15 @@
 // The cut-outline index uses the same type with the boxes of the entities'
 // compensated cut outlines instead of their bounding boxes.
 
+#include "documents/KTreeValue.h"
 #include "entities/KEntity.h"
 
 #include <QList>
 #include <boost/geometry.hpp>
-#include <boost/geometry/geometries/box.hpp>
-#include <boost/geometry/geometries/point_xy.hpp>
 #include <boost/geometry/index/rtree.hpp>
 
 #include <utility>
 #include <vector>
-
-using KTreePoint = boost::geometry::model::d2::point_xy<double>;
-using KTreeBox = boost::geometry::model::box<KTreePoint>;
-using KTreeValue = std::pair<KTreeBox, KEntityHandle>;
 
 // A class rather than an alias so that entity headers can declare it ahead.
 class KEntityTree : public boost::geometry::index::rtree<KTreeValue, boost::geometry::index::rstar<16>>
@@ -26,14 +21,6 @@ public:
     using Base = boost::geometry::index::rtree<KTreeValue, boost::geometry::index::rstar<16>>;
     using Base::Base;
 };
-
-// (min x, min y) to (max x, max y) of a rectangle given as two corners.
-KTreeBox treeBox(double minX, double minY, double maxX, double maxY);
-
-// The entity's bounding box as an index key. Coordinates that are not finite
-// or beyond +-1e150 are pulled back so the tree's area arithmetic stays finite;
-// the same entity always gives the same key, so it can be found and removed.
-KTreeBox entityTreeBox(const KEntity &entity);
 
 // The values whose boxes intersect the box (touching counts), in the tree's query order.
 std::vector<KTreeValue> queryTree(const KEntityTree &tree, const KTreeBox &box);

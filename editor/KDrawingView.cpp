@@ -2,6 +2,7 @@
 
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "documents/KEntityTree.h"
 #include "entities/EntityFlatten.h"
 #include "settings/KDeviceConfig.h"
 #include "settings/KLayerDefaults.h"

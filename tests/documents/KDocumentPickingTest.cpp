@@ -1,5 +1,6 @@
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "documents/KEntityTree.h"
 #include "editor/KDrawingView.h"
 #include "entities/KEntityArc.h"
 #include "entities/KEntityCircle.h"
