@@ -4,6 +4,7 @@
 
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "documents/KEntityTree.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
