@@ -7,6 +7,7 @@
 #include "documents/EntityCodec.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "editor/DrawingCleanup.h"
 #include "editor/InnerOuterCut.h"
 #include "editor/KContourPick.h"
 #include "editor/KDrawingView.h"
@@ -19,6 +20,7 @@
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntity.h"
+#include "entities/OutlineEditing.h"
 #include "lasers/KLaserDevice.h"
 #include "motion/KMotionManager.h"
 #include "settings/KCurseManager.h"
@@ -577,6 +579,169 @@ bool KActionDispatch::saveSetup()
     setup.insert(QStringLiteral("processParameter"), KProcessParameter::instance()->toJson());
     setup.insert(QStringLiteral("laserDevice"), KLaserDevice::instance()->toJson());
     return writeJsonFile(setupFileName(), QJsonDocument(setup));
+}
+
+// --- split and clean-up commands ---
+
+namespace {
+
+// The pass on the whole list, or layer by layer unless optimIgnoreLayer is on.
+template <typename Pass>
+QList<KEntityHandle> passPerLayer(const QList<KEntityHandle> &entities, Pass pass)
+{
+    if (KUserSetting::instance()->optimIgnoreLayer())
+        return pass(entities);
+    QList<KEntityHandle> out;
+    for (const QList<KEntityHandle> &group : groupedByLayer(entities))
+        out += pass(group);
+    return out;
+}
+
+} // namespace
+
+void KActionDispatch::splitIntersect()
+{
+    if (!documentStack())
+        return;
+    const QList<KEntityHandle> selection = KDocumentManager::instance()->selectedEntities();
+    int cuts = 0;
+    QList<KEntityHandle> pieces = splitIntersections(selection, KUserSetting::instance()->joinTol(), &cuts);
+    qInfo().noquote() << tr("折断交叉图形 ") + QString::number(cuts);
+    push(new KModifyEntityCommand(selection, std::move(pieces), QStringLiteral("splitIntersect")));
+}
+
+void KActionDispatch::splitPolyline()
+{
+    if (!documentStack())
+        return;
+    const QList<KEntityHandle> selection = KDocumentManager::instance()->selectedEntities();
+    push(new KModifyEntityCommand(selection, splitPolylines(selection), QStringLiteral("splitPolyline")));
+}
+
+void KActionDispatch::breakupSelected()
+{
+    if (!documentStack())
+        return;
+    QList<KEntityHandle> groups;
+    for (const KEntityHandle &e : KDocumentManager::instance()->selectedEntities()) {
+        if (e->type() == KEntity::Group)
+            groups.append(e);
+    }
+    push(new KModifyEntityCommand(groups, flattenEntities(groups), QStringLiteral("breakupSelected")));
+}
+
+void KActionDispatch::splineToPolyline()
+{
+    if (!documentStack())
+        return;
+    const double tol = KUserSetting::instance()->splineToPolylineTol();
+    QList<KEntityHandle> splines;
+    QList<KEntityHandle> polylines;
+    for (const KEntityHandle &e : KDocumentManager::instance()->selectedEntities()) {
+        if (e->type() != KEntity::Spline)
+            continue;
+        // A spline too short to give two points stays as it is.
+        if (const KEntityHandle poly = splineAsPolyline(e, tol)) {
+            splines.append(e);
+            polylines.append(poly);
+        }
+    }
+    push(new KModifyEntityCommand(splines, polylines, QStringLiteral("splineToPolyline")));
+}
+
+void KActionDispatch::dropOverlap()
+{
+    if (!documentStack())
+        return;
+    const QList<KEntityHandle> selection = KDocumentManager::instance()->selectedEntities();
+    const double tol = KUserSetting::instance()->overlapTol();
+    int merges = 0;
+    QList<KEntityHandle> result = passPerLayer(selection, [tol, &merges](const QList<KEntityHandle> &group) {
+        int n = 0;
+        QList<KEntityHandle> out = overlapPass(group, tol, &n);
+        merges += n;
+        return out;
+    });
+    if (merges > 0)
+        qInfo().noquote() << tr("删除重复图形 ") + QString::number(merges);
+    push(new KModifyEntityCommand(selection, std::move(result), QStringLiteral("dropOverlap")));
+}
+
+void KActionDispatch::mergePolyline()
+{
+    if (!documentStack())
+        return;
+    QList<KEntityHandle> candidates;
+    for (const KEntityHandle &e : KDocumentManager::instance()->selectedEntities()) {
+        const int type = e->type();
+        if (type == KEntity::Line || type == KEntity::Polyline || (type == KEntity::Arc && !e->isClosed()))
+            candidates.append(e);
+    }
+    const double tol = KUserSetting::instance()->joinTol();
+    QList<KEntityHandle> result =
+        passPerLayer(candidates, [tol](const QList<KEntityHandle> &group) { return joinPass(group, tol); });
+    push(new KModifyEntityCommand(candidates, std::move(result), QStringLiteral("mergePolyline")));
+}
+
+void KActionDispatch::dropTiny()
+{
+    if (!documentStack())
+        return;
+    const QList<KEntityHandle> selection = KDocumentManager::instance()->selectedEntities();
+    const double tol = KUserSetting::instance()->tinyTol();
+    QList<KEntityHandle> kept;
+    for (const KEntityHandle &e : selection) {
+        if (!isTinyEntity(*e, tol))
+            kept.append(e);
+    }
+    qInfo().noquote() << tr("删除微小图形 ") + QString::number(selection.size() - kept.size());
+    push(new KModifyEntityCommand(selection, std::move(kept), QStringLiteral("dropTiny")));
+}
+
+void KActionDispatch::optPlinesVertsCount(double pointEqualTol, double colinearTol)
+{
+    if (!documentStack())
+        return;
+    const QList<KEntityHandle> entities = KDocumentManager::instance()->sortedEntities();
+    QList<KEntityHandle> thinned;
+    thinned.reserve(entities.size());
+    for (const KEntityHandle &e : entities) {
+        const KEntityHandle simpler =
+            e->type() == KEntity::Polyline ? simplifyPolyline(e, pointEqualTol, colinearTol) : KEntityHandle();
+        thinned.append(simpler ? simpler : e);
+    }
+    push(new KModifyEntityCommand(entities, std::move(thinned), QStringLiteral("optPlinesVertsCount")));
+}
+
+void KActionDispatch::autoOptim(bool autoFitCenter)
+{
+    const KUserSetting *settings = KUserSetting::instance();
+    const std::pair<bool, void (KActionDispatch::*)()> steps[] = {
+        {settings->autoSplineToPolyline(), &KActionDispatch::splineToPolyline},
+        {settings->autoDropOverlap(), &KActionDispatch::dropOverlap},
+        {settings->autoJoin(), &KActionDispatch::mergePolyline},
+        {settings->autoDropTiny(), &KActionDispatch::dropTiny},
+    };
+    bool ran = false;
+    for (const auto &step : steps) {
+        if (!step.first)
+            continue;
+        selectAll();
+        (this->*step.second)();
+        ran = true;
+    }
+    if (autoFitCenter) {
+        selectAll();
+        const QRectF box = getSelectedBox();
+        const KDeviceConfig *config = KDeviceConfig::instance();
+        const double dx = (config->cutRangeLeft() + config->cutRangeRight()) / 2 - (box.x() + box.width() / 2);
+        const double dy = (config->cutRangeTop() + config->cutRangeBottom()) / 2 - (box.y() + box.height() / 2);
+        translateAll(QPointF(dx, dy));
+        ran = true;
+    }
+    // The joined polylines start unselected: the operator sees the whole result selected.
+    if (ran)
+        selectAll();
 }
 
 // --- sorted copies ---

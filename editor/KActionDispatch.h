@@ -263,6 +263,23 @@ public slots:
     void checkLeadwire();
     void buildCompensateCutPathTree();
 
+    // --- split and clean-up commands: each pushes one KModifyEntityCommand
+    // named after the slot, also for an empty selection ---
+    // Selected lines cut where they cross; selected polylines become segments.
+    void splitIntersect();
+    void splitPolyline();
+    // The selected groups replaced by their leaf entities.
+    void breakupSelected();
+    void splineToPolyline();
+    void dropOverlap();
+    void mergePolyline();
+    void dropTiny();
+    // Thins the vertices of every top-level polyline, in processing order.
+    void optPlinesVertsCount(double pointEqualTol = 0.001, double colinearTol = 4e-5);
+    // The clean-ups the user settings switch on, each after a select-all with
+    // its own undo entry, then optionally the drawing centred in the cut range.
+    void autoOptim(bool autoFitCenter = true);
+
     // Hands each section present ("userSetting", "deviceConfig",
     // "processParameter", "laserDevice", in that order) to its class; false
     // when the file cannot be opened. A text that is not a JSON object, or a

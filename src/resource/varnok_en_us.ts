@@ -17,6 +17,21 @@
     </message>
 </context>
 <context>
+    <name>KActionDispatch</name>
+    <message>
+        <source>折断交叉图形 </source>
+        <translation>Lines split at crossings: </translation>
+    </message>
+    <message>
+        <source>删除重复图形 </source>
+        <translation>Overlapping pieces merged: </translation>
+    </message>
+    <message>
+        <source>删除微小图形 </source>
+        <translation>Tiny entities removed: </translation>
+    </message>
+</context>
+<context>
     <name>TMessageBox</name>
     <message>
         <source>确定</source>

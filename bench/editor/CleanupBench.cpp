@@ -1,0 +1,146 @@
+// The split and clean-up passes on 10 000 and 50 000 segments: a grid of
+// staircase polylines (ten segments each), one segment in five repeated as a
+// separate line (exact duplicate or shifted along itself so it overlaps), and
+// short random lines crossing the grid. Beside each pass the plain reference
+// of the tests on the same input: every pair tested, a cut or merged result
+// tested again against all that is left, ends found by scanning every end.
+
+#include "editor/DrawingCleanup.h"
+#include "entities/KEntityLine.h"
+#include "entities/KEntityPolyline.h"
+#include "tests/editor/CleanupReference.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <map>
+#include <random>
+
+namespace {
+
+constexpr int SegmentsPerPolyline = 10;
+constexpr double Step = 5;
+constexpr double Pitch = 60;
+
+QList<KEntityHandle> drawing(int segments)
+{
+    std::mt19937 rng(69);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const int polylines = segments / 13;
+    const int columns = int(std::ceil(std::sqrt(double(polylines))));
+    QList<KEntityHandle> out;
+    QList<KEntityHandle> repeats;
+    for (int k = 0; k < polylines; ++k) {
+        const double x0 = (k % columns) * Pitch, y0 = (k / columns) * Pitch;
+        QList<KPolylineVertex> v{{x0, y0, 0}};
+        for (int s = 0; s < SegmentsPerPolyline; ++s) {
+            const KPolylineVertex &last = v.last();
+            v.append(s % 2 == 0 ? KPolylineVertex{last.x + Step, last.y, 0} : KPolylineVertex{last.x, last.y + Step, 0});
+            if (s % 5 != 2)
+                continue;
+            // One segment in five comes again as a line of its own.
+            const KPolylineVertex &a = v[v.size() - 2], &b = v.last();
+            const double shift = unit(rng) < 0.5 ? 0 : 0.4;
+            const double dx = (b.x - a.x) * shift, dy = (b.y - a.y) * shift;
+            repeats << KEntityHandle(new KEntityLine(a.x + dx, a.y + dy, b.x + dx, b.y + dy));
+        }
+        out << KEntityHandle(new KEntityPolyline(v));
+    }
+    out += repeats;
+    const double width = columns * Pitch;
+    std::uniform_real_distribution<double> x(0, width), angle(0, 2 * M_PI);
+    const int crossing = segments - polylines * SegmentsPerPolyline - repeats.size();
+    for (int i = 0; i < crossing; ++i) {
+        const double px = x(rng), py = x(rng), a = angle(rng);
+        out << KEntityHandle(new KEntityLine(px, py, px + 3 * std::cos(a), py + 3 * std::sin(a)));
+    }
+    return out;
+}
+
+const QList<KEntityHandle> &cachedDrawing(int segments)
+{
+    static std::map<int, QList<KEntityHandle>> drawings;
+    auto it = drawings.find(segments);
+    if (it == drawings.end())
+        it = drawings.emplace(segments, drawing(segments)).first;
+    return it->second;
+}
+
+void BM_dropOverlap(benchmark::State &state)
+{
+    const QList<KEntityHandle> &input = cachedDrawing(int(state.range(0)));
+    int merges = 0;
+    for (auto _ : state) {
+        QList<KEntityHandle> out = overlapPass(input, 0.01, &merges);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["merges"] = merges;
+}
+
+void BM_dropOverlapReference(benchmark::State &state)
+{
+    const QList<KEntityHandle> &input = cachedDrawing(int(state.range(0)));
+    int merges = 0;
+    for (auto _ : state) {
+        auto out = CleanupReference::overlapScan(input, 0.01, &merges);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["merges"] = merges;
+}
+
+void BM_mergePolyline(benchmark::State &state)
+{
+    const QList<KEntityHandle> &input = cachedDrawing(int(state.range(0)));
+    size_t chains = 0;
+    for (auto _ : state) {
+        QList<KEntityHandle> out = joinPass(input, 0.01);
+        chains = size_t(out.size());
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["polylines"] = double(chains);
+}
+
+void BM_mergePolylineReference(benchmark::State &state)
+{
+    const QList<KEntityHandle> &input = cachedDrawing(int(state.range(0)));
+    size_t chains = 0;
+    for (auto _ : state) {
+        auto out = CleanupReference::joinScan(input, 0.01);
+        chains = out.size();
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["polylines"] = double(chains);
+}
+
+void BM_splitIntersect(benchmark::State &state)
+{
+    const QList<KEntityHandle> &input = cachedDrawing(int(state.range(0)));
+    int cuts = 0;
+    for (auto _ : state) {
+        QList<KEntityHandle> out = splitIntersections(input, 0.01, &cuts);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["cuts"] = cuts;
+}
+
+void BM_splitIntersectReference(benchmark::State &state)
+{
+    const QList<KEntityHandle> &input = cachedDrawing(int(state.range(0)));
+    int cuts = 0;
+    for (auto _ : state) {
+        auto out = CleanupReference::splitScan(input, 0.01, &cuts);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["cuts"] = cuts;
+}
+
+} // namespace
+
+BENCHMARK(BM_dropOverlap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dropOverlapReference)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_mergePolyline)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mergePolylineReference)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_splitIntersect)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_splitIntersectReference)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BENCHMARK_MAIN();

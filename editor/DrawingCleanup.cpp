@@ -1,0 +1,600 @@
+#include "editor/DrawingCleanup.h"
+
+#include "entities/KEntityArc.h"
+#include "entities/KEntityCircle.h"
+#include "entities/KEntityLine.h"
+#include "entities/KEntityPolyline.h"
+#include "entities/OutlineEditing.h"
+
+#include <QMap>
+#include <QVector2D>
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/box.hpp>
+#include <boost/geometry/geometries/point.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <deque>
+#include <iterator>
+#include <utility>
+#include <vector>
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+
+namespace {
+
+using Point = bg::model::point<double, 2, bg::cs::cartesian>;
+using Box = bg::model::box<Point>;
+// The int names the piece (or, in the point index, candidate * 2 + end).
+using BoxValue = std::pair<Box, int>;
+using PointValue = std::pair<Point, int>;
+// Values are told apart by their number alone: removing a value never
+// depends on its key comparing equal to itself.
+struct SameNumber
+{
+    template <typename Value>
+    bool operator()(const Value &a, const Value &b) const
+    {
+        return a.second == b.second;
+    }
+};
+using BoxTree = bgi::rtree<BoxValue, bgi::rstar<16>, bgi::indexable<BoxValue>, SameNumber>;
+using PointTree = bgi::rtree<PointValue, bgi::rstar<16>, bgi::indexable<PointValue>, SameNumber>;
+
+constexpr double MinTolerance = 1e-6;
+// Beyond this the tree's area arithmetic would overflow; keys are pulled back.
+constexpr double KeyLimit = 1e150;
+
+double keyCoordinate(double v)
+{
+    return std::clamp(v, -KeyLimit, KeyLimit);
+}
+
+Box keyBox(double minX, double minY, double maxX, double maxY, double grow = 0)
+{
+    return Box(Point(keyCoordinate(minX - grow), keyCoordinate(minY - grow)),
+               Point(keyCoordinate(maxX + grow), keyCoordinate(maxY + grow)));
+}
+
+Box entityKey(const KEntity &e)
+{
+    return keyBox(e.minX(), e.minY(), e.maxX(), e.maxY());
+}
+
+Box lineKey(const QList<double> &p, double grow = 0)
+{
+    return keyBox(std::min(p[0], p[2]), std::min(p[1], p[3]), std::max(p[0], p[2]), std::max(p[1], p[3]), grow);
+}
+
+bool allFinite(const QList<double> &values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+bool finiteBox(const KEntity &e)
+{
+    return std::isfinite(e.minX()) && std::isfinite(e.minY()) && std::isfinite(e.maxX()) && std::isfinite(e.maxY());
+}
+
+// Every vertex finite: a polyline with a non-finite vertex is neither split nor indexed.
+bool finiteVertices(const KEntityPolyline &poly)
+{
+    for (const KPolylineVertex &v : poly.vertexList()) {
+        if (!std::isfinite(v.x) || !std::isfinite(v.y) || !std::isfinite(v.bulge))
+            return false;
+    }
+    return true;
+}
+
+// Takes the first value of the tree's own order: the loops below remove
+// exactly this value, so each round shrinks the tree.
+template <typename Tree>
+typename Tree::value_type firstValue(const Tree &tree)
+{
+    return *tree.begin();
+}
+
+std::vector<BoxValue> intersecting(const BoxTree &tree, const Box &box)
+{
+    std::vector<BoxValue> hits;
+    tree.query(bgi::intersects(box), std::back_inserter(hits));
+    return hits;
+}
+
+KEntityHandle lineOn(const QList<double> &p, int offset, int layer)
+{
+    KEntityHandle line(new KEntityLine(p[offset], p[offset + 1], p[offset + 2], p[offset + 3]));
+    line->setLayer(layer);
+    return line;
+}
+
+// One line, arc or circle of a pass: an input entity, a polyline's segment or a merge.
+struct Piece
+{
+    KEntityHandle entity;
+    QList<double> params;
+    int layer = 0;
+    int source = -1; // input index of the polyline it was split from
+    BoxValue key;
+};
+
+// Exact distance from (px, py) to the segment of the line l.
+double segmentDistance(const QList<double> &l, double px, double py)
+{
+    const double dx = l[2] - l[0], dy = l[3] - l[1];
+    const double lengthSquared = dx * dx + dy * dy;
+    double u = lengthSquared > 0 ? ((px - l[0]) * dx + (py - l[1]) * dy) / lengthSquared : 0;
+    u = std::clamp(u, 0.0, 1.0);
+    return std::hypot(l[0] + u * dx - px, l[1] + u * dy - py);
+}
+
+// Whether a holds the pieces of an uncut first line followed by the cut second one.
+bool firstLineUncut(const QList<double> &a, const QList<double> &first)
+{
+    return a.size() == 12 && a[2] == first[2] && a[3] == first[3];
+}
+
+} // namespace
+
+bool splitAtCrossing(QList<double> &a, const QList<double> &b, double tol)
+{
+    const QList<double> e = a;
+    if (e.size() != 4 || b.size() != 4 || !linesIntersect(a, b, tol) || !allFinite(a)) {
+        a = e;
+        return false;
+    }
+    // The crossing ends the first piece of whichever line was cut.
+    const int at = firstLineUncut(a, e) ? 6 : 2;
+    const double px = a[at], py = a[at + 1];
+    const double eps = 1e-9 * std::max({1.0, std::fabs(px), std::fabs(py)});
+    if (segmentDistance(e, px, py) > eps || segmentDistance(b, px, py) > eps) {
+        a = e;
+        return false;
+    }
+    return true;
+}
+
+QList<KEntityHandle> splitPolylines(const QList<KEntityHandle> &entities)
+{
+    QList<KEntityHandle> out;
+    out.reserve(entities.size());
+    for (const KEntityHandle &e : entities) {
+        if (e->type() == KEntity::Polyline)
+            out += static_cast<const KEntityPolyline *>(e.data())->splitToSegments();
+        else
+            out.append(e);
+    }
+    return out;
+}
+
+QList<KEntityHandle> splitIntersections(const QList<KEntityHandle> &entities, double tol, int *cuts)
+{
+    const double t = tol > MinTolerance ? tol : MinTolerance;
+    QList<KEntityHandle> out;
+    std::vector<Piece> pieces;
+    std::vector<BoxValue> values;
+    for (const KEntityHandle &e : splitPolylines(entities)) {
+        QList<double> p = e->type() == KEntity::Line ? e->params() : QList<double>();
+        if (p.size() != 4 || !allFinite(p)) {
+            out.append(e);
+            continue;
+        }
+        const int id = int(pieces.size());
+        values.emplace_back(lineKey(p), id);
+        pieces.push_back({e, std::move(p), e->layer(), -1, values.back()});
+    }
+    BoxTree tree(values.begin(), values.end());
+    int n = 0;
+    while (!tree.empty()) {
+        const BoxValue E = firstValue(tree);
+        const std::vector<BoxValue> hits = intersecting(tree, E.first);
+        tree.remove(E);
+        bool cut = false;
+        for (const BoxValue &H : hits) {
+            if (H.second == E.second)
+                continue;
+            // Every test starts again from E's own ends.
+            QList<double> a = pieces[size_t(E.second)].params;
+            if (!splitAtCrossing(a, pieces[size_t(H.second)].params, t))
+                continue;
+            tree.remove(H);
+            // E's pieces come first; an uncut E comes back as its own ends.
+            const int eCount = firstLineUncut(a, pieces[size_t(E.second)].params) ? 1 : 2;
+            const int layers[2] = {pieces[size_t(E.second)].layer, pieces[size_t(H.second)].layer};
+            for (int k = 0; k * 4 < a.size(); ++k) {
+                const int layer = layers[k < eCount ? 0 : 1];
+                const int id = int(pieces.size());
+                QList<double> p = a.mid(k * 4, 4);
+                const BoxValue key(lineKey(p), id);
+                pieces.push_back({lineOn(a, k * 4, layer), std::move(p), layer, -1, key});
+                tree.insert(key);
+            }
+            ++n;
+            cut = true;
+            break;
+        }
+        if (!cut)
+            out.append(pieces[size_t(E.second)].entity);
+    }
+    if (cuts)
+        *cuts = n;
+    return out;
+}
+
+namespace {
+
+// linesOverlap, or an exact repeat (a line either way round, the same arc or
+// circle), which is a merge that leaves a unchanged. The overlap test finds
+// nearest points only to about 5e-6 of a line's length, so with a smaller
+// tolerance it would miss even exact duplicates.
+bool overlapsOrRepeats(QList<double> &a, const QList<double> &b, double t)
+{
+    if (a == b)
+        return true;
+    if (a.size() == 4 && b.size() == 4 && a[0] == b[2] && a[1] == b[3] && a[2] == b[0] && a[3] == b[1])
+        return true;
+    return linesOverlap(a, b, t);
+}
+
+// The loop of the overlap pass over one index. Merges pieces while any two
+// overlap; finished holds the pieces that leave, in the order they finished.
+template <typename MakeMerged>
+void mergeOverlaps(std::vector<Piece> &pieces, BoxTree &tree, double t, std::vector<int> &finished,
+                   std::vector<bool> &touchedSource, int &merges, MakeMerged makeMerged)
+{
+    while (!tree.empty()) {
+        const BoxValue L = firstValue(tree);
+        const std::vector<BoxValue> hits = intersecting(tree, L.first);
+        tree.remove(L);
+        bool merged = false;
+        for (const BoxValue &C : hits) {
+            if (C.second == L.second)
+                continue;
+            QList<double> a = pieces[size_t(L.second)].params;
+            if (!overlapsOrRepeats(a, pieces[size_t(C.second)].params, t))
+                continue;
+            tree.remove(C);
+            for (int id : {L.second, C.second}) {
+                const int source = pieces[size_t(id)].source;
+                if (source >= 0)
+                    touchedSource[size_t(source)] = true;
+            }
+            Piece piece;
+            piece.layer = pieces[size_t(L.second)].layer;
+            piece.entity = makeMerged(a, piece.layer);
+            piece.params = std::move(a);
+            piece.key = BoxValue(entityKey(*piece.entity), int(pieces.size()));
+            tree.insert(piece.key);
+            pieces.push_back(std::move(piece));
+            ++merges;
+            merged = true;
+            break;
+        }
+        if (!merged)
+            finished.push_back(L.second);
+    }
+}
+
+bool nearlyFullTurn(double sweep)
+{
+    return std::fabs(sweep - 2 * M_PI) < 1e-8 || std::fabs(sweep + 2 * M_PI) < 1e-8;
+}
+
+} // namespace
+
+QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double tol, int *merges)
+{
+    const double t = tol > MinTolerance ? tol : MinTolerance;
+    const int count = entities.size();
+    std::vector<bool> whole(size_t(count), false);   // leaves in the first group, as it came
+    std::vector<bool> split(size_t(count), false);   // a polyline that went in as segments
+    std::vector<bool> touched(size_t(count), false); // one of its segments merged
+    std::vector<Piece> lines, arcs;
+    std::vector<BoxValue> lineValues, arcValues;
+
+    auto addPiece = [&](const KEntityHandle &e, int source) {
+        QList<double> p = e->params();
+        if (e->type() == KEntity::Line) {
+            const BoxValue key(lineKey(p, t), int(lines.size()));
+            lineValues.push_back(key);
+            lines.push_back({e, std::move(p), e->layer(), source, key});
+        } else {
+            const BoxValue key(entityKey(*e), int(arcs.size()));
+            arcValues.push_back(key);
+            arcs.push_back({e, std::move(p), e->layer(), source, key});
+        }
+    };
+
+    for (int i = 0; i < count; ++i) {
+        const KEntityHandle &e = entities[i];
+        switch (e->type()) {
+        case KEntity::Line:
+        case KEntity::Arc:
+        case KEntity::Circle: {
+            const QList<double> p = e->params();
+            if (allFinite(p) && finiteBox(*e) && p.size() == (e->type() == KEntity::Line ? 4 : 5))
+                addPiece(e, -1);
+            else
+                whole[size_t(i)] = true;
+            break;
+        }
+        case KEntity::Polyline: {
+            const auto *poly = static_cast<const KEntityPolyline *>(e.data());
+            if (poly->vertexCount() < 2 || !finiteVertices(*poly) || !finiteBox(*e)) {
+                whole[size_t(i)] = true;
+                break;
+            }
+            split[size_t(i)] = true;
+            for (const KEntityHandle &segment : poly->splitToSegments())
+                addPiece(segment, i);
+            break;
+        }
+        default:
+            whole[size_t(i)] = true;
+        }
+    }
+
+    int n = 0;
+    std::vector<int> lineOrder, arcOrder;
+    BoxTree lineTree(lineValues.begin(), lineValues.end());
+    mergeOverlaps(lines, lineTree, t, lineOrder, touched, n,
+                  [](const QList<double> &a, int layer) { return lineOn(a, 0, layer); });
+    BoxTree arcTree(arcValues.begin(), arcValues.end());
+    mergeOverlaps(arcs, arcTree, t, arcOrder, touched, n, [](const QList<double> &a, int layer) {
+        KEntityHandle merged;
+        if (nearlyFullTurn(a[4] - a[3]))
+            merged = KEntityHandle(new KEntityCircle(a[0], a[1], a[2], a[3], a[4] < a[3]));
+        else
+            merged = KEntityHandle(new KEntityArc(a[0], a[1], a[2], a[3], a[4]));
+        merged->setLayer(layer);
+        return merged;
+    });
+
+    // A polyline that merged nowhere leaves whole: its user data stays with it.
+    QList<KEntityHandle> out;
+    for (int i = 0; i < count; ++i) {
+        if (whole[size_t(i)] || (split[size_t(i)] && !touched[size_t(i)]))
+            out.append(entities[i]);
+    }
+    auto appendFinished = [&](const std::vector<Piece> &pieces, const std::vector<int> &order) {
+        for (int id : order) {
+            const Piece &piece = pieces[size_t(id)];
+            if (piece.source < 0 || touched[size_t(piece.source)])
+                out.append(piece.entity);
+        }
+    };
+    appendFinished(lines, lineOrder);
+    appendFinished(arcs, arcOrder);
+    if (merges)
+        *merges = n;
+    return out;
+}
+
+namespace {
+
+// One open candidate of the join pass: its outline's own ends, leads left out.
+struct Candidate
+{
+    KEntityHandle entity;
+    int type = KEntity::Line;
+    QPointF start;
+    QPointF end;
+    double bulge = 0; // arcs
+    PointValue keys[2];
+};
+
+bool sameCoordinate(double a, double b)
+{
+    if (a == 0 || b == 0)
+        return std::fabs(a - b) <= 1e-12;
+    return std::fabs(a - b) <= 1e-12 * std::max(std::fabs(a), std::fabs(b));
+}
+
+bool samePoint(const Point &p, const QPointF &q)
+{
+    return sameCoordinate(bg::get<0>(p), q.x()) && sameCoordinate(bg::get<1>(p), q.y());
+}
+
+QPointF toQPoint(const Point &p)
+{
+    return QPointF(bg::get<0>(p), bg::get<1>(p));
+}
+
+// The nearest end to p when it lies less than tol away, the distance taken in single precision.
+bool nearestEnd(const PointTree &tree, const QPointF &p, double tol, PointValue &hit)
+{
+    std::vector<PointValue> found;
+    tree.query(bgi::nearest(Point(p.x(), p.y()), 1), std::back_inserter(found));
+    if (found.empty())
+        return false;
+    hit = found.front();
+    return double(QVector2D(p - toQPoint(hit.first)).length()) < tol;
+}
+
+bool makeCandidate(const KEntityHandle &e, Candidate &c)
+{
+    c.entity = e;
+    c.type = e->type();
+    if (c.type == KEntity::Polyline) {
+        const QList<KPolylineVertex> &v = static_cast<const KEntityPolyline *>(e.data())->vertexList();
+        if (v.isEmpty())
+            return false;
+        c.start = QPointF(v.first().x, v.first().y);
+        c.end = QPointF(v.last().x, v.last().y);
+        if (!finiteVertices(*static_cast<const KEntityPolyline *>(e.data())))
+            return false;
+    } else {
+        const QList<double> p = e->params();
+        if (!allFinite(p))
+            return false;
+        if (c.type == KEntity::Line && p.size() == 4) {
+            c.start = QPointF(p[0], p[1]);
+            c.end = QPointF(p[2], p[3]);
+        } else if (c.type == KEntity::Arc && p.size() == 5) {
+            c.start = QPointF(p[0] + p[2] * std::cos(p[3]), p[1] + p[2] * std::sin(p[3]));
+            c.end = QPointF(p[0] + p[2] * std::cos(p[4]), p[1] + p[2] * std::sin(p[4]));
+            c.bulge = std::tan((p[4] - p[3]) / 4);
+        } else {
+            return false;
+        }
+    }
+    return std::isfinite(c.start.x()) && std::isfinite(c.start.y()) && std::isfinite(c.end.x())
+           && std::isfinite(c.end.y()) && std::isfinite(c.bulge);
+}
+
+// The chain under construction: vertices, head and tail, the layer of its first piece.
+class Chain
+{
+public:
+    bool isEmpty() const { return m_vertices.empty(); }
+    const QPointF &head() const { return m_head; }
+    const QPointF &tail() const { return m_tail; }
+
+    void start(const Candidate &c)
+    {
+        m_vertices.clear();
+        m_first = &c;
+        m_pieces = 1;
+        m_head = c.start;
+        m_tail = c.end;
+        if (c.type == KEntity::Polyline) {
+            const QList<KPolylineVertex> &v = static_cast<const KEntityPolyline *>(c.entity.data())->vertexList();
+            m_vertices.assign(v.begin(), v.end());
+        } else {
+            m_vertices.push_back({c.start.x(), c.start.y(), c.bulge});
+            m_vertices.push_back({c.end.x(), c.end.y(), 0});
+        }
+    }
+
+    void appendAtTail(const Candidate &c, bool forward)
+    {
+        ++m_pieces;
+        m_tail = forward ? c.end : c.start;
+        if (c.type == KEntity::Polyline) {
+            const QList<KPolylineVertex> v = oriented(c, forward);
+            m_vertices.pop_back();
+            m_vertices.insert(m_vertices.end(), v.begin(), v.end());
+        } else {
+            m_vertices.back().bulge = forward ? c.bulge : -c.bulge;
+            m_vertices.push_back({m_tail.x(), m_tail.y(), 0});
+        }
+    }
+
+    void prependAtHead(const Candidate &c, bool forward)
+    {
+        ++m_pieces;
+        m_head = forward ? c.start : c.end;
+        if (c.type == KEntity::Polyline) {
+            const QList<KPolylineVertex> v = oriented(c, forward);
+            m_vertices.insert(m_vertices.begin(), v.begin(), v.end() - 1);
+        } else {
+            m_vertices.push_front({m_head.x(), m_head.y(), forward ? c.bulge : -c.bulge});
+        }
+    }
+
+    // The finished chain as a polyline: a lone candidate keeps its
+    // attributes, a joined chain carries the layer only.
+    KEntityHandle polyline() const
+    {
+        const QList<KPolylineVertex> v(m_vertices.begin(), m_vertices.end());
+        KEntityHandle poly(new KEntityPolyline(v));
+        if (m_pieces == 1)
+            m_first->entity->copyAttributesTo(poly);
+        else
+            poly->setLayer(m_first->entity->layer());
+        return poly;
+    }
+
+private:
+    static QList<KPolylineVertex> oriented(const Candidate &c, bool forward)
+    {
+        const KEntityHandle e = forward ? c.entity : c.entity->reversed();
+        return static_cast<const KEntityPolyline *>(e.data())->vertexList();
+    }
+
+    std::deque<KPolylineVertex> m_vertices;
+    const Candidate *m_first = nullptr;
+    int m_pieces = 0;
+    QPointF m_head;
+    QPointF m_tail;
+};
+
+} // namespace
+
+QList<KEntityHandle> joinPass(const QList<KEntityHandle> &entities, double tol)
+{
+    QList<KEntityHandle> out;
+    std::vector<Candidate> candidates;
+    candidates.reserve(size_t(entities.size()));
+    for (const KEntityHandle &e : entities) {
+        Candidate c;
+        if (e->isClosed() || !makeCandidate(e, c)) {
+            out.append(e);
+            continue;
+        }
+        candidates.push_back(std::move(c));
+    }
+    std::vector<PointValue> values;
+    values.reserve(candidates.size() * 2);
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        Candidate &c = candidates[i];
+        c.keys[0] = PointValue(Point(c.start.x(), c.start.y()), int(2 * i));
+        c.keys[1] = PointValue(Point(c.end.x(), c.end.y()), int(2 * i + 1));
+        values.push_back(c.keys[0]);
+        values.push_back(c.keys[1]);
+    }
+    PointTree tree(values.begin(), values.end());
+    auto take = [&](const PointValue &hit) -> const Candidate & {
+        const Candidate &c = candidates[size_t(hit.second / 2)];
+        tree.remove(c.keys[0]);
+        tree.remove(c.keys[1]);
+        return c;
+    };
+
+    Chain chain;
+    while (!tree.empty()) {
+        PointValue hit;
+        if (!chain.isEmpty() && nearestEnd(tree, chain.tail(), tol, hit)) {
+            const Candidate &c = take(hit);
+            chain.appendAtTail(c, samePoint(hit.first, c.start));
+            continue;
+        }
+        if (!chain.isEmpty() && nearestEnd(tree, chain.head(), tol, hit)) {
+            const Candidate &c = take(hit);
+            chain.prependAtHead(c, samePoint(hit.first, c.end));
+            continue;
+        }
+        if (!chain.isEmpty())
+            out.append(chain.polyline());
+        chain.start(take(firstValue(tree)));
+    }
+    if (!chain.isEmpty())
+        out.append(chain.polyline());
+    return out;
+}
+
+QList<QList<KEntityHandle>> groupedByLayer(const QList<KEntityHandle> &entities)
+{
+    QMap<int, QList<KEntityHandle>> byLayer;
+    for (const KEntityHandle &e : entities)
+        byLayer[e->layer()].append(e);
+    return byLayer.values();
+}
+
+KEntityHandle splineAsPolyline(const KEntityHandle &spline, double tol)
+{
+    const std::vector<QPointF> points = spline->toPoints(tol >= 0.001 ? tol : 0.001);
+    if (points.size() < 2)
+        return KEntityHandle();
+    KEntityHandle poly = polylineFromPoints(points);
+    spline->copyAttributesTo(poly);
+    return poly;
+}
+
+bool isTinyEntity(const KEntity &entity, double tol)
+{
+    return entity.type() != KEntity::Point && !(entity.maxX() - entity.minX() > tol)
+           && !(entity.maxY() - entity.minY() > tol);
+}
