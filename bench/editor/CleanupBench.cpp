@@ -137,7 +137,9 @@ void BM_splitIntersectReference(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_dropOverlap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_dropOverlapReference)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
+// The overlap reference tests every parallel pair with the nearest-point search: at 50 000
+// segments it would take over ten minutes, so it runs at 10 000 only.
+BENCHMARK(BM_dropOverlapReference)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_mergePolyline)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mergePolylineReference)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_splitIntersect)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
