@@ -83,6 +83,19 @@ signals:
     void caliValueChanged();
     // </generated>
 
+    // Message list lines: append, clear all, change one field (role 257 text,
+    // 258 colour, 259 status such as "[OK]"), remove one.
+    void showStrInfo(QString strInfo, QString color, QString start = QString());
+    void clearStrInfo();
+    void setListData(int index, QString str, int role);
+    void removeStrInfo(int index);
+    // Point table rows: append, clear, refill with placeholder rows, change one
+    // field (257 No, 258 theory, 259 actual, 260 offset, 261 colour).
+    void showTableData(QString No, QString theory, QString actual, QString offset);
+    void clearTableData();
+    void initTableData();
+    void setTableData(int index, QString str, int role);
+
 private:
     // <generated members>
     std::atomic<int> m_testShape{0};

@@ -1,0 +1,75 @@
+#include "app/AutoLocationModel.h"
+
+AutoLocationModel::AutoLocationModel(QObject *parent)
+    : TextRowListModel({"No", "theory", "actual", "moduleNo", "formwork"}, parent)
+{
+}
+
+AutoLocationModel *AutoLocationModel::instance()
+{
+    static AutoLocationModel model;
+    return &model;
+}
+
+int AutoLocationModel::minimumRows()
+{
+    return 8;
+}
+
+void AutoLocationModel::append(const QString &No, const QString &theory, const QString &actual,
+                               const QString &moduleNo, const QString &formwork)
+{
+    appendRow({No, theory, actual, moduleNo, formwork});
+}
+
+void AutoLocationModel::setLocatorData(int idx, const QVariant &value, int role)
+{
+    setField(idx, value, role);
+}
+
+void AutoLocationModel::getData(int idx, QString &value, int role)
+{
+    if (hasRow(idx) && hasRole(role))
+        value = field(idx, role);
+}
+
+void AutoLocationModel::deleteData(int idx)
+{
+    if (!hasRow(idx))
+        return;
+    // Row k becomes row k - 1, whose 1-based number is k; empty rows stay unnumbered.
+    const int count = rowCount();
+    for (int k = idx + 1; k < count; ++k) {
+        if (!field(k, kFirstRole).isEmpty())
+            setLocatorData(k, QString::number(k), kFirstRole);
+    }
+    removeRowAt(idx);
+    if (rowCount() < minimumRows())
+        appendRow({});
+}
+
+void AutoLocationModel::onAppend(const QString &No, const QString &theory, const QString &actual,
+                                 const QString &moduleNo, const QString &formwork)
+{
+    append(No, theory, actual, moduleNo, formwork);
+}
+
+void AutoLocationModel::onClear()
+{
+    clear();
+}
+
+void AutoLocationModel::onSetData(int index, const QString &str, int role)
+{
+    setLocatorData(index, str, role);
+}
+
+void AutoLocationModel::onInit()
+{
+    refill(minimumRows(), {});
+}
+
+void AutoLocationModel::onDeleteData(int index)
+{
+    deleteData(index);
+}
