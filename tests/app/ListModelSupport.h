@@ -69,11 +69,13 @@ inline QList<ListModelCase> listModelCases()
 // Calls a slot or invokable by name (private slots included); false when the class lacks it.
 inline bool callByName(QObject *object, const char *name)
 {
-    return QMetaObject::invokeMethod(object, name, Qt::DirectConnection);
+    return object->metaObject()->indexOfMethod(QByteArray(name) + "()") >= 0
+           && QMetaObject::invokeMethod(object, name, Qt::DirectConnection);
 }
 inline bool callByName(QObject *object, const char *name, int argument)
 {
-    return QMetaObject::invokeMethod(object, name, Qt::DirectConnection, Q_ARG(int, argument));
+    return object->metaObject()->indexOfMethod(QByteArray(name) + "(int)") >= 0
+           && QMetaObject::invokeMethod(object, name, Qt::DirectConnection, Q_ARG(int, argument));
 }
 
 // Records every change notification of a model, in order.
