@@ -6,6 +6,7 @@
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityPolyline.h"
 #include "jobedit/KBlockSplitter.h"
+#include "tests/jobedit/BlockTestSupport.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -105,16 +106,6 @@ KBlockGrid emptyGrid(int holes)
     return full;
 }
 
-KBlockGrid freshCopy(const KBlockGrid &g)
-{
-    KBlockGrid copy = g;
-    copy.blocks.clear();
-    for (const KBlockRecordPtr &b : g.blocks)
-        copy.blocks << KBlockRecordPtr(new KBlockRecord(b->width, b->height, b->centreX, b->centreY, b->rowIndex,
-                                                        b->colIndex));
-    return copy;
-}
-
 std::vector<int> counts(const KBlockGrid &g)
 {
     std::vector<int> c;
@@ -150,7 +141,7 @@ void BM_wholeIndexed(benchmark::State &state)
     const KBlockSplitter splitter = makeSplitter();
     for (auto _ : state) {
         state.PauseTiming();
-        KBlockGrid g = freshCopy(grid);
+        KBlockGrid g = BlockTest::emptyCopy(grid);
         QList<KEntityHandle> remaining = plate(holes);
         state.ResumeTiming();
         splitter.distributeWholeEntities(g, remaining);
@@ -165,7 +156,7 @@ void BM_wholeLiteralWalk(benchmark::State &state)
     const KBlockGrid grid = emptyGrid(holes);
     const KBlockSplitter splitter = makeSplitter();
     {
-        KBlockGrid a = freshCopy(grid), b = freshCopy(grid);
+        KBlockGrid a = BlockTest::emptyCopy(grid), b = BlockTest::emptyCopy(grid);
         QList<KEntityHandle> ra = plate(holes), rb = plate(holes);
         for (const KBlockRecordPtr &block : a.blocks)
             splitter.takeWholeEntities(*block, ra);
@@ -177,7 +168,7 @@ void BM_wholeLiteralWalk(benchmark::State &state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        KBlockGrid g = freshCopy(grid);
+        KBlockGrid g = BlockTest::emptyCopy(grid);
         QList<KEntityHandle> remaining = plate(holes);
         state.ResumeTiming();
         for (const KBlockRecordPtr &block : g.blocks)
@@ -195,7 +186,7 @@ void BM_wholeBinning(benchmark::State &state)
     const QRectF first = grid.blocks.first()->rect();
     for (auto _ : state) {
         state.PauseTiming();
-        KBlockGrid g = freshCopy(grid);
+        KBlockGrid g = BlockTest::emptyCopy(grid);
         const QList<KEntityHandle> &entities = plate(holes);
         QList<KEntityHandle> remaining;
         state.ResumeTiming();
@@ -226,7 +217,7 @@ void BM_cutAcrossBlocks(benchmark::State &state)
     const KBlockSplitter splitter = makeSplitter();
     for (auto _ : state) {
         state.PauseTiming();
-        KBlockGrid g = freshCopy(grid);
+        KBlockGrid g = BlockTest::emptyCopy(grid);
         state.ResumeTiming();
         splitter.cutAcrossBlocks(g, pieces, kJoinTol);
         benchmark::DoNotOptimize(g);

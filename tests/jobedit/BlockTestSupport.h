@@ -24,6 +24,17 @@ inline KEntityHandle polyline(const std::vector<QPointF> &points, int layer = 1)
     return e;
 }
 
+// Empty blocks of the same geometry as the grid's.
+inline KBlockGrid emptyCopy(const KBlockGrid &g)
+{
+    KBlockGrid copy = g;
+    copy.blocks.clear();
+    for (const KBlockRecordPtr &b : g.blocks)
+        copy.blocks << KBlockRecordPtr(new KBlockRecord(b->width, b->height, b->centreX, b->centreY, b->rowIndex,
+                                                        b->colIndex));
+    return copy;
+}
+
 inline KEntityHandle line(double x1, double y1, double x2, double y2, int layer = 1)
 {
     KEntityHandle e(new KEntityLine(x1, y1, x2, y2));

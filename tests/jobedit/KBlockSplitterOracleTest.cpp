@@ -95,17 +95,6 @@ void expectUnchanged(const QList<KEntityHandle> &entities, const std::vector<Sna
     }
 }
 
-// Empty blocks of the same geometry as the grid's.
-KBlockGrid emptyCopy(const KBlockGrid &g)
-{
-    KBlockGrid copy = g;
-    copy.blocks.clear();
-    for (const KBlockRecordPtr &b : g.blocks)
-        copy.blocks << KBlockRecordPtr(new KBlockRecord(b->width, b->height, b->centreX, b->centreY, b->rowIndex,
-                                                        b->colIndex));
-    return copy;
-}
-
 // The indexed distribution gives exactly the blocks of the plain walk;
 // the number of entities taken whole.
 int expectWalkAgrees(const KBlockSplitter &splitter, const KBlockGrid &g, const QList<KEntityHandle> &entities)

@@ -1,6 +1,7 @@
 // The card command console and the motion dialogs, loaded offscreen.
 
 #include "HomingFixture.h"
+#include "tests/machineparams/DialogTestSupport.h"
 
 #include "machineparams/AdminLogin.h"
 #include "motion/CMotionCtrl.h"
@@ -39,23 +40,11 @@ public:
 
     QQuickItem *item(const QString &name) const
     {
-        return m_window ? find(m_window->contentItem(), name) : nullptr;
+        return m_window ? ParamTest::DialogView::find(m_window->contentItem(), name) : nullptr;
     }
     void open() { QMetaObject::invokeMethod(m_window.get(), "openWindow"); }
 
 private:
-    static QQuickItem *find(QQuickItem *from, const QString &name)
-    {
-        if (!from)
-            return nullptr;
-        if (from->objectName() == name)
-            return from;
-        for (QQuickItem *child : from->childItems())
-            if (QQuickItem *found = find(child, name))
-                return found;
-        return nullptr;
-    }
-
     QQmlEngine m_engine;
     std::unique_ptr<QQuickWindow> m_window;
     QString m_errors;
