@@ -19,11 +19,14 @@
 #include "editor/KVertexPick.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityGroup.h"
+#include "entities/KEntityImage.h"
 #include "entities/KEntity.h"
 #include "entities/OutlineEditing.h"
 #include "lasers/KLaserDevice.h"
 #include "motion/KMotionManager.h"
+#include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
+#include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
 #include "settings/KLayerDefaults.h"
 #include "settings/KProcessParameter.h"
@@ -32,7 +35,9 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -105,6 +110,226 @@ KActionDispatch *KActionDispatch::instance()
         return d;
     }();
     return dispatch;
+}
+
+// --- files ---
+
+namespace {
+
+QString selectFilter()
+{
+    return QStringLiteral("All files (*.jqc *.dxf);;JQCut files (*.jqc);;DXF files (*.dxf)");
+}
+
+QString curseFilter()
+{
+    return QStringLiteral("JQCut CursePoints (*.jcp);");
+}
+
+// Where the save dialogs start: the current name without its suffix.
+QString saveStart(QString name)
+{
+    name.chop(4);
+    return name;
+}
+
+// Job files keep the drawing exactly as it was made: no clean-up, no centring.
+bool isKeptAsItIs(const QString &path)
+{
+    return path.endsWith(QLatin1String(".jqs"), Qt::CaseInsensitive)
+           || path.endsWith(QLatin1String(".jqm"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool KActionDispatch::openFile(QString filename, bool autoFitCenter)
+{
+    KUserSetting *settings = KUserSetting::instance();
+    if (!QFileInfo::exists(filename)) {
+        settings->forgetRecentFile(filename);
+        KInteraction::information(QString(), tr("文件不存在 "));
+        setCurrentOperation(selectOperation());
+        return false;
+    }
+    settings->recordRecentFile(filename);
+    if (QUndoStack *stack = documentStack())
+        stack->clear();
+    if (!KDocumentManager::instance()->openFile(filename)) {
+        setCurrentOperation(selectOperation());
+        return false;
+    }
+    setCurrentfileName(filename);
+    if (!isKeptAsItIs(filename))
+        runAutoCleanups(autoFitCenter);
+    // What the clean-ups made (unselected) and the untouched drawing of a
+    // plain open both end up selected; the centred copies keep their
+    // selection and so end up unselected.
+    selectInverted();
+    KDrawingView::instance()->fitAll();
+    setCurrentOperation(selectOperation());
+    return true;
+}
+
+bool KActionDispatch::openFile(bool autoFitCenter)
+{
+    const QString path = KInteraction::openFileName(tr("打开文件"), currentfileName(), selectFilter());
+    return !path.isEmpty() && openFile(path, autoFitCenter);
+}
+
+bool KActionDispatch::saveFile(QString filename)
+{
+    if (filename.isEmpty())
+        return false;
+    const bool saved = KDocumentManager::instance()->saveFile(filename);
+    setCurrentfileName(filename);
+    if (!saved)
+        warnSaveFailed(filename);
+    return saved;
+}
+
+bool KActionDispatch::saveFile()
+{
+    const QString path =
+        KInteraction::saveFileName(tr("保存文件"), saveStart(currentfileName()),
+                                   QStringLiteral("JQCut files (*.jqc);;DXF files (*.dxf);;All files (*.jqc *.dxf)"));
+    return saveFile(path);
+}
+
+void KActionDispatch::newFile()
+{
+    KInteraction::MessageRequest request;
+    request.icon = QMessageBox::Question;
+    request.text = tr("要保存当前文档吗 ");
+    request.buttons = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    request.defaultButton = QMessageBox::Cancel;
+    const QMessageBox::StandardButton answer = KInteraction::message(request);
+    if (answer == QMessageBox::Yes) {
+        // The drawing goes only once it is safely on disk; an unnamed one
+        // (the initial state) asks for its name.
+        const QString name = currentfileName();
+        if (!(name.isEmpty() ? saveFile() : saveFile(name)))
+            return;
+    } else if (answer != QMessageBox::No) {
+        return;
+    }
+    KDocumentManager::instance()->clearEntities();
+    KDrawingView *view = KDrawingView::instance();
+    view->fitCutRange();
+    emit view->notifyUpdate();
+    if (QUndoStack *stack = documentStack())
+        stack->clear();
+    setCurrentfileName(QDir::currentPath() + QStringLiteral("/default.jqc"));
+}
+
+void KActionDispatch::importImage()
+{
+    const QString path = KInteraction::openFileName(tr("打开文件"), currentfileName(),
+                                                    QStringLiteral("All files (*.jpg *.png *.bmp *.webp);;"));
+    if (path.isEmpty())
+        return;
+    KEntityImage::Record record;
+    record.fileName = path;
+    push(new KModifyEntityCommand({}, {KEntityHandle(new KEntityImage(record))}, tr("编辑")));
+}
+
+bool KActionDispatch::loadSetup()
+{
+    QFile file(setupFileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonObject setup = QJsonDocument::fromJson(file.readAll()).object();
+    const auto section = [&setup](const char *key, auto read) {
+        const QString name = QLatin1String(key);
+        if (setup.contains(name))
+            read(setup.value(name).toObject());
+    };
+    section("userSetting", [](const QJsonObject &o) { KUserSetting::instance()->fromJson(o); });
+    section("deviceConfig", [](const QJsonObject &o) { KDeviceConfig::instance()->fromJson(o); });
+    section("processParameter", [](const QJsonObject &o) { KProcessParameter::instance()->fromJson(o); });
+    section("laserDevice", [](const QJsonObject &o) { KLaserDevice::instance()->fromJson(o); });
+    return true;
+}
+
+bool KActionDispatch::saveSetup()
+{
+    // Written beside and renamed over the old file: a full disk or a crash
+    // must not leave a cut file that would lose every setting.
+    QJsonObject setup;
+    setup.insert(QStringLiteral("userSetting"), KUserSetting::instance()->toJson());
+    setup.insert(QStringLiteral("deviceConfig"), KDeviceConfig::instance()->toJson());
+    setup.insert(QStringLiteral("processParameter"), KProcessParameter::instance()->toJson());
+    setup.insert(QStringLiteral("laserDevice"), KLaserDevice::instance()->toJson());
+    const QString path = setupFileName();
+    if (writeJsonFile(path, QJsonDocument(setup)))
+        return true;
+    warnSaveFailed(QFileInfo(path).absoluteFilePath());
+    return false;
+}
+
+void KActionDispatch::loadAllLayerCurse()
+{
+    QFile file(curseFileName());
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error == QJsonParseError::NoError)
+        KCurseManager::instance()->decode(document.array());
+}
+
+void KActionDispatch::saveAllLayerCurse()
+{
+    QJsonArray curves;
+    KCurseManager::instance()->encode(curves);
+    if (curves.isEmpty())
+        return;
+    const QString path = curseFileName();
+    if (!writeJsonFile(path, QJsonDocument(curves)))
+        warnSaveFailed(path);
+}
+
+void KActionDispatch::loadOneLayerCurse(int layerIndex)
+{
+    if (!KCurseManager::isLayer(layerIndex))
+        return;
+    const QString path = KInteraction::openFileName(tr("打开文件"), currentfileName(), curseFilter());
+    if (path.isEmpty())
+        return;
+    QFile file(path);
+    QJsonDocument document;
+    if (file.open(QIODevice::ReadOnly)) {
+        QJsonParseError error;
+        document = QJsonDocument::fromJson(file.readAll(), &error);
+        if (error.error != QJsonParseError::NoError)
+            document = QJsonDocument();
+    }
+    // An array (the all-layers file picked by mistake) would wipe the layer's curves.
+    if (!document.isObject()) {
+        KInteraction::warning(QString(), tr("格式错误,解析失败 "));
+        return;
+    }
+    KCurseManager::instance()->decodeOne(layerIndex, document.object());
+    KCurseDataModel::instance()->download();
+    KCurseView::instance()->update();
+}
+
+void KActionDispatch::saveOneLayerCurse(int layerIndex)
+{
+    if (!KCurseManager::isLayer(layerIndex))
+        return;
+    KCurseDataModel::instance()->upload();
+    const QString path = KInteraction::saveFileName(tr("保存文件"), saveStart(currentfileName()), curseFilter());
+    if (path.isEmpty())
+        return;
+    QJsonObject curves;
+    KCurseManager::instance()->encodeOne(layerIndex, curves);
+    if (!writeJsonFile(path, QJsonDocument(curves)))
+        warnSaveFailed(path);
+}
+
+void KActionDispatch::warnSaveFailed(const QString &path)
+{
+    emit KDrawingView::instance()->notifyWarning(tr("保存文件%1失败").arg(path), 0);
 }
 
 QString KActionDispatch::setupFileName()
@@ -519,13 +744,7 @@ void KActionDispatch::selectSame()
 
 void KActionDispatch::init()
 {
-    QFile curves(curseFileName());
-    if (curves.open(QIODevice::ReadOnly)) {
-        QJsonParseError error;
-        const QJsonDocument document = QJsonDocument::fromJson(curves.readAll(), &error);
-        if (error.error == QJsonParseError::NoError)
-            KCurseManager::instance()->decode(document.array());
-    }
+    loadAllLayerCurse();
     if (m_chcProcess.state() == QProcess::NotRunning)
         m_chcProcess.setProgram(heightControllerProgram());
     if (!loadSetup())
@@ -536,49 +755,8 @@ void KActionDispatch::init()
 
 bool KActionDispatch::saveOnExit()
 {
-    QJsonArray curves;
-    KCurseManager::instance()->encode(curves);
-    if (!curves.isEmpty()) {
-        const QString path = curseFileName();
-        if (!writeJsonFile(path, QJsonDocument(curves)))
-            emit KDrawingView::instance()->notifyWarning(tr("保存文件%1失败").arg(path), 0);
-    }
+    saveAllLayerCurse();
     return saveSetup();
-}
-
-// --- the set-up file ---
-
-bool KActionDispatch::loadSetup()
-{
-    QFile file(setupFileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    const QJsonObject setup = QJsonDocument::fromJson(file.readAll()).object();
-    const QString userSetting = QStringLiteral("userSetting");
-    if (setup.value(userSetting).isObject())
-        KUserSetting::instance()->fromJson(setup.value(userSetting).toObject());
-    const QString deviceConfig = QStringLiteral("deviceConfig");
-    if (setup.value(deviceConfig).isObject())
-        KDeviceConfig::instance()->fromJson(setup.value(deviceConfig).toObject());
-    const QString processParameter = QStringLiteral("processParameter");
-    if (setup.value(processParameter).isObject())
-        KProcessParameter::instance()->fromJson(setup.value(processParameter).toObject());
-    const QString laserDevice = QStringLiteral("laserDevice");
-    if (setup.value(laserDevice).isObject())
-        KLaserDevice::instance()->fromJson(setup.value(laserDevice).toObject());
-    return true;
-}
-
-bool KActionDispatch::saveSetup()
-{
-    // Written beside and renamed over the old file: a full disk or a crash
-    // must not leave a cut file that would lose every setting.
-    QJsonObject setup;
-    setup.insert(QStringLiteral("userSetting"), KUserSetting::instance()->toJson());
-    setup.insert(QStringLiteral("deviceConfig"), KDeviceConfig::instance()->toJson());
-    setup.insert(QStringLiteral("processParameter"), KProcessParameter::instance()->toJson());
-    setup.insert(QStringLiteral("laserDevice"), KLaserDevice::instance()->toJson());
-    return writeJsonFile(setupFileName(), QJsonDocument(setup));
 }
 
 // --- split and clean-up commands ---
@@ -715,6 +893,13 @@ void KActionDispatch::optPlinesVertsCount(double pointEqualTol, double colinearT
 
 void KActionDispatch::autoOptim(bool autoFitCenter)
 {
+    // The joined polylines start unselected: the operator sees the whole result selected.
+    if (runAutoCleanups(autoFitCenter))
+        selectAll();
+}
+
+bool KActionDispatch::runAutoCleanups(bool autoFitCenter)
+{
     const KUserSetting *settings = KUserSetting::instance();
     const std::pair<bool, void (KActionDispatch::*)()> steps[] = {
         {settings->autoSplineToPolyline(), &KActionDispatch::splineToPolyline},
@@ -739,9 +924,7 @@ void KActionDispatch::autoOptim(bool autoFitCenter)
         translateAll(QPointF(dx, dy));
         ran = true;
     }
-    // The joined polylines start unselected: the operator sees the whole result selected.
-    if (ran)
-        selectAll();
+    return ran;
 }
 
 // --- sorted copies ---

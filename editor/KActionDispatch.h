@@ -62,6 +62,45 @@ public:
     ~KActionDispatch() override;
     static KActionDispatch *instance();
 
+    // --- files ---
+public slots:
+    // Opens a drawing or job into the current document: the path goes to the
+    // head of the recent files, the undo stack is emptied, the switched-on
+    // clean-ups run (not on ".jqs"/".jqm" jobs), optionally the drawing is
+    // centred in the cut range, the selection is inverted and the view fitted.
+    // False for a missing file (dropped from the recent files) or a failed read,
+    // which keeps the drawing.
+    bool openFile(QString filename, bool autoFitCenter = true);
+    // The same for a file the operator picks; false when the dialog is cancelled.
+    bool openFile(bool autoFitCenter = true);
+    // Saves the document by the name's suffix and takes the name, also when
+    // writing failed (then warned about); an empty name changes nothing.
+    bool saveFile(QString filename);
+    bool saveFile();
+    // Asks whether to save first; a cancelled or failed save keeps the drawing.
+    void newFile();
+    // One image entity at the picture's natural size, one undo step.
+    void importImage();
+    // Hands each section present ("userSetting", "deviceConfig",
+    // "processParameter", "laserDevice", in that order) to its class, a
+    // section that is not an object as an empty object; false when the file
+    // cannot be opened. A text that is not a JSON object changes nothing.
+    bool loadSetup();
+    // Writes the four sections as indented JSON; false (and a warning) when
+    // the file could not be written, the old one then staying as it was.
+    bool saveSetup();
+    // The curves of all layers from and to curseFileName().
+    void loadAllLayerCurse();
+    void saveAllLayerCurse();
+    // One layer's curves from or to a ".jcp" file the operator picks; a layer
+    // outside 0..16 does nothing.
+    void loadOneLayerCurse(int layerIndex);
+    void saveOneLayerCurse(int layerIndex);
+
+public:
+    // A character string would pick openFile(bool): make such calls fail to compile.
+    bool openFile(const char *filename, bool autoFitCenter = true) = delete;
+
     // The application name followed by ".json", in the working folder.
     static QString setupFileName();
     // "<program folder>/data/cursePoints.jcps": the curves of all layers.
@@ -280,15 +319,6 @@ public slots:
     // its own undo entry, then optionally the drawing centred in the cut range.
     void autoOptim(bool autoFitCenter = true);
 
-    // Hands each section present ("userSetting", "deviceConfig",
-    // "processParameter", "laserDevice", in that order) to its class; false
-    // when the file cannot be opened. A text that is not a JSON object, or a
-    // section that is not an object, changes nothing.
-    bool loadSetup();
-    // Writes the four sections as indented JSON; false when the file could
-    // not be written (the old one then stays as it was).
-    bool saveSetup();
-
 signals:
     void currentfileNameChanged();
     void worldMousePositionChanged();
@@ -320,6 +350,13 @@ protected:
     virtual QUndoStack *documentStack() const;
 
 private:
+    // The clean-ups the user settings switch on, each after a select-all with
+    // its own undo entry, then with autoFitCenter the drawing centred in the
+    // cut range; true when any of it ran.
+    bool runAutoCleanups(bool autoFitCenter);
+    // "保存文件<path>失败" on the canvas.
+    void warnSaveFailed(const QString &path);
+
     // order: a per-layer sort code, 1 to 9.
     void sortSelection(int order);
     template <typename T>

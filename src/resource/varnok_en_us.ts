@@ -30,6 +30,34 @@
         <source>删除微小图形 </source>
         <translation>Tiny entities removed: </translation>
     </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>保存文件</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <source>文件不存在 </source>
+        <translation>The file does not exist </translation>
+    </message>
+    <message>
+        <source>要保存当前文档吗 </source>
+        <translation>Save the current document? </translation>
+    </message>
+    <message>
+        <source>格式错误,解析失败 </source>
+        <translation>Wrong format, the file could not be read </translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>保存文件%1失败</source>
+        <translation>Saving the file %1 failed</translation>
+    </message>
 </context>
 <context>
     <name>TMessageBox</name>

@@ -126,10 +126,11 @@ TEST_F(DispatchFiles, ChildSavesUnderFileSizeLimit)
     ASSERT_FALSE(before.isEmpty());
     KActionDispatch dispatch;
     QSignalSpy warnings(KDrawingView::instance(), &KDrawingView::notifyWarning);
-    dispatch.saveOnExit();
-    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_FALSE(dispatch.saveOnExit()) << "the set-up file is larger than the limit too";
+    ASSERT_EQ(warnings.count(), 2);
     EXPECT_EQ(warnings.at(0).at(0).toString(), QStringLiteral("保存文件%1失败").arg(curvePath()));
     EXPECT_EQ(warnings.at(0).at(1).toInt(), 0);
+    EXPECT_EQ(warnings.at(1).at(0).toString(), QStringLiteral("保存文件%1失败").arg(setupPath()));
     EXPECT_EQ(contents(curvePath()), before);
 }
 
