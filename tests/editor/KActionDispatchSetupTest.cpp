@@ -1,9 +1,11 @@
-// The editor's set-up file: the four sections written and read back, and
-// what missing, partial and broken files do.
+// The editor's set-up file: the four sections written and read back, what
+// missing, partial and broken files do, and a write that fails part way.
 
 #include "editor/KActionDispatch.h"
+#include "editor/KDrawingView.h"
 #include "lasers/KLaserDevice.h"
 #include "settings/KDeviceConfig.h"
+#include "settings/KProcessParameter.h"
 #include "settings/KUserSetting.h"
 
 #include "tests/support/VarnokTest.h"
@@ -15,6 +17,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -29,6 +32,12 @@ void writeSetup(const QByteArray &text)
     QFile file(setupPath());
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text);
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 } // namespace
@@ -100,4 +109,79 @@ TEST(KActionDispatchSetup, ASaveThatCannotBeWrittenSaysSo)
     ASSERT_TRUE(QDir().mkpath(setupPath()));
     EXPECT_FALSE(dispatch.saveSetup());
     EXPECT_TRUE(QFileInfo(setupPath()).isDir());
+}
+
+TEST(KActionDispatchSetup, TheFileHoldsEachClassObjectAndTheRecentFilesGoBeside)
+{
+    KActionDispatch dispatch;
+    KUserSetting *user = KUserSetting::instance();
+    user->setRecentFile({QStringLiteral("/jobs/b.jqc"), QStringLiteral("/jobs/a.dxf")});
+    user->setJumpSpeed(321.5);
+    KProcessParameter::instance()->lineSpeedSetAt(4, 77);
+    ASSERT_TRUE(dispatch.saveSetup());
+    const QJsonObject setup = QJsonDocument::fromJson(contents(setupPath())).object();
+    EXPECT_EQ(setup.value("userSetting").toObject(), user->toJson());
+    EXPECT_EQ(setup.value("userSetting").toObject().size(), 163);
+    EXPECT_FALSE(setup.value("userSetting").toObject().contains("recentFile"));
+    EXPECT_EQ(setup.value("deviceConfig").toObject(), KDeviceConfig::instance()->toJson());
+    EXPECT_EQ(setup.value("processParameter").toObject(), KProcessParameter::instance()->toJson());
+    EXPECT_EQ(setup.value("laserDevice").toObject(), KLaserDevice::instance()->toJson());
+    EXPECT_EQ(contents(VarnokTest::workDir() + QStringLiteral("/recentFiles.dat")),
+              QByteArray("/jobs/b.jqc|/jobs/a.dxf"));
+
+    user->setRecentFile({});
+    user->setJumpSpeed(1);
+    KProcessParameter::instance()->lineSpeedSetAt(4, 1);
+    ASSERT_TRUE(dispatch.loadSetup());
+    EXPECT_EQ(user->recentFile(), (QStringList{"/jobs/b.jqc", "/jobs/a.dxf"}));
+    EXPECT_EQ(user->jumpSpeed(), 321.5);
+    EXPECT_EQ(KProcessParameter::instance()->lineSpeed().value(4), 77);
+}
+
+TEST(KActionDispatchSetup, ASectionThatIsNoObjectIsReadAsAnEmptyOne)
+{
+    KActionDispatch dispatch;
+    KLaserDevice *laser = KLaserDevice::instance();
+    laser->setFreq(5000);
+    KUserSetting::instance()->setJumpSpeed(250);
+    VarnokTest::writeFile(QStringLiteral("recentFiles.dat"), "/jobs/x.jqc|/jobs/y.dxf");
+    writeSetup(R"({"userSetting": 7, "deviceConfig": {"cutRangeLeft": -55}, "laserDevice": 5})");
+    ASSERT_TRUE(dispatch.loadSetup());
+    EXPECT_EQ(laser->freq(), 5000.0);
+    EXPECT_EQ(KDeviceConfig::instance()->cutRangeLeft(), -55);
+    EXPECT_EQ(KUserSetting::instance()->jumpSpeed(), 250);
+    EXPECT_EQ(KUserSetting::instance()->recentFile(), (QStringList{"/jobs/x.jqc", "/jobs/y.dxf"}))
+        << "the user settings' reader ran on an empty object";
+}
+
+// Run by AFailedWriteKeepsTheOldFile under a file size limit.
+TEST(KActionDispatchSetup, ChildSavesUnderFileSizeLimit)
+{
+    const QString folder = qEnvironmentVariable("VARNOK_SETUP_CHILD_FOLDER");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by KActionDispatchSetup.AFailedWriteKeepsTheOldFile";
+    std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    KActionDispatch dispatch;
+    QSignalSpy warnings(KDrawingView::instance(), &KDrawingView::notifyWarning);
+    EXPECT_FALSE(dispatch.saveSetup());
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_EQ(warnings.at(0).at(0).toString(),
+              QStringLiteral("保存文件%1/%2失败").arg(folder, KActionDispatch::setupFileName()));
+    EXPECT_EQ(warnings.at(0).at(1).toInt(), 0);
+}
+
+TEST(KActionDispatchSetup, AFailedWriteKeepsTheOldFile)
+{
+    const QByteArray before = R"({"deviceConfig": {"cutRangeLeft": -55}})";
+    writeSetup(before);
+    const qint64 limit = 1024;
+    ASSERT_GT(QJsonDocument(KUserSetting::instance()->toJson()).toJson().size(), limit);
+    EXPECT_EQ(VarnokTest::runTestUnderFileSizeLimit("KActionDispatchSetup.ChildSavesUnderFileSizeLimit", limit,
+                                                 "VARNOK_SETUP_CHILD_FOLDER", VarnokTest::workDir()),
+              QString());
+    EXPECT_EQ(contents(setupPath()), before);
+    QStringList left = QDir(VarnokTest::workDir()).entryList(QDir::Files);
+    left.removeAll(QStringLiteral("recentFiles.dat"));
+    EXPECT_EQ(left, QStringList{KActionDispatch::setupFileName()}) << "no temporary file stays behind";
 }
