@@ -143,6 +143,8 @@ TEST(OpenFile, CleanupsSelectionAndCentring)
     config->setCutRangeRight(500);
     config->setCutRangeTop(300);
     config->setCutRangeBottom(-100);
+    KDrawingView::instance()->setWidth(800);
+    KDrawingView::instance()->setHeight(600);
     KActionDispatch dispatch;
     struct Case
     {
@@ -186,6 +188,10 @@ TEST(OpenFile, CleanupsSelectionAndCentring)
             EXPECT_EQ(selectedCount(all), 5);
             EXPECT_EQ(stack()->count(), 0);
             EXPECT_NEAR(drawingBox().center().x(), 40.025, 1e-9) << "not moved";
+            // The canvas maps (x, y) to (factor x + offset.x, offset.y - factor y).
+            const KDrawingView *view = KDrawingView::instance();
+            EXPECT_NEAR((400 - view->offset().x()) / view->factor(), 40.025, 1e-6) << "fitted to the drawing";
+            EXPECT_NEAR((view->offset().y() - 300) / view->factor(), drawingBox().center().y(), 1e-6);
         }
     }
 }
