@@ -1,0 +1,532 @@
+#include "vision/CMarkLocatorAction.h"
+
+#include "app/TMessageBox.h"
+#include "automation/CapPara.h"
+#include "automation/DualPlatAutoProcess.h"
+#include "layers/CUserParaConfig.h"
+#include "machineparams/CGlobalParameter.h"
+#include "machineparams/CHardwareConfig.h"
+#include "process/KCutter.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+#include <QRecursiveMutex>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// The solver keeps multi-precision state: every solve of every locator runs
+// under this one lock. Recursive, because a warning box of a solve on the GUI
+// thread runs a local event loop that may start another solve.
+QRecursiveMutex &solveMutex()
+{
+    static QRecursiveMutex mutex;
+    return mutex;
+}
+
+int cutterPlatform()
+{
+    return KCutter::instance()->getCurPlatNo() == 1 ? 1 : 2;
+}
+
+// atan of the slope from p to q; coinciding points give 0 rather than NaN.
+double slopeAngle(const QPointF &p, const QPointF &q)
+{
+    const double dx = q.x() - p.x();
+    const double dy = q.y() - p.y();
+    if (dx == 0.0 && dy == 0.0)
+        return 0.0;
+    return std::atan(dy / dx);
+}
+
+double distance(const QPointF &p, const QPointF &q)
+{
+    return std::hypot(q.x() - p.x(), q.y() - p.y());
+}
+
+// Relative change of an edge in percent; a degenerate theory edge gives 0.
+double edgeChangePercent(double actual, double theory)
+{
+    return theory == 0.0 ? 0.0 : (actual - theory) * 100.0 / theory;
+}
+
+void logInfo(const QString &text)
+{
+    qInfo().noquote() << text;
+}
+
+} // namespace
+
+CMarkLocatorAction::CMarkLocatorAction(QObject *parent)
+    : QThread(parent), m_expansionX(QStringLiteral("0.000")), m_expansionY(QStringLiteral("0.000"))
+{
+}
+
+CMarkLocatorAction::~CMarkLocatorAction() = default;
+
+CMarkLocatorAction *CMarkLocatorAction::instance()
+{
+    static CMarkLocatorAction locator;
+    return &locator;
+}
+
+QString CMarkLocatorAction::expansionX() const
+{
+    QMutexLocker lock(&m_textMutex);
+    return m_expansionX;
+}
+
+void CMarkLocatorAction::setExpansionX(const QString &value)
+{
+    {
+        QMutexLocker lock(&m_textMutex);
+        if (m_expansionX == value)
+            return;
+        m_expansionX = value;
+    }
+    emit expansionXChanged();
+}
+
+QString CMarkLocatorAction::expansionY() const
+{
+    QMutexLocker lock(&m_textMutex);
+    return m_expansionY;
+}
+
+void CMarkLocatorAction::setExpansionY(const QString &value)
+{
+    {
+        QMutexLocker lock(&m_textMutex);
+        if (m_expansionY == value)
+            return;
+        m_expansionY = value;
+    }
+    emit expansionYChanged();
+}
+
+int CMarkLocatorAction::currentPlatform()
+{
+    if (DualPlatAutoProcess::instance()->isRunning() && CUserParaConfig::instance()->useAutoProcess()
+        && CHardwareConfig::instance()->haveCCDAxis())
+        return KCutter::instance()->getCurMarkLocPlatNo() == 1 ? 1 : 2;
+    return cutterPlatform();
+}
+
+bool CMarkLocatorAction::platformLocated(int platform) const
+{
+    return platform == 1 ? locatedPlatform1.load() : locatedPlatform2.load();
+}
+
+bool CMarkLocatorAction::isLocated(bool useDualRule) const
+{
+    return platformLocated(useDualRule ? currentPlatform() : cutterPlatform());
+}
+
+bool CMarkLocatorAction::calcModuleTransform(MarkModule &module, MarkTransformContext &context)
+{
+    QMutexLocker lock(&solveMutex());
+    std::vector<QPointF> source(MarkModule::kMaxMarks);
+    std::vector<QPointF> target(MarkModule::kMaxMarks);
+    context.mode = MarkTransformContext::ModePerspective;
+
+    const int used = std::clamp(module.markCount, 0, MarkModule::kMaxMarks);
+    for (int j = 0; j < used; ++j) {
+        if (!module.recognized[j]) {
+            TMessageBox::warning(QString(), tr("模块%1中Mark点未识别完成,不能计算识别结果!").arg(module.moduleNo));
+            return false;
+        }
+    }
+
+    const bool threeMarks = module.markCount == 3;
+    if (threeMarks)
+        completeFourthMark(module);
+    for (int j = 0; j < MarkModule::kMaxMarks; ++j) {
+        source[j] = QPointF(module.marks[j].theoryX, module.marks[j].theoryY);
+        target[j] = QPointF(module.marks[j].actualX, module.marks[j].actualY);
+    }
+    int n = module.markCount;
+    int status;
+    if (n > MarkModule::kMaxMarks)
+        status = 2; // more pairs than a module holds: never read past the record
+    else
+        status = context.solve(std::max(n, 0), source.data(), target.data(), n * 0.025, 2000);
+    if (threeMarks)
+        module.markCount = 3;
+
+    if (status == MarkTransformContext::StatusSolved) {
+        computeModuleResult(module, context);
+        const ModuleResult &result = module.results[currentPlatform() - 1];
+        module.status = CGlobalParameter::instance()->maxPermitScale() > result.maxExpansion
+                            ? QStringLiteral("[Y]")
+                            : QStringLiteral("[B]");
+        return true;
+    }
+
+    QString text;
+    switch (status) {
+    case 1:
+        text = tr("数据太少");
+        break;
+    case 2:
+        text = tr("数据太多");
+        break;
+    case 3:
+        text = tr("三点共线");
+        break;
+    case 4:
+        text = tr("偏差超限");
+        break;
+    default:
+        text = tr("未知错误");
+        break;
+    }
+    module.status = QStringLiteral("[N]");
+    TMessageBox::warning(QString(), text);
+    return false;
+}
+
+void CMarkLocatorAction::computeModuleResult(MarkModule &module, const MarkTransformContext &context)
+{
+    ModuleResult &result = module.results[currentPlatform() - 1];
+
+    double ox = 0.0;
+    double oy = 0.0;
+    context.mapPoint(0.0, 0.0, ox, oy, true);
+    markOffset = QPointF(ox, oy);
+    result.offsetX = ox;
+    result.offsetY = oy;
+    logInfo(tr("模块编号：%1").arg(module.moduleNo));
+
+    if (module.markCount != 3 && module.markCount != 4) {
+        const QPointF square[4] = {QPointF(0, 0), QPointF(0, 1), QPointF(1, 1), QPointF(1, 0)};
+        QPointF mapped[4] = {square[0], square[1], square[2], square[3]};
+        context.mapPoints(4, square, mapped, true);
+        const QPointF &p0 = mapped[0];
+        markOffset = p0;
+        logInfo(QString::asprintf("MarkOffsetX = %.3f, MarkOffsetY = %.3f", p0.x(), p0.y()));
+
+        const double ex = (distance(p0, mapped[3]) - 1.0) * 100.0;
+        const double ey = (distance(p0, mapped[1]) - 1.0) * 100.0;
+        setExpansionX(QString::asprintf("%.3f", ex));
+        setExpansionY(QString::asprintf("%.3f", ey));
+        result.originX = p0.x();
+        result.originY = p0.y();
+        result.maxExpansion = std::max(std::fabs(ex), std::fabs(ey));
+        result.expansionRatioX = ex / 100.0;
+        result.expansionRatioY = ey / 100.0;
+        logInfo(tr("涨缩比:X = %1,Y = %2").arg(QString::asprintf("%.3f", ex), QString::asprintf("%.3f", ey)));
+
+        // The unit square gives radians; the record keeps degrees.
+        lastAngle = slopeAngle(p0, mapped[3]) * 180.0 / kPi;
+        result.angle = lastAngle;
+        logInfo(QString::asprintf("Angle:%.3f", lastAngle));
+        return;
+    }
+
+    const int ownCount = module.markCount;
+    if (ownCount == 3)
+        completeFourthMark(module);
+    QPointF theory[4];
+    QPointF actual[4];
+    QPointF centre;
+    for (int i = 0; i < 4; ++i) {
+        theory[i] = QPointF(module.marks[i].theoryX, module.marks[i].theoryY);
+        actual[i] = QPointF(module.marks[i].actualX, module.marks[i].actualY);
+        centre += theory[i] / 4.0;
+    }
+    int bottomLeft = 0;
+    int topLeft = 2;
+    int bottomRight = 1;
+    int topRight = 3;
+    orderCorners(theory, bottomLeft, topLeft, bottomRight, topRight);
+    logInfo(tr("Mark理论中心：%1，%2").arg(QString::asprintf("%.3f", centre.x()), QString::asprintf("%.3f", centre.y())));
+    logInfo(QString::asprintf("MarkOffsetX = %.3f, MarkOffsetY = %.3f", markOffset.x(), markOffset.y()));
+
+    lastAngle = ((slopeAngle(actual[bottomRight], actual[topLeft]) - slopeAngle(theory[bottomRight], theory[topLeft]))
+                 + (slopeAngle(actual[bottomLeft], actual[topRight]) - slopeAngle(theory[bottomLeft], theory[topRight])))
+                * 0.5 * 180.0 / kPi;
+    result.angle = lastAngle;
+    logInfo(QString::asprintf("Angle:%.3f", lastAngle));
+
+    const double ex = (edgeChangePercent(distance(actual[bottomLeft], actual[bottomRight]), distance(theory[bottomLeft], theory[bottomRight]))
+                       + edgeChangePercent(distance(actual[topLeft], actual[topRight]), distance(theory[topLeft], theory[topRight])))
+                      * 0.5;
+    const double ey = (edgeChangePercent(distance(actual[topRight], actual[bottomRight]), distance(theory[topRight], theory[bottomRight]))
+                       + edgeChangePercent(distance(actual[topLeft], actual[bottomLeft]), distance(theory[topLeft], theory[bottomLeft])))
+                      * 0.5;
+    lastExpansionX = ex;
+    lastExpansionY = ey;
+    result.originX = markOffset.x();
+    result.originY = markOffset.y();
+    result.maxExpansion = std::max(std::fabs(ex), std::fabs(ey));
+    result.expansionRatioX = ex / 100.0;
+    result.expansionRatioY = ey / 100.0;
+    if (&result == &module.results[0])
+        result.moduleScaleValue = result.maxExpansion;
+    logInfo(tr("涨缩比:X = %1,Y = %2").arg(QString::asprintf("%.3f", ex), QString::asprintf("%.3f", ey)));
+    module.markCount = ownCount;
+}
+
+void CMarkLocatorAction::completeFourthMark(MarkModule &module)
+{
+    if (module.markCount != 3)
+        return;
+    auto theory = [&](int i) { return QPointF(module.marks[i].theoryX, module.marks[i].theoryY); };
+    auto actual = [&](int i) { return QPointF(module.marks[i].actualX, module.marks[i].actualY); };
+
+    // The vertex opposite the longest side is the corner between the other two.
+    const double sides[3] = {distance(theory(0), theory(1)), distance(theory(1), theory(2)),
+                             distance(theory(2), theory(0))};
+    int longest = 0;
+    for (int i = 1; i < 3; ++i) {
+        if (sides[i] > sides[longest])
+            longest = i;
+    }
+    const int p = longest;
+    const int q = (longest + 1) % 3;
+    const int r = (longest + 2) % 3;
+
+    const QPointF t = theory(p) + theory(q) - theory(r);
+    const QPointF a = actual(p) + actual(q) - actual(r);
+    module.marks[3].theoryX = t.x();
+    module.marks[3].theoryY = t.y();
+    module.marks[3].actualX = a.x();
+    module.marks[3].actualY = a.y();
+    module.markCount = 4;
+}
+
+void CMarkLocatorAction::orderCorners(const QPointF *points, int &bottomLeft, int &topLeft, int &bottomRight,
+                                      int &topRight)
+{
+    constexpr double tol = 1e-6;
+    auto x = [&](int i) { return points[i].x(); };
+    auto y = [&](int i) { return points[i].y(); };
+
+    int m = 0;
+    for (int i = 1; i < 4; ++i) {
+        if (x(i) <= x(m))
+            m = i;
+    }
+    const int first = (m + 1) % 4;
+    const int second = (m + 2) % 4;
+    const int third = (m + 3) % 4;
+    const int a = x(first) < x(second) ? first : second;
+    const int other = a == first ? second : first;
+    const int b = x(other) < x(third) ? other : third;
+
+    int n;
+    if (std::fabs(x(a) - x(m)) < tol)
+        n = a;
+    else if (std::fabs(x(b) - x(m)) < tol)
+        n = b;
+    else if (x(a) - x(b) > tol)
+        n = b;
+    else if (std::fabs(x(a) - x(b)) >= tol)
+        n = a;
+    else
+        n = (y(a) - y(m) < tol && y(b) - y(m) < tol && y(a) > y(b)) ? b : a;
+
+    bottomLeft = y(m) <= y(n) ? m : n;
+    topLeft = y(m) >= y(n) ? m : n;
+    int rest[2];
+    int k = 0;
+    for (int i = 0; i < 4; ++i) {
+        if (i != m && i != n)
+            rest[k++] = i;
+    }
+    if (k != 2) {
+        rest[0] = rest[1] = bottomLeft;
+    }
+    bottomRight = y(rest[0]) <= y(rest[1]) ? rest[0] : rest[1];
+    topRight = y(rest[0]) >= y(rest[1]) ? rest[0] : rest[1];
+
+    const int found[4] = {bottomLeft, topLeft, bottomRight, topRight};
+    for (int i = 0; i < 4; ++i) {
+        for (int j = i + 1; j < 4; ++j) {
+            if (found[i] == found[j]) {
+                bottomLeft = 0;
+                topLeft = 2;
+                bottomRight = 1;
+                topRight = 3;
+                return;
+            }
+        }
+    }
+}
+
+const MarkModule *CMarkLocatorAction::findModule(const QList<MarkModule> &list, int moduleNo)
+{
+    for (const MarkModule &module : list) {
+        if (module.moduleNo == moduleNo)
+            return &module;
+    }
+    return nullptr;
+}
+
+const QList<MarkModule> *CMarkLocatorAction::currentBlockList(int platform) const
+{
+    const int position = DualPlatAutoProcess::instance()->currentIndex();
+    if (position < 0 || position >= kArrayPositions)
+        return nullptr;
+    return &blockModules[platform == 1 ? 0 : 1][position];
+}
+
+bool CMarkLocatorAction::mapThrough(const MarkModule &module, int platform, double x, double y, double &outX,
+                                    double &outY) const
+{
+    const MarkTransformContext &context = module.transforms[platform == 1 ? 0 : 1];
+    return context.mapPoint(x, y, outX, outY, true);
+}
+
+bool CMarkLocatorAction::mapJobModule(int platform, double x, double y, double &outX, double &outY) const
+{
+    Q_UNUSED(platform)
+    // Both platforms map through the first context: only that one is marked located.
+    return jobModule.transforms[0].mapPoint(x, y, outX, outY, true);
+}
+
+bool CMarkLocatorAction::applyModuleTransform(double x, double y, double &outX, double &outY, int moduleNo) const
+{
+    outX = x;
+    outY = y;
+    const int platform = cutterPlatform();
+    const bool located = platformLocated(platform);
+    if (modules.isEmpty())
+        return located && mapJobModule(platform, x, y, outX, outY);
+    if (!located)
+        return false;
+    const MarkModule *module = findModule(modules, moduleNo);
+    if (!module)
+        return false;
+    if (CGlobalParameter::instance()->syncLocatorCut()) {
+        // Synchronous locate-cut: every module follows the first module's
+        // offset and rotation, located one block at a time.
+        const ModuleResult &first = modules.first().results[0];
+        const double a = first.angle * kPi / 180.0;
+        outX = x * std::cos(a) - y * std::sin(a) + first.offsetX;
+        outY = x * std::sin(a) + y * std::cos(a) + first.offsetY;
+        return true;
+    }
+    return mapThrough(*module, platform, x, y, outX, outY);
+}
+
+bool CMarkLocatorAction::applyBlockModuleTransform(double x, double y, double &outX, double &outY,
+                                                   int moduleNo) const
+{
+    outX = x;
+    outY = y;
+    const int platform = cutterPlatform();
+    const bool located = platformLocated(platform);
+    if (modules.isEmpty() && located)
+        return mapJobModule(platform, x, y, outX, outY);
+    const QList<MarkModule> *list = currentBlockList(platform);
+    if (!list || list->isEmpty() || !located)
+        return false;
+    const MarkModule *module = findModule(*list, moduleNo);
+    return module && mapThrough(*module, platform, x, y, outX, outY);
+}
+
+bool CMarkLocatorAction::applyCurrentModuleTransform(double x, double y, double &outX, double &outY) const
+{
+    outX = x;
+    outY = y;
+    const int platform = cutterPlatform();
+    const bool located = platformLocated(platform);
+    if (modules.isEmpty() && located)
+        return mapJobModule(platform, x, y, outX, outY);
+    if (!cutByModule)
+        return applyModuleTransform(x, y, outX, outY, 0);
+    const int index = cutModuleIndex;
+    if (modules.isEmpty() || !located || index < 0 || index >= modules.size())
+        return false;
+    return mapThrough(modules.at(index), platform, x, y, outX, outY);
+}
+
+bool CMarkLocatorAction::applyCurrentBlockModuleTransform(double x, double y, double &outX, double &outY) const
+{
+    outX = x;
+    outY = y;
+    const int platform = cutterPlatform();
+    const bool located = platformLocated(platform);
+    if (modules.isEmpty() && located)
+        return mapJobModule(platform, x, y, outX, outY);
+    if (!cutByModule)
+        return applyBlockModuleTransform(x, y, outX, outY, 0);
+    const QList<MarkModule> *list = currentBlockList(platform);
+    const int index = cutModuleIndex;
+    if (!list || !located || index < 0 || index >= list->size())
+        return false;
+    return mapThrough(list->at(index), platform, x, y, outX, outY);
+}
+
+bool CMarkLocatorAction::applyModuleOffset(double x, double y, double &outX, double &outY, int moduleNo,
+                                           bool useDualRule) const
+{
+    outX = x;
+    outY = y;
+    if (modules.isEmpty() || !isLocated(useDualRule))
+        return false;
+    const MarkModule *module = findModule(modules, moduleNo);
+    if (!module)
+        return false;
+    const ModuleResult &result = module->results[currentPlatform() - 1];
+    const QPointF c(module->marks[0].actualX, module->marks[0].actualY);
+    const QPointF p(x + result.offsetX, y + result.offsetY);
+    if (distance(p, c) < 1e-6) {
+        outX = p.x();
+        outY = p.y();
+        return true;
+    }
+    const double t = -result.angle * kPi / 180.0;
+    const QPointF d = p - c;
+    outX = c.x() + d.x() * std::cos(t) - d.y() * std::sin(t);
+    outY = c.y() + d.y() * std::cos(t) + d.x() * std::sin(t);
+    return true;
+}
+
+bool CMarkLocatorAction::rotateByLocatedAngle(double x, double y, double &outX, double &outY, double angle) const
+{
+    outX = x;
+    outY = y;
+    if (!platformLocated(cutterPlatform()))
+        return true;
+    const double t = -angle * kPi / 180.0;
+    outX = x * std::cos(t) - y * std::sin(t);
+    outY = x * std::sin(t) + y * std::cos(t);
+    return true;
+}
+
+void CMarkLocatorAction::simulationTranPara(int nUseTye)
+{
+    static const QPointF corners[4] = {QPointF(-50, -50), QPointF(50, -50), QPointF(-50, 50), QPointF(50, 50)};
+    for (int i = 0; i < 4; ++i) {
+        jobModule.marks[i].theoryX = corners[i].x();
+        jobModule.marks[i].theoryY = corners[i].y();
+    }
+    const CapPara *cap = CapPara::instance();
+    if (!cap->reduceExpand()) {
+        jobModule.markCount = 0;
+        locatedPlatform1 = false;
+        return;
+    }
+
+    QPointF factors[2];
+    if (nUseTye == 0) {
+        factors[0] = QPointF(cap->reduceExpandX(), cap->reduceExpandY());
+        factors[1] = QPointF(cap->reduceExpandX2(), cap->reduceExpandY2());
+        logInfo(tr("不定位切割使用了缩放功能PlatOffsetX=%1,PlatOffsetY=%2")
+                    .arg(QString::asprintf("%.4f", factors[0].x()), QString::asprintf("%.4f", factors[0].y())));
+    }
+    for (int platform = 0; platform < 2; ++platform) {
+        for (int i = 0; i < 4; ++i) {
+            jobModule.recognized[i] = true;
+            jobModule.marks[i].actualX = corners[i].x() * (1.0 + factors[platform].x());
+            jobModule.marks[i].actualY = corners[i].y() * (1.0 + factors[platform].y());
+        }
+        jobModule.markCount = 4;
+        calcModuleTransform(jobModule, jobModule.transforms[platform]);
+    }
+    locatedPlatform1 = true;
+}

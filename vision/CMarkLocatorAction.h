@@ -1,0 +1,127 @@
+#pragma once
+
+#include "vision/MarkModule.h"
+
+#include <QList>
+#include <QMutex>
+#include <QPointF>
+#include <QString>
+#include <QThread>
+
+#include <array>
+#include <atomic>
+
+// The mark locator (QML "markLocatorAction"): owns the marks of the job, the
+// modules they form and the transforms located from them, and maps job
+// points through those transforms while the cutter runs.
+//
+// Threads: the solves (calcModuleTransform and what calls it) run on the
+// locating thread or the GUI thread, one at a time under one mutex. The
+// mappings run on the cutter's thread and on the flying library's planning
+// threads; they take no lock and only read the records, so nothing may solve
+// or edit the modules while a job is cut.
+class CMarkLocatorAction : public QThread
+{
+    Q_OBJECT
+    Q_PROPERTY(QString expansionX READ expansionX WRITE setExpansionX NOTIFY expansionXChanged)
+    Q_PROPERTY(QString expansionY READ expansionY WRITE setExpansionY NOTIFY expansionYChanged)
+
+public:
+    static constexpr int kArrayPositions = 50;
+    static constexpr double kPi = 3.1415926535898;
+
+    explicit CMarkLocatorAction(QObject *parent = nullptr);
+    ~CMarkLocatorAction() override;
+    static CMarkLocatorAction *instance();
+
+    // X and Y expansion of the last module measured by the unit square, in
+    // percent as "%.3f".
+    QString expansionX() const;
+    void setExpansionX(const QString &value);
+    QString expansionY() const;
+    void setExpansionY(const QString &value);
+
+    // Platform (1 or 2) whose results the solves fill: the mark-locating
+    // platform while the two-platform production runs with its own camera
+    // axis, else the cutter's current platform.
+    static int currentPlatform();
+    // Located flag of the cutter's current platform, or with useDualRule of
+    // the platform currentPlatform() names.
+    bool isLocated(bool useDualRule = false) const;
+
+    // Solves the module's theory -> actual transform into context and fills
+    // the module's result of currentPlatform(). False, after a warning to
+    // the operator, when a mark is not recognised or the solve fails.
+    bool calcModuleTransform(MarkModule &module, MarkTransformContext &context);
+    // Fills the result of currentPlatform() from a solved context: origin
+    // image, expansions and rotation (degrees), and the members that show
+    // the last module.
+    void computeModuleResult(MarkModule &module, const MarkTransformContext &context);
+    // A module of three marks gets the fourth corner of the parallelogram
+    // they span (opposite the longest side); markCount becomes 4.
+    static void completeFourthMark(MarkModule &module);
+    // Indices of four points as corners; 0, 2, 1, 3 when no clean order exists.
+    static void orderCorners(const QPointF *points, int &bottomLeft, int &topLeft, int &bottomRight,
+                             int &topRight);
+
+    // Mappings of a job point for the cutter. Each writes the mapped point
+    // and returns true, or writes the point unchanged and returns false when
+    // nothing located can map it.
+    bool applyModuleTransform(double x, double y, double &outX, double &outY, int moduleNo) const;
+    bool applyBlockModuleTransform(double x, double y, double &outX, double &outY, int moduleNo) const;
+    bool applyCurrentModuleTransform(double x, double y, double &outX, double &outY) const;
+    bool applyCurrentBlockModuleTransform(double x, double y, double &outX, double &outY) const;
+    // Single-mark correction: the module's offset, then its rotation about
+    // its first actual mark.
+    bool applyModuleOffset(double x, double y, double &outX, double &outY, int moduleNo,
+                           bool useDualRule) const;
+    // Rotates by -angle degrees about the origin when the cutter's platform
+    // is located, else copies; always true.
+    bool rotateByLocatedAngle(double x, double y, double &outX, double &outY, double angle) const;
+
+    // The modules of the job, sorted by moduleNo.
+    QList<MarkModule> modules;
+    // The scale transform used when the job has no modules.
+    MarkModule jobModule;
+    // Per platform, the modules located at each position of the two-platform array.
+    std::array<std::array<QList<MarkModule>, kArrayPositions>, 2> blockModules;
+    std::atomic<bool> locatedPlatform1 {false};
+    std::atomic<bool> locatedPlatform2 {false};
+    // Image of (0, 0) under the last module transform (and the last head-2 one).
+    QPointF markOffset;
+    QPointF head2Offset;
+    // Rotation (degrees) and expansions (percent) of the last module.
+    double lastAngle = 0.0;
+    double lastExpansionX = 0.0;
+    double lastExpansionY = 0.0;
+    // The cutter's module-by-module state, set by the process control before
+    // it cuts: whether the block's entities carry module numbers, and the
+    // position in `modules` of the module being cut.
+    std::atomic<bool> cutByModule {false};
+    std::atomic<int> cutModuleIndex {0};
+
+public slots:
+    bool haveMark() const { return !modules.isEmpty(); }
+    // The scale transform of a job cut without locating (nUseTye 0: the
+    // platforms' reduceExpand factors; else none).
+    void simulationTranPara(int nUseTye);
+    void simulationTranPara() { simulationTranPara(0); }
+
+signals:
+    void expansionXChanged();
+    void expansionYChanged();
+
+private:
+    bool platformLocated(int platform) const;
+    // The module of list with number moduleNo, or null.
+    static const MarkModule *findModule(const QList<MarkModule> &list, int moduleNo);
+    // The module list of platform at the array's current position, or null.
+    const QList<MarkModule> *currentBlockList(int platform) const;
+    bool mapThrough(const MarkModule &module, int platform, double x, double y, double &outX,
+                    double &outY) const;
+    bool mapJobModule(int platform, double x, double y, double &outX, double &outY) const;
+
+    mutable QMutex m_textMutex;
+    QString m_expansionX;
+    QString m_expansionY;
+};
