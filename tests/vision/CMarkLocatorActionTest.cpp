@@ -1,0 +1,515 @@
+#include "automation/CapPara.h"
+#include "automation/DualPlatAutoProcess.h"
+#include "layers/CUserParaConfig.h"
+#include "machineparams/CGlobalParameter.h"
+#include "machineparams/CHardwareConfig.h"
+#include "process/KCutter.h"
+#include "tests/support/VarnokTest.h"
+#include "vision/CMarkLocatorAction.h"
+
+#include <QSignalSpy>
+#include <QTransform>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// A module whose marks sit at theory and were found where actual maps them,
+// all recognised.
+MarkModule makeModule(int moduleNo, const std::vector<QPointF> &theory, const QTransform &actual)
+{
+    MarkModule module;
+    module.moduleNo = moduleNo;
+    module.status = QStringLiteral("[N]");
+    module.markCount = int(theory.size());
+    for (size_t i = 0; i < theory.size(); ++i) {
+        const QPointF a = actual.map(theory[i]);
+        module.marks[i] = {theory[i].x(), theory[i].y(), a.x(), a.y()};
+        module.recognized[i] = true;
+    }
+    return module;
+}
+
+const std::vector<QPointF> kSquare = {QPointF(0, 0), QPointF(100, 0), QPointF(0, 80), QPointF(100, 80)};
+
+// Translation, then rotation (degrees), then uniform scale, as the tests write it.
+QTransform moved(double dx, double dy, double degrees = 0.0, double scale = 1.0)
+{
+    QTransform t;
+    t.translate(dx, dy);
+    t.rotate(degrees);
+    t.scale(scale, scale);
+    return t;
+}
+
+// A module located on platform 1 through the real solve.
+MarkModule locatedModule(CMarkLocatorAction &locator, int moduleNo, const QTransform &actual)
+{
+    MarkModule module = makeModule(moduleNo, kSquare, actual);
+    EXPECT_TRUE(locator.calcModuleTransform(module, module.transforms[0]));
+    return module;
+}
+
+struct Mapped
+{
+    bool ok;
+    double x;
+    double y;
+};
+
+Mapped applyModule(const CMarkLocatorAction &locator, double x, double y, int moduleNo)
+{
+    Mapped m {false, 0, 0};
+    m.ok = locator.applyModuleTransform(x, y, m.x, m.y, moduleNo);
+    return m;
+}
+
+} // namespace
+
+class CMarkLocatorActionTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { KCutter::instance(); }
+    CMarkLocatorAction locator;
+    VarnokTest::ScriptedDialogs dialogs;
+};
+
+TEST_F(CMarkLocatorActionTest, ThreeMarksGetTheFourthCornerAndKeepTheirCount)
+{
+    MarkModule module = makeModule(1, {QPointF(0, 0), QPointF(100, 0), QPointF(0, 50)}, moved(3, 4));
+    ASSERT_TRUE(locator.calcModuleTransform(module, module.transforms[0]));
+    EXPECT_EQ(module.markCount, 3);
+    EXPECT_DOUBLE_EQ(module.marks[3].theoryX, 100.0);
+    EXPECT_DOUBLE_EQ(module.marks[3].theoryY, 50.0);
+    EXPECT_DOUBLE_EQ(module.marks[3].actualX, 103.0);
+    EXPECT_DOUBLE_EQ(module.marks[3].actualY, 54.0);
+    EXPECT_EQ(module.status, "[Y]");
+
+    // The corner opposite the longest side, whichever side that is.
+    MarkModule other = makeModule(2, {QPointF(0, 50), QPointF(100, 50), QPointF(100, 0)}, QTransform());
+    CMarkLocatorAction::completeFourthMark(other);
+    EXPECT_EQ(other.markCount, 4);
+    EXPECT_DOUBLE_EQ(other.marks[3].theoryX, 0.0);
+    EXPECT_DOUBLE_EQ(other.marks[3].theoryY, 0.0);
+
+    MarkModule four = makeModule(3, kSquare, QTransform());
+    four.marks[3].theoryX = 7.0;
+    CMarkLocatorAction::completeFourthMark(four);
+    EXPECT_EQ(four.marks[3].theoryX, 7.0); // only a module of three is completed
+}
+
+TEST_F(CMarkLocatorActionTest, OrderCornersTable)
+{
+    struct Case
+    {
+        std::vector<QPointF> points;
+        int bottomLeft, topLeft, bottomRight, topRight;
+    };
+    const Case cases[] = {
+        {{{0, 0}, {10, 0}, {0, 10}, {10, 10}}, 0, 2, 1, 3},
+        {{{10, 10}, {0, 10}, {10, 0}, {0, 0}}, 3, 1, 2, 0},
+        {{{0, 0}, {5, 0}, {10, 0}, {0, 10}}, 0, 2, 1, 3},      // both right points at one y: fallback
+        {{{10, 2}, {0, 1}, {1, 11}, {11, 12}}, 1, 2, 0, 3},    // a slightly turned rectangle
+        {{{3, 3}, {3, 3}, {3, 3}, {3, 3}}, 0, 2, 1, 3},        // all on one spot
+    };
+    for (const Case &c : cases) {
+        int bl = -1, tl = -1, br = -1, tr = -1;
+        CMarkLocatorAction::orderCorners(c.points.data(), bl, tl, br, tr);
+        EXPECT_EQ(bl, c.bottomLeft);
+        EXPECT_EQ(tl, c.topLeft);
+        EXPECT_EQ(br, c.bottomRight);
+        EXPECT_EQ(tr, c.topRight);
+    }
+}
+
+TEST_F(CMarkLocatorActionTest, SolveFailuresWarnAndLeaveTheModuleUnlocated)
+{
+    MarkModule unrecognised = makeModule(7, kSquare, moved(1, 1));
+    unrecognised.recognized[2] = false;
+    unrecognised.status = QStringLiteral("[Y]");
+    EXPECT_FALSE(locator.calcModuleTransform(unrecognised, unrecognised.transforms[0]));
+    EXPECT_EQ(unrecognised.status, "[Y]");
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().last().text, "模块7中Mark点未识别完成,不能计算识别结果!");
+    EXPECT_FALSE(unrecognised.transforms[0].hasSolution());
+
+    MarkModule collinear = makeModule(4, {QPointF(0, 0), QPointF(10, 0), QPointF(20, 0), QPointF(30, 0)}, moved(1, 1));
+    collinear.status = QStringLiteral("[Y]");
+    EXPECT_FALSE(locator.calcModuleTransform(collinear, collinear.transforms[0]));
+    EXPECT_EQ(collinear.transforms[0].status, MarkTransformContext::StatusCollinear);
+    EXPECT_EQ(collinear.status, "[N]");
+    EXPECT_EQ(dialogs.messages().last().text, "三点共线");
+
+    // Located as a run would mark it, the module still maps nothing.
+    locator.modules = {collinear};
+    locator.locatedPlatform1 = true;
+    const Mapped m = applyModule(locator, 5, 6, 4);
+    EXPECT_FALSE(m.ok);
+    EXPECT_EQ(m.x, 5.0);
+    EXPECT_EQ(m.y, 6.0);
+
+    MarkModule crowded = makeModule(5, kSquare, QTransform());
+    crowded.markCount = 5000; // a damaged count never reads past the record
+    crowded.recognized.fill(true);
+    crowded.status = QStringLiteral("[Y]");
+    EXPECT_FALSE(locator.calcModuleTransform(crowded, crowded.transforms[0]));
+    EXPECT_EQ(crowded.status, "[N]");
+    EXPECT_EQ(dialogs.messages().last().text, "数据太多");
+}
+
+TEST_F(CMarkLocatorActionTest, ExpansionForcesTheBadStatus)
+{
+    CGlobalParameter::instance()->setMaxPermitScale(0.5);
+    MarkModule module = makeModule(1, kSquare, moved(0, 0, 0, 1.01));
+    ASSERT_TRUE(locator.calcModuleTransform(module, module.transforms[0]));
+    EXPECT_EQ(module.status, "[B]");
+}
+
+TEST_F(CMarkLocatorActionTest, CornerMethodResults)
+{
+    locator.setExpansionX(QStringLiteral("9.999"));
+    MarkModule identity = makeModule(1, kSquare, QTransform());
+    ASSERT_TRUE(locator.calcModuleTransform(identity, identity.transforms[0]));
+    EXPECT_NEAR(identity.results[0].maxExpansion, 0.0, 1e-9);
+    EXPECT_NEAR(identity.results[0].angle, 0.0, 1e-9);
+
+    // Scaled by 1.01 about (20, 30), then turned by 2 degrees.
+    QTransform actual;
+    actual.translate(20, 30);
+    actual.rotate(2);
+    actual.scale(1.01, 1.01);
+    actual.translate(-20, -30);
+    MarkModule scaled = makeModule(2, kSquare, actual);
+    ASSERT_TRUE(locator.calcModuleTransform(scaled, scaled.transforms[0]));
+    const ModuleResult &r = scaled.results[0];
+    EXPECT_NEAR(locator.lastExpansionX, 1.0, 1e-9);
+    EXPECT_NEAR(locator.lastExpansionY, 1.0, 1e-9);
+    EXPECT_NEAR(r.maxExpansion, 1.0, 1e-9);
+    EXPECT_NEAR(r.moduleScaleValue, 1.0, 1e-9);
+    EXPECT_NEAR(r.expansionRatioX, 0.01, 1e-11);
+    EXPECT_NEAR(r.angle, 2.0, 1e-9); // degrees
+    EXPECT_NEAR(locator.lastAngle, 2.0, 1e-9);
+    const QPointF origin = actual.map(QPointF(0, 0));
+    EXPECT_NEAR(r.offsetX, origin.x(), 1e-9);
+    EXPECT_NEAR(r.offsetY, origin.y(), 1e-9);
+    EXPECT_NEAR(r.originX, origin.x(), 1e-9);
+    EXPECT_NEAR(locator.markOffset.y(), origin.y(), 1e-9);
+    EXPECT_EQ(locator.expansionX(), "9.999"); // only the unit square writes the texts
+}
+
+TEST_F(CMarkLocatorActionTest, UnitSquareMethodStoresDegrees)
+{
+    QSignalSpy changed(&locator, &CMarkLocatorAction::expansionXChanged);
+    // Five marks: stretched 2 % in X, shrunk 1 % in Y.
+    QTransform stretch;
+    stretch.translate(5, -3);
+    stretch.scale(1.02, 0.99);
+    MarkModule five = makeModule(1, {QPointF(0, 0), QPointF(100, 0), QPointF(0, 80), QPointF(100, 80), QPointF(50, 40)},
+                                 stretch);
+    ASSERT_TRUE(locator.calcModuleTransform(five, five.transforms[0]));
+    EXPECT_EQ(locator.expansionX(), "2.000");
+    EXPECT_EQ(locator.expansionY(), "-1.000");
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_NEAR(five.results[0].maxExpansion, 2.0, 1e-9);
+    EXPECT_NEAR(five.results[0].expansionRatioY, -0.01, 1e-11);
+    EXPECT_NEAR(five.results[0].originX, 5.0, 1e-9);
+    EXPECT_EQ(five.results[0].moduleScaleValue, 0.0);
+
+    // Two marks: a rigid move turned by 10 degrees, kept in degrees.
+    MarkModule two = makeModule(2, {QPointF(0, 0), QPointF(100, 0)}, moved(1, 2, 10));
+    ASSERT_TRUE(locator.calcModuleTransform(two, two.transforms[0]));
+    EXPECT_NEAR(two.results[0].angle, 10.0, 1e-9);
+    EXPECT_NEAR(locator.lastAngle, 10.0, 1e-9);
+    EXPECT_EQ(locator.expansionX(), "0.000");
+}
+
+TEST_F(CMarkLocatorActionTest, ResultsGoToThePlatformBeingLocated)
+{
+    KCutter::instance()->switchPlatform(2);
+    EXPECT_EQ(CMarkLocatorAction::currentPlatform(), 2);
+    MarkModule module = makeModule(1, kSquare, moved(0, 0, 0, 1.01));
+    ASSERT_TRUE(locator.calcModuleTransform(module, module.transforms[1]));
+    EXPECT_NEAR(module.results[1].maxExpansion, 1.0, 1e-9);
+    EXPECT_EQ(module.results[0].maxExpansion, 0.0);
+    EXPECT_EQ(module.results[1].moduleScaleValue, 0.0); // platform 1 only
+
+    // The running two-platform production with a camera axis locates the
+    // mark-locating platform instead.
+    CUserParaConfig::instance()->setUseAutoProcess(true);
+    CHardwareConfig::instance()->setHaveCCDAxis(true);
+    KCutter::instance()->switchMarkLocPlatform(1);
+    EXPECT_EQ(CMarkLocatorAction::currentPlatform(), 2);
+    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    dual->start();
+    while (!dual->isRunning())
+        QThread::msleep(1);
+    EXPECT_EQ(CMarkLocatorAction::currentPlatform(), 1);
+    locator.locatedPlatform1 = true;
+    EXPECT_TRUE(locator.isLocated(true));
+    EXPECT_FALSE(locator.isLocated(false));
+    dual->quit();
+    dual->wait();
+}
+
+TEST_F(CMarkLocatorActionTest, ModuleMappingTable)
+{
+    locator.modules = {locatedModule(locator, 1, moved(3, 4, 30, 1.001)), locatedModule(locator, 2, moved(-1, 5))};
+    const QTransform first = moved(3, 4, 30, 1.001);
+
+    Mapped m = applyModule(locator, 10, 20, 1);
+    EXPECT_FALSE(m.ok); // nothing located yet
+    EXPECT_EQ(m.x, 10.0);
+
+    locator.locatedPlatform1 = true;
+    m = applyModule(locator, 10, 20, 1);
+    EXPECT_TRUE(m.ok);
+    EXPECT_NEAR(m.x, first.map(QPointF(10, 20)).x(), 1e-9);
+    EXPECT_NEAR(m.y, first.map(QPointF(10, 20)).y(), 1e-9);
+    m = applyModule(locator, 10, 20, 2);
+    EXPECT_NEAR(m.x, 9.0, 1e-9);
+    EXPECT_NEAR(m.y, 25.0, 1e-9);
+    m = applyModule(locator, 10, 20, 9);
+    EXPECT_FALSE(m.ok);
+    EXPECT_EQ(m.y, 20.0);
+
+    KCutter::instance()->switchPlatform(2); // platform 2 is not located
+    EXPECT_FALSE(applyModule(locator, 10, 20, 1).ok);
+    locator.locatedPlatform2 = true; // but its contexts hold no solve
+    m = applyModule(locator, 10, 20, 1);
+    EXPECT_FALSE(m.ok);
+    EXPECT_EQ(m.x, 10.0);
+    KCutter::instance()->switchPlatform(1);
+
+    // Synchronous locate-cut: the first module's offset and rotation for all.
+    CGlobalParameter::instance()->setSyncLocatorCut(true);
+    locator.modules[0].results[0].angle = 90.0;
+    locator.modules[0].results[0].offsetX = 1.0;
+    locator.modules[0].results[0].offsetY = 2.0;
+    for (int moduleNo : {1, 2}) {
+        m = applyModule(locator, 10, 0, moduleNo);
+        EXPECT_TRUE(m.ok);
+        EXPECT_NEAR(m.x, 1.0, 1e-9);
+        EXPECT_NEAR(m.y, 12.0, 1e-9);
+    }
+    EXPECT_FALSE(applyModule(locator, 10, 0, 3).ok);
+}
+
+TEST_F(CMarkLocatorActionTest, JobModuleScaleWithoutLocating)
+{
+    CapPara *cap = CapPara::instance();
+    cap->setReduceExpandX(0.001);
+    cap->setReduceExpandY(0.002);
+    cap->setReduceExpandX2(0.003);
+    cap->setReduceExpandY2(0.004);
+
+    locator.simulationTranPara(0);
+    EXPECT_EQ(locator.jobModule.markCount, 0);
+    EXPECT_FALSE(locator.locatedPlatform1);
+    EXPECT_FALSE(applyModule(locator, 50, 50, 0).ok);
+
+    cap->setReduceExpand(true);
+    VarnokTest::MessageCapture log;
+    locator.simulationTranPara();
+    EXPECT_TRUE(locator.locatedPlatform1);
+    EXPECT_EQ(locator.jobModule.markCount, 4);
+    EXPECT_TRUE(log.contains("不定位切割使用了缩放功能PlatOffsetX=0.0010,PlatOffsetY=0.0020"));
+    Mapped m = applyModule(locator, 50, 50, 0);
+    EXPECT_TRUE(m.ok);
+    EXPECT_NEAR(m.x, 50.05, 1e-9);
+    EXPECT_NEAR(m.y, 50.1, 1e-9);
+    double u = 0, v = 0;
+    ASSERT_TRUE(locator.jobModule.transforms[1].mapPoint(50, 50, u, v));
+    EXPECT_NEAR(u, 50.15, 1e-9);
+    EXPECT_NEAR(v, 50.2, 1e-9);
+
+    // Any module number, and the current and block forms, use the job module.
+    double x = 0, y = 0;
+    EXPECT_TRUE(locator.applyCurrentModuleTransform(50, 50, x, y));
+    EXPECT_NEAR(x, 50.05, 1e-9);
+    EXPECT_TRUE(locator.applyBlockModuleTransform(50, 50, x, y, 7));
+    EXPECT_NEAR(y, 50.1, 1e-9);
+    EXPECT_TRUE(locator.applyCurrentBlockModuleTransform(-50, 0, x, y));
+    EXPECT_NEAR(x, -50.05, 1e-9);
+
+    locator.simulationTranPara(1); // no factors: the identity
+    m = applyModule(locator, 50, 50, 0);
+    EXPECT_TRUE(m.ok);
+    EXPECT_NEAR(m.x, 50.0, 1e-9);
+}
+
+TEST_F(CMarkLocatorActionTest, CurrentAndBlockMappings)
+{
+    const MarkModule zero = locatedModule(locator, 0, moved(1, 0));
+    const MarkModule five = locatedModule(locator, 5, moved(0, 1));
+    const MarkModule six = locatedModule(locator, 6, moved(2, 2));
+    locator.modules = {zero, six};
+    locator.blockModules[0][1] = {five, six};
+    locator.locatedPlatform1 = true;
+    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    double x = 0, y = 0;
+
+    // Module by module off: module number 0.
+    EXPECT_TRUE(locator.applyCurrentModuleTransform(10, 10, x, y));
+    EXPECT_NEAR(x, 11.0, 1e-9);
+    locator.cutByModule = true;
+    locator.cutModuleIndex = 1;
+    EXPECT_TRUE(locator.applyCurrentModuleTransform(10, 10, x, y));
+    EXPECT_NEAR(y, 12.0, 1e-9);
+    locator.cutModuleIndex = 2;
+    EXPECT_FALSE(locator.applyCurrentModuleTransform(10, 10, x, y));
+    EXPECT_EQ(x, 10.0);
+
+    dual->setCurrentIndex(1);
+    EXPECT_TRUE(locator.applyBlockModuleTransform(10, 10, x, y, 5));
+    EXPECT_NEAR(y, 11.0, 1e-9);
+    EXPECT_FALSE(locator.applyBlockModuleTransform(10, 10, x, y, 0)); // not at this position
+    locator.cutModuleIndex = 1;
+    EXPECT_TRUE(locator.applyCurrentBlockModuleTransform(10, 10, x, y));
+    EXPECT_NEAR(x, 12.0, 1e-9);
+    locator.cutModuleIndex = -1;
+    EXPECT_FALSE(locator.applyCurrentBlockModuleTransform(10, 10, x, y));
+    locator.cutByModule = false; // module number 0 is not in the block list
+    EXPECT_FALSE(locator.applyCurrentBlockModuleTransform(10, 10, x, y));
+
+    for (int position : {2, 50, -1}) { // empty list, outside the array
+        dual->setCurrentIndex(position);
+        EXPECT_FALSE(locator.applyBlockModuleTransform(10, 10, x, y, 5));
+        EXPECT_EQ(x, 10.0);
+        EXPECT_EQ(y, 10.0);
+    }
+}
+
+TEST_F(CMarkLocatorActionTest, SingleMarkOffsetAndSettingsRotation)
+{
+    MarkModule module;
+    module.moduleNo = 3;
+    module.markCount = 1;
+    module.marks[0] = {10, 20, 10, 20};
+    module.results[0].offsetX = 1.0;
+    module.results[0].offsetY = 2.0;
+    module.results[0].angle = 90.0;
+    locator.modules = {module};
+    double x = 0, y = 0;
+
+    EXPECT_FALSE(locator.applyModuleOffset(9, 18, x, y, 3, false));
+    EXPECT_EQ(x, 9.0);
+    locator.locatedPlatform1 = true;
+    EXPECT_FALSE(locator.applyModuleOffset(9, 18, x, y, 4, false));
+    EXPECT_EQ(y, 18.0);
+
+    // Landing on the first actual mark: no rotation.
+    EXPECT_TRUE(locator.applyModuleOffset(9, 18, x, y, 3, false));
+    EXPECT_EQ(x, 10.0);
+    EXPECT_EQ(y, 20.0);
+    // Otherwise turned by -90 degrees about that mark.
+    EXPECT_TRUE(locator.applyModuleOffset(20, 18, x, y, 3, false));
+    EXPECT_NEAR(x, 10.0, 1e-9);
+    EXPECT_NEAR(y, 9.0, 1e-9);
+
+    EXPECT_TRUE(locator.rotateByLocatedAngle(10, 0, x, y, 90));
+    EXPECT_NEAR(x, 0.0, 1e-9);
+    EXPECT_NEAR(y, -10.0, 1e-9);
+    locator.locatedPlatform1 = false;
+    EXPECT_TRUE(locator.rotateByLocatedAngle(10, 0, x, y, 90));
+    EXPECT_EQ(x, 10.0);
+    EXPECT_EQ(y, 0.0);
+}
+
+TEST_F(CMarkLocatorActionTest, EightThreadsMapAsOne)
+{
+    std::vector<MarkModule> solved;
+    for (int no = 1; no <= 6; ++no)
+        solved.push_back(locatedModule(locator, no, moved(no, -no, 5.0 * no, 1.0 + 0.001 * no)));
+    // A perspective-free subset search (more than four marks) among them.
+    MarkModule many = makeModule(7, {QPointF(0, 0), QPointF(100, 0), QPointF(0, 80), QPointF(100, 80), QPointF(50, 40)},
+                                 moved(2, 3, 1));
+    ASSERT_TRUE(locator.calcModuleTransform(many, many.transforms[0]));
+    solved.push_back(many);
+    for (const MarkModule &module : solved)
+        locator.modules.append(module);
+    locator.locatedPlatform1 = true;
+
+    constexpr int kPoints = 100000;
+    std::vector<QPointF> input(kPoints);
+    std::mt19937 random(17);
+    std::uniform_real_distribution<double> coord(-500.0, 500.0);
+    for (QPointF &p : input)
+        p = QPointF(coord(random), coord(random));
+    auto run = [&](std::vector<QPointF> &out, std::vector<char> &ok) {
+        out.resize(kPoints);
+        ok.resize(kPoints);
+        for (int i = 0; i < kPoints; ++i) {
+            double x = 0, y = 0;
+            ok[i] = locator.applyModuleTransform(input[i].x(), input[i].y(), x, y, i % 9);
+            out[i] = QPointF(x, y);
+        }
+    };
+    std::vector<QPointF> expected;
+    std::vector<char> expectedOk;
+    run(expected, expectedOk);
+
+    constexpr int kThreads = 8;
+    std::vector<std::vector<QPointF>> results(kThreads);
+    std::vector<std::vector<char>> oks(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t)
+        threads.emplace_back([&, t] { run(results[t], oks[t]); });
+    for (std::thread &thread : threads)
+        thread.join();
+    for (int t = 0; t < kThreads; ++t) {
+        int differing = 0;
+        for (int i = 0; i < kPoints; ++i) {
+            if (oks[t][i] != expectedOk[i] || results[t][i].x() != expected[i].x()
+                || results[t][i].y() != expected[i].y())
+                ++differing;
+        }
+        EXPECT_EQ(differing, 0) << "thread " << t;
+    }
+    EXPECT_TRUE(expectedOk[1]);
+    EXPECT_FALSE(expectedOk[8]); // module 8 does not exist
+}
+
+TEST_F(CMarkLocatorActionTest, CopiedModulesOwnTheirSolverState)
+{
+    // The multi-precision form maps through its GMP coefficients (fast off).
+    auto solveInto = [](MarkTransformContext &context, const QTransform &actual) {
+        std::vector<QPointF> target;
+        for (const QPointF &p : kSquare)
+            target.push_back(actual.map(p));
+        context.mode = MarkTransformContext::ModeSubsetSearch;
+        return context.solve(4, kSquare.data(), target.data(), 0.1, 2000);
+    };
+    const QTransform first = moved(3, 4, 12);
+    auto original = std::make_unique<QList<MarkModule>>();
+    original->append(makeModule(1, kSquare, first));
+    ASSERT_EQ(solveInto((*original)[0].transforms[0], first), MarkTransformContext::StatusSolved);
+
+    const QList<MarkModule> listCopy = *original;
+    const MarkModule recordCopy = original->first();
+    locator.blockModules[1][49] = *original;
+    locator.jobModule = original->first();
+
+    // Solving the original again and destroying it leaves every copy intact.
+    ASSERT_EQ(solveInto((*original)[0].transforms[0], moved(-7, 1, -3)), MarkTransformContext::StatusSolved);
+    original.reset();
+    const QPointF want = first.map(QPointF(10, 20));
+    const std::vector<const MarkModule *> copies = {&listCopy.first(), &recordCopy,
+                                                    &locator.blockModules[1][49].constFirst(), &locator.jobModule};
+    for (const MarkModule *copy : copies) {
+        for (bool fast : {false, true}) {
+            double u = 0, v = 0;
+            ASSERT_TRUE(copy->transforms[0].mapPoint(10, 20, u, v, fast));
+            EXPECT_NEAR(u, want.x(), 1e-9);
+            EXPECT_NEAR(v, want.y(), 1e-9);
+        }
+    }
+    locator.blockModules[1][49].clear();
+    locator.jobModule = MarkModule();
+    EXPECT_FALSE(locator.jobModule.transforms[0].hasSolution());
+}
