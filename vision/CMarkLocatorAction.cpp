@@ -134,7 +134,8 @@ bool CMarkLocatorAction::calcModuleTransform(MarkModule &module, MarkTransformCo
     const int used = std::clamp(module.markCount, 0, MarkModule::kMaxMarks);
     for (int j = 0; j < used; ++j) {
         if (!module.recognized[j]) {
-            TMessageBox::warning(QString(), tr("模块%1中Mark点未识别完成,不能计算识别结果!").arg(module.moduleNo));
+            TMessageBox::warning(QString(),
+                                 tr("模块%1中Mark点未识别完成,不能计算识别结果!").arg(module.moduleNo));
             return false;
         }
     }
@@ -241,21 +242,24 @@ void CMarkLocatorAction::computeModuleResult(MarkModule &module, const MarkTrans
     int bottomRight = 1;
     int topRight = 3;
     orderCorners(theory, bottomLeft, topLeft, bottomRight, topRight);
-    logInfo(tr("Mark理论中心：%1，%2").arg(QString::asprintf("%.3f", centre.x()), QString::asprintf("%.3f", centre.y())));
+    logInfo(tr("Mark理论中心：%1，%2")
+                .arg(QString::asprintf("%.3f", centre.x()), QString::asprintf("%.3f", centre.y())));
     logInfo(QString::asprintf("MarkOffsetX = %.3f, MarkOffsetY = %.3f", markOffset.x(), markOffset.y()));
 
-    lastAngle = ((slopeAngle(actual[bottomRight], actual[topLeft]) - slopeAngle(theory[bottomRight], theory[topLeft]))
-                 + (slopeAngle(actual[bottomLeft], actual[topRight]) - slopeAngle(theory[bottomLeft], theory[topRight])))
-                * 0.5 * 180.0 / kPi;
+    // Rotation: the mean turn of the two diagonals. Expansion: the mean
+    // relative change of the two horizontal (X) and two vertical (Y) edges.
+    auto turn = [&](int from, int to) {
+        return slopeAngle(actual[from], actual[to]) - slopeAngle(theory[from], theory[to]);
+    };
+    auto stretch = [&](int from, int to) {
+        return edgeChangePercent(distance(actual[from], actual[to]), distance(theory[from], theory[to]));
+    };
+    lastAngle = (turn(bottomRight, topLeft) + turn(bottomLeft, topRight)) * 0.5 * 180.0 / kPi;
     result.angle = lastAngle;
     logInfo(QString::asprintf("Angle:%.3f", lastAngle));
 
-    const double ex = (edgeChangePercent(distance(actual[bottomLeft], actual[bottomRight]), distance(theory[bottomLeft], theory[bottomRight]))
-                       + edgeChangePercent(distance(actual[topLeft], actual[topRight]), distance(theory[topLeft], theory[topRight])))
-                      * 0.5;
-    const double ey = (edgeChangePercent(distance(actual[topRight], actual[bottomRight]), distance(theory[topRight], theory[bottomRight]))
-                       + edgeChangePercent(distance(actual[topLeft], actual[bottomLeft]), distance(theory[topLeft], theory[bottomLeft])))
-                      * 0.5;
+    const double ex = (stretch(bottomLeft, bottomRight) + stretch(topLeft, topRight)) * 0.5;
+    const double ey = (stretch(topRight, bottomRight) + stretch(topLeft, bottomLeft)) * 0.5;
     lastExpansionX = ex;
     lastExpansionY = ey;
     result.originX = markOffset.x();
@@ -335,9 +339,6 @@ void CMarkLocatorAction::orderCorners(const QPointF *points, int &bottomLeft, in
     for (int i = 0; i < 4; ++i) {
         if (i != m && i != n)
             rest[k++] = i;
-    }
-    if (k != 2) {
-        rest[0] = rest[1] = bottomLeft;
     }
     bottomRight = y(rest[0]) <= y(rest[1]) ? rest[0] : rest[1];
     topRight = y(rest[0]) >= y(rest[1]) ? rest[0] : rest[1];

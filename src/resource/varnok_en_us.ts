@@ -157,6 +157,49 @@
     </message>
 </context>
 <context>
+    <name>CMarkLocatorAction</name>
+    <message>
+        <source>模块%1中Mark点未识别完成,不能计算识别结果!</source>
+        <translation>Not all marks of module %1 are recognised: the result cannot be computed!</translation>
+    </message>
+    <message>
+        <source>数据太少</source>
+        <translation>Too few points</translation>
+    </message>
+    <message>
+        <source>数据太多</source>
+        <translation>Too many points</translation>
+    </message>
+    <message>
+        <source>三点共线</source>
+        <translation>Three points are collinear</translation>
+    </message>
+    <message>
+        <source>偏差超限</source>
+        <translation>Deviation over the limit</translation>
+    </message>
+    <message>
+        <source>未知错误</source>
+        <translation>Unknown error</translation>
+    </message>
+    <message>
+        <source>模块编号：%1</source>
+        <translation>Module number: %1</translation>
+    </message>
+    <message>
+        <source>涨缩比:X = %1,Y = %2</source>
+        <translation>Expansion: X = %1, Y = %2</translation>
+    </message>
+    <message>
+        <source>Mark理论中心：%1，%2</source>
+        <translation>Mark theory centre: %1, %2</translation>
+    </message>
+    <message>
+        <source>不定位切割使用了缩放功能PlatOffsetX=%1,PlatOffsetY=%2</source>
+        <translation>Cutting without locating uses scaling PlatOffsetX=%1, PlatOffsetY=%2</translation>
+    </message>
+</context>
+<context>
     <name>KCutter</name>
     <message>
         <source>加工线程未能在10秒内结束</source>
