@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QtGlobal>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +24,7 @@ constexpr int logLimit = 100000; // requests kept in the command log
 constexpr double defaultMotorSpeed = 100.0;       // user units per second while I<n>24 is unset
 constexpr double defaultCountsPerUnit = 1000.0;   // for a motor without definition
 constexpr int motionTickMs = 5;
+constexpr int executionLogLimit = 2000000;
 
 QByteArray okReply()
 {
@@ -52,6 +54,9 @@ CardSimEngine::CardSimEngine(QObject *parent) : QObject(parent)
         if (!moving)
             m_motionTimer->stop();
     });
+    m_programQueue.setExecutor([this](const QByteArray &line, double seconds) { execute(0, line, seconds); });
+    m_galvo.setExecutor([this](const QByteArray &line, double seconds) { execute(1, line, seconds); });
+    m_galvo2.setExecutor([this](const QByteArray &line, double seconds) { execute(2, line, seconds); });
     installDefaultHandlers();
     CardSimFiberLaser::install(*this);
 }
@@ -137,19 +142,25 @@ void CardSimEngine::installDefaultHandlers()
     m_exact.insert("ver", version);
     m_exact.insert("version", version);
     m_exact.insert("PR", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
-        const qint64 count = e.m_program.size() + e.m_galvo.waiting(e.m_timeScale);
+        const qint64 count = e.m_programQueue.waiting(e.m_timeScale) + e.m_galvo.waiting(e.m_timeScale);
         const char *state = e.m_galvo.isHeld() ? ",S,0,0,R" : count ? ",R,0,0,R" : ",I,0,0,R";
         return CardSimReply::text(QByteArray::number(count) + state);
     });
     m_exact.insert("open buffer", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         e.m_bufferOpen = true;
+        e.m_programQueue.setRunning(true, e.m_timeScale);
         return CardSimReply::text(okReply());
     });
     m_exact.insert("close buffer", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        // What has not run yet is dropped.
         e.m_bufferOpen = false;
+        e.m_programQueue.clear(e.m_timeScale);
+        e.m_programQueue.setRunning(false, e.m_timeScale);
+        e.m_programQueue.setPaused(false, e.m_timeScale);
         return CardSimReply::text(okReply());
     });
     m_exact.insert("a", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_programQueue.clear(e.m_timeScale);
         e.stopMotors();
         return CardSimReply::text(okReply());
     });
@@ -216,6 +227,15 @@ void CardSimEngine::installGalvoHandlers()
     });
     m_exact.insert("R", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         e.m_galvo.run(e.m_timeScale);
+        e.m_galvo.resume(e.m_timeScale);
+        e.m_galvo2.resume(e.m_timeScale);
+        e.m_programQueue.setPaused(false, e.m_timeScale);
+        return CardSimReply::text(okReply());
+    });
+    m_exact.insert("RE", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_galvo.pause(e.m_timeScale);
+        e.m_galvo2.pause(e.m_timeScale);
+        e.m_programQueue.setPaused(true, e.m_timeScale);
         return CardSimReply::text(okReply());
     });
     m_exact.insert("BSM", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
@@ -291,9 +311,25 @@ CardSimReply CardSimEngine::dispatch(const QByteArray &request, CardSimSession &
     // else a program line for the open buffer.
     if (!m_bufferOpen)
         return CardSimReply::text("[ERR]");
-    if (m_program.size() >= m_programCapacity)
+    if (m_programQueue.waiting(m_timeScale) >= m_programCapacity)
         return CardSimReply::text("[FUL]");
+    if (m_program.size() >= executionLogLimit)
+        m_program.erase(m_program.begin(), m_program.begin() + executionLogLimit / 10);
     m_program.append(request);
+    if (!request.startsWith('$')) {
+        m_programQueue.push(request, m_timeScale);
+        return CardSimReply::text("[CNC]");
+    }
+    // "$c1|c2|…|": each command closed by "|" is one line of the program.
+    int start = 1;
+    while (start < request.size()) {
+        int bar = request.indexOf('|', start);
+        if (bar < 0)
+            bar = request.size();
+        if (bar > start)
+            m_programQueue.push(request.mid(start, bar - start), m_timeScale);
+        start = bar + 1;
+    }
     return CardSimReply::text("[CNC]");
 }
 
@@ -425,8 +461,98 @@ int CardSimEngine::statusWord(int n) const
     return word;
 }
 
+void CardSimEngine::advanceBuffers() const
+{
+    m_programQueue.advance(m_timeScale);
+    m_galvo.advance(m_timeScale);
+    m_galvo2.advance(m_timeScale);
+}
+
+namespace {
+
+// The number after `letter` in a motion line ("G01X1.5Y-2"); false when the
+// letter is missing or not followed by a number.
+bool lineValue(const QByteArray &line, char letter, double *value)
+{
+    const int at = line.indexOf(letter, 3);
+    if (at < 0)
+        return false;
+    int end = at + 1;
+    while (end < line.size() && std::strchr("+-.0123456789", line.at(end)) && line.at(end) != 0)
+        ++end;
+    bool ok = false;
+    const double v = line.mid(at + 1, end - at - 1).toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    *value = v;
+    return true;
+}
+
+double lineNumber(const QByteArray &line, int from)
+{
+    bool ok = false;
+    const double v = line.mid(from).toDouble(&ok);
+    return ok && std::isfinite(v) ? v : 0.0;
+}
+
+} // namespace
+
+void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) const
+{
+    const QByteArray code = line.left(3);
+    if (code == "G00" || code == "G01" || code == "G30" || code == "G02" || code == "G03") {
+        double x = 0.0, y = 0.0;
+        const bool hasX = lineValue(line, 'X', &x);
+        const bool hasY = lineValue(line, 'Y', &y);
+        if (buffer == 0) {
+            // Axes 1 and 2 arrive at once, in counts by their definitions.
+            for (int n : {1, 2}) {
+                if (!(n == 1 ? hasX : hasY))
+                    continue;
+                Motor &motor = m_motors[n];
+                const double scale = motor.countsPerUnit != 0.0 ? motor.countsPerUnit : defaultCountsPerUnit;
+                double target = (n == 1 ? x : y) * scale;
+                if (motor.hasTravel)
+                    target = qBound(motor.travelMin, target, motor.travelMax);
+                motor.position = target;
+                restMotor(motor);
+            }
+        } else {
+            QPointF &p = m_galvoPosition[buffer];
+            if (hasX)
+                p.setX(x);
+            if (hasY)
+                p.setY(y);
+        }
+    } else if (line.startsWith("G06D")) {
+        m_pathSpeed = lineNumber(line, 4);
+    } else if (line.startsWith("M13D") || line.startsWith("M14D")) {
+        m_analog[line.at(2) == '3' ? 1 : 2] = lineNumber(line, 4);
+    } else if (line == "M1" || line == "M3" || line.startsWith("M1D") || line.startsWith("M3D")) {
+        m_laserOn = true;
+    } else if (line == "M2" || line == "M4" || line.startsWith("M2D") || line.startsWith("M4D")) {
+        m_laserOn = false;
+    }
+    CardSimExecution e;
+    e.seconds = seconds;
+    e.buffer = buffer;
+    e.line = line;
+    e.galvo = m_galvoPosition[buffer == 2 ? 2 : 1];
+    e.axis1 = m_motors[1].position;
+    e.axis2 = m_motors[2].position;
+    e.laserOn = m_laserOn;
+    if (m_executions.size() >= executionLogLimit)
+        m_executions.erase(m_executions.begin(), m_executions.begin() + executionLogLimit / 10);
+    // The buffers run one after the other; the log stays in time order.
+    int at = m_executions.size();
+    while (at > 0 && m_executions.at(at - 1).seconds > seconds)
+        --at;
+    m_executions.insert(at, e);
+}
+
 void CardSimEngine::advanceMotors() const
 {
+    advanceBuffers();
     const qint64 now = m_clock.nsecsElapsed();
     const double seconds = double(now - m_motionClockNs) / 1e9 / m_timeScale;
     m_motionClockNs = now;
@@ -670,12 +796,73 @@ void CardSimEngine::clearProgram()
 {
     QMutexLocker lock(&m_mutex);
     m_program.clear();
+    m_programQueue.clear(m_timeScale);
 }
 
 void CardSimEngine::setProgramCapacity(int lines)
 {
     QMutexLocker lock(&m_mutex);
     m_programCapacity = lines;
+}
+
+void CardSimEngine::setProgramRate(double linesPerSecond)
+{
+    QMutexLocker lock(&m_mutex);
+    m_programQueue.setRate(linesPerSecond, m_timeScale);
+}
+
+qint64 CardSimEngine::programWaiting() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_programQueue.waiting(m_timeScale);
+}
+
+bool CardSimEngine::executionPaused() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_programQueue.isPaused();
+}
+
+QList<CardSimExecution> CardSimEngine::executionLog() const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_executions;
+}
+
+void CardSimEngine::clearExecutionLog()
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    m_executions.clear();
+}
+
+bool CardSimEngine::laserOn() const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_laserOn;
+}
+
+double CardSimEngine::analogOutput(int channel) const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return channel == 1 || channel == 2 ? m_analog[channel] : 0.0;
+}
+
+double CardSimEngine::pathSpeed() const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_pathSpeed;
+}
+
+QPointF CardSimEngine::galvoPosition(int head) const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return head == 1 || head == 2 ? m_galvoPosition[head] : QPointF();
 }
 
 bool CardSimEngine::galvoBufferOpen() const
@@ -818,9 +1005,7 @@ void CardSimEngine::clearFaults()
 void CardSimEngine::setTimeScale(double scale)
 {
     QMutexLocker lock(&m_mutex);
-    advanceMotors(); // the time so far ran at the old scale
-    m_galvo.advance(m_timeScale);
-    m_galvo2.advance(m_timeScale);
+    advanceMotors(); // the time so far ran at the old scale, buffers too
     m_timeScale = scale > 0 && std::isfinite(scale) ? scale : 1.0;
 }
 

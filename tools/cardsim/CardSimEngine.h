@@ -8,6 +8,7 @@
 // from their own thread while the engine runs on its own event loop.
 
 #include "tools/cardsim/CardSimGalvoBuffer.h"
+#include "tools/cardsim/CardSimLineQueue.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -15,6 +16,7 @@
 #include <QList>
 #include <QMap>
 #include <QObject>
+#include <QPointF>
 #include <QRecursiveMutex>
 #include <functional>
 
@@ -69,6 +71,18 @@ struct CardSimRequest
     QByteArray bytes; // the request without its NUL (a whole packet for "!R")
 };
 
+// One line a buffer ran, and the machine right after it.
+struct CardSimExecution
+{
+    double seconds = 0.0; // simulated time
+    int buffer = 0;       // 0 the motion program, 1 and 2 the galvo buffers of heads 1 and 2
+    QByteArray line;
+    QPointF galvo;        // the galvo position of the line's head (head 1 for the program), mm
+    double axis1 = 0.0;   // motor positions in counts
+    double axis2 = 0.0;
+    bool laserOn = false;
+};
+
 class CardSimEngine : public QObject
 {
     Q_OBJECT
@@ -112,9 +126,23 @@ public:
     void setH24Out(int index, qint32 v);
 
     bool bufferOpen() const;
-    QList<QByteArray> programLines() const;
-    void clearProgram();
-    void setProgramCapacity(int lines);
+    QList<QByteArray> programLines() const; // every program line received
+    void clearProgram();                    // also drops the lines still waiting
+    void setProgramCapacity(int lines);     // of lines waiting
+
+    // Program execution: while "open buffer" holds, the motion program runs
+    // its commands (a line, or each "|"-ended command of a line beginning with
+    // "$") in order at this rate (lines per second of simulated time; 0, the
+    // default, runs none). "RE" pauses both buffers, "R" resumes them.
+    void setProgramRate(double linesPerSecond);
+    qint64 programWaiting() const;
+    bool executionPaused() const;
+    QList<CardSimExecution> executionLog() const; // the latest 2 000 000 lines run
+    void clearExecutionLog();
+    bool laserOn() const;
+    double analogOutput(int channel) const; // "M13D" channel 1, "M14D" channel 2
+    double pathSpeed() const;               // the last "G06D"
+    QPointF galvoPosition(int head = 1) const;
 
     // The galvo buffer ("open gmbuf" … "close gmbuf"), ahead of the program
     // buffer while open. Lines drain after "R" at the drain rate (lines per
@@ -236,6 +264,10 @@ private:
         qint64 commandedVelocity = 0; // "#nV"
         qint64 userVelocity = 0;
     };
+    // State lock held: a line a buffer ran; changes nothing but the
+    // execution state, the motors' positions and the log.
+    void execute(int buffer, const QByteArray &line, double seconds) const;
+    void advanceBuffers() const;
     int statusWord(int motor) const; // state lock held, motors advanced
     // State lock held: brings every moving motor to the present.
     void advanceMotors() const;
@@ -260,6 +292,12 @@ private:
     QMap<int, qint32> m_l32In, m_l32Out, m_h24In, m_h24Out;
     bool m_bufferOpen = false;
     QList<QByteArray> m_program;
+    mutable CardSimLineQueue m_programQueue;
+    mutable QList<CardSimExecution> m_executions;
+    mutable QPointF m_galvoPosition[3]; // [1], [2]: heads
+    mutable bool m_laserOn = false;
+    mutable double m_analog[3] = {};    // [1], [2]: channels
+    mutable double m_pathSpeed = 0.0;
     int m_programCapacity = 200000;
     mutable CardSimGalvoBuffer m_galvo;
     mutable CardSimGalvoBuffer m_galvo2;

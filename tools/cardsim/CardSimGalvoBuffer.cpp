@@ -1,7 +1,5 @@
 #include "tools/cardsim/CardSimGalvoBuffer.h"
 
-#include <cmath>
-
 namespace {
 
 constexpr int headerLength = 6; // "$nnnn|"
@@ -24,34 +22,29 @@ bool isWellFormedPacket(const QByteArray &packet, int prefixLength)
 
 } // namespace
 
-CardSimGalvoBuffer::CardSimGalvoBuffer()
-{
-    m_clock.start();
-}
+CardSimGalvoBuffer::CardSimGalvoBuffer() = default;
 
 QByteArray CardSimGalvoBuffer::open(double timeScale)
 {
-    advance(timeScale);
     m_open = true;
-    m_executed = 0.0;
+    m_queue.resetExecuted(timeScale);
     return "G" + QByteArray::number(waiting(timeScale));
 }
 
 void CardSimGalvoBuffer::close(double timeScale)
 {
-    advance(timeScale);
     m_open = false;
-    m_running = false;
-    m_held = false;
-    m_waiting = 0.0;
+    m_queue.clear(timeScale);
+    m_queue.setRunning(false, timeScale);
+    m_queue.setHeld(false, timeScale);
+    m_queue.setPaused(false, timeScale);
 }
 
 QByteArray CardSimGalvoBuffer::take(const QByteArray &request, double timeScale, int prefixLength)
 {
-    advance(timeScale);
     if (!request.startsWith('$')) {
         append(request);
-        m_waiting += 1.0;
+        m_queue.push(request, timeScale);
         return QByteArrayLiteral("[CNC]");
     }
     if (!isWellFormedPacket(request, prefixLength))
@@ -60,8 +53,9 @@ QByteArray CardSimGalvoBuffer::take(const QByteArray &request, double timeScale,
     int start = headerLength;
     while (start < request.size()) {
         const int bar = request.indexOf('|', start);
-        append(request.mid(start, bar - start));
-        m_waiting += 1.0;
+        const QByteArray line = request.mid(start, bar - start);
+        append(line);
+        m_queue.push(line, timeScale);
         start = bar + 1;
     }
     return QByteArrayLiteral("[CNC]");
@@ -69,56 +63,52 @@ QByteArray CardSimGalvoBuffer::take(const QByteArray &request, double timeScale,
 
 void CardSimGalvoBuffer::run(double timeScale)
 {
-    advance(timeScale);
-    m_running = true;
+    m_queue.setRunning(true, timeScale);
 }
 
 void CardSimGalvoBuffer::hold(double timeScale)
 {
-    advance(timeScale);
-    m_held = true;
+    m_queue.setHeld(true, timeScale);
 }
 
 void CardSimGalvoBuffer::release(double timeScale)
 {
-    advance(timeScale);
-    m_held = false;
+    m_queue.setHeld(false, timeScale);
+}
+
+void CardSimGalvoBuffer::pause(double timeScale)
+{
+    m_queue.setPaused(true, timeScale);
+}
+
+void CardSimGalvoBuffer::resume(double timeScale)
+{
+    m_queue.setPaused(false, timeScale);
 }
 
 qint64 CardSimGalvoBuffer::waiting(double timeScale)
 {
-    advance(timeScale);
-    return qint64(std::ceil(m_waiting));
+    return m_queue.waiting(timeScale);
 }
 
 void CardSimGalvoBuffer::setWaiting(qint64 lines, double timeScale)
 {
-    advance(timeScale);
-    m_waiting = double(qMax<qint64>(0, lines));
+    m_queue.setWaiting(lines, timeScale);
 }
 
 qint64 CardSimGalvoBuffer::executed(double timeScale)
 {
-    advance(timeScale);
-    return qint64(std::floor(m_executed));
+    return m_queue.executed(timeScale);
 }
 
 void CardSimGalvoBuffer::setDrainRate(double linesPerSecond, double timeScale)
 {
-    advance(timeScale);
-    m_drainRate = std::isfinite(linesPerSecond) && linesPerSecond > 0 ? linesPerSecond : 0.0;
+    m_queue.setRate(linesPerSecond, timeScale);
 }
 
 void CardSimGalvoBuffer::advance(double timeScale)
 {
-    const qint64 now = m_clock.nsecsElapsed();
-    const double seconds = double(now - m_clockNs) / 1e9 / timeScale;
-    m_clockNs = now;
-    if (m_running && !m_held && m_drainRate > 0) {
-        const double drained = qMin(m_waiting, m_drainRate * seconds);
-        m_waiting -= drained;
-        m_executed += drained;
-    }
+    m_queue.advance(timeScale);
 }
 
 void CardSimGalvoBuffer::append(const QByteArray &line)

@@ -4,11 +4,13 @@
 // filled with packets "$nnnn|l1|l2|…|" (nnnn = packet length + 1) or single
 // lines, drained after "R" at a settable rate, held from "BSM" until "BSG".
 // A two-head card has one per head; their packets carry a head prefix
-// ("@G1<", "@G2<") that the length digits count.
+// ("@G1<", "@G2<") that the length digits count. The lines run in order
+// through the executor (see CardSimLineQueue); "RE" pauses them.
 // Not thread-safe: the engine calls it under its state lock.
 
+#include "tools/cardsim/CardSimLineQueue.h"
+
 #include <QByteArray>
-#include <QElapsedTimer>
 #include <QList>
 
 class CardSimGalvoBuffer
@@ -30,7 +32,12 @@ public:
     void run(double timeScale);     // "R": drains unless held
     void hold(double timeScale);    // "BSM"
     void release(double timeScale); // "BSG"
-    bool isHeld() const { return m_held; }
+    bool isHeld() const { return m_queue.isHeld(); }
+    void pause(double timeScale);  // "RE": no line runs until resume
+    void resume(double timeScale); // the "R" after "RE"
+    bool isPaused() const { return m_queue.isPaused(); }
+    // Receives every line as it runs, with the simulated time.
+    void setExecutor(CardSimLineQueue::Executor executor) { m_queue.setExecutor(std::move(executor)); }
 
     // Lines waiting, brought to the present first.
     qint64 waiting(double timeScale);
@@ -52,12 +59,6 @@ private:
     void append(const QByteArray &line);
 
     bool m_open = false;
-    bool m_running = false;
-    bool m_held = false;
-    double m_waiting = 0.0; // fractions of a line while draining
-    double m_executed = 0.0;
-    double m_drainRate = 0.0;
-    QElapsedTimer m_clock;
-    qint64 m_clockNs = 0;
+    CardSimLineQueue m_queue;
     QList<QByteArray> m_lines;
 };

@@ -1,0 +1,63 @@
+#pragma once
+
+// The lines a buffer of the card still has to work off, in order. Once
+// running, one line leaves every 1/rate seconds of simulated time (not while
+// held or paused); a "G04D<ms>" line then waits its time before the next.
+// Each line that leaves goes to the executor with the simulated time it ran
+// at. The count may also be set without lines (flow-control tests): those
+// lines run first and execute nothing.
+// Not thread-safe: the engine calls it under its state lock.
+
+#include <QByteArray>
+#include <QElapsedTimer>
+#include <deque>
+#include <functional>
+
+class CardSimLineQueue
+{
+public:
+    using Executor = std::function<void(const QByteArray &line, double seconds)>;
+
+    CardSimLineQueue();
+
+    void setExecutor(Executor executor) { m_executor = std::move(executor); }
+
+    void push(const QByteArray &line, double timeScale);
+    // Drops every line still waiting and a wait in progress.
+    void clear(double timeScale);
+
+    // Lines waiting, rounded up, brought to the present first.
+    qint64 waiting(double timeScale);
+    void setWaiting(qint64 lines, double timeScale);
+    // Lines run since the last resetExecuted.
+    qint64 executed(double timeScale);
+    void resetExecuted(double timeScale);
+
+    void setRunning(bool running, double timeScale);
+    bool isRunning() const { return m_running; }
+    void setHeld(bool held, double timeScale); // "BSM" / "BSG"
+    bool isHeld() const { return m_held; }
+    void setPaused(bool paused, double timeScale); // "RE" / "R"
+    bool isPaused() const { return m_paused; }
+    // Lines per second of simulated time; 0 never runs a line.
+    void setRate(double linesPerSecond, double timeScale);
+
+    // Runs what is due by now (before the time scale changes, too).
+    void advance(double timeScale);
+
+private:
+    bool moving() const { return m_running && !m_held && !m_paused && m_rate > 0; }
+
+    Executor m_executor;
+    std::deque<QByteArray> m_pending; // the last lines of the count, in order
+    double m_waiting = 0.0;           // fractions of a line while running
+    double m_executed = 0.0;
+    double m_stall = 0.0; // simulated seconds a "G04D" still waits
+    bool m_running = false;
+    bool m_held = false;
+    bool m_paused = false;
+    double m_rate = 0.0;
+    double m_seconds = 0.0; // simulated time
+    QElapsedTimer m_clock;
+    qint64 m_clockNs = 0;
+};
