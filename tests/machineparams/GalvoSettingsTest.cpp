@@ -363,6 +363,7 @@ protected:
         ASSERT_TRUE(card()->SetPara(CMotionControlManager::cardRecord()) && card()->Config() && card()->Open());
         (*sim)->setIVariable(30, 1);
         (*sim)->setGalvoDrainRate(1e9);
+        (*sim)->setTimeScale(0.05); // the lines' dwells as fast as the tests' waits
 
         HIScanner::instance(); // the holder's own driver first, then ours in its place
         scanner = std::make_unique<CountingScanner>();
