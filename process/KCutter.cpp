@@ -7,6 +7,8 @@
 #include "common/KWait.h"
 #include "common/ProgramFolder.h"
 #include "common/SaturatedInt.h"
+#include "flycut/Fly2DCutPara.h"
+#include "geometry/MarkTransformContext.h"
 #include "jobedit/KBlockRecord.h"
 #include "lasers/CLaserHolder.h"
 #include "lasers/HILaser.h"
@@ -21,6 +23,7 @@
 #include "motion/HIScanner.h"
 #include "process/CProcessAction.h"
 #include "process/ElfVersionNote.h"
+#include "vision/CMarkLocatorAction.h"
 
 #include <QDate>
 #include <QDeadlineTimer>
@@ -402,6 +405,287 @@ void KCutter::signalAlarm(bool bOn, bool bShow, const QString &text)
     timeBeep(false);
 }
 
+// --- mark correction and coordinate-system lines -------------------------------
+
+namespace {
+
+// Which station's settings a run uses: 0 the first (or the only one), 1 the
+// second of the two-platform process, -1 none (a machine mode or an array
+// that has no per-station settings).
+int settingsStation()
+{
+    if (!CUserParaConfig::instance()->useAutoProcess())
+        return 0;
+    const DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    const qint64 cells = qint64(dual->numberX()) * dual->numberY();
+    if (CHardwareConfig::instance()->axisCtrlMode() != 1 || cells > 2)
+        return -1;
+    return dual->currentIndex() == 1 ? 1 : 0;
+}
+
+// Side of the reference square a transform's matrix is read from.
+constexpr double referenceSide = 200.0;
+// The fit of a block's four frame corners.
+constexpr double cornerFitTolerance = 0.1;
+constexpr int cornerFitPrecisionBits = 2000;
+
+struct CsolMatrix
+{
+    double m11 = 1.0;
+    double m12 = -0.0;
+    double m21 = 0.0;
+    double m22 = 1.0;
+    double tx = 0.0;
+    double ty = 0.0;
+
+    bool isFinite() const
+    {
+        for (double v : {m11, m12, m21, m22, tx, ty})
+            if (!std::isfinite(v))
+                return false;
+        return true;
+    }
+};
+
+// Angle and scales of a transform, read off the image of the reference
+// square; false when the transform maps nothing.
+struct SquareImage
+{
+    double angle = 0.0;
+    double sx = 1.0;
+    double sy = 1.0;
+    double tx = 0.0;
+    double ty = 0.0;
+};
+
+bool squareImage(const MarkTransformContext &transform, SquareImage &image)
+{
+    const QPointF square[4] = {{0.0, 0.0}, {0.0, referenceSide}, {referenceSide, referenceSide}, {referenceSide, 0.0}};
+    QPointF m[4];
+    if (!transform.mapPoints(4, square, m))
+        return false;
+    const QPointF side = m[3] - m[0];
+    const QPointF up = m[1] - m[0];
+    image.angle = std::atan2(side.y(), side.x());
+    image.sx = std::hypot(side.x(), side.y()) / referenceSide;
+    image.sy = std::hypot(up.x(), up.y()) / referenceSide;
+    image.tx = m[0].x();
+    image.ty = m[0].y();
+    return true;
+}
+
+CsolMatrix matrixOf(const SquareImage &image)
+{
+    CsolMatrix r;
+    const double c = std::cos(image.angle);
+    const double s = std::sin(image.angle);
+    r.m11 = image.sx * c;
+    r.m12 = -image.sx * s;
+    r.m21 = image.sy * s;
+    r.m22 = image.sy * c;
+    r.tx = image.tx;
+    r.ty = image.ty;
+    return r;
+}
+
+// "CSOL <head>,MAT,m11,m12,m21,m22,tx,ty" followed by ending ("", "," or " ").
+QString csolLine(int head, const CsolMatrix &m, const char *ending)
+{
+    return fromC(formatC("CSOL %d,MAT,%.16f,%.16f,%.16f,%.16f,%.4f,%.4f", head, m.m11, m.m12, m.m21, m.m22, m.tx,
+                         m.ty))
+        + QLatin1String(ending);
+}
+
+// Head 1's identity line ends with a blank, head 2's with its last number.
+QString identityLine(int head)
+{
+    return csolLine(head, CsolMatrix(), head == 1 ? " " : "");
+}
+
+// The module whose transforms give the coordinate-system lines: module index
+// of the marks, or the job module when the job has none; null for an index
+// outside the list.
+const MarkModule *csolModule(const CMarkLocatorAction &locator, int index)
+{
+    if (locator.modules.isEmpty())
+        return &locator.jobModule;
+    if (index < 0 || index >= locator.modules.size())
+        return nullptr;
+    return &locator.modules.at(index);
+}
+
+// Both heads' lines, head 1 first; false when the card did not take them.
+bool sendCsolLines(const QString &head1, const QString &head2)
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    return card && card->SendCommand(head1) && card->SendCommand(head2);
+}
+
+} // namespace
+
+bool KCutter::dualPlatformArray()
+{
+    const DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    return CHardwareConfig::instance()->haveCCDAxis() && CUserParaConfig::instance()->useAutoProcess()
+        && qint64(dual->numberX()) * dual->numberY() == 2;
+}
+
+QPointF KCutter::correctBlockPoint(const QPointF &point, const KBlockRecord &block, const KEntity &entity) const
+{
+    const QPointF centre(block.centreX, block.centreY);
+    if (CapPara::instance()->workMode() == 2)
+        return point - centre;
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    const CGlobalParameter *global = CGlobalParameter::instance();
+    const int moduleNo = entity.module();
+    double x = point.x();
+    double y = point.y();
+    if (global->useOneMarkLocator()) {
+        locator->applyModuleOffset(point.x(), point.y(), x, y, moduleNo, false);
+    } else if (global->syncLocatorCut()) {
+        const QPointF relative = point - centre;
+        locator->applyModuleTransform(relative.x(), relative.y(), x, y, moduleNo);
+        x += centre.x();
+        y += centre.y();
+    } else if (dualPlatformArray()) {
+        locator->applyBlockModuleTransform(point.x(), point.y(), x, y, moduleNo);
+    } else {
+        locator->applyModuleTransform(point.x(), point.y(), x, y, moduleNo);
+    }
+    const QPointF corrected(x, y);
+    return m_processMode == 1 ? corrected : corrected - centre;
+}
+
+bool KCutter::TransPoint(double x, double y, double *outX, double *outY)
+{
+    if (!outX || !outY)
+        return false;
+    *outX = x;
+    *outY = y;
+    return CMarkLocatorAction::instance()->applyModuleTransform(x, y, *outX, *outY, 0);
+}
+
+void KCutter::rotatePlatformPoint(double x, double y, double *outX, double *outY) const
+{
+    if (!outX || !outY)
+        return;
+    const int station = settingsStation();
+    if (station < 0) {
+        *outX = x;
+        *outY = y;
+        return;
+    }
+    const CUserParaConfig *user = CUserParaConfig::instance();
+    bool on = false;
+    double angle = 0.0;
+    if (m_curPlatNo != 2) {
+        on = station == 1 ? user->useRotate2() : user->useRotate();
+        angle = station == 1 ? user->rotateAngle2() : user->rotateAngle();
+    } else {
+        on = station == 1 ? user->useRotate4() : user->useRotate3();
+        angle = station == 1 ? user->rotateAngle4() : user->rotateAngle3();
+    }
+    if (on)
+        CMarkLocatorAction::instance()->rotateByLocatedAngle(x, y, *outX, *outY, angle);
+}
+
+bool KCutter::buildDoubleHeadCsol(int moduleIndex)
+{
+    const CMarkLocatorAction &locator = *CMarkLocatorAction::instance();
+    if (!locator.isLocated(false)) {
+        m_csol1 = identityLine(1);
+        m_csol2 = identityLine(2);
+        return true;
+    }
+    const MarkModule *module = csolModule(locator, moduleIndex);
+    SquareImage head1;
+    SquareImage head2;
+    if (!module || !squareImage(module->transforms[0], head1) || !squareImage(module->transforms[2], head2))
+        return false;
+    const CsolMatrix m1 = matrixOf(head1);
+    const CsolMatrix m2 = matrixOf(head2);
+    if (!m1.isFinite() || !m2.isFinite())
+        return false;
+    m_csol1 = csolLine(1, m1, "");
+    m_csol2 = csolLine(2, m2, "");
+    return true;
+}
+
+bool KCutter::sendModuleCsol(const KBlockRecord &block, int moduleIndex)
+{
+    const CMarkLocatorAction &locator = *CMarkLocatorAction::instance();
+    if (!locator.isLocated(false))
+        return sendCsolLines(identityLine(1), identityLine(2));
+    const MarkModule *module = csolModule(locator, moduleIndex);
+    if (!module)
+        return false;
+    const MarkTransformContext *heads[2] = {&module->transforms[0], &module->transforms[2]};
+    // Sections cut one after another with the scale the card already has.
+    const bool unitScale = CUserParaConfig::instance()->useAutoProcess() && CapPara::instance()->multSectionCut() != 0;
+    QString lines[2];
+    if (Fly2DCutPara::instance()->usePlatFly()) {
+        for (int h = 0; h < 2; ++h) {
+            SquareImage image;
+            if (!squareImage(*heads[h], image))
+                return false;
+            if (unitScale)
+                image.sx = image.sy = 1.0;
+            const CsolMatrix m = matrixOf(image);
+            if (!m.isFinite())
+                return false;
+            lines[h] = csolLine(h + 1, m, ",");
+        }
+    } else {
+        if (!block.frame)
+            return false;
+        const KEntity &frame = *block.frame;
+        const QPointF centre(block.centreX, block.centreY);
+        const QPointF corners[4] = {{frame.minX(), frame.maxY()},
+                                    {frame.maxX(), frame.maxY()},
+                                    {frame.maxX(), frame.minY()},
+                                    {frame.minX(), frame.minY()}};
+        QPointF source[4];
+        for (int i = 0; i < 4; ++i)
+            source[i] = corners[i] - centre;
+        const bool affine = CHardwareConfig::instance()->axisCtrlMode() == 2
+            && (CapPara::instance()->multSectionCut() == 0 || CHardwareConfig::instance()->lengCutType() != 0);
+        for (int h = 0; h < 2; ++h) {
+            QPointF target[4];
+            if (!heads[h]->mapPoints(4, corners, target))
+                return false;
+            for (QPointF &t : target)
+                t -= centre;
+            MarkTransformContext fit;
+            if (affine)
+                fit.mode = MarkTransformContext::ModeLeastSquaresAffine;
+            if (fit.solve(4, source, target, cornerFitTolerance, cornerFitPrecisionBits)
+                != MarkTransformContext::StatusSolved)
+                return false;
+            CsolMatrix m;
+            if (affine) {
+                if (!fit.affineCoefficients(m.m11, m.m12, m.tx, m.m21, m.m22, m.ty))
+                    return false;
+            } else {
+                SquareImage image;
+                if (!squareImage(fit, image))
+                    return false;
+                // The stored scale corrections belong to the modules after the first two.
+                if (moduleIndex > 1) {
+                    image.sx = module->results[h].expansionRatioX + 1.0;
+                    image.sy = module->results[h].expansionRatioY + 1.0;
+                }
+                if (unitScale)
+                    image.sx = image.sy = 1.0;
+                m = matrixOf(image);
+            }
+            if (!m.isFinite())
+                return false;
+            lines[h] = csolLine(h + 1, m, "");
+        }
+    }
+    return sendCsolLines(lines[0], lines[1]);
+}
+
 // --- axes ----------------------------------------------------------------------
 
 bool KCutter::queryMotorVelocity(int motor)
@@ -621,14 +905,10 @@ KCutter::RunZero KCutter::runZeroSetting() const
 {
     RunZero r;
     const CUserParaConfig *user = CUserParaConfig::instance();
-    bool stationTwo = false;
-    if (user->useAutoProcess()) {
-        const DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
-        const qint64 cells = qint64(dual->numberX()) * dual->numberY();
-        if (CHardwareConfig::instance()->axisCtrlMode() != 1 || cells > 2)
-            return r;
-        stationTwo = dual->currentIndex() == 1;
-    }
+    const int station = settingsStation();
+    if (station < 0)
+        return r;
+    const bool stationTwo = station == 1;
     r.updateRange = true;
     r.second = m_curPlatNo == 2;
     if (!r.second) {

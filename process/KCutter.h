@@ -6,6 +6,7 @@
 // texts of the About dialog, the laser power and frequency requests of every
 // worker, and the machine steps the runs share (waits, focus, zero offset).
 
+#include "flyscan/ICoordTrans.h"
 #include "process/KMarkProcess.h"
 #include "process/TAlarmType.h"
 
@@ -17,8 +18,9 @@
 
 class QTimer;
 class KBlockRecord;
+class KEntity;
 
-class KCutter : public QThread
+class KCutter : public QThread, public NS_ORV_OFS2::ICoordTrans
 {
     Q_OBJECT
     Q_PROPERTY(QPointF markList READ markList WRITE setMarkList NOTIFY markListChanged)
@@ -103,6 +105,40 @@ public:
     // The version text of key ("ProductVersion") that a library of ours
     // carries; empty for a missing file, a file without one or a damaged file.
     static QString fileVersionString(const QString &path, const QString &key);
+
+    // --- mark correction and coordinate-system lines ---
+
+    // A point of a galvo block, corrected onto the located work and made
+    // relative to the block centre (one-axis flying keeps the centre). The
+    // entity gives the module number; coil work mode 2 corrects nothing.
+    QPointF correctBlockPoint(const QPointF &point, const KBlockRecord &block, const KEntity &entity) const;
+    // The cutter's own flying callback: the point through module 0, or the
+    // point itself (false) when nothing is located.
+    bool TransPoint(double x, double y, double *outX, double *outY) override;
+    // The user's rotation of the current platform (or two-platform station),
+    // applied only on a located platform. With the rotation switch off the
+    // outputs keep what the caller put there.
+    void rotatePlatformPoint(double x, double y, double *outX, double *outY) const;
+    // The two heads' coordinate-system texts for the flying library, from
+    // module moduleIndex (the located job module when there are no marks),
+    // or identity texts when nothing is located. False, both texts kept as
+    // they were, when a transform cannot map the reference square.
+    bool buildDoubleHeadCsol(int moduleIndex);
+    QString csol1() const { return m_csol1; }
+    QString csol2() const { return m_csol2; }
+    // Sends both heads' coordinate-system lines for the block to the card:
+    // identity lines when nothing is located, else the lines of module
+    // moduleIndex fitted over the block's frame. False, sending nothing, when
+    // the module is missing or a transform or fit gives no result: cutting
+    // such a block with an identity or stale line would cut it unlocated.
+    bool sendModuleCsol(const KBlockRecord &block, int moduleIndex);
+    // Whether the two-axis plan being flown holds entities with a module
+    // number (its layer's); set by the per-plan run before flying.
+    bool perPlanModule() const { return m_perPlanModule; }
+    void setPerPlanModule(bool on) { m_perPlanModule = on; }
+    // Two platforms worked as an array of two cells by a camera on its own
+    // axis: the block mappings then use the list of the current cell.
+    static bool dualPlatformArray();
 
     // --- machine steps shared by the runs (blocking the calling thread) ---
 
