@@ -367,6 +367,21 @@ TEST_F(MarkCorrection, PlatformRotationBySettingsOfPlatformAndStation)
     EXPECT_EQ(QPointF(x, y), QPointF(10, 0));
     setLocated(true);
 
+    // Platform 2 has its own switch and angle.
+    cut.switchPlatform(2);
+    locator->locatedPlatform2 = true;
+    x = 7;
+    y = 8;
+    cut.rotatePlatformPoint(10, 0, &x, &y);
+    EXPECT_EQ(QPointF(x, y), QPointF(7, 8)) << "useRotate3 off";
+    user->setUseRotate3(true);
+    cut.rotatePlatformPoint(10, 0, &x, &y);
+    EXPECT_NEAR(x, 0.0, 1e-9);
+    EXPECT_NEAR(y, -10.0, 1e-9);
+    user->setRotateAngle4(-90.0);
+    user->setUseRotate4(true);
+    cut.switchPlatform(1);
+
     // The second station of the two-platform process takes the second angle.
     user->setUseAutoProcess(true);
     hw->setAxisCtrlMode(1);
@@ -377,6 +392,10 @@ TEST_F(MarkCorrection, PlatformRotationBySettingsOfPlatformAndStation)
     cut.rotatePlatformPoint(10, 0, &x, &y);
     EXPECT_NEAR(x, -10.0, 1e-9);
     EXPECT_NEAR(y, 0.0, 1e-9);
+    cut.switchPlatform(2);
+    cut.rotatePlatformPoint(10, 0, &x, &y);
+    EXPECT_NEAR(x, 0.0, 1e-9) << "platform 2, second station";
+    EXPECT_NEAR(y, 10.0, 1e-9);
     // An array of more cells has no station settings: the point unchanged.
     dual->setNumberY(2);
     x = 7;
