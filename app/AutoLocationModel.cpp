@@ -1,5 +1,7 @@
 #include "app/AutoLocationModel.h"
 
+#include "vision/CMarkLocatorAction.h"
+
 AutoLocationModel::AutoLocationModel(QObject *parent)
     : TextRowListModel({"No", "theory", "actual", "moduleNo", "formwork"}, parent)
 {
@@ -13,7 +15,18 @@ AutoLocationModel *AutoLocationModel::instance()
 
 int AutoLocationModel::minimumRows()
 {
-    return 8;
+    return CMarkLocatorAction::instance()->minModelCount();
+}
+
+void AutoLocationModel::connectSignals()
+{
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    connect(locator, &CMarkLocatorAction::initTableData, this, &AutoLocationModel::onInit, Qt::QueuedConnection);
+    connect(locator, &CMarkLocatorAction::showTableData, this, &AutoLocationModel::onAppend, Qt::QueuedConnection);
+    connect(locator, &CMarkLocatorAction::clearTableData, this, &AutoLocationModel::onClear, Qt::QueuedConnection);
+    connect(locator, &CMarkLocatorAction::setTableData, this, &AutoLocationModel::onSetData, Qt::QueuedConnection);
+    connect(locator, &CMarkLocatorAction::deleteMarkData, this, &AutoLocationModel::onDeleteData,
+            Qt::QueuedConnection);
 }
 
 void AutoLocationModel::append(const QString &No, const QString &theory, const QString &actual,

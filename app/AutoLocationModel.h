@@ -14,6 +14,8 @@ public:
     explicit AutoLocationModel(QObject *parent = nullptr);
     static AutoLocationModel *instance();
     static QString contextName() { return QStringLiteral("autoLocationModel"); }
+    // Queued connections from the mark locator's table signals.
+    void connectSignals();
 
     Q_INVOKABLE void append(const QString &No, const QString &theory, const QString &actual, const QString &moduleNo,
                             const QString &formwork = QString());

@@ -106,6 +106,12 @@ void CMarkLocatorAction::setExpansionY(const QString &value)
     emit expansionYChanged();
 }
 
+void CMarkLocatorAction::setMinModelCount(int value)
+{
+    if (m_minModelCount.exchange(value) != value)
+        emit minModelCountChanged();
+}
+
 int CMarkLocatorAction::currentPlatform()
 {
     if (DualPlatAutoProcess::instance()->isRunning() && CUserParaConfig::instance()->useAutoProcess()

@@ -25,6 +25,7 @@ class CMarkLocatorAction : public QThread
     Q_OBJECT
     Q_PROPERTY(QString expansionX READ expansionX WRITE setExpansionX NOTIFY expansionXChanged)
     Q_PROPERTY(QString expansionY READ expansionY WRITE setExpansionY NOTIFY expansionYChanged)
+    Q_PROPERTY(int minModelCount READ minModelCount WRITE setMinModelCount NOTIFY minModelCountChanged)
 
 public:
     static constexpr int kArrayPositions = 50;
@@ -40,6 +41,9 @@ public:
     void setExpansionX(const QString &value);
     QString expansionY() const;
     void setExpansionY(const QString &value);
+    // Rows the locating table always shows; empty rows pad it.
+    int minModelCount() const { return m_minModelCount; }
+    void setMinModelCount(int value);
 
     // Platform (1 or 2) whose results the solves fill: the mark-locating
     // platform while the two-platform production runs with its own camera
@@ -110,6 +114,19 @@ public slots:
 signals:
     void expansionXChanged();
     void expansionYChanged();
+    void minModelCountChanged();
+    // The locating table (AutoLocationModel): refill it with minModelCount
+    // empty rows, append a row, remove all rows, set one cell (roles 257 No,
+    // 258 theory, 259 actual, 260 moduleNo, 261 formwork).
+    void initTableData();
+    void showTableData(QString No, QString Theory, QString Actual, QString ModuleNo,
+                       QString Formwork = QStringLiteral("default"));
+    void clearTableData();
+    void setTableData(int index, QString str, int role);
+    // The mark data were cleared.
+    void addMark();
+    // The mark of table row index was removed.
+    void deleteMarkData(int index);
 
 private:
     bool platformLocated(int platform) const;
@@ -124,4 +141,5 @@ private:
     mutable QMutex m_textMutex;
     QString m_expansionX;
     QString m_expansionY;
+    std::atomic<int> m_minModelCount {8};
 };

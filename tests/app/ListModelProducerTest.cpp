@@ -5,6 +5,7 @@
 
 #include "vision/CAutoFocus.h"
 #include "vision/CGalvoCalib.h"
+#include "vision/CMarkLocatorAction.h"
 #include "vision/PlatformCalibration.h"
 
 #include "VarnokTest.h"
@@ -140,4 +141,36 @@ TEST(ListModelProducers, EmissionsOnTheGuiThreadWaitForTheEventLoop)
     QCoreApplication::processEvents();
     ASSERT_EQ(model->rowCount(), 1);
     EXPECT_EQ(rowTexts(model, 0).first(), "first");
+}
+
+TEST(ListModelProducers, MarkLocatorFeedsTheLocatingTable)
+{
+    AutoLocationModel *model = AutoLocationModel::instance();
+    model->connectSignals();
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    ASSERT_EQ(locator->minModelCount(), 8);
+    model->append("9", "t", "a", "1", "default");
+    emitFromWorker([locator] { emit locator->initTableData(); });
+    waitForRows(*model, 8);
+    for (int r = 0; r < 8; ++r)
+        EXPECT_EQ(rowTexts(model, r), (QStringList{"", "", "", "", ""}));
+
+    emitFromWorker([locator] {
+        emit locator->clearTableData();
+        emit locator->showTableData("1", "(0.000,0.000)", "", "1", "round");
+        emit locator->showTableData("2", "(100.000,0.000)", "", "1");
+        emit locator->showTableData("3", "(0.000,50.000)", "", "2");
+        emit locator->setTableData(0, "(0.010,0.020)", 259);
+        emit locator->deleteMarkData(1);
+        emit locator->addMark();
+    });
+    waitForRows(*model, 3);
+    EXPECT_EQ(rowTexts(model, 0), (QStringList{"1", "(0.000,0.000)", "(0.010,0.020)", "1", "round"}));
+    EXPECT_EQ(rowTexts(model, 1), (QStringList{"2", "(0.000,50.000)", "", "2", "default"}));
+    EXPECT_EQ(rowTexts(model, 2), (QStringList{"", "", "", "", ""}));
+
+    // Emitted on the GUI thread, the refill waits for the event loop.
+    emit locator->initTableData();
+    EXPECT_EQ(model->rowCount(), 3);
+    waitForRows(*model, 8);
 }

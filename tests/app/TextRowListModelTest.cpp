@@ -1,5 +1,7 @@
 #include "ListModelSupport.h"
 
+#include "vision/CMarkLocatorAction.h"
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -235,4 +237,31 @@ TEST(AutoLocationModel, GetDataReadsOnlyExistingFields)
         model.getData(c.idx, value, c.role);
         EXPECT_EQ(value, "kept") << c.idx << " " << c.role;
     }
+}
+
+TEST(AutoLocationModel, PadsToTheLocatorsMinimum)
+{
+    CMarkLocatorAction::instance()->setMinModelCount(4);
+    AutoLocationModel model;
+    for (const char *no : {"1", "2", "3"})
+        model.append(no, QString("(%1,0)").arg(no), QString("(%1,0.1)").arg(no), "1", "default");
+    model.append("", "", "", "", "");
+
+    model.deleteData(0);
+    ASSERT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(rowTexts(&model, 0), (QStringList{"1", "(2,0)", "(2,0.1)", "1", "default"}));
+    EXPECT_EQ(rowTexts(&model, 1), (QStringList{"2", "(3,0)", "(3,0.1)", "1", "default"}));
+    for (int r = 2; r < 4; ++r)
+        EXPECT_EQ(rowTexts(&model, r), (QStringList{"", "", "", "", ""}));
+
+    QString value = "kept";
+    model.getData(1, value, 259);
+    EXPECT_EQ(value, "(3,0.1)");
+    value = "kept";
+    model.getData(9, value, 258);
+    model.getData(1, value, 262);
+    EXPECT_EQ(value, "kept");
+
+    ASSERT_TRUE(callByName(&model, "onInit"));
+    EXPECT_EQ(model.rowCount(), 4);
 }

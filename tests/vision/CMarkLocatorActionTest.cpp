@@ -513,3 +513,15 @@ TEST_F(CMarkLocatorActionTest, CopiedModulesOwnTheirSolverState)
     locator.jobModule = MarkModule();
     EXPECT_FALSE(locator.jobModule.transforms[0].hasSolution());
 }
+
+TEST_F(CMarkLocatorActionTest, MinModelCountAnnouncesOnlyChanges)
+{
+    QSignalSpy changed(&locator, &CMarkLocatorAction::minModelCountChanged);
+    EXPECT_EQ(locator.property("minModelCount").toInt(), 8);
+    locator.setMinModelCount(8);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(locator.setProperty("minModelCount", 4));
+    locator.setMinModelCount(4);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(locator.minModelCount(), 4);
+}
