@@ -8,6 +8,7 @@
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "editor/DrawingCleanup.h"
+#include "editor/DrawnEntity.h"
 #include "editor/InnerOuterCut.h"
 #include "editor/KContourPick.h"
 #include "editor/KDrawingView.h"
@@ -18,9 +19,11 @@
 #include "editor/KPathPosition.h"
 #include "editor/KVertexPick.h"
 #include "entities/EntityFlatten.h"
+#include "entities/EntityGeometry.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityImage.h"
 #include "entities/KEntity.h"
+#include "entities/KEntityPoint.h"
 #include "entities/OutlineEditing.h"
 #include "lasers/KLaserDevice.h"
 #include "motion/KMotionManager.h"
@@ -42,6 +45,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonParseError>
+#include <QLineF>
 #include <QMutexLocker>
 #include <QQmlEngine>
 #include <QSettings>
@@ -1472,4 +1476,271 @@ void KActionDispatch::checkLeadwire()
 void KActionDispatch::buildCompensateCutPathTree()
 {
     KDocumentManager::instance()->buildCompensateCutPathTree();
+}
+
+// --- drawing and grouping ---
+
+void KActionDispatch::drawEntity(QList<QPointF> pts)
+{
+    const QString operation = currentOperation();
+    KDrawingView *view = KDrawingView::instance();
+    // The main view keeps collecting until the polyline has a segment.
+    if (operation == QLatin1String("drawPolyline") && pts.size() <= 4) {
+        emit view->notifyUpdate();
+        return;
+    }
+    KDocumentManager *manager = KDocumentManager::instance();
+    if (const KEntityHandle entity = drawnEntity(operation, pts)) {
+        entity->setFlag(KEntity::Selected, true);
+        const QList<bool> visible = layerVisible();
+        for (int i = 1; i <= 16 && i < visible.size(); ++i) {
+            if (visible.at(i)) {
+                entity->setLayer(i);
+                break;
+            }
+        }
+        entity->setOrder(manager->topLevelCount() + 1);
+        push(new KModifyEntityCommand({}, {entity}, operation));
+    }
+    setCurrentOperation(selectOperation());
+    emit view->notifyDrawInfo(tr("完成"));
+}
+
+void KActionDispatch::groupSelected()
+{
+    if (!documentStack())
+        return;
+    const QList<KEntityHandle> selection = KDocumentManager::instance()->sortedSelectedEntities();
+    if (selection.size() < 2)
+        return;
+    const QList<KEntityHandle> leaves = flattenEntities(selection);
+    if (leaves.isEmpty())
+        return;
+    push(new KModifyEntityCommand(selection, {KEntityHandle(new KEntityGroup(leaves))},
+                                  QStringLiteral("groupSelected")));
+}
+
+void KActionDispatch::convert2PointSelected()
+{
+    if (!documentStack())
+        return;
+    const QList<KEntityHandle> selection = KDocumentManager::instance()->selectedEntities();
+    if (selection.isEmpty())
+        return;
+    QList<KEntityHandle> points;
+    points.reserve(selection.size());
+    for (const KEntityHandle &e : selection) {
+        const KEntityHandle point(new KEntityPoint((e->minX() + e->maxX()) / 2, (e->minY() + e->maxY()) / 2));
+        e->copyAttributesTo(point);
+        points.append(point);
+    }
+    push(new KModifyEntityCommand(selection, points, QStringLiteral("convert2Point")));
+}
+
+// --- manual order ---
+
+namespace {
+
+constexpr double OrderPickBox = 100;
+constexpr double OrderPickDistance = 0.1;
+
+// The top-level entity whose outline comes nearest to pt within the pick box
+// (the first of equal distances), or null when none lies within reach.
+KEntityHandle entityForOrderPick(const QPointF &pt)
+{
+    KDocumentManager *manager = KDocumentManager::instance();
+    if (!manager->currentDocument() || !isFinite(pt))
+        return {};
+    const KTreeBox box = treeBox(pt.x() - OrderPickBox, pt.y() - OrderPickBox, pt.x() + OrderPickBox,
+                                 pt.y() + OrderPickBox);
+    KEntityHandle best;
+    double bestDistance = 0;
+    for (const KTreeValue &hit : manager->entitiesInRect(box)) {
+        const QPointF n = hit.second->nearestPoint(pt);
+        const double d = std::hypot(n.x() - pt.x(), n.y() - pt.y());
+        if (!best || d < bestDistance) {
+            best = hit.second;
+            bestDistance = d;
+        }
+    }
+    if (!best || !(bestDistance < OrderPickDistance))
+        return {};
+    return best;
+}
+
+QString filledText(const QString &format, int a)
+{
+    return QString::asprintf(format.toUtf8().constData(), a);
+}
+
+QString filledText(const QString &format, int a, int b)
+{
+    return QString::asprintf(format.toUtf8().constData(), a, b);
+}
+
+} // namespace
+
+void KActionDispatch::manualSetEntityOrder(QPointF pt)
+{
+    const KEntityHandle picked = entityForOrderPick(pt);
+    if (!picked)
+        return;
+    KUserSetting *user = KUserSetting::instance();
+    KDrawingView *view = KDrawingView::instance();
+    QList<KEntityHandle> entities = KDocumentManager::instance()->sortedEntities();
+    const int b = user->manualOrderIndex();
+    const int from = entities.indexOf(picked);
+    if (b < 1 || b > entities.size() || from < 0) {
+        emit view->notifyDrawInfo(tr("序号设置异常"));
+        user->setManualOrderIndex(1);
+        return;
+    }
+    // Moving the entity in the processing order shifts those between by one.
+    entities.move(from, b - 1);
+    for (int i = 0; i < entities.size(); ++i)
+        entities.at(i)->setOrder(i + 1);
+    if (b + 1 <= entities.size()) {
+        picked->setFlag(KEntity::ManualOrderPending, false);
+        user->setManualOrderIndex(b + 1);
+        emit view->notifyDrawInfo(filledText(tr("设置该图形序号为%d，下一个图形序号为%d"), b, b + 1));
+    } else {
+        user->setManualOrderIndex(1);
+        reset();
+        emit view->notifyDrawInfo(filledText(tr("设置该图形序号为%d，序号全部设置完毕 "), b));
+    }
+    emit view->notifyUpdate();
+}
+
+void KActionDispatch::setAllEntityUnManualSort(bool isManualSorts)
+{
+    KDrawingView *view = KDrawingView::instance();
+    if (isManualSorts) {
+        emit view->notifyDrawInfo(tr("手动设置序号：第一个序号为1"));
+        KUserSetting::instance()->setManualOrderIndex(1);
+        view->setJumplineVisible(true);
+        view->setOrderVisible(true);
+        setCurrentOperation(QStringLiteral("setEntityOrder"));
+    }
+    for (const KEntityHandle &e : KDocumentManager::instance()->sortedEntities()) {
+        e->setFlag(KEntity::Selected, false);
+        e->setFlag(KEntity::ManualOrderPending, isManualSorts);
+    }
+    emit view->notifyUpdate();
+}
+
+// --- docking and relative zero ---
+
+namespace {
+
+// The reference points of a box with y upwards: 1 to 3 along the top edge,
+// 4 to 6 through the middle, 7 to 9 along the bottom, each left to right.
+QPointF dockingReference(const QRectF &box, int type)
+{
+    if (type < 1 || type > 9)
+        return QPointF(0, 0);
+    const int row = (type - 1) / 3;
+    const int column = (type - 1) % 3;
+    return QPointF(box.x() + box.width() * column / 2, box.y() + box.height() * (2 - row) / 2);
+}
+
+} // namespace
+
+void KActionDispatch::setRelativeZero(QPointF p)
+{
+    KUserSetting *user = KUserSetting::instance();
+    translateAll(p - user->currentRelativeZero());
+    user->setCurrentRelativeZero(p);
+    const int cs = user->csType();
+    if (cs > 0 && cs < user->relativeZerosX().size() && cs < user->relativeZerosY().size()) {
+        if (user->relativeZerosXGetAt(cs) != p.x())
+            user->relativeZerosXSetAt(cs, p.x());
+        if (user->relativeZerosYGetAt(cs) != p.y())
+            user->relativeZerosYSetAt(cs, p.y());
+        saveSetup();
+    }
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+void KActionDispatch::setRelativeDocked(int type)
+{
+    KUserSetting *user = KUserSetting::instance();
+    const QRectF box = entitiesBoundingRect(KDocumentManager::instance()->allEntities());
+    translateAll(user->currentRelativeZero() - dockingReference(box, type));
+    const KMotionManager *motion = KMotionManager::instance();
+    setRelativeZero(QPointF(motion->currentX(), motion->currentY()));
+    user->setDockedType(type);
+}
+
+void KActionDispatch::setAbsoluteDocked(QPointF p)
+{
+    KUserSetting *user = KUserSetting::instance();
+    translateAll(user->currentRelativeZero() - p);
+    user->setDockedType(1);
+}
+
+// --- edge finding ---
+
+namespace {
+
+constexpr double ConstructionHalfLength = 2000;
+
+double radians(double degrees)
+{
+    return degrees * M_PI / 180;
+}
+
+// The ends of a line through from along from -> towards, ConstructionHalfLength
+// each way; a zero-length direction leaves both on from.
+QPair<QPointF, QPointF> constructionLine(const QPointF &from, const QPointF &towards)
+{
+    QLineF line(from, towards);
+    // setLength keeps a zero-length line as it is; unitVector would divide by 0.
+    line.setLength(ConstructionHalfLength);
+    return {line.p2(), from - (line.p2() - from)};
+}
+
+} // namespace
+
+void KActionDispatch::TwoPointFindEdge()
+{
+    KUserSetting *user = KUserSetting::instance();
+    double a = QLineF(user->findEdgeAxisX_pt1(), user->findEdgeAxisX_pt2()).angle();
+    const int type = user->manualFindEdgeType();
+    a = (type == 2 || type == 3) ? 90 - a : -a;
+    user->setPlaceAngle(radians(a));
+}
+
+void KActionDispatch::getFindEdgeAxisXForDraw(QPointF x_pt1, QPointF x_pt2)
+{
+    const QPair<QPointF, QPointF> ends = constructionLine(x_pt1, x_pt2);
+    setDrawFindEdgeAxisX_pt1(ends.first);
+    setDrawFindEdgeAxisX_pt2(ends.second);
+}
+
+void KActionDispatch::getFindEdgeAxisYForDraw(QPointF x_pt1, QPointF x_pt2, QPointF y_pt)
+{
+    const QLineF edge(x_pt1, x_pt2);
+    QLineF normal = edge.normalVector();
+    normal.translate(y_pt - normal.p1());
+    QPointF origin(0, 0);
+    if (edge.intersects(normal, &origin) == QLineF::NoIntersection)
+        origin = QPointF(0, 0);
+    setDrawFindEdgeOrginPt(origin);
+    const QPair<QPointF, QPointF> ends = constructionLine(y_pt, origin);
+    setDrawFindEdgeAxisY_pt1(ends.first);
+    setDrawFindEdgeAxisY_pt2(ends.second);
+}
+
+void KActionDispatch::getSpaceAngleForDraw(QPointF x_pt1, QPointF o_pt)
+{
+    setDrawFindEdgeSpaceAngle(-radians(QLineF(o_pt, x_pt1).angle()));
+}
+
+void KActionDispatch::getSpaceAngleAndOrgin()
+{
+    KUserSetting *user = KUserSetting::instance();
+    const QPointF y = user->findEdgeAxisY_pt1();
+    const KPerpendicularFoot foot = perpendicularFoot(user->findEdgeAxisX_pt1(), user->findEdgeAxisX_pt2(), y, y);
+    user->setPlaceOrginPoint(QPointF(foot.x, foot.y));
+    user->setPlaceAngle(radians(foot.angle));
 }

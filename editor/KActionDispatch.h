@@ -319,6 +319,38 @@ public slots:
     // its own undo entry, then optionally the drawing centred in the cut range.
     void autoOptim(bool autoFitCenter = true);
 
+    // --- drawing and grouping: one KModifyEntityCommand each ---
+    // The entity of currentOperation from the main view's points, selected,
+    // on the first shown layer 1..16 and cut last; then the operation returns
+    // to "select" with "完成" (not while a polyline has too few points).
+    void drawEntity(QList<QPointF> pts);
+    // The leaves of two or more selected entities, in processing order, as one group.
+    void groupSelected();
+    // Each selected entity becomes a point at its box centre with its attributes.
+    void convert2PointSelected();
+
+    // --- manual order, docking and edge finding: in place, no undo entry ---
+    // The entity within 0.1 of pt takes the order number manualOrderIndex;
+    // the numbers stay 1..n.
+    void manualSetEntityOrder(QPointF pt);
+    // Starts (every entity waits for a number) or ends a manual-order run.
+    void setAllEntityUnManualSort(bool isManualSorts);
+    // The drawing moves with the relative zero, which is stored for csType.
+    void setRelativeZero(QPointF p);
+    // Reference point type (1..9, top left to bottom right) of the drawing's
+    // box lands under the head, which becomes the relative zero.
+    void setRelativeDocked(int type);
+    // The drawing's point p lands on the relative zero.
+    void setAbsoluteDocked(QPointF p);
+    void TwoPointFindEdge();
+    // Construction lines 4000 long for the canvas; a zero-length edge leaves
+    // them on its point and the origin at (0, 0).
+    void getFindEdgeAxisXForDraw(QPointF x_pt1, QPointF x_pt2);
+    void getFindEdgeAxisYForDraw(QPointF x_pt1, QPointF x_pt2, QPointF y_pt);
+    void getSpaceAngleForDraw(QPointF x_pt1, QPointF o_pt);
+    // placeOrginPoint and placeAngle from the three stored probe points.
+    void getSpaceAngleAndOrgin();
+
 signals:
     void currentfileNameChanged();
     void worldMousePositionChanged();
