@@ -58,6 +58,26 @@
         <source>保存文件%1失败</source>
         <translation>Saving the file %1 failed</translation>
     </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>序号设置异常</source>
+        <translation>Order number could not be set</translation>
+    </message>
+    <message>
+        <source>设置该图形序号为%d，下一个图形序号为%d</source>
+        <translation>Order number of this entity set to %d, next order number %d</translation>
+    </message>
+    <message>
+        <source>设置该图形序号为%d，序号全部设置完毕 </source>
+        <translation>Order number of this entity set to %d, all order numbers set </translation>
+    </message>
+    <message>
+        <source>手动设置序号：第一个序号为1</source>
+        <translation>Manual order: the first order number is 1</translation>
+    </message>
 </context>
 <context>
     <name>TMessageBox</name>
