@@ -16,9 +16,13 @@
 #include "tests/editor/EditorCommandFixture.h"
 #include "tests/support/VarnokTest.h"
 
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSignalSpy>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace EditorFixture;
 
@@ -314,4 +318,28 @@ TEST(Convert2PointSelected, PointsAtTheBoxCentresKeepTheAttributes)
     }
     EXPECT_TRUE(manager()->allEntities().contains(idle));
     EXPECT_FALSE(manager()->allEntities().contains(circle));
+}
+
+// The main view hands its points over as a script array of Qt.point values.
+TEST(DrawEntity, MainViewCallsItWithAScriptArray)
+{
+    KActionDispatch dispatch;
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("actionDispatch"), &dispatch);
+    QQmlComponent component(&engine);
+    component.setData("import QtQuick 2.15\n"
+                      "Item {\n"
+                      "  property var pts: [Qt.point(1, 1), Qt.point(1, 0), Qt.point(1, 4)]\n"
+                      "  function confirm() { actionDispatch.currentOperation = 'drawCircle';\n"
+                      "                       actionDispatch.drawEntity(pts) }\n"
+                      "}\n",
+                      QUrl());
+    std::unique_ptr<QObject> root(component.create());
+    ASSERT_TRUE(root) << component.errorString().toStdString();
+    QMetaObject::invokeMethod(root.get(), "confirm");
+    ASSERT_EQ(stack()->count(), 1);
+    const KEntityHandle circle = lastCommand()->newList().value(0);
+    ASSERT_TRUE(circle);
+    expectParams(circle, {1, 1, 3, M_PI / 4, M_PI / 4 - 2 * M_PI}, "clockwise circle from QML");
+    EXPECT_EQ(dispatch.currentOperation(), QStringLiteral("select"));
 }
