@@ -1656,7 +1656,8 @@ void KActionDispatch::setRelativeZero(QPointF p)
             user->relativeZerosXSetAt(cs, p.x());
         if (user->relativeZerosYGetAt(cs) != p.y())
             user->relativeZerosYSetAt(cs, p.y());
-        saveSetup();
+        if (!saveSetup())
+            emit KDrawingView::instance()->notifyWarning(tr("保存文件%1失败").arg(setupFileName()), 0);
     }
     emit KDrawingView::instance()->notifyUpdate();
 }

@@ -14,6 +14,7 @@
 #include "tests/support/VarnokTest.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -216,6 +217,19 @@ TEST(Docking, RelativeZeroMovesTheDrawingAndIsStoredForTheCoordinateSystem)
     EXPECT_EQ(user()->relativeZerosX(), (QList<double>{0, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(manager()->allEntities().first()->params(), (QList<double>{-1, 9, 9, 9}));
     EXPECT_EQ(stack()->count(), 0);
+}
+
+TEST(Docking, ALostSetupSaveIsShown)
+{
+    KActionDispatch dispatch;
+    QFile::remove(KActionDispatch::setupFileName());
+    ASSERT_TRUE(QDir().mkpath(KActionDispatch::setupFileName()));
+    QSignalSpy warnings(KDrawingView::instance(), &KDrawingView::notifyWarning);
+    user()->setCsType(2);
+    dispatch.setRelativeZero(QPointF(1, 1));
+    EXPECT_EQ(user()->relativeZerosX().at(2), 1.0);
+    ASSERT_EQ(warnings.count(), 1);
+    EXPECT_TRUE(warnings.first().at(0).toString().startsWith(QStringLiteral("保存文件")));
 }
 
 TEST(Docking, RelativeDockingPutsTheReferencePointUnderTheHead)
