@@ -1656,8 +1656,7 @@ void KActionDispatch::setRelativeZero(QPointF p)
             user->relativeZerosXSetAt(cs, p.x());
         if (user->relativeZerosYGetAt(cs) != p.y())
             user->relativeZerosYSetAt(cs, p.y());
-        if (!saveSetup())
-            emit KDrawingView::instance()->notifyWarning(tr("保存文件%1失败").arg(setupFileName()), 0);
+        saveSetup();
     }
     emit KDrawingView::instance()->notifyUpdate();
 }
