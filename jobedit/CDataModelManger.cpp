@@ -3,6 +3,12 @@
 #include "documents/KDocumentManager.h"
 #include "machineparams/CGlobalParameter.h"
 
+namespace {
+
+constexpr double smallEntitySize = 0.5; // mm
+
+} // namespace
+
 CDataModelManger::CDataModelManger(QObject *parent)
     : QObject(parent)
 {
@@ -12,6 +18,14 @@ CDataModelManger *CDataModelManger::instance()
 {
     static CDataModelManger manager;
     return &manager;
+}
+
+bool CDataModelManger::isSmallEntity(const KEntity *entity)
+{
+    if (!entity)
+        return false;
+    // Both compared: a NaN extent fails its comparison, so such an entity is not small.
+    return entity->maxX() - entity->minX() <= smallEntitySize && entity->maxY() - entity->minY() <= smallEntitySize;
 }
 
 bool CDataModelManger::dataReady() const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entities/KEntity.h"
+
 #include <QObject>
 
 #include <atomic>
@@ -13,6 +15,11 @@ class CDataModelManger : public QObject
 public:
     explicit CDataModelManger(QObject *parent = nullptr);
     static CDataModelManger *instance();
+
+    // Point-sized for cutting: the larger of the bounding box's width and
+    // height is at most 0.5 mm. A missing entity is not.
+    static bool isSmallEntity(const KEntity *entity);
+    static bool isSmallEntity(const KEntityHandle &entity) { return isSmallEntity(entity.data()); }
 
 public slots:
     // Whether the last data preparation succeeded and is still valid.

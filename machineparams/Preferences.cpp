@@ -39,6 +39,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <cmath>
 
 namespace {
 
@@ -138,6 +139,15 @@ Preferences *Preferences::instance()
 {
     static Preferences preferences;
     return &preferences;
+}
+
+void Preferences::setArcStep(double value)
+{
+    // NaN never equals itself: storing it twice signals once.
+    const double old = m_arcStep.exchange(value);
+    if (old == value || (std::isnan(old) && std::isnan(value)))
+        return;
+    emit arcStepChanged();
 }
 
 bool Preferences::startUp()

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QTranslator>
 
+#include <atomic>
+
 // Moves the machine parameter groups between the parameter store (JQFile) and
 // the objects that hold them (QML "preferences"): a load hands each section of
 // a table to its manager's fromJson, a save writes the whole table from the
@@ -16,6 +18,9 @@
 class Preferences : public QObject
 {
     Q_OBJECT
+    // The arc step of the cutter's chord fallback, in micrometres (20 after
+    // construction); the cutter divides it by 1000.
+    Q_PROPERTY(double arcStep READ arcStep WRITE setArcStep NOTIFY arcStepChanged)
 
 public:
     explicit Preferences(QObject *parent = nullptr);
@@ -62,6 +67,12 @@ public:
 
     // A set name that stays inside the set folder: not blank, no "/", "\" or NUL.
     static bool isValidSetName(const QString &name);
+
+    double arcStep() const { return m_arcStep.load(); }
+    void setArcStep(double value);
+
+signals:
+    void arcStepChanged();
 
 public slots:
     // Table 0: {"hardwareConfig": CHardwareConfig::toJson()}; logs
@@ -110,4 +121,5 @@ private:
     QJsonObject readTable(int index);
 
     QTranslator m_translators[TranslatorCount];
+    std::atomic<double> m_arcStep{20.0}; // read by the cutter thread
 };

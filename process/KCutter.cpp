@@ -7,22 +7,33 @@
 #include "common/KWait.h"
 #include "common/ProgramFolder.h"
 #include "common/SaturatedInt.h"
+#include "entities/EntityFlatten.h"
+#include "entities/EntityGeometry.h"
+#include "entities/KEntityArc.h"
+#include "entities/KEntityCircle.h"
+#include "entities/KEntityEllipse.h"
+#include "entities/KEntityPolyline.h"
 #include "flycut/Fly2DCutPara.h"
 #include "geometry/MarkTransformContext.h"
+#include "jobedit/CDataModelManger.h"
 #include "jobedit/KBlockRecord.h"
 #include "lasers/CLaserHolder.h"
 #include "lasers/HILaser.h"
 #include "layers/CUserParaConfig.h"
+#include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/GalvoSettingParameter.h"
+#include "machineparams/LaserSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
+#include "machineparams/Preferences.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
 #include "process/CProcessAction.h"
 #include "process/ElfVersionNote.h"
+#include "process/StartPointShift.h"
 #include "vision/CMarkLocatorAction.h"
 
 #include <QDate>
@@ -957,4 +968,274 @@ void KCutter::restoreRunZero(double zeroX, double zeroY)
             card->SetZero(zeroX, zeroY);
     }
     PlatformSettingParameter::instance()->updateProcArange();
+}
+
+// --- block marking ---------------------------------------------------------------
+
+namespace {
+
+constexpr double cutPathTolerance = 1e-4;
+constexpr double outlineTolerance = 0.001; // splines and rectangles
+constexpr double ellipseTolerance = 0.05;
+constexpr double straightBulge = 1e-6;
+// Laser sources driven by the card's pulse generator and the MOPA fibre laser.
+constexpr int pulseGeneratorLaser = 0;
+constexpr int mopaFiberLaser = 5;
+constexpr int separateModulesWorkMode = 2;
+
+// Sends one piece to the scanner, each point mapped into the block.
+class PieceMarker
+{
+public:
+    PieceMarker(KCutter &cutter, HIScanner &scanner, const KBlockRecord &block, const KEntity &piece)
+        : m_cutter(cutter), m_scanner(scanner), m_block(block), m_piece(piece)
+    {
+    }
+
+    QPointF map(const QPointF &p) const { return m_cutter.correctBlockPoint(p, m_block, m_piece); }
+    void jumpTo(const QPointF &mapped) { m_scanner.JumpTo(mapped.x(), mapped.y()); }
+    void markTo(const QPointF &p)
+    {
+        const QPointF q = map(p);
+        m_scanner.MarkTo(q.x(), q.y());
+    }
+    // The arc of the bulge from a to b; with a chord tolerance above 0 an arc
+    // the scanner refuses is drawn in chords of it.
+    void arcTo(const QPointF &a, const QPointF &b, double bulge, double chordTolerance)
+    {
+        if (std::abs(bulge) < straightBulge) {
+            markTo(b);
+            return;
+        }
+        const KArcGeometry arc = bulgeToArc(a.x(), a.y(), b.x(), b.y(), bulge);
+        arcTo(a, b, arc, chordTolerance);
+    }
+    void arcTo(const QPointF &a, const QPointF &b, const KArcGeometry &arc, double chordTolerance)
+    {
+        const QPointF s = map(a), e = map(b), c = map(QPointF(arc.cx, arc.cy));
+        const double end[2] = {e.x(), e.y()};
+        const double start[2] = {s.x(), s.y()};
+        const double centre[2] = {c.x(), c.y()};
+        if (m_scanner.ArcTo(end, start, centre, arc.endAngle < arc.startAngle) || !(chordTolerance > 0))
+            return;
+        m_scanner.ArcToChords(c.x(), c.y(), s.x(), s.y(), arc.endAngle - arc.startAngle, chordTolerance);
+    }
+    void polyline(const QList<KPolylineVertex> &vertices, double chordTolerance)
+    {
+        for (int i = 1; i < vertices.size(); ++i) {
+            const KPolylineVertex &a = vertices.at(i - 1);
+            const KPolylineVertex &b = vertices.at(i);
+            arcTo(QPointF(a.x, a.y), QPointF(b.x, b.y), a.bulge, chordTolerance);
+        }
+    }
+
+private:
+    KCutter &m_cutter;
+    HIScanner &m_scanner;
+    const KBlockRecord &m_block;
+    const KEntity &m_piece;
+};
+
+} // namespace
+
+double KCutter::arcFallbackTolerance()
+{
+    const double step = Preferences::instance()->arcStep();
+    if (step > 0 && std::isfinite(step))
+        return step / 1000.0;
+    if (!m_arcStepWarned.exchange(true))
+        qWarning().noquote() << tr("圆弧步距%1无效，按默认步距%2分段").arg(step).arg(defaultArcStep);
+    return defaultArcStep / 1000.0;
+}
+
+bool KCutter::markBlockEntities(const KBlockRecord &block, const KEntityHandle &entity, std::atomic<bool> &stop,
+                                bool jumpFirst, int pass)
+{
+    HIScanner *scanner = *HIScanner::instance();
+    const QList<KEntityHandle> pieces = entity && scanner ? flattenEntity(entity) : QList<KEntityHandle>();
+    const bool shiftStart = CGlobalParameter::instance()->useModifyStartPt() && m_processMode == 0;
+    for (const KEntityHandle &piece : pieces) {
+        if (!piece)
+            continue;
+        KEntityHandle w = piece;
+        if (shiftStart && piece->isClosed())
+            shiftStartPoint(w, pass);
+        const KCutPath path = w->toCutPath(cutPathTolerance);
+        // A polyline of one vertex or a spline of a single move has nothing to mark.
+        if (path.isEmpty())
+            continue;
+        // The start shift keeps only the layer: the module is the piece's.
+        PieceMarker marker(*this, *scanner, block, *piece);
+        const KPathSegment &first = path.segments.front();
+        const QPointF start = marker.map(first.startPoint());
+        if (jumpFirst || !piece->isClosed() || pieces.size() != 1)
+            marker.jumpTo(start);
+        switch (w->type()) {
+        case KEntity::Point:
+            scanner->MarkToRapid(start.x(), start.y());
+            break;
+        case KEntity::Line:
+            marker.markTo(first.endPoint());
+            break;
+        case KEntity::Polyline:
+            marker.polyline(static_cast<const KEntityPolyline &>(*w).vertexList(), arcFallbackTolerance());
+            break;
+        case KEntity::Spline:
+        case KEntity::Rectangle: {
+            const std::vector<QPointF> points = w->toPoints(outlineTolerance);
+            for (size_t i = 1; i < points.size(); ++i)
+                marker.markTo(points[i]);
+            break;
+        }
+        case KEntity::Arc: {
+            const double bulge = static_cast<const KEntityArc &>(*w).bulge();
+            if (std::abs(bulge) < straightBulge || !first.isArc()) {
+                marker.markTo(first.endPoint());
+                break;
+            }
+            // The circle of the cut path: the bulge of a whole turn has none.
+            KArcGeometry arc;
+            arc.cx = first.cx();
+            arc.cy = first.cy();
+            arc.radius = first.radius();
+            arc.startAngle = first.startAngle();
+            arc.endAngle = first.startAngle() + first.sweep();
+            marker.arcTo(first.startPoint(), first.endPoint(), arc, arcFallbackTolerance());
+            break;
+        }
+        case KEntity::Circle: {
+            const QPointF c = marker.map(static_cast<const KEntityCircle &>(*w).centre());
+            scanner->ArcToAngle(c.x(), c.y(), w->isClockwise() ? 360.0 : -360.0);
+            break;
+        }
+        case KEntity::Ellipse: {
+            const KEllipseGeometry &e = static_cast<const KEntityEllipse &>(*w).geometry();
+            const QPolygonF polygon = ellipseToPolygon(e.centre.x(), e.centre.y(), e.major.x(), e.major.y(), e.ratio,
+                                                       e.startParam, e.endParam, ellipseTolerance);
+            for (const QPointF &p : polygon)
+                marker.markTo(p);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+    if (!stop)
+        return true;
+    if (scanner) {
+        scanner->EndBuffer();
+        scanner->CloseLaser();
+    }
+    return false;
+}
+
+bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const KBlockRecord &block, int k)
+{
+    HIScanner *scanner = *HIScanner::instance();
+    if (!scanner)
+        return false;
+    const LayerParameter *layers = LayerParameter::instance();
+    const int power = layers->power().value(k);
+    const int freq = layers->freq().value(k);
+    const double pulse = layers->pulse().value(k);
+    const bool gvPso = layers->enableGvPso().value(k);
+    const int laserType = LaserSettingParameter::instance()->laserType();
+    const bool fpsRamp = laserType == pulseGeneratorLaser && layers->enableSpwmFps().value(k);
+
+    // The pulse period divides both: a layer without a frequency drives neither.
+    if ((fpsRamp || gvPso) && !(freq > 0)) {
+        TMessageBox::warning(QString(), fromC(formatC(tr("图层%d频率参数无效，不能加工").toUtf8().constData(), k)));
+        return false;
+    }
+    const double periodUs = freq > 0 ? 1e6 / freq : 0.0;
+
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    card->SendCommand(QStringLiteral("SPWM FPS OPEN"));
+    if (fpsRamp) {
+        const double initWidth = layers->spwmFsInitPluseWide().value(k);
+        const double widthStep = layers->spwmFsPluseWideStep().value(k);
+        card->SendCommand(
+            fromC(formatC("SPWM FPS %.3f,%.3f", initWidth / periodUs * 100.0, widthStep / periodUs * 100.0)));
+        card->SendCommand(fromC(formatC("SPWM %d,%.3f", freq, double(power))));
+    } else {
+        card->SendCommand(QStringLiteral("SPWM FPS 0,0"));
+        card->SendCommand(fromC(formatC("SPWM %d,%d", freq, power)));
+        card->SendCommand(QStringLiteral("SPWM FPS CLOSE"));
+    }
+
+    QString reply;
+    if (!scanner->BeginBuffer(reply, true)) {
+        TMessageBox::warning(QString(), reply);
+        return false;
+    }
+
+    setBufferedAnalogPower(power, true, 1, 0);
+    emit setPowerFreq(power, freq, 0);
+    if (CHardwareConfig::instance()->useDoubleLaser())
+        emit setPowerFreq(power, freq, 1);
+    if (laserType == mopaFiberLaser) {
+        if (HILaser *laser = CLaserHolder::instance()->laser1)
+            laser->setBurstNumber(saturatedInt(pulse));
+    }
+
+    if (gvPso) {
+        const int markSpeed = layers->markSpeed().value(k);
+        card->SendCommand(fromC(formatC("G26U%fV%fT%dN1A%fB%fC%f", periodUs / 1000.0 * markSpeed,
+                                        power * periodUs / 100.0, layers->galvoFollowSpeed().value(k),
+                                        layers->pointSpacingFactor().value(k), layers->pulseWidthFactor().value(k),
+                                        double(markSpeed))));
+    }
+    scanner->SetCorrectionOffset(0, 0);
+
+    const int workMode = CapPara::instance()->workMode();
+    const CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    const int modules = workMode == separateModulesWorkMode && locator->haveMark() ? locator->modules.size() : 1;
+    const bool noCut = layers->noCutTheLayerDirll().value(k);
+    const bool perHead = CHardwareConfig::instance()->useDoubleHeadCut();
+    const int fewerForTiny = CapPara::instance()->smallDrillRepeatCountPlus();
+
+    for (int m = 0; m < modules; ++m) {
+        // Never cut a module in a coordinate system that was not located for it.
+        if (workMode == separateModulesWorkMode && !sendModuleCsol(block, m)) {
+            scanner->EndBuffer();
+            scanner->CloseLaser();
+            return false;
+        }
+        if (noCut)
+            continue;
+        for (int t = 1; t <= turns; ++t) {
+            for (const KEntityHandle &entity : block.entities) {
+                if (!entity)
+                    continue;
+                const QList<KEntityHandle> pieces = flattenEntity(entity);
+                for (const KEntityHandle &piece : pieces) {
+                    if (!piece || piece->layer() != k || (perHead && piece->module() != m))
+                        continue;
+                    int r = repeats;
+                    if (fewerForTiny > 0 && fewerForTiny < repeats && CDataModelManger::isSmallEntity(piece))
+                        r -= fewerForTiny;
+                    // One closed piece is passed over again from where it ended;
+                    // pieces of a group each need their jump.
+                    const bool alone = pieces.size() == 1;
+                    for (int j = 0; j < r; ++j) {
+                        const bool jumpFirst = !(piece->isClosed() && j > 0 && alone);
+                        if (!markBlockEntities(block, piece, stop, jumpFirst, t - 1))
+                            return false;
+                    }
+                }
+            }
+        }
+    }
+
+    scanner->FinishList();
+    for (;;) {
+        if (!scanner->QueryBuffer(nullptr, nullptr, nullptr))
+            return true;
+        if (stop) {
+            scanner->EndBuffer();
+            scanner->CloseLaser();
+            return false;
+        }
+        KWait::sleep(bufferPollMs);
+    }
 }

@@ -6,6 +6,7 @@
 // texts of the About dialog, the laser power and frequency requests of every
 // worker, and the machine steps the runs share (waits, focus, zero offset).
 
+#include "entities/KEntity.h"
 #include "flyscan/ICoordTrans.h"
 #include "process/KMarkProcess.h"
 #include "process/TAlarmType.h"
@@ -190,6 +191,26 @@ public:
     void applyRunZeroOffset(double &zeroX, double &zeroY);
     void restoreRunZero(double zeroX, double zeroY);
 
+    // --- block marking ---
+
+    // One layer k of a galvo block through the scanner: the pulse set-up on
+    // the card, the buffer opened, the layer's pieces marked (per mark module
+    // in coil work mode 2; turns times; each piece repeats times, tiny pieces
+    // fewer), then the wait while the scanner works its buffer off. False when
+    // the buffer did not open, the layer's frequency cannot drive the pulse
+    // set-up, a module's coordinate system could not be sent, or on stop.
+    bool markLayer(int repeats, int turns, std::atomic<bool> &stop, const KBlockRecord &block, int k);
+    // Every piece of entity: a jump to its start (none for a closed single
+    // piece when jumpFirst is false: the scanner stands there), then its
+    // marks and arcs, points relative to the block. Pieces without a cut path
+    // are skipped. False only when stop is set at the end; the buffer is then
+    // ended and the laser off.
+    bool markBlockEntities(const KBlockRecord &block, const KEntityHandle &entity, std::atomic<bool> &stop,
+                           bool jumpFirst, int pass);
+    static constexpr int bufferPollMs = 20;
+    // The arc step used when the preferences hold none above 0 (micrometres).
+    static constexpr double defaultArcStep = 20.0;
+
 public slots:
     // Asks the run to end at its next check.
     void stop() { m_stop = true; }
@@ -313,4 +334,9 @@ private:
     QTimer *m_beepTimer = nullptr; // GUI thread; gone after release
     double m_savedServoPeriod = 100.0; // I10 before a buffered run
     RunZero m_appliedRunZero; // what applyRunZeroOffset did, for restoreRunZero
+
+    // --- block marking ---
+    // Chord tolerance of the arc fallback (mm); a bad arc step is reported once per run.
+    double arcFallbackTolerance();
+    std::atomic<bool> m_arcStepWarned{false};
 };

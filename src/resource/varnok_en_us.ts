@@ -222,6 +222,14 @@
 <context>
     <name>KCutter</name>
     <message>
+        <source>图层%d频率参数无效，不能加工</source>
+        <translation>The frequency of layer %d is invalid; the layer cannot be processed</translation>
+    </message>
+    <message>
+        <source>圆弧步距%1无效，按默认步距%2分段</source>
+        <translation>Arc step %1 is invalid; arcs are split with the default step %2</translation>
+    </message>
+    <message>
         <source>加工线程未能在10秒内结束</source>
         <translation>The process thread did not end within 10 seconds</translation>
     </message>

@@ -264,6 +264,13 @@ void CardSimEngine::installGalvoHandlers()
         m_exact.insert(request, acknowledge);
     for (const char *prefix : {"CSLT ", "SPWM ", "SPWM2 ", "G12X", "G13X", "FLC "})
         setPrefixHandler(prefix, acknowledge);
+    // First-pulse suppression of the card's pulse generator: on, off, and the
+    // initial width and its step in percent of the period.
+    setPrefixHandler("SPWM FPS ", [](CardSimEngine &, const QByteArray &r, CardSimSession &) {
+        static const QRegularExpression form(
+            QStringLiteral("^SPWM FPS (?:OPEN|CLOSE|-?\\d{1,9}(?:\\.\\d+)?,-?\\d{1,9}(?:\\.\\d+)?)$"));
+        return CardSimReply::text(form.match(QString::fromLatin1(r)).hasMatch() ? okReply() : QByteArray("[ERR]"));
+    });
 }
 
 CardSimReply CardSimEngine::headRequest(CardSimGalvoBuffer &buffer, const QByteArray &request)

@@ -1,0 +1,130 @@
+// Block marking end to end: the scanner driver in use, on the card driver,
+// against the simulated card's galvo buffer.
+
+#include "BlockMarkingFixture.h"
+#include "VarnokTest.h"
+
+#include "entities/KEntityCircle.h"
+#include "entities/KEntityLine.h"
+#include "entities/KEntityPolyline.h"
+#include "motion/MCC_ORV_SCANSDG.h"
+#include "motion/TScannerPara.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// Polls until done() or the hang bound; true when done.
+bool waitUntil(const std::function<bool()> &done)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > kHangBoundMs)
+            return false;
+        QThread::msleep(1);
+    }
+    return true;
+}
+
+} // namespace
+
+class BlockMarkingDriver : public BlockMarkingFixture
+{
+protected:
+    void SetUp() override
+    {
+        BlockMarkingFixture::SetUp();
+        hw->setMaxAnalogVolt(10.0);
+        sim->setIVariable(30, 1); // the laser output is active high
+        sim->setGalvoDrainRate(1e7);
+        driver = makeDriver();
+        useScanner(driver.get());
+        sim->clearLog();
+        sim->clearGalvoLines();
+    }
+    void TearDown() override
+    {
+        useScanner(saved);
+        driver.reset(); // its sender uses the card
+        reference.reset();
+        BlockMarkingFixture::TearDown();
+    }
+    std::unique_ptr<MCC_ORV_SCANSDG> makeDriver()
+    {
+        auto d = std::make_unique<MCC_ORV_SCANSDG>();
+        TOrvScanPara p;
+        p.pMcc = &card;
+        p.bPackLines = true;
+        p.nCaliFactor = 1000;
+        EXPECT_TRUE(d->SetScanPara(p));
+        EXPECT_TRUE(d->Init());
+        return d;
+    }
+
+    std::unique_ptr<MCC_ORV_SCANSDG> driver;
+    std::unique_ptr<MCC_ORV_SCANSDG> reference;
+};
+
+TEST_F(BlockMarkingDriver, GalvoLinesAreThoseOfTheDriverCalledDirectly)
+{
+    block.centreX = 100;
+    block.centreY = 50;
+    add(new KEntityLine(90, 40, 110, 60));
+    add(new KEntityPolyline({{95, 50, 1}, {105, 50, 0}, {105, 45, 0}}));
+    add(new KEntityCircle(100, 50, 3, 0, true));
+    ASSERT_TRUE(mark(2));
+    const QList<QByteArray> marked = sim->galvoLines();
+    EXPECT_FALSE(sim->galvoBufferOpen()); // worked off and closed by the driver
+
+    // The same motion, mapped by hand, straight into a fresh driver.
+    sim->clearGalvoLines();
+    reference = makeDriver();
+    QString reply;
+    ASSERT_TRUE(reference->BeginBuffer(reply, true));
+    reference->SendLine("M13D5.0000");
+    reference->SendLine("M14D5.0000");
+    reference->SetCorrectionOffset(0, 0);
+    for (int pass = 0; pass < 2; ++pass) {
+        reference->JumpTo(-10, -10);
+        reference->MarkTo(10, 10);
+    }
+    for (int pass = 0; pass < 2; ++pass) {
+        reference->JumpTo(-5, 0);
+        const double end[2] = {5, 0}, start[2] = {-5, 0}, centre[2] = {0, 0};
+        reference->ArcTo(end, start, centre, false);
+        reference->MarkTo(5, -5);
+    }
+    reference->JumpTo(3, 0);
+    reference->ArcToAngle(0, 0, 360);
+    reference->ArcToAngle(0, 0, 360);
+    reference->FinishList();
+    ASSERT_TRUE(waitUntil([&] { return !reference->QueryBuffer(nullptr, nullptr, nullptr); }));
+
+    EXPECT_GT(marked.size(), 20);
+    EXPECT_EQ(marked, sim->galvoLines());
+    EXPECT_TRUE(marked.contains("M13D5.0000"));
+}
+
+TEST_F(BlockMarkingDriver, BufferRefusedByTheCard)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    CardSimFault f;
+    f.kind = CardSimFault::Reply;
+    f.match = "open gmbuf";
+    f.reply = "E7 buffer locked";
+    sim->addFault(f);
+    add(new KEntityLine(0, 0, 1, 1));
+    EXPECT_FALSE(mark());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().at(0).title, QString());
+    EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("E7 buffer locked"));
+    // Nothing after the refused opening.
+    const QList<QByteArray> sent = requests();
+    ASSERT_FALSE(sent.isEmpty());
+    EXPECT_EQ(sent.last(), QByteArray("open gmbuf"));
+    EXPECT_TRUE(sim->galvoLines().isEmpty());
+}
