@@ -12,6 +12,8 @@
 #include "entities/KEntityArc.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityEllipse.h"
+#include "entities/KEntityLine.h"
+#include "entities/KEntityPoint.h"
 #include "entities/KEntityPolyline.h"
 #include "flycut/Fly2DCutPara.h"
 #include "geometry/MarkTransformContext.h"
@@ -216,6 +218,7 @@ void KCutter::run()
 {
     m_stop = false;
     m_layerSetupPending = true;
+    m_arcStepWarned = false;
     // No process mode is carried out by this thread yet: the run reports that
     // it ended without cutting.
     emit finishedCut(1);
@@ -983,141 +986,225 @@ constexpr int pulseGeneratorLaser = 0;
 constexpr int mopaFiberLaser = 5;
 constexpr int separateModulesWorkMode = 2;
 
-// Sends one piece to the scanner, each point mapped into the block.
+QPointF onCircle(double cx, double cy, double radius, double angle)
+{
+    return QPointF(cx + radius * std::cos(angle), cy + radius * std::sin(angle));
+}
+
+// Start and end of the first segment of the piece's cut path; false when the
+// path has none. The common kinds are read off the entity: a layer streams
+// hundreds of thousands of them.
+bool firstSegment(const KEntity &w, QPointF *start, QPointF *end)
+{
+    switch (w.type()) {
+    case KEntity::Point:
+        *start = *end = static_cast<const KEntityPoint &>(w).position();
+        return true;
+    case KEntity::Line: {
+        const auto &line = static_cast<const KEntityLine &>(w);
+        *start = line.p1();
+        *end = line.p2();
+        return true;
+    }
+    case KEntity::Polyline: {
+        const QList<KPolylineVertex> &v = static_cast<const KEntityPolyline &>(w).vertexList();
+        if (v.size() < 2)
+            return false;
+        const KPolylineVertex &a = v.at(0), &b = v.at(1);
+        if (a.bulge == 0) {
+            *start = QPointF(a.x, a.y);
+            *end = QPointF(b.x, b.y);
+        } else {
+            const KArcGeometry arc = bulgeToArc(a.x, a.y, b.x, b.y, a.bulge);
+            *start = onCircle(arc.cx, arc.cy, arc.radius, arc.startAngle);
+            *end = onCircle(arc.cx, arc.cy, arc.radius, arc.startAngle + (arc.endAngle - arc.startAngle));
+        }
+        return true;
+    }
+    case KEntity::Arc: {
+        const auto &arc = static_cast<const KEntityArc &>(w);
+        *start = onCircle(arc.centre().x(), arc.centre().y(), arc.radius(), arc.startAngle());
+        *end = onCircle(arc.centre().x(), arc.centre().y(), arc.radius(),
+                        arc.startAngle() + (arc.endAngle() - arc.startAngle()));
+        return true;
+    }
+    case KEntity::Circle: {
+        const auto &circle = static_cast<const KEntityCircle &>(w);
+        *start = *end = onCircle(circle.centre().x(), circle.centre().y(), circle.radius(), circle.startAngle());
+        return true;
+    }
+    default: {
+        const KCutPath path = w.toCutPath(cutPathTolerance);
+        if (path.isEmpty())
+            return false;
+        *start = path.segments.front().startPoint();
+        *end = path.segments.front().endPoint();
+        return true;
+    }
+    }
+}
+
+// The chord tolerance of arcs the scanner refuses: the arc step in
+// micrometres, or the default when the step is not above 0 (reported once).
+class ArcFallback
+{
+public:
+    ArcFallback(double step, std::atomic<bool> &warned) : m_step(step), m_warned(warned) {}
+    double tolerance() const
+    {
+        if (m_step > 0 && std::isfinite(m_step))
+            return m_step / 1000.0;
+        if (!m_warned.exchange(true))
+            qWarning().noquote()
+                << KCutter::tr("圆弧步距%1无效，按默认步距%2分段").arg(m_step).arg(KCutter::defaultArcStep);
+        return KCutter::defaultArcStep / 1000.0;
+    }
+
+private:
+    double m_step;
+    std::atomic<bool> &m_warned;
+};
+
+// Sends pieces to the scanner, each point mapped into the block through the
+// module of the piece as the layer holds it.
 class PieceMarker
 {
 public:
-    PieceMarker(KCutter &cutter, HIScanner &scanner, const KBlockRecord &block, const KEntity &piece)
-        : m_cutter(cutter), m_scanner(scanner), m_block(block), m_piece(piece)
+    PieceMarker(KCutter &cutter, HIScanner &scanner, const KBlockRecord &block, const ArcFallback &fallback)
+        : m_cutter(cutter), m_scanner(scanner), m_block(block), m_fallback(fallback)
     {
     }
 
-    QPointF map(const QPointF &p) const { return m_cutter.correctBlockPoint(p, m_block, m_piece); }
-    void jumpTo(const QPointF &mapped) { m_scanner.JumpTo(mapped.x(), mapped.y()); }
+    // The jump (when asked) and the marks of w, the piece drawn for this pass
+    // (its start maybe shifted); nothing for a piece without a cut path.
+    void mark(const KEntity &piece, const KEntity &w, bool jump)
+    {
+        m_piece = &piece;
+        QPointF first, firstEnd;
+        // A polyline of one vertex or a spline of a single move has nothing to mark.
+        if (!firstSegment(w, &first, &firstEnd))
+            return;
+        const QPointF start = map(first);
+        if (jump)
+            m_scanner.JumpTo(start.x(), start.y());
+        switch (w.type()) {
+        case KEntity::Point:
+            m_scanner.MarkToRapid(start.x(), start.y());
+            break;
+        case KEntity::Line:
+            markTo(firstEnd);
+            break;
+        case KEntity::Polyline:
+            polyline(static_cast<const KEntityPolyline &>(w).vertexList());
+            break;
+        case KEntity::Spline:
+        case KEntity::Rectangle: {
+            // A polyline of the outline with every bulge 0: straight marks only.
+            const std::vector<QPointF> points = w.toPoints(outlineTolerance);
+            for (size_t i = 1; i < points.size(); ++i)
+                markTo(points[i]);
+            break;
+        }
+        case KEntity::Arc: {
+            const auto &entity = static_cast<const KEntityArc &>(w);
+            if (std::abs(entity.bulge()) < straightBulge) {
+                markTo(firstEnd);
+                break;
+            }
+            // The circle itself: the bulge of a whole turn has no circle.
+            KArcGeometry arc;
+            arc.cx = entity.centre().x();
+            arc.cy = entity.centre().y();
+            arc.radius = entity.radius();
+            arc.startAngle = entity.startAngle();
+            arc.endAngle = entity.endAngle();
+            arcTo(first, firstEnd, arc, true);
+            break;
+        }
+        case KEntity::Circle: {
+            const QPointF c = map(static_cast<const KEntityCircle &>(w).centre());
+            m_scanner.ArcToAngle(c.x(), c.y(), w.isClockwise() ? 360.0 : -360.0);
+            break;
+        }
+        case KEntity::Ellipse: {
+            const KEllipseGeometry &e = static_cast<const KEntityEllipse &>(w).geometry();
+            const QPolygonF polygon = ellipseToPolygon(e.centre.x(), e.centre.y(), e.major.x(), e.major.y(), e.ratio,
+                                                       e.startParam, e.endParam, ellipseTolerance);
+            for (const QPointF &p : polygon)
+                markTo(p);
+            break;
+        }
+        default:
+            break;
+        }
+    }
+
+private:
+    QPointF map(const QPointF &p) const { return m_cutter.correctBlockPoint(p, m_block, *m_piece); }
     void markTo(const QPointF &p)
     {
         const QPointF q = map(p);
         m_scanner.MarkTo(q.x(), q.y());
     }
-    // The arc of the bulge from a to b; with a chord tolerance above 0 an arc
-    // the scanner refuses is drawn in chords of it.
-    void arcTo(const QPointF &a, const QPointF &b, double bulge, double chordTolerance)
-    {
-        if (std::abs(bulge) < straightBulge) {
-            markTo(b);
-            return;
-        }
-        const KArcGeometry arc = bulgeToArc(a.x(), a.y(), b.x(), b.y(), bulge);
-        arcTo(a, b, arc, chordTolerance);
-    }
-    void arcTo(const QPointF &a, const QPointF &b, const KArcGeometry &arc, double chordTolerance)
+    void arcTo(const QPointF &a, const QPointF &b, const KArcGeometry &arc, bool fallback)
     {
         const QPointF s = map(a), e = map(b), c = map(QPointF(arc.cx, arc.cy));
         const double end[2] = {e.x(), e.y()};
         const double start[2] = {s.x(), s.y()};
         const double centre[2] = {c.x(), c.y()};
-        if (m_scanner.ArcTo(end, start, centre, arc.endAngle < arc.startAngle) || !(chordTolerance > 0))
+        if (m_scanner.ArcTo(end, start, centre, arc.endAngle < arc.startAngle) || !fallback)
             return;
-        m_scanner.ArcToChords(c.x(), c.y(), s.x(), s.y(), arc.endAngle - arc.startAngle, chordTolerance);
+        m_scanner.ArcToChords(c.x(), c.y(), s.x(), s.y(), arc.endAngle - arc.startAngle, m_fallback.tolerance());
     }
-    void polyline(const QList<KPolylineVertex> &vertices, double chordTolerance)
+    void polyline(const QList<KPolylineVertex> &vertices)
     {
         for (int i = 1; i < vertices.size(); ++i) {
             const KPolylineVertex &a = vertices.at(i - 1);
             const KPolylineVertex &b = vertices.at(i);
-            arcTo(QPointF(a.x, a.y), QPointF(b.x, b.y), a.bulge, chordTolerance);
+            if (std::abs(a.bulge) < straightBulge)
+                markTo(QPointF(b.x, b.y));
+            else
+                arcTo(QPointF(a.x, a.y), QPointF(b.x, b.y), bulgeToArc(a.x, a.y, b.x, b.y, a.bulge), true);
         }
     }
 
-private:
     KCutter &m_cutter;
     HIScanner &m_scanner;
     const KBlockRecord &m_block;
-    const KEntity &m_piece;
+    const ArcFallback &m_fallback;
+    const KEntity *m_piece = nullptr;
 };
 
 } // namespace
-
-double KCutter::arcFallbackTolerance()
-{
-    const double step = Preferences::instance()->arcStep();
-    if (step > 0 && std::isfinite(step))
-        return step / 1000.0;
-    if (!m_arcStepWarned.exchange(true))
-        qWarning().noquote() << tr("圆弧步距%1无效，按默认步距%2分段").arg(step).arg(defaultArcStep);
-    return defaultArcStep / 1000.0;
-}
 
 bool KCutter::markBlockEntities(const KBlockRecord &block, const KEntityHandle &entity, std::atomic<bool> &stop,
                                 bool jumpFirst, int pass)
 {
     HIScanner *scanner = *HIScanner::instance();
-    const QList<KEntityHandle> pieces = entity && scanner ? flattenEntity(entity) : QList<KEntityHandle>();
-    const bool shiftStart = CGlobalParameter::instance()->useModifyStartPt() && m_processMode == 0;
-    for (const KEntityHandle &piece : pieces) {
-        if (!piece)
-            continue;
-        KEntityHandle w = piece;
-        if (shiftStart && piece->isClosed())
-            shiftStartPoint(w, pass);
-        const KCutPath path = w->toCutPath(cutPathTolerance);
-        // A polyline of one vertex or a spline of a single move has nothing to mark.
-        if (path.isEmpty())
-            continue;
-        // The start shift keeps only the layer: the module is the piece's.
-        PieceMarker marker(*this, *scanner, block, *piece);
-        const KPathSegment &first = path.segments.front();
-        const QPointF start = marker.map(first.startPoint());
-        if (jumpFirst || !piece->isClosed() || pieces.size() != 1)
-            marker.jumpTo(start);
-        switch (w->type()) {
-        case KEntity::Point:
-            scanner->MarkToRapid(start.x(), start.y());
-            break;
-        case KEntity::Line:
-            marker.markTo(first.endPoint());
-            break;
-        case KEntity::Polyline:
-            marker.polyline(static_cast<const KEntityPolyline &>(*w).vertexList(), arcFallbackTolerance());
-            break;
-        case KEntity::Spline:
-        case KEntity::Rectangle: {
-            const std::vector<QPointF> points = w->toPoints(outlineTolerance);
-            for (size_t i = 1; i < points.size(); ++i)
-                marker.markTo(points[i]);
-            break;
-        }
-        case KEntity::Arc: {
-            const double bulge = static_cast<const KEntityArc &>(*w).bulge();
-            if (std::abs(bulge) < straightBulge || !first.isArc()) {
-                marker.markTo(first.endPoint());
-                break;
+    if (entity && scanner) {
+        const bool shiftStart = CGlobalParameter::instance()->useModifyStartPt() && m_processMode == 0;
+        const ArcFallback fallback(Preferences::instance()->arcStep(), m_arcStepWarned);
+        PieceMarker marker(*this, *scanner, block, fallback);
+        auto markPiece = [&](const KEntityHandle &piece, bool alone) {
+            if (!piece)
+                return;
+            // The scanner already stands at the start of a closed single piece.
+            const bool jump = jumpFirst || !piece->isClosed() || !alone;
+            if (!shiftStart || !piece->isClosed()) {
+                marker.mark(*piece, *piece, jump);
+                return;
             }
-            // The circle of the cut path: the bulge of a whole turn has none.
-            KArcGeometry arc;
-            arc.cx = first.cx();
-            arc.cy = first.cy();
-            arc.radius = first.radius();
-            arc.startAngle = first.startAngle();
-            arc.endAngle = first.startAngle() + first.sweep();
-            marker.arcTo(first.startPoint(), first.endPoint(), arc, arcFallbackTolerance());
-            break;
-        }
-        case KEntity::Circle: {
-            const QPointF c = marker.map(static_cast<const KEntityCircle &>(*w).centre());
-            scanner->ArcToAngle(c.x(), c.y(), w->isClockwise() ? 360.0 : -360.0);
-            break;
-        }
-        case KEntity::Ellipse: {
-            const KEllipseGeometry &e = static_cast<const KEntityEllipse &>(*w).geometry();
-            const QPolygonF polygon = ellipseToPolygon(e.centre.x(), e.centre.y(), e.major.x(), e.major.y(), e.ratio,
-                                                       e.startParam, e.endParam, ellipseTolerance);
-            for (const QPointF &p : polygon)
-                marker.markTo(p);
-            break;
-        }
-        default:
-            break;
+            // The shifted copy keeps only the layer: the module is the piece's.
+            KEntityHandle w = piece;
+            shiftStartPoint(w, pass);
+            marker.mark(*piece, *w, jump);
+        };
+        if (entity->isContainer()) {
+            const QList<KEntityHandle> pieces = flattenEntity(entity);
+            for (const KEntityHandle &piece : pieces)
+                markPiece(piece, pieces.size() == 1);
+        } else {
+            markPiece(entity, true);
         }
     }
     if (!stop)
@@ -1203,25 +1290,34 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
         }
         if (noCut)
             continue;
+        // The passes of one piece of the layer; false on stop.
+        auto markPiece = [&](const KEntityHandle &piece, bool alone, int pass) {
+            if (!piece || piece->layer() != k || (perHead && piece->module() != m))
+                return true;
+            int r = repeats;
+            if (fewerForTiny > 0 && fewerForTiny < repeats && CDataModelManger::isSmallEntity(piece))
+                r -= fewerForTiny;
+            // One closed piece is passed over again from where it ended; the
+            // pieces of a group each need their jump.
+            for (int j = 0; j < r; ++j) {
+                if (!markBlockEntities(block, piece, stop, !(piece->isClosed() && j > 0 && alone), pass))
+                    return false;
+            }
+            return true;
+        };
         for (int t = 1; t <= turns; ++t) {
             for (const KEntityHandle &entity : block.entities) {
                 if (!entity)
                     continue;
+                if (!entity->isContainer()) {
+                    if (!markPiece(entity, true, t - 1))
+                        return false;
+                    continue;
+                }
                 const QList<KEntityHandle> pieces = flattenEntity(entity);
                 for (const KEntityHandle &piece : pieces) {
-                    if (!piece || piece->layer() != k || (perHead && piece->module() != m))
-                        continue;
-                    int r = repeats;
-                    if (fewerForTiny > 0 && fewerForTiny < repeats && CDataModelManger::isSmallEntity(piece))
-                        r -= fewerForTiny;
-                    // One closed piece is passed over again from where it ended;
-                    // pieces of a group each need their jump.
-                    const bool alone = pieces.size() == 1;
-                    for (int j = 0; j < r; ++j) {
-                        const bool jumpFirst = !(piece->isClosed() && j > 0 && alone);
-                        if (!markBlockEntities(block, piece, stop, jumpFirst, t - 1))
-                            return false;
-                    }
+                    if (!markPiece(piece, pieces.size() == 1, t - 1))
+                        return false;
                 }
             }
         }

@@ -336,7 +336,5 @@ private:
     RunZero m_appliedRunZero; // what applyRunZeroOffset did, for restoreRunZero
 
     // --- block marking ---
-    // Chord tolerance of the arc fallback (mm); a bad arc step is reported once per run.
-    double arcFallbackTolerance();
-    std::atomic<bool> m_arcStepWarned{false};
+    std::atomic<bool> m_arcStepWarned{false}; // a bad arc step is reported once per run
 };

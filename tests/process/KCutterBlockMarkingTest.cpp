@@ -18,8 +18,10 @@
 #include "entities/KEntityPolyline.h"
 #include "entities/KEntityRectangle.h"
 #include "entities/KEntitySpline.h"
+#include "flycut/Fly2DCutPara.h"
 #include "lasers/CLaserHolder.h"
 #include "process/StartPointShift.h"
+#include "vision/CMarkLocatorAction.h"
 
 #include <QPainterPath>
 #include <QSignalSpy>
@@ -303,6 +305,36 @@ TEST_F(BlockMarking, TurnsRepeatTheWholeListInOrder)
     EXPECT_EQ(recorder.motion(), repeated({"J(0,0)", "M(1,0)", "J(0,1)", "M(1,1)"}, 2));
 }
 
+TEST_F(BlockMarking, EveryKindStartsWhereItsCutPathStarts)
+{
+    QPainterPath curve(QPointF(1, 2));
+    curve.cubicTo(QPointF(5, 10), QPointF(10, -10), QPointF(15, 0));
+    const QList<KEntity *> kinds = {
+        new KEntityPoint(1, 2),
+        new KEntityLine(3, 4, 5, 6),
+        new KEntityPolyline(Vertices{{1, 1, 0.7}, {4, 2, 0}, {4, 6, -0.3}, {1, 1, 0}}),
+        new KEntityArc(2, 3, 4, 2.5, 0.5),
+        new KEntityCircle(2, 3, 4, 1.1, true),
+        new KEntityCircle(2, 3, 4, -1.1, false),
+        new KEntityEllipse(2, 3, 4, 3, 0.5, 0.3, 5),
+        new KEntitySpline(curve),
+        new KEntityRectangle(30, 0, 10, 6, 2, 2, true, 30),
+    };
+    for (KEntity *kind : kinds) {
+        const KEntityHandle e = add(kind);
+        SCOPED_TRACE(e->type());
+        recorder.calls.clear();
+        block.entities = {e};
+        ASSERT_TRUE(mark());
+        const QPointF start = e->toCutPath(1e-4).segments.front().startPoint();
+        const QList<CallRecordingScanner::Call> jumps = recorder.only({QStringLiteral("JumpTo")});
+        ASSERT_EQ(jumps.size(), 1);
+        EXPECT_NEAR(jumps.at(0).args.value(0), start.x(), 1e-12);
+        EXPECT_NEAR(jumps.at(0).args.value(1), start.y(), 1e-12);
+        EXPECT_GT(recorder.motion().size(), 1);
+    }
+}
+
 // --- tiny pieces, skipped layers, heads ---------------------------------------------
 
 TEST_F(BlockMarking, TinyPiecesLoseTheExtraRepeats)
@@ -505,4 +537,94 @@ TEST_F(BlockMarking, NoScannerMarksNothing)
     useScanner(nullptr);
     add(new KEntityLine(0, 0, 1, 1));
     EXPECT_FALSE(mark());
+}
+
+// --- coil work mode 2: one pass per located module ---------------------------------
+
+class BlockMarkingModules : public BlockMarkingFixture
+{
+protected:
+    void SetUp() override
+    {
+        BlockMarkingFixture::SetUp();
+        CapPara::instance()->setWorkMode(2);
+        hw->setAxisCtrlMode(0);
+        Fly2DCutPara::instance()->setUsePlatFly(false);
+        block = KBlockRecord(40, 40, 0, 0, 1, 1);
+        block.frame = KEntityHandle(new KEntityLine(-20, -20, 20, 20));
+    }
+    void TearDown() override
+    {
+        locator->modules.clear();
+        locator->locatedPlatform1 = false;
+        BlockMarkingFixture::TearDown();
+    }
+    // A module located where its marks were drawn, for both heads; with
+    // collinear marks its transforms map nothing.
+    static MarkModule module(int moduleNo, bool collinear = false)
+    {
+        static const QPointF square[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
+        static const QPointF line[4] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}};
+        const QPointF *marks = collinear ? line : square;
+        MarkModule m;
+        m.moduleNo = moduleNo;
+        m.markCount = 4;
+        for (int i = 0; i < 4; ++i) {
+            m.marks[i].theoryX = m.marks[i].actualX = marks[i].x();
+            m.marks[i].theoryY = m.marks[i].actualY = marks[i].y();
+            m.recognized[i] = true;
+        }
+        for (int t : {0, 2})
+            m.transforms[t].solve(4, marks, marks, 0.1, 2000);
+        return m;
+    }
+    int csolLines() const { return requestsStartingWith("CSOL").size(); }
+
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+};
+
+TEST_F(BlockMarkingModules, EachModulesPiecesAfterItsCoordinateSystems)
+{
+    locator->modules = {module(0), module(1)};
+    locator->locatedPlatform1 = true;
+    hw->setUseDoubleHeadCut(true);
+    add(new KEntityLine(0, 0, 1, 0))->setModule(1);
+    add(new KEntityLine(0, 1, 1, 1));
+    QList<int> csolAtJump;
+    recorder.onCall = [&](const QString &name) {
+        if (name == QLatin1String("JumpTo"))
+            csolAtJump << csolLines();
+    };
+    ASSERT_TRUE(mark());
+    EXPECT_EQ(recorder.motion(), (QStringList{"J(0,1)", "M(1,1)", "J(0,0)", "M(1,0)"}));
+    EXPECT_EQ(csolAtJump, (QList<int>{2, 4})); // both heads' lines before each module's pieces
+}
+
+TEST_F(BlockMarkingModules, ModuleThatMapsNothingEndsTheLayerUncut)
+{
+    locator->modules = {module(0), module(1, true)};
+    locator->locatedPlatform1 = true;
+    add(new KEntityLine(0, 0, 1, 0));
+    EXPECT_FALSE(mark());
+    // Module 0 was marked; nothing of module 1, and the buffer never finished.
+    EXPECT_EQ(recorder.motion(), (QStringList{"J(0,0)", "M(1,0)"}));
+    EXPECT_EQ(recorder.count(QStringLiteral("FinishList")), 0);
+    QStringList tail;
+    for (int i = recorder.calls.size() - 2; i < recorder.calls.size(); ++i)
+        tail << recorder.calls.at(i).name;
+    EXPECT_EQ(tail, (QStringList{"EndBuffer", "CloseLaser"}));
+
+    recorder.calls.clear();
+    locator->modules = {module(0, true)};
+    EXPECT_FALSE(mark());
+    EXPECT_TRUE(recorder.motion().isEmpty());
+    EXPECT_EQ(csolLines(), 2); // module 0's two lines of the first run only
+}
+
+TEST_F(BlockMarkingModules, WithoutMarksOneIdentityPass)
+{
+    add(new KEntityLine(0, 0, 1, 0));
+    ASSERT_TRUE(mark());
+    EXPECT_EQ(recorder.motion(), (QStringList{"J(0,0)", "M(1,0)"}));
+    EXPECT_EQ(csolLines(), 2);
 }
