@@ -14,6 +14,7 @@
 #include <QThread>
 #include <functional>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -127,4 +128,26 @@ TEST_F(BlockMarkingDriver, BufferRefusedByTheCard)
     ASSERT_FALSE(sent.isEmpty());
     EXPECT_EQ(sent.last(), QByteArray("open gmbuf"));
     EXPECT_TRUE(sim->galvoLines().isEmpty());
+}
+
+TEST_F(BlockMarkingDriver, StopWhileTheCardDrainsSlowly)
+{
+    KWait::setTimeScale(1.0); // real polls of 20 ms
+    sim->setGalvoDrainRate(1); // a line a second: the wait would take minutes
+    add(new KEntityPolyline({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
+    bool marked = true;
+    std::thread worker([&] { marked = mark(20); });
+    ASSERT_TRUE(waitUntil([&] { return sim->galvoWaiting() > 50; })); // streamed, now waiting
+    QElapsedTimer t;
+    t.start();
+    stop = true;
+    worker.join();
+    EXPECT_LT(t.elapsed(), kHangBoundMs);
+    EXPECT_FALSE(marked);
+    // The buffer ended and the laser output off.
+    EXPECT_FALSE(sim->galvoBufferOpen());
+    const QList<QByteArray> sent = requests();
+    const int closed = sent.lastIndexOf("close gmbuf");
+    ASSERT_GE(closed, 0);
+    EXPECT_GT(sent.lastIndexOf("SPWM CLOSE"), closed);
 }
