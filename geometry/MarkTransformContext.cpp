@@ -127,6 +127,12 @@ MarkTransformContext &MarkTransformContext::operator=(const MarkTransformContext
     leastSquaresAffine = other.leastSquaresAffine;
     m_solved = other.m_solved;
     m_solvedMode = other.m_solvedMode;
+    m_fastForm = other.m_fastForm;
+    m_fastNeedsDouble = other.m_fastNeedsDouble;
+    m_fastX = other.m_fastX;
+    m_fastY = other.m_fastY;
+    m_fastOne = other.m_fastOne;
+    m_fastW = other.m_fastW;
     return *this;
 }
 
@@ -163,6 +169,8 @@ void MarkTransformContext::clearResults(int precision)
     exactAffine.clear();
     leastSquaresAffine.fill(0.0);
     m_solved = false;
+    m_fastForm = FastNone;
+    m_fastNeedsDouble = false;
 }
 
 bool MarkTransformContext::resultIsFinite() const
@@ -197,7 +205,59 @@ int MarkTransformContext::finish(int result)
     status = result;
     m_solved = result == StatusSolved;
     m_solvedMode = mode;
+    cacheFastForm();
     return result;
+}
+
+void MarkTransformContext::cacheFastForm()
+{
+    m_fastForm = FastNone;
+    m_fastNeedsDouble = false;
+    auto keep = [this](FastForm form, double a, double b, double c, double d, double e, double f, double g = 0.0,
+                       double h = 0.0, double i = 1.0) {
+        m_fastForm = form;
+        m_fastX = DoublePair {a, d};
+        m_fastY = DoublePair {b, e};
+        m_fastOne = DoublePair {c, f};
+        m_fastW = {{g, h, i}};
+    };
+    keep(FastNone, 0, 0, 0, 0, 0, 0);
+    if (!m_solved)
+        return;
+    if (rigid) {
+        // x c - y s is x c + y (-s) to the bit.
+        const double c = std::cos(rotation), s = std::sin(rotation);
+        keep(FastAffine, c, -s, offsetX, s, c, offsetY);
+        return;
+    }
+    if (pairCount == 3) {
+        if (exactAffine.size() == 6) {
+            const std::vector<double> &a = exactAffine;
+            keep(FastAffine, a[0], a[1], a[2], a[3], a[4], a[5]);
+        }
+        return;
+    }
+    switch (m_solvedMode) {
+    case ModePerspective: {
+        const Eigen::Matrix3d &h = perspectiveMatrix.H;
+        keep(FastPerspective, h(0, 0), h(0, 1), h(0, 2), h(1, 0), h(1, 1), h(1, 2), h(2, 0), h(2, 1), h(2, 2));
+        return;
+    }
+    case ModeLeastSquaresAffine: {
+        const std::array<double, 6> &m = leastSquaresAffine;
+        keep(FastAffine, m[0], m[1], m[4], m[2], m[3], m[5]);
+        return;
+    }
+    case ModeBilinear:
+    case ModeQuad:
+        return;
+    default: {
+        const std::array<double, 8> &c = bestCoefficientsD;
+        keep(FastPerspective, c[0], c[1], c[2], c[3], c[4], c[5], c[6], c[7], 1.0);
+        m_fastNeedsDouble = true;
+        return;
+    }
+    }
 }
 
 void MarkTransformContext::pickCornerPairs(int n, const QPointF *source, const QPointF *target,
@@ -479,7 +539,7 @@ void MarkTransformContext::scoreSubset()
     }
 }
 
-bool MarkTransformContext::mapPoint(double x, double y, double &u, double &v, bool useDoubleCoefficients) const
+bool MarkTransformContext::mapPointByForm(double x, double y, double &u, double &v, bool useDoubleCoefficients) const
 {
     if (!m_solved || !std::isfinite(x) || !std::isfinite(y))
         return false;

@@ -11,6 +11,7 @@
 
 #include <QPointF>
 #include <array>
+#include <cmath>
 #include <gmpxx.h>
 #include <vector>
 
@@ -48,7 +49,26 @@ public:
     // outputs unchanged unless that solve returned StatusSolved (and for a
     // point the form cannot map, such as one on a perspective's vanishing
     // line). useDoubleCoefficients only matters for the subset-search form.
-    bool mapPoint(double x, double y, double &u, double &v, bool useDoubleCoefficients = true) const;
+    // Inline: the cutter maps every job point through here.
+    bool mapPoint(double x, double y, double &u, double &v, bool useDoubleCoefficients = true) const
+    {
+        if (m_fastForm == FastNone || (m_fastNeedsDouble && !useDoubleCoefficients))
+            return mapPointByForm(x, y, u, v, useDoubleCoefficients);
+        // x - x is 0 for a finite x and NaN for any other: one test for both.
+        if (!((x - x) + (y - y) == 0.0))
+            return false;
+        // u and v side by side: each lane rounds as its scalar expression does.
+        DoublePair uv = m_fastX * DoublePair {x, x} + m_fastY * DoublePair {y, y} + m_fastOne;
+        if (m_fastForm == FastPerspective) {
+            const double w = m_fastW[0] * x + m_fastW[1] * y + m_fastW[2];
+            if (w == 0.0)
+                return false;
+            uv = uv / DoublePair {w, w};
+        }
+        u = uv[0];
+        v = uv[1];
+        return true;
+    }
     bool mapPoints(int n, const QPointF *source, QPointF *target, bool useDoubleCoefficients = true) const;
 
     // u = a0 x + a1 y + a2, v = a3 x + a4 y + a5 of a solved three-pair or
@@ -96,9 +116,24 @@ private:
     bool solveSubsetPerspective(const std::array<int, 4> &subset);
     void scoreSubset();
     mp_bitcnt_t workingPrecision() const;
+    bool mapPointByForm(double x, double y, double &u, double &v, bool useDoubleCoefficients) const;
+    void cacheFastForm();
 
     bool m_solved = false;
     // The form the last successful solve fitted: mapping follows it even when
     // a caller changes `mode` afterwards.
     int m_solvedMode = ModePerspective;
+    // The solved form as u = (a x + b y + c) / w, v = (d x + e y + f) / w with
+    // w = g x + h y + i (affine: no division), taken once by the solve in the
+    // operation order of the form's own mapping, so both give the same bits.
+    // FastNone: the form has no such shape, or nothing is solved.
+    typedef double DoublePair __attribute__((vector_size(16)));
+    enum FastForm : unsigned char { FastNone, FastAffine, FastPerspective };
+    FastForm m_fastForm = FastNone;
+    // Subset search: only its double coefficients are cached.
+    bool m_fastNeedsDouble = false;
+    DoublePair m_fastX {0.0, 0.0};   // a, d
+    DoublePair m_fastY {0.0, 0.0};   // b, e
+    DoublePair m_fastOne {0.0, 0.0}; // c, f
+    std::array<double, 3> m_fastW {}; // g, h, i
 };

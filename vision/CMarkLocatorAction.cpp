@@ -26,9 +26,82 @@ QRecursiveMutex &solveMutex()
     return mutex;
 }
 
-int cutterPlatform()
+// The synchronous locate-cut setting as the mappings read it: a copy kept by
+// the setting's change signal, so a job point makes no call into the settings.
+class SyncLocatorCutCopy
 {
-    return KCutter::instance()->getCurPlatNo() == 1 ? 1 : 2;
+public:
+    SyncLocatorCutCopy()
+    {
+        CGlobalParameter *parameter = CGlobalParameter::instance();
+        QObject::connect(
+            parameter, &CGlobalParameter::syncLocatorCutChanged, parameter, [this, parameter] { refresh(*parameter); },
+            Qt::DirectConnection);
+        refresh(*parameter);
+    }
+    bool value() const { return m_value.load(); }
+
+private:
+    // Under the lock, a change made while connecting cannot be overwritten
+    // by the value read before it.
+    void refresh(const CGlobalParameter &parameter)
+    {
+        QMutexLocker lock(&m_mutex);
+        m_value = parameter.syncLocatorCut();
+    }
+
+    QMutex m_mutex;
+    std::atomic<bool> m_value {false};
+};
+
+// What a mapping reads for every job point: the cutter, whose platform it
+// maps for, and the synchronous locate-cut setting. Built by the first
+// mapping; the later ones reach it through one pointer, with no guard and no
+// call, which keeps the per-point path free of calls. Never destroyed: the
+// cutter's thread may still map while the program's statics go.
+struct MappingInputs
+{
+    const KCutter *cutter = KCutter::instance();
+    SyncLocatorCutCopy syncLocatorCut;
+};
+
+std::atomic<const MappingInputs *> mappingInputsPointer {nullptr};
+
+Q_NEVER_INLINE const MappingInputs *setUpMappingInputs()
+{
+    static const MappingInputs *const inputs = new MappingInputs;
+    mappingInputsPointer.store(inputs, std::memory_order_release);
+    return inputs;
+}
+
+inline const MappingInputs &mappingInputs()
+{
+    const MappingInputs *inputs = mappingInputsPointer.load(std::memory_order_acquire);
+    if (Q_UNLIKELY(!inputs))
+        inputs = setUpMappingInputs();
+    return *inputs;
+}
+
+Q_NEVER_INLINE bool setUpAndApplyModuleTransform(const CMarkLocatorAction &locator, double x, double y, double &outX,
+                                                 double &outY, int moduleNo)
+{
+    setUpMappingInputs();
+    return locator.applyModuleTransform(x, y, outX, outY, moduleNo);
+}
+
+inline int cutterPlatform()
+{
+    return mappingInputs().cutter->getCurPlatNo() == 1 ? 1 : 2;
+}
+
+// Synchronous locate-cut: every module follows the first module's offset and
+// rotation, located one block at a time.
+Q_NEVER_INLINE bool followFirstModule(const ModuleResult &first, double x, double y, double &outX, double &outY)
+{
+    const double a = first.angle * CMarkLocatorAction::kPi / 180.0;
+    outX = x * std::cos(a) - y * std::sin(a) + first.offsetX;
+    outY = x * std::sin(a) + y * std::cos(a) + first.offsetY;
+    return true;
 }
 
 // atan of the slope from p to q; coinciding points give 0 rather than NaN.
@@ -120,7 +193,7 @@ int CMarkLocatorAction::currentPlatform()
     return cutterPlatform();
 }
 
-bool CMarkLocatorAction::platformLocated(int platform) const
+inline bool CMarkLocatorAction::platformLocated(int platform) const
 {
     return platform == 1 ? locatedPlatform1.load() : locatedPlatform2.load();
 }
@@ -363,11 +436,24 @@ void CMarkLocatorAction::orderCorners(const QPointF *points, int &bottomLeft, in
     }
 }
 
-const MarkModule *CMarkLocatorAction::findModule(const QList<MarkModule> &list, int moduleNo)
+inline const MarkModule *CMarkLocatorAction::findModule(const QList<MarkModule> &list, int moduleNo)
 {
-    for (const MarkModule &module : list) {
-        if (module.moduleNo == moduleNo)
-            return &module;
+    // Four at a time: every job point searches, and most of a long list is passed over.
+    const int count = list.size();
+    int i = 0;
+    for (; i + 4 <= count; i += 4) {
+        if (list.at(i).moduleNo == moduleNo)
+            return &list.at(i);
+        if (list.at(i + 1).moduleNo == moduleNo)
+            return &list.at(i + 1);
+        if (list.at(i + 2).moduleNo == moduleNo)
+            return &list.at(i + 2);
+        if (list.at(i + 3).moduleNo == moduleNo)
+            return &list.at(i + 3);
+    }
+    for (; i < count; ++i) {
+        if (list.at(i).moduleNo == moduleNo)
+            return &list.at(i);
     }
     return nullptr;
 }
@@ -380,7 +466,7 @@ const QList<MarkModule> *CMarkLocatorAction::currentBlockList(int platform) cons
     return &blockModules[platform == 1 ? 0 : 1][position];
 }
 
-bool CMarkLocatorAction::mapThrough(const MarkModule &module, int platform, double x, double y, double &outX,
+inline bool CMarkLocatorAction::mapThrough(const MarkModule &module, int platform, double x, double y, double &outX,
                                     double &outY) const
 {
     const MarkTransformContext &context = module.transforms[platform == 1 ? 0 : 1];
@@ -396,26 +482,24 @@ bool CMarkLocatorAction::mapJobModule(int platform, double x, double y, double &
 
 bool CMarkLocatorAction::applyModuleTransform(double x, double y, double &outX, double &outY, int moduleNo) const
 {
+    // Every job point comes here: the path ends in a tail call at most (the
+    // set-up too runs behind one), so its frame saves hardly any registers.
+    const MappingInputs *inputs = mappingInputsPointer.load(std::memory_order_acquire);
+    if (Q_UNLIKELY(!inputs))
+        return setUpAndApplyModuleTransform(*this, x, y, outX, outY, moduleNo);
     outX = x;
     outY = y;
-    const int platform = cutterPlatform();
-    const bool located = platformLocated(platform);
-    if (modules.isEmpty())
-        return located && mapJobModule(platform, x, y, outX, outY);
-    if (!located)
+    const int platform = inputs->cutter->getCurPlatNo() == 1 ? 1 : 2;
+    if (!platformLocated(platform))
         return false;
+    if (modules.isEmpty())
+        return mapJobModule(platform, x, y, outX, outY);
+    const bool followFirst = inputs->syncLocatorCut.value();
     const MarkModule *module = findModule(modules, moduleNo);
     if (!module)
         return false;
-    if (CGlobalParameter::instance()->syncLocatorCut()) {
-        // Synchronous locate-cut: every module follows the first module's
-        // offset and rotation, located one block at a time.
-        const ModuleResult &first = modules.first().results[0];
-        const double a = first.angle * kPi / 180.0;
-        outX = x * std::cos(a) - y * std::sin(a) + first.offsetX;
-        outY = x * std::sin(a) + y * std::cos(a) + first.offsetY;
-        return true;
-    }
+    if (followFirst)
+        return followFirstModule(modules.first().results[0], x, y, outX, outY);
     return mapThrough(*module, platform, x, y, outX, outY);
 }
 

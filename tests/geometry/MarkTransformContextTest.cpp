@@ -297,6 +297,7 @@ TEST(MarkTransformContext, CopiesOwnTheirNumbers)
         EXPECT_TRUE(ctx->hasSolution());
         EXPECT_EQ(ctx->mode, Ctx::ModeSubsetSearch);
         expectMapsOnto(*ctx, source, target, 1e-12, false);
+        expectMapsOnto(*ctx, source, target, 1e-12, true);
     }
     // A new solve of one copy leaves the other alone.
     ASSERT_EQ(solve(copied, {{0, 0}, {1, 0}}, {{5, 5}, {5, 6}}, 0.1, 64), Ctx::StatusSolved);

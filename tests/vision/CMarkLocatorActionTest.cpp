@@ -298,6 +298,11 @@ TEST_F(CMarkLocatorActionTest, ModuleMappingTable)
         EXPECT_NEAR(m.y, 12.0, 1e-9);
     }
     EXPECT_FALSE(applyModule(locator, 10, 0, 3).ok);
+    // And back: the mapping follows the setting both ways.
+    CGlobalParameter::instance()->setSyncLocatorCut(false);
+    m = applyModule(locator, 10, 20, 2);
+    EXPECT_NEAR(m.x, 9.0, 1e-9);
+    EXPECT_NEAR(m.y, 25.0, 1e-9);
 }
 
 TEST_F(CMarkLocatorActionTest, JobModuleScaleWithoutLocating)
