@@ -87,6 +87,13 @@ public:
     // Rounds the stored decimals to three places.
     void roundSettings();
 
+    // What the cutter last used in coil production (machine mode 2), for the
+    // production rows: repeat count, turn count and mark speed truncated to
+    // mm/s. Run values: no properties, never stored.
+    std::atomic<int> usedRepeatCnt{0};
+    std::atomic<int> usedTurnCnt{0};
+    std::atomic<int> usedMarkSpeed{0};
+
     // <generated accessors>
     double coilWidth() const;
     void setCoilWidth(double value);

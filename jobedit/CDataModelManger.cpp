@@ -47,3 +47,9 @@ bool CDataModelManger::splitBlockModel()
     }
     return false;
 }
+
+void CDataModelManger::clearBlockLists()
+{
+    for (KBlockGrid &grid : runBlockGrids)
+        grid.blocks.clear();
+}

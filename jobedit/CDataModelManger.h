@@ -1,9 +1,11 @@
 #pragma once
 
 #include "entities/KEntity.h"
+#include "jobedit/KBlockGrid.h"
 
 #include <QObject>
 
+#include <array>
 #include <atomic>
 
 // Model of a job's blocks and of its processing state (QML "dataModelManger").
@@ -20,6 +22,13 @@ public:
     // height is at most 0.5 mm. A missing entity is not.
     static bool isSmallEntity(const KEntity *entity);
     static bool isSmallEntity(const KEntityHandle &entity) { return isSmallEntity(entity.data()); }
+
+    // Run lists, slot k for block group k + 1: process control fills their
+    // block lists before a run (a galvo block run reads slot 0), the cutter
+    // reads them while it runs.
+    std::array<KBlockGrid, 12> runBlockGrids;
+    // Empties the block lists of the run lists; sizes, rows and columns stay.
+    void clearBlockLists();
 
 public slots:
     // Whether the last data preparation succeeded and is still valid.

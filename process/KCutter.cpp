@@ -7,6 +7,7 @@
 #include "common/KWait.h"
 #include "common/ProgramFolder.h"
 #include "common/SaturatedInt.h"
+#include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityArc.h"
@@ -33,12 +34,14 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
+#include "motion/TScanMarkPara.h"
 #include "process/CProcessAction.h"
 #include "process/ElfVersionNote.h"
 #include "process/StartPointShift.h"
 #include "vision/CMarkLocatorAction.h"
 
 #include <QDate>
+#include <QDir>
 #include <QDeadlineTimer>
 #include <QDebug>
 #include <QString>
@@ -66,6 +69,17 @@ constexpr int secondYDrive = 4;
 // A user velocity of this size means the card does not track it.
 constexpr qint64 untrackedVelocity = 100000000;
 constexpr int releaseWaitMs = 10000;
+constexpr int blockCentreTimeoutMs = 10000;
+constexpr int mopaFiberLaser = 5; // the laser type that takes a burst count
+constexpr int opticalPathSettleMs = 50; // also the pause before a new locating
+
+qint64 entitiesOnLayer(const KBlockRecord &block, int k)
+{
+    qint64 n = 0;
+    for (const KEntityHandle &entity : block.entities)
+        n += entity && entity->layer() == k ? 1 : 0;
+    return n;
+}
 
 // Ticks of the beep: process-wide, so the sound keeps its rhythm across timers.
 std::atomic<int> beepTicks{0};
@@ -217,12 +231,224 @@ void KCutter::release()
 void KCutter::run()
 {
     m_stop = false;
+    m_markedPasses = 0;
+    m_runFolder = QDir::currentPath() + QLatin1Char('/');
     m_layerSetupPending = true;
     m_arcStepWarned = false;
-    // No process mode is carried out by this thread yet: the run reports that
-    // it ended without cutting.
-    emit finishedCut(1);
+    const int axisMode = CHardwareConfig::instance()->axisCtrlMode();
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    if (!locator->haveMark())
+        locator->simulationTranPara(axisMode == 2 || axisMode == 3 ? 0 : 1);
+    double zeroX = 0.0, zeroY = 0.0;
+    applyRunZeroOffset(zeroX, zeroY);
+    if (m_isContourCut)
+        setIsContourCut(false);
+
+    bool completed = false;
+    if (m_processMode == 0) {
+        completed = runGalvoBlocks();
+    } else {
+        // The flying and buffered modes have no run of their own here yet:
+        // they send their laser lag and cut nothing.
+        CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("I5250=0"));
+        completed = true;
+    }
+
+    restoreRunZero(zeroX, zeroY);
+    // A run that failed, or that cut nothing, is never reported as done:
+    // process control would count the piece and pull the material out.
+    const int result = m_stop ? RunStopped : completed && m_markedPasses > 0 ? RunCompleted : RunFailed;
+    emit finishedCut(result);
+    if (result == RunCompleted)
+        qInfo().noquote() << tr("切割完成");
     m_stop = true;
+}
+
+// --- galvo block run -----------------------------------------------------------
+
+bool KCutter::runGalvoBlocks()
+{
+    if (HIScanner *scanner = *HIScanner::instance())
+        scanner->SetStreamMode(false, true);
+    const CGlobalParameter *global = CGlobalParameter::instance();
+    CMotionControlManager::instance()->card()->SendCommand(fromC(formatC("I5250=%d", global->laserLagTimeUs())));
+    if (global->mixCut() && CHardwareConfig::instance()->axisCtrlMode() == 3) {
+        const int port = CHardwareConfig::instance()->gpioInput().value(galvoPathInput, -1);
+        if (!waitOpticalPathInPlace(m_stop, port))
+            return false;
+        KWait::sleep(opticalPathSettleMs);
+    }
+    const KBlockGrid &runList = CDataModelManger::instance()->runBlockGrids[0];
+    // The list may grow while the run goes on: its length is read every turn.
+    for (int b = 0; b < runList.blocks.size(); ++b) {
+        const KBlockRecordPtr block = runList.blocks.at(b);
+        if (!block || block->entities.isEmpty())
+            continue;
+        while (m_pause && !m_stop)
+            KWait::sleep(pausePollMs);
+        if (m_stop)
+            return false;
+        moveToBlockCentre(m_stop, *block, CUserParaConfig::instance()->inPlaceTol(), blockCentreTimeoutMs);
+        if (m_stop)
+            return false;
+        if (global->syncLocatorCut()) {
+            const BlockLocate located = syncLocateBlock(*block, b + 1);
+            if (located == BlockLocate::Skip)
+                continue;
+            if (located == BlockLocate::Finish)
+                return false;
+        }
+        for (int k = 1; k <= 12; ++k) {
+            if (!cutLayer(m_stop, *block, k))
+                return false;
+            for (const KEntityHandle &entity : block->entities) {
+                if (entity && entity->layer() == k)
+                    entity->setFlag(KEntity::CutDone);
+            }
+            emit KDrawingView::instance()->notifyUpdate();
+            if (m_stop)
+                return false;
+        }
+    }
+    return true;
+}
+
+KCutter::BlockLocate KCutter::syncLocateBlock(const KBlockRecord &block, int n)
+{
+    const CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    const int modules = locator->modules.size();
+    if (!locator->haveMark() || modules > 1) {
+        TMessageBox::warning(QString(), !locator->haveMark() && modules <= 1
+                                            ? tr("同步定位切割没有添加Mark点,不能加工！")
+                                            : tr("同步定位切割不能使用分组定位"));
+        return BlockLocate::Finish;
+    }
+    for (;;) {
+        if (recognizeBlockMarks(block, n))
+            return BlockLocate::Cut;
+        if (!CGlobalParameter::instance()->syncLocatorFailePause()) {
+            qInfo().noquote() << fromC(formatC(tr("同步定位切割识别失败,跳过第%d个块切割").toUtf8().constData(), n));
+            return BlockLocate::Skip;
+        }
+        CProcessAction::setLamps(true, false, false);
+        emit startTimer();
+        const int answer = TMessageBox::warningWithButtons(
+            QString(), tr("同步定位切割识别失败,点'是'跳过此次位置切割，点‘否’暂停"), TMessageBox::YesNo);
+        CProcessAction::setLamps(false, false, true);
+        timeBeep(false);
+        // "是", or no box at all: the block is not cut unlocated.
+        if (answer != 1)
+            return BlockLocate::Skip;
+        CProcessAction::instance()->pauseProcess();
+        while (m_pause && !m_stop)
+            KWait::sleep(pausePollMs);
+        if (m_stop)
+            return BlockLocate::Finish;
+        KWait::sleep(opticalPathSettleMs);
+    }
+}
+
+bool KCutter::recognizeBlockMarks(const KBlockRecord &, int)
+{
+    // No camera recognition of a block's marks is built into this program:
+    // every block counts as not located.
+    return false;
+}
+
+bool KCutter::cutLayer(std::atomic<bool> &stop, const KBlockRecord &block, int k)
+{
+    if (entitiesOnLayer(block, k) == 0)
+        return true;
+
+    const LayerParameter *layers = LayerParameter::instance();
+    TScanMarkPara para;
+    para.fJumpSpeed = layers->jumpSpeed().value(k);
+    para.fMarkSpeed = layers->markSpeed().value(k);
+    para.nJumpDelay = layers->jumpDelay().value(k);
+    para.nMarkDelay = layers->markDelay().value(k);
+    para.nPolygonDelay = layers->polygonDelay().value(k);
+    para.nLaserOnDelay = layers->laserOnDelay().value(k);
+    para.nLaserOffDelay = layers->laserOffDelay().value(k);
+    para.bCornerDelay = layers->enableGvPso().value(k);
+    para.nCornerLimit = 0;
+    const int power = layers->power().value(k);
+    const int freq = layers->freq().value(k);
+    const double pulse = layers->pulse().value(k);
+    int repeats = layers->repeatCnt().value(k);
+    int turns = layers->turnCnt().value(k);
+
+    const CHardwareConfig *hw = CHardwareConfig::instance();
+    const int machineMode = hw->axisCtrlMode();
+    if (machineMode == 2) {
+        CapPara *cap = CapPara::instance();
+        if (CUserParaConfig::instance()->useAutoProcess() && !cap->useLayerPara()) {
+            repeats = cap->repeatCnt();
+            turns = cap->turnCnt();
+            para.fMarkSpeed = cap->markSpeed();
+        }
+        cap->usedRepeatCnt = repeats;
+        cap->usedTurnCnt = turns;
+        cap->usedMarkSpeed = saturatedInt(std::trunc(para.fMarkSpeed));
+    }
+
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    const double layerHeight = layers->headHeight().value(k);
+    const double h1 = camera->headHeight() + layerHeight;
+    const double h2 = camera->headHeight2() + layerHeight;
+    const bool useZ = !CGlobalParameter::instance()->noUseAxisZ() && hw->haveAxisZ();
+    if (useZ && !moveFocus(stop, h1, h2))
+        return false;
+    if (stop)
+        return false;
+
+    if (m_layerSetupPending || k != m_lastSetupLayer) {
+        m_layerSetupPending = false;
+        m_lastSetupLayer = k;
+        setAnalogPower(power);
+        emit setPowerFreq(power, freq, 0);
+        if (hw->useDoubleLaser())
+            emit setPowerFreq(power, freq, 1);
+        if (LaserSettingParameter::instance()->laserType() == mopaFiberLaser) {
+            if (HILaser *laser = CLaserHolder::instance()->laser1)
+                laser->setBurstNumber(saturatedInt(pulse));
+        }
+    }
+    if (HIScanner *scanner = *HIScanner::instance())
+        scanner->SetMarkPara(para);
+
+    if (!layers->enablePlatformMove().value(k))
+        return markLayerCounted(repeats, turns, stop, block, k);
+
+    // Passes of N repeats, each with the focus one step further down.
+    const int perPass = layers->countForPlatformMove().value(k);
+    if (perPass <= 0)
+        return true;
+    const double passes = std::ceil(double(repeats) / double(perPass));
+    if (!(passes >= 1))
+        return true;
+    const double dz = layers->platformMovZDis().value(k);
+    const int axis = machineMode == 2 ? focusAxis1 : AxisZ;
+    const double base = machineMode != 2 && m_curPlatNo == 2 ? h2 : h1;
+    for (int p = 0; p < int(passes); ++p) {
+        if (useZ && !moveAxisSync(stop, axis, p * dz + base, focusTolerance, focusTimeoutMs) && !stop) {
+            reportAxisNotInPlace(base, focusTolerance, focusTimeoutMs, axis);
+            return false;
+        }
+        const int left = repeats - p * perPass;
+        if (!markLayerCounted(qMin(perPass, left), turns, stop, block, k))
+            return false;
+    }
+    return true;
+}
+
+bool KCutter::markLayerCounted(int repeats, int turns, std::atomic<bool> &stop, const KBlockRecord &block, int k)
+{
+    if (!markLayer(repeats, turns, stop, block, k))
+        return false;
+    if (repeats <= 0 || turns <= 0 || LayerParameter::instance()->noCutTheLayerDirll().value(k))
+        return true;
+    m_markedPasses += entitiesOnLayer(block, k) * repeats * turns;
+    return true;
 }
 
 // --- selections --------------------------------------------------------------
@@ -983,7 +1209,6 @@ constexpr double ellipseTolerance = 0.05;
 constexpr double straightBulge = 1e-6;
 // Laser sources driven by the card's pulse generator and the MOPA fibre laser.
 constexpr int pulseGeneratorLaser = 0;
-constexpr int mopaFiberLaser = 5;
 constexpr int separateModulesWorkMode = 2;
 
 QPointF onCircle(double cx, double cy, double radius, double angle)

@@ -49,6 +49,18 @@ public:
     // Built on the GUI thread on first use.
     static KCutter *instance();
 
+    // --- galvo block run ---
+    // What finishedCut reports.
+    enum RunResult { RunCompleted = 0, RunStopped = 1, RunFailed = 2 };
+    // Layer k (1..12) of a block: focus, laser power and frequency when the
+    // layer changed, the scanner's mark parameters and the marking, in passes
+    // with a focus step when the layer asks for them. Nothing for a layer
+    // without entities in the block. False ends the run: a focus move or the
+    // marking failed, or stop was set.
+    bool cutLayer(std::atomic<bool> &stop, const KBlockRecord &block, int k);
+    // Entity passes the current (or last) run handed to the scanner.
+    qint64 markedPasses() const { return m_markedPasses; }
+
     QPointF markList() const { return m_markList; }
     void setMarkList(const QPointF &value);
     QString version() const;
@@ -255,7 +267,8 @@ signals:
     void fly2DdllVerChanged();
     void copyrightChanged();
     void isContourCutChanged();
-    // The run ended: 0 completed, 1 stopped or aborted.
+    // The run ended: 0 completed, 1 stopped or aborted, 2 failed or cut
+    // nothing (RunResult).
     void finishedCut(int nResult);
     void notReadyFlyData();
     void startTimer();
@@ -276,6 +289,21 @@ private slots:
     void onSetPowerFreq(double fPower, int nFreq, int laserNo);
 
 private:
+    // --- galvo block run ---
+    // Process mode 0: the run list's blocks one after the other. True when
+    // the list was worked through; false when the run ended early (stop, or
+    // a failure already shown or logged).
+    bool runGalvoBlocks();
+    enum class BlockLocate { Cut, Skip, Finish };
+    // Synchronous mark locating of block n (1-based) before it is cut.
+    BlockLocate syncLocateBlock(const KBlockRecord &block, int n);
+    // The camera's recognition of a block's marks at its centre.
+    bool recognizeBlockMarks(const KBlockRecord &block, int n);
+    // markLayer, counting the entity passes it hands over.
+    bool markLayerCounted(int repeats, int turns, std::atomic<bool> &stop, const KBlockRecord &block, int k);
+    std::atomic<qint64> m_markedPasses{0};
+    QString m_runFolder; // base of layer parameter files, with "/"
+
     void setText(QMutex &mutex, QString &field, const QString &value, void (KCutter::*changed)());
     QString text(QMutex &mutex, const QString &field) const;
     // Moves axis to target and polls its position every 50 ms until it is

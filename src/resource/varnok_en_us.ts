@@ -222,6 +222,26 @@
 <context>
     <name>KCutter</name>
     <message>
+        <source>切割完成</source>
+        <translation>Cutting finished</translation>
+    </message>
+    <message>
+        <source>同步定位切割没有添加Mark点,不能加工！</source>
+        <translation>Synchronous locating cut: no mark points were added; cannot process!</translation>
+    </message>
+    <message>
+        <source>同步定位切割不能使用分组定位</source>
+        <translation>Synchronous locating cut cannot use grouped locating</translation>
+    </message>
+    <message>
+        <source>同步定位切割识别失败,跳过第%d个块切割</source>
+        <translation>Synchronous locating recognition failed; block %d is skipped</translation>
+    </message>
+    <message>
+        <source>同步定位切割识别失败,点'是'跳过此次位置切割，点‘否’暂停</source>
+        <translation>Synchronous locating recognition failed. Click 'Yes' to skip this position, 'No' to pause</translation>
+    </message>
+    <message>
         <source>图层%d频率参数无效，不能加工</source>
         <translation>The frequency of layer %d is invalid; the layer cannot be processed</translation>
     </message>
