@@ -19,6 +19,7 @@
 #include "vision/CMarkLocatorAction.h"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QThread>
 #include <atomic>
@@ -369,6 +370,48 @@ TEST_F(CutterRun, PauseTakesEffectBetweenBlocks)
     EXPECT_EQ(finished.first().first().toInt(), KCutter::RunCompleted);
 }
 
+TEST_F(CutterRun, MixedCutWaitsForTheGalvoPath)
+{
+    openCard(3);
+    fastMotors();
+    CGlobalParameter::instance()->setMixCut(true);
+    addBlock(10, 10, {kLayer});
+
+    // The path is there: the run goes on after it was read.
+    sim->setGpIn(1, 1 << 5);
+    sim->clearLog();
+    EXPECT_EQ(run(), KCutter::RunCompleted);
+    const QList<QByteArray> r = requests();
+    ASSERT_TRUE(r.contains("M69"));
+    EXPECT_LT(r.indexOf("M69"), r.indexOf("#1j=10000.0000"));
+
+    // It never comes: a stop ends the wait and the run, before any move.
+    sim->setGpIn(1, 0);
+    sim->clearLog();
+    QSignalSpy finished(&cutter, &KCutter::finishedCut);
+    cutter.startCut();
+    QElapsedTimer t;
+    t.start();
+    while (sim->requests().count("M69") < 40 && t.elapsed() < kHangBoundMs)
+        QThread::msleep(1);
+    cutter.stop();
+    ASSERT_TRUE(cutter.wait(QDeadlineTimer(kHangBoundMs)));
+    ASSERT_EQ(finished.size(), 1);
+    EXPECT_EQ(finished.first().first().toInt(), KCutter::RunStopped);
+    EXPECT_FALSE(requests().contains("#1j=10000.0000"));
+}
+
+TEST_F(CutterRun, BlockCentreNotReachedStopsTheRun)
+{
+    addBlock(10, 10, {kLayer});
+    holdMotor(1);
+    sim->clearLog();
+    EXPECT_EQ(run(), KCutter::RunStopped);
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("移到块中心到位超时报警!"));
+    EXPECT_EQ(countCalls("BeginBuffer"), 0);
+}
+
 TEST_F(CutterRun, SynchronousLocatingRefusals)
 {
     CGlobalParameter::instance()->setSyncLocatorCut(true);
@@ -525,4 +568,19 @@ TEST_F(CutterRun, ReleaseStopsARunningJobAndWaits)
     EXPECT_FALSE(cutter.isRunning());
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first().first().toInt(), KCutter::RunStopped);
+}
+
+// The program's shutdown during a long run: the run is stopped and waited
+// for before main returns.
+TEST(CutterExit, ReleaseDuringARunEndsTheProgramCleanly)
+{
+    qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH);
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::SeparateChannels);
+    probe.start(QStringLiteral(CUTTER_EXIT_PROBE_PATH), QStringList());
+    ASSERT_TRUE(probe.waitForFinished(kHangBoundMs));
+    const QByteArray out = probe.readAllStandardOutput();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << probe.readAllStandardError().constData();
+    EXPECT_EQ(probe.exitCode(), 0) << out.constData() << probe.readAllStandardError().constData();
+    EXPECT_EQ(out, QByteArray("running 0\nresult 1\n"));
 }
