@@ -300,8 +300,9 @@ TEST_F(CutterService, StartCutRunsTheThreadAndReportsItsEnd)
     ASSERT_TRUE(finished.wait(kHangBoundMs));
     EXPECT_TRUE(cutter.wait(kHangBoundMs));
     EXPECT_FALSE(cutter.isCutting());
-    // Pollers see a finished cutter as stopped; nothing was cut.
+    // Pollers see a finished cutter as stopped; nothing was cut, which is
+    // not a completed run.
     EXPECT_TRUE(cutter.stopRequested());
-    EXPECT_EQ(finished[0][0].toInt(), 1);
+    EXPECT_EQ(finished[0][0].toInt(), KCutter::RunFailed);
     cutter.release();
 }
