@@ -469,7 +469,7 @@ const QList<MarkModule> *CMarkLocatorAction::currentBlockList(int platform) cons
 inline bool CMarkLocatorAction::mapThrough(const MarkModule &module, int platform, double x, double y, double &outX,
                                     double &outY) const
 {
-    const MarkTransformContext &context = module.transforms[platform == 1 ? 0 : 1];
+    const MarkTransformContext &context = module.transforms[size_t(platform - 1)];
     return context.mapPoint(x, y, outX, outY, true);
 }
 
