@@ -3,6 +3,13 @@
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CLayerParaManager.h"
 #include "machineparams/ParamAccess.h"
+#include "machineparams/Preferences.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonValue>
+#include <QMutexLocker>
 
 LayerParameter::LayerParameter(QObject *parent)
     : QObject(parent)
@@ -187,6 +194,62 @@ QJsonObject LayerParameter::toJson()
     updatePara();
     emit processModeChanged();
     return object;
+}
+
+// --- set files and ordinate cutting --------------------------------------------
+
+namespace {
+
+const QString kSetSection = QStringLiteral("layerParameter");
+
+// Hands the set object of a set file to the manager, which passes it on here.
+bool loadSetFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonValue set = QJsonDocument::fromJson(file.readAll()).object().value(kSetSection);
+    if (!set.isObject())
+        return false;
+    CLayerParaManager::instance()->fromJson(set.toObject());
+    return true;
+}
+
+} // namespace
+
+bool LayerParameter::cutConfigFile()
+{
+    const QString name = cutFileName();
+    // The name becomes part of a path: it must stay inside the set folder.
+    if (!Preferences::isValidSetName(name)) {
+        qWarning().noquote() << tr("层参数文件名无效：") + name;
+        return false;
+    }
+    return loadSetFile(QStringLiteral("./layerParameter/") + name + QStringLiteral(".json"));
+}
+
+bool LayerParameter::loadFileLayerParameter(const QString &fileName)
+{
+    return loadSetFile(fileName);
+}
+
+QStringList LayerParameter::ordinateCutFiles() const
+{
+    QMutexLocker lock(&m_ordinateCutMutex);
+    return m_ordinateCutFiles;
+}
+
+void LayerParameter::addOrdinateCutFile(int index, const QString &fileName)
+{
+    QMutexLocker lock(&m_ordinateCutMutex);
+    m_ordinateCutFiles.insert(qBound(0, index, m_ordinateCutFiles.size()), fileName);
+}
+
+void LayerParameter::removeOrdinateCutFile(int index)
+{
+    QMutexLocker lock(&m_ordinateCutMutex);
+    if (index >= 0 && index < m_ordinateCutFiles.size())
+        m_ordinateCutFiles.removeAt(index);
 }
 
 void LayerParameter::roundValues()
@@ -650,6 +713,22 @@ void LayerParameter::setIsSave(bool value)
     if (m_isSave.exchange(value) == value)
         return;
     emit isSaveChanged();
+}
+
+bool LayerParameter::useOrdinateCut() const { return m_useOrdinateCut.load(); }
+void LayerParameter::setUseOrdinateCut(bool value)
+{
+    if (m_useOrdinateCut.exchange(value) == value)
+        return;
+    emit useOrdinateCutChanged();
+}
+
+int LayerParameter::ordinateCutIndex() const { return m_ordinateCutIndex.load(); }
+void LayerParameter::setOrdinateCutIndex(int value)
+{
+    if (m_ordinateCutIndex.exchange(value) == value)
+        return;
+    emit ordinateCutIndexChanged();
 }
 
 bool LayerParameter::ctrlEnable() const { return m_ctrlEnable.load(); }

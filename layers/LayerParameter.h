@@ -5,6 +5,7 @@
 #include <QMutex>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 
@@ -71,6 +72,8 @@ class LayerParameter : public QObject
     Q_PROPERTY(QString addFileName READ addFileName WRITE setAddFileName NOTIFY addFileNameChanged)
     Q_PROPERTY(QString cutFileName READ cutFileName WRITE setCutFileName NOTIFY cutFileNameChanged)
     Q_PROPERTY(bool isSave READ isSave WRITE setIsSave NOTIFY isSaveChanged)
+    Q_PROPERTY(bool useOrdinateCut READ useOrdinateCut WRITE setUseOrdinateCut NOTIFY useOrdinateCutChanged)
+    Q_PROPERTY(int ordinateCutIndex READ ordinateCutIndex WRITE setOrdinateCutIndex NOTIFY ordinateCutIndexChanged)
     Q_PROPERTY(bool ctrlEnable READ ctrlEnable WRITE setCtrlEnable NOTIFY ctrlEnableChanged)
     // </generated>
 
@@ -86,6 +89,11 @@ public:
     QJsonObject toJson();
     // Every element of the real lists to three decimals, without signals.
     void roundValues();
+
+    // --- set files and ordinate cutting ---
+    // The set names an ordinate cut works through: every block is cut once
+    // with each of them, in this order.
+    QStringList ordinateCutFiles() const;
 
     // <generated accessors>
     QList<int> power() const;
@@ -196,6 +204,10 @@ public:
     void setCutFileName(const QString & value);
     bool isSave() const;
     void setIsSave(bool value);
+    bool useOrdinateCut() const;
+    void setUseOrdinateCut(bool value);
+    int ordinateCutIndex() const;
+    void setOrdinateCutIndex(int value);
     bool ctrlEnable() const;
     void setCtrlEnable(bool value);
     // </generated>
@@ -203,6 +215,17 @@ public:
 public slots:
     // Every list's signal but processMode's, so the dialog re-reads the layer.
     void updatePara();
+
+    // Switches to the set named cutFileName ("./layerParameter/<name>.json").
+    // Both loaders answer true only when the file handed a "layerParameter"
+    // object to CLayerParaManager; a file that cannot be read, is not JSON or
+    // lacks the object changes nothing. The cutter thread calls them too.
+    bool cutConfigFile();
+    bool loadFileLayerParameter(const QString &fileName);
+    // Inserts at index: at or below 0 the front, at or beyond the end appended.
+    void addOrdinateCutFile(int index, const QString &fileName);
+    // Nothing for an index outside the list.
+    void removeOrdinateCutFile(int index);
 
 signals:
     // <generated signals>
@@ -260,6 +283,8 @@ signals:
     void addFileNameChanged();
     void cutFileNameChanged();
     void isSaveChanged();
+    void useOrdinateCutChanged();
+    void ordinateCutIndexChanged();
     void ctrlEnableChanged();
     // </generated>
 
@@ -372,6 +397,12 @@ private:
     mutable QMutex m_cutFileNameMutex;
     QString m_cutFileName = QString();
     std::atomic<bool> m_isSave{false};
+    std::atomic<bool> m_useOrdinateCut{false};
+    std::atomic<int> m_ordinateCutIndex{0};
     std::atomic<bool> m_ctrlEnable{false};
     // </generated>
+
+    // --- set files and ordinate cutting ---
+    mutable QMutex m_ordinateCutMutex; // the GUI edits the list while a run copies it
+    QStringList m_ordinateCutFiles;
 };

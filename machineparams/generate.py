@@ -708,11 +708,14 @@ enableGvPso          bool    false   51
 
 
 # The layer dialog's state that the parameter store reads and writes: the set
-# names (under their mutexes) and the save flag. Back-end only, never stored.
+# names (under their mutexes), the save flag and the ordinate-cut switch and
+# entry in use. Back-end only, never stored.
 LAYER_STATE = """
 addFileName  text  ""     -
 cutFileName  text  ""     -
 isSave       bool  false  -
+useOrdinateCut    bool  false  -
+ordinateCutIndex  int   0      -
 ctrlEnable   bool  false  -
 """
 

@@ -278,6 +278,12 @@ bool KCutter::runGalvoBlocks()
             return false;
         KWait::sleep(opticalPathSettleMs);
     }
+    LayerParameter *layers = LayerParameter::instance();
+    const bool ordinate = layers->useOrdinateCut();
+    const QStringList sets = ordinate ? layers->ordinateCutFiles() : QStringList();
+    if (ordinate && !checkOrdinateCutNames(sets))
+        return false;
+    const int fileCount = ordinate ? sets.size() : 1;
     const KBlockGrid &runList = CDataModelManger::instance()->runBlockGrids[0];
     // The list may grow while the run goes on: its length is read every turn.
     for (int b = 0; b < runList.blocks.size(); ++b) {
@@ -298,18 +304,52 @@ bool KCutter::runGalvoBlocks()
             if (located == BlockLocate::Finish)
                 return false;
         }
-        for (int k = 1; k <= 12; ++k) {
-            if (!cutLayer(m_stop, *block, k))
+        for (int j = 0; j < fileCount; ++j) {
+            if (ordinate && !loadOrdinateCutSet(sets, j))
                 return false;
-            for (const KEntityHandle &entity : block->entities) {
-                if (entity && entity->layer() == k)
-                    entity->setFlag(KEntity::CutDone);
+            for (int k = 1; k <= 12; ++k) {
+                if (!cutLayer(m_stop, *block, k))
+                    return false;
+                for (const KEntityHandle &entity : block->entities) {
+                    if (entity && entity->layer() == k)
+                        entity->setFlag(KEntity::CutDone);
+                }
+                emit KDrawingView::instance()->notifyUpdate();
+                if (m_stop)
+                    return false;
             }
-            emit KDrawingView::instance()->notifyUpdate();
-            if (m_stop)
-                return false;
         }
     }
+    return true;
+}
+
+// --- ordinate cutting ----------------------------------------------------------
+
+bool KCutter::checkOrdinateCutNames(const QStringList &names)
+{
+    for (const QString &name : names) {
+        if (!Preferences::isValidSetName(name)) {
+            qWarning().noquote() << tr("层参数文件名无效：") + name;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool KCutter::loadOrdinateCutSet(const QStringList &names, int j)
+{
+    LayerParameter *layers = LayerParameter::instance();
+    const QString name = names.at(j);
+    // The job's own copy of the set normally does not exist: that is no failure.
+    layers->loadFileLayerParameter(m_runFolder + name + QStringLiteral(".json"));
+    layers->setCutFileName(name);
+    if (!layers->cutConfigFile()) {
+        qWarning().noquote() << tr("层参数文件读取失败：") + name;
+        return false;
+    }
+    layers->setOrdinateCutIndex(j);
+    // The same layer under another set needs its power and frequency again.
+    m_layerSetupPending = true;
     return true;
 }
 

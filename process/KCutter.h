@@ -14,6 +14,7 @@
 #include <QMutex>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 #include <atomic>
 
@@ -365,4 +366,13 @@ private:
 
     // --- block marking ---
     std::atomic<bool> m_arcStepWarned{false}; // a bad arc step is reported once per run
+    // --- ordinate cutting ---
+    // False, after a warning, at the first set name that could reach outside
+    // the set folder: no block is cut with parameters nobody checked.
+    static bool checkOrdinateCutNames(const QStringList &names);
+    // Makes set j of names the parameters of the layers that follow: the
+    // job's own file in the run folder first, when there is one, then the set
+    // file. False, after a warning, when the set file gave no parameters:
+    // cutting on with the previous set's power would spoil the work.
+    bool loadOrdinateCutSet(const QStringList &names, int j);
 };

@@ -313,6 +313,21 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <source>检测到振镜光路切换没有到位，将暂停加工，请处理</source>
         <translation>The galvo optical path did not switch into place; processing pauses, please check</translation>
     </message>
+    <message>
+        <source>层参数文件名无效：</source>
+        <translation>Invalid layer parameter file name: </translation>
+    </message>
+    <message>
+        <source>层参数文件读取失败：</source>
+        <translation>Layer parameter file could not be read: </translation>
+    </message>
+</context>
+<context>
+    <name>LayerParameter</name>
+    <message>
+        <source>层参数文件名无效：</source>
+        <translation>Invalid layer parameter file name: </translation>
+    </message>
 </context>
 <context>
     <name>QObject</name>

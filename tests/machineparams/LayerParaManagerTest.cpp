@@ -61,7 +61,7 @@ TEST(LayerParaManager, FreshListsAndPropertyOrder)
     // The back-end adds the dialog state the store reads and writes.
     std::vector<ParamTest::PropertyRow> backend = rows;
     backend.insert(backend.end(), {{"addFileName", "QString"}, {"cutFileName", "QString"}, {"isSave", "bool"},
-                                   {"ctrlEnable", "bool"}});
+                                   {"useOrdinateCut", "bool"}, {"ordinateCutIndex", "int"}, {"ctrlEnable", "bool"}});
     ParamTest::expectProperties(LayerParameter(), backend);
 
     for (const auto &k : kKeys)
