@@ -27,6 +27,9 @@ public:
     // block lists before a run (a galvo block run reads slot 0), the cutter
     // reads them while it runs.
     std::array<KBlockGrid, 12> runBlockGrids;
+    // Contour lists: slot k holds the entities of layer k + 1 in their cutting
+    // order (the buffered galvo-and-axis run copies its layer's slot).
+    std::array<QList<KEntityHandle>, 12> contourLayerLists;
     // Empties the block lists of the run lists; sizes, rows and columns stay.
     void clearBlockLists();
 

@@ -16,8 +16,12 @@
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
 #include "entities/KEntityPolyline.h"
+#include "entities/KCutPath.h"
+#include "entities/KPathSegment.h"
 #include "flycut/Fly2DCutPara.h"
 #include "geometry/MarkTransformContext.h"
+#include "geometry/SplinePathFit.h"
+#include "interpolation/program/KInterpolation.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/KBlockRecord.h"
 #include "lasers/CLaserHolder.h"
@@ -29,6 +33,7 @@
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/LaserSettingParameter.h"
+#include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
 #include "machineparams/Preferences.h"
 #include "motion/CMotionControlManager.h"
@@ -37,16 +42,21 @@
 #include "motion/TScanMarkPara.h"
 #include "process/CProcessAction.h"
 #include "process/ElfVersionNote.h"
+#include "process/EntityPointCorrection.h"
 #include "process/StartPointShift.h"
+#include "settings/KDeviceConfig.h"
+#include "settings/KUserSetting.h"
 #include "vision/CMarkLocatorAction.h"
 
 #include <QDate>
 #include <QDir>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QDebug>
 #include <QString>
 #include <QTimer>
 #include <climits>
+#include <cstdarg>
 #include <cmath>
 #include <cstring>
 
@@ -247,6 +257,8 @@ void KCutter::run()
     bool completed = false;
     if (m_processMode == 0) {
         completed = runGalvoBlocks();
+    } else if (m_processMode == 3) {
+        completed = runBufferedMode();
     } else {
         // The flying and buffered modes have no run of their own here yet:
         // they send their laser lag and cut nothing.
@@ -1598,5 +1610,405 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
             return false;
         }
         KWait::sleep(bufferPollMs);
+    }
+}
+
+// --- buffered galvo-and-axis run -----------------------------------------------
+
+namespace {
+
+constexpr int servoPeriod = 1000;   // I10 the point stream is timed for
+constexpr int servoSettleMs = 20;   // before "I52=0", and after the restore's "SPU"
+constexpr int bufferOpenDelayMs = 50;
+constexpr int stoppedSettleMs = 2500;
+constexpr int settledSettleMs = 20;
+constexpr int inPlaceWaitMs = 1000;
+constexpr double ringCutMinTolerance = 0.001;
+constexpr double interpolationTolerance = 0.01;
+constexpr double interpolationTimeStep = 0.001;
+
+// printf-style appended to text in the C locale.
+void appendC(QByteArray &text, const char *format, ...) __attribute__((format(printf, 2, 3)));
+void appendC(QByteArray &text, const char *format, ...)
+{
+    char buffer[128];
+    va_list args;
+    va_start(args, format);
+    const int n = vformatCTo(buffer, sizeof buffer, format, args);
+    va_end(args);
+    if (n < 0)
+        return;
+    if (n < int(sizeof buffer)) {
+        text.append(buffer, n);
+        return;
+    }
+    va_start(args, format);
+    text.append(QByteArray::fromStdString(vformatC(format, args)));
+    va_end(args);
+}
+
+// A buffered line the card refused: the program would run with a gap in it.
+bool sendProgramLine(HIMCCBase *card, const QString &line)
+{
+    if (card->SendLine(line))
+        return true;
+    qWarning().noquote() << KCutter::tr("板卡拒收程序行,停止加工");
+    return false;
+}
+
+bool finitePositive(double v)
+{
+    return std::isfinite(v) && v > 0;
+}
+
+bool hasFinitePoint(const std::vector<std::array<double, 2>> &run)
+{
+    for (const auto &p : run)
+        if (std::isfinite(p[0]) && std::isfinite(p[1]))
+            return true;
+    return false;
+}
+
+// The layer's laser pulse parameters for "SPWM <f>,<d>".
+std::string spwmLine(int f, double d)
+{
+    return formatC("SPWM %d,%.3f", f, d);
+}
+
+} // namespace
+
+bool KCutter::bufferedLayerUsable(int L)
+{
+    const LayerParameter *layers = LayerParameter::instance();
+    const double count = KDeviceConfig::instance()->countPerUnit().value(1);
+    if (!std::isfinite(count) || std::abs(count) < 1) {
+        TMessageBox::warning(QString(), tr("电机脉冲当量设置无效，不能加工"));
+        return false;
+    }
+    const bool lowFreqUsed = layers->laserCtrlMode().value(L) == 1;
+    if (!(layers->freq().value(L) > 0) || (lowFreqUsed && !(layers->lowFreq().value(L) > 0))) {
+        TMessageBox::warning(QString(), fromC(formatC(tr("图层%d频率参数无效，不能加工").toUtf8().constData(), L)));
+        return false;
+    }
+    if (!finitePositive(layers->lineSpeed().value(L)) || !finitePositive(layers->lineAccelerate().value(L))) {
+        TMessageBox::warning(QString(), fromC(formatC(tr("图层%d速度参数无效，不能加工").toUtf8().constData(), L)));
+        return false;
+    }
+    return true;
+}
+
+bool KCutter::waitBufferedCard(const std::atomic<bool> &stop, bool untilIdle)
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    for (;;) {
+        if (stop)
+            return false;
+        if (card->GetBufferCount() < 1) {
+            if (!untilIdle)
+                return true;
+            QString reply;
+            card->GetResponseText(QStringLiteral("PR"), reply);
+            if (reply.split(QLatin1Char(',')).value(1) == QLatin1String("I"))
+                return true;
+        }
+        KWait::sleep(bufferPollMs);
+    }
+}
+
+bool KCutter::runBufferedMode()
+{
+    m_servoForced = false;
+    const int port = CHardwareConfig::instance()->gpioInput().value(cutHeadPathInput, -1);
+    waitOpticalPathInPlace(m_stop, port);
+    KWait::sleep(opticalPathSettleMs);
+    setIsContourCut(true);
+    const bool completed = runBufferedLayer(m_stop, m_bufferedRunLayer);
+    setIsContourCut(false);
+    KWait::sleep(m_stop ? stoppedSettleMs : settledSettleMs);
+
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const bool useZ = !CGlobalParameter::instance()->noUseAxisZ() && CHardwareConfig::instance()->haveAxisZ();
+    QElapsedTimer waited;
+    waited.start();
+    while (!(manager->isPlacePos(AxisX) && manager->isPlacePos(AxisY) && (!useZ || manager->isPlacePos(AxisZ)))
+           && waited.elapsed() < KWait::scaled(inPlaceWaitMs))
+        KWait::sleep(bufferPollMs);
+
+    // Only a layer that forced the servo period gives it back: a refused
+    // layer never read it, and writing the default would detune the card.
+    if (!m_servoForced)
+        return completed;
+    HIMCCBase *card = manager->card();
+    card->SendCommand(fromC(formatC("I10=%f", m_savedServoPeriod)));
+    QString reply;
+    card->GetResponseText(QStringLiteral("SPU"), reply);
+    KWait::sleep(servoSettleMs);
+    card->SendCommand(QStringLiteral("a"));
+    if (!reply.contains(QLatin1String("[SUC]"))) {
+        const QString text = tr("更新伺服周期失败,即将退出加工");
+        qInfo().noquote() << text;
+        TMessageBox::warning(QString(), text);
+    }
+    return completed;
+}
+
+bool KCutter::runBufferedLayer(std::atomic<bool> &stop, int L)
+{
+    if (L < 1 || L > 12) {
+        qInfo().noquote() << fromC(formatC(tr("图层%d频率参数无效，不能加工").toUtf8().constData(), L));
+        return false;
+    }
+    if (!bufferedLayerUsable(L))
+        return false;
+    const LayerParameter *layers = LayerParameter::instance();
+    const PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    HIMCCBase *card = manager->card();
+    const double offsetX = platform->cutHeadOffsetX();
+    const double offsetY = platform->cutHeadOffsetY();
+    const QPointF zero = manager->getRelZero();
+    const QList<KEntityHandle> entities = CDataModelManger::instance()->contourLayerLists[size_t(L - 1)];
+
+    const CHardwareConfig *hw = CHardwareConfig::instance();
+    if (!CGlobalParameter::instance()->noUseAxisZ() && hw->haveAxisZ()) {
+        const double h = CameraSettingParameter::instance()->cutHeadHeight() + layers->headHeight().value(L);
+        if (!moveFocus(stop, h, h))
+            return false;
+    }
+    if (stop || !waitXYZInPlace(stop))
+        return false;
+
+    const int repeats = layers->repeatCnt().value(L);
+    KWait::sleep(servoSettleMs);
+    card->SendCommand(QStringLiteral("I52=0"));
+    QString reply;
+    card->GetResponseText(QStringLiteral("I10"), reply);
+    char *end = nullptr;
+    const QByteArray period = reply.toLatin1();
+    const double saved = parseDoubleC(period.constData(), &end);
+    if (end == period.constData() || !std::isfinite(saved)) {
+        // Without the card's own value there is nothing to give back afterwards.
+        const QString text = tr("读取伺服周期失败,即将退出加工");
+        qInfo().noquote() << text;
+        TMessageBox::warning(QString(), text);
+        return false;
+    }
+    m_savedServoPeriod = saved;
+    card->SendCommand(fromC(formatC("I10=%d", servoPeriod)));
+    m_servoForced = true;
+    card->GetResponseText(QStringLiteral("SPU"), reply);
+    if (!reply.contains(QLatin1String("[SUC]"))) {
+        const QString text = tr("更新伺服周期失败,即将退出加工");
+        qInfo().noquote() << text;
+        TMessageBox::warning(QString(), text);
+        return false;
+    }
+    KWait::sleep(bufferOpenDelayMs);
+    card->SendCommand(QStringLiteral("a"));
+    card->SendCommand(QStringLiteral("open buffer"));
+    card->SendCommand(QStringLiteral("G08X0Y0"));
+    setBufferedLaserPara(L);
+
+    auto endLayer = [&](bool completed) {
+        setIsContourCut(false);
+        card->SendCommand(QStringLiteral("close buffer"));
+        return completed;
+    };
+    const int turns = layers->turnCnt().value(L);
+    const double jumpSpeed = layers->cutHeadJumpSpeed().value(L);
+    const double lineSpeed = layers->lineSpeed().value(L);
+    for (int t = 1; t <= turns; ++t) {
+        for (const KEntityHandle &original : entities) {
+            if (!original)
+                continue;
+            for (int j = 1; j <= repeats; ++j) {
+                card->SendCommand(fromC(formatC("G06D%.3f", jumpSpeed)));
+                // The jump goes to where the cut path begins, which is the
+                // lead-in's start when the entity has one.
+                const KCutPath path = original->buildCutPath(cutPathTolerance);
+                const QPointF start = correctEntityPoint(
+                    path.isEmpty() ? original->startPoint() : path.segments.front().startPoint(), *original);
+                const QString jump =
+                    fromC(formatC("G00X%fY%f", start.x() + offsetX + zero.x(), start.y() + offsetY + zero.y()));
+                if (!sendProgramLine(card, jump) || !waitBufferedCard(stop, false))
+                    return endLayer(false);
+                card->SendCommand(fromC(formatC("G06D%.3f", lineSpeed)));
+                KEntityHandle entity = original;
+                QByteArray text("$");
+                if (!buildInterpolatedLines(entity, L, stop, text))
+                    return endLayer(false);
+                if (!text.isEmpty() && !sendProgramLine(card, QString::fromLatin1(text)))
+                    return endLayer(false);
+                if (!waitBufferedCard(stop, true))
+                    return endLayer(false);
+                // A pass that sent no point cut nothing.
+                if (m_bufferedPoints > 0) {
+                    original->setFlag(KEntity::CutDone);
+                    ++m_markedPasses;
+                }
+                emit KDrawingView::instance()->notifyUpdate();
+                while (m_pause && !stop)
+                    KWait::sleep(pausePollMs);
+            }
+        }
+    }
+    return endLayer(true);
+}
+
+bool KCutter::buildInterpolatedLines(KEntityHandle &entity, int L, std::atomic<bool> &stop, QByteArray &text)
+{
+    m_bufferedPoints = 0;
+    const LayerParameter *layers = LayerParameter::instance();
+    const PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    HIMCCBase *card = manager->card();
+    const double offsetX = platform->cutHeadOffsetX() + manager->getRelZero().x();
+    const double offsetY = platform->cutHeadOffsetY() + manager->getRelZero().y();
+
+    QString reply;
+    card->GetResponseText(QStringLiteral("I10"), reply);
+    const double period = parseDoubleC(reply.toLatin1().constData());
+    if (!(std::isfinite(period) && std::trunc(period) == servoPeriod)) {
+        const QString warning = tr("检查发现I10不符合要求,不能加工,请修改I10为1000并保存才生效");
+        qInfo().noquote() << warning;
+        TMessageBox::warning(QString(), warning);
+        return false;
+    }
+    if (!entity)
+        return false;
+
+    const double tolUm = CGlobalParameter::instance()->circleTolUm();
+    const double w = std::isfinite(tolUm) ? std::trunc(tolUm) : 0.0;
+    if ((entity->type() == KEntity::Polyline || entity->type() == KEntity::Spline) && w >= 5 && w <= 300) {
+        const KEntityHandle source = entity;
+        entity = fitSplinePath(source, w / 1000.0);
+        source->copyAttributesTo(entity);
+    }
+
+    const KCutPath path = entity->buildCutPath(cutPathTolerance);
+    if (entity->compensationFailed()) {
+        const QString warning = tr("补偿失败");
+        qInfo().noquote() << warning << entity->order();
+        TMessageBox::warning(QString(), QStringLiteral("%1: %2").arg(warning).arg(entity->order()));
+        return false;
+    }
+
+    // Runs of one laser state, with the state of each.
+    KInterpolation::polylines runs;
+    std::vector<bool> runOff;
+    const double curveTol = KUserSetting::instance()->splineToPolylineTol();
+    const double ringTol = qMax(curveTol, ringCutMinTolerance);
+    const KEntity &source = *entity;
+    auto add = [&](const QPointF &p) {
+        const QPointF c = correctEntityPoint(p, source);
+        runs.back().push_back({c.x(), c.y()});
+    };
+    bool haveRing = false;
+    QPointF ringA, ringB;
+    for (const KPathSegment &s : path.segments) {
+        const bool off = s.flags & KPathSegment::LaserOff;
+        if (runs.empty() || runOff.back() != off) {
+            runs.emplace_back();
+            runOff.push_back(off);
+        }
+        if (s.flags & KPathSegment::RingCut) {
+            if (!haveRing) {
+                ringA = s.startPoint();
+                ringB = s.endPoint();
+                haveRing = true;
+                continue;
+            }
+            const QPointF p = s.startPoint();
+            for (const QPointF &q : cubicBezierToPolygon(p, ringA, ringB, p, ringTol))
+                add(q);
+            haveRing = false;
+        } else if (s.isArc()) {
+            for (const QPointF &q :
+                 arcToPolygon(s.cx(), s.cy(), s.radius(), s.startAngle(), s.startAngle() + s.sweep(), curveTol))
+                add(q);
+        } else {
+            add(s.startPoint());
+            add(s.endPoint());
+        }
+    }
+    // The interpolator gives no output for a run without a finite point: such
+    // runs go before it, so output run i keeps the state of input run i.
+    for (size_t i = runs.size(); i-- > 0;) {
+        if (!hasFinitePoint(runs[i])) {
+            runs.erase(runs.begin() + long(i));
+            runOff.erase(runOff.begin() + long(i));
+        }
+    }
+    KInterpolation interpolator(layers->lineSpeed().value(L), layers->lineAccelerate().value(L),
+                                interpolationTolerance, interpolationTimeStep,
+                                CGlobalParameter::instance()->lowpassFreq());
+    const KInterpolation::polylines sampled = interpolator.solve(runs, false);
+
+    const double count = KDeviceConfig::instance()->countPerUnit().value(1);
+    const double k = count / std::trunc(count);
+    const int onDelay = layers->laserOnDelayMs().value(L);
+    const int offDelay = layers->laserOffDelayMs().value(L);
+    qint64 points = 0;
+    for (size_t i = 0; i < sampled.size() && i < runOff.size(); ++i) {
+        if (runOff[i])
+            appendC(text, "M2D%dS1|", offDelay);
+        else
+            appendC(text, "M1D%dS1|", onDelay);
+        for (const auto &p : sampled[i]) {
+            if (text.size() > chunkLength) {
+                for (;;) {
+                    if (stop)
+                        return false;
+                    if (card->GetBufferCount() < cardLineRoom)
+                        break;
+                    KWait::sleep(roomPollMs);
+                }
+                if (!sendProgramLine(card, QString::fromLatin1(text)))
+                    return false;
+                text = QByteArrayLiteral("$");
+            }
+            appendC(text, "G30X%fY%f|", p[0] * k + offsetX, p[1] * k + offsetY);
+            ++points;
+        }
+    }
+    appendC(text, "M2D%dS1|", offDelay);
+    m_bufferedPoints = points;
+    return true;
+}
+
+void KCutter::setBufferedLaserPara(int L)
+{
+    const LayerParameter *layers = LayerParameter::instance();
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    const int f = layers->freq().value(L);
+    const double d = layers->dutyCycle().value(L);
+    const int ctrlMode = layers->laserCtrlMode().value(L);
+    const int laserType = LaserSettingParameter::instance()->laserType();
+    if (m_layerSetupPending || L != m_lastSetupLayer) {
+        m_layerSetupPending = false;
+        m_lastSetupLayer = L;
+        setAnalogPower(d);
+        if (ctrlMode == 1) {
+            const double lineSpeed = layers->lineSpeed().value(L);
+            const double pulse = 1e6 / f * d / 100.0;
+            card->SendCommand(fromC(formatC(
+                "G26X0Y0Z0U%.3fV%.3fW%.3fA%.3fB%.3fC%.3f",
+                lineSpeed / f * std::abs(MotorSettingParameter::instance()->measurePrecisionX()), pulse,
+                1e6 / layers->lowFreq().value(L) - pulse, layers->powerFactor().value(L) / 100.0,
+                layers->speedFactor().value(L) / 100.0, lineSpeed)));
+        } else if (laserType != 0) {
+            card->SendCommand(fromC(spwmLine(f, d)));
+        }
+    }
+    const double period = 1e6 / f;
+    card->SendCommand(QStringLiteral("SPWM FPS OPEN"));
+    if (laserType == 0 && layers->enableSpwmFps().value(L) && ctrlMode == 0) {
+        card->SendCommand(fromC(formatC("SPWM FPS %.3f,%.3f", layers->spwmFsInitPluseWide().value(L) / period * 100.0,
+                                        layers->spwmFsPluseWideStep().value(L) / period * 100.0)));
+        card->SendCommand(fromC(spwmLine(f, d)));
+    } else {
+        card->SendCommand(QStringLiteral("SPWM FPS 0,0"));
+        card->SendCommand(fromC(spwmLine(f, d)));
+        card->SendCommand(QStringLiteral("SPWM FPS CLOSE"));
     }
 }

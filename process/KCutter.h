@@ -224,6 +224,29 @@ public:
     // The arc step used when the preferences hold none above 0 (micrometres).
     static constexpr double defaultArcStep = 20.0;
 
+    // --- buffered galvo-and-axis run ---
+    // One layer L (1..12) of the contour lists with the axes and the scanner
+    // moving together: the servo period forced to 1000, the program buffer
+    // opened, and every entity pass sent as a jump and a stream of sampled
+    // points between laser markers. False when the layer was refused or
+    // ended early (stop, or a failure already shown or logged).
+    bool runBufferedLayer(std::atomic<bool> &stop, int L);
+    // Appends the entity's program text to text (started as "$" by the
+    // caller), sending each chunk once it has grown past chunkLength while
+    // the card has room. The handle may be replaced by a fitted copy. False
+    // when the run must end: I10 is not 1000, the kerf compensation failed,
+    // or stop was set while waiting for room.
+    bool buildInterpolatedLines(KEntityHandle &entity, int L, std::atomic<bool> &stop, QByteArray &text);
+    // The laser lines of layer L: the analog power and pulse mode when the
+    // layer changed, then the first-pulse ramp lines.
+    void setBufferedLaserPara(int L);
+    // Points the last buildInterpolatedLines put into its text.
+    qint64 bufferedPoints() const { return m_bufferedPoints; }
+    double savedServoPeriod() const { return m_savedServoPeriod; }
+    static constexpr int chunkLength = 1400;
+    static constexpr int cardLineRoom = 20000;
+    static constexpr int roomPollMs = 50;
+
 public slots:
     // Asks the run to end at its next check.
     void stop() { m_stop = true; }
@@ -375,4 +398,17 @@ private:
     // file. False, after a warning, when the set file gave no parameters:
     // cutting on with the previous set's power would spoil the work.
     bool loadOrdinateCutSet(const QStringList &names, int j);
+
+    // --- buffered galvo-and-axis run ---
+    // Process mode 3: the cut-head path, the layer, then the axes settled and
+    // the card's own servo period back.
+    bool runBufferedMode();
+    // The layer's values that would make the run send nonsense; false after
+    // telling the operator.
+    bool bufferedLayerUsable(int L);
+    // Waits for the card every 20 ms: until its buffer is empty (and, with
+    // untilIdle, "PR" reports it idle). False when stop is set first.
+    bool waitBufferedCard(const std::atomic<bool> &stop, bool untilIdle);
+    bool m_servoForced = false; // this layer put 1000 into I10
+    std::atomic<qint64> m_bufferedPoints{0};
 };

@@ -3,6 +3,7 @@
 
 #include "BlockMarkingFixture.h"
 #include "VarnokTest.h"
+#include "WaitUntil.h"
 
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
@@ -15,23 +16,6 @@
 #include <functional>
 #include <memory>
 #include <thread>
-
-namespace {
-
-// Polls until done() or the hang bound; true when done.
-bool waitUntil(const std::function<bool()> &done)
-{
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > kHangBoundMs)
-            return false;
-        QThread::msleep(1);
-    }
-    return true;
-}
-
-} // namespace
 
 class BlockMarkingDriver : public BlockMarkingFixture
 {

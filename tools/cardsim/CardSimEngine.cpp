@@ -210,6 +210,9 @@ void CardSimEngine::installDefaultHandlers()
         e.m_cpwm = false;
         return CardSimReply::text("[SUC]");
     });
+    m_exact.insert("SPU", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        return CardSimReply::text(e.m_servoUpdateFails ? "[ERR]" : "[SUC]");
+    });
     installGalvoHandlers();
 }
 
@@ -973,6 +976,12 @@ bool CardSimEngine::cpwmMode() const
 {
     QMutexLocker lock(&m_mutex);
     return m_cpwm;
+}
+
+void CardSimEngine::setServoUpdateFails(bool fails)
+{
+    QMutexLocker lock(&m_mutex);
+    m_servoUpdateFails = fails;
 }
 
 QList<CardSimRequest> CardSimEngine::commandLog() const

@@ -170,6 +170,8 @@ public:
     QByteArray correctionTable(int table) const;
     void setUploadPayload(int mask, const QByteArray &bytes);
     bool cpwmMode() const;
+    // "SPU" (take over the servo period) answers "[ERR]" while set, else "[SUC]".
+    void setServoUpdateFails(bool fails);
 
     QList<CardSimRequest> commandLog() const;
     QList<QByteArray> requests() const; // the log's texts only
@@ -307,6 +309,7 @@ private:
     QMap<int, QByteArray> m_uploadPayloads;
     QByteArray m_upload; // the block of the last "!U", served to "!S" on any connection
     bool m_cpwm = false;
+    bool m_servoUpdateFails = false;
 
     QList<CardSimRequest> m_log;
     struct ActiveFault
