@@ -1949,6 +1949,7 @@ bool KCutter::buildInterpolatedLines(KEntityHandle &entity, int L, std::atomic<b
     const int onDelay = layers->laserOnDelayMs().value(L);
     const int offDelay = layers->laserOffDelayMs().value(L);
     qint64 points = 0;
+    text.reserve(chunkLength + 128);
     for (size_t i = 0; i < sampled.size() && i < runOff.size(); ++i) {
         if (runOff[i])
             appendC(text, "M2D%dS1|", offDelay);
@@ -1965,7 +1966,8 @@ bool KCutter::buildInterpolatedLines(KEntityHandle &entity, int L, std::atomic<b
                 }
                 if (!sendProgramLine(card, QString::fromLatin1(text)))
                     return false;
-                text = QByteArrayLiteral("$");
+                text.truncate(1); // "$", keeping the room
+                text[0] = '$';
             }
             appendC(text, "G30X%fY%f|", p[0] * k + offsetX, p[1] * k + offsetY);
             ++points;
