@@ -10,7 +10,7 @@
 #include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "motion/CMotionControlManager.h"
-#include "motion/HIMCCBase.h"
+#include "tests/motion/BareCard.h"
 
 #include <QCoreApplication>
 #include <QStringList>
@@ -30,37 +30,17 @@ constexpr int kOffDelay = 9;
 
 // A card whose servo period is right and whose buffer is always empty; it
 // keeps the lines only when asked to.
-class DiscardingCard : public HIMCCBase
+class DiscardingCard : public BareCard
 {
 public:
     bool keep = false;
     QStringList lines;
 
-    bool SetPara(const TMCCPara &) override { return true; }
-    bool SetLimitFlags(const unsigned char *) override { return true; }
-    bool Config() override { return true; }
-    bool Open() override { return true; }
-    void Close() override {}
-    bool OpenBuffer() override { return true; }
-    void CloseBuffer() override {}
-    bool IsBufferOpen() override { return true; }
-    int GetScaleX() override { return 1000; }
-    int GetScaleY() override { return 1000; }
-    int GetScaleZ() override { return 1000; }
-    bool GetResponse(char *reply, int size, const QString &) override
-    {
-        std::snprintf(reply, size_t(size), "1000.0000");
-        return true;
-    }
     bool GetResponseText(const QString &, QString &reply) override
     {
         reply = QStringLiteral("1000.0000");
         return true;
     }
-    bool SendCommand(const QString &) override { return true; }
-    bool LoadCorFile(const char *, int) override { return true; }
-    bool FileDownload(const QString &) override { return true; }
-    bool FileUpload(const QString &) override { return true; }
     bool SendLine(const QString &line) override
     {
         if (keep)
@@ -68,25 +48,6 @@ public:
         benchmark::DoNotOptimize(line.size());
         return true;
     }
-    int GetBufferCount() override { return 0; }
-    bool IsBufferFull() override { return false; }
-    bool IsBufferEmpty() override { return true; }
-    bool GetAxisPos(int, double *pos) override
-    {
-        *pos = 0;
-        return true;
-    }
-    bool GetPos(double *, double *, double *, double *) override { return true; }
-    bool GetPos2(double *, double *, double *, double *) override { return true; }
-    bool MoveXY(double, double) override { return true; }
-    bool MoveAxis(int, double) override { return true; }
-    bool JogAxis(int, bool) override { return true; }
-    bool MoveAxisRel(int, double) override { return true; }
-    void KillAxis(int) override {}
-    void Abort() override {}
-    void StopAxis(int) override {}
-    int GetVariable(char, int) override { return 0; }
-    void SetZeroHere(double *, double *) override {}
     void GetZero(double *x, double *y) override
     {
         *x = 0;
