@@ -260,7 +260,7 @@ void KCutter::run()
     } else if (m_processMode == 3) {
         completed = runBufferedMode();
     } else {
-        // The flying and buffered modes have no run of their own here yet:
+        // The flying modes have no run of their own here yet:
         // they send their laser lag and cut nothing.
         CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("I5250=0"));
         completed = true;
