@@ -246,6 +246,34 @@
         <translation>The frequency of layer %d is invalid; the layer cannot be processed</translation>
     </message>
     <message>
+        <source>更新伺服周期失败,即将退出加工</source>
+        <translation>Updating the servo period failed; processing will stop</translation>
+    </message>
+    <message>
+        <source>检查发现I10不符合要求,不能加工,请修改I10为1000并保存才生效</source>
+        <translation>I10 does not meet the requirement; processing is not possible. Set I10 to 1000 and save it for it to take effect</translation>
+    </message>
+    <message>
+        <source>补偿失败</source>
+        <translation>Compensation failed</translation>
+    </message>
+    <message>
+        <source>电机脉冲当量设置无效，不能加工</source>
+        <translation>The motor pulse equivalent setting is invalid; processing is not possible</translation>
+    </message>
+    <message>
+        <source>图层%d速度参数无效，不能加工</source>
+        <translation>The speed of layer %d is invalid; the layer cannot be processed</translation>
+    </message>
+    <message>
+        <source>读取伺服周期失败,即将退出加工</source>
+        <translation>Reading the servo period failed; processing will stop</translation>
+    </message>
+    <message>
+        <source>板卡拒收程序行,停止加工</source>
+        <translation>The card refused a program line; processing stops</translation>
+    </message>
+    <message>
         <source>圆弧步距%1无效，按默认步距%2分段</source>
         <translation>Arc step %1 is invalid; arcs are split with the default step %2</translation>
     </message>
