@@ -8,6 +8,7 @@
 #include "common/CLocaleFormat.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
+#include "machineparams/CameraSettingParameter.h"
 
 #include <QThread>
 #include <functional>
@@ -440,4 +441,26 @@ TEST_F(BufferedRun, PauseHoldsTheCardAndTheNextEntity)
     EXPECT_GT(resumed, 0);
     EXPECT_GT(indexOfPrefix("G00X100.000000"), resumed);
     EXPECT_TRUE(second->testFlag(KEntity::CutDone));
+}
+
+TEST_F(BufferedRun, FocusGoesToTheCutHeadHeightOrTheLayerFails)
+{
+    hw->setHaveAxisZ(true);
+    CGlobalParameter::instance()->setNoUseAxisZ(false);
+    CameraSettingParameter::instance()->setCutHeadHeight(12);
+    set(&LayerParameter::headHeight, &LayerParameter::setHeadHeight, 1.5);
+    KEntityHandle square = addSquare(0, 0, 5);
+    EXPECT_EQ(run(), KCutter::RunCompleted);
+    EXPECT_NEAR(sim->motorPosition(3), 13.5 * 1000, 1e-6);
+    EXPECT_LT(indexOfPrefix("#3j="), indexOf("I52=0"));
+
+    // An axis that never arrives: the layer sends nothing and the run fails.
+    square->setFlag(KEntity::CutDone, false);
+    CameraSettingParameter::instance()->setCutHeadHeight(20);
+    holdMotor(3);
+    sim->clearLog();
+    EXPECT_EQ(run(), KCutter::RunFailed);
+    EXPECT_EQ(count("I52=0"), 0);
+    EXPECT_EQ(countPrefix("I10"), 0);
+    EXPECT_FALSE(square->testFlag(KEntity::CutDone));
 }
