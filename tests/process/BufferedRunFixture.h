@@ -5,6 +5,7 @@
 // the card's servo period 442.368 and its program running fast.
 
 #include "CutterFixture.h"
+#include "CutterRunSupport.h"
 #include "VarnokTest.h"
 
 #include "common/KWait.h"
@@ -120,15 +121,7 @@ protected:
     }
 
     // Starts the run and waits for it; the result it reported, -1 for none.
-    int run()
-    {
-        QSignalSpy finished(&cutter, &KCutter::finishedCut);
-        cutter.startCut();
-        EXPECT_TRUE(cutter.wait(QDeadlineTimer(kHangBoundMs)));
-        if (finished.size() != 1)
-            return -1;
-        return finished.first().first().toInt();
-    }
+    int run() { return CutterRunSupport::run(cutter); }
 
     // The program texts sent as buffered lines ("$…").
     QList<QByteArray> chunks() const

@@ -2,6 +2,7 @@
 // the per-layer set-up, against the simulated card.
 
 #include "BlockMarkingFixture.h"
+#include "CutterRunSupport.h"
 #include "RecordingLaser.h"
 #include "VarnokTest.h"
 
@@ -53,17 +54,8 @@ protected:
         useScanner(&scanner);
         fastMotors();
         sim->setTimeScale(0.001);
-        hw->setHaveAxisZ(true);
-        hw->setMaxAnalogVolt(10.0);
-        CGlobalParameter *g = CGlobalParameter::instance();
-        g->setNoUseAxisZ(false);
-        g->setMixCut(false);
-        g->setSyncLocatorCut(false);
-        g->setSyncLocatorFailePause(false);
-        g->setLaserLagTimeUs(7);
-        CameraSettingParameter::instance()->setHeadHeight(kHead);
-        CUserParaConfig::instance()->setInPlaceTol(0.01);
-        CUserParaConfig::instance()->setUseAutoProcess(false);
+        CutterRunSupport::configureGalvoRun(kHead);
+        CGlobalParameter::instance()->setLaserLagTimeUs(7);
         for (int k = 1; k <= 12; ++k) {
             setLayer(&LayerParameter::power, &LayerParameter::setPower, 10 * k, k);
             setLayer(&LayerParameter::freq, &LayerParameter::setFreq, 1000 * k, k);
@@ -94,31 +86,11 @@ protected:
         BlockMarkingFixture::TearDown();
     }
 
-    // A block at (x, y) with one line on each of the layers, added to the run list.
     KBlockRecordPtr addBlock(double x, double y, const QList<int> &layers)
     {
-        auto b = KBlockRecordPtr::create();
-        b->centreX = x;
-        b->centreY = y;
-        for (int k : layers) {
-            KEntityHandle h(new KEntityLine(x - 2, y - 1, x + 2, y + 1));
-            h->setLayer(k);
-            b->entities.append(h);
-        }
-        CDataModelManger::instance()->runBlockGrids[0].blocks.append(b);
-        return b;
+        return CutterRunSupport::addBlock(x, y, layers);
     }
-
-    // Starts the run and waits for it; the result it reported, -1 for none.
-    int run()
-    {
-        QSignalSpy finished(&cutter, &KCutter::finishedCut);
-        cutter.startCut();
-        EXPECT_TRUE(cutter.wait(QDeadlineTimer(kHangBoundMs)));
-        if (finished.size() != 1)
-            return -1;
-        return finished.first().first().toInt();
-    }
+    int run() { return CutterRunSupport::run(cutter); }
 
     int countCalls(const QString &name) const { return scanner.count(name); }
 
