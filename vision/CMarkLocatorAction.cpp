@@ -145,38 +145,32 @@ CMarkLocatorAction *CMarkLocatorAction::instance()
     return &locator;
 }
 
-QString CMarkLocatorAction::expansionX() const
+QString CMarkLocatorAction::text(const QString &field) const
 {
     QMutexLocker lock(&m_textMutex);
-    return m_expansionX;
+    return field;
 }
 
+void CMarkLocatorAction::setText(QString &field, const QString &value, void (CMarkLocatorAction::*changed)())
+{
+    {
+        QMutexLocker lock(&m_textMutex);
+        if (field == value)
+            return;
+        field = value;
+    }
+    emit(this->*changed)();
+}
+
+QString CMarkLocatorAction::expansionX() const { return text(m_expansionX); }
 void CMarkLocatorAction::setExpansionX(const QString &value)
 {
-    {
-        QMutexLocker lock(&m_textMutex);
-        if (m_expansionX == value)
-            return;
-        m_expansionX = value;
-    }
-    emit expansionXChanged();
+    setText(m_expansionX, value, &CMarkLocatorAction::expansionXChanged);
 }
-
-QString CMarkLocatorAction::expansionY() const
-{
-    QMutexLocker lock(&m_textMutex);
-    return m_expansionY;
-}
-
+QString CMarkLocatorAction::expansionY() const { return text(m_expansionY); }
 void CMarkLocatorAction::setExpansionY(const QString &value)
 {
-    {
-        QMutexLocker lock(&m_textMutex);
-        if (m_expansionY == value)
-            return;
-        m_expansionY = value;
-    }
-    emit expansionYChanged();
+    setText(m_expansionY, value, &CMarkLocatorAction::expansionYChanged);
 }
 
 void CMarkLocatorAction::setMinModelCount(int value)

@@ -138,6 +138,9 @@ private:
                     double &outY) const;
     bool mapJobModule(int platform, double x, double y, double &outX, double &outY) const;
 
+    // The two texts are written by the solves and read by QML.
+    QString text(const QString &field) const;
+    void setText(QString &field, const QString &value, void (CMarkLocatorAction::*changed)());
     mutable QMutex m_textMutex;
     QString m_expansionX;
     QString m_expansionY;
