@@ -9,6 +9,7 @@
 #include "settings/KUserSetting.h"
 
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -218,6 +219,33 @@ TEST_F(DecodeBlockList, UnreadableKeysNeverBecomeIndexes)
         EXPECT_TRUE(blockEntities(0, 0).isEmpty()) << c.what;
         EXPECT_TRUE(log.contains(QStringLiteral("块数据无效，已忽略1项"))) << c.what;
     }
+}
+
+TEST_F(DecodeBlockList, KeysSurviveAJobFileRoundTrip)
+{
+    frame(20, 0, 1, 1);
+    frame(0, 0, 1, 0);
+    frame(0, 0, 40, 0); // damaged: stays damaged in the file
+    hole(21, 0, 1, 1, 1);
+    hole(1, 0, 2, 1, 0);
+    hole(-1, 0, 2, 1, 0);
+    hole(5, 0, 1, 1, 99);
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("job.jqs"));
+    ASSERT_TRUE(KDocumentManager::instance()->saveFile(path));
+    KDocumentManager::instance()->clearEntities();
+    ASSERT_TRUE(KDocumentManager::instance()->openFile(path));
+
+    VarnokTest::MessageCapture log;
+    CDataModelManger::instance()->decodeBlockList(true);
+    const QList<KBlockRecordPtr> &blocks = CDataModelManger::instance()->blockGrids[0].blocks;
+    ASSERT_EQ(blocks.size(), 2);
+    EXPECT_DOUBLE_EQ(blocks[0]->centreX, 0);
+    EXPECT_DOUBLE_EQ(blocks[1]->centreX, 20);
+    ASSERT_EQ(blocks[0]->entities.size(), 2);
+    EXPECT_DOUBLE_EQ(blocks[0]->entities[0]->minX(), -1.5);
+    EXPECT_EQ(blocks[1]->entities.size(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("块数据无效，已忽略2项")));
 }
 
 TEST_F(DecodeBlockList, ClearCuttedTouchesOnlyTheSelection)
