@@ -11,12 +11,15 @@
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CameraSettingParameter.h"
+#include "machineparams/PlatformSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/TAxisType.h"
 #include "process/KCutter.h"
 
 #include <QDebug>
+
+#include <cmath>
 
 namespace {
 
@@ -293,4 +296,30 @@ void CProcessAction::moveToPosLimitW()
     CMotionControlManager::instance()->card()->JogAxis(AxisW, positive);
     const QString label = CHardwareConfig::instance()->haveCCDAxis() ? QStringLiteral("Y2") : QStringLiteral("W");
     qInfo().noquote() << label + (positive ? tr("轴往正方向移动") : tr("轴往负方向移动"));
+}
+
+bool CProcessAction::blockOutOfRange(const QRectF &rect, bool cutHeadMode)
+{
+    const QRectF r = rect.normalized();
+    if (!std::isfinite(r.left()) || !std::isfinite(r.right()) || !std::isfinite(r.top())
+        || !std::isfinite(r.bottom()))
+        return true;
+    const PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+    const QPointF zero = CMotionControlManager::instance()->getRelZero();
+    const bool second = KCutter::instance()->getCurPlatNo() == 2;
+    double left = (second ? platform->cutRangeLeft2() : platform->cutRangeLeft()) - zero.x();
+    double right = (second ? platform->cutRangeRight2() : platform->cutRangeRight()) - zero.x();
+    double bottom = (second ? platform->cutRangeBottom2() : platform->cutRangeBottom()) - zero.y();
+    double top = (second ? platform->cutRangeTop2() : platform->cutRangeTop()) - zero.y();
+    if (cutHeadMode && CGlobalParameter::instance()->mixCut() && CHardwareConfig::instance()->axisCtrlMode() == 3) {
+        const double offsetY = platform->cutHeadOffsetY();
+        (offsetY < 0 ? bottom : top) -= offsetY;
+        const double offsetX = platform->cutHeadOffsetX();
+        const int zeroIndex = platform->platfromZeroIndex();
+        const double shiftX = (zeroIndex == 2 || zeroIndex == 3) ? offsetX + platform->cutHeadExDistX()
+                                                                 : offsetX - platform->cutHeadExDistX();
+        (offsetX < 0 ? left : right) -= shiftX;
+    }
+    // The rectangle's smallest y is top() in Qt's terms (the drawing's y grows upwards).
+    return left >= r.left() || right <= r.right() || bottom >= r.top() || top <= r.bottom();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QObject>
+#include <QRectF>
 #include <atomic>
 
 // Process control (QML "processAction"): the enable state of the process
@@ -79,6 +80,12 @@ public slots:
     void moveToHeadHeight() { moveToHeadHeight(false); }
     // An axis ran onto a limit during manual operation: stop it and say so.
     void onProcMotionLimitAlarm(int nAxis);
+
+    // Whether the rectangle (drawing coordinates) leaves the cut range of the
+    // cutter's platform, moved by the relative zero and, for the cut head of a
+    // mixed run, by the cut-head offsets. Touching a limit counts as out, and
+    // so does a rectangle that is not finite.
+    static bool blockOutOfRange(const QRectF &rect, bool cutHeadMode);
 
 signals:
     void arrayProcessModeChanged();

@@ -1,0 +1,116 @@
+#include "CutterFixture.h"
+
+#include "machineparams/CGlobalParameter.h"
+#include "machineparams/PlatformSettingParameter.h"
+#include "process/CProcessAction.h"
+#include "process/KCutter.h"
+
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Platform 1 cuts in (0, 0)-(600, 400) with the relative zero at (100, 50):
+// in drawing coordinates the range is (-100, -50)-(500, 350).
+class BlockOutOfRange : public CutterFixture
+{
+protected:
+    void SetUp() override
+    {
+        CutterFixture::SetUp();
+        PlatformSettingParameter *p = PlatformSettingParameter::instance();
+        p->setCutRangeLeft(0);
+        p->setCutRangeRight(600);
+        p->setCutRangeBottom(0);
+        p->setCutRangeTop(400);
+        p->setCutRangeLeft2(1000);
+        p->setCutRangeRight2(1600);
+        p->setCutRangeBottom2(0);
+        p->setCutRangeTop2(400);
+        p->setCutHeadOffsetX(0);
+        p->setCutHeadOffsetY(0);
+        p->setCutHeadExDistX(0);
+        p->setPlatfromZeroIndex(0);
+        manager->setRelZeroByCoord(100, 50);
+    }
+    void TearDown() override
+    {
+        CGlobalParameter::instance()->setMixCut(false);
+        CutterFixture::TearDown();
+    }
+    static QRectF box(double x1, double y1, double x2, double y2) { return QRectF(QPointF(x1, y1), QPointF(x2, y2)); }
+};
+
+TEST_F(BlockOutOfRange, PlainRangeTouchingALimitIsOut)
+{
+    struct Case
+    {
+        QRectF rect;
+        bool out;
+    };
+    const Case cases[] = {
+        {box(-99.999, -49.999, 499.999, 349.999), false},
+        {box(-100, 0, 10, 10), true},     // touches the left limit
+        {box(0, 0, 500, 10), true},       // touches the right limit
+        {box(0, -50, 10, 10), true},      // touches the bottom limit
+        {box(0, 0, 10, 350), true},       // touches the top limit
+        {box(10, 10, 0, 0), false},       // corners in either order
+        {box(0, 0, 10, std::nan("")), true},
+        {box(0, 0, INFINITY, 10), true},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CProcessAction::blockOutOfRange(c.rect, false), c.out) << c.rect.left() << " " << c.rect.top();
+    // The cut-head offsets do not apply outside a mixed run.
+    PlatformSettingParameter::instance()->setCutHeadOffsetY(-5);
+    EXPECT_FALSE(CProcessAction::blockOutOfRange(box(0, -49, 10, 10), true));
+}
+
+TEST_F(BlockOutOfRange, CutHeadOffsetsOfAMixedRun)
+{
+    openCard(3);
+    manager->setRelZeroByCoord(100, 50);
+    CGlobalParameter::instance()->setMixCut(true);
+    PlatformSettingParameter *p = PlatformSettingParameter::instance();
+    struct Case
+    {
+        double offsetX, offsetY, exDist;
+        int zeroIndex;
+        QRectF rect;
+        bool cutHead, out;
+    };
+    const Case cases[] = {
+        {0, -5, 0, 0, box(0, -45, 10, 10), true, true},   // bottom limit -45
+        {0, -5, 0, 0, box(0, -45, 10, 10), false, false}, // the galvo keeps -50
+        {0, -5, 0, 0, box(0, -44.9, 10, 10), true, false},
+        {0, 5, 0, 0, box(0, 0, 10, 345), true, true},     // top limit 345
+        {0, 5, 0, 0, box(0, 0, 10, 344.9), true, false},
+        {-3, 0, 2, 2, box(-99, 0, 10, 10), true, true},   // left limit -99
+        {-3, 0, 2, 2, box(-98.9, 0, 10, 10), true, false},
+        {-3, 0, 2, 0, box(-95, 0, 10, 10), true, true},   // left limit -95
+        {-3, 0, 2, 0, box(-94.9, 0, 10, 10), true, false},
+        {3, 0, 2, 3, box(0, 0, 495, 10), true, true},     // right limit 495
+        {3, 0, 2, 3, box(0, 0, 494.9, 10), true, false},
+    };
+    for (const Case &c : cases) {
+        p->setCutHeadOffsetX(c.offsetX);
+        p->setCutHeadOffsetY(c.offsetY);
+        p->setCutHeadExDistX(c.exDist);
+        p->setPlatfromZeroIndex(c.zeroIndex);
+        EXPECT_EQ(CProcessAction::blockOutOfRange(c.rect, c.cutHead), c.out)
+            << c.offsetX << " " << c.offsetY << " " << c.zeroIndex << " " << c.rect.left();
+    }
+}
+
+TEST_F(BlockOutOfRange, SecondPlatformUsesItsOwnRange)
+{
+    openCard(3);
+    KCutter::instance()->switchPlatform(2);
+    manager->setRelZeroByCoord(1000, 0);
+    const QPointF zero = manager->getRelZero();
+    EXPECT_FALSE(CProcessAction::blockOutOfRange(box(1, 1, 10, 10), false)) << zero.x();
+    EXPECT_TRUE(CProcessAction::blockOutOfRange(box(0, 1, 10, 10), false));
+    EXPECT_TRUE(CProcessAction::blockOutOfRange(box(1, 1, 600, 10), false));
+    KCutter::instance()->switchPlatform(1);
+}
+
+} // namespace
