@@ -12,6 +12,8 @@
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
+#include "layers/LayerParameter.h"
+#include "documents/KDocumentManager.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/TAxisType.h"
@@ -322,4 +324,24 @@ bool CProcessAction::blockOutOfRange(const QRectF &rect, bool cutHeadMode)
     }
     // The rectangle's smallest y is top() in Qt's terms (the drawing's y grows upwards).
     return left >= r.left() || right <= r.right() || bottom >= r.top() || top <= r.bottom();
+}
+
+void CProcessAction::countHoles(int &count, bool &outOfRange, bool cutHeadMode)
+{
+    count = 0;
+    outOfRange = false;
+    const LayerParameter *layers = LayerParameter::instance();
+    const QList<bool> noCut = layers->noCutTheLayerDirll();
+    const QList<int> modes = layers->processMode();
+    const bool splitByHead = CGlobalParameter::instance()->mixCut() && CHardwareConfig::instance()->axisCtrlMode() == 3;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        const int layer = entity->layer();
+        if (entity->type() != KEntity::Group && noCut.value(layer))
+            continue;
+        if (splitByHead && (modes.value(layer) == 3) != cutHeadMode)
+            continue;
+        ++count;
+        if (!outOfRange)
+            outOfRange = blockOutOfRange(entity->boundingRect(), cutHeadMode);
+    }
 }

@@ -86,6 +86,11 @@ public slots:
     // mixed run, by the cut-head offsets. Touching a limit counts as out, and
     // so does a rectangle that is not finite.
     static bool blockOutOfRange(const QRectF &rect, bool cutHeadMode);
+    // Counts the entities of the current document to cut (a group as one) and
+    // checks their boxes against the range until the first one is out. Layers
+    // marked not to cut are skipped; in a mixed run of machine mode 3 the cut
+    // head counts only contour layers (process mode 3), the galvo the others.
+    static void countHoles(int &count, bool &outOfRange, bool cutHeadMode);
 
 signals:
     void arrayProcessModeChanged();

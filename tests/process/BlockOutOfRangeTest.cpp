@@ -1,5 +1,9 @@
 #include "CutterFixture.h"
 
+#include "documents/KDocumentManager.h"
+#include "entities/KEntityCircle.h"
+#include "entities/KEntityGroup.h"
+#include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
 #include "process/CProcessAction.h"
@@ -111,6 +115,77 @@ TEST_F(BlockOutOfRange, SecondPlatformUsesItsOwnRange)
     EXPECT_TRUE(CProcessAction::blockOutOfRange(box(0, 1, 10, 10), false));
     EXPECT_TRUE(CProcessAction::blockOutOfRange(box(1, 1, 600, 10), false));
     KCutter::instance()->switchPlatform(1);
+}
+
+KEntityHandle addCircle(double x, double y, int layer)
+{
+    KEntityHandle e(new KEntityCircle(x, y, 1, 0, false));
+    e->setLayer(layer);
+    KDocumentManager::instance()->addEntity(e);
+    return e;
+}
+
+class CountHoles : public BlockOutOfRange
+{
+protected:
+    void SetUp() override
+    {
+        BlockOutOfRange::SetUp();
+        KDocumentManager::instance()->clearEntities();
+        LayerParameter::instance()->setNoCutTheLayerDirll({false, false, false, true});
+        LayerParameter::instance()->setProcessMode({0, 0, 3, 0});
+    }
+    void TearDown() override
+    {
+        KDocumentManager::instance()->clearEntities();
+        LayerParameter::instance()->setNoCutTheLayerDirll({});
+        LayerParameter::instance()->setProcessMode({});
+        BlockOutOfRange::TearDown();
+    }
+};
+
+TEST_F(CountHoles, GroupsOnceSkippedLayersAndTheFirstHit)
+{
+    addCircle(0, 0, 1);
+    KEntityHandle group(new KEntityGroup({KEntityHandle(new KEntityCircle(5, 5, 1, 0, false)),
+                                          KEntityHandle(new KEntityCircle(9, 5, 1, 0, false))}));
+    group->setLayer(1);
+    KDocumentManager::instance()->addEntity(group);
+    addCircle(2000, 0, 3); // out of range, on a layer not cut
+    int count = -1;
+    bool out = true;
+    CProcessAction::countHoles(count, out, false);
+    EXPECT_EQ(count, 2);
+    EXPECT_FALSE(out);
+
+    addCircle(499.5, 0, 2); // touches the right limit
+    addCircle(10, 10, 2);
+    CProcessAction::countHoles(count, out, false);
+    EXPECT_EQ(count, 4);
+    EXPECT_TRUE(out);
+}
+
+TEST_F(CountHoles, MixedRunSplitsGalvoAndCutHeadLayers)
+{
+    openCard(3);
+    manager->setRelZeroByCoord(100, 50);
+    CGlobalParameter::instance()->setMixCut(true);
+    addCircle(0, 0, 1);
+    addCircle(20, 0, 1);
+    addCircle(499.5, 0, 2); // contour layer, at the right limit
+    int count = 0;
+    bool out = false;
+    CProcessAction::countHoles(count, out, false);
+    EXPECT_EQ(count, 2);
+    EXPECT_FALSE(out);
+    CProcessAction::countHoles(count, out, true);
+    EXPECT_EQ(count, 1);
+    EXPECT_TRUE(out);
+
+    // Outside machine mode 3 every layer counts for either.
+    openCard(0);
+    CProcessAction::countHoles(count, out, false);
+    EXPECT_EQ(count, 3);
 }
 
 } // namespace
