@@ -149,11 +149,12 @@ TEST_F(CutterOrdinateCut, EveryBlockIsCutOncePerSet)
     QSignalSpy indices(layers, &LayerParameter::ordinateCutIndexChanged);
     QStringList seenNames;
     QList<int> seenIndices;
+    QObject receiver; // ends both connections with this test: the lambdas hold its locals
     QObject::connect(
-        layers, &LayerParameter::cutFileNameChanged, layers, [&] { seenNames << layers->cutFileName(); },
+        layers, &LayerParameter::cutFileNameChanged, &receiver, [&] { seenNames << layers->cutFileName(); },
         Qt::DirectConnection);
     QObject::connect(
-        layers, &LayerParameter::ordinateCutIndexChanged, layers,
+        layers, &LayerParameter::ordinateCutIndexChanged, &receiver,
         [&] { seenIndices << layers->ordinateCutIndex(); }, Qt::DirectConnection);
     QSignalSpy laser(&cutter, &KCutter::setPowerFreq);
 
