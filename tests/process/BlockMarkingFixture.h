@@ -16,8 +16,11 @@
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/Preferences.h"
 #include "motion/HIScanner.h"
+#include "motion/MCC_ORV_SCANSDG.h"
+#include "motion/TScannerPara.h"
 
 #include <atomic>
+#include <memory>
 
 class BlockMarkingFixture : public CutterFixture
 {
@@ -54,6 +57,19 @@ protected:
     }
 
     void useScanner(HIScanner *scanner) { *holder = scanner; }
+
+    // The real scanner driver on the simulated card, packing its lines.
+    std::unique_ptr<MCC_ORV_SCANSDG> makeDriver()
+    {
+        auto d = std::make_unique<MCC_ORV_SCANSDG>();
+        TOrvScanPara p;
+        p.pMcc = &card;
+        p.bPackLines = true;
+        p.nCaliFactor = 1000;
+        EXPECT_TRUE(d->SetScanPara(p));
+        EXPECT_TRUE(d->Init());
+        return d;
+    }
 
     // Element `layer` of one of the layer lists (the list grown as needed).
     template <typename T, typename V>

@@ -38,18 +38,6 @@ protected:
         reference.reset();
         BlockMarkingFixture::TearDown();
     }
-    std::unique_ptr<MCC_ORV_SCANSDG> makeDriver()
-    {
-        auto d = std::make_unique<MCC_ORV_SCANSDG>();
-        TOrvScanPara p;
-        p.pMcc = &card;
-        p.bPackLines = true;
-        p.nCaliFactor = 1000;
-        EXPECT_TRUE(d->SetScanPara(p));
-        EXPECT_TRUE(d->Init());
-        return d;
-    }
-
     std::unique_ptr<MCC_ORV_SCANSDG> driver;
     std::unique_ptr<MCC_ORV_SCANSDG> reference;
 };

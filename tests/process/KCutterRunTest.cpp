@@ -103,13 +103,8 @@ TEST_F(CutterRun, OneBlockThroughTheDriverInMachineOrder)
 {
     sim->setIVariable(30, 1);
     sim->setGalvoDrainRate(1e5);
-    auto driver = std::make_unique<MCC_ORV_SCANSDG>();
-    TOrvScanPara p;
-    p.pMcc = &card;
-    p.bPackLines = true;
-    p.nCaliFactor = 1000;
-    ASSERT_TRUE(driver->SetScanPara(p));
-    ASSERT_TRUE(driver->Init());
+    auto driver = makeDriver();
+    ASSERT_FALSE(HasFailure());
     useScanner(driver.get());
     QSignalSpy power(&cutter, &KCutter::setPowerFreq);
 
