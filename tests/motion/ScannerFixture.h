@@ -69,17 +69,7 @@ protected:
     }
     int count(const QByteArray &request) const { return requests().count(request); }
     // Polls until done() or the hang bound; true when done.
-    static bool waitFor(const std::function<bool()> &done)
-    {
-        QElapsedTimer t;
-        t.start();
-        while (!done()) {
-            if (t.elapsed() > kHangBoundMs)
-                return false;
-            QThread::msleep(2);
-        }
-        return true;
-    }
+    static bool waitFor(const std::function<bool()> &done) { return VarnokTest::waitUntil(done); }
 
     std::unique_ptr<MCC_ORV_SCANSDG> scanner;
 };

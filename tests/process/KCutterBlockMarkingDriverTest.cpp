@@ -3,7 +3,6 @@
 
 #include "BlockMarkingFixture.h"
 #include "VarnokTest.h"
-#include "WaitUntil.h"
 
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
@@ -75,7 +74,7 @@ TEST_F(BlockMarkingDriver, GalvoLinesAreThoseOfTheDriverCalledDirectly)
     reference->ArcToAngle(0, 0, 360);
     reference->ArcToAngle(0, 0, 360);
     reference->FinishList();
-    ASSERT_TRUE(waitUntil([&] { return !reference->QueryBuffer(nullptr, nullptr, nullptr); }));
+    ASSERT_TRUE(VarnokTest::waitUntil([&] { return !reference->QueryBuffer(nullptr, nullptr, nullptr); }));
 
     EXPECT_GT(marked.size(), 20);
     EXPECT_EQ(marked, sim->galvoLines());
@@ -109,7 +108,7 @@ TEST_F(BlockMarkingDriver, StopWhileTheCardDrainsSlowly)
     add(new KEntityPolyline({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}));
     bool marked = true;
     std::thread worker([&] { marked = mark(20); });
-    ASSERT_TRUE(waitUntil([&] { return sim->galvoWaiting() > 50; })); // streamed, now waiting
+    ASSERT_TRUE(VarnokTest::waitUntil([&] { return sim->galvoWaiting() > 50; })); // streamed, now waiting
     QElapsedTimer t;
     t.start();
     stop = true;

@@ -3,7 +3,6 @@
 // set-up, refusals, failures, stop and pause.
 
 #include "BufferedRunFixture.h"
-#include "WaitUntil.h"
 
 #include "common/CLocaleFormat.h"
 #include "entities/KEntityCircle.h"
@@ -172,7 +171,7 @@ TEST_F(BufferedRun, ChunksWaitForRoomOnTheCard)
         return n;
     };
     // The chunk that brings the card to 20000 lines goes; the next one waits.
-    ASSERT_TRUE(waitUntil([&] { return waiting() >= KCutter::cardLineRoom; }));
+    ASSERT_TRUE(VarnokTest::waitUntil([&] { return waiting() >= KCutter::cardLineRoom; }));
     const int sent = chunks().size();
     QThread::msleep(50);
     EXPECT_EQ(chunks().size(), sent);
@@ -203,7 +202,7 @@ TEST_F(BufferedRun, ChunksWaitForRoomOnTheCard)
         KEntityHandle h = line;
         result = cutter.buildInterpolatedLines(h, 1, stop, text);
     });
-    ASSERT_TRUE(waitUntil([&] { return waiting() >= KCutter::cardLineRoom; }));
+    ASSERT_TRUE(VarnokTest::waitUntil([&] { return waiting() >= KCutter::cardLineRoom; }));
     stop = true;
     stopped.join();
     EXPECT_FALSE(result);
@@ -375,7 +374,7 @@ TEST_F(BufferedRun, ServoPeriodChangedBetweenEntitiesEndsTheRun)
     KEntityHandle second = addSquare(100, 0, 5);
     QSignalSpy finished(&cutter, &KCutter::finishedCut);
     cutter.startCut();
-    ASSERT_TRUE(waitUntil([&] { return !chunks().isEmpty(); }));
+    ASSERT_TRUE(VarnokTest::waitUntil([&] { return !chunks().isEmpty(); }));
     sim->setIVariable(10, 500);
     ASSERT_TRUE(cutter.wait(QDeadlineTimer(kHangBoundMs)));
     ASSERT_EQ(finished.size(), 1);
@@ -409,7 +408,7 @@ TEST_F(BufferedRun, StopWhileTheJumpRuns)
     KEntityHandle second = addSquare(10, 0, 5);
     QSignalSpy finished(&cutter, &KCutter::finishedCut);
     cutter.startCut();
-    ASSERT_TRUE(waitUntil([&] { return indexOfPrefix("G00") >= 0; }));
+    ASSERT_TRUE(VarnokTest::waitUntil([&] { return indexOfPrefix("G00") >= 0; }));
     cutter.stop();
     ASSERT_TRUE(cutter.wait(QDeadlineTimer(kHangBoundMs)));
     ASSERT_EQ(finished.size(), 1);
@@ -428,7 +427,7 @@ TEST_F(BufferedRun, PauseHoldsTheCardAndTheNextEntity)
     addSquare(0, 0, 50);
     KEntityHandle second = addSquare(100, 0, 5);
     cutter.startCut();
-    ASSERT_TRUE(waitUntil([&] { return !chunks().isEmpty(); }));
+    ASSERT_TRUE(VarnokTest::waitUntil([&] { return !chunks().isEmpty(); }));
     cutter.setPause(true);
     EXPECT_TRUE(sim->executionPaused());
     const int ran = sim->executionLog().size();

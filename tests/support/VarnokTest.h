@@ -30,6 +30,9 @@ QString writeFile(const QString &relativePath, const QByteArray &content);
 // CPU time of the calling thread in ms: unlike the wall clock, not stretched by
 // a loaded machine, so hang guards on heavy work hold under parallel tests.
 double threadCpuMs();
+// Polls, without running events, until done() holds or kHangBoundMs pass;
+// true when done. For conditions another thread brings about.
+bool waitUntil(const std::function<bool()> &done);
 
 // Runs one test of this binary (a gtest filter) in a child process under
 // `prlimit --fsize=bytes`, with one variable added to its environment. Gives an
