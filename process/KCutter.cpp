@@ -99,6 +99,21 @@ QString fromC(const std::string &s)
     return QString::fromUtf8(s.c_str());
 }
 
+// The first-pulse set-up on the card: with ramp the widths in percent of the
+// pulse period, else the ramp off and closed; spwm is the pulse line of each.
+void sendFirstPulse(HIMCCBase *card, bool ramp, double initPercent, double stepPercent, const QString &spwm)
+{
+    card->SendCommand(QStringLiteral("SPWM FPS OPEN"));
+    if (ramp) {
+        card->SendCommand(fromC(formatC("SPWM FPS %.3f,%.3f", initPercent, stepPercent)));
+        card->SendCommand(spwm);
+    } else {
+        card->SendCommand(QStringLiteral("SPWM FPS 0,0"));
+        card->SendCommand(spwm);
+        card->SendCommand(QStringLiteral("SPWM FPS CLOSE"));
+    }
+}
+
 // The integer at the start of text (optional sign, digits), saturated; 0 when
 // there is none.
 qint64 leadingInteger(const char *text)
@@ -1514,18 +1529,12 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
     const double periodUs = freq > 0 ? 1e6 / freq : 0.0;
 
     HIMCCBase *card = CMotionControlManager::instance()->card();
-    card->SendCommand(QStringLiteral("SPWM FPS OPEN"));
-    if (fpsRamp) {
-        const double initWidth = layers->spwmFsInitPluseWide().value(k);
-        const double widthStep = layers->spwmFsPluseWideStep().value(k);
-        card->SendCommand(
-            fromC(formatC("SPWM FPS %.3f,%.3f", initWidth / periodUs * 100.0, widthStep / periodUs * 100.0)));
-        card->SendCommand(fromC(formatC("SPWM %d,%.3f", freq, double(power))));
-    } else {
-        card->SendCommand(QStringLiteral("SPWM FPS 0,0"));
-        card->SendCommand(fromC(formatC("SPWM %d,%d", freq, power)));
-        card->SendCommand(QStringLiteral("SPWM FPS CLOSE"));
-    }
+    if (fpsRamp)
+        sendFirstPulse(card, true, layers->spwmFsInitPluseWide().value(k) / periodUs * 100.0,
+                       layers->spwmFsPluseWideStep().value(k) / periodUs * 100.0,
+                       fromC(formatC("SPWM %d,%.3f", freq, double(power))));
+    else
+        sendFirstPulse(card, false, 0, 0, fromC(formatC("SPWM %d,%d", freq, power)));
 
     QString reply;
     if (!scanner->BeginBuffer(reply, true)) {
@@ -2003,14 +2012,7 @@ void KCutter::setBufferedLaserPara(int L)
         }
     }
     const double period = 1e6 / f;
-    card->SendCommand(QStringLiteral("SPWM FPS OPEN"));
-    if (laserType == 0 && layers->enableSpwmFps().value(L) && ctrlMode == 0) {
-        card->SendCommand(fromC(formatC("SPWM FPS %.3f,%.3f", layers->spwmFsInitPluseWide().value(L) / period * 100.0,
-                                        layers->spwmFsPluseWideStep().value(L) / period * 100.0)));
-        card->SendCommand(fromC(spwmLine(f, d)));
-    } else {
-        card->SendCommand(QStringLiteral("SPWM FPS 0,0"));
-        card->SendCommand(fromC(spwmLine(f, d)));
-        card->SendCommand(QStringLiteral("SPWM FPS CLOSE"));
-    }
+    sendFirstPulse(card, laserType == 0 && layers->enableSpwmFps().value(L) && ctrlMode == 0,
+                   layers->spwmFsInitPluseWide().value(L) / period * 100.0,
+                   layers->spwmFsPluseWideStep().value(L) / period * 100.0, fromC(spwmLine(f, d)));
 }
