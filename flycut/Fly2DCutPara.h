@@ -100,6 +100,10 @@ public slots:
     // and stores table 6 ("保存成功" when isSave was set and the table was
     // written, "参数保存失败！" when the write failed).
     void save();
+    // Whether the last two-axis flying data preparation succeeded; false at
+    // construction.
+    bool dataReady() const { return m_dataReady; }
+    void setDataReadySucceed(bool bRet) { m_dataReady = bRet; }
 
 signals:
     // <generated signals>
@@ -125,6 +129,8 @@ signals:
     // </generated>
 
 private:
+    // Written by the planning thread, read by process control.
+    std::atomic<bool> m_dataReady{false};
     // <generated members>
     std::atomic<double> m_flyProcDesVel{200.0};
     std::atomic<double> m_flyMaxInterpAcc{2000.0};

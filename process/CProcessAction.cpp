@@ -1,6 +1,8 @@
 #include "process/CProcessAction.h"
 
 #include "app/KMessageBox.h"
+#include "app/TMessageBox.h"
+#include "common/KWait.h"
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
 #include "flycut/Fly2DCutPara.h"
@@ -18,8 +20,11 @@
 #include "motion/HIMCCBase.h"
 #include "motion/TAxisType.h"
 #include "process/KCutter.h"
+#include "vision/CMarkLocatorAction.h"
 
 #include <QDebug>
+#include <QMutexLocker>
+#include <QTimer>
 
 #include <cmath>
 
@@ -32,9 +37,25 @@ bool store(std::atomic<bool> &flag, bool value)
 }
 
 constexpr int limitAlarmShowMs = 1500;
+constexpr int buzzerOutput = 3;       // "蜂鸣器"
+constexpr int vacuumOutput = 4;       // "真空吸附"
 constexpr int cutFinishedOutput = 19; // "切割完成"
 constexpr int doorInput = 3;          // "安全门"
 constexpr int curtainInput = 2;       // "安全光栅"
+
+const QString zeroTime = QStringLiteral("00:00:00.00");
+// QTime's own format: after the point it repeats minute and second unpadded.
+const QString timeFormat = QStringLiteral("hh:mm:ss.ms");
+
+// Stores a text under its mutex and tells whether it changed.
+bool storeText(QMutex &mutex, QString &field, const QString &value)
+{
+    QMutexLocker lock(&mutex);
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
 
 // Whether an input function is wired and active.
 bool inputActive(int function)
@@ -45,9 +66,10 @@ bool inputActive(int function)
     return valid && status;
 }
 
+// A modal warning with an empty title and the one button "确定".
 void refuse(const QString &text)
 {
-    KInteraction::warning(QString(), text);
+    KMessageBox::instance()->qmlWarning(text);
 }
 
 // The motors the machine type needs homed before a job, each answering a
@@ -78,14 +100,46 @@ bool axesHomed()
 } // namespace
 
 CProcessAction::CProcessAction(QObject *parent)
-    : QObject(parent)
+    : QObject(parent),
+      m_processTimes(zeroTime),
+      m_totalProcessTimes(zeroTime),
+      m_totalTimer(new QTimer(this)),
+      m_totalElapsed(0, 0),
+      m_runElapsed(0, 0),
+      m_processTimer(new QTimer(this))
 {
+    m_totalTimer->setInterval(timeTickMs);
+    m_processTimer->setInterval(timeTickMs);
 }
 
 CProcessAction *CProcessAction::instance()
 {
     static CProcessAction action;
     return &action;
+}
+
+QString CProcessAction::processTimes() const
+{
+    QMutexLocker lock(&m_processTimesMutex);
+    return m_processTimes;
+}
+
+void CProcessAction::setProcessTimes(const QString &value)
+{
+    if (storeText(m_processTimesMutex, m_processTimes, value))
+        emit processTimesChanged();
+}
+
+QString CProcessAction::totalProcessTimes() const
+{
+    QMutexLocker lock(&m_totalProcessTimesMutex);
+    return m_totalProcessTimes;
+}
+
+void CProcessAction::setTotalProcessTimes(const QString &value)
+{
+    if (storeText(m_totalProcessTimesMutex, m_totalProcessTimes, value))
+        emit totalProcessTimesChanged();
 }
 
 void CProcessAction::setArrayProcessMode(bool value)
@@ -134,6 +188,37 @@ void CProcessAction::setContinueBtn(bool value)
 {
     if (store(m_continueBtn, value))
         emit continueBtnChanged();
+}
+
+void CProcessAction::setUseCcdZero(bool value)
+{
+    if (store(m_useCcdZero, value))
+        emit useCcdZeroChanged();
+}
+
+void CProcessAction::init()
+{
+    if (m_processTimer)
+        connect(m_processTimer, &QTimer::timeout, this, &CProcessAction::updateTime, Qt::UniqueConnection);
+    if (m_totalTimer)
+        connect(m_totalTimer, &QTimer::timeout, this, &CProcessAction::updateTotalTime, Qt::UniqueConnection);
+    connect(this, &CProcessAction::startTime, this, &CProcessAction::onStartTime, Qt::UniqueConnection);
+    connect(this, &CProcessAction::startTotalTime, this, &CProcessAction::onStartTotalTime, Qt::UniqueConnection);
+    connect(this, &CProcessAction::stopTotalTime, this, &CProcessAction::onStopTotalTime, Qt::UniqueConnection);
+    connect(this, &CProcessAction::waitforPulloutFinsh, this, &CProcessAction::onWaitforPulloutFinsh,
+            Qt::UniqueConnection);
+    KCutter *cutter = KCutter::instance();
+    connect(cutter, &KCutter::inPlaceTimeout, this, &CProcessAction::onInPlaceTimeout, Qt::UniqueConnection);
+    connect(cutter, &KCutter::fly2DHitsLimit, this, &CProcessAction::onFly2DHitsLimit, Qt::UniqueConnection);
+    connect(this, &CProcessAction::processFinished, this, &CProcessAction::onProcessFinished, Qt::UniqueConnection);
+}
+
+void CProcessAction::release()
+{
+    delete m_processTimer;
+    m_processTimer = nullptr;
+    delete m_totalTimer;
+    m_totalTimer = nullptr;
 }
 
 void CProcessAction::stopMove(int nAxis)
@@ -195,6 +280,12 @@ void CProcessAction::setLamps(bool red, bool green, bool yellow)
 
 bool CProcessAction::checkBeforeStart()
 {
+    // A start while the emergency stop is pressed would run the machine as
+    // soon as the start input comes.
+    if (!emergencyStopCtrl()) {
+        refuse(tr("急停按下，不能加工！"));
+        return false;
+    }
     if (!CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("ver"))) {
         refuse(tr("板卡连接已断开！"));
         qWarning().noquote() << tr("板卡连接已断开!");
@@ -218,12 +309,23 @@ bool CProcessAction::checkBeforeStart()
             refuse(tr("混合加工模式下没有生成数据,不能加工!"));
             return false;
         }
-    } else {
-        Fly2DCutPara *fly = Fly2DCutPara::instance();
-        if (fly->usePlatFly() && fly->flyCutType() == 1 && !fly->readyDataBtnCtrl()) {
-            refuse(tr("数据正在规划，不能加工！"));
+        return true;
+    }
+    Fly2DCutPara *fly = Fly2DCutPara::instance();
+    if (!(fly->usePlatFly() && fly->flyCutType() == 1)) {
+        if (!CDataModelManger::instance()->splitBlockModel()) {
+            refuse(tr("不是块模式不能加工！"));
             return false;
         }
+        return true;
+    }
+    if (!fly->readyDataBtnCtrl()) {
+        refuse(tr("数据正在规划，不能加工！"));
+        return false;
+    }
+    if (!fly->dataReady()) {
+        KInteraction::warning(QString(), tr("没有进行二维飞行数据规划，不能加工！"));
+        return false;
     }
     return true;
 }
@@ -237,55 +339,182 @@ void CProcessAction::startProcess()
     setLamps(false, true, false);
     switchOutput(cutFinishedOutput, false);
     emit startTotalTime();
-    CHardwareConfig *hw = CHardwareConfig::instance();
-    const int mode = hw->axisCtrlMode();
-    if (CUserParaConfig::instance()->useAutoProcess() && mode != 1 && mode != 2 && mode != 4 && !hw->haveAxisW())
-        KInteraction::warning(QString(), tr("没有启用拉料不能进行自动化加工！"));
 }
 
 void CProcessAction::stopProcess()
 {
     emit stopTotalTime();
-    if (!CUserParaConfig::instance()->useAutoProcess()) {
-        setProcessStopRequested(true);
-        KCutter *cutter = KCutter::instance();
-        cutter->setPause(false);
-        cutter->stop();
-        setStartBtn(true);
-        setStopBtn(false);
-        setPauseBtn(false);
-        setContinueBtn(false);
-        setEnableProcessBtnCtrl(true);
-        setEnableMarkLocateBtnCtrl(true);
-        CMotionControlManager::instance()->applyMotorPara(3);
-    }
+    setProcessStopRequested(true);
+    KCutter *cutter = KCutter::instance();
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    cutter->setPause(false);
+    locator->setPause(false);
+    locator->stopRequested = true;
+    cutter->stop();
+    setStartBtn(true);
+    setStopBtn(false);
+    setPauseBtn(false);
+    setContinueBtn(false);
+    setEnableProcessBtnCtrl(true);
+    setEnableMarkLocateBtnCtrl(true);
+    CMotionControlManager::instance()->applyMotorPara(3);
     setLamps(false, false, true);
 }
 
 void CProcessAction::pauseProcess()
 {
-    if (!CUserParaConfig::instance()->useAutoProcess()) {
-        KCutter::instance()->setPause(true);
-        setStartBtn(false);
-        if (!CutTest::instance()->testCut())
-            setStopBtn(true);
-        setPauseBtn(false);
-        setContinueBtn(true);
-    }
+    KCutter::instance()->setPause(true);
+    CMarkLocatorAction::instance()->setPause(true);
+    setStartBtn(false);
+    if (!CutTest::instance()->testCut())
+        setStopBtn(true);
+    setPauseBtn(false);
+    setContinueBtn(true);
     setLamps(false, false, true);
 }
 
 void CProcessAction::resumeProcess()
 {
-    if (!CUserParaConfig::instance()->useAutoProcess()) {
-        KCutter::instance()->setPause(false);
-        setStartBtn(false);
-        if (!CutTest::instance()->testCut())
-            setStopBtn(true);
-        setPauseBtn(true);
-        setContinueBtn(false);
-    }
+    KCutter::instance()->setPause(false);
+    CMarkLocatorAction::instance()->setPause(false);
+    setStartBtn(false);
+    if (!CutTest::instance()->testCut())
+        setStopBtn(true);
+    setPauseBtn(true);
+    setContinueBtn(false);
     setLamps(false, true, false);
+}
+
+void CProcessAction::repeatFinished(int nResult)
+{
+    setCutSucceeded(nResult == 0);
+    setCutRunning(false);
+}
+
+void CProcessAction::onCutFinish(int nResult)
+{
+    CGlobalParameter *global = CGlobalParameter::instance();
+    CUserParaConfig *user = CUserParaConfig::instance();
+    const bool mixCut = global->mixCut();
+    if (!mixCut) {
+        if (m_processTimer)
+            m_processTimer->stop();
+        user->setCutCount(user->cutCount() + 1);
+        if (global->beepOnCutFinished()) {
+            switchOutput(buzzerOutput, true);
+            KCutter::delayMs(finishBeepMs);
+            switchOutput(buzzerOutput, false);
+        }
+    }
+    if (!arrayProcessMode() && !mixCut && !user->useAutoProcess())
+        emit stopTotalTime();
+    setCutSucceeded(nResult == 0);
+    setCutRunning(false);
+    if (nResult == 0 && !arrayProcessMode() && !mixCut && global->autoPullout())
+        pullOut();
+}
+
+void CProcessAction::pullOut()
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+    const QPointF zero = manager->getRelZero();
+    const bool second = KCutter::instance()->getCurPlatNo() == 2;
+    const double unloadX = second ? platform->fetchPosAbsX2() : platform->fetchPosAbsX();
+    const double unloadY = second ? platform->fetchPosAbsY2() : platform->fetchPosAbsY();
+    const int mode = CHardwareConfig::instance()->axisCtrlMode();
+    if (mode == 0 || mode == 3 || mode == 5)
+        manager->moveTo(unloadX - zero.x(), unloadY - zero.y());
+    else
+        manager->moveToAxis(second ? AxisY2 : AxisY, unloadY - zero.y());
+    emit waitforPulloutFinsh();
+}
+
+void CProcessAction::setBtnProcessStatus(bool bEnable)
+{
+    setStartBtn(bEnable);
+    setStopBtn(bEnable);
+    setPauseBtn(bEnable);
+    setContinueBtn(bEnable);
+}
+
+void CProcessAction::onWaitforPulloutFinsh()
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const qint64 limitMs = qint64(CHardwareConfig::instance()->returnHomeTimeOut()) * 1000;
+    const int secondMotor = KCutter::instance()->getCurPlatNo() == 2 ? 4 : 2;
+    // The limit counts the waits themselves, so the time scale shortens it too.
+    bool inPlace = false;
+    for (qint64 waited = 0;; waited += pulloutPollMs) {
+        if (manager->isPlacePos(1) && manager->isPlacePos(secondMotor)) {
+            inPlace = true;
+            break;
+        }
+        if (waited >= limitMs)
+            break;
+        KWait::eventLoop(pulloutPollMs);
+    }
+    if (!inPlace)
+        qInfo().noquote() << tr("切割完成回下料位超时退出");
+    manager->applyMotorPara(3);
+    CutTest *test = CutTest::instance();
+    if (test->testCut())
+        test->setPulloutFinsh(true);
+}
+
+void CProcessAction::onInPlaceTimeout()
+{
+    setProcessStopRequested(true);
+}
+
+void CProcessAction::onFly2DHitsLimit()
+{
+    setProcessStopRequested(true);
+}
+
+void CProcessAction::absordCtrl(bool bOpen)
+{
+    switchOutput(vacuumOutput, bOpen);
+}
+
+void CProcessAction::onStartTime()
+{
+    setProcessTimes(zeroTime);
+    m_runElapsed = QTime(0, 0);
+    if (m_processTimer)
+        m_processTimer->start(timeTickMs);
+}
+
+void CProcessAction::onStartTotalTime()
+{
+    setTotalProcessTimes(zeroTime);
+    m_totalElapsed = QTime(0, 0);
+    if (m_totalTimer)
+        m_totalTimer->start(timeTickMs);
+}
+
+void CProcessAction::updateTime()
+{
+    m_runElapsed = m_runElapsed.addSecs(1);
+    setProcessTimes(m_runElapsed.toString(timeFormat));
+}
+
+void CProcessAction::updateTotalTime()
+{
+    m_totalElapsed = m_totalElapsed.addSecs(1);
+    setTotalProcessTimes(m_totalElapsed.toString(timeFormat));
+}
+
+void CProcessAction::onStopTotalTime()
+{
+    if (m_totalTimer)
+        m_totalTimer->stop();
+}
+
+void CProcessAction::onProcessFinished()
+{
+    if (CGlobalParameter::instance()->showMsgOnCutFinished())
+        TMessageBox::information(QString(), tr("加工完成"));
 }
 
 void CProcessAction::moveToPosLimitW()
