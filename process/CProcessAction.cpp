@@ -108,7 +108,9 @@ CProcessAction::CProcessAction(QObject *parent)
       m_runElapsed(0, 0),
       m_processTimer(new QTimer(this))
 {
+    m_totalTimer->setObjectName(QStringLiteral("totalTimer"));
     m_totalTimer->setInterval(timeTickMs);
+    m_processTimer->setObjectName(QStringLiteral("processTimer"));
     m_processTimer->setInterval(timeTickMs);
 }
 
