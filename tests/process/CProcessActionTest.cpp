@@ -636,7 +636,7 @@ TEST_F(ProcessControl, LimitAlarmStopsTheAxisAndWarnsForAMoment)
 {
     VarnokTest::MessageCapture log;
     process->onProcMotionLimitAlarm(2);
-    EXPECT_GE(countPrefix("#2"), 1);
+    EXPECT_EQ(count("#2j/"), 1);
     const QString text = QStringLiteral("2轴移动过程中碰到极限了，停止运动");
     EXPECT_TRUE(log.contains(text));
     ASSERT_EQ(boxes().size(), 1);
