@@ -460,6 +460,7 @@ TEST_F(ProcessControl, CutterEndIsTakenQueuedWithTheRulesOfEachResult)
     manager->setRelZeroByCoord(100, 50);
     global->setAutoPullout(true);
     fastMotors();
+    KCutter::instance()->init(); // a second start-up wiring delivers nothing twice
     for (const Case &c : cases) {
         SCOPED_TRACE(QStringLiteral("result %1, mixed %2").arg(c.result).arg(c.mixCut).toStdString());
         global->setMixCut(c.mixCut);
