@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entities/KEntity.h"
+
 #include <QJsonObject>
 #include <QThread>
 
@@ -51,6 +53,9 @@ public:
     // calibration's field size less a tenth (a whole number), the effective
     // area the field size.
     void setDefaults();
+    // Whether two-axis flying takes the entity; when not, message says why
+    // (points and barcodes never, filled data only in flying mode 0).
+    bool checkFlyData(const KEntityHandle &entity, QString &message) const;
 
     // <generated accessors>
     double flyProcDesVel() const;

@@ -16,6 +16,11 @@
 #include "machineparams/PlatformSettingParameter.h"
 #include "layers/LayerParameter.h"
 #include "documents/KDocumentManager.h"
+#include "automation/CapPara.h"
+#include "editor/KActionDispatch.h"
+#include "entities/EntityFlatten.h"
+#include "entities/KEntityBarcode.h"
+#include "vision/CMarkLocatorAction.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/TAxisType.h"
@@ -72,6 +77,12 @@ void refuse(const QString &text)
     KMessageBox::instance()->qmlWarning(text);
 }
 
+// The refusals of the run preparation, which runs on the repeat worker's thread.
+void refuseRun(const QString &text)
+{
+    TMessageBox::warning(QString(), text);
+}
+
 // The motors the machine type needs homed before a job, each answering a
 // non-zero "M<n>03".
 bool axesHomed()
@@ -95,6 +106,67 @@ bool axesHomed()
             return false;
     }
     return true;
+}
+
+constexpr int blockGroups = 12;
+constexpr double cutPathTolerance = 0.0001;
+
+// A barcode whose encoding failed, the entity itself or one inside its groups.
+bool holdsFailedBarcode(const KEntity &entity)
+{
+    if (entity.type() == KEntity::Barcode)
+        return static_cast<const KEntityBarcode &>(entity).isEncodingFailed();
+    if (entity.type() == KEntity::Group) {
+        for (const KEntityHandle &member : entity.flattenChildren()) {
+            if (member && holdsFailedBarcode(*member))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Pieces of the entity whose kerf compensation fails when the cut path is built.
+int failedCompensations(const KEntityHandle &entity)
+{
+    int failed = 0;
+    for (const KEntityHandle &piece : flattenEntity(entity)) {
+        piece->buildCutPath(cutPathTolerance);
+        if (piece->compensationFailed())
+            ++failed;
+    }
+    return failed;
+}
+
+// Coil production of several sections takes only the current section's
+// entities: the section number sits in the entity's module bits, counted from 1.
+class SectionFilter
+{
+public:
+    SectionFilter()
+    {
+        const CapPara *cap = CapPara::instance();
+        m_active = CHardwareConfig::instance()->axisCtrlMode() == 2 && CUserParaConfig::instance()->useAutoProcess()
+                   && cap->multSectionCut() != 0;
+        m_section = cap->currentSectionNo + 1;
+    }
+    bool takes(const KEntity &entity) const { return !m_active || entity.module() == m_section; }
+
+private:
+    bool m_active = false;
+    double m_section = 0;
+};
+
+// The entity itself, or the members of a group with nested groups opened.
+QList<KEntityHandle> groupMembers(const KEntityHandle &entity)
+{
+    if (entity->type() != KEntity::Group)
+        return {entity};
+    QList<KEntityHandle> members;
+    for (const KEntityHandle &member : entity->flattenChildren()) {
+        if (member)
+            members += groupMembers(member);
+    }
+    return members;
 }
 
 } // namespace
@@ -575,4 +647,188 @@ void CProcessAction::countHoles(int &count, bool &outOfRange, bool cutHeadMode)
         if (!outOfRange)
             outOfRange = blockOutOfRange(entity->boundingRect(), cutHeadMode);
     }
+}
+
+bool CProcessAction::dataCheck()
+{
+    CGlobalParameter *global = CGlobalParameter::instance();
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    if (global->noAllProcess()) {
+        dispatch->reset();
+        dispatch->selectAll();
+    } else {
+        CDataModelManger::instance()->clearCutted();
+    }
+
+    const bool mixCut = global->mixCut();
+    Fly2DCutPara *fly = Fly2DCutPara::instance();
+    const bool fly2D = fly->usePlatFly() && fly->flyCutType() == 1;
+    bool cutHeadMode = false;
+    int count = 0;
+    bool outOfRange = false;
+    if (mixCut) {
+        cutHeadMode = KCutter::instance()->processMode() == 3;
+        countHoles(count, outOfRange, cutHeadMode);
+    } else if (fly2D) {
+        countHoles(count, outOfRange, false);
+    } else {
+        prepareAllBlocks(count, outOfRange);
+    }
+
+    if (count == 0) {
+        refuseRun(tr("选择加工的孔为0，请重新选择！"));
+        return false;
+    }
+    if (outOfRange) {
+        refuseRun(cutHeadMode ? tr("选择加工的孔超过切割头加工范围") : tr("选择加工的孔超过振镜加工范围"));
+        if (mixCut)
+            setAbortLayerLoop(true);
+        dispatch->reset();
+        return false;
+    }
+    if (!checkCuttable(mixCut, fly2D))
+        return false;
+    if (global->checkMarkLocBeforeCut()) {
+        const CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+        if (locator->haveMark() && !locator->isLocated()) {
+            refuseRun(tr("勾选了加工前检查定位是否完成，检查未进行定位，不能加工"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CProcessAction::checkCuttable(bool mixCut, bool fly2D)
+{
+    // The entities this run (or, in a mixed run, any layer of the job) cuts.
+    QList<KEntityHandle> entities;
+    const LayerParameter *layers = LayerParameter::instance();
+    const QList<bool> noCut = layers->noCutTheLayerDirll();
+    if (mixCut) {
+        for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+            const int layer = entity->layer();
+            if (layer >= 1 && layer <= blockGroups && !noCut.value(layer))
+                entities << entity;
+        }
+    } else if (fly2D) {
+        for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+            if (entity->type() == KEntity::Group || !noCut.value(entity->layer()))
+                entities << entity;
+        }
+    } else {
+        entities = CDataModelManger::instance()->runBlockGrids[0].allEntities();
+    }
+
+    for (const KEntityHandle &entity : entities) {
+        if (holdsFailedBarcode(*entity)) {
+            qWarning().noquote() << tr("条码生成失败，不能加工");
+            refuseRun(tr("条码生成失败，不能加工"));
+            if (mixCut)
+                setAbortLayerLoop(true);
+            return false;
+        }
+    }
+    if (!mixCut)
+        return true;
+
+    const QList<int> modes = layers->processMode();
+    int failed = 0;
+    for (const KEntityHandle &entity : entities) {
+        if (modes.value(entity->layer()) == 3)
+            failed += failedCompensations(entity);
+    }
+    if (failed == 0)
+        return true;
+    qWarning().noquote() << tr("补偿失败，不能加工") << failed;
+    refuseRun(tr("补偿失败，不能加工"));
+    setAbortLayerLoop(true);
+    return false;
+}
+
+bool CProcessAction::prepareAllBlocks(int &count, bool &outOfRange)
+{
+    return fillRunList(count, outOfRange, 0, true);
+}
+
+bool CProcessAction::prepareLayerBlocks(int &count, int layerIndex)
+{
+    bool outOfRange = false;
+    return fillRunList(count, outOfRange, layerIndex, false);
+}
+
+bool CProcessAction::fillRunList(int &count, bool &outOfRange, int slot, bool allBlocks)
+{
+    count = 0;
+    outOfRange = false;
+    CDataModelManger *model = CDataModelManger::instance();
+    KBlockGrid &run = model->runBlockGrids[0];
+    run.clear();
+    setFirstBlockCentre(QPointF());
+    if (slot < 0 || slot >= blockGroups)
+        return false;
+    const KBlockGrid &source = model->blockGrids[size_t(slot)];
+    run.blockWidth = source.blockWidth;
+    run.blockHeight = source.blockHeight;
+    run.rows = source.rows;
+    run.cols = source.cols;
+
+    const SectionFilter section;
+    const bool keepEmpty = allBlocks ? Fly2DCutPara::instance()->usePlatFly()
+                                     : LayerParameter::instance()->processMode().value(slot + 1) == 1;
+    for (const KBlockRecordPtr &block : source.blocks) {
+        if (!block)
+            continue;
+        KBlockRecordPtr runBlock = KBlockRecordPtr::create();
+        runBlock->width = block->width;
+        runBlock->height = block->height;
+        runBlock->rowIndex = block->rowIndex;
+        runBlock->colIndex = block->colIndex;
+        if (block->frame) {
+            const QPointF centre = block->frame->boundingRect().center();
+            runBlock->centreX = centre.x();
+            runBlock->centreY = centre.y();
+            runBlock->frame = block->frame->clone();
+        }
+        for (const KEntityHandle &entity : block->entities) {
+            if (!entity || entity->layer() == 0 || !section.takes(*entity))
+                continue;
+            if (allBlocks && !isEntitySelectable(*entity))
+                continue;
+            runBlock->entities << entity;
+        }
+        count += runBlock->entities.size();
+        if (allBlocks && !outOfRange)
+            outOfRange = blockOutOfRange(runBlock->rect(), false);
+        if (!runBlock->entities.isEmpty() || keepEmpty)
+            run.blocks << runBlock;
+    }
+    if (!run.blocks.isEmpty())
+        setFirstBlockCentre(QPointF(run.blocks.first()->centreX, run.blocks.first()->centreY));
+    return count > 0;
+}
+
+bool CProcessAction::prepareFly2DBlockLists(int &count)
+{
+    count = 0;
+    CDataModelManger *model = CDataModelManger::instance();
+    for (QList<KEntityHandle> &list : model->fly2DLayerLists)
+        list.clear();
+    Fly2DCutPara *fly = Fly2DCutPara::instance();
+    for (const KEntityHandle &entity : KDocumentManager::instance()->selectedEntities()) {
+        const int layer = entity->layer();
+        if (layer < 1 || layer > blockGroups)
+            continue;
+        QList<KEntityHandle> &list = model->fly2DLayerLists[size_t(layer - 1)];
+        for (const KEntityHandle &piece : groupMembers(entity)) {
+            QString message;
+            if (!fly->checkFlyData(piece, message)) {
+                refuseRun(message);
+                list.clear();
+                return false;
+            }
+            list << piece;
+        }
+        ++count;
+    }
+    return count > 0;
 }

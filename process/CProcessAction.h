@@ -176,6 +176,27 @@ public slots:
     // marked not to cut are skipped; in a mixed run of machine mode 3 the cut
     // head counts only contour layers (process mode 3), the galvo the others.
     static void countHoles(int &count, bool &outOfRange, bool cutHeadMode);
+    // The check before a run: the run's entities are counted (and, for a
+    // galvo block run, put in the run list), then refused with one box when
+    // there are none, when one leaves the range, when marks must be located
+    // first, or when one of them cannot be cut as drawn (a barcode that failed
+    // to encode, a contour whose kerf compensation failed). A refusal in a
+    // mixed run ends its layer loop.
+    bool dataCheck();
+    // The run list of a galvo block run from group 1's blocks: the selectable
+    // cut entities off layer 0 (in coil production only those of the current
+    // section), the blocks' boxes checked until the first one is out. A block
+    // without entities is kept only for platform flying. True when some
+    // entity was taken.
+    bool prepareAllBlocks(int &count, bool &outOfRange);
+    // The run list from the blocks of group layerIndex + 1, every cut entity
+    // off layer 0 taken, unchecked; a block without entities is kept only for
+    // a one-axis flying layer (process mode 1).
+    bool prepareLayerBlocks(int &count, int layerIndex);
+    // The two-axis flying lists from the selection, one per layer 1 to 12,
+    // groups exploded. The first entity flying cannot take is shown, empties
+    // its layer's list and ends with false; else true when some was taken.
+    static bool prepareFly2DBlockLists(int &count);
 
 signals:
     void processTimesChanged();
@@ -198,6 +219,13 @@ signals:
     void processFinished();
 
 private:
+    // Refuses a run holding a barcode that failed to encode or, in a mixed
+    // run, a contour-layer entity whose kerf compensation fails.
+    bool checkCuttable(bool mixCut, bool fly2D);
+    // Run list slot 0 from the blocks of block group slot + 1; allBlocks adds
+    // the selection test, the range checks and platform flying's empty blocks.
+    bool fillRunList(int &count, bool &outOfRange, int slot, bool allBlocks);
+
     // Both time texts are read by QML while the timers write them.
     mutable QMutex m_processTimesMutex;
     QString m_processTimes;
