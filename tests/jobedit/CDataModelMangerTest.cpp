@@ -1,5 +1,7 @@
 #include "jobedit/CDataModelManger.h"
 
+#include "documents/KDocumentManager.h"
+
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
@@ -39,4 +41,32 @@ TEST(CDataModelManger, SmallEntityIsAtMostHalfAMillimetreBothWays)
     for (const Case &c : cases)
         EXPECT_EQ(CDataModelManger::isSmallEntity(c.entity), c.small)
             << (c.entity ? c.entity->boundingRect().width() : -1.0);
+}
+
+TEST(CDataModelManger, BlockModeWhileSomeEntityLiesOnTheBlockLayer)
+{
+    CDataModelManger *manager = CDataModelManger::instance();
+    KDocumentManager *documents = KDocumentManager::instance();
+    documents->clearEntities();
+    EXPECT_FALSE(manager->splitBlockModel()); // empty job
+
+    struct Step
+    {
+        int layer;
+        bool blockMode; // after adding an entity on `layer`
+    };
+    // Layers 0, 12 and 14 are neighbours of the block layer (13), not it.
+    const Step steps[] = {{0, false}, {12, false}, {14, false}, {13, true}, {1, true}};
+    for (const Step &s : steps) {
+        KEntityHandle e(new KEntityCircle(s.layer, 0, 1, 0, false));
+        e->setLayer(s.layer);
+        documents->addEntity(e);
+        EXPECT_EQ(manager->splitBlockModel(), s.blockMode) << "after layer " << s.layer;
+    }
+    bool blockMode = false;
+    ASSERT_TRUE(QMetaObject::invokeMethod(manager, "splitBlockModel", Q_RETURN_ARG(bool, blockMode)));
+    EXPECT_TRUE(blockMode); // the editing dialogs ask it by name
+
+    documents->clearEntities();
+    EXPECT_FALSE(manager->splitBlockModel());
 }
