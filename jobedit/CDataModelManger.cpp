@@ -2,12 +2,15 @@
 
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
+#include "editor/KDrawingView.h"
 #include "jobedit/KBlockKeys.h"
+#include "jobedit/KBlockModelView.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
 #include "settings/KLayerDefaults.h"
 #include "settings/KUserSetting.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <algorithm>
@@ -19,21 +22,6 @@ namespace {
 
 constexpr double smallEntitySize = 0.5; // mm
 constexpr int groupCount = 12;
-
-// An integer key of a job file; a missing key reads as 0. Whatever is not a
-// finite number in the range of int (text, NaN, 1e300) gives `fallback`, so a
-// damaged key can never become an index.
-int intKey(const QVariantMap &keys, const QString &name, int fallback)
-{
-    const auto it = keys.constFind(name);
-    if (it == keys.constEnd())
-        return 0;
-    bool ok = false;
-    const double v = it.value().toDouble(&ok);
-    if (!ok || !std::isfinite(v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
-        return fallback;
-    return int(v);
-}
 
 bool validGroup(int group)
 {
@@ -139,21 +127,22 @@ void CDataModelManger::decodeBlockList(bool bNewLoad)
             layerFrozenFlags[blockLayer] = true;
         anyFrame = true;
         const QVariantMap keys = entity->usrExt();
-        const int group = intKey(keys, KBlockKeys::BlockGroup, 0);
+        const int group = KBlockKeys::intKey(keys, KBlockKeys::BlockGroup, 0);
         if (!validGroup(group)) {
             ++skipped;
             continue;
         }
         const QRectF box = entity->boundingRect();
-        KBlockRecordPtr record(new KBlockRecord(keys.value(KBlockKeys::BlockWidth).toDouble(),
-                                                keys.value(KBlockKeys::BlockHeight).toDouble(), box.center().x(),
-                                                box.center().y(), intKey(keys, KBlockKeys::RowIndex, 0),
-                                                intKey(keys, KBlockKeys::ColIndex, 0)));
+        KBlockRecordPtr record(new KBlockRecord(
+            keys.value(KBlockKeys::BlockWidth).toDouble(), keys.value(KBlockKeys::BlockHeight).toDouble(),
+            box.center().x(), box.center().y(), KBlockKeys::intKey(keys, KBlockKeys::RowIndex, 0),
+            KBlockKeys::intKey(keys, KBlockKeys::ColIndex, 0)));
         record->frame = entity;
         rows[group - 1] = std::max(rows[group - 1], record->rowIndex);
         cols[group - 1] = std::max(cols[group - 1], record->colIndex);
         // An unreadable index sorts last instead of colliding with a valid one.
-        groups[group - 1].push_back({intKey(keys, KBlockKeys::BlockIndex, std::numeric_limits<int>::max()), record});
+        groups[group - 1].push_back(
+            {KBlockKeys::intKey(keys, KBlockKeys::BlockIndex, std::numeric_limits<int>::max()), record});
     }
 
     const bool noRecords = std::all_of(groups.begin(), groups.end(), [](const auto &g) { return g.empty(); });
@@ -181,13 +170,14 @@ void CDataModelManger::decodeBlockList(bool bNewLoad)
         if (!KBlockKeys::isCutEntity(*entity) || entity->layer() == 0)
             continue;
         const QVariantMap keys = entity->usrExt();
-        const int group = intKey(keys, KBlockKeys::BlockGroupIndex, 0);
+        const int group = KBlockKeys::intKey(keys, KBlockKeys::BlockGroupIndex, 0);
         if (!validGroup(group)) {
             ++skipped;
             continue;
         }
         const std::vector<Frame> &frames = groups[group - 1];
-        const int blockIndex = intKey(keys, KBlockKeys::EntInblockPosIndex, std::numeric_limits<int>::min());
+        const int blockIndex =
+            KBlockKeys::intKey(keys, KBlockKeys::EntInblockPosIndex, std::numeric_limits<int>::min());
         const bool readable = blockIndex != std::numeric_limits<int>::min();
         const auto it = std::lower_bound(frames.begin(), frames.end(), blockIndex,
                                          [](const Frame &f, int index) { return f.blockIndex < index; });
@@ -216,6 +206,18 @@ void CDataModelManger::decodeBlockList(bool bNewLoad)
     orderHolesInBlocks();
     if (bNewLoad)
         emit loadMarkData();
+
+    // The view is an item of the GUI thread; a run may decode on its own thread.
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                KBlockModelView *view = KBlockModelView::instance();
+                view->setCanvasView(KDrawingView::instance());
+                view->update();
+            },
+            Qt::AutoConnection);
+    }
 }
 
 void CDataModelManger::orderHolesInBlocks()

@@ -4,6 +4,9 @@
 #include "machineparams/CGlobalParameter.h"
 #include "settings/KLayerDefaults.h"
 
+#include <cmath>
+#include <limits>
+
 const QString KBlockKeys::EntType = QStringLiteral("EntType");
 const QString KBlockKeys::BlockWidth = QStringLiteral("blockWidth");
 const QString KBlockKeys::BlockHeight = QStringLiteral("blockHeight");
@@ -74,4 +77,16 @@ bool KBlockKeys::isBlockFrame(const KEntity &entity)
 bool KBlockKeys::isCutEntity(const KEntity &entity)
 {
     return entity.usrExt().value(EntType).toString() == CutEnt;
+}
+
+int KBlockKeys::intKey(const QVariantMap &keys, const QString &name, int fallback)
+{
+    const auto it = keys.constFind(name);
+    if (it == keys.constEnd())
+        return 0;
+    bool ok = false;
+    const double v = it.value().toDouble(&ok);
+    if (!ok || !std::isfinite(v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        return fallback;
+    return int(v);
 }

@@ -3,6 +3,7 @@
 #include "entities/KEntity.h"
 
 #include <QString>
+#include <QVariantMap>
 
 class KBlockRecord;
 
@@ -39,6 +40,11 @@ public:
     static void writeBlockKeys(const KBlockRecord &block, int blockIndex, int blockGroup);
     // Changes one key of the entity's "usrExt" map in place, nothing else.
     static void renumber(const KEntityHandle &entity, const QString &key, int value);
+
+    // An integer key of a job file; a missing key reads as 0. Whatever is not
+    // a finite number in the range of int (text, NaN, 1e300) gives `fallback`,
+    // so a damaged key can never become an index.
+    static int intKey(const QVariantMap &keys, const QString &name, int fallback);
 
     static bool isBlockFrame(const KEntity &entity);
     static bool isCutEntity(const KEntity &entity);
