@@ -5,6 +5,7 @@
 #include "jobedit/KBlockGrid.h"
 #include "jobedit/KBlockKeys.h"
 #include "machineparams/CGlobalParameter.h"
+#include "settings/SettingAccess.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -16,15 +17,6 @@ namespace {
 QPen hairline(const QColor &colour, Qt::PenStyle style)
 {
     return QPen(QBrush(colour, Qt::SolidPattern), 0, style, Qt::SquareCap, Qt::BevelJoin);
-}
-
-template <typename T>
-bool assign(T &member, const T &value)
-{
-    if (member == value)
-        return false;
-    member = value;
-    return true;
 }
 
 } // namespace
@@ -139,42 +131,42 @@ void KBlockModelView::resetBlockIndexFont()
 
 void KBlockModelView::setNormalPen(const QPen &pen)
 {
-    if (assign(m_normalPen, pen))
+    if (SettingAccess::change(m_normalPen, pen))
         emit normalPenChanged();
 }
 
 void KBlockModelView::setSelectedPen(const QPen &pen)
 {
-    if (assign(m_selectedPen, pen))
+    if (SettingAccess::change(m_selectedPen, pen))
         emit selectedPenChanged();
 }
 
 void KBlockModelView::setCuttedPen(const QPen &pen)
 {
-    if (assign(m_cuttedPen, pen))
+    if (SettingAccess::change(m_cuttedPen, pen))
         emit cuttedPenChanged();
 }
 
 void KBlockModelView::setShowBlockIndex(bool on)
 {
-    if (assign(m_showBlockIndex, on))
+    if (SettingAccess::change(m_showBlockIndex, on))
         emit showBlockIndexChanged();
 }
 
 void KBlockModelView::setBlockIndexFont(const QFont &font)
 {
-    if (assign(m_blockIndexFont, font))
+    if (SettingAccess::change(m_blockIndexFont, font))
         emit blockIndexFontChanged();
 }
 
 void KBlockModelView::setBlockIndexPen(const QPen &pen)
 {
-    if (assign(m_blockIndexPen, pen))
+    if (SettingAccess::change(m_blockIndexPen, pen))
         emit blockIndexPenChanged();
 }
 
 void KBlockModelView::setBlockIndexSelectedPen(const QPen &pen)
 {
-    if (assign(m_blockIndexSelectedPen, pen))
+    if (SettingAccess::change(m_blockIndexSelectedPen, pen))
         emit blockIndexSelectedPenChanged();
 }
