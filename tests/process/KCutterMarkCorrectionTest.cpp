@@ -113,6 +113,23 @@ protected:
         CapPara::instance()->setWorkMode(0);
         hw->setAxisCtrlMode(0);
     }
+    // The process-wide cutter and mark locator outlive the test: what the
+    // tests change on them goes back to how a fresh program has it.
+    void TearDown() override
+    {
+        cut.switchPlatform(1);
+        cut.setProcessMode(0);
+        cut.setFly2DPlanIndex(0);
+        cut.setPerPlanModule(false);
+        locator->modules.clear();
+        for (auto &platform : locator->blockModules)
+            for (QList<MarkModule> &cell : platform)
+                cell.clear();
+        locator->jobModule = MarkModule();
+        setLocated(false);
+        locator->locatedPlatform2 = false;
+        CutterFixture::TearDown();
+    }
 
     // A module whose marks were found where head 1's transform puts them,
     // solved by the locator for platform 1; head 2's context is solved directly.
