@@ -583,6 +583,30 @@ bool CMarkLocatorAction::rotateByLocatedAngle(double x, double y, double &outX, 
     return true;
 }
 
+void CMarkLocatorAction::clearLocatedResults()
+{
+    locatedPlatform1 = false;
+    locatedPlatform2 = false;
+}
+
+bool CMarkLocatorAction::markDataCheck()
+{
+    const bool oneMark = CGlobalParameter::instance()->useOneMarkLocator();
+    for (const MarkModule &module : qAsConst(modules)) {
+        QString text;
+        if (!oneMark && module.markCount == 1)
+            text = tr("非单点定位模式下模块%1Mark点个数为1，不能加工").arg(module.moduleNo);
+        else if (oneMark && module.markCount != 1)
+            text = tr("单点定位模式下模块%1Mark点个数大于1，不能加工").arg(module.moduleNo);
+        else
+            continue;
+        qWarning().noquote() << text;
+        TMessageBox::warning(QString(), text);
+        return false;
+    }
+    return true;
+}
+
 void CMarkLocatorAction::simulationTranPara(int nUseTye)
 {
     static const QPointF corners[4] = {QPointF(-50, -50), QPointF(50, -50), QPointF(-50, 50), QPointF(50, 50)};

@@ -83,6 +83,10 @@ public:
     // is located, else copies; always true.
     bool rotateByLocatedAngle(double x, double y, double &outX, double &outY, double angle) const;
 
+    // Forgets the located results of both platforms: the next cut maps
+    // nothing until the marks are located again.
+    void clearLocatedResults();
+
     // The modules of the job, sorted by moduleNo.
     QList<MarkModule> modules;
     // The scale transform used when the job has no modules.
@@ -116,6 +120,10 @@ public slots:
     void simulationTranPara(int nUseTye);
     void simulationTranPara() { simulationTranPara(0); }
     void setPause(bool bPause) { paused = bPause; }
+    // Whether every module has a mark count the locating mode can use: one
+    // mark with single-mark locating, more than one otherwise. The first
+    // module that does not is logged and shown; false then.
+    bool markDataCheck();
 
 signals:
     void expansionXChanged();

@@ -1,5 +1,6 @@
 #include "vision/KVisionView.h"
 
+#include <QMutexLocker>
 #include <QPainter>
 
 KVisionView::KVisionView(QQuickItem *parent)
@@ -31,4 +32,16 @@ void KVisionView::setRefreshIndex(int value)
     if (m_refreshIndex.exchange(value) == value)
         return;
     emit refreshIndexChanged();
+}
+
+QList<QPolygonF> KVisionView::overlayPaths() const
+{
+    QMutexLocker lock(&m_overlayMutex);
+    return m_overlayPaths;
+}
+
+void KVisionView::drawPath(const QList<QPolygonF> &path)
+{
+    QMutexLocker lock(&m_overlayMutex);
+    m_overlayPaths = path;
 }

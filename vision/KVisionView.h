@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QList>
+#include <QMutex>
+#include <QPolygonF>
 #include <QQuickPaintedItem>
 
 #include <atomic>
@@ -28,6 +31,14 @@ public:
     int refreshIndex() const { return m_refreshIndex.load(); }
     void setRefreshIndex(int value);
 
+    // Polylines in machine millimetres drawn over the image: the job's cut
+    // preview, or nothing.
+    QList<QPolygonF> overlayPaths() const;
+
+public slots:
+    // Replaces the overlay; an empty list removes it.
+    void drawPath(const QList<QPolygonF> &path);
+
 signals:
     void pixelsPerMMChanged();
     void refreshIndexChanged();
@@ -35,4 +46,6 @@ signals:
 private:
     std::atomic<double> m_pixelsPerMM{200.0};
     std::atomic<int> m_refreshIndex{1};
+    mutable QMutex m_overlayMutex;
+    QList<QPolygonF> m_overlayPaths;
 };

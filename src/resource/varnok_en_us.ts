@@ -179,6 +179,14 @@
 <context>
     <name>CMarkLocatorAction</name>
     <message>
+        <source>非单点定位模式下模块%1Mark点个数为1，不能加工</source>
+        <translation>Module %1 has one mark but single-mark locating is off: cannot process</translation>
+    </message>
+    <message>
+        <source>单点定位模式下模块%1Mark点个数大于1，不能加工</source>
+        <translation>Module %1 has more than one mark in single-mark locating: cannot process</translation>
+    </message>
+    <message>
         <source>模块%1中Mark点未识别完成,不能计算识别结果!</source>
         <translation>Not all marks of module %1 are recognised: the result cannot be computed!</translation>
     </message>

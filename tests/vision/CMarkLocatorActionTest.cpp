@@ -530,3 +530,65 @@ TEST_F(CMarkLocatorActionTest, MinModelCountAnnouncesOnlyChanges)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(locator.minModelCount(), 4);
 }
+
+TEST_F(CMarkLocatorActionTest, MarkDataCheckFitsMarkCountsToTheLocatingMode)
+{
+    struct Case
+    {
+        bool oneMark;
+        std::vector<int> counts; // marks per module, modules numbered 1, 2, ...
+        bool passes;
+        QString text;
+    };
+    const Case cases[] = {
+        {false, {}, true, {}},
+        {false, {4, 3}, true, {}},
+        {false, {4, 1}, false, "非单点定位模式下模块2Mark点个数为1，不能加工"},
+        {true, {1, 1}, true, {}},
+        {true, {1, 2, 2}, false, "单点定位模式下模块2Mark点个数大于1，不能加工"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        CGlobalParameter::instance()->setUseOneMarkLocator(c.oneMark);
+        locator.modules.clear();
+        for (size_t i = 0; i < c.counts.size(); ++i) {
+            MarkModule module;
+            module.moduleNo = int(i) + 1;
+            module.markCount = c.counts[i];
+            locator.modules.append(module);
+        }
+        const int boxesBefore = dialogs.messages().size();
+        VarnokTest::MessageCapture log;
+        EXPECT_EQ(locator.markDataCheck(), c.passes);
+        if (c.passes) {
+            EXPECT_EQ(dialogs.messages().size(), boxesBefore);
+            continue;
+        }
+        // Only the first failing module is reported, as a warning line and a box.
+        ASSERT_EQ(dialogs.messages().size(), boxesBefore + 1);
+        EXPECT_EQ(dialogs.messages().last().text, c.text);
+        EXPECT_TRUE(dialogs.messages().last().title.isEmpty());
+        EXPECT_EQ(log.count(c.text), 1);
+        const QList<VarnokTest::LoggedMessage> lines = log.messages();
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last().type, QtWarningMsg);
+    }
+    CGlobalParameter::instance()->setUseOneMarkLocator(false);
+}
+
+TEST_F(CMarkLocatorActionTest, ClearedResultsMapNothing)
+{
+    locator.modules.append(locatedModule(locator, 0, moved(5, -2)));
+    locator.locatedPlatform1 = true;
+    locator.locatedPlatform2 = true;
+    ASSERT_TRUE(applyModule(locator, 10, 10, 0).ok);
+
+    locator.clearLocatedResults();
+    EXPECT_FALSE(locator.locatedPlatform1);
+    EXPECT_FALSE(locator.locatedPlatform2);
+    EXPECT_FALSE(locator.isLocated());
+    const Mapped m = applyModule(locator, 10, 10, 0);
+    EXPECT_FALSE(m.ok);
+    EXPECT_EQ(m.x, 10.0);
+    EXPECT_EQ(m.y, 10.0);
+}

@@ -16,3 +16,16 @@ TEST(KVisionView, ImageScale)
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(view->property("pixelsPerMM").toDouble(), 151.25);
 }
+
+TEST(KVisionView, OverlayPathsAreReplacedWhole)
+{
+    KVisionView *view = KVisionView::instance();
+    const QList<QPolygonF> paths = {QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(10, 0), QPointF(10, 5)}),
+                                    QPolygonF()};
+    view->drawPath(paths);
+    EXPECT_EQ(view->overlayPaths(), paths);
+    view->drawPath({QPolygonF(QVector<QPointF>{QPointF(1, 1)})});
+    EXPECT_EQ(view->overlayPaths().size(), 1);
+    view->drawPath({});
+    EXPECT_TRUE(view->overlayPaths().isEmpty());
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QObject>
+
+#include <atomic>
+
+// The cut preview (QML "cutPreView"): the job's cut paths drawn over the live
+// camera image by the vision view. The process run removes it before a job
+// is cut.
+class CutPreView : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(bool showPreView READ showPreView WRITE setShowPreView NOTIFY showPreViewChanged)
+
+public:
+    explicit CutPreView(QObject *parent = nullptr);
+    static CutPreView *instance();
+
+    // True while a preview is shown.
+    bool showPreView() const { return m_showPreView; }
+    void setShowPreView(bool value);
+
+public slots:
+    // Hands the vision view an empty overlay and clears showPreView. Called
+    // from another thread, it runs on the object's own thread and the caller
+    // waits for it, so the view and the QML bindings change on that thread.
+    void deletePreView();
+
+signals:
+    void showPreViewChanged();
+
+private:
+    std::atomic<bool> m_showPreView{false};
+};
