@@ -7,6 +7,7 @@
 #include "common/KInteraction.h"
 #include "flycut/Fly2DCutPara.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/CutPreView.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "process/CutTest.h"
@@ -27,11 +28,15 @@
 #include "process/KCutter.h"
 #include "vision/CMarkLocatorAction.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QThread>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -173,6 +178,7 @@ QList<KEntityHandle> groupMembers(const KEntityHandle &entity)
 
 CProcessAction::CProcessAction(QObject *parent)
     : QObject(parent),
+      repeatWorker(new CAutoRepeatThreadCallback(this)),
       m_processTimes(zeroTime),
       m_totalProcessTimes(zeroTime),
       m_totalTimer(new QTimer(this)),
@@ -285,10 +291,19 @@ void CProcessAction::init()
     connect(cutter, &KCutter::inPlaceTimeout, this, &CProcessAction::onInPlaceTimeout, Qt::UniqueConnection);
     connect(cutter, &KCutter::fly2DHitsLimit, this, &CProcessAction::onFly2DHitsLimit, Qt::UniqueConnection);
     connect(this, &CProcessAction::processFinished, this, &CProcessAction::onProcessFinished, Qt::UniqueConnection);
+    // The worker goes on only once this thread has taken its result.
+    connect(repeatWorker, &CAutoRepeatThreadCallback::repeatFinished, this, &CProcessAction::repeatFinished,
+            Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection));
+    // Built here, so that the preview lives on this thread when the worker removes it.
+    CutPreView::instance();
 }
 
 void CProcessAction::release()
 {
+    setProcessStopRequested(true);
+    KCutter::instance()->stop();
+    if (!repeatWorker->waitHandlingEvents(workerEndBoundMs))
+        qWarning().noquote() << tr("加工线程未能在10秒内结束");
     delete m_processTimer;
     m_processTimer = nullptr;
     delete m_totalTimer;
@@ -413,6 +428,12 @@ void CProcessAction::startProcess()
     setLamps(false, true, false);
     switchOutput(cutFinishedOutput, false);
     emit startTotalTime();
+    if (CUserParaConfig::instance()->useAutoProcess())
+        return;
+    CDataModelManger::instance()->decodeBlockList(false);
+    KCutter::instance()->setPause(false);
+    CMarkLocatorAction::instance()->setPause(false);
+    runProcess();
 }
 
 void CProcessAction::stopProcess()
@@ -470,16 +491,8 @@ void CProcessAction::onCutFinish(int nResult)
     CGlobalParameter *global = CGlobalParameter::instance();
     CUserParaConfig *user = CUserParaConfig::instance();
     const bool mixCut = global->mixCut();
-    if (!mixCut) {
-        if (m_processTimer)
-            m_processTimer->stop();
-        user->setCutCount(user->cutCount() + 1);
-        if (global->beepOnCutFinished()) {
-            switchOutput(buzzerOutput, true);
-            KCutter::delayMs(finishBeepMs);
-            switchOutput(buzzerOutput, false);
-        }
-    }
+    if (!mixCut)
+        countFinishedCut();
     if (!arrayProcessMode() && !mixCut && !user->useAutoProcess())
         emit stopTotalTime();
     setCutSucceeded(nResult == 0);
@@ -831,4 +844,214 @@ bool CProcessAction::prepareFly2DBlockLists(int &count)
         ++count;
     }
     return count > 0;
+}
+
+// --- process run -------------------------------------------------------------
+
+namespace {
+
+constexpr int opticalPathOutput = 20;  // "光路切换"
+constexpr int markingInPlaceInput = 29; // "打标到位"
+constexpr int cuttingInPlaceInput = 30; // "切割到位"
+constexpr int layerCount = 13;          // layers 1 to 12 are cut
+constexpr int workerStartMs = 20;
+
+// The optical path of a galvo run on a machine of mode 3: switched to the
+// galvo unless the marking position is already reached.
+void opticalPathToGalvo()
+{
+    if (CHardwareConfig::instance()->axisCtrlMode() == 3 && !inputActive(markingInPlaceInput))
+        CProcessAction::switchOutput(opticalPathOutput, false);
+}
+
+// A step of a wait on the GUI thread: its events keep being handled (the
+// worker hands its result over through them), also when waits are scaled to
+// nothing.
+void eventStep()
+{
+    if (KWait::scaled(CAutoRepeatThreadCallback::pollMs) > 0) {
+        KCutter::delayMs(CAutoRepeatThreadCallback::pollMs);
+        return;
+    }
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
+    QThread::usleep(200);
+}
+
+// The cylinder delays of the vacuum hold-down on the machines that have them.
+void cylinderDelay(double ms)
+{
+    const int mode = CHardwareConfig::instance()->axisCtrlMode();
+    if ((mode == 3 || mode == 5) && CUserParaConfig::instance()->useAutoProcess())
+        KWait::sleep(int(std::min(std::fabs(ms), double(std::numeric_limits<int>::max()))));
+}
+
+} // namespace
+
+bool CProcessAction::runProcess()
+{
+    if (!arrayProcessMode())
+        setNeedLocate(true);
+    emit startTime();
+    if (!CMarkLocatorAction::instance()->markDataCheck())
+        return false;
+
+    CGlobalParameter *global = CGlobalParameter::instance();
+    KCutter *cutter = KCutter::instance();
+    if (!global->mixCut()) {
+        opticalPathToGalvo();
+        const Fly2DCutPara *fly = Fly2DCutPara::instance();
+        cutter->setProcessMode(fly->usePlatFly() ? (fly->flyCutType() == 1 ? 2 : 1) : 0);
+        startRepeatWorker();
+        return true;
+    }
+
+    CUserParaConfig *user = CUserParaConfig::instance();
+    const CapPara *cap = CapPara::instance();
+    const bool vacuum = global->useVacuumAdsorb();
+    if (vacuum) {
+        switchOutput(vacuumOutput, true);
+        cylinderDelay(cap->cylinderOnDelay());
+    }
+    setAbortLayerLoop(false);
+    bool allPass = true;
+    bool anyRun = false;
+    bool allFinished = true;
+    CDataModelManger *model = CDataModelManger::instance();
+    const LayerParameter *layers = LayerParameter::instance();
+    const QList<bool> noCut = layers->noCutTheLayerDirll();
+    const QList<int> modes = layers->processMode();
+    const bool byLayer = global->useBlockCutByLayer();
+    for (int i = 1; i < layerCount; ++i) {
+        if (noCut.value(i))
+            continue;
+        const size_t slot = size_t(i - 1);
+        const int mode = modes.value(i);
+        bool lastPass = false;
+        int count = 0;
+        switch (mode) {
+        case 1:
+            cutter->setFlyLayer(i);
+            if (model->blockGrids[slot].blocks.isEmpty())
+                continue;
+            cutter->setProcessMode(1);
+            prepareLayerBlocks(count, i - 1);
+            lastPass = true;
+            break;
+        case 2:
+            cutter->setFly2DPlanIndex(i - 1);
+            if (model->fly2DLayerLists[slot].isEmpty())
+                continue;
+            cutter->setProcessMode(2);
+            break;
+        case 3:
+            cutter->setBufferedRunLayer(i);
+            if (model->contourLayerLists[slot].isEmpty())
+                continue;
+            cutter->setProcessMode(3);
+            break;
+        case 0:
+            if (byLayer ? model->blockGrids[slot].blocks.isEmpty()
+                        : !allPass || model->blockGrids[0].blocks.isEmpty())
+                continue;
+            lastPass = !byLayer;
+            cutter->setProcessMode(0);
+            prepareLayerBlocks(count, byLayer ? i - 1 : 0);
+            break;
+        default:
+            break;
+        }
+        if (mode == 0 || mode == 1 || mode == 2)
+            opticalPathToGalvo();
+        else if (mode == 3 && !inputActive(cuttingInPlaceInput))
+            switchOutput(opticalPathOutput, true);
+        if (abortLayerLoop())
+            break;
+        startRepeatWorker();
+        while (repeatWorker->isRunning())
+            eventStep();
+        anyRun = true;
+        allFinished = allFinished && repeatWorker->lastResult() == CAutoRepeatThreadCallback::RunFinished;
+        if (lastPass)
+            allPass = false;
+        if (processStopRequested())
+            break;
+    }
+
+    if (vacuum) {
+        switchOutput(vacuumOutput, false);
+        cylinderDelay(cap->cylinderOffDelay());
+    }
+    if (global->autoPullout() && !user->useAutoProcess())
+        pullOut();
+    if (!user->useAutoProcess() && !CutTest::instance()->testCut()) {
+        KActionDispatch::instance()->reset();
+        emit stopTotalTime();
+        returnToIdle();
+        // A loop that cut nothing, or a layer that failed, is not finished.
+        if (!processStopRequested() && anyRun && allFinished) {
+            emit processFinished();
+            switchOutput(cutFinishedOutput, true);
+        }
+    }
+    countFinishedCut();
+    return true;
+}
+
+void CProcessAction::countFinishedCut()
+{
+    if (m_processTimer)
+        m_processTimer->stop();
+    CUserParaConfig *user = CUserParaConfig::instance();
+    user->setCutCount(user->cutCount() + 1);
+    if (CGlobalParameter::instance()->beepOnCutFinished()) {
+        switchOutput(buzzerOutput, true);
+        KCutter::delayMs(finishBeepMs);
+        switchOutput(buzzerOutput, false);
+    }
+}
+
+void CProcessAction::startRepeatWorker()
+{
+    m_testCutRun = CutTest::instance()->testCut();
+    setCutRunning(true);
+    setCutSucceeded(true);
+    if (repeatWorker->isRunning() && !repeatWorker->waitHandlingEvents(workerEndBoundMs))
+        qWarning().noquote() << tr("加工线程未能在10秒内结束");
+    repeatWorker->start();
+    emit process();
+    setStartBtn(false);
+    setStopBtn(!m_testCutRun);
+    setPauseBtn(true);
+    setContinueBtn(false);
+    KWait::sleep(workerStartMs);
+}
+
+void CProcessAction::setRunControlsEnabled(bool enabled)
+{
+    setEnableProcessBtnCtrl(enabled);
+    setEnableMarkLocateBtnCtrl(enabled);
+    LayerParameter *layers = LayerParameter::instance();
+    CGlobalParameter *global = CGlobalParameter::instance();
+    if (!enabled) {
+        if (!m_editingLocked.exchange(true)) {
+            m_layerEditing = layers->ctrlEnable();
+            m_globalEditing = global->ctrlEnable();
+        }
+        layers->setCtrlEnable(false);
+        global->setCtrlEnable(false);
+    } else if (m_editingLocked.exchange(false)) {
+        layers->setCtrlEnable(m_layerEditing);
+        global->setCtrlEnable(m_globalEditing);
+    }
+}
+
+void CProcessAction::returnToIdle()
+{
+    setLamps(false, false, true);
+    setStartBtn(true);
+    setStopBtn(false);
+    setPauseBtn(false);
+    setContinueBtn(false);
+    setRunControlsEnabled(true);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "process/CAutoRepeatThreadCallback.h"
+
 #include <QMutex>
 #include <QObject>
 #include <QPointF>
@@ -77,9 +79,10 @@ public:
     bool useCcdZero() const { return m_useCcdZero; }
     void setUseCcdZero(bool value);
 
-    // The process stop flag: the running work ends at its next check.
-    bool processStopRequested() const { return m_processStopRequested; }
-    void setProcessStopRequested(bool value) { m_processStopRequested = value; }
+    // The process stop flag (the repeat worker's): the running work ends at
+    // its next check.
+    bool processStopRequested() const { return repeatWorker->stopRequested; }
+    void setProcessStopRequested(bool value) { repeatWorker->stopRequested = value; }
     // Marks must be located before the next cut.
     bool needLocate() const { return m_needLocate; }
     void setNeedLocate(bool value) { m_needLocate = value; }
@@ -104,7 +107,8 @@ public:
     // time signals to their slots, the pull-out wait, the cutter's time-out
     // and limit signals, the end-of-process message.
     void init();
-    // Shutdown: both timers go.
+    // Shutdown: a run still going is stopped and waited for (10 s at most,
+    // its hand-over handled meanwhile), then both timers go.
     void release();
 
     // The checks before a job starts: the emergency stop is released, the
@@ -117,6 +121,28 @@ public:
     static void switchOutput(int function, bool on);
     // The tower lamps, written red, green, yellow.
     static void setLamps(bool red, bool green, bool yellow);
+
+    // --- process run -------------------------------------------------------
+
+    // The worker that runs the job once; owned.
+    CAutoRepeatThreadCallback *const repeatWorker;
+    static constexpr int workerEndBoundMs = 10000;
+
+    // Runs the job: the cutter's mode, then the worker; in mixed cutting the
+    // worker once per layer, each run waited for. False, with nothing
+    // switched, when the marks do not fit the locating mode.
+    bool runProcess();
+    // Starts the worker for one run: the run flags set, the buttons of a
+    // running job. A worker still ending its last run is waited for first.
+    void startRepeatWorker();
+    // A test cut was active when the current run started.
+    bool testCutRun() const { return m_testCutRun; }
+    // The run's hold on the controls: off, the process and locating controls
+    // and parameter editing are locked; on, they are released and parameter
+    // editing is back to what the login allowed before the run.
+    void setRunControlsEnabled(bool enabled);
+    // Idle lamps and buttons, the controls released.
+    void returnToIdle();
 
 public slots:
     // Job control: start (checks, running lamps, total time), stop (the
@@ -225,6 +251,9 @@ private:
     // Run list slot 0 from the blocks of block group slot + 1; allBlocks adds
     // the selection test, the range checks and platform flying's empty blocks.
     bool fillRunList(int &count, bool &outOfRange, int slot, bool allBlocks);
+    // A cut has ended: the run timer stops, the cut counter counts it and the
+    // buzzer sounds when the operator asked for it.
+    void countFinishedCut();
 
     // Both time texts are read by QML while the timers write them.
     mutable QMutex m_processTimesMutex;
@@ -242,13 +271,17 @@ private:
     std::atomic<bool> m_useCcdZero{false};
     QTimer *m_totalTimer = nullptr;
     std::atomic<bool> m_needLocate{true};
-    std::atomic<bool> m_processStopRequested{false};
     QTime m_totalElapsed;
     QTime m_runElapsed;
     QTimer *m_processTimer = nullptr;
     std::atomic<bool> m_abortLayerLoop{false};
     std::atomic<bool> m_cutRunning{false};
     std::atomic<bool> m_cutSucceeded{false};
+    std::atomic<bool> m_testCutRun{false};
+    // Parameter editing as it was before the run locked it.
+    std::atomic<bool> m_editingLocked{false};
+    std::atomic<bool> m_layerEditing{false};
+    std::atomic<bool> m_globalEditing{false};
     std::atomic<double> m_firstBlockCentreX{0.0};
     std::atomic<double> m_firstBlockCentreY{0.0};
 };

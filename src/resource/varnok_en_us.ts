@@ -177,6 +177,25 @@
     </message>
 </context>
 <context>
+    <name>CAutoRepeatThreadCallback</name>
+    <message>
+        <source>数据准备完成</source>
+        <translation>Data prepared</translation>
+    </message>
+    <message>
+        <source>进入不自动定位模式</source>
+        <translation>Cutting without locating again</translation>
+    </message>
+    <message>
+        <source>定位失败</source>
+        <translation>Locating failed</translation>
+    </message>
+    <message>
+        <source>定位失败暂停加工，请处理！</source>
+        <translation>Locating failed: processing paused, please check!</translation>
+    </message>
+</context>
+<context>
     <name>CMarkLocatorAction</name>
     <message>
         <source>非单点定位模式下模块%1Mark点个数为1，不能加工</source>
@@ -416,6 +435,10 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
 </context>
 <context>
     <name>CProcessAction</name>
+    <message>
+        <source>加工线程未能在10秒内结束</source>
+        <translation>The process thread did not end within 10 seconds</translation>
+    </message>
     <message>
         <source>%1轴移动过程中碰到极限了，停止运动</source>
         <translation>Axis %1 hit a limit while moving; motion stopped</translation>

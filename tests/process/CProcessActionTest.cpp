@@ -153,6 +153,13 @@ protected:
         dialogs.reset();
         dialogs = std::make_unique<VarnokTest::ScriptedDialogs>();
     }
+    // Automatic production on a machine type that hands the job to nobody:
+    // a start ends where the job would be handed over.
+    void stopAtTheHandOff()
+    {
+        CUserParaConfig::instance()->setUseAutoProcess(true);
+        hw->setAxisCtrlMode(4);
+    }
     QTimer *timer(const char *name) const { return process->findChild<QTimer *>(QLatin1String(name)); }
     QList<KInteraction::MessageRequest> boxes() const { return dialogs->messages(); }
     // Queued deliveries reach their slots.
@@ -238,6 +245,7 @@ TEST_F(ProcessControl, EachFailedCheckShowsItsBoxAndChangesNothing)
         setButtons(running);
         process->setProcessStopRequested(true);
         process->setNeedLocate(false);
+        stopAtTheHandOff();
         QSignalSpy total(process, &CProcessAction::startTotalTime);
         process->startProcess();
         EXPECT_FALSE(process->processStopRequested());
@@ -357,6 +365,7 @@ TEST_F(ProcessControl, StartSwitchesTheRunningLampsThenClearsCutFinished)
     process->setProcessStopRequested(true);
     process->setNeedLocate(false);
     process->setTotalProcessTimes(QStringLiteral("00:05:00.50"));
+    stopAtTheHandOff();
     QSignalSpy total(process, &CProcessAction::startTotalTime);
     process->startProcess();
     EXPECT_FALSE(process->processStopRequested());
