@@ -154,9 +154,14 @@ int CAutoRepeatThreadCallback::cut()
             return process->cutSucceeded() ? RunFinished : RunFailed;
         }
         if (stopRequested) {
-            // The next run must find the cutter idle.
-            cutter->stop();
-            cutter->wait(QDeadlineTimer(cutterEndBoundMs));
+            // The next run must find the cutter idle. A run that was just
+            // starting clears its stop flag once: the request is repeated.
+            QElapsedTimer clock;
+            clock.start();
+            while (cutter->isRunning() && clock.elapsed() < cutterEndBoundMs) {
+                cutter->stop();
+                cutter->wait(QDeadlineTimer(pollMs));
+            }
             return RunStopped;
         }
     }

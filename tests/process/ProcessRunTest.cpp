@@ -1,0 +1,349 @@
+// Whole jobs through process control: the start, the repeat worker's run of
+// the cutter and its end, failures and stops, the locating decision, the mode
+// and layer choices of the process run, and the worker's threads.
+
+#include "ProcessRunFixture.h"
+
+#include "jobedit/CutPreView.h"
+#include "vision/KVisionView.h"
+
+#include <QSignalSpy>
+
+class ProcessRun : public ProcessRunFixture
+{
+protected:
+    // The end of a run that is not announced: idle buttons and lamps, the
+    // controls released, no "加工完成" and the cut-finished output off.
+    void expectIdleWithoutFinished()
+    {
+        EXPECT_EQ(buttons(), (Buttons{true, false, false, false}));
+        EXPECT_TRUE(process->enableProcessBtnCtrl());
+        EXPECT_TRUE(process->enableMarkLocateBtnCtrl());
+        EXPECT_FALSE(boxTexts().contains(QStringLiteral("加工完成")));
+        EXPECT_EQ(finished.count(), 0);
+        EXPECT_EQ(outputWord() & (redBit | greenBit | yellowBit | cutFinishedBit), yellowBit);
+    }
+    int workerResult() const
+    {
+        return results.size() == 1 ? results.first().first().toInt() : -1 - results.size();
+    }
+
+    QSignalSpy finished{process, &CProcessAction::processFinished};
+    QSignalSpy results{process->repeatWorker, &CAutoRepeatThreadCallback::repeatFinished};
+};
+
+TEST_F(ProcessRun, SplitJobOfTwoBlocksFromStartToFinish)
+{
+    CGlobalParameter *global = CGlobalParameter::instance();
+    global->setAutoPullout(true);
+    global->setShowMsgOnCutFinished(true);
+    LayerParameter::instance()->setCtrlEnable(true);
+    global->setCtrlEnable(true);
+    PlatformSettingParameter::instance()->setFetchPosAbsX(30);
+    PlatformSettingParameter::instance()->setFetchPosAbsY(40);
+    sim->setGpOut(1, yellowBit | cutFinishedBit);
+    const KEntityHandle a = addBlock(100, 50, 0);
+    const KEntityHandle b = addBlock(150, 50, 1);
+    QSignalSpy total(process, &CProcessAction::startTotalTime);
+    // What the machine shows while the cutter runs (its end is taken before
+    // the worker's).
+    QList<Buttons> running;
+    QList<bool> editing;
+    QObject::connect(KCutter::instance(), &KCutter::finishedCut, process, [&] {
+        running << buttons();
+        editing << process->enableProcessBtnCtrl() << LayerParameter::instance()->ctrlEnable()
+                << CGlobalParameter::instance()->ctrlEnable();
+    });
+
+    startAndWait();
+    ASSERT_TRUE(pumpUntil([&] { return !dialogs.messages().isEmpty(); }));
+
+    EXPECT_EQ(total.count(), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("数据准备完成")));
+    EXPECT_EQ(running, QList<Buttons>{(Buttons{false, true, true, false})});
+    EXPECT_EQ(editing, (QList<bool>{false, false, false}));
+    // Running lamps with cut finished off first, idle with it on at the end.
+    const QList<int> words = outputWrites();
+    ASSERT_GE(words.size(), 4);
+    EXPECT_EQ(words.at(3), greenBit);
+    EXPECT_EQ(words.last() & (redBit | greenBit | yellowBit | cutFinishedBit), yellowBit | cutFinishedBit);
+    EXPECT_EQ(motorFlagSets(), (QList<int>{2, 3, 3}));
+    // Both blocks were marked, each at its own platform position.
+    EXPECT_EQ(litAxisPositions().size(), 2);
+    EXPECT_TRUE(a->testFlag(KEntity::CutDone));
+    EXPECT_TRUE(b->testFlag(KEntity::CutDone));
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFinished);
+    EXPECT_TRUE(process->cutSucceeded());
+    EXPECT_FALSE(process->cutRunning());
+    EXPECT_EQ(CUserParaConfig::instance()->cutCount(), 1);
+    EXPECT_TRUE(requests().contains("#1j=30000.0000"));
+    // Idle again, the controls and the operator's editing rights back, announced.
+    EXPECT_EQ(buttons(), (Buttons{true, false, false, false}));
+    EXPECT_TRUE(process->enableProcessBtnCtrl());
+    EXPECT_TRUE(process->enableMarkLocateBtnCtrl());
+    EXPECT_TRUE(LayerParameter::instance()->ctrlEnable());
+    EXPECT_TRUE(CGlobalParameter::instance()->ctrlEnable());
+    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("加工完成")});
+}
+
+TEST_F(ProcessRun, EditingRightsComeBackAsTheLoginLeftThem)
+{
+    LayerParameter::instance()->setCtrlEnable(false);
+    CGlobalParameter::instance()->setCtrlEnable(false);
+    addBlock(100, 50, 0);
+    startAndWait();
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFinished);
+    EXPECT_FALSE(LayerParameter::instance()->ctrlEnable());
+    EXPECT_FALSE(CGlobalParameter::instance()->ctrlEnable());
+}
+
+// A cutter that fails, or that has nothing to run in its mode, ends the run
+// without the pull-out and without "finished".
+TEST_F(ProcessRun, FailedCutsAreNotFinished)
+{
+    const struct
+    {
+        const char *name;
+        std::function<void()> arrange;
+    } cases[] = {
+        // The run's motor speeds hold the focus axis.
+        {"focus axis never arrives", [] { MotorSettingParameter::instance()->setMotorSpeedZ(QStringLiteral("0")); }},
+        {"one-axis flying", [] { Fly2DCutPara::instance()->setUsePlatFly(true); }},
+    };
+    CGlobalParameter::instance()->setAutoPullout(true);
+    CGlobalParameter::instance()->setShowMsgOnCutFinished(true);
+    PlatformSettingParameter::instance()->setFetchPosAbsX(30);
+    addBlock(100, 50, 0);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        resetSwitches();
+        CGlobalParameter::instance()->setAutoPullout(true);
+        CGlobalParameter::instance()->setShowMsgOnCutFinished(true);
+        fastMotors();
+        c.arrange();
+        results.clear();
+        finished.clear();
+        const int boxes = dialogs.messages().size();
+        sim->clearLog();
+        startAndWait();
+        EXPECT_FALSE(boxTexts().mid(boxes).contains(QStringLiteral("加工完成")));
+        EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFailed);
+        EXPECT_FALSE(process->cutSucceeded());
+        EXPECT_FALSE(requests().contains("#1j=30000.0000"));
+        expectIdleWithoutFinished();
+    }
+}
+
+TEST_F(ProcessRun, StopDuringTheCut)
+{
+    CGlobalParameter::instance()->setShowMsgOnCutFinished(true);
+    sim->setGalvoDrainRate(0); // the scanner never works its buffer off
+    addBlock(100, 50, 0);
+    process->startProcess();
+    ASSERT_TRUE(pumpUntil([&] { return !sim->galvoLines().isEmpty(); }));
+    process->stopProcess();
+    waitForWorker();
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunStopped);
+    EXPECT_FALSE(KCutter::instance()->isRunning());
+    EXPECT_FALSE(process->cutSucceeded());
+    expectIdleWithoutFinished();
+}
+
+TEST_F(ProcessRun, LocatingFailsWithoutRecognition)
+{
+    MarkModule module;
+    module.markCount = 4;
+    CMarkLocatorAction::instance()->modules = {module};
+    CMarkLocatorAction::instance()->locatedPlatform1 = true;
+    CGlobalParameter::instance()->setShowMsgOnCutFinished(true);
+    addBlock(100, 50, 0);
+    // The alarm's box is open: red lamp and buzzer.
+    QList<int> atTheBox;
+    auto script = KInteraction::setMessageHandler([&](const KInteraction::MessageRequest &request) {
+        if (request.text == QStringLiteral("定位失败暂停加工，请处理！")) {
+            QElapsedTimer t;
+            t.start();
+            while (!output(3) && t.elapsed() < kHangBoundMs)
+                QThread::msleep(5);
+            atTheBox << outputWord();
+        }
+        return QMessageBox::Ok;
+    });
+
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        results.clear();
+        log.clear();
+        sim->clearLog();
+        startAndWait();
+        EXPECT_TRUE(log.contains(QStringLiteral("数据准备完成")));
+        EXPECT_TRUE(log.contains(QStringLiteral("定位失败")));
+        ASSERT_EQ(atTheBox.size(), start + 1);
+        EXPECT_EQ(atTheBox.last() & (redBit | greenBit | yellowBit | buzzerBit), redBit | buzzerBit);
+        EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFailed);
+        EXPECT_FALSE(requests().contains("I5250=0"));
+        EXPECT_EQ(litAxisPositions().size(), 0);
+        EXPECT_FALSE(output(3));
+        EXPECT_TRUE(process->needLocate());
+        EXPECT_FALSE(CMarkLocatorAction::instance()->isLocated());
+        expectIdleWithoutFinished();
+    }
+    KInteraction::setMessageHandler(script);
+}
+
+TEST_F(ProcessRun, RepeatCutWithoutLocatingAgain)
+{
+    // A located module that maps every point onto itself.
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    MarkModule module;
+    const QPointF marks[] = {{0, 0}, {300, 0}, {0, 200}, {300, 200}};
+    module.markCount = 4;
+    for (int i = 0; i < 4; ++i) {
+        module.marks[i] = {marks[i].x(), marks[i].y(), marks[i].x(), marks[i].y()};
+        module.recognized[i] = true;
+    }
+    ASSERT_TRUE(locator->calcModuleTransform(module, module.transforms[0]));
+    locator->modules = {module};
+    locator->locatedPlatform1 = true;
+    CGlobalParameter::instance()->setNoAutoLocAsRepeatCut(true);
+    addBlock(100, 50, 0);
+    startAndWait();
+    EXPECT_TRUE(log.contains(QStringLiteral("进入不自动定位模式")));
+    EXPECT_FALSE(log.contains(QStringLiteral("定位失败")));
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFinished);
+    EXPECT_EQ(litAxisPositions().size(), 1);
+    EXPECT_TRUE(output(cutFinishedPort));
+}
+
+TEST_F(ProcessRun, SynchronousLocatingIsLeftToTheCutter)
+{
+    CGlobalParameter::instance()->setSyncLocatorCut(true);
+    CMarkLocatorAction::instance()->modules = {MarkModule()};
+    addBlock(100, 50, 0);
+    addBlock(150, 50, 1);
+    startAndWait();
+    EXPECT_FALSE(log.contains(QStringLiteral("定位失败")));
+    EXPECT_FALSE(log.contains(QStringLiteral("进入不自动定位模式")));
+    EXPECT_TRUE(log.contains(QStringLiteral("同步定位切割识别失败,跳过第1个块切割")));
+    EXPECT_TRUE(log.contains(QStringLiteral("同步定位切割识别失败,跳过第2个块切割")));
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFailed);
+    expectIdleWithoutFinished();
+}
+
+TEST_F(ProcessRun, UnfitMarksRefuseBeforeAnythingIsSwitched)
+{
+    MarkModule module;
+    module.moduleNo = 1;
+    module.markCount = 1;
+    CMarkLocatorAction::instance()->modules = {module};
+    addBlock(100, 50, 0);
+    sim->clearLog();
+    EXPECT_FALSE(process->runProcess());
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("非单点定位模式下模块1Mark点个数为1，不能加工")});
+    EXPECT_TRUE(outputWrites().isEmpty());
+    EXPECT_FALSE(process->repeatWorker->isRunning());
+    EXPECT_EQ(buttons(), (Buttons{true, false, false, false}));
+}
+
+TEST_F(ProcessRun, CutterModeByFlying)
+{
+    const struct
+    {
+        bool platFly;
+        int type;
+        int mode;
+    } cases[] = {{false, 1, 0}, {true, 1, 2}, {true, 0, 1}, {true, 2, 1}};
+    for (const auto &c : cases) {
+        Fly2DCutPara::instance()->setUsePlatFly(c.platFly);
+        Fly2DCutPara::instance()->setFlyCutType(c.type);
+        KCutter::instance()->setProcessMode(-1);
+        ASSERT_TRUE(process->runProcess());
+        EXPECT_EQ(KCutter::instance()->processMode(), c.mode) << c.platFly << " " << c.type;
+        waitForWorker();
+    }
+}
+
+TEST_F(ProcessRun, OpticalPathToTheGalvoOnMachineMode3)
+{
+    openCard(3);
+    fastMotors();
+    sim->setGpOut(1, 1 << opticalPathPort);
+    sim->setGpIn(1, 1 << 5); // marking position reached: the path stays
+    ASSERT_TRUE(process->runProcess());
+    waitForWorker();
+    EXPECT_TRUE(output(opticalPathPort));
+    sim->setGpIn(1, 0);
+    ASSERT_TRUE(process->runProcess());
+    waitForWorker();
+    EXPECT_FALSE(output(opticalPathPort));
+}
+
+TEST_F(ProcessRun, TheCutPreviewGoesBeforeTheRun)
+{
+    KVisionView::instance()->drawPath({QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(1, 1)})});
+    CutPreView::instance()->setShowPreView(true);
+    for (int run = 0; run < 2; ++run) {
+        ASSERT_TRUE(process->runProcess());
+        waitForWorker();
+        EXPECT_TRUE(KVisionView::instance()->overlayPaths().isEmpty());
+        EXPECT_FALSE(CutPreView::instance()->showPreView());
+    }
+}
+
+// --- threads ---------------------------------------------------------------------
+
+TEST_F(ProcessRun, TheResultIsTakenBeforeTheWorkerGoesOn)
+{
+    // Connected after the program's own connection, this runs on the worker
+    // once that one has returned: what it reads is what the GUI thread made
+    // of the result. A run refused by the data check (nothing to cut) leaves
+    // the flags as the start set them until then.
+    QThread *ranOn = nullptr;
+    bool runningSeen = true;
+    bool succeededSeen = true;
+    QObject::connect(
+        process->repeatWorker, &CAutoRepeatThreadCallback::repeatFinished, process->repeatWorker,
+        [&] {
+            ranOn = QThread::currentThread();
+            runningSeen = process->cutRunning();
+            succeededSeen = process->cutSucceeded();
+        },
+        Qt::DirectConnection);
+    ASSERT_TRUE(process->runProcess());
+    waitForWorker();
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("选择加工的孔为0，请重新选择！")});
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFailed);
+    EXPECT_NE(ranOn, process->thread());
+    EXPECT_FALSE(runningSeen);
+    EXPECT_FALSE(succeededSeen);
+}
+
+TEST_F(ProcessRun, EightStartsAndStopsLeaveNoWorker)
+{
+    sim->setGalvoDrainRate(0);
+    addBlock(100, 50, 0);
+    for (int cycle = 0; cycle < 8; ++cycle) {
+        SCOPED_TRACE(cycle);
+        results.clear();
+        process->startProcess();
+        ASSERT_TRUE(pumpUntil([&] { return KCutter::instance()->isRunning(); }));
+        process->stopProcess();
+        waitForWorker();
+        EXPECT_FALSE(process->repeatWorker->isRunning());
+        EXPECT_FALSE(KCutter::instance()->isRunning());
+        EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunStopped);
+    }
+}
+
+TEST_F(ProcessRun, ReleaseStopsARunningWorker)
+{
+    sim->setGalvoDrainRate(0);
+    addBlock(100, 50, 0);
+    process->startProcess();
+    ASSERT_TRUE(pumpUntil([&] { return !sim->galvoLines().isEmpty(); }));
+    process->release();
+    EXPECT_FALSE(process->repeatWorker->isRunning());
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunStopped);
+    EXPECT_EQ(finished.count(), 0);
+}
