@@ -965,8 +965,10 @@ bool CProcessAction::runProcess()
             opticalPathToGalvo();
         else if (mode == 3 && !inputActive(cuttingInPlaceInput))
             switchOutput(opticalPathOutput, true);
-        if (abortLayerLoop())
+        if (abortLayerLoop()) {
+            allFinished = false; // the layers left are not cut
             break;
+        }
         startRepeatWorker();
         while (repeatWorker->isRunning())
             eventStep();
