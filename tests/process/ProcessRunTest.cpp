@@ -7,6 +7,7 @@
 #include "jobedit/CutPreView.h"
 #include "vision/KVisionView.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 
 class ProcessRun : public ProcessRunFixture
@@ -346,4 +347,21 @@ TEST_F(ProcessRun, ReleaseStopsARunningWorker)
     EXPECT_FALSE(process->repeatWorker->isRunning());
     EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunStopped);
     EXPECT_EQ(finished.count(), 0);
+}
+
+// The program's shutdown while the worker runs a job: worker and cutter are
+// stopped and waited for before main returns.
+TEST(ProcessRunExit, ReleaseDuringARunEndsTheProgramCleanly)
+{
+    qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH);
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::SeparateChannels);
+    probe.start(QStringLiteral(PROCESS_RUN_EXIT_PROBE_PATH), QStringList());
+    ASSERT_TRUE(probe.waitForFinished(2 * kHangBoundMs));
+    const QByteArray out = probe.readAllStandardOutput();
+    const QByteArray err = probe.readAllStandardError();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.constData();
+    EXPECT_EQ(probe.exitCode(), 0) << out.constData() << err.constData();
+    EXPECT_EQ(out, QByteArray("running 0\nresult 2\n"));
+    EXPECT_FALSE(err.contains("QThread: Destroyed"));
 }
