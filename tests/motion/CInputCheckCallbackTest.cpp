@@ -554,6 +554,8 @@ TEST_F(InputHandlers, StartStartsTheJobWhenIdle)
     EXPECT_EQ(started.count(), 1) << boxTexts().join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(sim->gpOut(1) & (1 << 14)); // green
     EXPECT_FALSE(sim->gpOut(1) & (1 << 13));
+    // The run it started ends before the test does.
+    EXPECT_TRUE(process->repeatWorker->waitHandlingEvents(kHangBoundMs));
     KDocumentManager::instance()->clearEntities();
 }
 
