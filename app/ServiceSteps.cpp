@@ -14,6 +14,8 @@
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "layers/LayerParameter.h"
+#include "machineparams/AdminLogin.h"
+#include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/Preferences.h"
@@ -25,6 +27,8 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
@@ -119,4 +123,13 @@ void ServiceSteps::prepareFolders()
     QDir().mkpath(root + QStringLiteral("/data/layerParameter"));
     QDir().mkpath(root + QStringLiteral("/data/IndepLayerPara"));
     QDir::setCurrent(root + QStringLiteral("/data"));
+}
+
+void ServiceSteps::settleAndLogin()
+{
+    QEventLoop wait;
+    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    if (CGlobalParameter::instance()->bootLogin())
+        emit AdminLogin::instance()->show();
 }

@@ -33,4 +33,9 @@ public:
     // "data/IndepLayerPara" below the program folder, and the data folder as
     // working folder; failures are left to the stores that need them.
     static void prepareFolders();
+
+    // After the main window is loaded: one second in a local event loop (the
+    // scene and the queued notifications settle), then the operator login is
+    // asked for when the global switch bootLogin is set.
+    static void settleAndLogin();
 };
