@@ -19,6 +19,7 @@
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/Preferences.h"
+#include "process/CProcessAction.h"
 #include "process/KCutter.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
@@ -48,6 +49,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"11", "machineparams", [] { QCoreApplication::setApplicationName(CHardwareConfig::instance()->titel()); }},
         {"12.1", "layers", [] { LayerParameter::instance()->initDefaultFileName(); }},
         {"12.2", "machineparams", [] { LaserSettingParameter::instance()->initFiberLaserTexts(); }},
+        {"12.5", "process", [] { CProcessAction::instance()->init(); }},
         {"12.6", "app", [] { CFileLog::instance()->init(); }},
         // From here on the log handler stores messages and feeds the daily files.
         {"12.10", "app", [] { SQLiteList::instance()->openDatabase(); }},
@@ -96,6 +98,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
         {"4", "process", [] { KCutter::instance()->release(); }},
         // The curve points and the editor set-up.
         {"6", "editor", [] { KActionDispatch::instance()->saveOnExit(); }},
+        {"10", "process", [] { CProcessAction::instance()->release(); }},
         {"12", "app", [] { CFileLog::instance()->closeFiles(); }},
         // Pending log and production rows are written before the close.
         {"14", "app", [] { SQLiteList::instance()->closeDatabase(); }},
