@@ -33,4 +33,11 @@ public:
     // "data/IndepLayerPara" below the program folder, and the data folder as
     // working folder; failures are left to the stores that need them.
     static void prepareFolders();
+
+    // The device configuration's cut range: the platform settings' range less
+    // the card's relative zero, set left, right, bottom, top.
+    static void setDeviceCutRange();
+    // The idle tower lamps: red, green and cut finished off, yellow on, each
+    // on the output its function is assigned to (none: nothing is sent).
+    static void setIdleLamps();
 };
