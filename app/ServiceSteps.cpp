@@ -15,6 +15,8 @@
 #include "editor/KDrawingView.h"
 #include "layers/LayerParameter.h"
 #include "lasers/CLaserHolder.h"
+#include "machineparams/AdminLogin.h"
+#include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
@@ -36,6 +38,8 @@
 #include <QColor>
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
+#include <QTimer>
 
 namespace {
 
@@ -183,4 +187,13 @@ void ServiceSteps::prepareFolders()
     QDir().mkpath(root + QStringLiteral("/data/layerParameter"));
     QDir().mkpath(root + QStringLiteral("/data/IndepLayerPara"));
     QDir::setCurrent(root + QStringLiteral("/data"));
+}
+
+void ServiceSteps::settleAndLogin()
+{
+    QEventLoop wait;
+    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
+    wait.exec();
+    if (CGlobalParameter::instance()->bootLogin())
+        emit AdminLogin::instance()->show();
 }

@@ -40,4 +40,9 @@ public:
     // The idle tower lamps: red, green and cut finished off, yellow on, each
     // on the output its function is assigned to (none: nothing is sent).
     static void setIdleLamps();
+
+    // After the main window is loaded: one second in a local event loop (the
+    // scene and the queued notifications settle), then the operator login is
+    // asked for when the global switch bootLogin is set.
+    static void settleAndLogin();
 };

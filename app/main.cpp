@@ -11,19 +11,15 @@
 #include "common/NamedLock.h"
 #include "common/ProgramFolder.h"
 #include "editor/KImageView.h"
-#include "machineparams/AdminLogin.h"
-#include "machineparams/CGlobalParameter.h"
 
 #include <QApplication>
 #include <QDebug>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
 #include <QIcon>
 #include <QQmlApplicationEngine>
 #include <QSplashScreen>
 #include <QThreadPool>
-#include <QTimer>
 #include <QUrl>
 #include <QWindow>
 
@@ -104,21 +100,15 @@ int main(int argc, char *argv[])
 
     ServiceSteps::runStartUp(ServiceSteps::AfterRootDocument);
 
-    QEventLoop wait;
-    QTimer::singleShot(1000, &wait, &QEventLoop::quit);
-    wait.exec();
+    ServiceSteps::settleAndLogin();
 
-    int exitCode = -1;
+    int exitCode = rootFailed ? -1 : 0;
     if (!rootFailed && !windowClosed) {
-        if (CGlobalParameter::instance()->bootLogin())
-            emit AdminLogin::instance()->show();
         AppTestSwitches::armExit(mainWindow);
         exitCode = QCoreApplication::exec();
-    } else if (!rootFailed) {
-        exitCode = 0;
+        if (rootFailed)
+            exitCode = -1;
     }
-    if (rootFailed)
-        exitCode = -1;
 
     ServiceSteps::runShutdown();
     if (KThreadStop::missedCount() > 0) {
