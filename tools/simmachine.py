@@ -268,9 +268,10 @@ def main(argv):
                                                  "card is configured.")
     parser.add_argument("--program-dir", required=True, help="folder holding Varnok and libPelcard.so")
     parser.add_argument("--port", type=int, default=5000, help="card simulator port (0: any free port)")
-    options, rest = parser.parse_known_args(argv)
-    if rest[:1] == ["--"]:
-        rest = rest[1:]
+    # Everything after "--" is the program's, whatever it looks like.
+    split = argv.index("--") if "--" in argv else len(argv)
+    options, rest = parser.parse_known_args(argv[:split])
+    rest += argv[split + 1:]
     if not 0 <= options.port <= 65535:
         parser.error("--port wants 0..65535")
     program_dir = os.path.abspath(options.program_dir)

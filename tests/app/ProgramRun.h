@@ -136,7 +136,7 @@ public:
 
     static constexpr const char *kWindowLine = "Main window created";
 
-private:
+    // A hard link (or copy) of a built file in the program folder.
     void place(const QString &source, const QString &name) const
     {
         const QString target = path(name);
@@ -144,6 +144,8 @@ private:
             QFile::copy(source, target); // another file system
         QFile::setPermissions(target, QFileInfo(source).permissions());
     }
+
+private:
 
     QString m_folder;
     std::unique_ptr<SimulatedMachine> m_machine = std::make_unique<SimulatedMachine>();
