@@ -148,3 +148,28 @@ TEST(Program, RootDocumentWithoutAWindowEndsTheProgramAfterItsShutdown)
     EXPECT_TRUE(QFile::exists(program.path(QStringLiteral("data/cursePoints.jcps"))));
     EXPECT_EQ(tableNames(program.path(QStringLiteral("data/data.db"))).size(), 3);
 }
+
+TEST(Program, ExportsTheInterpolationAndFindsTheCardLibraryBesideItself)
+{
+    const QString program = QStringLiteral(VARNOK_PROGRAM_PATH);
+    QProcess nm;
+    nm.start(QStringLiteral("nm"), {QStringLiteral("-DC"), QStringLiteral("--defined-only"), program});
+    ASSERT_TRUE(nm.waitForFinished(ProgramRun::kStartBoundMs));
+    const QString symbols = QString::fromLatin1(nm.readAllStandardOutput());
+    for (const char *member : {"KInterpolation::KInterpolation(double, double, double, double, double)",
+                               "KInterpolation::operator=(KInterpolation const&)",
+                               "KInterpolation::operator=(KInterpolation&&)", "KInterpolation::solve(",
+                               "bool const&)"})
+        EXPECT_TRUE(symbols.contains(QLatin1String(member))) << member;
+    EXPECT_EQ(symbols.count(QStringLiteral("T KInterpolation::solve(")), 2);
+
+    // An old-style run path: the card library is loaded with dlopen, which
+    // does not search a DT_RUNPATH of the executable.
+    QProcess readelf;
+    readelf.start(QStringLiteral("readelf"), {QStringLiteral("-d"), program});
+    ASSERT_TRUE(readelf.waitForFinished(ProgramRun::kStartBoundMs));
+    const QString dynamic = QString::fromLatin1(readelf.readAllStandardOutput());
+    EXPECT_TRUE(dynamic.contains(QStringLiteral("(RPATH)              Library rpath: [$ORIGIN]"))) << dynamic.toStdString();
+    EXPECT_FALSE(dynamic.contains(QStringLiteral("(RUNPATH)")));
+    EXPECT_EQ(QFileInfo(QStringLiteral(PELCARD_LIBRARY_PATH)).absolutePath(), QFileInfo(program).absolutePath());
+}
