@@ -99,6 +99,9 @@ public:
     std::atomic<int> usedRepeatCnt{0};
     std::atomic<int> usedTurnCnt{0};
     std::atomic<int> usedMarkSpeed{0};
+    // The current section, counted from 0, of a job cut in several sections;
+    // written by the coil task manager, read by the run preparation.
+    std::atomic<double> currentSectionNo{0};
 
     // <generated accessors>
     double coilWidth() const;

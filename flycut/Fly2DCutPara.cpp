@@ -49,6 +49,28 @@ void Fly2DCutPara::setDefaults()
     setFlyJumpDesVel(100.0);
 }
 
+bool Fly2DCutPara::checkFlyData(const KEntityHandle &entity, QString &message) const
+{
+    if (!entity)
+        return false;
+    switch (entity->type()) {
+    case KEntity::Point:
+        message = tr("二维飞行不支持切割点类型数据！");
+        return false;
+    case KEntity::Barcode:
+        message = tr("二维飞行不支持切割条码类型数据！");
+        return false;
+    case KEntity::Hatch:
+        if (flyScanWorkMode() != 0) {
+            message = tr("二维飞行使用填充飞行模式下不支持传入已填充类型数据！");
+            return false;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
 void Fly2DCutPara::syncFromManager()
 {
     // <generated sync>

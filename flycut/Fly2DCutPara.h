@@ -1,5 +1,7 @@
 #pragma once
 
+#include "entities/KEntity.h"
+
 #include <QJsonObject>
 #include <QThread>
 
@@ -51,6 +53,9 @@ public:
     // calibration's field size less a tenth (a whole number), the effective
     // area the field size.
     void setDefaults();
+    // Whether two-axis flying takes the entity; when not, message says why
+    // (points and barcodes never, filled data only in flying mode 0).
+    bool checkFlyData(const KEntityHandle &entity, QString &message) const;
 
     // <generated accessors>
     double flyProcDesVel() const;
@@ -100,6 +105,10 @@ public slots:
     // and stores table 6 ("保存成功" when isSave was set and the table was
     // written, "参数保存失败！" when the write failed).
     void save();
+    // Whether the last two-axis flying data preparation succeeded; false at
+    // construction.
+    bool dataReady() const { return m_dataReady; }
+    void setDataReadySucceed(bool bRet) { m_dataReady = bRet; }
 
 signals:
     // <generated signals>
@@ -125,6 +134,8 @@ signals:
     // </generated>
 
 private:
+    // Written by the planning thread, read by process control.
+    std::atomic<bool> m_dataReady{false};
     // <generated members>
     std::atomic<double> m_flyProcDesVel{200.0};
     std::atomic<double> m_flyMaxInterpAcc{2000.0};

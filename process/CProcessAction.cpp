@@ -1,6 +1,8 @@
 #include "process/CProcessAction.h"
 
 #include "app/KMessageBox.h"
+#include "app/TMessageBox.h"
+#include "common/KWait.h"
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
 #include "flycut/Fly2DCutPara.h"
@@ -14,12 +16,20 @@
 #include "machineparams/PlatformSettingParameter.h"
 #include "layers/LayerParameter.h"
 #include "documents/KDocumentManager.h"
+#include "automation/CapPara.h"
+#include "editor/KActionDispatch.h"
+#include "entities/EntityFlatten.h"
+#include "entities/KEntityBarcode.h"
+#include "vision/CMarkLocatorAction.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/TAxisType.h"
 #include "process/KCutter.h"
+#include "vision/CMarkLocatorAction.h"
 
 #include <QDebug>
+#include <QMutexLocker>
+#include <QTimer>
 
 #include <cmath>
 
@@ -32,9 +42,25 @@ bool store(std::atomic<bool> &flag, bool value)
 }
 
 constexpr int limitAlarmShowMs = 1500;
+constexpr int buzzerOutput = 3;       // "蜂鸣器"
+constexpr int vacuumOutput = 4;       // "真空吸附"
 constexpr int cutFinishedOutput = 19; // "切割完成"
 constexpr int doorInput = 3;          // "安全门"
 constexpr int curtainInput = 2;       // "安全光栅"
+
+const QString zeroTime = QStringLiteral("00:00:00.00");
+// QTime's own format: after the point it repeats minute and second unpadded.
+const QString timeFormat = QStringLiteral("hh:mm:ss.ms");
+
+// Stores a text under its mutex and tells whether it changed.
+bool storeText(QMutex &mutex, QString &field, const QString &value)
+{
+    QMutexLocker lock(&mutex);
+    if (field == value)
+        return false;
+    field = value;
+    return true;
+}
 
 // Whether an input function is wired and active.
 bool inputActive(int function)
@@ -45,9 +71,16 @@ bool inputActive(int function)
     return valid && status;
 }
 
+// A modal warning with an empty title and the one button "确定".
 void refuse(const QString &text)
 {
-    KInteraction::warning(QString(), text);
+    KMessageBox::instance()->qmlWarning(text);
+}
+
+// The refusals of the run preparation, which runs on the repeat worker's thread.
+void refuseRun(const QString &text)
+{
+    TMessageBox::warning(QString(), text);
 }
 
 // The motors the machine type needs homed before a job, each answering a
@@ -75,17 +108,112 @@ bool axesHomed()
     return true;
 }
 
+constexpr int blockGroups = 12;
+constexpr double cutPathTolerance = 0.0001;
+
+// A barcode whose encoding failed, the entity itself or one inside its groups.
+bool holdsFailedBarcode(const KEntity &entity)
+{
+    if (entity.type() == KEntity::Barcode)
+        return static_cast<const KEntityBarcode &>(entity).isEncodingFailed();
+    if (entity.type() == KEntity::Group) {
+        for (const KEntityHandle &member : entity.flattenChildren()) {
+            if (member && holdsFailedBarcode(*member))
+                return true;
+        }
+    }
+    return false;
+}
+
+// Pieces of the entity whose kerf compensation fails when the cut path is built.
+int failedCompensations(const KEntityHandle &entity)
+{
+    int failed = 0;
+    for (const KEntityHandle &piece : flattenEntity(entity)) {
+        piece->buildCutPath(cutPathTolerance);
+        if (piece->compensationFailed())
+            ++failed;
+    }
+    return failed;
+}
+
+// Coil production of several sections takes only the current section's
+// entities: the section number sits in the entity's module bits, counted from 1.
+class SectionFilter
+{
+public:
+    SectionFilter()
+    {
+        const CapPara *cap = CapPara::instance();
+        m_active = CHardwareConfig::instance()->axisCtrlMode() == 2 && CUserParaConfig::instance()->useAutoProcess()
+                   && cap->multSectionCut() != 0;
+        m_section = cap->currentSectionNo + 1;
+    }
+    bool takes(const KEntity &entity) const { return !m_active || entity.module() == m_section; }
+
+private:
+    bool m_active = false;
+    double m_section = 0;
+};
+
+// The entity itself, or the members of a group with nested groups opened.
+QList<KEntityHandle> groupMembers(const KEntityHandle &entity)
+{
+    if (entity->type() != KEntity::Group)
+        return {entity};
+    QList<KEntityHandle> members;
+    for (const KEntityHandle &member : entity->flattenChildren()) {
+        if (member)
+            members += groupMembers(member);
+    }
+    return members;
+}
+
 } // namespace
 
 CProcessAction::CProcessAction(QObject *parent)
-    : QObject(parent)
+    : QObject(parent),
+      m_processTimes(zeroTime),
+      m_totalProcessTimes(zeroTime),
+      m_totalTimer(new QTimer(this)),
+      m_totalElapsed(0, 0),
+      m_runElapsed(0, 0),
+      m_processTimer(new QTimer(this))
 {
+    m_totalTimer->setObjectName(QStringLiteral("totalTimer"));
+    m_totalTimer->setInterval(timeTickMs);
+    m_processTimer->setObjectName(QStringLiteral("processTimer"));
+    m_processTimer->setInterval(timeTickMs);
 }
 
 CProcessAction *CProcessAction::instance()
 {
     static CProcessAction action;
     return &action;
+}
+
+QString CProcessAction::processTimes() const
+{
+    QMutexLocker lock(&m_processTimesMutex);
+    return m_processTimes;
+}
+
+void CProcessAction::setProcessTimes(const QString &value)
+{
+    if (storeText(m_processTimesMutex, m_processTimes, value))
+        emit processTimesChanged();
+}
+
+QString CProcessAction::totalProcessTimes() const
+{
+    QMutexLocker lock(&m_totalProcessTimesMutex);
+    return m_totalProcessTimes;
+}
+
+void CProcessAction::setTotalProcessTimes(const QString &value)
+{
+    if (storeText(m_totalProcessTimesMutex, m_totalProcessTimes, value))
+        emit totalProcessTimesChanged();
 }
 
 void CProcessAction::setArrayProcessMode(bool value)
@@ -134,6 +262,37 @@ void CProcessAction::setContinueBtn(bool value)
 {
     if (store(m_continueBtn, value))
         emit continueBtnChanged();
+}
+
+void CProcessAction::setUseCcdZero(bool value)
+{
+    if (store(m_useCcdZero, value))
+        emit useCcdZeroChanged();
+}
+
+void CProcessAction::init()
+{
+    if (m_processTimer)
+        connect(m_processTimer, &QTimer::timeout, this, &CProcessAction::updateTime, Qt::UniqueConnection);
+    if (m_totalTimer)
+        connect(m_totalTimer, &QTimer::timeout, this, &CProcessAction::updateTotalTime, Qt::UniqueConnection);
+    connect(this, &CProcessAction::startTime, this, &CProcessAction::onStartTime, Qt::UniqueConnection);
+    connect(this, &CProcessAction::startTotalTime, this, &CProcessAction::onStartTotalTime, Qt::UniqueConnection);
+    connect(this, &CProcessAction::stopTotalTime, this, &CProcessAction::onStopTotalTime, Qt::UniqueConnection);
+    connect(this, &CProcessAction::waitforPulloutFinsh, this, &CProcessAction::onWaitforPulloutFinsh,
+            Qt::UniqueConnection);
+    KCutter *cutter = KCutter::instance();
+    connect(cutter, &KCutter::inPlaceTimeout, this, &CProcessAction::onInPlaceTimeout, Qt::UniqueConnection);
+    connect(cutter, &KCutter::fly2DHitsLimit, this, &CProcessAction::onFly2DHitsLimit, Qt::UniqueConnection);
+    connect(this, &CProcessAction::processFinished, this, &CProcessAction::onProcessFinished, Qt::UniqueConnection);
+}
+
+void CProcessAction::release()
+{
+    delete m_processTimer;
+    m_processTimer = nullptr;
+    delete m_totalTimer;
+    m_totalTimer = nullptr;
 }
 
 void CProcessAction::stopMove(int nAxis)
@@ -195,6 +354,12 @@ void CProcessAction::setLamps(bool red, bool green, bool yellow)
 
 bool CProcessAction::checkBeforeStart()
 {
+    // A start while the emergency stop is pressed would run the machine as
+    // soon as the start input comes.
+    if (!emergencyStopCtrl()) {
+        refuse(tr("急停按下，不能加工！"));
+        return false;
+    }
     if (!CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("ver"))) {
         refuse(tr("板卡连接已断开！"));
         qWarning().noquote() << tr("板卡连接已断开!");
@@ -218,12 +383,23 @@ bool CProcessAction::checkBeforeStart()
             refuse(tr("混合加工模式下没有生成数据,不能加工!"));
             return false;
         }
-    } else {
-        Fly2DCutPara *fly = Fly2DCutPara::instance();
-        if (fly->usePlatFly() && fly->flyCutType() == 1 && !fly->readyDataBtnCtrl()) {
-            refuse(tr("数据正在规划，不能加工！"));
+        return true;
+    }
+    Fly2DCutPara *fly = Fly2DCutPara::instance();
+    if (!(fly->usePlatFly() && fly->flyCutType() == 1)) {
+        if (!CDataModelManger::instance()->splitBlockModel()) {
+            refuse(tr("不是块模式不能加工！"));
             return false;
         }
+        return true;
+    }
+    if (!fly->readyDataBtnCtrl()) {
+        refuse(tr("数据正在规划，不能加工！"));
+        return false;
+    }
+    if (!fly->dataReady()) {
+        KInteraction::warning(QString(), tr("没有进行二维飞行数据规划，不能加工！"));
+        return false;
     }
     return true;
 }
@@ -237,55 +413,182 @@ void CProcessAction::startProcess()
     setLamps(false, true, false);
     switchOutput(cutFinishedOutput, false);
     emit startTotalTime();
-    CHardwareConfig *hw = CHardwareConfig::instance();
-    const int mode = hw->axisCtrlMode();
-    if (CUserParaConfig::instance()->useAutoProcess() && mode != 1 && mode != 2 && mode != 4 && !hw->haveAxisW())
-        KInteraction::warning(QString(), tr("没有启用拉料不能进行自动化加工！"));
 }
 
 void CProcessAction::stopProcess()
 {
     emit stopTotalTime();
-    if (!CUserParaConfig::instance()->useAutoProcess()) {
-        setProcessStopRequested(true);
-        KCutter *cutter = KCutter::instance();
-        cutter->setPause(false);
-        cutter->stop();
-        setStartBtn(true);
-        setStopBtn(false);
-        setPauseBtn(false);
-        setContinueBtn(false);
-        setEnableProcessBtnCtrl(true);
-        setEnableMarkLocateBtnCtrl(true);
-        CMotionControlManager::instance()->applyMotorPara(3);
-    }
+    setProcessStopRequested(true);
+    KCutter *cutter = KCutter::instance();
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    cutter->setPause(false);
+    locator->setPause(false);
+    locator->stopRequested = true;
+    cutter->stop();
+    setStartBtn(true);
+    setStopBtn(false);
+    setPauseBtn(false);
+    setContinueBtn(false);
+    setEnableProcessBtnCtrl(true);
+    setEnableMarkLocateBtnCtrl(true);
+    CMotionControlManager::instance()->applyMotorPara(3);
     setLamps(false, false, true);
 }
 
 void CProcessAction::pauseProcess()
 {
-    if (!CUserParaConfig::instance()->useAutoProcess()) {
-        KCutter::instance()->setPause(true);
-        setStartBtn(false);
-        if (!CutTest::instance()->testCut())
-            setStopBtn(true);
-        setPauseBtn(false);
-        setContinueBtn(true);
-    }
+    KCutter::instance()->setPause(true);
+    CMarkLocatorAction::instance()->setPause(true);
+    setStartBtn(false);
+    if (!CutTest::instance()->testCut())
+        setStopBtn(true);
+    setPauseBtn(false);
+    setContinueBtn(true);
     setLamps(false, false, true);
 }
 
 void CProcessAction::resumeProcess()
 {
-    if (!CUserParaConfig::instance()->useAutoProcess()) {
-        KCutter::instance()->setPause(false);
-        setStartBtn(false);
-        if (!CutTest::instance()->testCut())
-            setStopBtn(true);
-        setPauseBtn(true);
-        setContinueBtn(false);
-    }
+    KCutter::instance()->setPause(false);
+    CMarkLocatorAction::instance()->setPause(false);
+    setStartBtn(false);
+    if (!CutTest::instance()->testCut())
+        setStopBtn(true);
+    setPauseBtn(true);
+    setContinueBtn(false);
     setLamps(false, true, false);
+}
+
+void CProcessAction::repeatFinished(int nResult)
+{
+    setCutSucceeded(nResult == 0);
+    setCutRunning(false);
+}
+
+void CProcessAction::onCutFinish(int nResult)
+{
+    CGlobalParameter *global = CGlobalParameter::instance();
+    CUserParaConfig *user = CUserParaConfig::instance();
+    const bool mixCut = global->mixCut();
+    if (!mixCut) {
+        if (m_processTimer)
+            m_processTimer->stop();
+        user->setCutCount(user->cutCount() + 1);
+        if (global->beepOnCutFinished()) {
+            switchOutput(buzzerOutput, true);
+            KCutter::delayMs(finishBeepMs);
+            switchOutput(buzzerOutput, false);
+        }
+    }
+    if (!arrayProcessMode() && !mixCut && !user->useAutoProcess())
+        emit stopTotalTime();
+    setCutSucceeded(nResult == 0);
+    setCutRunning(false);
+    if (nResult == 0 && !arrayProcessMode() && !mixCut && global->autoPullout())
+        pullOut();
+}
+
+void CProcessAction::pullOut()
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+    const QPointF zero = manager->getRelZero();
+    const bool second = KCutter::instance()->getCurPlatNo() == 2;
+    const double unloadX = second ? platform->fetchPosAbsX2() : platform->fetchPosAbsX();
+    const double unloadY = second ? platform->fetchPosAbsY2() : platform->fetchPosAbsY();
+    const int mode = CHardwareConfig::instance()->axisCtrlMode();
+    if (mode == 0 || mode == 3 || mode == 5)
+        manager->moveTo(unloadX - zero.x(), unloadY - zero.y());
+    else
+        manager->moveToAxis(second ? AxisY2 : AxisY, unloadY - zero.y());
+    emit waitforPulloutFinsh();
+}
+
+void CProcessAction::setBtnProcessStatus(bool bEnable)
+{
+    setStartBtn(bEnable);
+    setStopBtn(bEnable);
+    setPauseBtn(bEnable);
+    setContinueBtn(bEnable);
+}
+
+void CProcessAction::onWaitforPulloutFinsh()
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const qint64 limitMs = qint64(CHardwareConfig::instance()->returnHomeTimeOut()) * 1000;
+    const int secondMotor = KCutter::instance()->getCurPlatNo() == 2 ? 4 : 2;
+    // The limit counts the waits themselves, so the time scale shortens it too.
+    bool inPlace = false;
+    for (qint64 waited = 0;; waited += pulloutPollMs) {
+        if (manager->isPlacePos(1) && manager->isPlacePos(secondMotor)) {
+            inPlace = true;
+            break;
+        }
+        if (waited >= limitMs)
+            break;
+        KWait::eventLoop(pulloutPollMs);
+    }
+    if (!inPlace)
+        qInfo().noquote() << tr("切割完成回下料位超时退出");
+    manager->applyMotorPara(3);
+    CutTest *test = CutTest::instance();
+    if (test->testCut())
+        test->setPulloutFinsh(true);
+}
+
+void CProcessAction::onInPlaceTimeout()
+{
+    setProcessStopRequested(true);
+}
+
+void CProcessAction::onFly2DHitsLimit()
+{
+    setProcessStopRequested(true);
+}
+
+void CProcessAction::absordCtrl(bool bOpen)
+{
+    switchOutput(vacuumOutput, bOpen);
+}
+
+void CProcessAction::onStartTime()
+{
+    setProcessTimes(zeroTime);
+    m_runElapsed = QTime(0, 0);
+    if (m_processTimer)
+        m_processTimer->start(timeTickMs);
+}
+
+void CProcessAction::onStartTotalTime()
+{
+    setTotalProcessTimes(zeroTime);
+    m_totalElapsed = QTime(0, 0);
+    if (m_totalTimer)
+        m_totalTimer->start(timeTickMs);
+}
+
+void CProcessAction::updateTime()
+{
+    m_runElapsed = m_runElapsed.addSecs(1);
+    setProcessTimes(m_runElapsed.toString(timeFormat));
+}
+
+void CProcessAction::updateTotalTime()
+{
+    m_totalElapsed = m_totalElapsed.addSecs(1);
+    setTotalProcessTimes(m_totalElapsed.toString(timeFormat));
+}
+
+void CProcessAction::onStopTotalTime()
+{
+    if (m_totalTimer)
+        m_totalTimer->stop();
+}
+
+void CProcessAction::onProcessFinished()
+{
+    if (CGlobalParameter::instance()->showMsgOnCutFinished())
+        TMessageBox::information(QString(), tr("加工完成"));
 }
 
 void CProcessAction::moveToPosLimitW()
@@ -344,4 +647,188 @@ void CProcessAction::countHoles(int &count, bool &outOfRange, bool cutHeadMode)
         if (!outOfRange)
             outOfRange = blockOutOfRange(entity->boundingRect(), cutHeadMode);
     }
+}
+
+bool CProcessAction::dataCheck()
+{
+    CGlobalParameter *global = CGlobalParameter::instance();
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    if (global->noAllProcess()) {
+        dispatch->reset();
+        dispatch->selectAll();
+    } else {
+        CDataModelManger::instance()->clearCutted();
+    }
+
+    const bool mixCut = global->mixCut();
+    Fly2DCutPara *fly = Fly2DCutPara::instance();
+    const bool fly2D = fly->usePlatFly() && fly->flyCutType() == 1;
+    bool cutHeadMode = false;
+    int count = 0;
+    bool outOfRange = false;
+    if (mixCut) {
+        cutHeadMode = KCutter::instance()->processMode() == 3;
+        countHoles(count, outOfRange, cutHeadMode);
+    } else if (fly2D) {
+        countHoles(count, outOfRange, false);
+    } else {
+        prepareAllBlocks(count, outOfRange);
+    }
+
+    if (count == 0) {
+        refuseRun(tr("选择加工的孔为0，请重新选择！"));
+        return false;
+    }
+    if (outOfRange) {
+        refuseRun(cutHeadMode ? tr("选择加工的孔超过切割头加工范围") : tr("选择加工的孔超过振镜加工范围"));
+        if (mixCut)
+            setAbortLayerLoop(true);
+        dispatch->reset();
+        return false;
+    }
+    if (!checkCuttable(mixCut, fly2D))
+        return false;
+    if (global->checkMarkLocBeforeCut()) {
+        const CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+        if (locator->haveMark() && !locator->isLocated()) {
+            refuseRun(tr("勾选了加工前检查定位是否完成，检查未进行定位，不能加工"));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CProcessAction::checkCuttable(bool mixCut, bool fly2D)
+{
+    // The entities this run (or, in a mixed run, any layer of the job) cuts.
+    QList<KEntityHandle> entities;
+    const LayerParameter *layers = LayerParameter::instance();
+    const QList<bool> noCut = layers->noCutTheLayerDirll();
+    if (mixCut) {
+        for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+            const int layer = entity->layer();
+            if (layer >= 1 && layer <= blockGroups && !noCut.value(layer))
+                entities << entity;
+        }
+    } else if (fly2D) {
+        for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+            if (entity->type() == KEntity::Group || !noCut.value(entity->layer()))
+                entities << entity;
+        }
+    } else {
+        entities = CDataModelManger::instance()->runBlockGrids[0].allEntities();
+    }
+
+    for (const KEntityHandle &entity : entities) {
+        if (holdsFailedBarcode(*entity)) {
+            qWarning().noquote() << tr("条码生成失败，不能加工");
+            refuseRun(tr("条码生成失败，不能加工"));
+            if (mixCut)
+                setAbortLayerLoop(true);
+            return false;
+        }
+    }
+    if (!mixCut)
+        return true;
+
+    const QList<int> modes = layers->processMode();
+    int failed = 0;
+    for (const KEntityHandle &entity : entities) {
+        if (modes.value(entity->layer()) == 3)
+            failed += failedCompensations(entity);
+    }
+    if (failed == 0)
+        return true;
+    qWarning().noquote() << tr("补偿失败，不能加工") << failed;
+    refuseRun(tr("补偿失败，不能加工"));
+    setAbortLayerLoop(true);
+    return false;
+}
+
+bool CProcessAction::prepareAllBlocks(int &count, bool &outOfRange)
+{
+    return fillRunList(count, outOfRange, 0, true);
+}
+
+bool CProcessAction::prepareLayerBlocks(int &count, int layerIndex)
+{
+    bool outOfRange = false;
+    return fillRunList(count, outOfRange, layerIndex, false);
+}
+
+bool CProcessAction::fillRunList(int &count, bool &outOfRange, int slot, bool allBlocks)
+{
+    count = 0;
+    outOfRange = false;
+    CDataModelManger *model = CDataModelManger::instance();
+    KBlockGrid &run = model->runBlockGrids[0];
+    run.clear();
+    setFirstBlockCentre(QPointF());
+    if (slot < 0 || slot >= blockGroups)
+        return false;
+    const KBlockGrid &source = model->blockGrids[size_t(slot)];
+    run.blockWidth = source.blockWidth;
+    run.blockHeight = source.blockHeight;
+    run.rows = source.rows;
+    run.cols = source.cols;
+
+    const SectionFilter section;
+    const bool keepEmpty = allBlocks ? Fly2DCutPara::instance()->usePlatFly()
+                                     : LayerParameter::instance()->processMode().value(slot + 1) == 1;
+    for (const KBlockRecordPtr &block : source.blocks) {
+        if (!block)
+            continue;
+        KBlockRecordPtr runBlock = KBlockRecordPtr::create();
+        runBlock->width = block->width;
+        runBlock->height = block->height;
+        runBlock->rowIndex = block->rowIndex;
+        runBlock->colIndex = block->colIndex;
+        if (block->frame) {
+            const QPointF centre = block->frame->boundingRect().center();
+            runBlock->centreX = centre.x();
+            runBlock->centreY = centre.y();
+            runBlock->frame = block->frame->clone();
+        }
+        for (const KEntityHandle &entity : block->entities) {
+            if (!entity || entity->layer() == 0 || !section.takes(*entity))
+                continue;
+            if (allBlocks && !isEntitySelectable(*entity))
+                continue;
+            runBlock->entities << entity;
+        }
+        count += runBlock->entities.size();
+        if (allBlocks && !outOfRange)
+            outOfRange = blockOutOfRange(runBlock->rect(), false);
+        if (!runBlock->entities.isEmpty() || keepEmpty)
+            run.blocks << runBlock;
+    }
+    if (!run.blocks.isEmpty())
+        setFirstBlockCentre(QPointF(run.blocks.first()->centreX, run.blocks.first()->centreY));
+    return count > 0;
+}
+
+bool CProcessAction::prepareFly2DBlockLists(int &count)
+{
+    count = 0;
+    CDataModelManger *model = CDataModelManger::instance();
+    for (QList<KEntityHandle> &list : model->fly2DLayerLists)
+        list.clear();
+    Fly2DCutPara *fly = Fly2DCutPara::instance();
+    for (const KEntityHandle &entity : KDocumentManager::instance()->selectedEntities()) {
+        const int layer = entity->layer();
+        if (layer < 1 || layer > blockGroups)
+            continue;
+        QList<KEntityHandle> &list = model->fly2DLayerLists[size_t(layer - 1)];
+        for (const KEntityHandle &piece : groupMembers(entity)) {
+            QString message;
+            if (!fly->checkFlyData(piece, message)) {
+                refuseRun(message);
+                list.clear();
+                return false;
+            }
+            list << piece;
+        }
+        ++count;
+    }
+    return count > 0;
 }

@@ -1,16 +1,28 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
+#include <QPointF>
 #include <QRectF>
+#include <QString>
+#include <QTime>
 #include <atomic>
 
-// Process control (QML "processAction"): the enable state of the process
-// buttons and controls, which the machine's inputs, the homing and the
+class QTimer;
+
+// Process control (QML "processAction"): the service behind the start, stop,
+// pause and continue buttons and the machine's start and stop inputs. It
+// checks the machine before a job, switches the tower lamps, keeps the two
+// elapsed-time displays and takes the cutter's end. It also holds the enable
+// state of the process controls, which the inputs, the homing and the
 // debugging dialogs read, the manual stop and head moves, and the reaction to
-// an axis that ran onto a limit while idle.
+// an axis that ran onto a limit while idle. GUI thread; the flags the workers
+// poll are atomics.
 class CProcessAction : public QObject
 {
     Q_OBJECT
+    Q_PROPERTY(QString processTimes READ processTimes WRITE setProcessTimes NOTIFY processTimesChanged)
+    Q_PROPERTY(QString totalProcessTimes READ totalProcessTimes WRITE setTotalProcessTimes NOTIFY totalProcessTimesChanged)
     Q_PROPERTY(bool arrayProcessMode READ arrayProcessMode WRITE setArrayProcessMode NOTIFY arrayProcessModeChanged)
     Q_PROPERTY(bool enableProcessBtnCtrl READ enableProcessBtnCtrl WRITE setEnableProcessBtnCtrl NOTIFY enableProcessBtnCtrlChanged)
     Q_PROPERTY(bool enableMarkLocateBtnCtrl READ enableMarkLocateBtnCtrl WRITE setEnableMarkLocateBtnCtrl NOTIFY enableMarkLocateBtnCtrlChanged)
@@ -19,10 +31,27 @@ class CProcessAction : public QObject
     Q_PROPERTY(bool stopBtn READ stopBtn WRITE setStopBtn NOTIFY stopBtnChanged)
     Q_PROPERTY(bool pauseBtn READ pauseBtn WRITE setPauseBtn NOTIFY pauseBtnChanged)
     Q_PROPERTY(bool continueBtn READ continueBtn WRITE setContinueBtn NOTIFY continueBtnChanged)
+    Q_PROPERTY(bool useCcdZero READ useCcdZero WRITE setUseCcdZero NOTIFY useCcdZeroChanged)
 
 public:
+    // Tick of both elapsed-time counters; each tick adds one second.
+    static constexpr int timeTickMs = 1000;
+    // Step of the pull-out wait.
+    static constexpr int pulloutPollMs = 50;
+    // How long the buzzer sounds at the end of a cut.
+    static constexpr int finishBeepMs = 1500;
+
     explicit CProcessAction(QObject *parent = nullptr);
     static CProcessAction *instance();
+
+    // --- process control -------------------------------------------------
+
+    // Elapsed time of the current run and since the start button, as QTime's
+    // "hh:mm:ss.ms" (which repeats minute and second: "00:01:01.11").
+    QString processTimes() const;
+    void setProcessTimes(const QString &value);
+    QString totalProcessTimes() const;
+    void setTotalProcessTimes(const QString &value);
 
     // Array (step-and-repeat) processing drives the run.
     bool arrayProcessMode() const { return m_arrayProcessMode; }
@@ -44,6 +73,9 @@ public:
     void setPauseBtn(bool value);
     bool continueBtn() const { return m_continueBtn; }
     void setContinueBtn(bool value);
+    // setZero takes the camera centre as zero.
+    bool useCcdZero() const { return m_useCcdZero; }
+    void setUseCcdZero(bool value);
 
     // The process stop flag: the running work ends at its next check.
     bool processStopRequested() const { return m_processStopRequested; }
@@ -51,10 +83,34 @@ public:
     // Marks must be located before the next cut.
     bool needLocate() const { return m_needLocate; }
     void setNeedLocate(bool value) { m_needLocate = value; }
+    // Set by the data check to end the mixed-mode layer loop.
+    bool abortLayerLoop() const { return m_abortLayerLoop; }
+    void setAbortLayerLoop(bool value) { m_abortLayerLoop = value; }
+    // A cutter run started by the worker has not reported its end yet.
+    bool cutRunning() const { return m_cutRunning; }
+    void setCutRunning(bool value) { m_cutRunning = value; }
+    // The last run ended with result 0.
+    bool cutSucceeded() const { return m_cutSucceeded; }
+    void setCutSucceeded(bool value) { m_cutSucceeded = value; }
+    // Centre of the first prepared galvo block; (0, 0) when none.
+    QPointF firstBlockCentre() const { return {m_firstBlockCentreX, m_firstBlockCentreY}; }
+    void setFirstBlockCentre(const QPointF &centre)
+    {
+        m_firstBlockCentreX = centre.x();
+        m_firstBlockCentreY = centre.y();
+    }
 
-    // The checks before a job starts: the card answers, the safety door and
-    // the light curtain are closed, the axes are homed when that is asked for,
-    // the data is ready. The first failure is shown; false then.
+    // Start-up wiring (once, GUI thread): the timers to their counters, the
+    // time signals to their slots, the pull-out wait, the cutter's time-out
+    // and limit signals, the end-of-process message.
+    void init();
+    // Shutdown: both timers go.
+    void release();
+
+    // The checks before a job starts: the emergency stop is released, the
+    // card answers, the safety door and the light curtain are closed, the
+    // axes are homed when that is asked for, the data is ready. The first
+    // failure is shown; false then, and nothing else changed.
     bool checkBeforeStart();
 
     // Output function (an index of the IO map) on or off; unwired ones are skipped.
@@ -63,12 +119,41 @@ public:
     static void setLamps(bool red, bool green, bool yellow);
 
 public slots:
-    // Job control: start (checks, running lamps), stop (the running work
-    // ends, buttons and lamps idle, manual speeds), pause and resume.
+    // Job control: start (checks, running lamps, total time), stop (the
+    // running work ends, buttons and lamps idle, manual speeds), pause and
+    // resume (the cutter's and the locator's pause, buttons, lamps).
     void startProcess();
     void stopProcess();
     void pauseProcess();
     void resumeProcess();
+    // The repeat worker's end: 0 succeeded.
+    void repeatFinished(int nResult);
+    // The cutter's end (0 completed, 1 stopped, 2 failed or nothing cut):
+    // the run timer and the cut counter, the buzzer, and for a completed
+    // run the automatic pull-out.
+    void onCutFinish(int nResult);
+    // The platform moves to its unload position, then the wait for it.
+    void pullOut();
+    // All four process buttons on or off.
+    void setBtnProcessStatus(bool bEnable);
+    // Waits (local event loop) until the pull-out axes are in place or the
+    // homing time-out passed; then manual speeds.
+    void onWaitforPulloutFinsh();
+    // The cutter's in-place time-out and the flying run's limit hit end the run.
+    void onInPlaceTimeout();
+    void onFly2DHitsLimit();
+    // Vacuum hold-down on or off.
+    void absordCtrl(bool bOpen);
+    // The elapsed-time counters: restart, tick, stop.
+    void onStartTime();
+    void onStartTotalTime();
+    void updateTime();
+    void updateTotalTime();
+    void onStopTotalTime();
+    // "加工完成" when the operator asked for it.
+    void onProcessFinished();
+
+    // --- manual moves ------------------------------------------------------
     // Axis W runs towards its positive limit (the material pull).
     void moveToPosLimitW();
     // Stops axis nAxis (1..8) where it is.
@@ -91,8 +176,31 @@ public slots:
     // marked not to cut are skipped; in a mixed run of machine mode 3 the cut
     // head counts only contour layers (process mode 3), the galvo the others.
     static void countHoles(int &count, bool &outOfRange, bool cutHeadMode);
+    // The check before a run: the run's entities are counted (and, for a
+    // galvo block run, put in the run list), then refused with one box when
+    // there are none, when one leaves the range, when marks must be located
+    // first, or when one of them cannot be cut as drawn (a barcode that failed
+    // to encode, a contour whose kerf compensation failed). A refusal in a
+    // mixed run ends its layer loop.
+    bool dataCheck();
+    // The run list of a galvo block run from group 1's blocks: the selectable
+    // cut entities off layer 0 (in coil production only those of the current
+    // section), the blocks' boxes checked until the first one is out. A block
+    // without entities is kept only for platform flying. True when some
+    // entity was taken.
+    bool prepareAllBlocks(int &count, bool &outOfRange);
+    // The run list from the blocks of group layerIndex + 1, every cut entity
+    // off layer 0 taken, unchecked; a block without entities is kept only for
+    // a one-axis flying layer (process mode 1).
+    bool prepareLayerBlocks(int &count, int layerIndex);
+    // The two-axis flying lists from the selection, one per layer 1 to 12,
+    // groups exploded. The first entity flying cannot take is shown, empties
+    // its layer's list and ends with false; else true when some was taken.
+    static bool prepareFly2DBlockLists(int &count);
 
 signals:
+    void processTimesChanged();
+    void totalProcessTimesChanged();
     void arrayProcessModeChanged();
     void enableProcessBtnCtrlChanged();
     void enableMarkLocateBtnCtrlChanged();
@@ -101,12 +209,28 @@ signals:
     void stopBtnChanged();
     void pauseBtnChanged();
     void continueBtnChanged();
+    void useCcdZeroChanged();
+    void startTime();
     void startTotalTime();
     void stopTotalTime();
+    void waitforPulloutFinsh();
     // A process starts: the debugging dialogs close.
     void process();
+    void processFinished();
 
 private:
+    // Refuses a run holding a barcode that failed to encode or, in a mixed
+    // run, a contour-layer entity whose kerf compensation fails.
+    bool checkCuttable(bool mixCut, bool fly2D);
+    // Run list slot 0 from the blocks of block group slot + 1; allBlocks adds
+    // the selection test, the range checks and platform flying's empty blocks.
+    bool fillRunList(int &count, bool &outOfRange, int slot, bool allBlocks);
+
+    // Both time texts are read by QML while the timers write them.
+    mutable QMutex m_processTimesMutex;
+    QString m_processTimes;
+    mutable QMutex m_totalProcessTimesMutex;
+    QString m_totalProcessTimes;
     std::atomic<bool> m_arrayProcessMode{false};
     std::atomic<bool> m_enableProcessBtnCtrl{true};
     std::atomic<bool> m_enableMarkLocateBtnCtrl{true};
@@ -115,6 +239,16 @@ private:
     std::atomic<bool> m_stopBtn{false};
     std::atomic<bool> m_pauseBtn{false};
     std::atomic<bool> m_continueBtn{false};
-    std::atomic<bool> m_processStopRequested{false};
+    std::atomic<bool> m_useCcdZero{false};
+    QTimer *m_totalTimer = nullptr;
     std::atomic<bool> m_needLocate{true};
+    std::atomic<bool> m_processStopRequested{false};
+    QTime m_totalElapsed;
+    QTime m_runElapsed;
+    QTimer *m_processTimer = nullptr;
+    std::atomic<bool> m_abortLayerLoop{false};
+    std::atomic<bool> m_cutRunning{false};
+    std::atomic<bool> m_cutSucceeded{false};
+    std::atomic<double> m_firstBlockCentreX{0.0};
+    std::atomic<double> m_firstBlockCentreY{0.0};
 };

@@ -234,6 +234,9 @@ void KCutter::setIsContourCut(bool value)
 
 void KCutter::init()
 {
+    // Queued: process control takes the end on the GUI thread, after the run returned.
+    connect(this, &KCutter::finishedCut, CProcessAction::instance(), &CProcessAction::onCutFinish,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     connect(this, &KCutter::inPlaceTimeout, this, &KCutter::onInPlaceTimeout, Qt::UniqueConnection);
     connect(this, &KCutter::fly2DHitsLimit, this, &KCutter::onFly2DHitsLimit, Qt::UniqueConnection);
     connect(this, &KCutter::setPowerFreq, this, &KCutter::onSetPowerFreq, Qt::UniqueConnection);

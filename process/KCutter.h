@@ -83,8 +83,9 @@ public:
     bool isContourCut() const { return m_isContourCut; }
     void setIsContourCut(bool value);
 
-    // Start-up wiring on the GUI thread: the time-out and limit signals stop
-    // the run, laser requests reach the lasers; head and platforms back to 1.
+    // Start-up wiring on the GUI thread: the run's end reaches process
+    // control (queued), the time-out and limit signals stop the run, laser
+    // requests reach the lasers; head and platforms back to 1.
     void init();
     // Shutdown: a run still going is stopped and waited for (10 s at most),
     // then the beep timer goes.

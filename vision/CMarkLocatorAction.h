@@ -103,6 +103,11 @@ public:
     // position in `modules` of the module being cut.
     std::atomic<bool> cutByModule {false};
     std::atomic<int> cutModuleIndex {0};
+    // The locating loops wait in 20 ms steps while it is set.
+    std::atomic<bool> paused {false};
+    // The locating run is to end; set by the stop operations of process
+    // control and the automation, cleared when a run starts.
+    std::atomic<bool> stopRequested {false};
 
 public slots:
     bool haveMark() const { return !modules.isEmpty(); }
@@ -110,6 +115,7 @@ public slots:
     // platforms' reduceExpand factors; else none).
     void simulationTranPara(int nUseTye);
     void simulationTranPara() { simulationTranPara(0); }
+    void setPause(bool bPause) { paused = bPause; }
 
 signals:
     void expansionXChanged();

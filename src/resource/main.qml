@@ -28,6 +28,7 @@ Window {
 
         Text {
             id: fileNameLabel
+            objectName: "fileNameLabel"
             anchors.horizontalCenter: parent.horizontalCenter
             anchors.top: parent.top
             anchors.topMargin: 8

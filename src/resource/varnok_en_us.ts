@@ -410,4 +410,67 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <translation>Failed to create the message log folder!</translation>
     </message>
 </context>
+<context>
+    <name>CProcessAction</name>
+    <message>
+        <source>%1轴移动过程中碰到极限了，停止运动</source>
+        <translation>Axis %1 hit a limit while moving; motion stopped</translation>
+    </message>
+    <message>
+        <source>急停按下，不能加工！</source>
+        <translation>Emergency stop pressed; cannot process!</translation>
+    </message>
+    <message>
+        <source>板卡连接已断开！</source>
+        <translation>The card connection is lost!</translation>
+    </message>
+    <message>
+        <source>板卡连接已断开!</source>
+        <translation>The card connection is lost!</translation>
+    </message>
+    <message>
+        <source>安全门打开不能加工！</source>
+        <translation>The safety door is open; cannot process!</translation>
+    </message>
+    <message>
+        <source>回零没有完成，不能加工！</source>
+        <translation>Homing is not complete; cannot process!</translation>
+    </message>
+    <message>
+        <source>光栅打开不能加工</source>
+        <translation>The light curtain is interrupted; cannot process</translation>
+    </message>
+    <message>
+        <source>混合加工模式下没有生成数据,不能加工!</source>
+        <translation>Mixed processing: no data has been generated; cannot process!</translation>
+    </message>
+    <message>
+        <source>不是块模式不能加工！</source>
+        <translation>Not in block mode; cannot process!</translation>
+    </message>
+    <message>
+        <source>数据正在规划，不能加工！</source>
+        <translation>Data is being planned; cannot process!</translation>
+    </message>
+    <message>
+        <source>没有进行二维飞行数据规划，不能加工！</source>
+        <translation>No two-axis flying data has been planned; cannot process!</translation>
+    </message>
+    <message>
+        <source>切割完成回下料位超时退出</source>
+        <translation>Cut finished: the move to the unload position timed out</translation>
+    </message>
+    <message>
+        <source>加工完成</source>
+        <translation>Processing finished</translation>
+    </message>
+    <message>
+        <source>轴往正方向移动</source>
+        <translation> axis moves in the positive direction</translation>
+    </message>
+    <message>
+        <source>轴往负方向移动</source>
+        <translation> axis moves in the negative direction</translation>
+    </message>
+</context>
 </TS>

@@ -171,5 +171,6 @@ TEST(Program, ExportsTheInterpolationAndFindsTheCardLibraryBesideItself)
     const QString dynamic = QString::fromLatin1(readelf.readAllStandardOutput());
     EXPECT_TRUE(dynamic.contains(QStringLiteral("(RPATH)              Library rpath: [$ORIGIN]"))) << dynamic.toStdString();
     EXPECT_FALSE(dynamic.contains(QStringLiteral("(RUNPATH)")));
+    EXPECT_FALSE(dynamic.contains(QStringLiteral("JQInterpolation"))) << "its own revision, not the library's";
     EXPECT_EQ(QFileInfo(QStringLiteral(PELCARD_LIBRARY_PATH)).absolutePath(), QFileInfo(program).absolutePath());
 }

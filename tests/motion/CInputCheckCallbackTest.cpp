@@ -3,6 +3,8 @@
 
 #include "HomingFixture.h"
 
+#include "documents/KDocumentManager.h"
+#include "entities/KEntityCircle.h"
 #include "layers/CArrayProcess.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/MotorSettingParameter.h"
@@ -542,12 +544,17 @@ TEST_F(InputHandlers, StartStartsTheJobWhenIdle)
     inputs[0] = 0;
     for (int motor = 1; motor <= 3; ++motor)
         sim->setMVariable(motor * 100 + 3, 1); // homed, as the start checks
+    // A block job, which the start checks ask for.
+    KEntityHandle frame(new KEntityCircle(0, 0, 10, 0, false));
+    frame->setLayer(CGlobalParameter::instance()->blockLayer);
+    KDocumentManager::instance()->addEntity(frame);
     start(true);
     QSignalSpy started(process, &CProcessAction::startTotalTime);
     drive(0, true);
     EXPECT_EQ(started.count(), 1) << boxTexts().join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(sim->gpOut(1) & (1 << 14)); // green
     EXPECT_FALSE(sim->gpOut(1) & (1 << 13));
+    KDocumentManager::instance()->clearEntities();
 }
 
 TEST_F(InputHandlers, AlarmsStopTheJobAndShowTheirBoxes)

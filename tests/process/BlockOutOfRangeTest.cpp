@@ -1,4 +1,4 @@
-#include "CutterFixture.h"
+#include "ProcessRangeFixture.h"
 
 #include "documents/KDocumentManager.h"
 #include "entities/KEntityCircle.h"
@@ -14,36 +14,7 @@
 
 namespace {
 
-// Platform 1 cuts in (0, 0)-(600, 400) with the relative zero at (100, 50):
-// in drawing coordinates the range is (-100, -50)-(500, 350).
-class BlockOutOfRange : public CutterFixture
-{
-protected:
-    void SetUp() override
-    {
-        CutterFixture::SetUp();
-        PlatformSettingParameter *p = PlatformSettingParameter::instance();
-        p->setCutRangeLeft(0);
-        p->setCutRangeRight(600);
-        p->setCutRangeBottom(0);
-        p->setCutRangeTop(400);
-        p->setCutRangeLeft2(1000);
-        p->setCutRangeRight2(1600);
-        p->setCutRangeBottom2(0);
-        p->setCutRangeTop2(400);
-        p->setCutHeadOffsetX(0);
-        p->setCutHeadOffsetY(0);
-        p->setCutHeadExDistX(0);
-        p->setPlatfromZeroIndex(0);
-        manager->setRelZeroByCoord(100, 50);
-    }
-    void TearDown() override
-    {
-        CGlobalParameter::instance()->setMixCut(false);
-        CutterFixture::TearDown();
-    }
-    static QRectF box(double x1, double y1, double x2, double y2) { return QRectF(QPointF(x1, y1), QPointF(x2, y2)); }
-};
+using BlockOutOfRange = ProcessRangeFixture;
 
 TEST_F(BlockOutOfRange, PlainRangeTouchingALimitIsOut)
 {
@@ -71,8 +42,7 @@ TEST_F(BlockOutOfRange, PlainRangeTouchingALimitIsOut)
 
 TEST_F(BlockOutOfRange, CutHeadOffsetsOfAMixedRun)
 {
-    openCard(3);
-    manager->setRelZeroByCoord(100, 50);
+    openCardKeepingZero(3);
     CGlobalParameter::instance()->setMixCut(true);
     PlatformSettingParameter *p = PlatformSettingParameter::instance();
     struct Case
@@ -167,8 +137,7 @@ TEST_F(CountHoles, GroupsOnceSkippedLayersAndTheFirstHit)
 
 TEST_F(CountHoles, MixedRunSplitsGalvoAndCutHeadLayers)
 {
-    openCard(3);
-    manager->setRelZeroByCoord(100, 50);
+    openCardKeepingZero(3);
     CGlobalParameter::instance()->setMixCut(true);
     addCircle(0, 0, 1);
     addCircle(20, 0, 1);
