@@ -20,6 +20,11 @@ KMessageBox *KMessageBox::instance()
     return box;
 }
 
+void KMessageBox::releaseCurrentBox()
+{
+    m_current.reset();
+}
+
 void KMessageBox::information(const QString &text, int ms)
 {
     showNonModal(QMessageBox::Information, text, ms);

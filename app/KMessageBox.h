@@ -28,6 +28,9 @@ public:
 
     // The current non-modal box, or null.
     QMessageBox *currentBox() const { return m_current.data(); }
+    // Deletes the current box. The program's exit calls it while the
+    // application object still exists: a shown box deleted after it crashes.
+    void releaseCurrentBox();
 
 public slots:
     // Modal warning with the one button "确定"; returns when it is closed.

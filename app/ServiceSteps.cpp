@@ -14,16 +14,27 @@
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "layers/LayerParameter.h"
+#include "lasers/CLaserHolder.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/LaserSettingParameter.h"
+#include "machineparams/PlatformSettingParameter.h"
 #include "machineparams/Preferences.h"
+#include "motion/CCardWatcherThread.h"
+#include "motion/CInputCheckCallback.h"
+#include "motion/CMotionControlManager.h"
+#include "motion/CMotionCtrl.h"
+#include "motion/ECVisitor.h"
+#include "motion/HIScanner.h"
+#include "motion/MccLog.h"
+#include "motion/ScannerLifecycle.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
+#include "settings/KDeviceConfig.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -59,6 +70,8 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"12.11a", "settings", [] { KCurseView::instance()->init(); }},
         {"12.11b", "settings", [] { KCurseDataModel::instance()->init(); }},
         {"12.11c", "settings", [] { KCurseManager::instance()->init(); }},
+        // The card opened and set up, the motors stopped, platform 1, the status poll running.
+        {"12.13", "motion", [] { CMotionControlManager::instance()->init(); }},
         {"12.14", "editor",
          [] {
              KActionDispatch *dispatch = KActionDispatch::instance();
@@ -66,6 +79,9 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
              dispatch->setUndoLimit(0); // unlimited
          }},
         {"12.16", "process", [] { KCutter::instance()->init(); }},
+        // The scanner set up on the card, "StdCor.txt" and the galvo travel limits.
+        {"12.17", "motion", [] { initScanner(HIScanner::instance()); }},
+        {"12.18", "lasers", [] { CLaserHolder::instance()->initLasers(); }},
         {"12.19", "app",
          [] {
              GalvoCalibTableModel::instance()->connectSignals();
@@ -75,7 +91,12 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
              PlatformCaliModel::instance()->connectSignals();
              PlatCaliListModel::instance()->connectSignals();
          }},
+        {"12.21", "motion", [] { CInputCheckCallback::init(CInputCheckCallback::instance()); }},
+        {"12.22", "motion", [] { ECVisitor::init(ECVisitor::instance()); }},
         {"12.23", "automation", [] { CapPara::instance()->resetInitDialog(); }},
+        {"12.26", "motion", [] { CMotionCtrl::instance()->init(); }},
+        {"12.29", "motion", [] { MccLog::init(); }},
+        {"14", "settings", [] { setDeviceCutRange(); }},
         {"15", "editor",
          [] {
              KDrawingView *view = KDrawingView::instance();
@@ -87,6 +108,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
              CFileLog::instance()->setKeepDays(kLogKeepDays);
              CFileLog::instance()->purgeOldFiles();
          }},
+        {"22", "motion", [] { setIdleLamps(); }, AfterRootDocument},
     };
     return rows;
 }
@@ -94,16 +116,58 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
 const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
 {
     static const std::vector<Row> rows = {
+        // Both watchers end before the card is closed; each is asked and
+        // joined with a deadline, so a watcher held by the card cannot hold
+        // up the exit.
+        {"1", "motion",
+         [] { CCardWatcherThread::stopWatchers({CInputCheckCallback::instance(), ECVisitor::instance()}); }},
         {"3", "machineparams", [] { Preferences::instance()->removeTranslators(); }},
         {"4", "process", [] { KCutter::instance()->release(); }},
+        // Galvo limits 0, laser output off, the driver closed and its sender joined.
+        {"5", "motion", [] { closeScanner(HIScanner::instance()); }},
         // The curve points and the editor set-up.
         {"6", "editor", [] { KActionDispatch::instance()->saveOnExit(); }},
+        // The motors killed and the card closed, then the status poll joined.
+        {"7", "motion",
+         [] {
+             CMotionControlManager *manager = CMotionControlManager::instance();
+             manager->close();
+             manager->stopPoll();
+         }},
+        {"9", "lasers", [] { CLaserHolder::instance()->releaseLasers(); }},
         {"10", "process", [] { CProcessAction::instance()->release(); }},
         {"12", "app", [] { CFileLog::instance()->closeFiles(); }},
         // Pending log and production rows are written before the close.
         {"14", "app", [] { SQLiteList::instance()->closeDatabase(); }},
     };
     return rows;
+}
+
+void ServiceSteps::setDeviceCutRange()
+{
+    double x = 0.0, y = 0.0;
+    CMotionControlManager::instance()->getRelZero(x, y);
+    PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+    KDeviceConfig *device = KDeviceConfig::instance();
+    // Each setter assigns and signals only on a change (a NaN is one).
+    device->setCutRangeLeft(platform->cutRangeLeft() - x);
+    device->setCutRangeRight(platform->cutRangeRight() - x);
+    device->setCutRangeBottom(platform->cutRangeBottom() - y);
+    device->setCutRangeTop(platform->cutRangeTop() - y);
+}
+
+void ServiceSteps::setIdleLamps()
+{
+    // Read once, under the configuration's lock.
+    const QList<int> outputs = CHardwareConfig::instance()->gpioOutput();
+    static const struct
+    {
+        int function;
+        bool on;
+    } lamps[] = {{0, false}, {2, false}, {1, true}, {19, false}}; // red, green, yellow, cut finished
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    for (const auto &lamp : lamps)
+        manager->setGpioOutCustom(outputs.value(lamp.function, -1), lamp.on); // -1 sends nothing
 }
 
 void ServiceSteps::runStartUp(Phase phase)

@@ -34,6 +34,13 @@ public:
     // working folder; failures are left to the stores that need them.
     static void prepareFolders();
 
+    // The device configuration's cut range: the platform settings' range less
+    // the card's relative zero, set left, right, bottom, top.
+    static void setDeviceCutRange();
+    // The idle tower lamps: red, green and cut finished off, yellow on, each
+    // on the output its function is assigned to (none: nothing is sent).
+    static void setIdleLamps();
+
     // After the main window is loaded: one second in a local event loop (the
     // scene and the queued notifications settle), then the operator login is
     // asked for when the global switch bootLogin is set.

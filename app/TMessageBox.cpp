@@ -3,9 +3,28 @@
 #include "common/KInteraction.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
+
+#include <atomic>
+
+namespace {
+
+// Set once the application's event loop has returned: nobody would ever
+// answer a box then, and a worker being stopped must not hold up the exit.
+std::atomic<bool> loopEnded{false};
+
+void watchEventLoop()
+{
+    QObject::connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit,
+                     [] { loopEnded = true; });
+}
+
+} // namespace
+
+Q_COREAPP_STARTUP_FUNCTION(watchEventLoop)
 
 TMessageBox::TMessageBox(const QString &title, const QString &text)
     : TMessageBox(title, text, 0)
@@ -39,8 +58,17 @@ int TMessageBox::warningWithButtons(const QString &title, const QString &text, i
     return wait(title, text, buttons, WarningWithButtonsBox);
 }
 
+bool TMessageBox::eventLoopEnded()
+{
+    return loopEnded;
+}
+
 int TMessageBox::wait(const QString &title, const QString &text, int buttons, Form form)
 {
+    if (loopEnded) {
+        qWarning().noquote() << text;
+        return -1;
+    }
     if (KInteraction::hasMessageHandler()) {
         // Scripted: answered here, so a test may block the GUI thread meanwhile.
         return TMessageBox(title, text, buttons).ask(form);

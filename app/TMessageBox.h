@@ -25,7 +25,8 @@ public:
 
     // Waiting forms; the box's title stays empty. critical and
     // warningWithButtons return the index of the pressed button (-1 when no
-    // box could be shown).
+    // box could be shown). Once the application's event loop has returned
+    // they show nothing: the text is logged as a warning and they return -1.
     static void information(const QString &title, const QString &text);
     static void warning(const QString &title, const QString &text);
     static int critical(const QString &title, const QString &text, int buttons);
@@ -37,6 +38,9 @@ public:
     void postInformation();
     void postWarning(bool withButtons);
     void postCritical();
+
+    // Whether the application's event loop has returned (its aboutToQuit).
+    static bool eventLoopEnded();
 
 public slots:
     void onInformation();

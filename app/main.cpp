@@ -3,9 +3,11 @@
 // connections down in a second fixed order when the window closes.
 
 #include "app/AppTestSwitches.h"
+#include "app/KMessageBox.h"
 #include "app/QmlPublication.h"
 #include "app/ServiceSteps.h"
 #include "common/KInteraction.h"
+#include "common/KThreadStop.h"
 #include "common/NamedLock.h"
 #include "common/ProgramFolder.h"
 #include "editor/KImageView.h"
@@ -21,6 +23,8 @@
 #include <QUrl>
 #include <QWindow>
 
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 int main(int argc, char *argv[])
@@ -107,6 +111,15 @@ int main(int argc, char *argv[])
     }
 
     ServiceSteps::runShutdown();
+    if (KThreadStop::missedCount() > 0) {
+        // A thread still runs: destroying its object at exit would abort the
+        // process, so it ends here, after the last store is written.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        std::_Exit(exitCode);
+    }
     instanceLock->release();
+    // A shown box deleted after the application object crashes.
+    KMessageBox::instance()->releaseCurrentBox();
     return exitCode;
 }

@@ -26,19 +26,27 @@ void CCardWatcherThread::startWatching()
     start(QThread::InheritPriority);
 }
 
+void CCardWatcherThread::requestStop()
+{
+    QMutexLocker lock(&m_stopMutex);
+    m_stopRequest = true;
+    m_stopCondition.wakeAll();
+}
+
 bool CCardWatcherThread::stopWatching(int waitMs)
 {
-    {
-        QMutexLocker lock(&m_stopMutex);
-        m_stopRequest = true;
-        m_stopCondition.wakeAll();
-    }
-    if (!isRunning())
-        return true;
-    if (wait(waitMs))
-        return true;
-    qWarning() << metaObject()->className() << "did not end";
-    return false;
+    requestStop();
+    return KThreadStop::join(this, QString::fromLatin1(metaObject()->className()), waitMs);
+}
+
+bool CCardWatcherThread::stopWatchers(const QList<CCardWatcherThread *> &watchers, int waitMs)
+{
+    for (CCardWatcherThread *watcher : watchers)
+        watcher->requestStop();
+    bool all = true;
+    for (CCardWatcherThread *watcher : watchers)
+        all = KThreadStop::join(watcher, QString::fromLatin1(watcher->metaObject()->className()), waitMs) && all;
+    return all;
 }
 
 bool CCardWatcherThread::pauseOrStop(int ms)

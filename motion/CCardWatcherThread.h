@@ -1,5 +1,8 @@
 #pragma once
 
+#include "common/KThreadStop.h"
+
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -17,8 +20,14 @@ public:
     // Derived destructors call stopWatching() first: the loop uses their members.
     ~CCardWatcherThread() override;
 
-    // Asks the loop to end and waits for it; false when it did not end within waitMs.
-    bool stopWatching(int waitMs = 5000);
+    // Asks the loop to end; returns at once.
+    void requestStop();
+    // Asks the loop to end and waits for it up to the shutdown deadline;
+    // false (and the timeout warning logged) when it did not end in time.
+    bool stopWatching(int waitMs = KThreadStop::deadlineMs);
+    // Asks every watcher to end, then waits for each, so their deadlines run
+    // at once; false when any missed its deadline.
+    static bool stopWatchers(const QList<CCardWatcherThread *> &watchers, int waitMs = KThreadStop::deadlineMs);
 
     static constexpr int retryMs = 1000; // while the card does not answer at start
 

@@ -3,6 +3,7 @@
 
 #include "app/KMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/MotorSettingParameter.h"
@@ -26,9 +27,6 @@
 #include <cstring>
 
 namespace {
-
-// How long stopPoll waits for the poll's cycle in progress to end.
-constexpr int stopWaitMs = 5000;
 
 const char *const axisSuffixes[CMotionControlManager::axisCount] = {"X", "Y", "Z", "W", "X2", "Y2", "Z2", "W2"};
 
@@ -275,12 +273,7 @@ bool CMotionControlManager::stopPoll()
         m_stopRequest = true;
         m_stopCondition.wakeAll();
     }
-    if (!isRunning())
-        return true;
-    if (wait(stopWaitMs))
-        return true;
-    qWarning() << "motion-control status poll did not end";
-    return false;
+    return KThreadStop::join(this, QStringLiteral("CMotionControlManager"));
 }
 
 void CMotionControlManager::run()

@@ -59,9 +59,9 @@ public:
     static TTestMccPara cardRecord();
     static TTestMccPara cardRecord(const MotorSettingParameter *motor);
 
-    // Asks the status poll to end and waits for it (a few seconds at most);
-    // true when it is not running afterwards. The program's shutdown calls it
-    // after close(), before the instance goes.
+    // Asks the status poll to end and waits for it up to the shutdown
+    // deadline; true when it is not running afterwards. The program's shutdown
+    // calls it right after close(), before the instance goes.
     bool stopPoll();
     // One cycle of the status poll without the pause; the thread repeats it.
     void pollCycle();

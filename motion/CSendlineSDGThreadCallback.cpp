@@ -27,7 +27,8 @@ qint64 steadyMs()
 
 CSendlineSDGThreadCallback::CSendlineSDGThreadCallback(MCC_ORV_SCANSDG *driver) : m_driver(driver)
 {
-    setObjectName(QStringLiteral("galvo sender"));
+    // The name the shutdown logs when the thread misses its deadline.
+    setObjectName(QStringLiteral("CSendlineSDGThreadCallback"));
 }
 
 CSendlineSDGThreadCallback::~CSendlineSDGThreadCallback()

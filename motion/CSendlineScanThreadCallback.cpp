@@ -4,5 +4,5 @@
 
 CSendlineScanThreadCallback::CSendlineScanThreadCallback(MCC_ORV_SCAN *driver) : CSendlineSDGThreadCallback(driver)
 {
-    setObjectName(QStringLiteral("galvo line sender"));
+    setObjectName(QStringLiteral("CSendlineScanThreadCallback"));
 }

@@ -1,6 +1,7 @@
 #include "motion/MCC_ORV_SCANSDG.h"
 
 #include "common/CLocaleFormat.h"
+#include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "common/ProgramFolder.h"
 #include "common/SaturatedInt.h"
@@ -49,10 +50,10 @@ MCC_ORV_SCANSDG::~MCC_ORV_SCANSDG()
     stopSender();
 }
 
-void MCC_ORV_SCANSDG::stopSender()
+bool MCC_ORV_SCANSDG::stopSender()
 {
     m_sender->requestStop();
-    m_sender->wait();
+    return KThreadStop::join(m_sender.get(), m_sender->objectName());
 }
 
 // --- set-up -----------------------------------------------------------------

@@ -52,8 +52,9 @@ public:
     bool ArcToChords(double centreX, double centreY, double startX, double startY, double sweepRadians,
                      double tolerance) override;
 
-    // Ends the sender thread and waits for it (shutdown).
-    void stopSender();
+    // Asks the sender thread to end and waits for it up to the shutdown
+    // deadline; false (and the timeout warning logged) when it did not end.
+    bool stopSender();
 
     // Packets are at most packetSize - 1 characters: a line longer than an
     // empty packet can take is refused.

@@ -5,6 +5,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProcess>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQmlExpression>
@@ -203,4 +204,18 @@ TEST(KMessageBox, ModalFormsWithRealBoxes)
     EXPECT_EQ(plain.icon, QMessageBox::Warning);
     EXPECT_EQ(plain.buttons, ok);
     EXPECT_TRUE(visibleBoxes().isEmpty());
+}
+
+TEST(KMessageBox, AProgramThatShowedATimedBoxExitsNormally)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(APP_EXIT_CHILD_PATH), {QStringLiteral("saved-box")});
+    ASSERT_TRUE(child.waitForFinished(kHangBoundMs));
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
+    EXPECT_EQ(QString::fromUtf8(child.readAllStandardOutput()), QStringLiteral("shown 1\n"));
 }

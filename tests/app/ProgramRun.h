@@ -4,8 +4,10 @@
 // of its own that holds hard links (or copies) of the built program and of
 // libPelcard.so: the folder is where the executable really lies, so the
 // program finds its data and the card library there without any override.
-// The child keeps the test's private HOME/XDG, lock and serial folders.
+// The child keeps the test's private HOME/XDG, lock and serial folders, and
+// reaches the card simulator of the test (never a card of the machine).
 
+#include "SimulatedMachine.h"
 #include "VarnokTest.h"
 
 #include <QCryptographicHash>
@@ -45,6 +47,7 @@ public:
         place(QStringLiteral(PELCARD_LIBRARY_PATH), QStringLiteral("libPelcard.so"));
     }
 
+    SimulatedMachine &machine() { return *m_machine; }
     QString folder() const { return m_folder; }
     QString path(const QString &relative) const { return m_folder + QLatin1Char('/') + relative; }
 
@@ -133,7 +136,7 @@ public:
 
     static constexpr const char *kWindowLine = "Main window created";
 
-private:
+    // A hard link (or copy) of a built file in the program folder.
     void place(const QString &source, const QString &name) const
     {
         const QString target = path(name);
@@ -142,5 +145,8 @@ private:
         QFile::setPermissions(target, QFileInfo(source).permissions());
     }
 
+private:
+
     QString m_folder;
+    std::unique_ptr<SimulatedMachine> m_machine = std::make_unique<SimulatedMachine>();
 };

@@ -1,6 +1,7 @@
 #include "app/ServiceSteps.h"
 
 #include "LogTableSupport.h"
+#include "SimulatedMachine.h"
 #include "app/SQLiteList.h"
 #include "automation/CapPara.h"
 #include "common/ProgramFolder.h"
@@ -66,6 +67,7 @@ bool isCurveRow(const ServiceSteps::Row &row)
 
 TEST(ServiceSteps, StartUpShowsTheCurveFileAndSetsTheCanvasAndFolders)
 {
+    SimulatedMachine machine; // the card the machine rows open
     writeCurveFile();
     ServiceSteps::prepareFolders();
     ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
@@ -101,6 +103,7 @@ TEST(ServiceSteps, StartUpShowsTheCurveFileAndSetsTheCanvasAndFolders)
 
 TEST(ServiceSteps, WithoutTheCurveRowsTheEditorKeepsItsEmptyCurve)
 {
+    SimulatedMachine machine; // the card the machine rows open
     writeCurveFile();
     ServiceSteps::prepareFolders();
     for (const ServiceSteps::Row &row : ServiceSteps::startUp())
@@ -112,6 +115,7 @@ TEST(ServiceSteps, WithoutTheCurveRowsTheEditorKeepsItsEmptyCurve)
 
 TEST(ServiceSteps, LogRowsFollowTheHandlerAndShutdownWritesThemWithTheEditorFiles)
 {
+    SimulatedMachine machine; // the card the machine rows open
     ServiceSteps::prepareFolders();
     CapPara::instance()->beginInitDialog(); // the dialog ran in an earlier session
     ServiceSteps::runStartUp(ServiceSteps::BeforeQml);

@@ -6,6 +6,7 @@
 #include <QAtomicInt>
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QProcess>
 #include <QTest>
 #include <QThread>
 
@@ -185,4 +186,24 @@ TEST(TMessageBox, PostedBoxReturnsAtOnce)
     EXPECT_TRUE(worker->wait(5000));
     delete worker;
     QTRY_VERIFY_WITH_TIMEOUT(presser.seen(QStringLiteral("pc")) && fromWorker.isNull(), 5000);
+}
+
+TEST(TMessageBox, AfterTheEventLoopHasReturnedNothingShowsAndTheTextIsLogged)
+{
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{type}: %{message}"));
+    child.setProcessEnvironment(env);
+    child.start(QStringLiteral(APP_EXIT_CHILD_PATH), {QStringLiteral("late-box")});
+    // A box waiting for an answer would hold the child until it is killed.
+    ASSERT_TRUE(child.waitForFinished(kHangBoundMs)) << "the worker waited for a box";
+    const QString out = QString::fromUtf8(child.readAllStandardOutput());
+    const QString err = QString::fromUtf8(child.readAllStandardError());
+    ASSERT_EQ(child.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(child.exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("critical -1\n"))) << out.toStdString();
+    EXPECT_TRUE(out.contains(QStringLiteral("windows 0\n"))) << out.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("warning: 停止时的警告"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("warning: 停止时的提问"))) << err.toStdString();
 }

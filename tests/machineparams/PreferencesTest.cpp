@@ -13,6 +13,9 @@
 #include "machineparams/CLayerParaManager.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/JQFile.h"
+#include "machineparams/LaserSettingParameter.h"
+#include "machineparams/MotorSettingParameter.h"
+#include "machineparams/PlatformSettingParameter.h"
 #include "machineparams/Preferences.h"
 
 #include "ParamTestSupport.h"
@@ -172,6 +175,45 @@ TEST(Preferences, FirstStartWithALegacyFile)
         if (QByteArray(name) != "lowpassFreq")
             EXPECT_EQ(global->property(name), defaults.property(name)) << name;
     }
+}
+
+// The simulated machine's profile (tools/simprofile) as the first start reads
+// it from the data folder: a 600 x 400 mm platform of one axis pair, the four
+// lamps on outputs 0 to 3, no input assigned, the UV12 laser on COM1.
+TEST(Preferences, FirstStartWithTheSimulatedProfile)
+{
+    const QDir profile(QStringLiteral(SIM_PROFILE_DIR));
+    const QStringList files = profile.entryList({QStringLiteral("*.json")}, QDir::Files);
+    ASSERT_EQ(files.size(), 3);
+    for (const QString &name : files)
+        ASSERT_TRUE(QFile::copy(profile.filePath(name), name)) << name.toStdString();
+    VarnokTest::MessageCapture log;
+    EXPECT_TRUE(Preferences::instance()->startUp());
+    for (const QString &name : files) // each was read, none reported as unreadable
+        EXPECT_TRUE(warnings(log).filter(name).isEmpty()) << warnings(log).join('\n').toStdString();
+
+    CHardwareConfig *hw = CHardwareConfig::instance();
+    EXPECT_EQ(hw->axisCtrlMode(), 0);
+    EXPECT_FALSE(hw->useDoubleLaser());
+    const QList<int> outputs = hw->gpioOutput();
+    EXPECT_EQ(outputs.value(0), 0);  // red
+    EXPECT_EQ(outputs.value(1), 1);  // yellow
+    EXPECT_EQ(outputs.value(2), 2);  // green
+    EXPECT_EQ(outputs.value(19), 3); // cut finished
+    EXPECT_EQ(outputs.count(-1), outputs.size() - 4);
+    for (int port : hw->gpioInput())
+        EXPECT_EQ(port, -1);
+
+    PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+    EXPECT_EQ(platform->cutRangeLeft(), 0.0);
+    EXPECT_EQ(platform->cutRangeRight(), 600.0);
+    EXPECT_EQ(platform->cutRangeBottom(), 0.0);
+    EXPECT_EQ(platform->cutRangeTop(), 400.0);
+    EXPECT_EQ(MotorSettingParameter::instance()->measurePrecisionX(), 1000.0);
+    EXPECT_EQ(MotorSettingParameter::instance()->measurePrecisionY(), 1000.0);
+    EXPECT_EQ(LaserSettingParameter::instance()->laserType(), 2);
+    EXPECT_EQ(LaserSettingParameter::instance()->laserPort(), 1);
+    EXPECT_TRUE(CGlobalParameter::instance()->bootLogin());
 }
 
 // A legacy file that does not hold a JSON object is reported with the parser's

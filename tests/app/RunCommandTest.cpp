@@ -1,0 +1,139 @@
+// The README's run command on the simulated machine: the simulators started
+// before the program and stopped after it, the profile copied only before a
+// first start, and no simulator with a real card configured.
+
+#include "ProgramRun.h"
+
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QTcpServer>
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace {
+
+struct RunResult
+{
+    bool finished = false;
+    QProcess::ExitStatus status = QProcess::CrashExit;
+    int exitCode = -1;
+    QString out;
+};
+
+// tools/run on the program folder, with the card simulator on a free port,
+// every box answered and the window closed after a moment.
+RunResult runCommand(const ProgramRun &program)
+{
+    QProcess run;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("VARNOK_APP_DIR"));
+    env.remove(QStringLiteral("VARNOK_SERIAL_DIR"));
+    env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+    env.remove(QStringLiteral("VARNOK_PELCARD_LIBRARY"));
+    env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+    env.insert(QStringLiteral("VARNOK_TEST_BOX_ANSWERS"), QStringLiteral("1"));
+    env.insert(QStringLiteral("VARNOK_TEST_EXIT_AFTER_MS"), QStringLiteral("500"));
+    run.setProcessEnvironment(env);
+    run.setProcessChannelMode(QProcess::MergedChannels);
+    run.setWorkingDirectory(VarnokTest::workDir());
+    run.start(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/run"),
+              {QStringLiteral("--no-build"), QStringLiteral("--program-dir"), program.folder(), QStringLiteral("--port"),
+               QStringLiteral("0")});
+    RunResult r;
+    r.finished = run.waitForFinished(ProgramRun::kStartBoundMs);
+    if (!r.finished) {
+        run.kill();
+        run.waitForFinished(5000);
+    }
+    r.status = run.exitStatus();
+    r.exitCode = run.exitCode();
+    r.out = QString::fromUtf8(run.readAll());
+    return r;
+}
+
+QList<int> printedPids(const QString &out)
+{
+    QList<int> pids;
+    const QRegularExpression pid(QStringLiteral("simulator .*pid (\\d+)"));
+    auto it = pid.globalMatch(out);
+    while (it.hasNext())
+        pids << it.next().captured(1).toInt();
+    return pids;
+}
+
+bool running(int pid)
+{
+    return ::kill(pid, 0) == 0;
+}
+
+} // namespace
+
+class RunCommand : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // The simulators come from the build, beside the program.
+        program.place(QStringLiteral(CARDSIM_PATH), QStringLiteral("cardsim"));
+        program.place(QStringLiteral(LASERSIM_PATH), QStringLiteral("lasersim"));
+    }
+
+    ProgramRun program;
+};
+
+TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
+{
+    const RunResult first = runCommand(program);
+    ASSERT_TRUE(first.finished) << first.out.toStdString();
+    EXPECT_EQ(first.status, QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode, 0) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains(QLatin1String(ProgramRun::kWindowLine))) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains(QStringLiteral("profile copied"))) << first.out.toStdString();
+    EXPECT_TRUE(first.out.contains(QStringLiteral("laser simulator (uv) on COM1"))) << first.out.toStdString();
+    const QList<int> pids = printedPids(first.out);
+    ASSERT_EQ(pids.size(), 2) << first.out.toStdString();
+    for (int pid : pids)
+        EXPECT_FALSE(running(pid)) << pid;
+    // The port the simulator took is the program's card port now.
+    QSettings settings(QStringLiteral("Brontix"), QStringLiteral("Varnok"));
+    const int port = settings.value(QStringLiteral("card/port")).toInt();
+    EXPECT_TRUE(first.out.contains(QStringLiteral("127.0.0.1:%1,").arg(port))) << first.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("data/VarnokCut.db"))));
+
+    // A second run keeps the store: the profile is not copied again.
+    QFile::remove(program.path(QStringLiteral("data/HardwareConfig.json")));
+    const RunResult second = runCommand(program);
+    ASSERT_TRUE(second.finished) << second.out.toStdString();
+    EXPECT_EQ(second.exitCode, 0) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains(QLatin1String(ProgramRun::kWindowLine))) << second.out.toStdString();
+    EXPECT_FALSE(second.out.contains(QStringLiteral("profile copied"))) << second.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("data/HardwareConfig.json"))));
+    for (int pid : printedPids(second.out))
+        EXPECT_FALSE(running(pid)) << pid;
+}
+
+TEST_F(RunCommand, WithARealCardConfiguredNoSimulatorStarts)
+{
+    quint16 port = 0;
+    { // nothing listens there, so the program's card exchanges fail at once
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    {
+        QSettings settings(QStringLiteral("Brontix"), QStringLiteral("Varnok"));
+        settings.setValue(QStringLiteral("card/address"), QStringLiteral("0.0.0.0"));
+        settings.setValue(QStringLiteral("card/port"), port);
+    }
+    const RunResult r = runCommand(program);
+    ASSERT_TRUE(r.finished) << r.out.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String(ProgramRun::kWindowLine))) << r.out.toStdString();
+    EXPECT_TRUE(printedPids(r.out).isEmpty()) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("profile copied"))) << r.out.toStdString();
+    EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("data/HardwareConfig.json"))));
+    QSettings settings(QStringLiteral("Brontix"), QStringLiteral("Varnok"));
+    EXPECT_EQ(settings.value(QStringLiteral("card/port")).toInt(), port);
+}

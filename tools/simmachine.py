@@ -1,0 +1,329 @@
+#!/usr/bin/python3
+"""Starts Varnok from a program folder, against the simulated machine when no
+real card is configured.
+
+    tools/simmachine.py --program-dir DIR [--port N] [--] [program arguments]
+
+A real card is configured when "card/address" in the program's settings file
+($XDG_CONFIG_HOME/Brontix/Varnok.conf) names an address other than a loopback
+one. Then the program starts alone. Otherwise this script
+  - copies the simulated profile (tools/simprofile/*.json) into DIR/data before
+    a first start (no DIR/data/VarnokCut.db yet),
+  - starts the card simulator on port N (5000; 0 picks a free port) and writes
+    that port into "card/port"; a simulator already answering "ver" on a taken
+    port is used as it is, anything else there stops the script,
+  - starts the laser simulator with the responder of the configured laser on
+    COM<laserPort> of a private serial folder, exported as VARNOK_SERIAL_DIR,
+  - prints the simulators' process ids, runs the program, and, however it ends,
+    stops the simulators it started and removes the serial folder.
+The exit code is the program's (128 + signal when a signal ended it).
+"""
+
+import argparse
+import ctypes
+import ipaddress
+import json
+import os
+import shutil
+import signal
+import socket
+import sqlite3
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+PROFILE = os.path.join(ROOT, "tools", "simprofile")
+START_BOUND_S = 10.0
+
+# Laser types of the hardware configuration and the laser simulator's
+# responder that speaks each one's protocol. Types without an entry have no
+# serial link the simulator serves (none, the card-driven fiber, telnet) or no
+# responder yet.
+RESPONDERS = {
+    2: "uv", 3: "sp-pulseo355", 4: "uv", 6: "huaeayspruce-q532", 7: "huaeayspruce-poplar355",
+    8: "huaeayspruce-35512", 10: "aio-dsh355", 11: "jpt-fiber", 12: "edgewave", 13: "edgewave",
+    14: "ypp-gn20", 15: "uv-aopico", 16: "jpt-seal355", 17: "haimuxing", 19: "guoshen",
+    20: "grace-blazer", 21: "huaeayspruce-35510", 22: "bellin", 23: "luogen-lns532", 25: "kaipulin",
+}
+
+
+def say(text):
+    print("run: " + text, flush=True)
+
+
+# --- the program's settings file (QSettings, INI format) ---------------------
+
+def settings_path():
+    base = os.environ.get("XDG_CONFIG_HOME") or os.path.join(os.path.expanduser("~"), ".config")
+    return os.path.join(base, "Brontix", "Varnok.conf")
+
+
+def read_setting(path, section, key):
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except OSError:
+        return None
+    current = None
+    for line in lines:
+        stripped = line.strip()
+        if stripped.startswith("[") and stripped.endswith("]"):
+            current = stripped[1:-1]
+        elif current == section and "=" in stripped:
+            name, value = stripped.split("=", 1)
+            if name.strip() == key:
+                value = value.strip()
+                if len(value) >= 2 and value[0] == value[-1] == '"':
+                    value = value[1:-1]
+                return value
+    return None
+
+
+def write_setting(path, section, key, value):
+    """Sets one key, keeping every other line of the file as it stands."""
+    try:
+        with open(path, encoding="utf-8") as f:
+            lines = f.read().splitlines()
+    except FileNotFoundError:
+        lines = []
+    entry = "%s=%s" % (key, value)
+    current = None
+    insert_at = None  # after the last entry of the section
+    for i, line in enumerate(lines):
+        stripped = line.strip()
+        if stripped.startswith("[") and stripped.endswith("]"):
+            current = stripped[1:-1]
+            if current == section and insert_at is None:
+                insert_at = i + 1
+        elif current == section and "=" in stripped:
+            if stripped.split("=", 1)[0].strip() == key:
+                lines[i] = entry
+                break
+            insert_at = i + 1
+    else:
+        if insert_at is None:
+            if lines and lines[-1].strip():
+                lines.append("")
+            lines += ["[%s]" % section, entry]
+        else:
+            lines.insert(insert_at, entry)
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    temporary = path + ".run-tmp"
+    with open(temporary, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+    os.replace(temporary, path)
+
+
+def is_loopback(address):
+    if address is None or address.strip() == "":
+        return True  # the program's default, 127.0.0.1
+    address = address.strip()
+    if address.lower() == "localhost":
+        return True
+    try:
+        return ipaddress.ip_address(address).is_loopback
+    except ValueError:
+        return False
+
+
+# --- the simulated profile and the configured laser ---------------------------
+
+def copy_profile(data):
+    os.makedirs(data, exist_ok=True)
+    copied = []
+    for name in sorted(os.listdir(PROFILE)):
+        target = os.path.join(data, name)
+        if name.endswith(".json") and not os.path.exists(target):
+            shutil.copyfile(os.path.join(PROFILE, name), target)
+            copied.append(name)
+    return copied
+
+
+def configured_laser(data):
+    """(laser type, port) from the store when it exists, else from the profile."""
+    section = None
+    store = os.path.join(data, "VarnokCut.db")
+    if os.path.exists(store):
+        try:
+            with sqlite3.connect("file:%s?mode=ro" % store, uri=True) as db:
+                row = db.execute("select jsonData from VarnokDeviceParaData").fetchone()
+            section = json.loads(row[0]).get("laserParameter") if row else None
+        except (sqlite3.Error, ValueError, TypeError, AttributeError):
+            section = None
+    if not isinstance(section, dict):
+        with open(os.path.join(PROFILE, "DeviceParameter.json"), encoding="utf-8") as f:
+            section = json.load(f).get("laserParameter", {})
+    try:
+        return int(section.get("laserType", 0)), int(section.get("laserPort", 1))
+    except (TypeError, ValueError):
+        return 0, 1
+
+
+# --- the simulators ------------------------------------------------------------
+
+def find_tool(program_dir, name):
+    for candidate in (os.path.join(program_dir, name), os.path.join(ROOT, "build", "tools", name, name)):
+        if os.path.isfile(candidate) and os.access(candidate, os.X_OK):
+            return candidate
+    return None
+
+
+def end_with_parent():
+    # A simulator must not outlive this script, even when it is killed.
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
+def answers_ver(port):
+    try:
+        with socket.create_connection(("127.0.0.1", port), timeout=2.0) as s:
+            s.sendall(b"ver\0")
+            reply = b""
+            while not reply.endswith(b"\0") and len(reply) < 4096:
+                piece = s.recv(4096)
+                if not piece:
+                    break
+                reply += piece
+    except OSError:
+        return None
+    text = reply.rstrip(b"\0").decode("latin-1")
+    if not reply.endswith(b"\0") or not text or text.startswith("["):
+        return None
+    return text
+
+
+def drain(stream):
+    for _ in iter(stream.readline, b""):
+        pass
+
+
+def start_card_simulator(cardsim, port):
+    """(process or None when an answering simulator is used, its port)."""
+    process = subprocess.Popen([cardsim, "--port", str(port)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               stdin=subprocess.DEVNULL, preexec_fn=end_with_parent)
+    line = process.stdout.readline().decode("latin-1", "replace")
+    prefix = "cardsim listening on 127.0.0.1:"
+    if line.startswith(prefix):
+        threading.Thread(target=drain, args=(process.stdout,), daemon=True).start()
+        threading.Thread(target=drain, args=(process.stderr,), daemon=True).start()
+        return process, int(line[len(prefix):].strip())
+    process.wait()
+    error = process.stderr.read().decode("latin-1", "replace").strip()
+    if port != 0:
+        board = answers_ver(port)
+        if board is not None:
+            say("a card simulator already answers on port %d (%s): using it" % (port, board))
+            return None, port
+    raise RuntimeError("port %d: %s; nothing there answers as a card simulator" % (port, error or "cannot listen"))
+
+
+def start_laser_simulator(lasersim, serial_dir, com, responder):
+    process = subprocess.Popen([lasersim, "--com", str(com), "--responder", responder, "--serial-dir", serial_dir],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                               preexec_fn=end_with_parent)
+    link = os.path.join(serial_dir, "COM%d" % com)
+    deadline = time.monotonic() + START_BOUND_S
+    while not os.path.exists(link):
+        if process.poll() is not None:
+            raise RuntimeError("lasersim ended: " + process.stderr.read().decode("latin-1", "replace").strip())
+        if time.monotonic() > deadline:
+            stop(process)
+            raise RuntimeError("lasersim did not link %s" % link)
+        time.sleep(0.02)
+    threading.Thread(target=drain, args=(process.stderr,), daemon=True).start()
+    return process
+
+
+def stop(process):
+    if process is None or process.poll() is not None:
+        return
+    process.terminate()
+    try:
+        process.wait(timeout=5)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+
+
+# --- the program ------------------------------------------------------------------
+
+def run_program(command, env):
+    program = subprocess.Popen(command, env=env)
+
+    def forward(signum, _frame):
+        if program.poll() is None:
+            program.send_signal(signum)
+
+    for signum in (signal.SIGINT, signal.SIGTERM, signal.SIGHUP):
+        signal.signal(signum, forward)
+    code = program.wait()
+    return 128 - code if code < 0 else code
+
+
+def main(argv):
+    parser = argparse.ArgumentParser(description="Starts Varnok, against the simulated machine when no real "
+                                                 "card is configured.")
+    parser.add_argument("--program-dir", required=True, help="folder holding Varnok and libPelcard.so")
+    parser.add_argument("--port", type=int, default=5000, help="card simulator port (0: any free port)")
+    # Everything after "--" is the program's, whatever it looks like.
+    split = argv.index("--") if "--" in argv else len(argv)
+    options, rest = parser.parse_known_args(argv[:split])
+    rest += argv[split + 1:]
+    if not 0 <= options.port <= 65535:
+        parser.error("--port wants 0..65535")
+    program_dir = os.path.abspath(options.program_dir)
+    command = [os.path.join(program_dir, "Varnok")] + rest
+    if not os.access(command[0], os.X_OK):
+        say("no program at %s" % command[0])
+        return 2
+
+    settings = settings_path()
+    address = read_setting(settings, "card", "address")
+    if not is_loopback(address):
+        say("card at %s: starting without simulators" % address)
+        return run_program(command, os.environ.copy())
+
+    cardsim = find_tool(program_dir, "cardsim")
+    lasersim = find_tool(program_dir, "lasersim")
+    if not cardsim or not lasersim:
+        say("the simulators are not built (cardsim, lasersim beside the program or in build/tools)")
+        return 2
+
+    data = os.path.join(program_dir, "data")
+    if not os.path.exists(os.path.join(data, "VarnokCut.db")):
+        copied = copy_profile(data)
+        if copied:
+            say("first start: simulated machine profile copied (%s)" % ", ".join(copied))
+
+    card = laser = None
+    serial_dir = tempfile.mkdtemp(prefix="varnok-serial-")
+    try:
+        try:
+            card, port = start_card_simulator(cardsim, options.port)
+            write_setting(settings, "card", "port", port)
+            laser_type, com = configured_laser(data)
+            responder = RESPONDERS.get(laser_type)
+            if responder:
+                laser = start_laser_simulator(lasersim, serial_dir, com, responder)
+        except (RuntimeError, OSError) as error:
+            say(str(error))
+            return 1
+        say("card simulator on 127.0.0.1:%d, pid %s" % (port, card.pid if card else "(not ours)"))
+        if laser:
+            say("laser simulator (%s) on COM%d, pid %d" % (responder, com, laser.pid))
+        else:
+            say("laser type %d: no laser simulator" % laser_type)
+        env = os.environ.copy()
+        env["VARNOK_SERIAL_DIR"] = serial_dir
+        return run_program(command, env)
+    finally:
+        stop(laser)
+        stop(card)
+        shutil.rmtree(serial_dir, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    sys.exit(main(sys.argv[1:]))
