@@ -516,4 +516,15 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <translation>The Z position could not be read: the thickness is not measured</translation>
     </message>
 </context>
+<context>
+    <name>CutTest</name>
+    <message>
+        <source>测试切割次数无效，不能加工</source>
+        <translation>The number of test cuts is not valid: nothing is processed</translation>
+    </message>
+    <message>
+        <source>测试切割线程未能在10秒内结束</source>
+        <translation>The test cut thread did not end within 10 seconds</translation>
+    </message>
+</context>
 </TS>
