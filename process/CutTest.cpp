@@ -159,7 +159,6 @@ void CutTest::onNotReadyFlyData()
 void CutTest::run()
 {
     const int runs = m_runs;
-    const bool autoPullout = CGlobalParameter::instance()->autoPullout();
     int run = 1;
     bool started = false;
     bool succeeded = false;
@@ -171,7 +170,7 @@ void CutTest::run()
         if (!succeeded)
             break;
         // Without a pull-out there is nothing to wait for.
-        if (!autoPullout)
+        if (!CGlobalParameter::instance()->autoPullout())
             setPulloutFinsh(true);
         if (m_stopRequested || run == runs)
             break;
