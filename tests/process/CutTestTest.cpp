@@ -67,7 +67,7 @@ protected:
         explicit CountTexts(CutTest *test)
         {
             clock.start();
-            QObject::connect(test, &CutTest::cutCountChanged, test, [this, test] {
+            QObject::connect(test, &CutTest::cutCountChanged, &context, [this, test] {
                 QMutexLocker lock(&mutex);
                 texts << test->cutCount();
                 times << clock.elapsed();
@@ -82,10 +82,14 @@ protected:
         QStringList texts;
         QList<qint64> times;
         QElapsedTimer clock;
+        // Ends the connection first when the recorder goes.
+        QObject context;
     };
 
     CutTest *test = CutTest::instance();
     QList<int> inputs;
+    // Context of the tests' own connections: they end with the test.
+    QObject context;
 };
 
 TEST_F(TestCut, OneRunEndsWithoutWaitingForThePullOutOrTheDelay)
@@ -126,7 +130,8 @@ TEST_F(TestCut, RunsAgainAfterTheDelayShowingItsProgress)
     QElapsedTimer clock;
     clock.start();
     CountTexts counts(test);
-    QObject::connect(process->repeatWorker, &CAutoRepeatThreadCallback::repeatFinished, test, [&] {
+    QObject scope; // ends the connection before the lists it writes
+    QObject::connect(process->repeatWorker, &CAutoRepeatThreadCallback::repeatFinished, &scope, [&] {
         QMutexLocker lock(&endsMutex);
         ends << counts.clock.elapsed();
     }, Qt::DirectConnection);
@@ -175,7 +180,8 @@ TEST_F(TestCut, StopCutEndsItWithTheButtonsIdle)
     test->setCutCount(QStringLiteral("1000"));
     CountTexts counts(test);
     std::atomic<int> cuts{0};
-    QObject::connect(KCutter::instance(), &KCutter::finishedCut, test, [&] { ++cuts; }, Qt::DirectConnection);
+    QObject scope; // ends the connection before the counter
+    QObject::connect(KCutter::instance(), &KCutter::finishedCut, &scope, [&] { ++cuts; }, Qt::DirectConnection);
     test->startCut();
     EXPECT_TRUE(test->testCut());
     EXPECT_TRUE(process->pauseBtn());
@@ -242,7 +248,7 @@ TEST_F(TestCut, AFailedRunEndsItWithoutFinished)
     QSignalSpy finished(process, &CProcessAction::processFinished);
     QSignalSpy cuts(KCutter::instance(), &KCutter::finishedCut);
     // The focus axis of the second run stops short of the focus.
-    QObject::connect(test, &CutTest::cutCountChanged, test, [this] {
+    QObject::connect(test, &CutTest::cutCountChanged, &context, [this] {
         if (test->cutCount() == QLatin1String("2/3")) {
             sim->setMotorPosition(3, 0);
             sim->setMotorTravel(3, -1e9, (kHead - 1) * 1000);

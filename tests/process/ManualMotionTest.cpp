@@ -245,7 +245,8 @@ TEST_F(ManualMotion, SetZeroMakesTheCurrentPositionTheZeroAndMovesTheShownRange)
     QSignalSpy bottom(device, &KDeviceConfig::cutRangeBottomChanged);
     QSignalSpy top(device, &KDeviceConfig::cutRangeTopChanged);
     QList<double> rangeAtRepaint;
-    QObject::connect(KDrawingView::instance(), &KDrawingView::notifyUpdate, device, [&] {
+    QObject scope; // ends the connection before the list it writes
+    QObject::connect(KDrawingView::instance(), &KDrawingView::notifyUpdate, &scope, [&] {
         rangeAtRepaint = {device->cutRangeLeft(), device->cutRangeRight(), device->cutRangeBottom(),
                           device->cutRangeTop()};
     });
@@ -262,7 +263,6 @@ TEST_F(ManualMotion, SetZeroMakesTheCurrentPositionTheZeroAndMovesTheShownRange)
     EXPECT_EQ(right.count(), 1);
     EXPECT_EQ(bottom.count(), 0);
     EXPECT_EQ(top.count(), 0);
-    QObject::disconnect(KDrawingView::instance(), &KDrawingView::notifyUpdate, device, nullptr);
 }
 
 TEST_F(ManualMotion, SetZeroUnderTheCameraCentreTakesTheOffsetsOfThePlatform)
