@@ -5,7 +5,9 @@
 #include "common/KWait.h"
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
+#include "editor/KDrawingView.h"
 #include "flycut/Fly2DCutPara.h"
+#include "flycut/Fly2DPreview.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CutPreView.h"
 #include "machineparams/CGlobalParameter.h"
@@ -26,6 +28,7 @@
 #include "motion/HIMCCBase.h"
 #include "motion/TAxisType.h"
 #include "process/KCutter.h"
+#include "settings/KDeviceConfig.h"
 #include "vision/CMarkLocatorAction.h"
 
 #include <QCoreApplication>
@@ -310,42 +313,6 @@ void CProcessAction::release()
     m_totalTimer = nullptr;
 }
 
-void CProcessAction::stopMove(int nAxis)
-{
-    CMotionControlManager::instance()->card()->StopAxis(nAxis);
-}
-
-void CProcessAction::moveToHeadHeight(bool isZero)
-{
-    CHardwareConfig *hw = CHardwareConfig::instance();
-    if (!hw->haveAxisZ())
-        return;
-    const double focusOffset = CUserParaConfig::instance()->focusOffset();
-    CameraSettingParameter *camera = CameraSettingParameter::instance();
-    const double head1 = camera->headHeight() + focusOffset;
-    const double head2 = camera->headHeight2() + focusOffset;
-    HIMCCBase *card = CMotionControlManager::instance()->card();
-    KCutter *cutter = KCutter::instance();
-
-    // Two heads: X2 and Y2 carry them in machine type 2, Z and Z2 otherwise.
-    const bool twoHeadAxes = hw->axisCtrlMode() == 2;
-    if (twoHeadAxes || hw->useDoubleHeadCut()) {
-        const int axis1 = twoHeadAxes ? AxisX2 : AxisZ;
-        const int axis2 = twoHeadAxes ? AxisY2 : AxisZ2;
-        if (isZero) {
-            card->MoveAxis(axis1, head1);
-            card->MoveAxis(axis2, head2);
-        } else if (cutter->getCurCutHeadNo() == 1) {
-            card->MoveAxis(axis1, head1);
-        } else {
-            card->MoveAxis(axis2, head2);
-        }
-        return;
-    }
-    if (!isZero)
-        card->MoveAxis(AxisZ, cutter->getCurPlatNo() == 1 ? head1 : head2);
-}
-
 void CProcessAction::onProcMotionLimitAlarm(int nAxis)
 {
     CMotionControlManager::instance()->card()->StopAxis(nAxis);
@@ -604,18 +571,6 @@ void CProcessAction::onProcessFinished()
         TMessageBox::information(QString(), tr("加工完成"));
 }
 
-void CProcessAction::moveToPosLimitW()
-{
-    MotorSettingParameter *motor = MotorSettingParameter::instance();
-    // Towards the negative end when exactly one of "positive scale" and "not
-    // reversed" holds; the positive run is the other way.
-    const bool negativeFlag = (motor->measurePrecisionW() > 0) != !motor->jogDirectReverseW();
-    const bool positive = !negativeFlag;
-    CMotionControlManager::instance()->card()->JogAxis(AxisW, positive);
-    const QString label = CHardwareConfig::instance()->haveCCDAxis() ? QStringLiteral("Y2") : QStringLiteral("W");
-    qInfo().noquote() << label + (positive ? tr("轴往正方向移动") : tr("轴往负方向移动"));
-}
-
 bool CProcessAction::blockOutOfRange(const QRectF &rect, bool cutHeadMode)
 {
     const QRectF r = rect.normalized();
@@ -660,6 +615,285 @@ void CProcessAction::countHoles(int &count, bool &outOfRange, bool cutHeadMode)
         if (!outOfRange)
             outOfRange = blockOutOfRange(entity->boundingRect(), cutHeadMode);
     }
+}
+
+// --- Manual motion -----------------------------------------------------------
+
+namespace {
+
+using MotorPrecision = double (MotorSettingParameter::*)() const;
+using MotorReverse = bool (MotorSettingParameter::*)() const;
+
+// The motor settings of each axis suffix, X .. W2.
+const MotorPrecision precisionOf[8] = {
+    &MotorSettingParameter::measurePrecisionX,  &MotorSettingParameter::measurePrecisionY,
+    &MotorSettingParameter::measurePrecisionZ,  &MotorSettingParameter::measurePrecisionW,
+    &MotorSettingParameter::measurePrecisionX2, &MotorSettingParameter::measurePrecisionY2,
+    &MotorSettingParameter::measurePrecisionZ2, &MotorSettingParameter::measurePrecisionW2,
+};
+const MotorReverse reverseOf[8] = {
+    &MotorSettingParameter::jogDirectReverseX,  &MotorSettingParameter::jogDirectReverseY,
+    &MotorSettingParameter::jogDirectReverseZ,  &MotorSettingParameter::jogDirectReverseW,
+    &MotorSettingParameter::jogDirectReverseX2, &MotorSettingParameter::jogDirectReverseY2,
+    &MotorSettingParameter::jogDirectReverseZ2, &MotorSettingParameter::jogDirectReverseW2,
+};
+const char *const suffixLabel[8] = {"X", "Y", "Z", "W", "X2", "Y2", "Z2", "W2"};
+
+// A two-platform machine without a camera axis moves platform 2's Y on axis 4.
+bool yOnAxisW()
+{
+    const CHardwareConfig *hw = CHardwareConfig::instance();
+    return hw->axisCtrlMode() == 1 && !hw->haveCCDAxis() && KCutter::instance()->getCurPlatNo() == 2;
+}
+
+int axisOfSuffix(int suffix)
+{
+    return suffix == 1 && yOnAxisW() ? AxisW : suffix + 1;
+}
+
+// The name the limit-run log gives the axis: the camera axis (W2) and the
+// platform-2 Y it carries with it are called by what they move.
+QString labelOfSuffix(int suffix)
+{
+    const bool ccdAxis = CHardwareConfig::instance()->haveCCDAxis();
+    if (suffix == 1 && yOnAxisW())
+        return QStringLiteral("Y2");
+    if (suffix == 3 && ccdAxis)
+        return QStringLiteral("Y2");
+    if (suffix == 7 && ccdAxis)
+        return QStringLiteral("X2");
+    return QLatin1String(suffixLabel[suffix]);
+}
+
+bool validSuffix(int suffix)
+{
+    return suffix >= 0 && suffix < 8;
+}
+
+// The platform position (work coordinates) and the relative zero; with a
+// camera axis x is that axis's position. False when a read failed: nothing
+// may move to a target computed from it.
+bool readPlatform(double &x, double &y, double &zx, double &zy, double *cameraAxis)
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    if (!manager->getPosition(&x, &y))
+        return false;
+    manager->getRelZero(zx, zy);
+    return !cameraAxis || manager->getPositionFree(AxisW2, cameraAxis);
+}
+
+void positionUnreadable()
+{
+    qWarning().noquote() << CProcessAction::tr("读取平台位置失败，不能移动");
+}
+
+} // namespace
+
+void CProcessAction::jogStep(int suffix, double fStep)
+{
+    if (!validSuffix(suffix))
+        return;
+    const MotorSettingParameter *motor = MotorSettingParameter::instance();
+    const double step = (motor->*reverseOf[suffix])() ? -fStep : fStep;
+    CMotionControlManager::instance()->moveToStep(axisOfSuffix(suffix), step);
+}
+
+void CProcessAction::runToLimit(int suffix, bool positiveLimit)
+{
+    if (!validSuffix(suffix))
+        return;
+    const MotorSettingParameter *motor = MotorSettingParameter::instance();
+    // Towards the negative limit the flag is "positive" exactly when one of
+    // "positive scale" and "not reversed" holds; the positive limit is the other way.
+    const bool towardsNegative = ((motor->*precisionOf[suffix])() > 0) != !(motor->*reverseOf[suffix])();
+    const bool positive = positiveLimit ? !towardsNegative : towardsNegative;
+    CMotionControlManager::instance()->card()->JogAxis(axisOfSuffix(suffix), positive);
+    qInfo().noquote() << labelOfSuffix(suffix) + (positive ? tr("轴往正方向移动") : tr("轴往负方向移动"));
+}
+
+void CProcessAction::stopMove(int nAxis)
+{
+    CMotionControlManager::instance()->card()->StopAxis(nAxis);
+}
+
+void CProcessAction::abort()
+{
+    CMotionControlManager::instance()->card()->Abort();
+}
+
+QPointF CProcessAction::cameraOffset()
+{
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    const KCutter *cutter = KCutter::instance();
+    const bool firstCamera = cutter->getCurCutHeadNo() == 1 && cutter->getCurPlatNo() == 1;
+    const bool second = firstCamera ? CHardwareConfig::instance()->highAndLowPowerMirror()
+                                          && camera->rightCCDID() == camera->usingCCDID()
+                                    : camera->multiCCDLocation();
+    return second ? QPointF(camera->OBSC_X2(), camera->OBSC_Y2()) : QPointF(camera->OBSC_X(), camera->OBSC_Y());
+}
+
+void CProcessAction::scannerMoveToCamera()
+{
+    const bool ccdAxis = CHardwareConfig::instance()->haveCCDAxis();
+    double x = 0.0, y = 0.0, zx = 0.0, zy = 0.0, camera = 0.0;
+    if (!readPlatform(x, y, zx, zy, ccdAxis ? &camera : nullptr)) {
+        positionUnreadable();
+        return;
+    }
+    const QPointF offset = cameraOffset();
+    const double targetX = ccdAxis ? offset.x() + camera - zx : offset.x() + x;
+    CMotionControlManager::instance()->moveTo(targetX, offset.y() + y);
+}
+
+void CProcessAction::cameraMoveToScanner()
+{
+    double x = 0.0, y = 0.0, zx = 0.0, zy = 0.0;
+    if (!readPlatform(x, y, zx, zy, nullptr)) {
+        positionUnreadable();
+        return;
+    }
+    const QPointF offset = cameraOffset();
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    if (!CHardwareConfig::instance()->haveCCDAxis()) {
+        manager->moveTo(x - offset.x(), y - offset.y());
+        return;
+    }
+    manager->moveToAxis(KCutter::instance()->getCurPlatNo() == 1 ? AxisY : AxisY2, y - offset.y());
+    manager->moveToFree(AxisW2, zx + x - offset.x());
+}
+
+void CProcessAction::setZero()
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    if (useCcdZero()) {
+        const bool ccdAxis = CHardwareConfig::instance()->haveCCDAxis();
+        double x = 0.0, y = 0.0, zx = 0.0, zy = 0.0, camera = 0.0;
+        if (!readPlatform(x, y, zx, zy, ccdAxis ? &camera : nullptr)) {
+            positionUnreadable();
+            return;
+        }
+        if (ccdAxis)
+            x = camera - zx;
+        const CameraSettingParameter *cam = CameraSettingParameter::instance();
+        const CHardwareConfig *hw = CHardwareConfig::instance();
+        const bool second = KCutter::instance()->getCurPlatNo() == 1
+                                ? hw->highAndLowPowerMirror() && cam->rightCCDID() == cam->usingCCDID()
+                                : !(hw->axisCtrlMode() == 1 && !cam->multiCCDLocation());
+        const double offsetX = second ? cam->OBSC_X2() : cam->OBSC_X();
+        const double offsetY = second ? cam->OBSC_Y2() : cam->OBSC_Y();
+        manager->setRelZeroByCoord(offsetX + x + zx, offsetY + y + zy);
+        qInfo().noquote() << tr("以相机中心设置平台零点");
+    } else {
+        manager->setRelZero();
+        qInfo().noquote() << tr("设置平台的相对零点");
+    }
+
+    // The shown cut range moves with the zero.
+    const QPointF zero = manager->getRelZero();
+    const PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+    const bool second = platform->curPlatNo() == 2;
+    KDeviceConfig *device = KDeviceConfig::instance();
+    device->setCutRangeLeft((second ? platform->cutRangeLeft2() : platform->cutRangeLeft()) - zero.x());
+    device->setCutRangeRight((second ? platform->cutRangeRight2() : platform->cutRangeRight()) - zero.x());
+    device->setCutRangeBottom((second ? platform->cutRangeBottom2() : platform->cutRangeBottom()) - zero.y());
+    device->setCutRangeTop((second ? platform->cutRangeTop2() : platform->cutRangeTop()) - zero.y());
+    emit KDrawingView::instance()->notifyUpdate();
+    Fly2DPreview::instance()->update();
+}
+
+void CProcessAction::moveToMarkLocatePos()
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const QPointF zero = manager->getRelZero();
+    const PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+    if (KCutter::instance()->getCurPlatNo() == 1)
+        manager->moveTo(platform->locPosAbsX() - zero.x(), platform->locPosAbsY() - zero.y());
+    else
+        manager->moveTo(platform->locPosAbsX2() - zero.x(), platform->locPosAbsY2() - zero.y());
+}
+
+void CProcessAction::moveHeads(double target1, double target2, bool isZero)
+{
+    const CHardwareConfig *hw = CHardwareConfig::instance();
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    const KCutter *cutter = KCutter::instance();
+    // Two heads: X2 and Y2 carry them in machine type 2, Z and Z2 otherwise.
+    const bool twoHeadAxes = hw->axisCtrlMode() == 2;
+    if (twoHeadAxes || hw->useDoubleHeadCut()) {
+        const int axis1 = twoHeadAxes ? AxisX2 : AxisZ;
+        const int axis2 = twoHeadAxes ? AxisY2 : AxisZ2;
+        if (isZero) {
+            card->MoveAxis(axis1, target1);
+            card->MoveAxis(axis2, target2);
+        } else if (cutter->getCurCutHeadNo() == 1) {
+            card->MoveAxis(axis1, target1);
+        } else {
+            card->MoveAxis(axis2, target2);
+        }
+        return;
+    }
+    if (!isZero)
+        card->MoveAxis(AxisZ, cutter->getCurPlatNo() == 1 ? target1 : target2);
+}
+
+void CProcessAction::moveToHeadHeight(bool isZero)
+{
+    if (!CHardwareConfig::instance()->haveAxisZ())
+        return;
+    const double focusOffset = CUserParaConfig::instance()->focusOffset();
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    moveHeads(camera->headHeight() + focusOffset, camera->headHeight2() + focusOffset, isZero);
+}
+
+void CProcessAction::moveToZFCC()
+{
+    const CHardwareConfig *hw = CHardwareConfig::instance();
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    // A two-platform machine with a camera axis focuses the camera on Z2.
+    if (hw->axisCtrlMode() == 1 && hw->haveCCDAxis() && hw->haveAxisZ2()) {
+        CMotionControlManager::instance()->card()->MoveAxis(
+            AxisZ2, KCutter::instance()->getCurPlatNo() == 1 ? camera->ZFCC() : camera->ZFCC2());
+        return;
+    }
+    if (hw->haveAxisZ())
+        moveHeads(camera->ZFCC(), camera->ZFCC2(), false);
+}
+
+void CProcessAction::getThicknessFocusOffset()
+{
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    const KCutter *cutter = KCutter::instance();
+    double z = 0.0, w = 0.0;
+    if (!CMotionControlManager::instance()->getPosition(nullptr, nullptr, &z, &w)) {
+        qWarning().noquote() << tr("读取Z轴位置失败，不能测量厚度");
+        return;
+    }
+    double offset;
+    if (CHardwareConfig::instance()->axisCtrlMode() == 2)
+        offset = cutter->getCurCutHeadNo() == 1 ? z - camera->headHeight() : w - camera->headHeight2();
+    else
+        offset = z - (cutter->getCurPlatNo() == 1 ? camera->headHeight() : camera->headHeight2());
+    CUserParaConfig::instance()->setFocusOffset(offset);
+}
+
+void CProcessAction::moveThicknessFocusOffse()
+{
+    const CHardwareConfig *hw = CHardwareConfig::instance();
+    if (CGlobalParameter::instance()->noUseAxisZ() || !hw->haveAxisZ())
+        return;
+    const double focusOffset = CUserParaConfig::instance()->focusOffset();
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    const KCutter *cutter = KCutter::instance();
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    if (hw->axisCtrlMode() == 2) {
+        if (cutter->getCurCutHeadNo() == 1)
+            manager->moveToAxis(AxisX2, camera->headHeight() + focusOffset);
+        else
+            manager->moveToAxis(AxisY2, camera->headHeight2() + focusOffset);
+        return;
+    }
+    // Only the first head's axis measures and moves here.
+    manager->moveToAxis(AxisZ, focusOffset + (cutter->getCurPlatNo() == 1 ? camera->headHeight() : camera->headHeight2()));
 }
 
 bool CProcessAction::dataCheck()

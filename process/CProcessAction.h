@@ -178,19 +178,67 @@ public slots:
     void onStopTotalTime();
     // "加工完成" when the operator asked for it.
     void onProcessFinished();
+    // An axis ran onto a limit during manual operation: stop it and say so.
+    void onProcMotionLimitAlarm(int nAxis);
 
-    // --- manual moves ------------------------------------------------------
-    // Axis W runs towards its positive limit (the material pull).
-    void moveToPosLimitW();
+    // --- Manual motion ---------------------------------------------------
+    // Every move is handed to the card and returns at once. Axis suffixes
+    // name the motor settings; Y drives axis 4 when a two-platform machine
+    // without a camera axis works on platform 2.
+
+    // A relative move by fStep mm, negated for an axis whose jog direction
+    // is reversed.
+    void moveToStepX(double fStep) { jogStep(0, fStep); }
+    void moveToStepY(double fStep) { jogStep(1, fStep); }
+    void moveToStepZ(double fStep) { jogStep(2, fStep); }
+    void moveToStepW(double fStep) { jogStep(3, fStep); }
+    void moveToStepX2(double fStep) { jogStep(4, fStep); }
+    void moveToStepY2(double fStep) { jogStep(5, fStep); }
+    void moveToStepZ2(double fStep) { jogStep(6, fStep); }
+    void moveToStepW2(double fStep) { jogStep(7, fStep); }
+    // Runs to a limit switch (press-and-hold jogs end with stopMove); the
+    // direction follows the sign of the axis scale and its jog reversal.
+    void moveToNegLimitX() { runToLimit(0, false); }
+    void moveToNegLimitY() { runToLimit(1, false); }
+    void moveToNegLimitZ() { runToLimit(2, false); }
+    void moveToNegLimitW() { runToLimit(3, false); }
+    void moveToNegLimitX2() { runToLimit(4, false); }
+    void moveToNegLimitY2() { runToLimit(5, false); }
+    void moveToNegLimitZ2() { runToLimit(6, false); }
+    void moveToNegLimitW2() { runToLimit(7, false); }
+    void moveToPosLimitX() { runToLimit(0, true); }
+    void moveToPosLimitY() { runToLimit(1, true); }
+    void moveToPosLimitZ() { runToLimit(2, true); }
+    void moveToPosLimitW() { runToLimit(3, true); }
+    void moveToPosLimitX2() { runToLimit(4, true); }
+    void moveToPosLimitY2() { runToLimit(5, true); }
+    void moveToPosLimitZ2() { runToLimit(6, true); }
+    void moveToPosLimitW2() { runToLimit(7, true); }
     // Stops axis nAxis (1..8) where it is.
     void stopMove(int nAxis);
+    // Stops every motor and drops the card's program.
+    void abort();
+    // Makes the current position (or, with useCcdZero, the point under the
+    // camera centre) the platform's relative zero, moves the shown cut range
+    // with it and repaints the canvas and the flying preview.
+    void setZero();
+    // The camera over the point under the scanner, and back.
+    void scannerMoveToCamera();
+    void cameraMoveToScanner();
+    // The platform to the mark-locating position of the current platform.
+    void moveToMarkLocatePos();
     // The cut heads to their working height (head height plus the focus
     // offset). isZero (after homing) moves both heads of a two-head machine
     // and nothing on a single-head one. Nothing without a Z axis.
     void moveToHeadHeight(bool isZero);
     void moveToHeadHeight() { moveToHeadHeight(false); }
-    // An axis ran onto a limit during manual operation: stop it and say so.
-    void onProcMotionLimitAlarm(int nAxis);
+    // The head to the camera's focus height.
+    void moveToZFCC();
+    // The focus offset becomes the head's height above its working height
+    // (the material thickness measured with the head).
+    void getThicknessFocusOffset();
+    // The head to its working height plus the focus offset.
+    void moveThicknessFocusOffse();
 
     // Whether the rectangle (drawing coordinates) leaves the cut range of the
     // cutter's platform, moved by the relative zero and, for the cut head of a
@@ -245,6 +293,14 @@ signals:
     void processFinished();
 
 private:
+    // Manual motion by axis suffix (0 X .. 7 W2).
+    static void jogStep(int suffix, double fStep);
+    static void runToLimit(int suffix, bool positiveLimit);
+    // The scanner-to-camera offsets of the camera in use.
+    static QPointF cameraOffset();
+    // Head 1 to target1 or head 2 to target2 by machine type and cut head;
+    // isZero moves both heads of a two-head machine, none of a single one.
+    static void moveHeads(double target1, double target2, bool isZero);
     // Refuses a run holding a barcode that failed to encode or, in a mixed
     // run, a contour-layer entity whose kerf compensation fails.
     bool checkCuttable(bool mixCut, bool fly2D);

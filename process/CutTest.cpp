@@ -1,9 +1,26 @@
 #include "process/CutTest.h"
 
+#include "app/KMessageBox.h"
+#include "common/KWait.h"
+#include "editor/KActionDispatch.h"
+#include "machineparams/CGlobalParameter.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
+#include "vision/CMarkLocatorAction.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDebug>
 #include <QMutexLocker>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr int cutFinishedOutput = 19; // "切割完成"
+
+} // namespace
 
 CutTest::CutTest(QObject *parent)
     : QThread(parent),
@@ -13,14 +30,41 @@ CutTest::CutTest(QObject *parent)
 
 CutTest::~CutTest()
 {
+    // Destroying a running thread aborts the program.
     m_stopRequested = true;
-    wait();
+    if (isRunning())
+        wait(QDeadlineTimer(releaseWaitMs));
 }
 
 CutTest *CutTest::instance()
 {
     static CutTest test;
     return &test;
+}
+
+void CutTest::init()
+{
+    CutTest *test = instance();
+    connect(KCutter::instance(), &KCutter::notReadyFlyData, test, &CutTest::onNotReadyFlyData, Qt::UniqueConnection);
+}
+
+void CutTest::release()
+{
+    CutTest *test = instance();
+    if (!test->isRunning())
+        return;
+    test->m_stopRequested = true;
+    CProcessAction::instance()->setProcessStopRequested(true);
+    KCutter::instance()->stop();
+    // The run hands its results and its end to this (GUI) thread: keep its
+    // events flowing while waiting.
+    QDeadlineTimer deadline(releaseWaitMs);
+    while (test->isRunning() && !deadline.hasExpired()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, workerPollMs);
+        test->wait(workerPollMs);
+    }
+    if (test->isRunning())
+        qWarning().noquote() << tr("测试切割线程未能在10秒内结束");
 }
 
 QString CutTest::cutCount() const
@@ -58,6 +102,35 @@ void CutTest::setPulloutFinsh(bool value)
         emit pulloutFinshChanged();
 }
 
+void CutTest::startCut()
+{
+    if (isRunning())
+        return;
+    CProcessAction *process = CProcessAction::instance();
+    // A test cut moves the machine like a job: the same checks first.
+    if (!process->checkBeforeStart())
+        return;
+    // A count that is no number would run until a run fails.
+    bool ok = false;
+    const int runs = cutCount().toInt(&ok, 10);
+    if (!ok || runs < 1) {
+        KMessageBox::instance()->qmlWarning(tr("测试切割次数无效，不能加工"));
+        return;
+    }
+    m_runs = runs;
+    setTestCut(true);
+    m_stopRequested = false;
+    // A pull-out of an earlier test cut does not count for this one.
+    setPulloutFinsh(false);
+    KCutter::instance()->setPause(false);
+    CMarkLocatorAction::instance()->setPause(false);
+    process->setPauseBtn(true);
+    process->setContinueBtn(false);
+    process->setStartBtn(false);
+    process->setStopBtn(false);
+    start();
+}
+
 void CutTest::stopCut()
 {
     setTestCut(false);
@@ -65,10 +138,93 @@ void CutTest::stopCut()
     CProcessAction *process = CProcessAction::instance();
     process->setProcessStopRequested(true);
     KCutter *cutter = KCutter::instance();
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
     cutter->setPause(false);
+    locator->setPause(false);
+    locator->stopRequested = true;
     cutter->stop();
     process->setPauseBtn(false);
     process->setContinueBtn(false);
     process->setStopBtn(false);
     process->setStartBtn(true);
+}
+
+void CutTest::onNotReadyFlyData()
+{
+    m_stopRequested = true;
+    if (testCut())
+        setTestCut(false);
+}
+
+void CutTest::run()
+{
+    const int runs = m_runs;
+    int run = 1;
+    bool started = false;
+    bool succeeded = false;
+    for (;;) {
+        if (!started) {
+            succeeded = runOnce(run);
+            started = true;
+        }
+        if (!succeeded)
+            break;
+        // Without a pull-out there is nothing to wait for.
+        if (!CGlobalParameter::instance()->autoPullout())
+            setPulloutFinsh(true);
+        if (m_stopRequested || run == runs)
+            break;
+        if (pulloutFinsh()) {
+            setPulloutFinsh(false);
+            pause(std::abs(qint64(delayTime())));
+            started = false;
+            ++run;
+        }
+        KWait::sleep(loopMs);
+    }
+    finish(succeeded);
+}
+
+bool CutTest::runOnce(int run)
+{
+    // A stop that came before the run began (missing flying data) starts none.
+    if (m_stopRequested)
+        return false;
+    setCutCount(QStringLiteral("%1/%2").arg(run).arg(m_runs.load()));
+    CProcessAction *process = CProcessAction::instance();
+    if (!process->runProcess())
+        return false;
+    KWait::sleep(runStartMs);
+    while (process->repeatWorker->isRunning() && !m_stopRequested)
+        KWait::sleep(workerPollMs);
+    KWait::sleep(runSettleMs);
+    return process->cutSucceeded();
+}
+
+void CutTest::pause(qint64 ms)
+{
+    // In steps, so that a stop does not wait for a long pause.
+    for (qint64 left = ms; left > 0 && !m_stopRequested; left -= workerPollMs)
+        KWait::sleep(int(std::min<qint64>(left, workerPollMs)));
+}
+
+void CutTest::finish(bool lastSucceeded)
+{
+    CProcessAction *process = CProcessAction::instance();
+    CProcessAction::setLamps(false, false, true);
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    QMetaObject::invokeMethod(dispatch, [dispatch] { dispatch->reset(); });
+    emit process->stopTotalTime();
+    process->setStartBtn(true);
+    process->setStopBtn(false);
+    process->setPauseBtn(false);
+    process->setContinueBtn(false);
+    process->setRunControlsEnabled(true);
+    setCutCount(QString::number(m_runs.load()));
+    setTestCut(false);
+    // Only a test cut whose every run cut what it was given is finished.
+    if (!m_stopRequested && lastSucceeded) {
+        emit process->processFinished();
+        CProcessAction::switchOutput(cutFinishedOutput, true);
+    }
 }

@@ -503,5 +503,32 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <source>轴往负方向移动</source>
         <translation> axis moves in the negative direction</translation>
     </message>
+    <message>
+        <source>以相机中心设置平台零点</source>
+        <translation>Relative zero of the platform set at the camera centre</translation>
+    </message>
+    <message>
+        <source>设置平台的相对零点</source>
+        <translation>Relative zero of the platform set</translation>
+    </message>
+    <message>
+        <source>读取平台位置失败，不能移动</source>
+        <translation>The platform position could not be read: nothing moves</translation>
+    </message>
+    <message>
+        <source>读取Z轴位置失败，不能测量厚度</source>
+        <translation>The Z position could not be read: the thickness is not measured</translation>
+    </message>
+</context>
+<context>
+    <name>CutTest</name>
+    <message>
+        <source>测试切割次数无效，不能加工</source>
+        <translation>The number of test cuts is not valid: nothing is processed</translation>
+    </message>
+    <message>
+        <source>测试切割线程未能在10秒内结束</source>
+        <translation>The test cut thread did not end within 10 seconds</translation>
+    </message>
 </context>
 </TS>
