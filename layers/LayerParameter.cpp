@@ -514,7 +514,10 @@ namespace {
 QStringList listedNames(const QString &folder, bool skipStoreFiles)
 {
     QStringList files = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted);
-    QCollator collator;
+    // The C locale's collator compares code points and ignores the numeric
+    // mode; digit runs must still compare by value there.
+    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                          : QLocale());
     collator.setNumericMode(true);
     std::sort(files.begin(), files.end(),
               [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
