@@ -7,6 +7,7 @@
 #include "documents/KDocument.h"
 #include "machineparams/CLayerParaManager.h"
 
+#include "tests/machineparams/ParamTestSupport.h"
 #include "VarnokTest.h"
 
 #include <QCoreApplication>
@@ -217,6 +218,7 @@ TEST(LayerParameterSave, PreSaveCheck)
 // A rejected save drops the edits: the set file's values come back.
 TEST(LayerParameterSave, RejectedSaveRestoresTheSet)
 {
+    ParamTest::createStore();
     LayerParameter *layers = LayerParameter::instance();
     QJsonArray repeat;
     for (int i = 0; i < 13; ++i)
@@ -238,6 +240,7 @@ TEST(LayerParameterSave, RejectedSaveRestoresTheSet)
 
 TEST(LayerParameterSave, SaveSetupWritesFirstThenAnnounces)
 {
+    ParamTest::createStore();
     LayerParameter *layers = LayerParameter::instance();
     setPower(1, 21);
     layers->setIsSave(true);
