@@ -527,7 +527,7 @@ QStringList listedNames(const QString &folder, bool skipStoreFiles)
     for (const QString &file : qAsConst(files)) {
         if (skipStoreFiles && storeFiles.contains(file))
             continue;
-        names << file.left(file.size() - 5);
+        names << file.left(qMax(0, file.size() - 5));
     }
     return names;
 }
