@@ -5,11 +5,25 @@
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
 
+#include "app/KMessageBox.h"
+#include "common/CLocaleFormat.h"
+#include "common/JsonFileWrite.h"
+#include "common/KInteraction.h"
+#include "common/ProgramFolder.h"
+#include "documents/JobFile.h"
+
+#include <QCollator>
 #include <QDebug>
+#include <QDir>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonValue>
+#include <QMetaProperty>
 #include <QMutexLocker>
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
 
 LayerParameter::LayerParameter(QObject *parent)
     : QObject(parent)
@@ -196,11 +210,15 @@ QJsonObject LayerParameter::toJson()
     return object;
 }
 
-// --- set files and ordinate cutting --------------------------------------------
+// --- layer objects, files and the pre-save check --------------------------------
 
 namespace {
 
 const QString kSetSection = QStringLiteral("layerParameter");
+const QString kLayerSection = QStringLiteral("IndepLayerPara");
+const QString kSetFolder = QStringLiteral("./layerParameter/");
+const QString kLayerFolder = QStringLiteral("./IndepLayerPara/");
+constexpr int kKeyCount = 51; // the per-layer lists are the first properties
 
 // Hands the set object of a set file to the manager, which passes it on here.
 bool loadSetFile(const QString &path)
@@ -215,22 +233,367 @@ bool loadSetFile(const QString &path)
     return true;
 }
 
+// The root member's object of a JSON file, or nothing.
+bool readSection(const QString &path, const QString &section, QJsonObject &object)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QJsonValue value = QJsonDocument::fromJson(file.readAll()).object().value(section);
+    if (!value.isObject())
+        return false;
+    object = value.toObject();
+    return true;
+}
+
+bool writeSection(const QString &path, const QString &section, const QJsonObject &object)
+{
+    return writeJsonFile(path, QJsonDocument(QJsonObject{{section, object}}));
+}
+
+// Job files by their suffix, in any case, as the open and save dispatch has it.
+bool isJobFile(const QString &path)
+{
+    const QString suffix = path.right(4);
+    return suffix.compare(QLatin1String(".jqc"), Qt::CaseInsensitive) == 0
+        || suffix.compare(QLatin1String(".jqs"), Qt::CaseInsensitive) == 0;
+}
+
+// The printf conversions of a format, so a translation cannot ask for
+// arguments the caller does not pass.
+QStringList conversions(const QString &format)
+{
+    static const QRegularExpression spec(QStringLiteral("%[-+ #0]*[0-9]*(?:\\.[0-9]*)?[a-zA-Z%]"));
+    QStringList out;
+    for (auto it = spec.globalMatch(format); it.hasNext();)
+        out << it.next().captured();
+    return out;
+}
+
+template <class... Args>
+QString checkMessage(const char *source, Args... args)
+{
+    QString format = QObject::tr(source);
+    if (conversions(format) != conversions(QString::fromUtf8(source)))
+        format = QString::fromUtf8(source);
+    return QString::fromStdString(formatC(format.toUtf8().constData(), args...));
+}
+
+// Pulse width in µs of one period at the power in percent, truncated toward
+// zero; a frequency of 0 gives 0.
+double pulseWidth(int freq, int power)
+{
+    const double quotient = 1000000.0 / freq;
+    if (!std::isfinite(quotient))
+        return 0.0;
+    const qint64 period = qint64(quotient); // |quotient| <= 1e6
+    return double(period * power / 100);
+}
+
+QJsonValue element(const QVariant &list, int index, bool &ok)
+{
+    ok = true;
+    if (list.userType() == qMetaTypeId<QList<int>>()) {
+        const QList<int> values = list.value<QList<int>>();
+        ok = index < values.size();
+        return ok ? QJsonValue(values.at(index)) : QJsonValue();
+    }
+    if (list.userType() == qMetaTypeId<QList<double>>()) {
+        const QList<double> values = list.value<QList<double>>();
+        ok = index < values.size();
+        return ok ? QJsonValue(values.at(index)) : QJsonValue();
+    }
+    const QList<bool> values = list.value<QList<bool>>();
+    ok = index < values.size();
+    return ok ? QJsonValue(values.at(index)) : QJsonValue();
+}
+
+template <class T, class Convert>
+QVariant replaced(const QVariant &list, int index, const QJsonValue &value, Convert convert)
+{
+    QList<T> values = list.value<QList<T>>();
+    if (index < values.size())
+        values[index] = convert(value);
+    return QVariant::fromValue(values);
+}
+
 } // namespace
+
+QString LayerParameter::namedPath(const QString &folder, const QString &name) const
+{
+    // The name becomes part of a path: it must stay inside the folder.
+    if (!Preferences::isValidSetName(name)) {
+        qWarning().noquote() << tr("层参数文件名无效：") + name;
+        return QString();
+    }
+    return folder + name + QStringLiteral(".json");
+}
+
+QJsonObject LayerParameter::layerToJson(int layerIndex)
+{
+    if (layerIndex < 0 || layerIndex >= CGlobalParameter::instance()->blockLayer)
+        return QJsonObject();
+    QJsonObject object;
+    const QMetaObject *meta = metaObject();
+    for (int k = 0; k < kKeyCount; ++k) {
+        const QMetaProperty property = meta->property(meta->propertyOffset() + k);
+        bool ok = false;
+        const QJsonValue value = element(property.read(this), layerIndex, ok);
+        if (ok)
+            object.insert(QString::fromLatin1(property.name()), value);
+    }
+    updatePara();
+    emit processModeChanged();
+    return object;
+}
+
+void LayerParameter::layerFromJson(const QJsonObject &object, int layerIndex)
+{
+    if (layerIndex < 0 || layerIndex >= CGlobalParameter::instance()->blockLayer)
+        return;
+    const QMetaObject *meta = metaObject();
+    for (int k = 0; k < kKeyCount; ++k) {
+        const QMetaProperty property = meta->property(meta->propertyOffset() + k);
+        const QString key = QString::fromLatin1(property.name());
+        if (!object.contains(key))
+            continue;
+        const QVariant list = property.read(this);
+        const QJsonValue value = object.value(key);
+        if (list.userType() == qMetaTypeId<QList<int>>())
+            property.write(this, replaced<int>(list, layerIndex, value, SettingAccess::jsonInt));
+        else if (list.userType() == qMetaTypeId<QList<double>>())
+            property.write(this, replaced<double>(list, layerIndex, value, SettingAccess::jsonDouble));
+        else
+            property.write(this, replaced<bool>(list, layerIndex, value, SettingAccess::jsonBool));
+    }
+    updatePara();
+    emit processModeChanged();
+}
+
+bool LayerParameter::dataCheck()
+{
+    CLayerParaManager *manager = CLayerParaManager::instance();
+    const int layers = CGlobalParameter::instance()->blockLayer;
+    QString message;
+    for (int i = 1; i < layers && message.isEmpty(); ++i) {
+        const int repeat = manager->repeatCnt().value(i);
+        const int turn = manager->turnCnt().value(i);
+        const double lowFreq = manager->lowFreq().value(i);
+        const double jumpVel = manager->flyJumpDesVel().value(i);
+        const double procVel = manager->flyProcDesVel().value(i);
+        const int workMode = manager->flyScanWorkMode().value(i);
+        if (repeat < 1)
+            message = checkMessage(QT_TRANSLATE_NOOP("QObject", "图层%d重复切割次数(%.d)不能小于1！"), i, repeat);
+        else if (turn < 1)
+            message = checkMessage(QT_TRANSLATE_NOOP("QObject", "图层%d轮流切割次数(%.d)不能小于1！"), i, turn);
+        else if (lowFreq <= 0.000001)
+            message = checkMessage(QT_TRANSLATE_NOOP("QObject", "图层%d最低频率(%.3f)不能小于0！"), i, lowFreq);
+        else if (jumpVel <= 0.000001)
+            message = checkMessage(QT_TRANSLATE_NOOP("QObject", "图层%d平台最大速度(%.3f)不能小于0！"), i, jumpVel);
+        else if (procVel <= 0.000001)
+            message = checkMessage(QT_TRANSLATE_NOOP("QObject", "图层%d飞行加工速度(%.3f)不能小于0！"), i, procVel);
+        else if (workMode == 1 && procVel - jumpVel <= 0.000001)
+            message = checkMessage(QT_TRANSLATE_NOOP("QObject", "无限视野2模式图层%d飞行加工速度(%.3f)不能小于平台最大速度(%.3f)！"), i,
+                                   procVel, jumpVel);
+    }
+    if (message.isEmpty())
+        return true;
+    KInteraction::askWithButtons(QMessageBox::Warning, QString(), message,
+                                 {{QMessageBox::Ok, tr("确定")}});
+    return false;
+}
+
+void LayerParameter::importLayerParameter()
+{
+    const QString path = KInteraction::openFileName(tr("导入工艺参数"), programFolder() + QStringLiteral("/data/layerParameter"),
+                                                    QStringLiteral("Varnok Store (*.json)"));
+    if (!path.isEmpty())
+        loadSetFile(path);
+}
+
+void LayerParameter::exportLayerParameter()
+{
+    const QString path = KInteraction::saveFileName(tr("导出工艺参数"), programFolder() + QStringLiteral("/data/layerParameter"),
+                                                    QStringLiteral("Varnok Store (*.json)"));
+    if (!path.isEmpty())
+        writeSection(path, kSetSection, toJson());
+}
+
+void LayerParameter::pasteLayerParameter(int layerIndex)
+{
+    if (!m_layerClipboard.isEmpty())
+        layerFromJson(m_layerClipboard, layerIndex);
+}
+
+void LayerParameter::copyLayerParameter(int layerIndex)
+{
+    m_layerClipboard = layerToJson(layerIndex);
+}
+
+void LayerParameter::pasteConfigFile()
+{
+    if (m_setClipboard.isEmpty())
+        return;
+    CLayerParaManager::instance()->fromJson(m_setClipboard);
+    const QString path = namedPath(kSetFolder, cutFileName());
+    if (!path.isEmpty())
+        writeSection(path, kSetSection, toJson());
+}
+
+void LayerParameter::pasteIndepLayerParaFile(const QString &fileName)
+{
+    if (m_layerClipboard.isEmpty())
+        return;
+    layerFromJson(m_layerClipboard, currentIndex());
+    addIndepLayerParaFile(fileName);
+}
+
+void LayerParameter::copyConfigFile()
+{
+    m_setClipboard = toJson();
+}
+
+void LayerParameter::copyIndepLayerParaFile(const QString &fileName)
+{
+    m_layerClipboard = layerToJson(currentIndex());
+    addIndepLayerParaFile(fileName);
+}
+
+void LayerParameter::addConfigFile()
+{
+    const QString path = namedPath(kSetFolder, addFileName());
+    if (!path.isEmpty())
+        writeSection(path, kSetSection, toJson());
+}
+
+void LayerParameter::addIndepLayerParaFile(const QString &fileName)
+{
+    const QString path = namedPath(kLayerFolder, fileName);
+    if (!path.isEmpty())
+        writeSection(path, kLayerSection, layerToJson(currentIndex()));
+}
+
+void LayerParameter::deleteConfigFile()
+{
+    const QString path = namedPath(kSetFolder, delFileName());
+    if (!path.isEmpty())
+        QFile::remove(path);
+}
+
+bool LayerParameter::deleteIndepLayerParaFile(const QString &fileName)
+{
+    const QString path = namedPath(kLayerFolder, fileName);
+    if (path.isEmpty())
+        return false;
+    const int answer = KInteraction::askWithButtons(QMessageBox::Warning, QString(), tr("点是删除，点否取消"),
+                                                    {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}});
+    if (answer != 0)
+        return false;
+    QFile::remove(path);
+    return true;
+}
 
 bool LayerParameter::cutConfigFile()
 {
-    const QString name = cutFileName();
-    // The name becomes part of a path: it must stay inside the set folder.
-    if (!Preferences::isValidSetName(name)) {
-        qWarning().noquote() << tr("层参数文件名无效：") + name;
-        return false;
-    }
-    return loadSetFile(QStringLiteral("./layerParameter/") + name + QStringLiteral(".json"));
+    const QString path = namedPath(kSetFolder, cutFileName());
+    return !path.isEmpty() && loadSetFile(path);
 }
 
-bool LayerParameter::loadFileLayerParameter(const QString &fileName)
+void LayerParameter::cutIndepLayerParaFile(const QString &fileName)
 {
-    return loadSetFile(fileName);
+    const QString path = namedPath(kLayerFolder, fileName);
+    QJsonObject layer;
+    if (!path.isEmpty() && readSection(path, kLayerSection, layer))
+        layerFromJson(layer, currentIndex());
+}
+
+namespace {
+
+// The folder's regular, visible files in numeric collation order, each
+// without its last five characters (".json").
+QStringList listedNames(const QString &folder, bool skipStoreFiles)
+{
+    QStringList files = QDir(folder).entryList(QDir::Files | QDir::NoSymLinks | QDir::NoDotAndDotDot, QDir::Unsorted);
+    // The C locale's collator compares code points and ignores the numeric
+    // mode; digit runs must still compare by value there.
+    QCollator collator(QLocale().language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                          : QLocale());
+    collator.setNumericMode(true);
+    std::sort(files.begin(), files.end(),
+              [&collator](const QString &a, const QString &b) { return collator.compare(a, b) < 0; });
+    static const QStringList storeFiles{QStringLiteral("layerParameter.json"), QStringLiteral("默认参数.json"),
+                                        QStringLiteral("Defalut.json")};
+    QStringList names;
+    for (const QString &file : qAsConst(files)) {
+        if (skipStoreFiles && storeFiles.contains(file))
+            continue;
+        names << file.left(qMax(0, file.size() - 5));
+    }
+    return names;
+}
+
+} // namespace
+
+void LayerParameter::getAllFile()
+{
+    if (!QDir(kSetFolder).exists())
+        return;
+    const QStringList names = listedNames(kSetFolder, true);
+    setConfigFileName(names);
+    setConfigFileNameCount(names.size());
+}
+
+void LayerParameter::getAllIndepLayerParaFile()
+{
+    if (!QDir(kLayerFolder).exists())
+        return;
+    const QStringList names = listedNames(kLayerFolder, false);
+    setIndepLayerParaFileName(names);
+    setIndepLayerParaFileNameCount(names.size());
+}
+
+void LayerParameter::loadSetup()
+{
+    Preferences::instance()->loadLayerParameters();
+}
+
+bool LayerParameter::saveSetup()
+{
+    if (!dataCheck()) {
+        Preferences::instance()->layerParaInit();
+        return false;
+    }
+    syncFromParaManager();
+    // The writer clears isSave after a logged save: decide on the box first.
+    const bool announce = isSave();
+    if (!Preferences::instance()->saveLayerParameters()) {
+        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        return false;
+    }
+    if (announce)
+        KMessageBox::instance()->information(QObject::tr("保存成功"), 1200);
+    return true;
+}
+
+bool LayerParameter::saveLayerPara(const QString &fileName)
+{
+    // Only a file that decodes to a map is rewritten, and atomically.
+    return isJobFile(fileName) && setJobFileMember(fileName, kSetSection, toJson());
+}
+
+void LayerParameter::loadLayerPara(const QString &fileName)
+{
+    if (!isJobFile(fileName))
+        return;
+    QFile file(fileName);
+    QJsonObject job;
+    if (!file.open(QIODevice::ReadOnly) || !decodeJobFile(file.readAll(), job))
+        return;
+    const QJsonValue set = job.value(kSetSection);
+    if (!set.isObject())
+        return;
+    CLayerParaManager::instance()->fromJson(set.toObject());
+    Preferences::instance()->saveLayerParameters();
 }
 
 QStringList LayerParameter::ordinateCutFiles() const
@@ -250,6 +613,27 @@ void LayerParameter::removeOrdinateCutFile(int index)
     QMutexLocker lock(&m_ordinateCutMutex);
     if (index >= 0 && index < m_ordinateCutFiles.size())
         m_ordinateCutFiles.removeAt(index);
+}
+
+bool LayerParameter::loadFileLayerParameter(const QString &fileName)
+{
+    return loadSetFile(fileName);
+}
+
+void LayerParameter::setDutyCycle()
+{
+    CLayerParaManager *manager = CLayerParaManager::instance();
+    QList<double> pulse = manager->pulse();
+    const int layers = CGlobalParameter::instance()->blockLayer;
+    for (int i = 0; i < layers && i < pulse.size(); ++i) {
+        const QList<int> freq = manager->freq();
+        const QList<int> power = manager->power();
+        if (i >= freq.size() || i >= power.size())
+            break;
+        pulse[i] = pulseWidth(freq.at(i), power.at(i));
+    }
+    manager->setPulse(pulse);
+    setPulse(pulse);
 }
 
 void LayerParameter::initDefaultFileName()
@@ -698,11 +1082,56 @@ void LayerParameter::setEnableGvPso(const QList<bool> & value)
         emit enableGvPsoChanged();
 }
 
+QStringList LayerParameter::configFileName() const { return SettingAccess::copy(m_configFileNameMutex, m_configFileName); }
+void LayerParameter::setConfigFileName(const QStringList & value)
+{
+    if (SettingAccess::assign(m_configFileNameMutex, m_configFileName, value))
+        emit configFileNameChanged();
+}
+
+QStringList LayerParameter::indepLayerParaFileName() const { return SettingAccess::copy(m_indepLayerParaFileNameMutex, m_indepLayerParaFileName); }
+void LayerParameter::setIndepLayerParaFileName(const QStringList & value)
+{
+    if (SettingAccess::assign(m_indepLayerParaFileNameMutex, m_indepLayerParaFileName, value))
+        emit indepLayerParaFileNameChanged();
+}
+
+int LayerParameter::configFileNameCount() const { return m_configFileNameCount.load(); }
+void LayerParameter::setConfigFileNameCount(int value)
+{
+    if (m_configFileNameCount.exchange(value) == value)
+        return;
+    emit configFileNameCountChanged();
+}
+
+int LayerParameter::indepLayerParaFileNameCount() const { return m_indepLayerParaFileNameCount.load(); }
+void LayerParameter::setIndepLayerParaFileNameCount(int value)
+{
+    if (m_indepLayerParaFileNameCount.exchange(value) == value)
+        return;
+    emit indepLayerParaFileNameCountChanged();
+}
+
+int LayerParameter::currentIndex() const { return m_currentIndex.load(); }
+void LayerParameter::setCurrentIndex(int value)
+{
+    if (m_currentIndex.exchange(value) == value)
+        return;
+    emit currentIndexChanged();
+}
+
 QString LayerParameter::addFileName() const { return SettingAccess::copy(m_addFileNameMutex, m_addFileName); }
 void LayerParameter::setAddFileName(const QString & value)
 {
     if (SettingAccess::assign(m_addFileNameMutex, m_addFileName, value))
         emit addFileNameChanged();
+}
+
+QString LayerParameter::delFileName() const { return SettingAccess::copy(m_delFileNameMutex, m_delFileName); }
+void LayerParameter::setDelFileName(const QString & value)
+{
+    if (SettingAccess::assign(m_delFileNameMutex, m_delFileName, value))
+        emit delFileNameChanged();
 }
 
 QString LayerParameter::cutFileName() const { return SettingAccess::copy(m_cutFileNameMutex, m_cutFileName); }

@@ -69,7 +69,13 @@ class LayerParameter : public QObject
     Q_PROPERTY(QList<double> pulseWidthFactor READ pulseWidthFactor WRITE setPulseWidthFactor NOTIFY pulseWidthFactorChanged)
     Q_PROPERTY(QList<int> galvoFollowSpeed READ galvoFollowSpeed WRITE setGalvoFollowSpeed NOTIFY galvoFollowSpeedChanged)
     Q_PROPERTY(QList<bool> enableGvPso READ enableGvPso WRITE setEnableGvPso NOTIFY enableGvPsoChanged)
+    Q_PROPERTY(QStringList configFileName READ configFileName WRITE setConfigFileName NOTIFY configFileNameChanged)
+    Q_PROPERTY(QStringList indepLayerParaFileName READ indepLayerParaFileName WRITE setIndepLayerParaFileName NOTIFY indepLayerParaFileNameChanged)
+    Q_PROPERTY(int configFileNameCount READ configFileNameCount WRITE setConfigFileNameCount NOTIFY configFileNameCountChanged)
+    Q_PROPERTY(int indepLayerParaFileNameCount READ indepLayerParaFileNameCount WRITE setIndepLayerParaFileNameCount NOTIFY indepLayerParaFileNameCountChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
     Q_PROPERTY(QString addFileName READ addFileName WRITE setAddFileName NOTIFY addFileNameChanged)
+    Q_PROPERTY(QString delFileName READ delFileName WRITE setDelFileName NOTIFY delFileNameChanged)
     Q_PROPERTY(QString cutFileName READ cutFileName WRITE setCutFileName NOTIFY cutFileNameChanged)
     Q_PROPERTY(bool isSave READ isSave WRITE setIsSave NOTIFY isSaveChanged)
     Q_PROPERTY(bool useOrdinateCut READ useOrdinateCut WRITE setUseOrdinateCut NOTIFY useOrdinateCutChanged)
@@ -93,7 +99,16 @@ public:
     // starts from; run once the translators are installed.
     void initDefaultFileName();
 
-    // --- set files and ordinate cutting ---
+    // One layer's 51 values, each a single JSON value; empty (and no signal)
+    // for an index outside the layers.
+    QJsonObject layerToJson(int layerIndex);
+    // The members present in the object into one layer of these lists (not
+    // the manager's), converted by the key's type; nothing outside the layers.
+    void layerFromJson(const QJsonObject &object, int layerIndex);
+    // Whether the manager's process layers (1 and up) may be saved; the first
+    // failing value is shown in a warning box.
+    bool dataCheck();
+
     // The set names an ordinate cut works through: every block is cut once
     // with each of them, in this order.
     QStringList ordinateCutFiles() const;
@@ -201,8 +216,20 @@ public:
     void setGalvoFollowSpeed(const QList<int> & value);
     QList<bool> enableGvPso() const;
     void setEnableGvPso(const QList<bool> & value);
+    QStringList configFileName() const;
+    void setConfigFileName(const QStringList & value);
+    QStringList indepLayerParaFileName() const;
+    void setIndepLayerParaFileName(const QStringList & value);
+    int configFileNameCount() const;
+    void setConfigFileNameCount(int value);
+    int indepLayerParaFileNameCount() const;
+    void setIndepLayerParaFileNameCount(int value);
+    int currentIndex() const;
+    void setCurrentIndex(int value);
     QString addFileName() const;
     void setAddFileName(const QString & value);
+    QString delFileName() const;
+    void setDelFileName(const QString & value);
     QString cutFileName() const;
     void setCutFileName(const QString & value);
     bool isSave() const;
@@ -216,19 +243,53 @@ public:
     // </generated>
 
 public slots:
-    // Every list's signal but processMode's, so the dialog re-reads the layer.
-    void updatePara();
-
+    // Export and import of a set through a file dialog, at any path.
+    void importLayerParameter();
+    void exportLayerParameter();
+    // The layer clipboard: one layer's values; pasting an empty one does nothing.
+    void pasteLayerParameter(int layerIndex);
+    void copyLayerParameter(int layerIndex);
+    // The set clipboard; pasting loads it and writes the set cutFileName.
+    void pasteConfigFile();
+    // Independent layer files "./IndepLayerPara/<name>.json" of the layer
+    // currentIndex. A name that would leave the folder is refused and logged.
+    void pasteIndepLayerParaFile(const QString &fileName);
+    void copyConfigFile();
+    void copyIndepLayerParaFile(const QString &fileName);
+    // Writes the set addFileName from the current lists.
+    void addConfigFile();
+    void addIndepLayerParaFile(const QString &fileName);
+    // Removes the set delFileName without asking.
+    void deleteConfigFile();
+    // Asks first; true when the operator said yes (also for a missing file).
+    bool deleteIndepLayerParaFile(const QString &fileName);
     // Switches to the set named cutFileName ("./layerParameter/<name>.json").
     // Both loaders answer true only when the file handed a "layerParameter"
     // object to CLayerParaManager; a file that cannot be read, is not JSON or
     // lacks the object changes nothing. The cutter thread calls them too.
     bool cutConfigFile();
-    bool loadFileLayerParameter(const QString &fileName);
+    void cutIndepLayerParaFile(const QString &fileName);
+    // The saved sets (without the default and store files) and the
+    // independent layer files, in numeric order; each call lists afresh.
+    void getAllFile();
+    void getAllIndepLayerParaFile();
+    void loadSetup();
+    // Checks, takes the manager's values and writes the set; false when the
+    // check failed (edits dropped) or the set could not be written.
+    bool saveSetup();
+    // Every list's signal but processMode's, so the dialog re-reads the layer.
+    void updatePara();
+    // The "layerParameter" member of a job file (.jqc or .jqs, any case).
+    // Saving keeps the job's other members and answers whether it was written.
+    bool saveLayerPara(const QString &fileName);
+    void loadLayerPara(const QString &fileName);
     // Inserts at index: at or below 0 the front, at or beyond the end appended.
     void addOrdinateCutFile(int index, const QString &fileName);
     // Nothing for an index outside the list.
     void removeOrdinateCutFile(int index);
+    bool loadFileLayerParameter(const QString &fileName);
+    // The manager's pulse widths from its frequencies and powers.
+    void setDutyCycle();
 
 signals:
     // <generated signals>
@@ -283,7 +344,13 @@ signals:
     void pulseWidthFactorChanged();
     void galvoFollowSpeedChanged();
     void enableGvPsoChanged();
+    void configFileNameChanged();
+    void indepLayerParaFileNameChanged();
+    void configFileNameCountChanged();
+    void indepLayerParaFileNameCountChanged();
+    void currentIndexChanged();
     void addFileNameChanged();
+    void delFileNameChanged();
     void cutFileNameChanged();
     void isSaveChanged();
     void useOrdinateCutChanged();
@@ -395,8 +462,17 @@ private:
     QList<int> m_galvoFollowSpeed;
     mutable QMutex m_enableGvPsoMutex;
     QList<bool> m_enableGvPso;
+    mutable QMutex m_configFileNameMutex;
+    QStringList m_configFileName;
+    mutable QMutex m_indepLayerParaFileNameMutex;
+    QStringList m_indepLayerParaFileName;
+    std::atomic<int> m_configFileNameCount{0};
+    std::atomic<int> m_indepLayerParaFileNameCount{0};
+    std::atomic<int> m_currentIndex{0};
     mutable QMutex m_addFileNameMutex;
     QString m_addFileName = QString();
+    mutable QMutex m_delFileNameMutex;
+    QString m_delFileName = QString();
     mutable QMutex m_cutFileNameMutex;
     QString m_cutFileName = QString();
     std::atomic<bool> m_isSave{false};
@@ -405,7 +481,11 @@ private:
     std::atomic<bool> m_ctrlEnable{false};
     // </generated>
 
-    // --- set files and ordinate cutting ---
+    // A valid name's path in the folder; empty, logged, for a refused one.
+    QString namedPath(const QString &folder, const QString &name) const;
+
     mutable QMutex m_ordinateCutMutex; // the GUI edits the list while a run copies it
     QStringList m_ordinateCutFiles;
+    QJsonObject m_layerClipboard;
+    QJsonObject m_setClipboard;
 };

@@ -707,16 +707,23 @@ enableGvPso          bool    false   51
 """
 
 
-# The layer dialog's state that the parameter store reads and writes: the set
-# names (under their mutexes), the save flag and the ordinate-cut switch and
-# entry in use. Back-end only, never stored.
+# The layer dialog's state: the listed set and layer file names and their
+# counts, the layer shown, the set names the file operations work on (under
+# their mutexes), the save flag, the ordinate-cut switch and entry in use, and
+# the controls' switch. Back-end only, never stored.
 LAYER_STATE = """
-addFileName  text  ""     -
-cutFileName  text  ""     -
-isSave       bool  false  -
-useOrdinateCut    bool  false  -
-ordinateCutIndex  int   0      -
-ctrlEnable   bool  false  -
+configFileName               stringlist  computed  -
+indepLayerParaFileName       stringlist  computed  -
+configFileNameCount          int         0         -
+indepLayerParaFileNameCount  int         0         -
+currentIndex                 int         0         -
+addFileName                  text        ""        -
+delFileName                  text        ""        -
+cutFileName                  text        ""        -
+isSave                       bool        false     -
+useOrdinateCut               bool        false     -
+ordinateCutIndex             int         0         -
+ctrlEnable                   bool        false     -
 """
 
 

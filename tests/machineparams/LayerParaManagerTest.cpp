@@ -60,8 +60,11 @@ TEST(LayerParaManager, FreshListsAndPropertyOrder)
     ParamTest::expectProperties(manager, rows);
     // The back-end adds the dialog state the store reads and writes.
     std::vector<ParamTest::PropertyRow> backend = rows;
-    backend.insert(backend.end(), {{"addFileName", "QString"}, {"cutFileName", "QString"}, {"isSave", "bool"},
-                                   {"useOrdinateCut", "bool"}, {"ordinateCutIndex", "int"}, {"ctrlEnable", "bool"}});
+    backend.insert(backend.end(), {{"configFileName", "QStringList"}, {"indepLayerParaFileName", "QStringList"},
+                                   {"configFileNameCount", "int"}, {"indepLayerParaFileNameCount", "int"},
+                                   {"currentIndex", "int"}, {"addFileName", "QString"}, {"delFileName", "QString"},
+                                   {"cutFileName", "QString"}, {"isSave", "bool"}, {"useOrdinateCut", "bool"},
+                                   {"ordinateCutIndex", "int"}, {"ctrlEnable", "bool"}});
     ParamTest::expectProperties(LayerParameter(), backend);
 
     for (const auto &k : kKeys)

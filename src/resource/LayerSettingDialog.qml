@@ -1,0 +1,369 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQuick.Layouts 1.15
+
+// "工艺参数": tab 0 the global page, tabs 1 to 12 one page per process layer.
+// The fields show layerParameter's element of the page's layer; edits go to
+// layerParaManager, which layerParameter takes over when the set is saved.
+Pane {
+    id: root
+    objectName: "layerSettingDialog"
+    implicitWidth: 1000
+    implicitHeight: 720
+    enabled: layerParameter.ctrlEnable
+
+    readonly property string defaultSet: qsTr("默认参数")
+    // The dialog keeps its own lists in step with the files it adds and deletes.
+    property var setNames: []
+    property var layerFiles: []
+
+    // key, label, kind: "int", "real", "kHz", "bool" or a list of choices
+    readonly property var fields: [
+        ["power", qsTr("功率(%)"), "int"],
+        ["markSpeed", qsTr("打标速度(mm/s)"), "int"],
+        ["freq", qsTr("频率(kHz)"), "kHz"],
+        ["jumpSpeed", qsTr("跳转速度(mm/s)"), "real"],
+        ["pulse", qsTr("脉宽"), "real"],
+        ["jumpDelay", qsTr("跳转延时(µs)"), "int"],
+        ["headHeight", qsTr("焦点高度(mm)"), "real"],
+        ["markDelay", qsTr("打标延时(µs)"), "int"],
+        ["repeatCnt", qsTr("重复切割次数"), "int"],
+        ["polygonDelay", qsTr("拐角延时(µs)"), "int"],
+        ["turnCnt", qsTr("轮流切割次数"), "int"],
+        ["laserOnDelay", qsTr("开光延时(µs)"), "int"],
+        ["laserOffDelay", qsTr("关光延时(µs)"), "int"],
+        ["laserOnDelayMs", qsTr("轮廓开光延时(ms)"), "int"],
+        ["laserOffDelayMs", qsTr("轮廓关光延时(ms)"), "int"],
+        ["layerDelay", qsTr("图层间延时(ms)"), "int"],
+        ["startLineLength", qsTr("开光补偿(µs)"), "int"],
+        ["backLineLength", qsTr("关光补偿(µs)"), "int"],
+        ["enablePlatformMove", qsTr("平台升降"), "bool"],
+        ["countForPlatformMove", qsTr("升降间隔次数"), "int"],
+        ["platformMovZDis", qsTr("平台升降距离(mm)"), "real"],
+        ["noCutTheLayerDirll", qsTr("不加工本层"), "bool"],
+        ["useLengthCompenstate", qsTr("启用开关光补偿"), "bool"],
+        ["flyProcDesVel", qsTr("飞行加工速度(mm/s)"), "real"],
+        ["flyJumpDesVel", qsTr("平台最大速度(mm/s)"), "real"],
+        ["flyFillDist", qsTr("飞行填充间距(mm)"), "real"],
+        ["processMode", qsTr("加工模式"), [qsTr("分块加工"), qsTr("单轴飞行"), qsTr("双轴飞行"), qsTr("轮廓切割")]],
+        ["flyScanWorkMode", qsTr("飞行模式"),
+         [qsTr("无限视野"), qsTr("无限视野2"), qsTr("智能填充"), qsTr("环形填充"), qsTr("交叉填充")]],
+        ["lineSpeed", qsTr("轮廓加工速度(mm/s)"), "real"],
+        ["cutHeadJumpSpeed", qsTr("切割头跳转速度(mm/s)"), "real"],
+        ["lineAccelerate", qsTr("轮廓最大加速度(mm/s²)"), "real"],
+        ["dutyCycle", qsTr("占空比(%)"), "real"],
+        ["sortIndex", qsTr("钻孔顺序"),
+         [qsTr("默认"), qsTr("最近"), qsTr("从左到右"), qsTr("从右到左"), qsTr("从上到下"), qsTr("从下到上"),
+          qsTr("由内向外"), qsTr("由外向内"), qsTr("从小到大"), qsTr("从大到小")]],
+        ["spwmFsInitPluseWide", qsTr("首脉冲初始脉宽(µs)"), "real"],
+        ["spwmFsPluseWideStep", qsTr("首脉冲脉宽步长(µs)"), "real"],
+        ["enableSpwmFps", qsTr("首脉冲抑制"), "bool"],
+        ["cutOrder", qsTr("分块顺序"),
+         [qsTr("左下向右"), qsTr("左下向上"), qsTr("左上向下"), qsTr("左上向右"), qsTr("右下向左"), qsTr("右下向上"),
+          qsTr("右上向下"), qsTr("右上向左"), qsTr("默认")]],
+        ["flyScanOrderX", qsTr("X优先顺序"),
+         [qsTr("左下向右"), qsTr("左上向右"), qsTr("右下向左"), qsTr("右上向左"), qsTr("默认")]],
+        ["flyScanOrderY", qsTr("Y优先顺序"), [qsTr("左下向上"), qsTr("左上向下"), qsTr("右下向上"), qsTr("右上向下")]],
+        ["powerFactor", qsTr("功率系数(%)"), "real"],
+        ["speedFactor", qsTr("速度系数(%)"), "real"],
+        ["lowFreq", qsTr("最低频率(Hz)"), "real"],
+        ["laserCtrlMode", qsTr("激光控制"), ["SPWM", "TPWM"]],
+        ["flyPathType", qsTr("飞行路径"), [qsTr("环形"), qsTr("蛇形"), qsTr("单向"), qsTr("最近")]],
+        ["pointSpacingFactor", qsTr("点距系数"), "real"],
+        ["pulseWidthFactor", qsTr("脉宽系数"), "real"],
+        ["galvoFollowSpeed", qsTr("振镜跟随时间(µs)"), "int"],
+        ["enableGvPso", qsTr("振镜位置同步输出"), "bool"]
+    ]
+
+    // One element of one of the manager's lists.
+    function edit(key, layer, value) {
+        var list = layerParaManager[key]
+        list[layer] = value
+        layerParaManager[key] = list
+        if ((key === "power" || key === "freq") && laserParameter.laserType !== 5)
+            layerParameter.setDutyCycle()
+    }
+
+    // The shown layer's values, as layerParameter holds them, into the manager.
+    function carryLayer(layer) {
+        for (var i = 0; i < fields.length; ++i) {
+            var key = fields[i][0]
+            var list = layerParaManager[key]
+            list[layer] = layerParameter[key][layer]
+            layerParaManager[key] = list
+        }
+    }
+
+    function refresh() {
+        layerParameter.currentIndex = tabs.currentIndex
+        layerParameter.updatePara()
+    }
+
+    function switchSet(name) {
+        layerParameter.cutFileName = name
+        layerParameter.cutConfigFile()
+        layerParameter.addFileName = name
+    }
+
+    function save() {
+        layerParameter.isSave = true
+        layerParameter.saveSetup()
+    }
+
+    Component.onCompleted: {
+        layerParameter.getAllFile()
+        layerParameter.getAllIndepLayerParaFile()
+        setNames = layerParameter.configFileName
+        layerFiles = layerParameter.indepLayerParaFileName
+        refresh()
+    }
+    onVisibleChanged: if (visible) refresh()
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 6
+
+        RowLayout {
+            Layout.fillWidth: true
+            Label { text: qsTr("参数组") }
+            ComboBox {
+                id: setList
+                objectName: "setList"
+                Layout.preferredWidth: 180
+                model: [root.defaultSet].concat(root.setNames)
+                onActivated: {
+                    if (messageBox.qmlWarning(qsTr("提示"), qsTr("是否切换到参数组%1？").arg(currentText)))
+                        root.switchSet(currentText)
+                    else
+                        currentIndex = Math.max(0, model.indexOf(layerParameter.addFileName))
+                }
+            }
+            TextField {
+                id: setName
+                objectName: "setName"
+                Layout.preferredWidth: 140
+                selectByMouse: true
+                placeholderText: qsTr("参数组名称")
+            }
+            Button {
+                objectName: "addSetButton"
+                text: qsTr("添加")
+                onClicked: {
+                    if (setName.text.length === 0)
+                        return
+                    layerParameter.addFileName = setName.text
+                    layerParameter.addConfigFile()
+                    if (root.setNames.indexOf(setName.text) < 0 && setName.text !== root.defaultSet)
+                        root.setNames = root.setNames.concat([setName.text])
+                    setList.currentIndex = setList.model.indexOf(setName.text)
+                }
+            }
+            Button {
+                objectName: "deleteSetButton"
+                text: qsTr("删除")
+                enabled: setList.currentIndex > 0
+                onClicked: {
+                    var name = setList.currentText
+                    layerParameter.delFileName = name
+                    layerParameter.deleteConfigFile()
+                    root.setNames = root.setNames.filter(function (n) { return n !== name })
+                    setList.currentIndex = 0
+                    root.switchSet(setList.currentText)
+                }
+            }
+            Button {
+                objectName: "copySetButton"
+                text: qsTr("复制参数组")
+                onClicked: layerParameter.copyConfigFile()
+            }
+            Button {
+                objectName: "pasteSetButton"
+                text: qsTr("粘贴参数组")
+                onClicked: {
+                    layerParameter.cutFileName = setList.currentText
+                    layerParameter.pasteConfigFile()
+                }
+            }
+            Button {
+                objectName: "importButton"
+                text: qsTr("导入")
+                onClicked: layerParameter.importLayerParameter()
+            }
+            Button {
+                objectName: "exportButton"
+                text: qsTr("导出")
+                onClicked: layerParameter.exportLayerParameter()
+            }
+            Item { Layout.fillWidth: true }
+        }
+
+        TabBar {
+            id: tabs
+            objectName: "layerTabs"
+            Layout.fillWidth: true
+            onCurrentIndexChanged: root.refresh()
+            TabButton {
+                objectName: "tab_0"
+                text: qsTr("全局参数")
+            }
+            Repeater {
+                model: 12
+                TabButton {
+                    objectName: "tab_" + (index + 1)
+                    text: qsTr("图层%1").arg(index + 1)
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            StackLayout {
+                id: pages
+                objectName: "layerPages"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                currentIndex: tabs.currentIndex
+
+                GlobalParameter {}
+
+                Repeater {
+                    model: 12
+                    ScrollView {
+                        id: page
+                        objectName: "page_" + layerIndex
+                        readonly property int layerIndex: index + 1
+                        clip: true
+                        GridLayout {
+                            columns: 4
+                            columnSpacing: 12
+                            Repeater {
+                                model: root.fields
+                                RowLayout {
+                                    Layout.columnSpan: 1
+                                    readonly property string key: modelData[0]
+                                    readonly property var kind: modelData[2]
+                                    Label {
+                                        text: modelData[1]
+                                        Layout.preferredWidth: 130
+                                    }
+                                    TextField {
+                                        objectName: "field_" + page.layerIndex + "_" + key
+                                        visible: kind === "int" || kind === "real" || kind === "kHz"
+                                        Layout.preferredWidth: 90
+                                        selectByMouse: true
+                                        text: {
+                                            var v = layerParameter[key][page.layerIndex]
+                                            return kind === "kHz" ? v / 1000 : v
+                                        }
+                                        onTextEdited: {
+                                            var value = kind === "int" ? parseInt(text) : parseFloat(text)
+                                            if (isNaN(value))
+                                                return
+                                            root.edit(key, page.layerIndex, kind === "kHz" ? Math.round(value * 1000) : value)
+                                        }
+                                    }
+                                    CheckBox {
+                                        objectName: "check_" + page.layerIndex + "_" + key
+                                        visible: kind === "bool"
+                                        checked: kind === "bool" && layerParameter[key][page.layerIndex]
+                                        onToggled: root.edit(key, page.layerIndex, checked)
+                                    }
+                                    ComboBox {
+                                        objectName: "choice_" + page.layerIndex + "_" + key
+                                        visible: Array.isArray(kind)
+                                        Layout.preferredWidth: 120
+                                        model: Array.isArray(kind) ? kind : []
+                                        currentIndex: Array.isArray(kind) ? layerParameter[key][page.layerIndex] : -1
+                                        onActivated: root.edit(key, page.layerIndex, index)
+                                    }
+                                }
+                            }
+                        }
+                    }
+                }
+            }
+
+            ColumnLayout {
+                Layout.preferredWidth: 170
+                Layout.fillHeight: true
+                visible: tabs.currentIndex > 0
+                Label { text: qsTr("独立图层参数") }
+                ListView {
+                    id: layerFileList
+                    objectName: "layerFileList"
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    model: root.layerFiles
+                    delegate: ItemDelegate {
+                        objectName: "layerFile_" + modelData
+                        width: layerFileList.width
+                        text: modelData
+                        highlighted: ListView.isCurrentItem
+                        onClicked: {
+                            layerFileList.currentIndex = index
+                            layerParameter.cutIndepLayerParaFile(modelData)
+                            root.carryLayer(layerParameter.currentIndex)
+                            layerParameter.isSave = false
+                            layerParameter.saveSetup()
+                        }
+                    }
+                }
+                TextField {
+                    id: layerFileName
+                    objectName: "layerFileName"
+                    Layout.fillWidth: true
+                    selectByMouse: true
+                    placeholderText: qsTr("图层文件名称")
+                }
+                Button {
+                    objectName: "addLayerFileButton"
+                    Layout.fillWidth: true
+                    text: qsTr("添加图层文件")
+                    onClicked: {
+                        if (layerFileName.text.length === 0)
+                            return
+                        layerParameter.addIndepLayerParaFile(layerFileName.text)
+                        if (root.layerFiles.indexOf(layerFileName.text) < 0)
+                            root.layerFiles = root.layerFiles.concat([layerFileName.text])
+                    }
+                }
+                Button {
+                    objectName: "deleteLayerFileButton"
+                    Layout.fillWidth: true
+                    text: qsTr("删除图层文件")
+                    enabled: layerFileList.currentIndex >= 0
+                    onClicked: {
+                        var name = root.layerFiles[layerFileList.currentIndex]
+                        if (layerParameter.deleteIndepLayerParaFile(name))
+                            root.layerFiles = root.layerFiles.filter(function (n) { return n !== name })
+                    }
+                }
+                Button {
+                    objectName: "copyLayerButton"
+                    Layout.fillWidth: true
+                    text: qsTr("复制图层")
+                    onClicked: layerParameter.copyLayerParameter(layerParameter.currentIndex)
+                }
+                Button {
+                    objectName: "pasteLayerButton"
+                    Layout.fillWidth: true
+                    text: qsTr("粘贴图层")
+                    onClicked: {
+                        layerParameter.pasteLayerParameter(layerParameter.currentIndex)
+                        root.carryLayer(layerParameter.currentIndex)
+                    }
+                }
+            }
+        }
+
+        Button {
+            objectName: "layerSaveButton"
+            text: qsTr("保存")
+            Layout.alignment: Qt.AlignRight
+            onClicked: root.save()
+        }
+    }
+}
