@@ -29,6 +29,7 @@
 #include "motion/HIScanner.h"
 #include "motion/MccLog.h"
 #include "motion/ScannerLifecycle.h"
+#include "process/CProcessAction.h"
 #include "process/KCutter.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
@@ -59,6 +60,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"11", "machineparams", [] { QCoreApplication::setApplicationName(CHardwareConfig::instance()->titel()); }},
         {"12.1", "layers", [] { LayerParameter::instance()->initDefaultFileName(); }},
         {"12.2", "machineparams", [] { LaserSettingParameter::instance()->initFiberLaserTexts(); }},
+        {"12.5", "process", [] { CProcessAction::instance()->init(); }},
         {"12.6", "app", [] { CFileLog::instance()->init(); }},
         // From here on the log handler stores messages and feeds the daily files.
         {"12.10", "app", [] { SQLiteList::instance()->openDatabase(); }},
@@ -133,6 +135,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
              manager->stopPoll();
          }},
         {"9", "lasers", [] { CLaserHolder::instance()->releaseLasers(); }},
+        {"10", "process", [] { CProcessAction::instance()->release(); }},
         {"12", "app", [] { CFileLog::instance()->closeFiles(); }},
         // Pending log and production rows are written before the close.
         {"14", "app", [] { SQLiteList::instance()->closeDatabase(); }},

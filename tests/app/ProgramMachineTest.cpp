@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTcpServer>
 #include <QThread>
+#include <algorithm>
 #include <atomic>
 #include <gtest/gtest.h>
 
@@ -218,6 +219,12 @@ TEST(ProgramMachine, AWatcherHeldByTheCardMissesItsDeadlineAndTheProgramStillEnd
     auto process = program.start(1500);
     QString out;
     ASSERT_TRUE(ProgramRun::waitForWindow(*process, out)) << process->readAllStandardError().toStdString();
+    // The idle lamps are the last card traffic of the GUI thread before the
+    // exit; a card held before them would hold the whole start-up instead.
+    ASSERT_TRUE(VarnokTest::waitUntil([&] {
+        const QList<QByteArray> log = requestsOf(machine);
+        return std::count_if(log.begin(), log.end(), [](const QByteArray &r) { return r.startsWith("M39="); }) >= 4;
+    }));
     // The input watcher asks for motor 1's mode on every cycle: its next
     // question is answered 15 s late, across the exit.
     CardSimFault fault;

@@ -10,6 +10,7 @@
 #include "layers/LayerParameter.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
+#include "process/CProcessAction.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
 
@@ -91,6 +92,12 @@ TEST(ServiceSteps, StartUpShowsTheCurveFileAndSetsTheCanvasAndFolders)
               english ? QStringLiteral("Defalut") : QStringLiteral("默认参数"));
     EXPECT_FALSE(CapPara::instance()->initDialogDone());
     EXPECT_TRUE(SQLiteList::instance()->isOpen());
+
+    // Process control's clocks are wired.
+    CProcessAction *process = CProcessAction::instance();
+    process->setTotalProcessTimes(QStringLiteral("12:34:56.00"));
+    emit process->startTotalTime();
+    EXPECT_EQ(process->totalProcessTimes(), QStringLiteral("00:00:00.00"));
     ServiceSteps::runShutdown();
 }
 
