@@ -2,6 +2,7 @@
 
 #include <QMetaEnum>
 #include <QPointer>
+#include <QThread>
 #include <QTimer>
 #include <QWindow>
 
@@ -14,6 +15,7 @@ struct Switches
     bool boxAnswers = false;
     QString boxValue;
     int exitAfterMs = -1;
+    int holdMs = 0;
 };
 
 Switches &switches()
@@ -71,13 +73,18 @@ void AppTestSwitches::install()
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("VARNOK_TEST_EXIT_AFTER_MS", &ok);
     s.exitAfterMs = ok && ms >= 0 ? ms : -1;
+    const int hold = qEnvironmentVariableIntValue("VARNOK_TEST_BOX_HOLD_MS", &ok);
+    s.holdMs = ok && hold > 0 ? hold : 0;
 
     if (!s.boxAnswers)
         return;
     const QString value = s.boxValue;
-    KInteraction::setMessageHandler([value](const KInteraction::MessageRequest &request) {
+    const int holdMs = s.holdMs;
+    KInteraction::setMessageHandler([value, holdMs](const KInteraction::MessageRequest &request) {
         std::fprintf(stderr, "BOX: %s\n", request.text.toLocal8Bit().constData());
         std::fflush(stderr);
+        if (holdMs > 0)
+            QThread::msleep(holdMs);
         return answer(value, request);
     });
 }

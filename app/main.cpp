@@ -3,6 +3,7 @@
 // connections down in a second fixed order when the window closes.
 
 #include "app/AppTestSwitches.h"
+#include "app/CrashHandler.h"
 #include "app/KMessageBox.h"
 #include "app/QmlPublication.h"
 #include "app/ServiceSteps.h"
@@ -25,10 +26,15 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <optional>
 
 int main(int argc, char *argv[])
 {
+    // The crash handler shows its box from a fresh process of the program.
+    if (argc > 1 && std::strcmp(argv[1], CrashHandler::boxArgument) == 0)
+        return CrashHandler::runBox(argc, argv);
+
     QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
     QCoreApplication::setAttribute(Qt::AA_UseSoftwareOpenGL);
     QCoreApplication::setAttribute(Qt::AA_UseOpenGLES);
@@ -65,6 +71,8 @@ int main(int argc, char *argv[])
         QPixmap(QFile::exists(splashFile) ? splashFile : QStringLiteral(":/src/resource/pic/splash.bmp")));
     splash->show();
     QCoreApplication::processEvents(); // painted before the long start-up
+
+    CrashHandler::install(argv[0]);
 
     ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
 

@@ -22,6 +22,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -73,10 +74,20 @@ CMotionControlManager::~CMotionControlManager()
     stopPoll();
 }
 
+namespace {
+std::atomic<CMotionControlManager *> madeManager{nullptr};
+}
+
 CMotionControlManager *CMotionControlManager::instance()
 {
     static CMotionControlManager manager;
+    madeManager.store(&manager, std::memory_order_release);
     return &manager;
+}
+
+CMotionControlManager *CMotionControlManager::existing()
+{
+    return madeManager.load(std::memory_order_acquire);
 }
 
 void CMotionControlManager::setCard(HIMCCBase *card)

@@ -47,6 +47,8 @@ public:
     // Ends the status poll first (see stopPoll).
     ~CMotionControlManager() override;
     static CMotionControlManager *instance();
+    // The manager when instance() has made it, else null; never creates it.
+    static CMotionControlManager *existing();
 
     // The card object: the manager's own driver unless another was put in
     // place (not owned then). Never null.

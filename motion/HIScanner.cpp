@@ -2,7 +2,13 @@
 
 #include "motion/ScannerLifecycle.h"
 
+#include <atomic>
+
 HIScanner::~HIScanner() = default;
+
+namespace {
+std::atomic<HIScanner **> madeHolder{nullptr};
+}
 
 HIScanner **HIScanner::instance()
 {
@@ -11,7 +17,14 @@ HIScanner **HIScanner::instance()
         createScanner(&created);
         return created;
     }();
+    madeHolder.store(&scanner, std::memory_order_release);
     return &scanner;
+}
+
+HIScanner *HIScanner::existing()
+{
+    HIScanner **holder = madeHolder.load(std::memory_order_acquire);
+    return holder ? *holder : nullptr;
 }
 
 void HIScanner::LaserOff()

@@ -19,6 +19,9 @@ public:
     // lives until exit, filled with the driver in use on first use. The driver
     // is never deleted (shutdown closes it).
     static HIScanner **instance();
+    // The driver when instance() has made one, else null; never creates it
+    // (the crash handler asks before start-up may have reached the scanner).
+    static HIScanner *existing();
 
     virtual bool IsReady() = 0;
     virtual bool Init() = 0;

@@ -59,7 +59,8 @@ bool MCC_ORV_SCAN::BeginBuffer(QString &reply, bool)
 
 void MCC_ORV_SCAN::EndBuffer()
 {
-    dropQueue();
+    if (!dropQueue())
+        return;
     m_elapsedMs = m_elapsed.isValid() ? m_elapsed.elapsed() : 0;
     command("close gmbuf");
     KWait::sleep(50);

@@ -1,6 +1,7 @@
 #include "motion/MCC_ORV_SCANSDG.h"
 
 #include "common/CLocaleFormat.h"
+#include "common/CrashLockDeadline.h"
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "common/ProgramFolder.h"
@@ -168,7 +169,8 @@ bool MCC_ORV_SCANSDG::beginBuffer(QString &reply, bool oneHead)
 void MCC_ORV_SCANSDG::EndBuffer()
 {
     m_tickEnd = tickNow();
-    dropQueue();
+    if (!dropQueue())
+        return;
     command("close gmbuf");
     KWait::sleep(50);
     command("&1");
@@ -601,13 +603,17 @@ bool MCC_ORV_SCANSDG::queryBuffer(int cardNo, int replySize, int *thirdField, in
     return busy;
 }
 
-void MCC_ORV_SCANSDG::dropQueue()
+bool MCC_ORV_SCANSDG::dropQueue()
 {
     for (;;) {
-        QMutexLocker lock(&m_queueMutex);
-        if (m_packetQueue.isEmpty())
-            return;
-        m_packetQueue.dequeue();
+        if (!CrashLockDeadline::take(m_queueMutex))
+            return false;
+        const bool empty = m_packetQueue.isEmpty();
+        if (!empty)
+            m_packetQueue.dequeue();
+        m_queueMutex.unlock();
+        if (empty)
+            return true;
     }
 }
 

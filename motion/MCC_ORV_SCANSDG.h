@@ -93,7 +93,8 @@ protected:
     bool flushPacket(bool flowControl);
     void waitForRoom();
     void record(const char *text, int length);
-    void dropQueue();
+    // False when the queue lock could not be had (a crash's safe-off).
+    bool dropQueue();
     bool takePacket(Packet *packet);
     bool queueEmpty();
 

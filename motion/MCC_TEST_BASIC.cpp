@@ -1,6 +1,7 @@
 #include "motion/MCC_TEST_BASIC.h"
 
 #include "common/CLocaleFormat.h"
+#include "common/CrashLockDeadline.h"
 #include "common/KWait.h"
 #include "motion/CardNumbers.h"
 #include "motion/MccBinding.h"
@@ -280,14 +281,19 @@ bool MCC_TEST_BASIC::InitAxes(TMCCPara para)
 
 void MCC_TEST_BASIC::Close()
 {
+    // During a crash's safe-off a lock held by a stuck thread skips the close.
+    if (!CrashLockDeadline::available(m_exchangeLock))
+        return;
     send("save");
     CloseBuffer();
     // Under the exchange lock: an exchange in flight ends first, and none
     // after it reaches the library, whose next send would reconnect the slot.
-    QMutexLocker lock(&m_exchangeLock);
+    if (!CrashLockDeadline::take(m_exchangeLock))
+        return;
     bConnected = false;
     if (MccBinding::mcc_close)
         MccBinding::mcc_close(slot());
+    m_exchangeLock.unlock();
 }
 
 // --- exchanges --------------------------------------------------------------
@@ -299,10 +305,10 @@ bool MCC_TEST_BASIC::exchange(const char *command, char *reply, int size)
     char area[exchangeArea];
     std::memset(area, 0, sizeof area);
     int r = -1;
-    {
-        QMutexLocker lock(&m_exchangeLock);
+    if (CrashLockDeadline::take(m_exchangeLock)) {
         if (bConnected && MccBinding::mcc_get_response)
             r = MccBinding::mcc_get_response(slot(), command, area, sizeof area);
+        m_exchangeLock.unlock();
     }
     if (reply && size > 0) {
         const size_t n = qMin(strnlen(area, sizeof area - 1), size_t(size - 1));
@@ -343,8 +349,12 @@ bool MCC_TEST_BASIC::SendLine(const QString &line)
     if (!bConnected)
         return false;
     const QByteArray bytes = line.toUtf8();
-    QMutexLocker lock(&m_exchangeLock);
-    return bConnected && MccBinding::mcc_send_line && MccBinding::mcc_send_line(slot(), bytes.constData()) == 0;
+    if (!CrashLockDeadline::take(m_exchangeLock))
+        return false;
+    const bool sent =
+        bConnected && MccBinding::mcc_send_line && MccBinding::mcc_send_line(slot(), bytes.constData()) == 0;
+    m_exchangeLock.unlock();
+    return sent;
 }
 
 int MCC_TEST_BASIC::GetBufferCount()
