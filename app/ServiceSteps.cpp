@@ -30,6 +30,7 @@
 #include "motion/MccLog.h"
 #include "motion/ScannerLifecycle.h"
 #include "process/CProcessAction.h"
+#include "process/CutTest.h"
 #include "process/KCutter.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
@@ -95,6 +96,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"12.22", "motion", [] { ECVisitor::init(ECVisitor::instance()); }},
         {"12.23", "automation", [] { CapPara::instance()->resetInitDialog(); }},
         {"12.26", "motion", [] { CMotionCtrl::instance()->init(); }},
+        {"12.28", "process", [] { CutTest::init(); }},
         {"12.29", "motion", [] { MccLog::init(); }},
         {"14", "settings", [] { setDeviceCutRange(); }},
         {"15", "editor",
@@ -122,7 +124,12 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
         {"1", "motion",
          [] { CCardWatcherThread::stopWatchers({CInputCheckCallback::instance(), ECVisitor::instance()}); }},
         {"3", "machineparams", [] { Preferences::instance()->removeTranslators(); }},
-        {"4", "process", [] { KCutter::instance()->release(); }},
+        // A running test cut ends before the cutter it drives is released.
+        {"4", "process",
+         [] {
+             CutTest::release();
+             KCutter::instance()->release();
+         }},
         // Galvo limits 0, laser output off, the driver closed and its sender joined.
         {"5", "motion", [] { closeScanner(HIScanner::instance()); }},
         // The curve points and the editor set-up.

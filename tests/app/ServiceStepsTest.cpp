@@ -11,6 +11,8 @@
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
 #include "process/CProcessAction.h"
+#include "process/CutTest.h"
+#include "process/KCutter.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
 
@@ -98,6 +100,12 @@ TEST(ServiceSteps, StartUpShowsTheCurveFileAndSetsTheCanvasAndFolders)
     process->setTotalProcessTimes(QStringLiteral("12:34:56.00"));
     emit process->startTotalTime();
     EXPECT_EQ(process->totalProcessTimes(), QStringLiteral("00:00:00.00"));
+
+    // The test cut follows the cutter's flying-data alarm.
+    CutTest *cutTest = CutTest::instance();
+    cutTest->setTestCut(true);
+    emit KCutter::instance()->notReadyFlyData();
+    EXPECT_FALSE(cutTest->testCut());
     ServiceSteps::runShutdown();
 }
 
