@@ -2,6 +2,8 @@
 // engine's warnings collected (the log handler drops texts holding "qrc").
 #pragma once
 
+#include "VarnokTest.h"
+
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -13,6 +15,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
+
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString &s, std::ostream *os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
 
 struct ControlView
 {
@@ -61,7 +68,14 @@ struct ControlView
         return item;
     }
 
-    QQuickItem *item(const char *name) const { return root ? root->findChild<QQuickItem *>(name) : nullptr; }
+    QQuickItem *item(const char *name) const
+    {
+        if (!root)
+            return nullptr;
+        if (root->objectName() == QLatin1String(name))
+            return qobject_cast<QQuickItem *>(root.get());
+        return root->findChild<QQuickItem *>(name);
+    }
 
     QPoint centreOf(QQuickItem *it) const
     {
