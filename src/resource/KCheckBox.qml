@@ -4,6 +4,7 @@ import QtQuick.Controls 2.15
 // The standard check box, with a light square behind the indicator while hovered.
 CheckBox {
     id: root
+    hoverEnabled: true
     font.bold: true
     font.pixelSize: 15
     opacity: enabled ? 1 : 0.7
