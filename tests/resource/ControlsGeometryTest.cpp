@@ -3,8 +3,9 @@
 
 #include "ControlView.h"
 
+#include "editor/KActionDispatch.h"
+
 #include <QColor>
-#include <QQmlPropertyMap>
 #include <QScreen>
 
 namespace {
@@ -77,12 +78,10 @@ Item {
 TEST(ControlsGeometry, LayerChooserSquaresTakeTheLayerColours)
 {
     ControlView view;
-    QQmlPropertyMap actionDispatch;
-    QVariantList colors;
-    for (int i = 0; i < 13; ++i)
-        colors << QColor::fromHsv(i * 360 / 13, 220, 230);
-    actionDispatch.insert(QStringLiteral("layerColor"), colors);
-    view.engine.rootContext()->setContextProperty(QStringLiteral("actionDispatch"), &actionDispatch);
+    KActionDispatch dispatch;
+    const QList<QColor> colors = dispatch.layerColor();
+    ASSERT_GE(colors.size(), 13);
+    view.engine.rootContext()->setContextProperty(QStringLiteral("actionDispatch"), &dispatch);
     ASSERT_TRUE(view.load(R"(
 import QtQuick 2.15
 Item {
@@ -93,16 +92,17 @@ Item {
 )"));
     QQuickItem *layers = view.item("layers");
     QQuickItem *current = layers->findChild<QQuickItem *>("currentSquare");
-    EXPECT_EQ(colorOf(current), colors[4].value<QColor>());
+    EXPECT_EQ(colorOf(current), colors[4]);
     EXPECT_EQ(current->size(), QSizeF(15, 15));
     QQuickItem *indicator = layers->findChild<QQuickItem *>("indicator");
     EXPECT_EQ(QRectF(indicator->position(), indicator->size()), QRectF(120 - 12 - 10, 11, 12, 8));
 
     layers->setProperty("currentIndex", 12);
-    EXPECT_EQ(colorOf(current), colors[12].value<QColor>());
+    EXPECT_EQ(colorOf(current), colors[12]);
+    dispatch.setLayerColor(QVector<QColor>(13, QColor("#123456")).toList());
+    EXPECT_EQ(colorOf(current), QColor("#123456"));
     // Colours missing for an index leave the square empty.
-    actionDispatch.insert(QStringLiteral("layerColor"), QVariantList{colors[0]});
-    emit actionDispatch.valueChanged(QStringLiteral("layerColor"), QVariantList{colors[0]});
+    dispatch.setLayerColor({colors[0]});
     EXPECT_EQ(colorOf(current).alpha(), 0);
     EXPECT_TRUE(view.warnings.isEmpty()) << view.warnings.join('\n').toStdString();
 }
