@@ -87,6 +87,12 @@ public:
     // Rounds the stored decimals to three places.
     void roundSettings();
 
+    // The coil dialog's one-time initialisation: beginInitDialog() answers
+    // true once (and marks it done) until resetInitDialog() clears the mark.
+    bool initDialogDone() const { return m_initDialogDone; }
+    bool beginInitDialog() { return !m_initDialogDone.exchange(true); }
+    void resetInitDialog() { m_initDialogDone = false; }
+
     // What the cutter last used in coil production (machine mode 2), for the
     // production rows: repeat count, turn count and mark speed truncated to
     // mm/s. Run values: no properties, never stored.
@@ -287,6 +293,7 @@ signals:
     // </generated>
 
 private:
+    std::atomic<bool> m_initDialogDone{false};
     // <generated members>
     std::atomic<double> m_coilWidth{0.0};
     std::atomic<double> m_coilArea{0.0};

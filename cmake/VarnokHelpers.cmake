@@ -32,6 +32,24 @@ function(varnok_subsystem name)
   set_property(GLOBAL PROPERTY VARNOK_EDGES_${name} ${ARG_DEPENDS})
 endfunction()
 
+# The program's folder in the build: Varnok and libPelcard.so.
+set(VARNOK_PROGRAM_DIR ${CMAKE_BINARY_DIR}/bin)
+
+# varnok_link_program(): links every subsystem library (and the flying-scan
+# library, when it exists) into the program, once all folders are read.
+function(varnok_link_program)
+  if(NOT TARGET Varnok)
+    return()
+  endif()
+  get_property(owners GLOBAL PROPERTY VARNOK_EDGE_OWNERS)
+  foreach(owner IN LISTS owners)
+    target_link_libraries(Varnok PRIVATE varnok_${owner})
+  endforeach()
+  if(TARGET OrvFlyScan2D)
+    target_link_libraries(Varnok PRIVATE OrvFlyScan2D)
+  endif()
+endfunction()
+
 function(varnok_resolve_edges)
   get_property(owners GLOBAL PROPERTY VARNOK_EDGE_OWNERS)
   foreach(owner IN LISTS owners)

@@ -61,6 +61,28 @@ void NamedLock::acquire()
     }
 }
 
+bool NamedLock::tryAcquire()
+{
+    if (!m_mutex.try_lock())
+        return false;
+    if (m_depth++ > 0)
+        return true;
+    m_fd = ::open(lockFilePath(m_name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (m_fd >= 0) {
+        int rc;
+        while ((rc = ::flock(m_fd, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+        }
+        if (rc != 0) {
+            ::close(m_fd);
+            m_fd = -1;
+            --m_depth;
+            m_mutex.unlock();
+            return false;
+        }
+    }
+    return true;
+}
+
 void NamedLock::release()
 {
     if (--m_depth == 0 && m_fd >= 0) {

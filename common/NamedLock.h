@@ -21,6 +21,9 @@ public:
     int create();
 
     void acquire();
+    // acquire() without waiting: false, holding nothing, when another process
+    // (or another thread of this one) holds the lock.
+    bool tryAcquire();
     void release();
 
     // Path of the lock file under the current environment. Characters that

@@ -252,6 +252,11 @@ void LayerParameter::removeOrdinateCutFile(int index)
         m_ordinateCutFiles.removeAt(index);
 }
 
+void LayerParameter::initDefaultFileName()
+{
+    setAddFileName(QObject::tr("默认参数"));
+}
+
 void LayerParameter::roundValues()
 {
     // <generated roundValues>

@@ -89,6 +89,9 @@ public:
     QJsonObject toJson();
     // Every element of the real lists to three decimals, without signals.
     void roundValues();
+    // addFileName becomes the translated "默认参数", the set a new layer set
+    // starts from; run once the translators are installed.
+    void initDefaultFileName();
 
     // --- set files and ordinate cutting ---
     // The set names an ordinate cut works through: every block is cut once

@@ -360,6 +360,10 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
 <context>
     <name>QObject</name>
     <message>
+        <source>默认参数</source>
+        <translation>Defalut</translation>
+    </message>
+    <message>
         <source>一般信息</source>
         <translation>Information</translation>
     </message>

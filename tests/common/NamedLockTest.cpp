@@ -62,3 +62,30 @@ TEST(NamedLock, WaitsForAHolderOutsideTheProcess)
     waiter.join();
     EXPECT_TRUE(taken);
 }
+
+TEST(NamedLock, TryAcquireRefusesWhileAnotherHoldsItAndNeverWaits)
+{
+    // Outside the process (an flock of a descriptor of its own).
+    NamedLock *lock = NamedLock::get("LOCK_TRY");
+    const std::string path = NamedLock::lockFilePath("LOCK_TRY");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_FALSE(lock->tryAcquire());
+    ::close(fd);
+    ASSERT_TRUE(lock->tryAcquire());
+    EXPECT_TRUE(lock->tryAcquire()) << "re-entrant for the holder";
+
+    // Another thread of the process, and an outside holder, are refused.
+    std::atomic<bool> otherTook{true};
+    std::thread([&] { otherTook = lock->tryAcquire(); }).join();
+    EXPECT_FALSE(otherTook);
+    const int probe = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+    ASSERT_GE(probe, 0);
+    EXPECT_NE(::flock(probe, LOCK_EX | LOCK_NB), 0);
+
+    lock->release();
+    lock->release();
+    EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << "free once released as often as taken";
+    ::close(probe);
+}

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <vector>
+
+// The program's start-up and shutdown of the services, as two ordered tables.
+// Each row is one call on a service (through its accessor), run in table order
+// on the GUI thread; results are ignored. A service adds its own rows at its
+// place in the order: the step label is the position in the program's
+// start-up sequence, the owner the folder of the service.
+class ServiceSteps
+{
+public:
+    // When a start-up row runs: before the QML engine exists (the services
+    // the window binds to), or once the main window is loaded.
+    enum Phase { BeforeQml, AfterRootDocument };
+
+    struct Row
+    {
+        const char *step;
+        const char *owner;
+        void (*call)();
+        Phase phase = BeforeQml;
+    };
+
+    static const std::vector<Row> &startUp();
+    static const std::vector<Row> &shutdown();
+
+    // Runs the start-up rows of one phase, or every shutdown row, in order.
+    static void runStartUp(Phase phase);
+    static void runShutdown();
+
+    // Before start-up: the folders "data", "data/layerParameter" and
+    // "data/IndepLayerPara" below the program folder, and the data folder as
+    // working folder; failures are left to the stores that need them.
+    static void prepareFolders();
+
+    // After the main window is loaded: one second in a local event loop (the
+    // scene and the queued notifications settle), then the operator login is
+    // asked for when the global switch bootLogin is set.
+    static void settleAndLogin();
+};

@@ -1,0 +1,48 @@
+#include "app/QmlPublication.h"
+
+#include "VarnokTest.h"
+#include "editor/KActionDispatch.h"
+#include "editor/KImageView.h"
+#include "machineparams/LaserSettingParameter.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <gtest/gtest.h>
+
+TEST(MainWindow, FrameShowsTheFileAndClosesOnlyWhenTheOperatorConfirms)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    KActionDispatch::instance()->setCurrentfileName(QStringLiteral("/jobs/plate.dxf"));
+    QQmlApplicationEngine engine;
+    std::optional<KImageView> cameraView;
+    QmlPublication::publish(engine, cameraView);
+    engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    ASSERT_TRUE(window);
+
+    EXPECT_EQ(window->title(), QStringLiteral("Varnok /jobs/plate.dxf"));
+    EXPECT_EQ(window->minimumSize(), QSize(640, 480));
+    EXPECT_EQ(window->color(), QColor(QStringLiteral("#f0f0f0")));
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_EQ(window->windowState() & Qt::WindowMaximized, Qt::WindowMaximized);
+    auto *label = window->findChild<QQuickItem *>(QStringLiteral("fileNameLabel"));
+    ASSERT_TRUE(label);
+    EXPECT_EQ(label->property("text").toString(), QStringLiteral("/jobs/plate.dxf"));
+    EXPECT_EQ(label->y(), 8);
+
+    // Refused: the window stays and the lasers are not told to stop.
+    LaserSettingParameter::instance()->setStoped(false);
+    dialogs.answerNextMessage(QMessageBox::No);
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_FALSE(LaserSettingParameter::instance()->stoped());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("软件是否要退出？"));
+
+    dialogs.answerNextMessage(QMessageBox::Yes);
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_TRUE(LaserSettingParameter::instance()->stoped());
+}

@@ -1,0 +1,146 @@
+#pragma once
+
+// Runs the program Varnok as a child process, offscreen, from a program folder
+// of its own that holds hard links (or copies) of the built program and of
+// libPelcard.so: the folder is where the executable really lies, so the
+// program finds its data and the card library there without any override.
+// The child keeps the test's private HOME/XDG, lock and serial folders.
+
+#include "VarnokTest.h"
+
+#include <QCryptographicHash>
+#include <QDateTime>
+#include <QDir>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QMap>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <memory>
+
+#include <unistd.h>
+
+class ProgramRun
+{
+public:
+    static constexpr int kStartBoundMs = 60000; // a cold start on a loaded machine
+
+    struct Result
+    {
+        bool finished = false;
+        QProcess::ExitStatus status = QProcess::CrashExit;
+        int exitCode = 0;
+        QString out;
+        QString err;
+        qint64 elapsedMs = 0;
+    };
+
+    explicit ProgramRun(const QString &name = QStringLiteral("program"))
+        : m_folder(VarnokTest::rootDir() + QLatin1Char('/') + name)
+    {
+        QDir().mkpath(m_folder);
+        place(QStringLiteral(VARNOK_PROGRAM_PATH), QStringLiteral("Varnok"));
+        place(QStringLiteral(PELCARD_LIBRARY_PATH), QStringLiteral("libPelcard.so"));
+    }
+
+    QString folder() const { return m_folder; }
+    QString path(const QString &relative) const { return m_folder + QLatin1Char('/') + relative; }
+
+    // Starts the program with every box answered and, when exitAfterMs >= 0,
+    // its window closed that long after the event loop starts.
+    std::unique_ptr<QProcess> start(int exitAfterMs, const QString &boxAnswers = QStringLiteral("1")) const
+    {
+        auto process = std::make_unique<QProcess>();
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("VARNOK_APP_DIR"));
+        env.remove(QStringLiteral("LD_LIBRARY_PATH"));
+        env.remove(QStringLiteral("VARNOK_PELCARD_LIBRARY"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
+        env.insert(QStringLiteral("VARNOK_TEST_BOX_ANSWERS"), boxAnswers);
+        if (exitAfterMs >= 0)
+            env.insert(QStringLiteral("VARNOK_TEST_EXIT_AFTER_MS"), QString::number(exitAfterMs));
+        else
+            env.remove(QStringLiteral("VARNOK_TEST_EXIT_AFTER_MS"));
+        process->setProcessEnvironment(env);
+        process->setWorkingDirectory(VarnokTest::workDir());
+        process->setProgram(path(QStringLiteral("Varnok")));
+        process->start();
+        return process;
+    }
+
+    static Result finish(QProcess &process, const QElapsedTimer &clock)
+    {
+        Result r;
+        r.finished = process.waitForFinished(kStartBoundMs);
+        if (!r.finished) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+        r.elapsedMs = clock.elapsed();
+        r.status = process.exitStatus();
+        r.exitCode = process.exitCode();
+        r.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+        r.err = QString::fromLocal8Bit(process.readAllStandardError());
+        return r;
+    }
+
+    Result run(int exitAfterMs = 200) const
+    {
+        QElapsedTimer clock;
+        clock.start();
+        auto process = start(exitAfterMs);
+        return finish(*process, clock);
+    }
+
+    // Waits until the running program printed its window's line; the text
+    // read so far is appended to out.
+    static bool waitForWindow(QProcess &process, QString &out)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!out.contains(QLatin1String(kWindowLine)) && clock.elapsed() < kStartBoundMs) {
+            if (process.state() == QProcess::NotRunning)
+                break;
+            process.waitForReadyRead(200);
+            out += QString::fromLocal8Bit(process.readAllStandardOutput());
+        }
+        return out.contains(QLatin1String(kWindowLine));
+    }
+
+    // Size, modification time and hash of every file below the folders.
+    QMap<QString, QString> snapshot(const QStringList &relativeFolders) const
+    {
+        QMap<QString, QString> files;
+        for (const QString &folder : relativeFolders) {
+            QDirIterator it(path(folder), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString file = it.next();
+                QFile f(file);
+                f.open(QIODevice::ReadOnly);
+                const QFileInfo info(file);
+                files.insert(file, QString::number(info.size()) + QLatin1Char(' ')
+                                       + QString::number(info.lastModified().toMSecsSinceEpoch()) + QLatin1Char(' ')
+                                       + QString::fromLatin1(QCryptographicHash::hash(f.readAll(),
+                                                                                      QCryptographicHash::Sha256)
+                                                                 .toHex()));
+            }
+        }
+        return files;
+    }
+
+    static constexpr const char *kWindowLine = "Main window created";
+
+private:
+    void place(const QString &source, const QString &name) const
+    {
+        const QString target = path(name);
+        if (::link(QFile::encodeName(source).constData(), QFile::encodeName(target).constData()) != 0)
+            QFile::copy(source, target); // another file system
+        QFile::setPermissions(target, QFileInfo(source).permissions());
+    }
+
+    QString m_folder;
+};

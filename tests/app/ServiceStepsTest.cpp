@@ -1,0 +1,157 @@
+#include "app/ServiceSteps.h"
+
+#include "LogTableSupport.h"
+#include "app/SQLiteList.h"
+#include "automation/CapPara.h"
+#include "common/ProgramFolder.h"
+#include "editor/KDrawingView.h"
+#include "layers/CUserParaConfig.h"
+#include "layers/LayerParameter.h"
+#include "machineparams/AdminLogin.h"
+#include "machineparams/CGlobalParameter.h"
+#include "process/CProcessAction.h"
+#include "settings/KCurseDataModel.h"
+#include "settings/KCurseManager.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSignalSpy>
+#include <gtest/gtest.h>
+
+// The service rows on the test's own application and program folder.
+namespace {
+
+QJsonObject curve(const char *yKey, const QList<QPointF> &points)
+{
+    QJsonArray xs, ys;
+    for (const QPointF &p : points) {
+        xs.append(p.x());
+        ys.append(p.y());
+    }
+    return {{QStringLiteral("vs"), xs}, {QLatin1String(yKey), ys}};
+}
+
+const QList<QPointF> kPowerCurve = {QPointF(0.1, 0.2), QPointF(0.5, 0.6), QPointF(0.9, 1.0)};
+
+// "data/cursePoints.jcps" whose layer-1 power curve has three points.
+void writeCurveFile()
+{
+    QJsonArray layers;
+    for (int layer = 0; layer < KCurseManager::LayerCount; ++layer) {
+        const QList<QPointF> power = layer == 1 ? kPowerCurve : QList<QPointF>{QPointF(0, 0), QPointF(1, 1)};
+        layers.append(QJsonObject{{QStringLiteral("freqVelocity"), curve("fs", {QPointF(0, 0), QPointF(1, 1)})},
+                                  {QStringLiteral("powerVelocity"), curve("ps", power)}});
+    }
+    QDir().mkpath(programFolder() + QStringLiteral("/data"));
+    QFile file(programFolder() + QStringLiteral("/data/cursePoints.jcps"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(layers).toJson());
+}
+
+QString dataFile(const QString &name)
+{
+    return programFolder() + QStringLiteral("/data/") + name;
+}
+
+bool isCurveRow(const ServiceSteps::Row &row)
+{
+    return QLatin1String(row.owner) == QLatin1String("settings");
+}
+
+} // namespace
+
+TEST(ServiceSteps, StartUpShowsTheCurveFileAndSetsTheCanvasAndFolders)
+{
+    writeCurveFile();
+    ServiceSteps::prepareFolders();
+    ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
+
+    EXPECT_EQ(QDir::currentPath(), QDir(programFolder() + QStringLiteral("/data")).canonicalPath());
+    for (const char *folder : {"data/layerParameter", "data/IndepLayerPara"})
+        EXPECT_TRUE(QFileInfo(programFolder() + QLatin1Char('/') + QLatin1String(folder)).isDir()) << folder;
+    EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("VarnokCut.db"))));
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Varnok"));
+
+    // The decoded curves reach the curve editor.
+    KCurseDataModel *model = KCurseDataModel::instance();
+    EXPECT_EQ(model->rowCount(), 3);
+    EXPECT_EQ(model->points(), kPowerCurve);
+
+    KDrawingView *view = KDrawingView::instance();
+    EXPECT_EQ(view->cutRangeColor(), QColor(200, 0, 200, 255));
+    EXPECT_EQ(view->startPntOrderArrowJLineOmitLayers(), QSet<int>({0, 13}));
+
+    const bool english = CUserParaConfig::instance()->language() == 0;
+    EXPECT_EQ(LayerParameter::instance()->addFileName(),
+              english ? QStringLiteral("Defalut") : QStringLiteral("默认参数"));
+    EXPECT_FALSE(CapPara::instance()->initDialogDone());
+    EXPECT_TRUE(SQLiteList::instance()->isOpen());
+
+    // Process control's clocks are wired.
+    CProcessAction *process = CProcessAction::instance();
+    process->setTotalProcessTimes(QStringLiteral("12:34:56.00"));
+    emit process->startTotalTime();
+    EXPECT_EQ(process->totalProcessTimes(), QStringLiteral("00:00:00.00"));
+    ServiceSteps::runShutdown();
+}
+
+TEST(ServiceSteps, WithoutTheCurveRowsTheEditorKeepsItsEmptyCurve)
+{
+    writeCurveFile();
+    ServiceSteps::prepareFolders();
+    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
+        if (row.phase == ServiceSteps::BeforeQml && !isCurveRow(row))
+            row.call();
+    EXPECT_EQ(KCurseDataModel::instance()->rowCount(), 0);
+    ServiceSteps::runShutdown();
+}
+
+TEST(ServiceSteps, LogRowsFollowTheHandlerAndShutdownWritesThemWithTheEditorFiles)
+{
+    ServiceSteps::prepareFolders();
+    CapPara::instance()->beginInitDialog(); // the dialog ran in an earlier session
+    ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
+    EXPECT_FALSE(CapPara::instance()->initDialogDone());
+
+    qInfo().noquote() << QStringLiteral("Probe row of the run");
+    KCurseManager::instance()->curseData(7, false).points = kPowerCurve;
+    QFile::remove(dataFile(QStringLiteral("cursePoints.jcps")));
+    QFile::remove(dataFile(QStringLiteral("Varnok.json")));
+    ServiceSteps::runShutdown();
+
+    QStringList messages;
+    for (const QStringList &row : LogTable::rows(QStringLiteral("VarnokLog"), dataFile(QStringLiteral("data.db"))))
+        messages << row.value(3);
+    EXPECT_TRUE(messages.contains(QStringLiteral("Probe row of the run"))) << messages.join('\n').toStdString();
+    // The store's first-run warnings came before the handler.
+    for (const QString &message : messages)
+        EXPECT_FALSE(message.contains(QStringLiteral("HardwareConfig.json"))) << message.toStdString();
+
+    QFile curves(dataFile(QStringLiteral("cursePoints.jcps")));
+    ASSERT_TRUE(curves.open(QIODevice::ReadOnly));
+    const QJsonArray layers = QJsonDocument::fromJson(curves.readAll()).array();
+    ASSERT_EQ(layers.size(), KCurseManager::LayerCount);
+    EXPECT_EQ(layers.at(7).toObject().value(QStringLiteral("powerVelocity")).toObject().value(QStringLiteral("vs")).toArray().size(), 3);
+    EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("Varnok.json"))));
+}
+
+TEST(ServiceSteps, LoginIsAskedForAfterTheSettlingSecondOnlyWhenSwitchedOn)
+{
+    QSignalSpy shown(AdminLogin::instance(), &AdminLogin::show);
+    CGlobalParameter::instance()->setBootLogin(false);
+    ServiceSteps::settleAndLogin();
+    EXPECT_EQ(shown.count(), 0);
+
+    CGlobalParameter::instance()->setBootLogin(true);
+    qint64 shownAfterMs = -1;
+    QElapsedTimer clock;
+    QObject::connect(AdminLogin::instance(), &AdminLogin::show, [&] { shownAfterMs = clock.elapsed(); });
+    clock.start();
+    ServiceSteps::settleAndLogin();
+    EXPECT_EQ(shown.count(), 1);
+    EXPECT_GE(shownAfterMs, 990);
+}
