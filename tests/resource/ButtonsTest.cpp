@@ -204,3 +204,38 @@ Item {
     EXPECT_DOUBLE_EQ(menu->property("y").toDouble(), 3 * lower->height() - 5);
     EXPECT_EQ(view.root->property("clicks").toInt(), 1);
 }
+
+TEST(Buttons, HookEditorMenuButtonOpensOnPressWithIconlessEntries)
+{
+    ControlView view;
+    ASSERT_TRUE(view.load(R"(
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+Item {
+    width: 400; height: 300
+    KPopupButton {
+        objectName: "button"; x: 20; y: 20; text: "插入"
+        popupMenu: KMenu { objectName: "menu"; Action { text: "延时" } Action { text: "输出" } }
+    }
+}
+)", QStringLiteral("qrc:/KBasicControls/ControlTest.qml")));
+    QQuickItem *button = view.item("button");
+    QObject *menu = view.root->findChild<QObject *>("menu");
+    EXPECT_TRUE(button->findChild<QQuickItem *>("menuIcon")->isVisible());
+
+    QTest::mousePress(&view.window, Qt::LeftButton, {}, view.centreOf(button));
+    ASSERT_TRUE(VarnokTest::waitUntil([&] {
+        QCoreApplication::processEvents();
+        return menu->property("opened").toBool();
+    }));
+    EXPECT_TRUE(button->property("checked").toBool());
+    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, view.centreOf(button));
+
+    QQuickItem *first = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, first), Q_ARG(int, 0));
+    ASSERT_TRUE(first);
+    EXPECT_FALSE(first->property("hasIcon").toBool());
+    EXPECT_DOUBLE_EQ(first->height(), 29.0);
+    EXPECT_EQ(first->property("text").toString(), QStringLiteral("延时"));
+    EXPECT_TRUE(view.warnings.isEmpty()) << view.warnings.join('\n').toStdString();
+}
