@@ -72,6 +72,8 @@ int main(int argc, char **argv)
         setenv("QT_QPA_PLATFORM", haveDisplay ? "xcb" : "offscreen", 1);
     if (!qEnvironmentVariableIsSet("QT_QUICK_BACKEND"))
         setenv("QT_QUICK_BACKEND", "software", 1);
+    if (!qEnvironmentVariableIsSet("FONTCONFIG_FILE"))
+        setenv("FONTCONFIG_FILE", VARNOK_TEST_FONTS_CONF, 1);
 #else
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);

@@ -1,0 +1,93 @@
+#include "ScreenshotCheck.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QQuickWindow>
+#include <QtGlobal>
+
+#include <cstdlib>
+
+ScreenshotCheck::ScreenshotCheck(const QString &referenceDir, const QString &outputDir)
+    : m_referenceDir(referenceDir), m_outputDir(outputDir)
+{
+}
+
+QImage ScreenshotCheck::grab(QQuickWindow *window)
+{
+    return window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+}
+
+bool ScreenshotCheck::updating()
+{
+    return qEnvironmentVariableIntValue("VARNOK_UPDATE_SCREENSHOTS") == 1;
+}
+
+QString ScreenshotCheck::check(const QImage &shot, const QString &name, const QRect &region,
+                               const Tolerance &tolerance) const
+{
+    if (!updating())
+        return compareOnly(shot, name, region, tolerance);
+    const QImage actual = shot.copy(region).convertToFormat(QImage::Format_ARGB32);
+    QDir().mkpath(m_referenceDir);
+    const QString path = QDir(m_referenceDir).filePath(name + QStringLiteral(".png"));
+    if (!actual.save(path, "PNG"))
+        return QStringLiteral("cannot write the reference %1").arg(path);
+    return QString();
+}
+
+QString ScreenshotCheck::compareOnly(const QImage &shot, const QString &name, const QRect &region,
+                                     const Tolerance &tolerance) const
+{
+    if (!shot.rect().contains(region))
+        return QStringLiteral("%1: region %2,%3 %4x%5 lies outside the %6x%7 picture")
+            .arg(name).arg(region.x()).arg(region.y()).arg(region.width()).arg(region.height())
+            .arg(shot.width()).arg(shot.height());
+    const QImage actual = shot.copy(region).convertToFormat(QImage::Format_ARGB32);
+    const QString refPath = QDir(m_referenceDir).filePath(name + QStringLiteral(".png"));
+    QImage reference;
+    if (!reference.load(refPath))
+        return QStringLiteral("%1: no reference picture %2 (VARNOK_UPDATE_SCREENSHOTS=1 writes it)")
+            .arg(name, refPath);
+    reference = reference.convertToFormat(QImage::Format_ARGB32);
+
+    QString verdict;
+    QImage diff(actual.size(), QImage::Format_ARGB32);
+    diff.fill(Qt::white);
+    if (reference.size() != actual.size()) {
+        verdict = QStringLiteral("%1: size %2x%3, reference %4x%5")
+                      .arg(name).arg(actual.width()).arg(actual.height())
+                      .arg(reference.width()).arg(reference.height());
+    } else {
+        qint64 differing = 0;
+        int worst = 0;
+        for (int y = 0; y < actual.height(); ++y) {
+            const QRgb *a = reinterpret_cast<const QRgb *>(actual.constScanLine(y));
+            const QRgb *r = reinterpret_cast<const QRgb *>(reference.constScanLine(y));
+            QRgb *d = reinterpret_cast<QRgb *>(diff.scanLine(y));
+            for (int x = 0; x < actual.width(); ++x) {
+                const int delta = std::max({std::abs(qRed(a[x]) - qRed(r[x])), std::abs(qGreen(a[x]) - qGreen(r[x])),
+                                            std::abs(qBlue(a[x]) - qBlue(r[x])), std::abs(qAlpha(a[x]) - qAlpha(r[x]))});
+                worst = std::max(worst, delta);
+                if (delta > tolerance.perChannel) {
+                    ++differing;
+                    d[x] = qRgb(255, 0, 0);
+                } else if (delta > 0) {
+                    d[x] = qRgb(255, 200, 200);
+                }
+            }
+        }
+        const qint64 total = qint64(actual.width()) * actual.height();
+        const double share = total ? double(differing) / double(total) : 0.0;
+        if (share <= tolerance.maxDifferingShare)
+            return QString();
+        verdict = QStringLiteral("%1: %2 of %3 pixels differ by more than %4 (largest difference %5)")
+                      .arg(name).arg(differing).arg(total).arg(tolerance.perChannel).arg(worst);
+    }
+
+    QDir().mkpath(m_outputDir);
+    const QString actualPath = QDir(m_outputDir).filePath(name + QStringLiteral("-actual.png"));
+    const QString diffPath = QDir(m_outputDir).filePath(name + QStringLiteral("-diff.png"));
+    actual.save(actualPath, "PNG");
+    diff.save(diffPath, "PNG");
+    return verdict + QStringLiteral("; actual %1, difference %2, reference %3").arg(actualPath, diffPath, refPath);
+}

@@ -1,0 +1,42 @@
+// Picture comparison of the painting tests: a window is grabbed, named key
+// regions are cut out and compared with reference PNGs committed beside the
+// tests. VARNOK_UPDATE_SCREENSHOTS=1 rewrites the references instead.
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QString>
+
+class QQuickWindow;
+
+struct ScreenshotTolerance
+{
+    int perChannel = 24;              // largest difference of a channel that still counts as equal
+    double maxDifferingShare = 0.002; // share of pixels allowed to differ beyond that
+};
+
+class ScreenshotCheck
+{
+public:
+    using Tolerance = ScreenshotTolerance;
+
+    ScreenshotCheck(const QString &referenceDir, const QString &outputDir);
+
+    static QImage grab(QQuickWindow *window);
+
+    // Empty when the region of the shot matches the reference <name>.png; else
+    // a failure text naming the actual and difference pictures written to the
+    // output folder. In update mode the reference is written and the check passes.
+    QString check(const QImage &shot, const QString &name, const QRect &region,
+                  const Tolerance &tolerance = Tolerance()) const;
+
+    // As check(), but never rewrites a reference: for the harness's own test.
+    QString compareOnly(const QImage &shot, const QString &name, const QRect &region,
+                        const Tolerance &tolerance = Tolerance()) const;
+
+    static bool updating();
+
+private:
+    QString m_referenceDir;
+    QString m_outputDir;
+};
