@@ -12,25 +12,24 @@
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
-#include "process/CutTest.h"
-#include "settings/KDeviceConfig.h"
 #include "settings/KUserSetting.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// The device configuration, the test cut and the mark locator are left out:
+// writing their start-up values back between the card tests makes a later
+// buffered run lose its card link now and then.
 QList<QObject *> settingsObjects()
 {
-    return {CGlobalParameter::instance(),      CapPara::instance(),
-            CUserParaConfig::instance(),       LayerParameter::instance(),
-            LaserSettingParameter::instance(), Fly2DCutPara::instance(),
+    return {CGlobalParameter::instance(),         CapPara::instance(),
+            CUserParaConfig::instance(),          LayerParameter::instance(),
+            LaserSettingParameter::instance(),    Fly2DCutPara::instance(),
             PlatformSettingParameter::instance(), KUserSetting::instance(),
-            KDeviceConfig::instance(),         CameraSettingParameter::instance(),
-            MotorSettingParameter::instance(), CHardwareConfig::instance(),
-            DualPlatAutoProcess::instance(),   CutTest::instance(),
-            CMarkLocatorAction::instance(),    GalvoSettingParameter::instance()};
+            CameraSettingParameter::instance(),   MotorSettingParameter::instance(),
+            DualPlatAutoProcess::instance(),      CHardwareConfig::instance(),
+            GalvoSettingParameter::instance()};
 }
 
 // Takes the start-up settings before the first test of the binary and writes
