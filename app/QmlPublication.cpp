@@ -16,8 +16,11 @@
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
 #include "flycut/Fly2DCutPara.h"
+#include "flycut/Fly2DPreview.h"
 #include "flycut/FlyCutPara.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/CutPreView.h"
+#include "jobedit/KBlockModelView.h"
 #include "layers/CArrayProcess.h"
 #include "layers/CStatusIO.h"
 #include "layers/CUserParaConfig.h"
@@ -125,7 +128,9 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"mccLog", service<MccLog>},
         {"fileLog", service<CFileLog>},
         {"arrayProcess", service<CArrayProcess>},
+        {"cutPreView", service<CutPreView>},
         {"powerCheckNew", service<CPowerCheckNew>},
+        {"blockModelView", service<KBlockModelView>},
         {"preferences", service<Preferences>},
         {"hardwareConfigManager", service<CHardwareConfigManager>},
         {"layerParaManager", service<CLayerParaManager>},
@@ -148,6 +153,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"dualPlatAutoProcess", service<DualPlatAutoProcess>},
         {"dualPlatformParaManager", service<CDualPlatformParaManager>},
         {"cutTest", service<CutTest>},
+        {"fly2DPreview", service<Fly2DPreview>},
         {"platformCalibration", service<PlatformCalibration>},
         {"platformCaliModel", service<PlatformCaliModel>},
         {"platCaliListModel", service<PlatCaliListModel>},
