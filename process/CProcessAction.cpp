@@ -403,9 +403,8 @@ void CProcessAction::startProcess()
     runProcess();
 }
 
-void CProcessAction::stopProcess()
+void CProcessAction::stopRunners()
 {
-    emit stopTotalTime();
     setProcessStopRequested(true);
     KCutter *cutter = KCutter::instance();
     CMarkLocatorAction *locator = CMarkLocatorAction::instance();
@@ -413,6 +412,12 @@ void CProcessAction::stopProcess()
     locator->setPause(false);
     locator->stopRequested = true;
     cutter->stop();
+}
+
+void CProcessAction::stopProcess()
+{
+    emit stopTotalTime();
+    stopRunners();
     setStartBtn(true);
     setStopBtn(false);
     setPauseBtn(false);

@@ -83,6 +83,9 @@ public:
     // its next check.
     bool processStopRequested() const { return repeatWorker->stopRequested; }
     void setProcessStopRequested(bool value) { repeatWorker->stopRequested = value; }
+    // Raises the stop flag, clears the cutter's and the locator's pauses, asks
+    // the locator to stop and stops the cutter: what every stop of a run does.
+    void stopRunners();
     // Marks must be located before the next cut.
     bool needLocate() const { return m_needLocate; }
     void setNeedLocate(bool value) { m_needLocate = value; }

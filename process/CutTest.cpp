@@ -136,13 +136,7 @@ void CutTest::stopCut()
     setTestCut(false);
     m_stopRequested = true;
     CProcessAction *process = CProcessAction::instance();
-    process->setProcessStopRequested(true);
-    KCutter *cutter = KCutter::instance();
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    cutter->setPause(false);
-    locator->setPause(false);
-    locator->stopRequested = true;
-    cutter->stop();
+    process->stopRunners();
     process->setPauseBtn(false);
     process->setContinueBtn(false);
     process->setStopBtn(false);
