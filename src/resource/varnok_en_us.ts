@@ -531,4 +531,27 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <translation>The test cut thread did not end within 10 seconds</translation>
     </message>
 </context>
+<context>
+    <name>CUserParaConfig</name>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>是否启用切割时不自动定位？</source>
+        <translation>Switch on no automatic location when cutting?</translation>
+    </message>
+    <message>
+        <source>是否关闭切割时不自动定位？</source>
+        <translation>Switch off no automatic location when cutting?</translation>
+    </message>
+    <message>
+        <source>切割时不自动定位</source>
+        <translation>No automatic location when cutting</translation>
+    </message>
+</context>
 </TS>
