@@ -19,6 +19,7 @@
 #include "settings/KUserSetting.h"
 
 #include "VarnokTest.h"
+#include "tests/layers/PropertySnapshot.h"
 #include "tests/machineparams/ParamTestSupport.h"
 
 #include <QDir>
@@ -106,25 +107,6 @@ const QStringList kOffsetKeys = QStringLiteral(
     "offsetX offsetY offsetX2 offsetY2 useOffset useOffset2 reduceExpandX reduceExpandY useReduceExpand offsetX3 "
     "offsetY3 offsetX4 offsetY4 useOffset3 useOffset4 reduceExpandX2 reduceExpandY2 useReduceExpand2 rotateAngle "
     "rotateAngle2 rotateAngle3 rotateAngle4 useRotate useRotate2 useRotate3 useRotate4").split(' ');
-
-// Every property value by name.
-QVariantMap snapshot(const QObject &object)
-{
-    QVariantMap values;
-    const QMetaObject *mo = object.metaObject();
-    for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i)
-        values.insert(QString::fromLatin1(mo->property(i).name()), mo->property(i).read(&object));
-    return values;
-}
-
-QStringList changedNames(const QVariantMap &before, const QVariantMap &after)
-{
-    QStringList names;
-    for (auto it = before.begin(); it != before.end(); ++it)
-        if (after.value(it.key()) != it.value())
-            names << it.key();
-    return names;
-}
 
 QJsonObject storedUserGroup()
 {
@@ -399,11 +381,12 @@ TEST(CUserParaConfig, JobFileOffsetsRoundTrip)
     ASSERT_TRUE(setJobFileMember(path, QStringLiteral("overallOffset"),
                                  QJsonObject{{"offsetX", 3.5}, {"useRotate", true}}));
     config->setIsSave(true); // a pending dialog save must not be announced by the job
-    const QVariantMap before = snapshot(*config);
+    const QVariantMap before = PropertySnapshot::take(*config);
     VarnokTest::ScriptedDialogs dialogs;
     VarnokTest::MessageCapture log;
     EXPECT_TRUE(config->loadJobOffsets(readJob()));
-    EXPECT_EQ(changedNames(before, snapshot(*config)), (QStringList{"isSave", "offsetX", "useRotate"}));
+    EXPECT_EQ(PropertySnapshot::changed(before, PropertySnapshot::take(*config)),
+              (QStringList{"isSave", "offsetX", "useRotate"}));
     EXPECT_EQ(config->offsetX(), 3.5);
     EXPECT_TRUE(config->useRotate());
     EXPECT_FALSE(config->isSave());
@@ -416,9 +399,9 @@ TEST(CUserParaConfig, JobFileOffsetsRoundTrip)
 
     // A job without the member leaves everything, the store included.
     ASSERT_TRUE(saveJobFile(path));
-    const QVariantMap kept = snapshot(*config);
+    const QVariantMap kept = PropertySnapshot::take(*config);
     EXPECT_FALSE(config->loadJobOffsets(readJob()));
-    EXPECT_EQ(snapshot(*config), kept);
+    EXPECT_EQ(PropertySnapshot::take(*config), kept);
     EXPECT_EQ(storedUserGroup(), stored);
 }
 

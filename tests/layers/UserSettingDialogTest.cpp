@@ -10,6 +10,7 @@
 #include "machineparams/Preferences.h"
 
 #include "VarnokTest.h"
+#include "tests/layers/PropertySnapshot.h"
 #include "tests/machineparams/DialogTestSupport.h"
 #include "tests/machineparams/ParamTestSupport.h"
 
@@ -18,24 +19,6 @@
 #include <memory>
 
 namespace {
-
-QVariantMap snapshot(const QObject &object)
-{
-    QVariantMap values;
-    const QMetaObject *mo = object.metaObject();
-    for (int i = mo->propertyOffset(); i < mo->propertyCount(); ++i)
-        values.insert(QString::fromLatin1(mo->property(i).name()), mo->property(i).read(&object));
-    return values;
-}
-
-QStringList changedNames(const QVariantMap &before, const QVariantMap &after)
-{
-    QStringList names;
-    for (auto it = before.begin(); it != before.end(); ++it)
-        if (after.value(it.key()) != it.value())
-            names << it.key();
-    return names;
-}
 
 // Texts shown anywhere in the item tree.
 void collectTexts(QQuickItem *item, QStringList &texts)
@@ -82,12 +65,13 @@ TEST(UserSettingDialog, ShowingReloadsEditsGoToTheManagerAndSaveStores)
     EXPECT_EQ(zero->property("currentIndex").toInt(), 3);
     EXPECT_EQ(dialog.item("field_dataJoinOffset")->property("text").toString(), QStringLiteral("0.02"));
 
-    const QVariantMap managerBefore = snapshot(*manager);
-    const QVariantMap configBefore = snapshot(*config);
+    const QVariantMap managerBefore = PropertySnapshot::take(*manager);
+    const QVariantMap configBefore = PropertySnapshot::take(*config);
     dialog.type("field_dataJoinOffset", "0.035");
-    EXPECT_EQ(changedNames(managerBefore, snapshot(*manager)), QStringList{"dataJoinOffset"});
+    EXPECT_EQ(PropertySnapshot::changed(managerBefore, PropertySnapshot::take(*manager)),
+              QStringList{"dataJoinOffset"});
     EXPECT_EQ(manager->dataJoinOffset(), 0.035);
-    EXPECT_EQ(snapshot(*config), configBefore) << "the back-end waits for the save";
+    EXPECT_EQ(PropertySnapshot::take(*config), configBefore) << "the back-end waits for the save";
 
     dialog.click("check_eraseRepeatLine");
     dialog.click("check_layerRelation");
