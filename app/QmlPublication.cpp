@@ -9,6 +9,7 @@
 #include "app/PlatCaliListModel.h"
 #include "app/PlatformCaliModel.h"
 #include "app/SQLiteList.h"
+#include "app/TableViewModel.h"
 #include "app/uiStyle.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
@@ -85,6 +86,11 @@ QObject *qmlOnly(std::optional<KImageView> &)
     return &object;
 }
 
+QObject *capLogTableModel(std::optional<KImageView> &)
+{
+    return TableViewModel::capLogInstance();
+}
+
 QObject *cameraView(std::optional<KImageView> &view)
 {
     return &view.emplace();
@@ -142,6 +148,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"motorParaManager", service<CMotorParaManager>},
         {"laserParaManager", service<CLaserParaManager>},
         {"sqliteList", service<SQLiteList>},
+        {"tableModel", service<TableViewModel>},
         {"adminLogin", service<AdminLogin>},
         {"fly2DCutPara", service<Fly2DCutPara>},
         {"fly2DCutParaManager", service<CFly2DCutParaManager>},
@@ -149,6 +156,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"capParaManager", service<CapParaManager>},
         {"flyCutPara", service<FlyCutPara>},
         {"flyCutParaManager", service<CFlyCutParaManager>},
+        {"capLogTableModel", capLogTableModel},
         {"motionCtrl", service<CMotionCtrl>},
         {"dualPlatAutoProcess", service<DualPlatAutoProcess>},
         {"dualPlatformParaManager", service<CDualPlatformParaManager>},

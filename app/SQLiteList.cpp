@@ -1,15 +1,22 @@
 #include "app/SQLiteList.h"
 
+#include "app/CsvTableWriter.h"
+#include "app/KMessageBox.h"
 #include "app/LogClock.h"
+#include "app/TableViewModel.h"
 #include "app/uiStyle.h"
+#include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
+#include "common/ProgramFolder.h"
 #include "editor/KDrawingView.h"
+#include "layers/CUserParaConfig.h"
 
 #include <QCoreApplication>
 #include <QEvent>
 #include <QDebug>
 #include <QFileInfo>
 #include <QMutexLocker>
+#include <QSaveFile>
 #include <QSettings>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -18,6 +25,7 @@
 #include <QTimer>
 #include <QVariant>
 
+#include <cmath>
 #include <cstdio>
 #include <limits>
 #include <mutex>
@@ -263,6 +271,7 @@ void SQLiteList::purgeOldLogRows()
     query.prepare(QStringLiteral("delete from VarnokLog where dateTime < ?"));
     query.addBindValue(LogClock::now().addDays(-30).toString(timeFormat));
     if (query.exec() && query.numRowsAffected() > 0) {
+        TableViewModel::instance()->showNothing();
         setCount(0);
         setTableViewVisible(false);
     }
@@ -304,6 +313,9 @@ void SQLiteList::closeDatabase()
     m_ready = false;
     m_generation = ++generations;
     m_databasePath.clear();
+    // The models' results hold the connection, which is about to go.
+    TableViewModel::instance()->showNothing();
+    TableViewModel::capLogInstance()->showNothing();
     {
         QSqlDatabase db = database();
         if (db.isValid())
@@ -645,4 +657,191 @@ bool SQLiteList::passwordMatches(const QString &typed, const QString &stored)
     // A plain text of an older database: compared through a hash of it, so
     // the time taken tells nothing of where the texts differ.
     return uiStyle::matchesHash(typed, uiStyle::hashPassword(stored));
+}
+
+QStringList SQLiteList::logHeaders()
+{
+    return {tr("产生时间"), tr("信息级别"), tr("信息类别"), tr("信息内容")};
+}
+
+QStringList SQLiteList::capLogHeaders()
+{
+    return {tr("生产时间"), tr("文件名称"), tr("加工用时"), tr("加工数量"), tr("加工尺寸"),
+            tr("加工面积"), tr("加工功率"), tr("加工频率"), tr("加工速度"), tr("加工遍数")};
+}
+
+namespace {
+
+void setHeaders(TableViewModel *model, const QStringList &headers)
+{
+    for (int i = 0; i < headers.size(); ++i)
+        model->setHeaderData(i, Qt::Horizontal, headers.at(i));
+}
+
+QSqlQuery boundQuery(const QString &statement, const QVariantList &values)
+{
+    QSqlQuery query(database());
+    if (query.prepare(statement)) {
+        for (const QVariant &value : values)
+            query.addBindValue(value);
+        query.exec();
+    }
+    return query;
+}
+
+} // namespace
+
+void SQLiteList::logRecordQuery(const QString &start, const QString &stop)
+{
+    queryLog(QStringLiteral("dateTime between ? and ?"), {start, stop});
+}
+
+void SQLiteList::byMsgTypeQuery(const QString &start, const QString &stop, const QString &level)
+{
+    queryLog(QStringLiteral("dateTime between ? and ? and level = ?"), {start, stop, level});
+}
+
+void SQLiteList::byCategoryQuery(const QString &category)
+{
+    queryLog(QStringLiteral("category = ?"), {category});
+}
+
+// The condition is one of the fixed texts above; every value is bound.
+void SQLiteList::queryLog(const QString &condition, const QVariantList &values)
+{
+    flushLogRecords();
+    QSqlQuery counter = boundQuery(QStringLiteral("select count(*) from VarnokLog where ") + condition, values);
+    const int matched = counter.next() ? counter.value(0).toInt() : 0;
+    counter.finish();
+    showLogQuery(boundQuery(QStringLiteral("select * from VarnokLog where ") + condition, values), matched);
+}
+
+void SQLiteList::showLogQuery(QSqlQuery &&query, int matched)
+{
+    TableViewModel *model = TableViewModel::instance();
+    const bool failed = !query.isActive();
+    model->setQuery(std::move(query));
+    setHeaders(model, logHeaders());
+    setCount(failed ? model->rowCount() : matched);
+    setTableViewVisible(true);
+}
+
+void SQLiteList::capLogQuery(const QString &start, const QString &stop)
+{
+    flushCapLogRecords();
+    const QVariantList span{start, stop};
+    TableViewModel *model = TableViewModel::capLogInstance();
+    model->setQuery(boundQuery(QStringLiteral("select * from CapLog where HappenTime between ? and ?"), span));
+    setHeaders(model, capLogHeaders());
+
+    // The totals read every matching row, so they also count them.
+    QSqlQuery totals =
+        boundQuery(QStringLiteral("select ProcessCount, Area from CapLog where HappenTime between ? and ?"), span);
+    int rows = 0;
+    qint64 pieces = 0;
+    double area = 0;
+    while (totals.next()) {
+        ++rows;
+        bool ok = false;
+        const qint64 n = totals.value(0).toString().trimmed().toLongLong(&ok);
+        if (ok)
+            pieces += n;
+        const double a = totals.value(1).toString().trimmed().toDouble(&ok);
+        if (ok && std::isfinite(a))
+            area += a;
+    }
+    setCapLogCount(rows);
+    setCapLogVisible(true);
+    setProcessCount(int(qBound<qint64>(std::numeric_limits<int>::min(), pieces, std::numeric_limits<int>::max())));
+    const std::string rounded = formatC("%.3f", area);
+    setProcessArea(parseDoubleC(rounded.c_str()));
+}
+
+QString SQLiteList::levelTextOfFilter(int nLayer, int language)
+{
+    static const char *const english[] = {"Warning", "CriticalMsg", "FatalMsg", "Information"};
+    static const char *const chinese[] = {"警告", "关键信息", "致命错误", "一般信息"};
+    if (nLayer < 1 || nLayer > 4)
+        return QString();
+    return language == 0 ? QLatin1String(english[nLayer - 1]) : QString::fromUtf8(chinese[nLayer - 1]);
+}
+
+bool SQLiteList::askToClear()
+{
+    return KMessageBox::instance()->qmlWarning(QString(), tr("确认是否清空所有数据记录？"));
+}
+
+void SQLiteList::clearLogRecord(int nLayer)
+{
+    if (!askToClear())
+        return;
+    flushLogRecords();
+    if (nLayer == 0) {
+        boundQuery(QStringLiteral("delete from VarnokLog"), {});
+    } else {
+        const QString level = levelTextOfFilter(nLayer, CUserParaConfig::instance()->language());
+        if (!level.isEmpty())
+            boundQuery(QStringLiteral("delete from VarnokLog where level = ?"), {level});
+    }
+    TableViewModel::instance()->showNothing();
+    setCount(0);
+    setTableViewVisible(false);
+}
+
+void SQLiteList::clearLogRecord()
+{
+    clearLogRecord(0);
+}
+
+void SQLiteList::clearCapLog()
+{
+    if (!askToClear())
+        return;
+    flushCapLogRecords();
+    boundQuery(QStringLiteral("delete from CapLog"), {});
+    TableViewModel::capLogInstance()->showNothing();
+    setCapLogCount(0);
+    setCapLogVisible(false);
+    setProcessArea(0);
+    setProcessCount(0);
+}
+
+void SQLiteList::exportData()
+{
+    flushLogRecords();
+    exportTable(QStringLiteral("VarnokLog"), logHeaders(), QStringLiteral("/LogRecord"));
+}
+
+void SQLiteList::exportCapLogData()
+{
+    flushCapLogRecords();
+    exportTable(QStringLiteral("CapLog"), capLogHeaders(), QStringLiteral("/CapLog"));
+}
+
+// The rows are streamed from the table into the file: a table of any size is
+// written whole without being held in memory. A file that cannot be written
+// whole is left as it was.
+void SQLiteList::exportTable(const QString &table, const QStringList &headers, const QString &proposedName)
+{
+    const QString path =
+        KInteraction::saveFileName(tr("保存表格"), programFolder() + proposedName, tr("CSV File(*.csv)"));
+    if (path.isEmpty())
+        return;
+    bool written = false;
+    {
+        QSaveFile file(path);
+        if (file.open(QIODevice::WriteOnly)) {
+            QSqlQuery rows(database());
+            rows.setForwardOnly(true);
+            written = rows.exec(QStringLiteral("select * from ") + table) && CsvTableWriter::write(file, headers, rows)
+                && file.commit();
+        }
+    }
+    if (!written) {
+        const QString text = tr("数据库文件导出失败！");
+        qInfo().noquote() << text;
+        KMessageBox::instance()->qmlWarning(text);
+        return;
+    }
+    KMessageBox::instance()->information(tr("保存成功！"), 1200);
 }

@@ -6,6 +6,9 @@
 #include <QMutex>
 #include <QObject>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariantList>
 #include <QString>
 #include <QThread>
 #include <QtGlobal>
@@ -73,6 +76,33 @@ public:
     CapLogRecord capLogRecord() const;
     void updateCapLogRecord(const std::function<void(CapLogRecord &)> &change);
 
+    // Queries of the windows "软件日志" and "生产记录". start and stop are
+    // "yyyy-MM-dd hh:mm:ss" texts, compared as texts, both ends included;
+    // the pending rows of the table are written first.
+    Q_INVOKABLE void logRecordQuery(const QString &start, const QString &stop);
+    Q_INVOKABLE void byMsgTypeQuery(const QString &start, const QString &stop, const QString &level);
+    Q_INVOKABLE void byCategoryQuery(const QString &category);
+    Q_INVOKABLE void capLogQuery(const QString &start, const QString &stop);
+    // Shows an executed log query in "tableModel"; matched is the number of
+    // rows it yields, which the model (fetching in pages) cannot tell.
+    void showLogQuery(QSqlQuery &&query, int matched);
+
+    // After the operator's yes: deletes the log rows of the level at index
+    // nLayer of the window's filter (0 all, 1 warning, 2 critical, 3 fatal,
+    // 4 information, as the current language stores them; any other index
+    // nothing), or every production row.
+    Q_INVOKABLE void clearLogRecord(int nLayer);
+    Q_INVOKABLE void clearLogRecord();
+    Q_INVOKABLE void clearCapLog();
+    // The stored level text of a filter index (1 to 4) in a language; empty for others.
+    static QString levelTextOfFilter(int nLayer, int language);
+
+    // Writes the whole table to a CSV file the operator names.
+    Q_INVOKABLE void exportData();
+    Q_INVOKABLE void exportCapLogData();
+    static QStringList logHeaders();
+    static QStringList capLogHeaders();
+
     // Emits the canvas signals of the messages queued so far, in their order.
     // Runs by itself on this object's thread shortly after a message.
     void deliverNotices();
@@ -131,6 +161,9 @@ private:
     void flushLogRecords(FlushMode mode);
     void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
     void purgeOldLogRows();
+    void queryLog(const QString &condition, const QVariantList &values);
+    bool askToClear();
+    void exportTable(const QString &table, const QStringList &headers, const QString &proposedName);
     void createDefaultUsers();
     // Writes rows with one prepared insert in one transaction, on a connection
     // of the calling thread; a row that fails is skipped.

@@ -41,4 +41,16 @@ Window {
             NumberAnimation { target: content; property: "opacity"; from: 0; to: 1; duration: 500 }
         }
     }
+
+    // The dialogs, created once at start and opened by their openWindow signal.
+    Loader {
+        id: logRecordDialog
+        objectName: "logRecordDialogLoader"
+        source: "qrc:/LogRecordDialog.qml"
+    }
+    Loader {
+        id: capLogDialog
+        objectName: "capLogDialogLoader"
+        source: "qrc:/CapLogDialog.qml"
+    }
 }

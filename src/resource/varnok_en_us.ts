@@ -421,6 +421,82 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <source>缺少初始用户密码设置:</source>
         <translation>Missing initial user password setting:</translation>
     </message>
+    <message>
+        <source>产生时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>信息级别</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>信息类别</source>
+        <translation>Category</translation>
+    </message>
+    <message>
+        <source>信息内容</source>
+        <translation>Message</translation>
+    </message>
+    <message>
+        <source>生产时间</source>
+        <translation>Production time</translation>
+    </message>
+    <message>
+        <source>文件名称</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>加工用时</source>
+        <translation>Processing time</translation>
+    </message>
+    <message>
+        <source>加工数量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>加工尺寸</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>加工面积</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>加工功率</source>
+        <translation>Power</translation>
+    </message>
+    <message>
+        <source>加工频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>加工速度</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>加工遍数</source>
+        <translation>Passes</translation>
+    </message>
+    <message>
+        <source>确认是否清空所有数据记录？</source>
+        <translation>Clear all data records?</translation>
+    </message>
+    <message>
+        <source>保存表格</source>
+        <translation>Save table</translation>
+    </message>
+    <message>
+        <source>CSV File(*.csv)</source>
+        <translation>CSV File(*.csv)</translation>
+    </message>
+    <message>
+        <source>数据库文件导出失败！</source>
+        <translation>Failed to export the database file!</translation>
+    </message>
+    <message>
+        <source>保存成功！</source>
+        <translation>Saved successfully!</translation>
+    </message>
 </context>
 <context>
     <name>CFileLog</name>
@@ -552,6 +628,152 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     <message>
         <source>切割时不自动定位</source>
         <translation>No automatic location when cutting</translation>
+    </message>
+</context>
+<context>
+    <name>LogRecordDialog</name>
+    <message>
+        <source>软件日志</source>
+        <translation>Software log</translation>
+    </message>
+    <message>
+        <source>所有</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>关键信息</source>
+        <translation>CriticalMsg</translation>
+    </message>
+    <message>
+        <source>致命错误</source>
+        <translation>FatalMsg</translation>
+    </message>
+    <message>
+        <source>一般信息</source>
+        <translation>Information</translation>
+    </message>
+    <message>
+        <source>记录总数:</source>
+        <translation>Total records:</translation>
+    </message>
+    <message>
+        <source>从</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Query</translation>
+    </message>
+    <message>
+        <source>数据重置</source>
+        <translation>Reset data</translation>
+    </message>
+    <message>
+        <source>导出...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>产生时间</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>信息级别</source>
+        <translation>Level</translation>
+    </message>
+    <message>
+        <source>信息类别</source>
+        <translation>Category</translation>
+    </message>
+    <message>
+        <source>信息内容</source>
+        <translation>Message</translation>
+    </message>
+</context>
+<context>
+    <name>CapLogDialog</name>
+    <message>
+        <source>生产记录</source>
+        <translation>Production records</translation>
+    </message>
+    <message>
+        <source>总文件数:</source>
+        <translation>Total files:</translation>
+    </message>
+    <message>
+        <source>总加工数:</source>
+        <translation>Total quantity:</translation>
+    </message>
+    <message>
+        <source>总加工面积:</source>
+        <translation>Total area:</translation>
+    </message>
+    <message>
+        <source>从</source>
+        <translation>From</translation>
+    </message>
+    <message>
+        <source>到</source>
+        <translation>To</translation>
+    </message>
+    <message>
+        <source>查询</source>
+        <translation>Query</translation>
+    </message>
+    <message>
+        <source>数据重置</source>
+        <translation>Reset data</translation>
+    </message>
+    <message>
+        <source>导出...</source>
+        <translation>Export...</translation>
+    </message>
+    <message>
+        <source>生产时间</source>
+        <translation>Production time</translation>
+    </message>
+    <message>
+        <source>文件名称</source>
+        <translation>File name</translation>
+    </message>
+    <message>
+        <source>加工用时</source>
+        <translation>Processing time</translation>
+    </message>
+    <message>
+        <source>加工数量</source>
+        <translation>Quantity</translation>
+    </message>
+    <message>
+        <source>加工尺寸</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>加工面积</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>加工功率</source>
+        <translation>Power</translation>
+    </message>
+    <message>
+        <source>加工频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>加工速度</source>
+        <translation>Speed</translation>
+    </message>
+    <message>
+        <source>加工遍数</source>
+        <translation>Passes</translation>
     </message>
 </context>
 </TS>

@@ -2,6 +2,7 @@
 
 #include "app/SQLiteList.h"
 #include "app/ServiceSteps.h"
+#include "app/TableViewModel.h"
 #include "common/ProgramFolder.h"
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
@@ -82,6 +83,9 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "hardwareConfig"), CHardwareConfig::instance());
     EXPECT_EQ(published(engine, "userParaConfig"), CUserParaConfig::instance());
     EXPECT_EQ(published(engine, "statusIO"), CStatusIO::instance());
+    EXPECT_EQ(published(engine, "tableModel"), TableViewModel::instance());
+    EXPECT_EQ(published(engine, "capLogTableModel"), TableViewModel::capLogInstance());
+    EXPECT_NE(TableViewModel::instance(), TableViewModel::capLogInstance());
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));
