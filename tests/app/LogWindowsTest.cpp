@@ -9,6 +9,12 @@
 
 #include <QFile>
 #include <QQmlApplicationEngine>
+#include <QTranslator>
+
+static void initTranslations()
+{
+    Q_INIT_RESOURCE(varnok_translations);
+}
 
 using LogQuery::Database;
 
@@ -139,4 +145,33 @@ TEST_F(Database, MainWindowCreatesBothLogWindowsHidden)
         QMetaObject::invokeMethod(dialog, "closeWindow");
         EXPECT_FALSE(dialog->isVisible());
     }
+}
+
+TEST_F(Database, EnglishFilterFindsTheLevelsTheHandlerStores)
+{
+    initTranslations();
+    QTranslator english;
+    ASSERT_TRUE(english.load(QStringLiteral(":/varnok_en_us.qm")));
+    QCoreApplication::installTranslator(&english);
+    CUserParaConfig::instance()->setLanguage(0);
+    qInfo("information row");
+    qWarning("warning row");
+    qCritical("critical row");
+    LogQuery::seed(QStringLiteral("VarnokLog"), {{"2026-03-01 10:00:00", "FatalMsg", "default", "fatal row"}});
+
+    LogWindow window(QStringLiteral("LogRecordDialog.qml"), &list);
+    ASSERT_TRUE(window.ready()) << window.errors().toStdString();
+    window.setSpanEnd(QStringLiteral("startPicker"), QDate(2000, 1, 1), QStringLiteral("00:00:00"));
+    window.setSpanEnd(QStringLiteral("stopPicker"), QDate(2099, 12, 31), QStringLiteral("23:59:59"));
+    const char *const shown[] = {"fatal row", "warning row", "critical row", "fatal row", "information row"};
+    for (int index = 1; index <= 4; ++index) {
+        window.choose(QStringLiteral("levelFilter"), index);
+        window.click(QStringLiteral("queryButton"));
+        EXPECT_EQ(list.count(), 1) << index;
+        TableViewModel *model = TableViewModel::instance();
+        EXPECT_EQ(model->data(model->index(0, 0), 260).toString(), QLatin1String(shown[index])) << index;
+        EXPECT_EQ(model->data(model->index(0, 0), 258).toString(), SQLiteList::levelTextOfFilter(index, 0));
+    }
+    EXPECT_EQ(TableViewModel::instance()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("Message"));
+    QCoreApplication::removeTranslator(&english);
 }
