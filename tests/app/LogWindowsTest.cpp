@@ -134,8 +134,11 @@ TEST_F(Database, MainWindowCreatesBothLogWindowsHidden)
     engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
     ASSERT_EQ(engine.rootObjects().size(), 1);
     QObject *main = engine.rootObjects().constFirst();
-    for (const char *name : {"logRecordDialogLoader", "capLogDialogLoader"}) {
-        QObject *loader = main->findChild<QObject *>(QLatin1String(name));
+    for (const char *name : {"LogRecordDialog.qml", "CapLogDialog.qml"}) {
+        QVariant found;
+        QMetaObject::invokeMethod(main, "dialogLoader", Q_RETURN_ARG(QVariant, found),
+                                  Q_ARG(QVariant, QString::fromLatin1(name)));
+        QObject *loader = found.value<QObject *>();
         ASSERT_TRUE(loader) << name;
         auto *dialog = qobject_cast<QQuickWindow *>(loader->property("item").value<QObject *>());
         ASSERT_TRUE(dialog) << name;

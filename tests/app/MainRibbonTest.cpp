@@ -27,7 +27,8 @@ namespace {
 const QStringList presentDialogs = {
     "EditDataDialog.qml",   "LayerSettingDialog.qml", "MotionCtrlCmd.qml", "MotionCtrlDialog.qml",
     "DeviceParamerter.qml", "HardwareConfigDialog.qml", "MccLogDialog.qml", "AdminDialog.qml",
-    "AxisReturnHomeDialog.qml", "StatusIODialog.qml", "UserSettingDialog.qml"};
+    "AxisReturnHomeDialog.qml", "StatusIODialog.qml", "UserSettingDialog.qml", "LogRecordDialog.qml",
+    "CapLogDialog.qml"};
 
 const QStringList dialogOrder = {
     "EditDataDialog.qml", "CraftLeadDialog.qml", "StatusIODialog.qml", "VisionDialog.qml", "LayerSettingDialog.qml",
@@ -365,6 +366,7 @@ TEST(MainRibbon, ButtonsOpenTheirDialogsWithThePageSet)
         {3, "button_statusIO", "StatusIODialog.qml"},
         {4, "button_hardwareConfig", "HardwareConfigDialog.qml"},
         {5, "button_mccLog", "MccLogDialog.qml"},
+        {5, "button_logRecord", "LogRecordDialog.qml"},
         {6, "button_admin", "AdminDialog.qml"},
     };
     for (const auto &o : opens) {
