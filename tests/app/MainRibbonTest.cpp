@@ -28,7 +28,7 @@ const QStringList presentDialogs = {
     "EditDataDialog.qml",   "LayerSettingDialog.qml", "MotionCtrlCmd.qml", "MotionCtrlDialog.qml",
     "DeviceParamerter.qml", "HardwareConfigDialog.qml", "MccLogDialog.qml", "AdminDialog.qml",
     "AxisReturnHomeDialog.qml", "StatusIODialog.qml", "UserSettingDialog.qml", "LogRecordDialog.qml",
-    "CapLogDialog.qml"};
+    "CapLogDialog.qml", "ReduceExpandDialog.qml", "OffsetDialog.qml", "OverallOffsetDialog.qml"};
 
 const QStringList dialogOrder = {
     "EditDataDialog.qml", "CraftLeadDialog.qml", "StatusIODialog.qml", "VisionDialog.qml", "LayerSettingDialog.qml",
