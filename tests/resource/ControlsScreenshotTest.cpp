@@ -16,11 +16,9 @@ ScreenshotCheck screenshots()
     return ScreenshotCheck(QStringLiteral(VARNOK_SCREENSHOT_REF_DIR), QStringLiteral(VARNOK_SCREENSHOT_OUT_DIR));
 }
 
-// Lets pending paints and deferred canvas draws reach the window.
 QImage settledShot(ControlView &view)
 {
-    QTest::qWait(100);
-    return ScreenshotCheck::grab(&view.window);
+    return ScreenshotCheck::settledGrab(&view.window);
 }
 
 QRect sceneRect(QQuickItem *item)

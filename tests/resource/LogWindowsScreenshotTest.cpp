@@ -22,8 +22,7 @@ QRect sceneRect(QQuickItem *item)
 
 QImage settledShot(QQuickWindow *window)
 {
-    QTest::qWait(300);
-    return ScreenshotCheck::grab(window);
+    return ScreenshotCheck::settledGrab(window);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "ScreenshotCheck.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QQuickWindow>
+#include <QTest>
 #include <QtGlobal>
 
 #include <cstdlib>
@@ -15,6 +17,22 @@ ScreenshotCheck::ScreenshotCheck(const QString &referenceDir, const QString &out
 QImage ScreenshotCheck::grab(QQuickWindow *window)
 {
     return window->grabWindow().convertToFormat(QImage::Format_ARGB32);
+}
+
+QImage ScreenshotCheck::settledGrab(QQuickWindow *window)
+{
+    QTest::qWait(50);
+    QImage last = grab(window);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 4000) {
+        QTest::qWait(80);
+        QImage next = grab(window);
+        if (next == last)
+            return next;
+        last = std::move(next);
+    }
+    return last;
 }
 
 bool ScreenshotCheck::updating()

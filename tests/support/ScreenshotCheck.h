@@ -23,6 +23,10 @@ public:
     ScreenshotCheck(const QString &referenceDir, const QString &outputDir);
 
     static QImage grab(QQuickWindow *window);
+    // Grabs once the window has stopped changing: pending paints, deferred
+    // canvas draws and state animations done (on a loaded machine these take
+    // longer than any fixed wait). Gives the last grab after a few seconds.
+    static QImage settledGrab(QQuickWindow *window);
 
     // Empty when the region of the shot matches the reference <name>.png; else
     // a failure text naming the actual and difference pictures written to the
