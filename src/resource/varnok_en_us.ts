@@ -858,4 +858,126 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <translation>No hole selected!</translation>
     </message>
 </context>
+<context>
+    <name>SplitBlockDialog</name>
+    <message>
+        <source>振镜分块</source>
+        <translation>Galvo block split</translation>
+    </message>
+    <message>
+        <source>分块宽度:</source>
+        <translation>Block width:</translation>
+    </message>
+    <message>
+        <source>分块高度:</source>
+        <translation>Block height:</translation>
+    </message>
+    <message>
+        <source>块与块重叠:</source>
+        <translation>Block overlap:</translation>
+    </message>
+    <message>
+        <source>顶端空白:</source>
+        <translation>Top margin:</translation>
+    </message>
+    <message>
+        <source>底部空白:</source>
+        <translation>Bottom margin:</translation>
+    </message>
+    <message>
+        <source>左边空白:</source>
+        <translation>Left margin:</translation>
+    </message>
+    <message>
+        <source>右边空白:</source>
+        <translation>Right margin:</translation>
+    </message>
+    <message>
+        <source>左右余量:</source>
+        <translation>Left/right allowance:</translation>
+    </message>
+    <message>
+        <source>上下余量:</source>
+        <translation>Top/bottom allowance:</translation>
+    </message>
+    <message>
+        <source>调整总外框使数据居中</source>
+        <translation>Adjust the outer frame to centre the data</translation>
+    </message>
+    <message>
+        <source>分块排序:</source>
+        <translation>Block order:</translation>
+    </message>
+    <message>
+        <source>块内排序:</source>
+        <translation>Order within blocks:</translation>
+    </message>
+    <message>
+        <source>邻近</source>
+        <translation>Nearest</translation>
+    </message>
+    <message>
+        <source>左到右</source>
+        <translation>Left to right</translation>
+    </message>
+    <message>
+        <source>右到左</source>
+        <translation>Right to left</translation>
+    </message>
+    <message>
+        <source>上到下</source>
+        <translation>Top to bottom</translation>
+    </message>
+    <message>
+        <source>下到上</source>
+        <translation>Bottom to top</translation>
+    </message>
+    <message>
+        <source>内到外</source>
+        <translation>Inside out</translation>
+    </message>
+    <message>
+        <source>外到内</source>
+        <translation>Outside in</translation>
+    </message>
+    <message>
+        <source>小到大</source>
+        <translation>Small to large</translation>
+    </message>
+    <message>
+        <source>大到小</source>
+        <translation>Large to small</translation>
+    </message>
+    <message>
+        <source>分块</source>
+        <translation>Split</translation>
+    </message>
+    <message>
+        <source>撤销分块</source>
+        <translation>Undo split</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>BlockSelect</name>
+    <message>
+        <source>选择块</source>
+        <translation>Select blocks</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
 </TS>

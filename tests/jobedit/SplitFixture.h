@@ -89,9 +89,21 @@ protected:
     {
         documents()->clearEntities();
         stack()->clear();
-        CDataModelManger::instance()->splitJobLoaded = false;
-        for (KBlockGrid &grid : CDataModelManger::instance()->blockGrids)
+        CDataModelManger *manager = CDataModelManger::instance();
+        manager->splitJobLoaded = false;
+        manager->sourceEntities.clear();
+        manager->otherEntities.clear();
+        for (KBlockGrid &grid : manager->blockGrids)
             grid.clear();
+        for (int i = 0; i < layerFrozenFlags.size(); ++i)
+            layerFrozenFlags[i] = false;
+        Fly2DCutPara::instance()->setUsePlatFly(false);
+        CapPara::instance()->setReduceExpand(false);
+        CGlobalParameter::instance()->setMixCut(false);
+        CSplitBlock::instance()->setBlockRow(1);
+        CSplitBlock::instance()->setBlockCol(1);
+        CSelectBlock::instance()->blockFlags.clear();
+        KDrawingView::instance()->setFactor(1);
     }
 
     // The value in the user manager and in the configuration, as the dialog's save leaves them.
