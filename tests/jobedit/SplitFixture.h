@@ -46,16 +46,9 @@ protected:
         Q_UNUSED(storeMade);
         dialogs = std::make_unique<VarnokTest::ScriptedDialogs>();
         log = std::make_unique<VarnokTest::MessageCapture>();
-        documents()->clearEntities();
-        stack()->clear();
+        clearJob();
         KUserSetting::instance()->setCurrentRelativeZero(QPointF(0, 0));
         CMarkLocatorAction::instance()->modules.clear();
-        CDataModelManger *manager = CDataModelManger::instance();
-        manager->splitJobLoaded = false;
-        for (KBlockGrid &grid : manager->blockGrids)
-            grid.clear();
-        for (int i = 0; i < layerFrozenFlags.size(); ++i)
-            layerFrozenFlags[i] = false;
         for (int i = 0; i < layerVisibleFlags.size(); ++i)
             layerVisibleFlags[i] = true;
         setUser("blockWidth", 40);
@@ -74,18 +67,14 @@ protected:
         galvo->setMaxBlockHeight(300);
         galvo->setMinBlockWidth(10);
         galvo->setMinBlockHeight(10);
-        Fly2DCutPara::instance()->setUsePlatFly(false);
         FlyCutPara::instance()->setBlockMoveOrderXOrYPrior(false);
         FlyCutPara::instance()->setFlyDist(30);
-        CapPara::instance()->setReduceExpand(false);
-        CGlobalParameter::instance()->setMixCut(false);
-        CSplitBlock::instance()->setBlockRow(1);
-        CSplitBlock::instance()->setBlockCol(1);
-        CSelectBlock::instance()->blockFlags.clear();
-        KDrawingView::instance()->setFactor(1);
     }
 
-    void TearDown() override
+    void TearDown() override { clearJob(); }
+
+    // An empty job and stack, no block data, and the switches the tests turn on off again.
+    static void clearJob()
     {
         documents()->clearEntities();
         stack()->clear();
