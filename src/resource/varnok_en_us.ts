@@ -1356,4 +1356,204 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <translation>Motor</translation>
     </message>
 </context>
+<context>
+    <name>KBlockOrder</name>
+    <message>
+        <source>左下到右</source>
+        <translation>Left bottom to right</translation>
+    </message>
+    <message>
+        <source>左下到上</source>
+        <translation>Left bottom to up</translation>
+    </message>
+    <message>
+        <source>左上到下</source>
+        <translation>Left up to bottom</translation>
+    </message>
+    <message>
+        <source>左上到右</source>
+        <translation>Left up to right</translation>
+    </message>
+    <message>
+        <source>右下到左</source>
+        <translation>Right bottom to left</translation>
+    </message>
+    <message>
+        <source>右下到上</source>
+        <translation>Right bottom to up</translation>
+    </message>
+    <message>
+        <source>右上到下</source>
+        <translation>Right up to bottom</translation>
+    </message>
+    <message>
+        <source>右上到左</source>
+        <translation>Right up to left</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+</context>
+<context>
+    <name>CSplitBlock</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>当前分块宽度(%.0fmm)大于振镜最大分块宽度(%.0fmm);不能分块!</source>
+        <translation>The block width (%.0fmm) is larger than the galvo's largest block width (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块宽度(%.0fmm)小于振镜最小分块宽度(%.0fmm);不能分块!</source>
+        <translation>The block width (%.0fmm) is smaller than the galvo's smallest block width (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块高度(%.0fmm)大于振镜最大分块高度(%.0fmm);不能分块!</source>
+        <translation>The block height (%.0fmm) is larger than the galvo's largest block height (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块高度(%.0fmm)小于振镜最小分块高度(%.0fmm);不能分块!</source>
+        <translation>The block height (%.0fmm) is smaller than the galvo's smallest block height (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>分块失败，请检查分块参数是否有误！</source>
+        <translation>Splitting failed, please check the block parameters!</translation>
+    </message>
+    <message>
+        <source>jqs模式下不可再分块!</source>
+        <translation>A job loaded with blocks cannot be split again!</translation>
+    </message>
+    <message>
+        <source>没有选择孔！</source>
+        <translation>No hole selected!</translation>
+    </message>
+</context>
+<context>
+    <name>SplitBlockDialog</name>
+    <message>
+        <source>振镜分块</source>
+        <translation>Galvo block split</translation>
+    </message>
+    <message>
+        <source>分块宽度:</source>
+        <translation>Block width:</translation>
+    </message>
+    <message>
+        <source>分块高度:</source>
+        <translation>Block height:</translation>
+    </message>
+    <message>
+        <source>块与块重叠:</source>
+        <translation>Block overlap:</translation>
+    </message>
+    <message>
+        <source>顶端空白:</source>
+        <translation>Top margin:</translation>
+    </message>
+    <message>
+        <source>底部空白:</source>
+        <translation>Bottom margin:</translation>
+    </message>
+    <message>
+        <source>左边空白:</source>
+        <translation>Left margin:</translation>
+    </message>
+    <message>
+        <source>右边空白:</source>
+        <translation>Right margin:</translation>
+    </message>
+    <message>
+        <source>左右余量:</source>
+        <translation>Left/right allowance:</translation>
+    </message>
+    <message>
+        <source>上下余量:</source>
+        <translation>Top/bottom allowance:</translation>
+    </message>
+    <message>
+        <source>调整总外框使数据居中</source>
+        <translation>Adjust the outer frame to centre the data</translation>
+    </message>
+    <message>
+        <source>分块排序:</source>
+        <translation>Block order:</translation>
+    </message>
+    <message>
+        <source>块内排序:</source>
+        <translation>Order within blocks:</translation>
+    </message>
+    <message>
+        <source>邻近</source>
+        <translation>Nearest</translation>
+    </message>
+    <message>
+        <source>左到右</source>
+        <translation>Left to right</translation>
+    </message>
+    <message>
+        <source>右到左</source>
+        <translation>Right to left</translation>
+    </message>
+    <message>
+        <source>上到下</source>
+        <translation>Top to bottom</translation>
+    </message>
+    <message>
+        <source>下到上</source>
+        <translation>Bottom to top</translation>
+    </message>
+    <message>
+        <source>内到外</source>
+        <translation>Inside out</translation>
+    </message>
+    <message>
+        <source>外到内</source>
+        <translation>Outside in</translation>
+    </message>
+    <message>
+        <source>小到大</source>
+        <translation>Small to large</translation>
+    </message>
+    <message>
+        <source>大到小</source>
+        <translation>Large to small</translation>
+    </message>
+    <message>
+        <source>分块</source>
+        <translation>Split</translation>
+    </message>
+    <message>
+        <source>撤销分块</source>
+        <translation>Undo split</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>BlockSelect</name>
+    <message>
+        <source>选择块</source>
+        <translation>Select blocks</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
 </TS>
