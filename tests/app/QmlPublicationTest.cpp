@@ -5,6 +5,8 @@
 #include "common/ProgramFolder.h"
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
+#include "jobedit/CDataModelManger.h"
+#include "jobedit/KBlockModelView.h"
 #include "layers/CStatusIO.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CHardwareConfig.h"
@@ -82,6 +84,8 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "hardwareConfig"), CHardwareConfig::instance());
     EXPECT_EQ(published(engine, "userParaConfig"), CUserParaConfig::instance());
     EXPECT_EQ(published(engine, "statusIO"), CStatusIO::instance());
+    EXPECT_EQ(published(engine, "dataModelManger"), CDataModelManger::instance());
+    EXPECT_EQ(published(engine, "blockModelView"), KBlockModelView::instance());
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));
