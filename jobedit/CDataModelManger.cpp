@@ -2,6 +2,8 @@
 
 #include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "documents/KDocument.h"
+#include "documents/KEntityTree.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
@@ -80,6 +82,17 @@ void repaintBlockView()
             },
             Qt::AutoConnection);
     }
+}
+
+// The entity's "usrExt" map where it is stored as a map, without a copy; null otherwise.
+const QVariantMap *storedKeys(const KEntity &entity)
+{
+    static const QString usrExt = QStringLiteral("usrExt");
+    const QVariantMap &data = entity.userData();
+    const auto it = data.constFind(usrExt);
+    if (it == data.constEnd() || it->userType() != QMetaType::QVariantMap)
+        return nullptr;
+    return static_cast<const QVariantMap *>(it->constData());
 }
 
 // Length of the straight polyline through the points.
@@ -354,29 +367,60 @@ void CDataModelManger::updateBlockModel()
     const CGlobalParameter *global = CGlobalParameter::instance();
     if ((global->mixCut() && global->useBlockCutByLayer()) || !splitBlockModel())
         return;
-    const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    if (!document)
+        return;
     QMutexLocker lock(&m_blockListMutex);
     const QList<KBlockRecordPtr> &blocks = blockGrids[0].blocks;
-    for (const KBlockRecordPtr &block : blocks)
-        block->entities.clear();
+    // Each block's list is refilled in place from its start: after a move the
+    // counts are the same, so no list node is freed and allocated again.
+    std::vector<int> filled(std::size_t(blocks.size()), 0);
     // An index that names no block of group 1 (or cannot be read) is skipped.
-    const auto blockAt = [&blocks](const QVariantMap &keys, const QString &key) -> KBlockRecord * {
+    const auto blockAt = [&blocks](const QVariantMap &keys, const QString &key) -> int {
         const int index = KBlockKeys::intKey(keys, key, -1);
-        return index >= 0 && index < blocks.size() ? blocks.at(index).data() : nullptr;
+        return index >= 0 && index < blocks.size() ? index : -1;
     };
     int skipped = 0;
-    for (const KEntityHandle &entity : entities) {
-        if (KBlockKeys::isBlockFrame(*entity)) {
-            if (KBlockRecord *block = blockAt(entity->usrExt(), KBlockKeys::BlockIndex))
-                block->frame = entity;
-            else
-                ++skipped;
-        } else if (KBlockKeys::isCutEntity(*entity)) {
-            if (KBlockRecord *block = blockAt(entity->usrExt(), KBlockKeys::EntInblockPosIndex))
-                block->entities.append(entity);
-            else
-                ++skipped;
+    // Document order is the index's walk; walking it directly spares a copy of every handle.
+    for (const KTreeValue &value : document->entityTree()) {
+        const KEntityHandle &entity = value.second;
+        // Read in place, once per entity: a job holds hundreds of thousands.
+        QVariantMap copy;
+        const QVariantMap *map = storedKeys(*entity);
+        if (!map) {
+            copy = entity->usrExt();
+            map = &copy;
         }
+        const QVariantMap &keys = *map;
+        if (keys.isEmpty())
+            continue;
+        const QString type = keys.value(KBlockKeys::EntType).toString();
+        if (type == KBlockKeys::BlockEnt) {
+            const int index = blockAt(keys, KBlockKeys::BlockIndex);
+            if (index >= 0)
+                blocks.at(index)->frame = entity;
+            else
+                ++skipped;
+        } else if (type == KBlockKeys::CutEnt) {
+            const int index = blockAt(keys, KBlockKeys::EntInblockPosIndex);
+            if (index < 0) {
+                ++skipped;
+                continue;
+            }
+            QList<KEntityHandle> &list = blocks.at(index)->entities;
+            int &n = filled[std::size_t(index)];
+            if (n < list.size())
+                list[n] = entity;
+            else
+                list.append(entity);
+            ++n;
+        }
+    }
+    for (int i = 0; i < blocks.size(); ++i) {
+        QList<KEntityHandle> &list = blocks.at(i)->entities;
+        const int n = filled[std::size_t(i)];
+        if (n < list.size())
+            list.erase(list.begin() + n, list.end());
     }
     warnDamagedKeys(skipped);
 }

@@ -290,3 +290,52 @@ TEST_F(BlockModelView, NumbersTheMarksOfTheLocatorWhileItsLabelsAreShown)
     EXPECT_EQ(painted(view), blank());
     locator->modules.clear();
 }
+
+namespace {
+
+// Counts the scene graph's paint calls of the view.
+class CountingView : public KBlockModelView
+{
+public:
+    int paints = 0;
+    void paint(QPainter *painter) override
+    {
+        ++paints;
+        KBlockModelView::paint(painter);
+    }
+};
+
+} // namespace
+
+TEST_F(BlockModelView, SelectingAtAPixelRepaintsOnlyOnAHitWhenAsked)
+{
+    const KEntityHandle a = addFrame(10, 10, 0);
+    KBlockGrid grid;
+    grid.blocks << blockOf(a, 0);
+    QQuickWindow window;
+    window.resize(200, 200);
+    CountingView view;
+    view.setParentItem(window.contentItem());
+    view.setSize(QSizeF(200, 200));
+    view.setCanvasView(&canvas);
+    view.setBlockModel(&grid);
+    view.setDocumentManager(KDocumentManager::instance());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.paints > 0; }, 5000));
+
+    const auto settle = [&view] {
+        view.paints = 0;
+        QTest::qWait(300);
+        return view.paints;
+    };
+    settle();
+    view.setBlockSelectedAt(QPointF(100, 100), true, true); // a miss
+    EXPECT_EQ(settle(), 0);
+    view.setBlockSelectedAt(QPointF(20, 180), true, false); // a hit, no repaint asked
+    EXPECT_TRUE(grid.blocks[0]->isSelected());
+    EXPECT_EQ(settle(), 0);
+    view.setBlockSelectedAt(QPointF(20, 180), false, true);
+    EXPECT_TRUE(QTest::qWaitFor([&view] { return view.paints > 0; }, 5000));
+    view.setParentItem(nullptr);
+}
