@@ -206,6 +206,10 @@
         <translation>Module %1 has more than one mark in single-mark locating: cannot process</translation>
     </message>
     <message>
+        <source>模块Mark点超过%1个，已忽略%2个</source>
+        <translation>A module holds at most %1 marks: %2 marks ignored</translation>
+    </message>
+    <message>
         <source>模块%1中Mark点未识别完成,不能计算识别结果!</source>
         <translation>Not all marks of module %1 are recognised: the result cannot be computed!</translation>
     </message>
