@@ -558,4 +558,82 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <translation>No automatic location when cutting</translation>
     </message>
 </context>
+<context>
+    <name>KBlockOrder</name>
+    <message>
+        <source>左下到右</source>
+        <translation>Left bottom to right</translation>
+    </message>
+    <message>
+        <source>左下到上</source>
+        <translation>Left bottom to up</translation>
+    </message>
+    <message>
+        <source>左上到下</source>
+        <translation>Left up to bottom</translation>
+    </message>
+    <message>
+        <source>左上到右</source>
+        <translation>Left up to right</translation>
+    </message>
+    <message>
+        <source>右下到左</source>
+        <translation>Right bottom to left</translation>
+    </message>
+    <message>
+        <source>右下到上</source>
+        <translation>Right bottom to up</translation>
+    </message>
+    <message>
+        <source>右上到下</source>
+        <translation>Right up to bottom</translation>
+    </message>
+    <message>
+        <source>右上到左</source>
+        <translation>Right up to left</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+</context>
+<context>
+    <name>CSplitBlock</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>当前分块宽度(%.0fmm)大于振镜最大分块宽度(%.0fmm);不能分块!</source>
+        <translation>The block width (%.0fmm) is larger than the galvo's largest block width (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块宽度(%.0fmm)小于振镜最小分块宽度(%.0fmm);不能分块!</source>
+        <translation>The block width (%.0fmm) is smaller than the galvo's smallest block width (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块高度(%.0fmm)大于振镜最大分块高度(%.0fmm);不能分块!</source>
+        <translation>The block height (%.0fmm) is larger than the galvo's largest block height (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块高度(%.0fmm)小于振镜最小分块高度(%.0fmm);不能分块!</source>
+        <translation>The block height (%.0fmm) is smaller than the galvo's smallest block height (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>分块失败，请检查分块参数是否有误！</source>
+        <translation>Splitting failed, please check the block parameters!</translation>
+    </message>
+    <message>
+        <source>jqs模式下不可再分块!</source>
+        <translation>A job loaded with blocks cannot be split again!</translation>
+    </message>
+    <message>
+        <source>没有选择孔！</source>
+        <translation>No hole selected!</translation>
+    </message>
+</context>
 </TS>

@@ -6,6 +6,8 @@
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/CSelectBlock.h"
+#include "jobedit/CSplitBlock.h"
 #include "jobedit/KBlockModelView.h"
 #include "layers/CStatusIO.h"
 #include "layers/CUserParaConfig.h"
@@ -86,6 +88,8 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "statusIO"), CStatusIO::instance());
     EXPECT_EQ(published(engine, "dataModelManger"), CDataModelManger::instance());
     EXPECT_EQ(published(engine, "blockModelView"), KBlockModelView::instance());
+    EXPECT_EQ(published(engine, "splitBlock"), CSplitBlock::instance());
+    EXPECT_EQ(published(engine, "selectBlock"), CSelectBlock::instance());
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));
