@@ -20,6 +20,8 @@
 #include "flycut/Fly2DPreview.h"
 #include "flycut/FlyCutPara.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/CSelectBlock.h"
+#include "jobedit/CSplitBlock.h"
 #include "jobedit/CutPreView.h"
 #include "jobedit/KBlockModelView.h"
 #include "layers/CArrayProcess.h"
@@ -122,6 +124,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"galvoCalib", service<CGalvoCalib>},
         {"processAction", service<CProcessAction>},
         {"statusIO", service<CStatusIO>},
+        {"splitBlock", service<CSplitBlock>},
         {"globalParameter", service<CGlobalParameter>},
         {"autoFocus", service<CAutoFocus>},
         {"tableViewModel", service<GalvoCalibTableModel>},
@@ -133,6 +136,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"autoLocationModel", service<AutoLocationModel>},
         {"mccLog", service<MccLog>},
         {"fileLog", service<CFileLog>},
+        {"selectBlock", service<CSelectBlock>},
         {"arrayProcess", service<CArrayProcess>},
         {"cutPreView", service<CutPreView>},
         {"powerCheckNew", service<CPowerCheckNew>},

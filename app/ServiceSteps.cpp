@@ -13,6 +13,7 @@
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "jobedit/CDataModelManger.h"
 #include "layers/LayerParameter.h"
 #include "lasers/CLaserHolder.h"
 #include "machineparams/AdminLogin.h"
@@ -92,6 +93,8 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
              PlatformCaliModel::instance()->connectSignals();
              PlatCaliListModel::instance()->connectSignals();
          }},
+        // Decoded blocks of an opened job rebuild the marks of the locator.
+        {"12.20", "jobedit", [] { CDataModelManger::instance()->connectSignals(); }},
         {"12.21", "motion", [] { CInputCheckCallback::init(CInputCheckCallback::instance()); }},
         {"12.22", "motion", [] { ECVisitor::init(ECVisitor::instance()); }},
         {"12.23", "automation", [] { CapPara::instance()->resetInitDialog(); }},

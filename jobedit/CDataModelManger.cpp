@@ -1,17 +1,29 @@
 #include "jobedit/CDataModelManger.h"
 
+#include "app/TMessageBox.h"
+#include "common/CLocaleFormat.h"
+#include "documents/KDocument.h"
+#include "documents/KEntityTree.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "editor/KModifyEntityCommand.h"
+#include "entities/EntityFlatten.h"
+#include "entities/KEntityPolyline.h"
+#include "entities/text/KEntityText.h"
 #include "jobedit/KBlockKeys.h"
 #include "jobedit/KBlockModelView.h"
 #include "layers/CUserParaConfig.h"
+#include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "settings/KLayerDefaults.h"
 #include "settings/KUserSetting.h"
+#include "vision/CMarkLocatorAction.h"
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QMutexLocker>
+#include <QThread>
 
 #include <algorithm>
 #include <cmath>
@@ -48,6 +60,59 @@ const HoleOrder holeOrders[] = {
     {&KActionDispatch::sortedBigToSmall, "切割孔使用大到小排序"},
 };
 
+const char *const kDamagedKeys = "块数据无效，已忽略%1项";
+
+void warnDamagedKeys(int skipped)
+{
+    if (skipped > 0)
+        qWarning().noquote() << QString::fromUtf8(kDamagedKeys).arg(skipped);
+}
+
+// Points the block view at the canvas and asks for a repaint. The view is an
+// item of the GUI thread; a run may decode on its own thread.
+void repaintBlockView()
+{
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        QMetaObject::invokeMethod(
+            app,
+            [] {
+                KBlockModelView *view = KBlockModelView::instance();
+                view->setCanvasView(KDrawingView::instance());
+                view->update();
+            },
+            Qt::AutoConnection);
+    }
+}
+
+// The entity's "usrExt" map where it is stored as a map, without a copy; null otherwise.
+const QVariantMap *storedKeys(const KEntity &entity)
+{
+    static const QString usrExt = QStringLiteral("usrExt");
+    const QVariantMap &data = entity.userData();
+    const auto it = data.constFind(usrExt);
+    if (it == data.constEnd() || it->userType() != QMetaType::QVariantMap)
+        return nullptr;
+    return static_cast<const QVariantMap *>(it->constData());
+}
+
+// Length of the straight polyline through the points.
+double chordLength(const std::vector<QPointF> &points)
+{
+    double sum = 0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        sum += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+    return sum;
+}
+
+// The per-layer value of a layer parameter list; layers beyond the job's
+// layers (the block layer and above) or beyond the list read as 0.
+constexpr int kLastJobLayer = 12;
+
+int layerValue(const QList<int> &values, int layer)
+{
+    return layer >= 0 && layer <= kLastJobLayer && layer < values.size() ? values.at(layer) : 0;
+}
+
 } // namespace
 
 CDataModelManger::CDataModelManger(QObject *parent)
@@ -59,6 +124,54 @@ CDataModelManger *CDataModelManger::instance()
 {
     static CDataModelManger manager;
     return &manager;
+}
+
+QString CDataModelManger::rangeWidth() const
+{
+    QMutexLocker lock(&m_rangeWidthMutex);
+    return m_rangeWidth;
+}
+
+void CDataModelManger::setRangeWidth(const QString &value)
+{
+    {
+        QMutexLocker lock(&m_rangeWidthMutex);
+        if (m_rangeWidth == value)
+            return;
+        m_rangeWidth = value;
+    }
+    emit rangeWidthChanged();
+}
+
+QString CDataModelManger::rangeHeight() const
+{
+    QMutexLocker lock(&m_rangeHeightMutex);
+    return m_rangeHeight;
+}
+
+void CDataModelManger::setRangeHeight(const QString &value)
+{
+    {
+        QMutexLocker lock(&m_rangeHeightMutex);
+        if (m_rangeHeight == value)
+            return;
+        m_rangeHeight = value;
+    }
+    emit rangeHeightChanged();
+}
+
+void CDataModelManger::setDataReadyed(bool value)
+{
+    if (m_dataReadyed == value)
+        return;
+    m_dataReadyed = value;
+    emit dataReadyedChanged();
+}
+
+void CDataModelManger::connectSignals()
+{
+    connect(this, &CDataModelManger::loadMarkData, CMarkLocatorAction::instance(), &CMarkLocatorAction::loadMarkPoint,
+            Qt::UniqueConnection);
 }
 
 bool CDataModelManger::isSmallEntity(const KEntity *entity)
@@ -91,6 +204,7 @@ bool CDataModelManger::splitBlockModel()
 
 void CDataModelManger::clearBlockLists()
 {
+    QMutexLocker lock(&m_blockListMutex);
     for (KBlockGrid &grid : blockGrids)
         grid.blocks.clear();
     for (KBlockGrid &grid : runBlockGrids)
@@ -99,6 +213,13 @@ void CDataModelManger::clearBlockLists()
 
 void CDataModelManger::clearCutted()
 {
+    // The repeat worker checks before a run: the flags are written on the GUI
+    // thread, where the canvas and the editor read them.
+    QCoreApplication *app = QCoreApplication::instance();
+    if (app && QThread::currentThread() != app->thread()) {
+        QMetaObject::invokeMethod(app, [this] { clearCutted(); }, Qt::BlockingQueuedConnection);
+        return;
+    }
     for (const KEntityHandle &entity : KDocumentManager::instance()->selectedEntities())
         entity->setFlags(entity->flags() & ~quint32(KEntity::CutDone));
 }
@@ -106,6 +227,7 @@ void CDataModelManger::clearCutted()
 void CDataModelManger::decodeBlockList(bool bNewLoad)
 {
     const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
+    QMutexLocker lock(&m_blockListMutex);
     clearBlockLists();
 
     struct Frame
@@ -147,8 +269,7 @@ void CDataModelManger::decodeBlockList(bool bNewLoad)
 
     const bool noRecords = std::all_of(groups.begin(), groups.end(), [](const auto &g) { return g.empty(); });
     if (noRecords) {
-        if (skipped > 0)
-            qWarning().noquote() << QStringLiteral("块数据无效，已忽略%1项").arg(skipped);
+        warnDamagedKeys(skipped);
         qInfo().noquote() << QStringLiteral("层模式不用解析数据");
         return;
     }
@@ -200,28 +321,18 @@ void CDataModelManger::decodeBlockList(bool bNewLoad)
         grid.rows = rows[g];
         grid.cols = cols[g];
     }
-    if (skipped > 0)
-        qWarning().noquote() << QStringLiteral("块数据无效，已忽略%1项").arg(skipped);
+    warnDamagedKeys(skipped);
 
     orderHolesInBlocks();
+    lock.unlock();
     if (bNewLoad)
         emit loadMarkData();
-
-    // The view is an item of the GUI thread; a run may decode on its own thread.
-    if (QCoreApplication *app = QCoreApplication::instance()) {
-        QMetaObject::invokeMethod(
-            app,
-            [] {
-                KBlockModelView *view = KBlockModelView::instance();
-                view->setCanvasView(KDrawingView::instance());
-                view->update();
-            },
-            Qt::AutoConnection);
-    }
+    repaintBlockView();
 }
 
 void CDataModelManger::orderHolesInBlocks()
 {
+    QMutexLocker lock(&m_blockListMutex);
     KUserSetting *user = KUserSetting::instance();
     user->setSortNoReverse(true);
     const int order = CUserParaConfig::instance()->layerSortType();
@@ -232,14 +343,380 @@ void CDataModelManger::orderHolesInBlocks()
     const int lastLayer = std::min(CGlobalParameter::instance()->blockLayer - 1, 63);
     for (const KBlockRecordPtr &block : blockGrids[0].blocks) {
         std::array<QList<KEntityHandle>, 64> byLayer;
-        for (const KEntityHandle &entity : block->entities)
-            byLayer[entity->layer()].append(entity);
+        // Layers from the block layer on hold no holes: they follow, as they were.
+        QList<KEntityHandle> beyond;
+        for (const KEntityHandle &entity : block->entities) {
+            if (entity->layer() > lastLayer)
+                beyond.append(entity);
+            else
+                byLayer[entity->layer()].append(entity);
+        }
         block->entities.clear();
         for (int layer = 1; layer <= lastLayer; ++layer) {
             if (byLayer[layer].isEmpty())
                 continue;
             block->entities.append(known ? holeOrders[order].sort(byLayer[layer]) : byLayer[layer]);
         }
+        block->entities.append(beyond);
     }
     user->setSortNoReverse(false);
+}
+
+void CDataModelManger::updateBlockModel()
+{
+    const CGlobalParameter *global = CGlobalParameter::instance();
+    if ((global->mixCut() && global->useBlockCutByLayer()) || !splitBlockModel())
+        return;
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    if (!document)
+        return;
+    QMutexLocker lock(&m_blockListMutex);
+    const QList<KBlockRecordPtr> &blocks = blockGrids[0].blocks;
+    // Each block's list is refilled in place from its start: after a move the
+    // counts are the same, so no list node is freed and allocated again.
+    std::vector<int> filled(std::size_t(blocks.size()), 0);
+    // An index that names no block of group 1 (or cannot be read) is skipped.
+    const auto blockAt = [&blocks](const QVariantMap &keys, const QString &key) -> int {
+        const int index = KBlockKeys::intKey(keys, key, -1);
+        return index >= 0 && index < blocks.size() ? index : -1;
+    };
+    int skipped = 0;
+    // Document order is the index's walk; walking it directly spares a copy of every handle.
+    for (const KTreeValue &value : document->entityTree()) {
+        const KEntityHandle &entity = value.second;
+        // Read in place, once per entity: a job holds hundreds of thousands.
+        QVariantMap copy;
+        const QVariantMap *map = storedKeys(*entity);
+        if (!map) {
+            copy = entity->usrExt();
+            map = &copy;
+        }
+        const QVariantMap &keys = *map;
+        if (keys.isEmpty())
+            continue;
+        const QString type = keys.value(KBlockKeys::EntType).toString();
+        if (type == KBlockKeys::BlockEnt) {
+            const int index = blockAt(keys, KBlockKeys::BlockIndex);
+            if (index >= 0)
+                blocks.at(index)->frame = entity;
+            else
+                ++skipped;
+        } else if (type == KBlockKeys::CutEnt) {
+            const int index = blockAt(keys, KBlockKeys::EntInblockPosIndex);
+            if (index < 0) {
+                ++skipped;
+                continue;
+            }
+            QList<KEntityHandle> &list = blocks.at(index)->entities;
+            int &n = filled[std::size_t(index)];
+            if (n < list.size())
+                list[n] = entity;
+            else
+                list.append(entity);
+            ++n;
+        }
+    }
+    for (int i = 0; i < blocks.size(); ++i) {
+        QList<KEntityHandle> &list = blocks.at(i)->entities;
+        const int n = filled[std::size_t(i)];
+        if (n < list.size())
+            list.erase(list.begin() + n, list.end());
+    }
+    warnDamagedKeys(skipped);
+}
+
+void CDataModelManger::translateJob(double dx, double dy)
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    KDrawingView *canvas = KDrawingView::instance();
+    const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
+    if (!entities.isEmpty()) {
+        QList<KEntityHandle> moved;
+        moved.reserve(entities.size());
+        for (const KEntityHandle &entity : entities)
+            moved.append(entity->translated(dx, dy));
+        dispatch->push(new KModifyEntityCommand(entities, moved, QStringLiteral("编辑")));
+    }
+    if (splitBlockModel())
+        updateBlockModel();
+    emit canvas->notifyUpdate();
+    dispatch->reset();
+    canvas->fitAll();
+    repaintBlockView();
+}
+
+bool CDataModelManger::setZero(int nDataZeroType, bool bSelectAll)
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    if (bSelectAll)
+        dispatch->selectAll();
+    const QRectF box = dispatch->getSelectedBox(); // left/top: the least x and y
+    const double xmin = box.left(), xmax = box.right(), ymin = box.top(), ymax = box.bottom();
+    QPointF reference(0, 0);
+    const char *text = "设置零点到默认位置";
+    switch (nDataZeroType) {
+    case 0:
+        reference = box.center();
+        text = "设置零点到数据中心点";
+        break;
+    case 1:
+        reference = QPointF(xmin, ymax);
+        text = "设置零点到数据左上角";
+        break;
+    case 2:
+        reference = QPointF(xmax, ymax);
+        text = "设置零点到数据右上角";
+        break;
+    case 3:
+        reference = QPointF(xmin, ymin);
+        text = "设置零点到数据左下角";
+        break;
+    case 4:
+        reference = QPointF(xmax, ymin);
+        text = "设置零点到数据右下角";
+        break;
+    default:
+        break;
+    }
+    qInfo().noquote() << QString::fromUtf8(text);
+    const QPointF offset = KUserSetting::instance()->currentRelativeZero() - reference;
+    translateJob(offset.x(), offset.y());
+    CMarkLocatorAction::instance()->updateMarkLocatorThoery(offset.x(), offset.y());
+    return false;
+}
+
+void CDataModelManger::offsetAllEntities(double x, double y)
+{
+    const QPointF offset = KUserSetting::instance()->currentRelativeZero() - QPointF(x, y);
+    translateJob(offset.x(), offset.y());
+}
+
+double CDataModelManger::polylineLength(const QList<KPolylineVertex> &vertices)
+{
+    double sum = 0;
+    for (int i = 1; i < vertices.size(); ++i) {
+        const KPolylineVertex &a = vertices.at(i - 1);
+        const KPolylineVertex &b = vertices.at(i);
+        const double c = std::hypot(b.x - a.x, b.y - a.y);
+        const double bulge = std::fabs(a.bulge);
+        if (bulge == 0 || c == 0) {
+            sum += c;
+            continue;
+        }
+        // The bulge is tan(sweep / 4): this holds for arcs beyond a half circle too.
+        const double sweep = 4 * std::atan(bulge);
+        const double radius = c * (1 + bulge * bulge) / (4 * bulge);
+        sum += radius * sweep;
+    }
+    return sum;
+}
+
+double CDataModelManger::polylineLength(const KEntityPolyline &polyline)
+{
+    return polylineLength(polyline.vertexList());
+}
+
+void CDataModelManger::measureEntity(const KEntityHandle &handle, double &area, double &length)
+{
+    area = 0;
+    length = 0;
+    if (!handle)
+        return;
+    const KEntity &entity = *handle;
+    area = (entity.maxX() - entity.minX()) * (entity.maxY() - entity.minY());
+    length = 0;
+    const QList<double> p = entity.params();
+    const auto param = [&p](int i) { return i < p.size() ? p.at(i) : 0.0; };
+    switch (entity.type()) {
+    case KEntity::Line:
+        length = std::hypot(param(2) - param(0), param(3) - param(1));
+        break;
+    case KEntity::Polyline:
+        length = polylineLength(static_cast<const KEntityPolyline &>(entity));
+        break;
+    case KEntity::Spline:
+    case KEntity::Rectangle:
+        length = chordLength(entity.toPoints(0.001));
+        break;
+    case KEntity::Arc:
+        length = std::fabs((param(4) - param(3)) * param(2));
+        break;
+    case KEntity::Circle:
+        length = 2 * M_PI * param(2);
+        break;
+    case KEntity::Ellipse: {
+        const double a = std::hypot(param(2), param(3));
+        const double b = a * param(4);
+        length = 2 * M_PI * std::min(a, b) + 4 * std::fabs(a - b);
+        break;
+    }
+    case KEntity::Hatch: {
+        for (const KEntityHandle &member : flattenEntity(handle))
+            length += chordLength(member->toPoints(0.001));
+        break;
+    }
+    default: // point, group, image, text, barcode, custom
+        area = 0;
+        length = 0;
+        break;
+    }
+}
+
+double CDataModelManger::getCurdrillLenght()
+{
+    double total = 0;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        double area = 0, length = 0;
+        measureEntity(entity, area, length);
+        total += length;
+    }
+    return parseDoubleC(formatC("%.2f", total).c_str());
+}
+
+void CDataModelManger::selectInPlace(const QList<KEntityHandle> &entities)
+{
+    for (const KEntityHandle &entity : entities)
+        entity->setFlags(entity->flags() | KEntity::Selected);
+}
+
+void CDataModelManger::selectSize()
+{
+    KDocumentManager *documents = KDocumentManager::instance();
+    std::vector<std::pair<double, double>> kept;
+    for (const KEntityHandle &entity : documents->selectedEntities()) {
+        double area = 0, length = 0;
+        measureEntity(entity, area, length);
+        kept.emplace_back(area, length);
+    }
+    if (kept.empty())
+        return;
+    bool changed = false;
+    for (const KEntityHandle &entity : documents->allEntities()) {
+        if (isEntitySelectable(*entity))
+            continue;
+        double area = 0, length = 0;
+        measureEntity(entity, area, length);
+        const bool same = std::any_of(kept.begin(), kept.end(), [area, length](const auto &k) {
+            return std::fabs(k.first - area) < 0.01 && std::fabs(k.second - length) < 0.01;
+        });
+        if (same) {
+            entity->setFlags(entity->flags() | KEntity::Selected);
+            changed = true;
+        }
+    }
+    if (changed)
+        emit KDrawingView::instance()->notifyUpdate();
+}
+
+void CDataModelManger::slectCutted()
+{
+    // Collected first: the editor's reset clears the done bits.
+    QList<KEntityHandle> cut;
+    const int blockLayer = CGlobalParameter::instance()->blockLayer;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        if (entity->layer() != 0 && entity->layer() != blockLayer && (entity->flags() & KEntity::CutDone))
+            cut.append(entity);
+    }
+    emit KDrawingView::instance()->notifyUpdate();
+    KActionDispatch::instance()->reset();
+    selectInPlace(cut);
+}
+
+void CDataModelManger::slectNoCutted()
+{
+    QList<KEntityHandle> open;
+    const int blockLayer = CGlobalParameter::instance()->blockLayer;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        if (entity->layer() != 0 && entity->layer() != blockLayer && !(entity->flags() & KEntity::CutDone))
+            open.append(entity);
+    }
+    emit KDrawingView::instance()->notifyUpdate();
+    KActionDispatch::instance()->reset();
+    selectInPlace(open);
+}
+
+QList<KEntityHandle> CDataModelManger::entitiesOffLayer(int n) const
+{
+    QList<KEntityHandle> out;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        if (entity->layer() != n)
+            out.append(entity);
+    }
+    return out;
+}
+
+QList<KEntityHandle> CDataModelManger::unselectedEntitiesOfLayer(int n) const
+{
+    QList<KEntityHandle> out;
+    for (const KEntityHandle &entity : otherEntities) {
+        if (entity->layer() == n)
+            out.append(entity);
+    }
+    return out;
+}
+
+bool CDataModelManger::checkEntitySupport(const KEntity &entity, int n, QString &message)
+{
+    if (entity.layer() != n)
+        return true;
+    const int type = entity.type();
+    const char *refusal = nullptr;
+    if (type == KEntity::Image) {
+        refusal = "不支持切割位图类型数据！";
+    } else {
+        const LayerParameter *layers = LayerParameter::instance();
+        const int mode = layerValue(layers->processMode(), n);
+        if (mode == 2) {
+            if (type == KEntity::Point)
+                refusal = "二维飞行不支持切割点类型数据！";
+            else if (type == KEntity::Barcode)
+                refusal = "二维飞行不支持切割条码类型数据！";
+            else if (type == KEntity::Hatch && layerValue(layers->flyScanWorkMode(), n) != 0)
+                refusal = "二维飞行使用填充飞行模式下不支持传入已填充类型数据！";
+        } else if (mode == 3) {
+            if (type == KEntity::Text && !static_cast<const KEntityText &>(entity).hatchLines().isEmpty())
+                refusal = "切割头不支持切割已填充的文字类型数据！";
+            else if (type == KEntity::Barcode)
+                refusal = "切割头不支持切割条码类型数据！";
+            else if (type == KEntity::Hatch)
+                refusal = "切割头不支持切割填充类型数据！";
+            else if (type == KEntity::Point)
+                refusal = "切割头不支持切割点类型数据！";
+        }
+    }
+    if (!refusal)
+        return true;
+    message = QString::fromUtf8(refusal);
+    return false;
+}
+
+QList<KEntityHandle> CDataModelManger::collectLayerEntities(int n)
+{
+    QList<KEntityHandle> out;
+    QString message;
+    const auto take = [&](const KEntityHandle &entity) {
+        if (entity->layer() != n)
+            return true;
+        if (!checkEntitySupport(*entity, n, message))
+            return false;
+        out.append(entity);
+        return true;
+    };
+    for (const KEntityHandle &entity : sourceEntities) {
+        bool ok = true;
+        if (entity->type() == KEntity::Group) {
+            for (const KEntityHandle &leaf : flattenEntity(entity)) {
+                if (!(ok = take(leaf)))
+                    break;
+            }
+        } else {
+            ok = take(entity);
+        }
+        if (!ok) {
+            prepareOk = false;
+            TMessageBox::warning(QString(), message);
+            return {};
+        }
+    }
+    return out;
 }

@@ -6,10 +6,13 @@
 #include "jobedit/KBlockKeys.h"
 #include "machineparams/CGlobalParameter.h"
 #include "settings/SettingAccess.h"
+#include "vision/CMarkLocatorAction.h"
 
 #include <QPainter>
 #include <QPolygonF>
 #include <QQmlEngine>
+
+#include <algorithm>
 
 namespace {
 
@@ -79,17 +82,33 @@ void KBlockModelView::paint(QPainter *painter)
         }
     }
 
-    if (!m_showBlockIndex)
+    if (m_showBlockIndex) {
+        const int blockLayer = CGlobalParameter::instance()->blockLayer;
+        painter->setPen(m_blockIndexPen);
+        painter->setFont(m_blockIndexFont);
+        for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+            if (entity->layer() != blockLayer)
+                continue;
+            const int n = KBlockKeys::intKey(entity->usrExt(), KBlockKeys::BlockIndex, 0);
+            const QPointF corner = toPixel(entity->minX(), entity->minY());
+            painter->drawText(corner + QPointF(5, -5), QString::number(qint64(n) + 1));
+        }
+    }
+
+    const CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    if (!locator->showMarkLabels)
         return;
-    const int blockLayer = CGlobalParameter::instance()->blockLayer;
-    painter->setPen(m_blockIndexPen);
-    painter->setFont(m_blockIndexFont);
-    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
-        if (entity->layer() != blockLayer)
-            continue;
-        const int n = KBlockKeys::intKey(entity->usrExt(), KBlockKeys::BlockIndex, 0);
-        const QPointF corner = toPixel(entity->minX(), entity->minY());
-        painter->drawText(corner + QPointF(5, -5), QString::number(qint64(n) + 1));
+    painter->setPen(hairline(QColor(255, 0, 0), Qt::SolidLine));
+    painter->setFont(defaultBlockIndexFont());
+    int i = 0;
+    for (const MarkModule &module : locator->modules) {
+        const int count = std::min(module.markCount, MarkModule::kMaxMarks);
+        for (int j = 0; j < count; ++j, ++i) {
+            const MarkPoint &mark = module.marks[std::size_t(j)];
+            // Two-digit numbers start further left so they stay centred on the mark.
+            const double left = i <= 8 ? 3 : 8;
+            painter->drawText(toPixel(mark.theoryX, mark.theoryY) + QPointF(-left, 5), QString::number(i + 1));
+        }
     }
 }
 

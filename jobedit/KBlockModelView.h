@@ -12,8 +12,8 @@ class KBlockGrid;
 class KDocumentManager;
 
 // Transparent overlay of the canvas (QML "blockModelView"): the outlines of
-// the selected blocks of group 1 and the number of every block frame, in
-// canvas pixels. Whoever changes what it shows sets its canvas reference and
+// the selected blocks of group 1, the number of every block frame and the
+// running numbers of the mark locator's marks, in canvas pixels. Whoever changes what it shows sets its canvas reference and
 // calls update(); the painting reads the block list and the document then.
 class KBlockModelView : public QQuickPaintedItem
 {

@@ -1,17 +1,128 @@
 #include "layers/CUserParaConfig.h"
 
 #include "app/KMessageBox.h"
+#include "common/CLocaleFormat.h"
+#include "common/KInteraction.h"
 #include "documents/JobFile.h"
+#include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "editor/KModifyEntityCommand.h"
+#include "geometry/BulgePolyline.h"
+#include "geometry/EntityContours.h"
+#include "geometry/PolylineOffset.h"
+#include "jobedit/CDataModelManger.h"
+#include "jobedit/KBlockKeys.h"
 #include "machineparams/CGlobalParaManager.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CUserParaManager.h"
+#include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
 #include "settings/KUserSetting.h"
 
 #include <QDebug>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+// A value the operator must confirm: beyond the plausibility limit in either
+// direction (a large negative offset moves the job as far as a positive one).
+bool isLarge(double value)
+{
+    return std::abs(value) - 5.0 > 1e-6;
+}
+
+QString filled(const QString &format, double a)
+{
+    return QString::fromStdString(formatC(format.toUtf8().constData(), a));
+}
+
+QString filled(const QString &format, double a, double b)
+{
+    return QString::fromStdString(formatC(format.toUtf8().constData(), a, b));
+}
+
+// The box text for a block size beyond its limits, or an empty text. A size
+// equal to a limit passes.
+QString sizeProblem(double value, double max, double min, const QString &tooLarge, const QString &tooSmall)
+{
+    if (value > max)
+        return filled(tooLarge, value, max);
+    if (min > value)
+        return filled(tooSmall, value, min);
+    return QString();
+}
+
+void warnSize(const QString &text)
+{
+    KInteraction::askWithButtons(QMessageBox::Warning, QString(), text,
+                                 {{QMessageBox::Ok, CUserParaConfig::tr("确定")}});
+}
+
+// One value of a confirmation chain: where the manager keeps it, the signal
+// that shows the saved value again, and its question ("%.3f" for the value).
+struct CheckedValue
+{
+    double (CUserParaManager::*value)() const;
+    void (CUserParaConfig::*changed)();
+    QString question;
+};
+
+// Asks about the first large value of each chain only; a declined value gets
+// its signal so the dialog's field returns to the saved value.
+bool confirmChains(CUserParaConfig *config, const std::vector<std::vector<CheckedValue>> &chains)
+{
+    const CUserParaManager *manager = CUserParaManager::instance();
+    bool accepted = true;
+    for (const std::vector<CheckedValue> &chain : chains) {
+        for (const CheckedValue &item : chain) {
+            const double value = (manager->*item.value)();
+            if (!isLarge(value))
+                continue;
+            const int answer = KInteraction::askWithButtons(
+                QMessageBox::Warning, QString(), filled(item.question, value),
+                {{QMessageBox::Yes, CUserParaConfig::tr("是")}, {QMessageBox::No, CUserParaConfig::tr("否")}});
+            if (answer != 0) {
+                emit(config->*item.changed)();
+                accepted = false;
+            }
+            break;
+        }
+    }
+    return accepted;
+}
+
+// The stretch factor of one direction: an extent of (almost) zero, or a
+// shrink to zero or below, leaves the direction as it is.
+double stretchFactor(double extent, double length)
+{
+    if (extent <= 1e-6)
+        return 1.0;
+    const double factor = (extent + length) / extent;
+    return factor <= 1e-6 ? 1.0 : factor;
+}
+
+// The block that a cut entity's new contours join: position "EntInblockPosIndex"
+// of group 1, or of the group numbered like the layer when mixed cutting cuts
+// blocks by layer. Null when the group or the position does not exist.
+KBlockRecord *blockOfCutEntity(const KEntity &entity, const QVariantMap &keys)
+{
+    const CGlobalParameter *global = CGlobalParameter::instance();
+    const int group = global->mixCut() && global->useBlockCutByLayer() ? entity.layer() : 1;
+    CDataModelManger *model = CDataModelManger::instance();
+    if (group < 1 || group > int(model->blockGrids.size()))
+        return nullptr;
+    const KBlockGrid &grid = model->blockGrids[std::size_t(group - 1)];
+    const int position = KBlockKeys::intKey(keys, KBlockKeys::EntInblockPosIndex, -1);
+    if (position < 0 || position >= grid.blocks.size())
+        return nullptr;
+    return grid.blocks.at(position).data();
+}
+
+} // namespace
 
 CUserParaConfig::CUserParaConfig(QObject *parent)
     : QObject(parent)
@@ -358,6 +469,122 @@ void CUserParaConfig::isNotAutoLocAsRepeatCut(bool checked)
     global->saveSetup();
     if (checked)
         qInfo().noquote() << tr("切割时不自动定位");
+}
+
+bool CUserParaConfig::dataCheck()
+{
+    const CUserParaManager *manager = CUserParaManager::instance();
+    const GalvoSettingParameter *galvo = GalvoSettingParameter::instance();
+    bool ok = true;
+    const QString width = sizeProblem(manager->blockWidth(), galvo->maxBlockWidth(), galvo->minBlockWidth(),
+                                      tr("当前分块宽度(%.0fmm)大于振镜最大分块宽度(%.0fmm),\n请重新输入!"),
+                                      tr("当前分块宽度(%.0fmm)小于振镜最小分块宽度(%.0fmm);\n请重新输入!"));
+    if (!width.isEmpty()) {
+        warnSize(width);
+        emit blockWidthChanged(); // the dialog shows the saved width again
+        ok = false;
+    }
+    const QString height = sizeProblem(manager->blockHeight(), galvo->maxBlockHeight(), galvo->minBlockHeight(),
+                                       tr("当前分块高度(%.0fmm)大于振镜最大分块高度(%.0fmm);\n请重新输入!"),
+                                       tr("当前分块高度(%.0fmm)小于振镜最小分块高度(%.0fmm);\n请重新输入!"));
+    if (!height.isEmpty()) {
+        warnSize(height);
+        emit blockHeightChanged();
+        ok = false;
+    }
+    return ok;
+}
+
+bool CUserParaConfig::dataCheck2()
+{
+    using M = CUserParaManager;
+    using C = CUserParaConfig;
+    const QString x1 = tr("当前整体偏移补偿X1(%.3f)设置较大，是否继续使用该值？");
+    const QString x2 = tr("当前整体偏移补偿X2(%.3f)设置较大，是否继续使用该值？");
+    const QString y1 = tr("当前整体偏移补偿Y1(%.3f)设置较大，是否继续使用该值？");
+    const QString y2 = tr("当前整体偏移补偿Y2(%.3f)设置较大，是否继续使用该值？");
+    const QString r1 = tr("当前整体旋转角度1(%.3f)设置较大，是否继续使用该值？");
+    const QString r2 = tr("当前整体旋转角度2(%.3f)设置较大，是否继续使用该值？");
+    return confirmChains(this, {
+        {{&M::offsetX, &C::offsetXChanged, x1}, {&M::offsetX2, &C::offsetX2Changed, x2},
+         {&M::offsetX3, &C::offsetX3Changed, x1}, {&M::offsetX4, &C::offsetX4Changed, x2}},
+        {{&M::offsetY, &C::offsetYChanged, y1}, {&M::offsetY2, &C::offsetY2Changed, y2},
+         {&M::offsetY3, &C::offsetY3Changed, y1}, {&M::offsetY4, &C::offsetY4Changed, y2}},
+        {{&M::rotateAngle, &C::rotateAngleChanged, r1}, {&M::rotateAngle2, &C::rotateAngle2Changed, r2},
+         {&M::rotateAngle3, &C::rotateAngle3Changed, r1}, {&M::rotateAngle4, &C::rotateAngle4Changed, r2}},
+    });
+}
+
+bool CUserParaConfig::dataCheck3()
+{
+    using M = CUserParaManager;
+    using C = CUserParaConfig;
+    const QString x = tr("当前整体偏移补偿X(%.3f)设置较大，是否继续使用该值？");
+    const QString y = tr("当前整体偏移补偿Y(%.3f)设置较大，是否继续使用该值？");
+    const QString rx = tr("当前整体缩放补偿X(%.3f)设置较大，是否继续使用该值？");
+    const QString ry = tr("当前整体缩放补偿Y(%.3f)设置较大，是否继续使用该值？");
+    return confirmChains(this, {
+        {{&M::offsetX, &C::offsetXChanged, x}, {&M::offsetX2, &C::offsetX2Changed, x}},
+        {{&M::offsetY, &C::offsetYChanged, y}, {&M::offsetY2, &C::offsetY2Changed, y}},
+        {{&M::reduceExpandX, &C::reduceExpandXChanged, rx}, {&M::reduceExpandX2, &C::reduceExpandX2Changed, rx}},
+        {{&M::reduceExpandY, &C::reduceExpandYChanged, ry}, {&M::reduceExpandY2, &C::reduceExpandY2Changed, ry}},
+    });
+}
+
+void CUserParaConfig::stretch(double lengthX, double lengthY)
+{
+    if (!std::isfinite(lengthX) || !std::isfinite(lengthY))
+        return;
+    const QList<KEntityHandle> selected = KDocumentManager::instance()->selectedEntities();
+    if (selected.isEmpty())
+        return;
+    QList<KEntityHandle> stretched;
+    stretched.reserve(selected.size());
+    for (const KEntityHandle &entity : selected) {
+        const QRectF box = entity->boundingRect();
+        const KEntityHandle result = entity->scaled(box.center(), stretchFactor(box.width(), lengthX),
+                                                    stretchFactor(box.height(), lengthY));
+        stretched.append(result ? result : entity);
+    }
+    KActionDispatch::instance()->push(new KModifyEntityCommand(selected, stretched, tr("编辑")));
+}
+
+void CUserParaConfig::reduceExpandOffset(double length, bool reduce)
+{
+    if (!std::isfinite(length))
+        return;
+    // Positive offsets go left of the direction of travel: inward on a
+    // counter-clockwise contour.
+    const double distance = reduce ? length : -length;
+    const QList<KEntityHandle> selected = KDocumentManager::instance()->selectedEntities();
+    QList<KEntityHandle> result;
+    for (const KEntityHandle &entity : selected) {
+        QList<BulgePolyline> contours;
+        reduceExpandOffsetEntities({entity}, contours);
+        if (contours.isEmpty()) {
+            result.append(entity);
+            continue;
+        }
+        QList<KEntityHandle> offsets;
+        for (BulgePolyline &contour : contours) {
+            if (contour.closed && contour.vertices.size() > 1 && polylineArea(contour) < 0)
+                reversePolyline(contour);
+            offsetPolylinesToEntities(offsetPolyline(contour, distance, false), offsets, entity->layer());
+        }
+        const QVariantMap keys = entity->usrExt();
+        if (KBlockKeys::isCutEntity(*entity)) {
+            KBlockRecord *block = blockOfCutEntity(*entity, keys);
+            for (const KEntityHandle &offset : offsets) {
+                offset->setUsrExt(keys);
+                if (block)
+                    block->entities.append(offset);
+            }
+        }
+        result.append(offsets);
+    }
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    dispatch->push(new KModifyEntityCommand(selected, result, QString()));
+    dispatch->reset();
 }
 
 // <generated accessors>

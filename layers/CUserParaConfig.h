@@ -253,6 +253,21 @@ public slots:
     // "是" or reloads the stored switches on "否".
     void isNotAutoLocAsRepeatCut(bool checked);
 
+    // The split block size against the galvo's block limits: a box per
+    // direction out of range, with that size's signal emitted again.
+    bool dataCheck();
+    // Large overall offsets and rotations (beyond 5 either way), at most one
+    // question per chain; false when the operator declined one.
+    bool dataCheck2();
+    // Large offsets and reduce/expand values of the offset dialog, likewise.
+    bool dataCheck3();
+    // Lengthens each selected entity by the lengths about its box centre, in
+    // one undo step.
+    void stretch(double lengthX, double lengthY);
+    // Offsets the selected closed contours inward (reduce) or outward by the
+    // length; the contours of cut entities also join their blocks.
+    void reduceExpandOffset(double length, bool reduce);
+
 signals:
     // <generated signals>
     void dataZeroChanged();

@@ -1013,6 +1013,8 @@ bool CProcessAction::fillRunList(int &count, bool &outOfRange, int slot, bool al
     count = 0;
     outOfRange = false;
     CDataModelManger *model = CDataModelManger::instance();
+    // The block lists are not rewritten while the run copies them.
+    QMutexLocker lock(&model->blockListMutex());
     KBlockGrid &run = model->runBlockGrids[0];
     run.clear();
     setFirstBlockCentre(QPointF());

@@ -3,6 +3,10 @@
 #include "app/TMessageBox.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
+#include "common/CLocaleFormat.h"
+#include "documents/KDocumentManager.h"
+#include "editor/KDrawingView.h"
+#include "jobedit/KBlockModelView.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
@@ -130,6 +134,41 @@ void logInfo(const QString &text)
     qInfo().noquote() << text;
 }
 
+const QString kMarkAdd = QStringLiteral("MarkAdd");
+const QString kIndexPos = QStringLiteral("IndexPos");
+
+// "IndexPos" of a job file, or -1 when it is missing or no whole number in
+// the range of int (text, NaN, 1e300 never become an index).
+int markIndexPos(const QVariantMap &keys)
+{
+    const auto it = keys.constFind(kIndexPos);
+    if (it == keys.constEnd())
+        return -1;
+    bool ok = false;
+    const double value = it->toDouble(&ok);
+    if (!ok || !std::isfinite(value) || value < 0 || value > 2147483647.0 || value != std::floor(value))
+        return -1;
+    return int(value);
+}
+
+bool dualHeadMode()
+{
+    return CapPara::instance()->workMode() == 2;
+}
+
+// Points the block overlay at the canvas and repaints it.
+void repaintBlockOverlay()
+{
+    KBlockModelView *view = KBlockModelView::instance();
+    view->setCanvasView(KDrawingView::instance());
+    view->update();
+}
+
+QString pointText(double x, double y)
+{
+    return QString::fromStdString(formatC("(%.2f,%.2f)", x, y));
+}
+
 } // namespace
 
 CMarkLocatorAction::CMarkLocatorAction(QObject *parent)
@@ -177,6 +216,165 @@ void CMarkLocatorAction::setMinModelCount(int value)
 {
     if (m_minModelCount.exchange(value) != value)
         emit minModelCountChanged();
+}
+
+void CMarkLocatorAction::setCurrentIndex(int value)
+{
+    if (m_currentIndex.exchange(value) != value)
+        emit currentIndexChanged();
+}
+
+void CMarkLocatorAction::setIsAdd(bool value)
+{
+    if (m_isAdd.exchange(value) != value)
+        emit isAddChanged();
+}
+
+int CMarkLocatorAction::getMarkCount() const
+{
+    int count = 0;
+    for (const MarkModule &module : modules)
+        count += module.markCount;
+    return count;
+}
+
+void CMarkLocatorAction::loadMarkPoint()
+{
+    QList<KEntityHandle> tagged;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->sortedEntities()) {
+        if (entity->layer() == 0 && entity->usrExt().value(kMarkAdd).toBool())
+            tagged.append(entity);
+    }
+    // Mark k is the first tagged entity with "IndexPos" k; missing, repeated
+    // and too large numbers leave their entity out.
+    std::vector<KEntityHandle> ordered(std::size_t(tagged.size()));
+    for (const KEntityHandle &entity : tagged) {
+        const int pos = markIndexPos(entity->usrExt());
+        if (pos >= 0 && pos < tagged.size() && !ordered[std::size_t(pos)])
+            ordered[std::size_t(pos)] = entity;
+    }
+
+    const int copies = dualHeadMode() ? 2 : 1;
+    int dropped = 0;
+    for (const KEntityHandle &entity : ordered) {
+        if (!entity)
+            continue;
+        const int moduleNo = entity->module();
+        auto it = std::find_if(modules.begin(), modules.end(),
+                               [moduleNo](const MarkModule &m) { return m.moduleNo == moduleNo; });
+        if (it == modules.end()) {
+            MarkModule module;
+            module.moduleNo = moduleNo;
+            module.status = QStringLiteral("[N]");
+            modules.append(module);
+            it = modules.end() - 1;
+        }
+        const QRectF box = entity->boundingRect();
+        for (int copy = 0; copy < copies; ++copy) {
+            // A module record holds kMaxMarks marks; further marks are not taken.
+            if (it->markCount >= MarkModule::kMaxMarks) {
+                ++dropped;
+                continue;
+            }
+            MarkPoint &mark = it->marks[std::size_t(it->markCount)];
+            mark = MarkPoint();
+            mark.theoryX = box.center().x();
+            mark.theoryY = box.center().y();
+            it->recognized[std::size_t(it->markCount)] = false;
+            ++it->markCount;
+            it->entities.append(entity);
+        }
+    }
+    if (dropped > 0)
+        qWarning().noquote() << tr("模块Mark点超过%1个，已忽略%2个").arg(MarkModule::kMaxMarks).arg(dropped);
+
+    std::stable_sort(modules.begin(), modules.end(),
+                     [](const MarkModule &a, const MarkModule &b) { return a.moduleNo < b.moduleNo; });
+    if (!modules.isEmpty())
+        setIsAdd(true);
+    if (!CGlobalParameter::instance()->syncLocatorCut())
+        showMarkLabels = true;
+    repaintBlockOverlay();
+    templateNames.clear();
+    for (int i = 0, n = getMarkCount(); i < n; ++i)
+        templateNames.append(QString());
+    refreshTableData();
+}
+
+void CMarkLocatorAction::resetData()
+{
+    modules.clear();
+    lastMarkOffset = QPointF(0, 0);
+    locatedPlatform1 = false;
+    locatedPlatform2 = false;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        if (entity->layer() != 0)
+            continue;
+        QVariantMap keys = entity->usrExt();
+        keys.insert(kMarkAdd, 0);
+        entity->setUsrExt(keys);
+    }
+    setIsAdd(false);
+    emit clearTableData();
+    emit initTableData();
+    emit KDrawingView::instance()->notifyUpdate();
+    templateNames.clear();
+    emit addMark();
+    showMarkLabels = false;
+    repaintBlockOverlay();
+}
+
+void CMarkLocatorAction::updateMarkLocatorThoery(double fOffsetX, double fOffsetY)
+{
+    if (modules.isEmpty())
+        return;
+    lastMarkOffset = QPointF(0, 0);
+    locatedPlatform1 = false;
+    locatedPlatform2 = false;
+    for (MarkModule &module : modules) {
+        // The moved copies stay in the module; the caller moved the document's own.
+        for (KEntityHandle &entity : module.entities) {
+            if (entity)
+                entity = entity->translated(fOffsetX, fOffsetY);
+        }
+        for (int j = 0; j < module.markCount; ++j) {
+            MarkPoint &mark = module.marks[std::size_t(j)];
+            if (j < module.entities.size() && module.entities[j]) {
+                const QPointF centre = module.entities[j]->boundingRect().center();
+                mark.theoryX = centre.x();
+                mark.theoryY = centre.y();
+            }
+            mark.actualX = 0;
+            mark.actualY = 0;
+        }
+        module.status = QStringLiteral("[N]");
+    }
+    refreshTableData();
+}
+
+void CMarkLocatorAction::refreshTableData()
+{
+    emit clearTableData();
+    const bool templates = CGlobalParameter::instance()->markPointBindMode();
+    const bool twoHeads = CHardwareConfig::instance()->axisCtrlMode() == 2 && dualHeadMode();
+    int row = 0;
+    for (MarkModule &module : modules) {
+        for (int j = 0; j < module.markCount; ++j, ++row) {
+            const MarkPoint &mark = module.marks[std::size_t(j)];
+            module.markRow[std::size_t(j)] = row;
+            // Head 2 locates the odd entries; its rows show the next module number.
+            const int shownNo = module.moduleNo + (twoHeads && j % 2 == 1 ? 1 : 0);
+            QString formwork = QStringLiteral("default");
+            if (templates && row < templateNames.size() && !templateNames.at(row).isEmpty())
+                formwork = templateNames.at(row);
+            emit showTableData(QString::number(row + 1), pointText(mark.theoryX, mark.theoryY),
+                               pointText(mark.actualX, mark.actualY), QString::number(shownNo) + module.status,
+                               formwork);
+        }
+    }
+    for (; row < minModelCount(); ++row)
+        emit showTableData(QString(), QString(), QString(), QString(), QString());
+    setCurrentIndex(0);
 }
 
 int CMarkLocatorAction::currentPlatform()

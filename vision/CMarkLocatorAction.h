@@ -6,6 +6,7 @@
 #include <QMutex>
 #include <QPointF>
 #include <QString>
+#include <QStringList>
 #include <QThread>
 
 #include <array>
@@ -26,6 +27,8 @@ class CMarkLocatorAction : public QThread
     Q_PROPERTY(QString expansionX READ expansionX WRITE setExpansionX NOTIFY expansionXChanged)
     Q_PROPERTY(QString expansionY READ expansionY WRITE setExpansionY NOTIFY expansionYChanged)
     Q_PROPERTY(int minModelCount READ minModelCount WRITE setMinModelCount NOTIFY minModelCountChanged)
+    Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(bool isAdd READ isAdd WRITE setIsAdd NOTIFY isAddChanged)
 
 public:
     static constexpr int kArrayPositions = 50;
@@ -44,6 +47,12 @@ public:
     // Rows the locating table always shows; empty rows pad it.
     int minModelCount() const { return m_minModelCount; }
     void setMinModelCount(int value);
+    // Table row of the mark being located; the table's current row follows it.
+    int currentIndex() const { return m_currentIndex; }
+    void setCurrentIndex(int value);
+    // Marks are loaded; the table highlights its current row only while set.
+    bool isAdd() const { return m_isAdd; }
+    void setIsAdd(bool value);
 
     // Platform (1 or 2) whose results the solves fill: the mark-locating
     // platform while the two-platform production runs with its own camera
@@ -83,6 +92,11 @@ public:
     // is located, else copies; always true.
     bool rotateByLocatedAngle(double x, double y, double &outX, double &outY, double angle) const;
 
+    // Rebuilds the locating table: one row per mark of every module in
+    // order (each mark's markRow written), padded with empty rows to
+    // minModelCount, and the current row back to 0.
+    void refreshTableData();
+
     // Forgets the located results of both platforms: the next cut maps
     // nothing until the marks are located again.
     void clearLocatedResults();
@@ -112,9 +126,25 @@ public:
     // The locating run is to end; set by the stop operations of process
     // control and the automation, cleared when a run starts.
     std::atomic<bool> stopRequested {false};
+    // Recognition model name of each table row; one entry per mark after loading.
+    QStringList templateNames;
+    // While set, the block overlay of the canvas numbers the marks.
+    std::atomic<bool> showMarkLabels {false};
+    // Offset found by single-mark locating; moving or clearing the marks drops it.
+    QPointF lastMarkOffset;
 
 public slots:
+    // Takes the marks of the current job (layer-0 entities tagged "MarkAdd",
+    // in "IndexPos" order) into their modules, added to those present.
+    void loadMarkPoint();
+    // Clears all mark data and untags the layer-0 entities.
+    void resetData();
+    // Follows a move of the whole job: the marks' entities and theory points
+    // move by the offset, actual points and located results are dropped.
+    void updateMarkLocatorThoery(double fOffsetX, double fOffsetY);
     bool haveMark() const { return !modules.isEmpty(); }
+    // Marks of all modules.
+    int getMarkCount() const;
     // The scale transform of a job cut without locating (nUseTye 0: the
     // platforms' reduceExpand factors; else none).
     void simulationTranPara(int nUseTye);
@@ -129,6 +159,8 @@ signals:
     void expansionXChanged();
     void expansionYChanged();
     void minModelCountChanged();
+    void currentIndexChanged();
+    void isAddChanged();
     // The locating table (AutoLocationModel): refill it with minModelCount
     // empty rows, append a row, remove all rows, set one cell (roles 257 No,
     // 258 theory, 259 actual, 260 moduleNo, 261 formwork).
@@ -159,4 +191,6 @@ private:
     QString m_expansionX;
     QString m_expansionY;
     std::atomic<int> m_minModelCount {8};
+    std::atomic<int> m_currentIndex {0};
+    std::atomic<bool> m_isAdd {false};
 };

@@ -206,6 +206,10 @@
         <translation>Module %1 has more than one mark in single-mark locating: cannot process</translation>
     </message>
     <message>
+        <source>模块Mark点超过%1个，已忽略%2个</source>
+        <translation>A module holds at most %1 marks: %2 marks ignored</translation>
+    </message>
+    <message>
         <source>模块%1中Mark点未识别完成,不能计算识别结果!</source>
         <translation>Not all marks of module %1 are recognised: the result cannot be computed!</translation>
     </message>
@@ -631,6 +635,7 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     </message>
 </context>
 <context>
+<<<<<<< HEAD
     <name>LogRecordDialog</name>
     <message>
         <source>软件日志</source>
@@ -774,6 +779,83 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     <message>
         <source>加工遍数</source>
         <translation>Passes</translation>
+=======
+    <name>KBlockOrder</name>
+    <message>
+        <source>左下到右</source>
+        <translation>Left bottom to right</translation>
+    </message>
+    <message>
+        <source>左下到上</source>
+        <translation>Left bottom to up</translation>
+    </message>
+    <message>
+        <source>左上到下</source>
+        <translation>Left up to bottom</translation>
+    </message>
+    <message>
+        <source>左上到右</source>
+        <translation>Left up to right</translation>
+    </message>
+    <message>
+        <source>右下到左</source>
+        <translation>Right bottom to left</translation>
+    </message>
+    <message>
+        <source>右下到上</source>
+        <translation>Right bottom to up</translation>
+    </message>
+    <message>
+        <source>右上到下</source>
+        <translation>Right up to bottom</translation>
+    </message>
+    <message>
+        <source>右上到左</source>
+        <translation>Right up to left</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+</context>
+<context>
+    <name>CSplitBlock</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>当前分块宽度(%.0fmm)大于振镜最大分块宽度(%.0fmm);不能分块!</source>
+        <translation>The block width (%.0fmm) is larger than the galvo's largest block width (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块宽度(%.0fmm)小于振镜最小分块宽度(%.0fmm);不能分块!</source>
+        <translation>The block width (%.0fmm) is smaller than the galvo's smallest block width (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块高度(%.0fmm)大于振镜最大分块高度(%.0fmm);不能分块!</source>
+        <translation>The block height (%.0fmm) is larger than the galvo's largest block height (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块高度(%.0fmm)小于振镜最小分块高度(%.0fmm);不能分块!</source>
+        <translation>The block height (%.0fmm) is smaller than the galvo's smallest block height (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>分块失败，请检查分块参数是否有误！</source>
+        <translation>Splitting failed, please check the block parameters!</translation>
+    </message>
+    <message>
+        <source>jqs模式下不可再分块!</source>
+        <translation>A job loaded with blocks cannot be split again!</translation>
+    </message>
+    <message>
+        <source>没有选择孔！</source>
+        <translation>No hole selected!</translation>
+>>>>>>> split100
     </message>
 </context>
 </TS>

@@ -6,6 +6,10 @@
 #include "common/ProgramFolder.h"
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
+#include "jobedit/CDataModelManger.h"
+#include "jobedit/CSelectBlock.h"
+#include "jobedit/CSplitBlock.h"
+#include "jobedit/KBlockModelView.h"
 #include "layers/CStatusIO.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CHardwareConfig.h"
@@ -86,6 +90,10 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "tableModel"), TableViewModel::instance());
     EXPECT_EQ(published(engine, "capLogTableModel"), TableViewModel::capLogInstance());
     EXPECT_NE(TableViewModel::instance(), TableViewModel::capLogInstance());
+    EXPECT_EQ(published(engine, "dataModelManger"), CDataModelManger::instance());
+    EXPECT_EQ(published(engine, "blockModelView"), KBlockModelView::instance());
+    EXPECT_EQ(published(engine, "splitBlock"), CSplitBlock::instance());
+    EXPECT_EQ(published(engine, "selectBlock"), CSelectBlock::instance());
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));

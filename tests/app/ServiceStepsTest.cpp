@@ -6,6 +6,8 @@
 #include "automation/CapPara.h"
 #include "common/ProgramFolder.h"
 #include "editor/KDrawingView.h"
+#include "jobedit/CDataModelManger.h"
+#include "vision/CMarkLocatorAction.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/AdminLogin.h"
@@ -24,6 +26,9 @@
 #include <QJsonObject>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 // The service rows on the test's own application and program folder.
 namespace {
@@ -166,4 +171,24 @@ TEST(ServiceSteps, LoginIsAskedForAfterTheSettlingSecondOnlyWhenSwitchedOn)
     ServiceSteps::settleAndLogin();
     EXPECT_EQ(shown.count(), 1);
     EXPECT_GE(shownAfterMs, 990);
+}
+
+TEST(ServiceSteps, DataModelManagerIsWiredBetweenTheListModelsAndTheWatchers)
+{
+    std::vector<std::string> steps;
+    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
+        steps.push_back(row.step);
+    const auto at = [&steps](const char *step) { return std::find(steps.begin(), steps.end(), step) - steps.begin(); };
+    const auto row = std::find_if(ServiceSteps::startUp().begin(), ServiceSteps::startUp().end(),
+                                  [](const ServiceSteps::Row &r) { return QLatin1String(r.owner) == "jobedit"; });
+    ASSERT_NE(row, ServiceSteps::startUp().end());
+    EXPECT_STREQ(row->step, "12.20");
+    EXPECT_LT(at("12.19"), at("12.20")); // the calibration and list models
+    EXPECT_LT(at("12.20"), at("12.21")); // the input and limit watchers
+
+    // Its call connects the decoded blocks to the locator's mark loading.
+    QSignalSpy table(CMarkLocatorAction::instance(), &CMarkLocatorAction::clearTableData);
+    row->call();
+    emit CDataModelManger::instance()->loadMarkData();
+    EXPECT_EQ(table.count(), 1);
 }

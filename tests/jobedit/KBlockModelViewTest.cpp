@@ -5,6 +5,7 @@
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/KBlockKeys.h"
 #include "jobedit/KBlockModelView.h"
+#include "vision/CMarkLocatorAction.h"
 
 #include <QImage>
 #include <QPainter>
@@ -225,4 +226,116 @@ TEST_F(BlockModelView, DecodingPointsTheViewAtTheCanvasAndRepaintsIt)
         QTest::qWaitFor([&] { return (shown = countReddish(window.grabWindow().copy(20, 150, 40, 40))) > 0; }, 5000));
     view->setParentItem(nullptr);
     view->setShowBlockIndex(false);
+}
+
+TEST_F(BlockModelView, DefaultPensAndFont)
+{
+    KBlockModelView view;
+    const auto expectPen = [](const QPen &pen, const QColor &colour, Qt::PenStyle style, const char *what) {
+        EXPECT_EQ(pen.color(), colour) << what;
+        EXPECT_EQ(pen.style(), style) << what;
+        EXPECT_EQ(pen.widthF(), 0.0) << what;
+        EXPECT_EQ(pen.capStyle(), Qt::SquareCap) << what;
+        EXPECT_EQ(pen.joinStyle(), Qt::BevelJoin) << what;
+    };
+    expectPen(view.normalPen(), QColor(160, 160, 164), Qt::SolidLine, "normal");
+    expectPen(view.selectedPen(), QColor(160, 160, 164), Qt::DashDotLine, "selected");
+    expectPen(view.cuttedPen(), QColor(0, 0, 128), Qt::SolidLine, "cut");
+    expectPen(view.blockIndexPen(), QColor(255, 0, 0), Qt::SolidLine, "block index");
+    EXPECT_EQ(view.blockIndexSelectedPen(), QPen());
+    EXPECT_FALSE(view.showBlockIndex());
+    EXPECT_EQ(view.blockIndexFont(), QFont(QStringLiteral("Times"), 10, QFont::Normal, false));
+    EXPECT_EQ(view.documentManager(), nullptr);
+    EXPECT_EQ(view.blockModel(), nullptr);
+}
+
+// Ten marks in two modules: labels 1 to 9 start 3 px left of their point,
+// label 10 8 px left, all 5 px down, counted across the modules.
+TEST_F(BlockModelView, NumbersTheMarksOfTheLocatorWhileItsLabelsAreShown)
+{
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    locator->modules.clear();
+    QList<QPointF> pixels;
+    for (int m = 0; m < 2; ++m) {
+        MarkModule module;
+        module.moduleNo = m + 1;
+        module.markCount = 5;
+        for (int j = 0; j < 5; ++j) {
+            const double x = 15 + 18 * (m * 5 + j);
+            module.marks[std::size_t(j)].theoryX = x;
+            module.marks[std::size_t(j)].theoryY = 100 + j;
+            pixels << QPointF(x, 200 - (100 + j));
+        }
+        locator->modules << module;
+    }
+    locator->showMarkLabels = true;
+
+    KBlockModelView view;
+    EXPECT_EQ(painted(view), blank()) << "without a canvas not even mark numbers";
+
+    view.setCanvasView(&canvas);
+    QImage expected = blank();
+    {
+        QPainter p(&expected);
+        p.setPen(QPen(QBrush(QColor(255, 0, 0)), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin));
+        p.setFont(QFont(QStringLiteral("Times"), 10, QFont::Normal, false));
+        for (int i = 0; i < pixels.size(); ++i)
+            p.drawText(pixels[i] + QPointF(i <= 8 ? -3 : -8, 5), QString::number(i + 1));
+    }
+    const QImage img = painted(view);
+    EXPECT_GT(countColour(img, qRgb(255, 0, 0), img.rect()), 0);
+    EXPECT_EQ(img, expected);
+
+    locator->showMarkLabels = false;
+    EXPECT_EQ(painted(view), blank());
+    locator->modules.clear();
+}
+
+namespace {
+
+// Counts the scene graph's paint calls of the view.
+class CountingView : public KBlockModelView
+{
+public:
+    int paints = 0;
+    void paint(QPainter *painter) override
+    {
+        ++paints;
+        KBlockModelView::paint(painter);
+    }
+};
+
+} // namespace
+
+TEST_F(BlockModelView, SelectingAtAPixelRepaintsOnlyOnAHitWhenAsked)
+{
+    const KEntityHandle a = addFrame(10, 10, 0);
+    KBlockGrid grid;
+    grid.blocks << blockOf(a, 0);
+    QQuickWindow window;
+    window.resize(200, 200);
+    CountingView view;
+    view.setParentItem(window.contentItem());
+    view.setSize(QSizeF(200, 200));
+    view.setCanvasView(&canvas);
+    view.setBlockModel(&grid);
+    view.setDocumentManager(KDocumentManager::instance());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&view] { return view.paints > 0; }, 5000));
+
+    const auto settle = [&view] {
+        view.paints = 0;
+        QTest::qWait(300);
+        return view.paints;
+    };
+    settle();
+    view.setBlockSelectedAt(QPointF(100, 100), true, true); // a miss
+    EXPECT_EQ(settle(), 0);
+    view.setBlockSelectedAt(QPointF(20, 180), true, false); // a hit, no repaint asked
+    EXPECT_TRUE(grid.blocks[0]->isSelected());
+    EXPECT_EQ(settle(), 0);
+    view.setBlockSelectedAt(QPointF(20, 180), false, true);
+    EXPECT_TRUE(QTest::qWaitFor([&view] { return view.paints > 0; }, 5000));
+    view.setParentItem(nullptr);
 }
