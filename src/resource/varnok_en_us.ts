@@ -635,7 +635,6 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     </message>
 </context>
 <context>
-<<<<<<< HEAD
     <name>LogRecordDialog</name>
     <message>
         <source>软件日志</source>
@@ -779,7 +778,9 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     <message>
         <source>加工遍数</source>
         <translation>Passes</translation>
-=======
+    </message>
+</context>
+<context>
     <name>KBlockOrder</name>
     <message>
         <source>左下到右</source>
@@ -855,7 +856,6 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     <message>
         <source>没有选择孔！</source>
         <translation>No hole selected!</translation>
->>>>>>> split100
     </message>
 </context>
 <context>
