@@ -28,6 +28,9 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
 #include <QRandomGenerator>
 #include <QSettings>
 #include <QSignalSpy>
@@ -536,4 +539,25 @@ TEST_F(KMarkActionTest, CanvasCountChangesReemitUpdateList)
     emit KDrawingView::instance()->entitiesCountChanged();
     emit KDrawingView::instance()->selectedCountChanged();
     EXPECT_EQ(lists.count(), 2);
+}
+
+TEST_F(KMarkActionTest, QmlOpensADrawingThroughBothOverloads)
+{
+    const QString drawing = writeDxf("ribbon.dxf", "m.add_line((0, 0), (10, 0))\nm.add_circle((5, 5), 2)");
+    QQmlEngine engine;
+    engine.rootContext()->setContextProperty(QStringLiteral("markAction"), mark());
+    const auto run = [&](const QString &code) {
+        QQmlExpression expression(engine.rootContext(), nullptr, code);
+        const QVariant result = expression.evaluate();
+        EXPECT_FALSE(expression.hasError()) << expression.error().toString().toStdString();
+        return result;
+    };
+
+    dialogs.answerNextFile(drawing);
+    EXPECT_TRUE(run(QStringLiteral("markAction.openFile()")).toBool());
+    EXPECT_EQ(documents()->allEntities().size(), 2);
+    documents()->clearEntities();
+    EXPECT_TRUE(run(QStringLiteral("markAction.openFile(\"%1\")").arg(drawing)).toBool());
+    EXPECT_EQ(documents()->allEntities().size(), 2);
+    EXPECT_EQ(KActionDispatch::instance()->currentfileName(), drawing);
 }
