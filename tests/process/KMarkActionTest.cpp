@@ -334,6 +334,15 @@ TEST_F(KMarkActionTest, JobWithBlocksIsSavedAsJqs)
     EXPECT_EQ(KUserSetting::instance()->recentFile().first(), path("b.jqs"));
     EXPECT_EQ(KActionDispatch::instance()->currentfileName(), path("b.jqs"));
     EXPECT_TRUE(cborJson(path("b.jqs")).contains("dataZero"));
+
+    // Reopened, the job is known to carry its blocks; a plain drawing is not.
+    documents()->clearEntities();
+    CDataModelManger::instance()->setDataReadySucceed(true);
+    ASSERT_TRUE(mark()->openFile(path("b.jqs")));
+    EXPECT_TRUE(CDataModelManger::instance()->splitJobLoaded);
+    EXPECT_FALSE(CDataModelManger::instance()->dataReady());
+    ASSERT_TRUE(mark()->openFile(writeDxf("plain.dxf", "m.add_line((0, 0), (10, 0))")));
+    EXPECT_FALSE(CDataModelManger::instance()->splitJobLoaded);
 }
 
 TEST_F(KMarkActionTest, DrawingSaveAndEmptyDocument)
@@ -560,4 +569,40 @@ TEST_F(KMarkActionTest, QmlOpensADrawingThroughBothOverloads)
     EXPECT_TRUE(run(QStringLiteral("markAction.openFile(\"%1\")").arg(drawing)).toBool());
     EXPECT_EQ(documents()->allEntities().size(), 2);
     EXPECT_EQ(KActionDispatch::instance()->currentfileName(), drawing);
+}
+
+TEST_F(KMarkActionTest, JobWithoutOffsetsOpensWithEveryUseSwitchOff)
+{
+    addLine(0, 0, 10, 0);
+    ASSERT_TRUE(documents()->saveFile(path("bare.jqc"))); // the document's members only
+    setUserPara({{"useOffset", true}, {"useReduceExpand2", true}, {"useRotate4", true}});
+    ASSERT_TRUE(mark()->openFile(path("bare.jqc")));
+    for (const char *name : {"useOffset", "useOffset2", "useOffset3", "useOffset4", "useReduceExpand",
+                             "useReduceExpand2", "useRotate", "useRotate2", "useRotate3", "useRotate4"})
+        EXPECT_FALSE(CUserParaManager::instance()->property(name).toBool()) << name;
+}
+
+TEST_F(KMarkActionTest, VertexOptimisationOfAReopenedJobKeepsLeadsAndJoints)
+{
+    const QVariantMap lead{{QStringLiteral("t"), 1}, {QStringLiteral("a"), 0.5}, {QStringLiteral("l"), 2.0},
+                           {QStringLiteral("n"), false}};
+    // Collinear middle vertices for the optimisation to remove.
+    const KEntityHandle poly(new KEntityPolyline(QList<KPolylineVertex>{{0, 0, 0}, {5, 0, 0}, {10, 0, 0}, {10, 10, 0}}));
+    poly->setLayer(2);
+    poly->setUserValue(QStringLiteral("li"), lead);
+    poly->addManualMicroJoint(0.5, 1);
+    documents()->addEntity(poly);
+    dialogs.answerNextFile(path("leads.jqc"));
+    ASSERT_TRUE(mark()->saveFile(false));
+
+    documents()->clearEntities();
+    setUserPara({{"optimizeVerts", true}});
+    ASSERT_TRUE(mark()->openFile(path("leads.jqc")));
+    const QList<KEntityHandle> all = documents()->allEntities();
+    ASSERT_EQ(all.size(), 1);
+    ASSERT_EQ(all.first()->type(), int(KEntity::Polyline));
+    EXPECT_EQ(static_cast<const KEntityPolyline *>(all.first().data())->vertices().size(), 3)
+        << "the optimisation runs for a job file";
+    EXPECT_EQ(all.first()->userValue(QStringLiteral("li")).toMap(), lead);
+    EXPECT_TRUE(all.first()->persistedUserData().contains(QStringLiteral("mmj")));
 }
