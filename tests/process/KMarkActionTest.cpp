@@ -16,6 +16,7 @@
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CUserParaManager.h"
+#include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "settings/KUserSetting.h"
@@ -605,4 +606,27 @@ TEST_F(KMarkActionTest, VertexOptimisationOfAReopenedJobKeepsLeadsAndJoints)
         << "the optimisation runs for a job file";
     EXPECT_EQ(all.first()->userValue(QStringLiteral("li")).toMap(), lead);
     EXPECT_TRUE(all.first()->persistedUserData().contains(QStringLiteral("mmj")));
+}
+
+TEST_F(KMarkActionTest, AutomaticSplitCutsAnOpenedDrawingIntoBlocks)
+{
+    GalvoSettingParameter *galvo = GalvoSettingParameter::instance();
+    galvo->setMaxBlockWidth(300);
+    galvo->setMaxBlockHeight(300);
+    galvo->setMinBlockWidth(10);
+    galvo->setMinBlockHeight(10);
+    setUserPara({{"layerRelation", 0}, {"blockWidth", 40}, {"blockHeight", 40}, {"blockOverlap", 0},
+                 {"autoSplitBlock", true}, {"eraseRepeatLine", false}, {"joinDrill", false}});
+    const QString drawing = writeDxf("split.dxf", R"(
+for y in (20, 60):
+    for x in (20, 60, 100):
+        m.add_circle((x, y), 2)
+)");
+    ASSERT_TRUE(mark()->openFile(drawing));
+    EXPECT_TRUE(CDataModelManger::instance()->splitBlockModel()) << "block frames were added";
+    EXPECT_FALSE(CDataModelManger::instance()->splitJobLoaded);
+
+    setUserPara({{"autoSplitBlock", false}});
+    ASSERT_TRUE(mark()->openFile(drawing));
+    EXPECT_FALSE(CDataModelManger::instance()->splitBlockModel());
 }
