@@ -56,6 +56,7 @@
 #include "process/CProcessAction.h"
 #include "process/CutTest.h"
 #include "process/KCutter.h"
+#include "process/KMarkAction.h"
 #include "settings/KDeviceConfig.h"
 #include "settings/KProcessParameter.h"
 #include "settings/KUserSetting.h"
@@ -112,6 +113,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"processParameter", service<KProcessParameter>},
         {"visionView", service<KVisionView>},
         {"cameraView", cameraView},
+        {"markAction", service<KMarkAction>},
         {"uiStyle", qmlOnly<uiStyle>},
         {"galvoParameter", service<GalvoSettingParameter>},
         {"cameraParameter", service<CameraSettingParameter>},

@@ -11,6 +11,7 @@
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/KBlockModelView.h"
 #include "layers/CStatusIO.h"
+#include "process/KMarkAction.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CHardwareConfig.h"
 #include "settings/KCurseManager.h"
@@ -85,6 +86,7 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "deviceConfig"), KDeviceConfig::instance());
     EXPECT_EQ(published(engine, "processParameter"), KProcessParameter::instance());
     EXPECT_EQ(published(engine, "hardwareConfig"), CHardwareConfig::instance());
+    EXPECT_EQ(published(engine, "markAction"), KMarkAction::instance());
     EXPECT_EQ(published(engine, "userParaConfig"), CUserParaConfig::instance());
     EXPECT_EQ(published(engine, "statusIO"), CStatusIO::instance());
     EXPECT_EQ(published(engine, "tableModel"), TableViewModel::instance());

@@ -1,0 +1,308 @@
+// The file slots of the marking back-end: open, save and new job.
+
+#include "process/KMarkAction.h"
+
+#include "documents/KDocument.h"
+#include "documents/KDocumentManager.h"
+#include "editor/KActionDispatch.h"
+#include "editor/KDrawingView.h"
+#include "flycut/Fly2DCutPara.h"
+#include "jobedit/CDataModelManger.h"
+#include "jobedit/CSplitBlock.h"
+#include "jobedit/CutPreView.h"
+#include "jobedit/KBlockModelView.h"
+#include "layers/CUserParaConfig.h"
+#include "layers/LayerParameter.h"
+#include "machineparams/CHardwareConfig.h"
+#include "machineparams/CUserParaManager.h"
+#include "settings/KUserSetting.h"
+#include "vision/CMarkLocatorAction.h"
+#include "common/KInteraction.h"
+
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QMap>
+#include <QRegularExpression>
+
+namespace {
+
+bool endsWithSuffix(const QString &fileName, const char *suffix)
+{
+    return fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
+
+// The folder the file dialogs start in: that of the last file opened or saved.
+QString startFolder()
+{
+    const QString last = KMarkAction::lastHistoryEntry();
+    if (last.isEmpty())
+        return QString();
+    const QFileInfo info(last);
+    return info.isDir() ? last : info.absolutePath();
+}
+
+QMap<QString, int> layerNameTable(const QString &fileName)
+{
+    QMap<QString, int> table;
+    if (CUserParaConfig::instance()->layerRelation() != 1)
+        return table;
+    KDocument *document = KDocumentManager::instance()->currentDocument();
+    if (KMarkAction::isJobFileName(fileName))
+        return document ? document->fixedLayerNames() : table;
+    for (int layer = 0; layer <= 12; ++layer)
+        table.insert(QStringLiteral("Layer%1").arg(layer), layer);
+    return table;
+}
+
+void copyCleanUpSwitches(const QString &fileName)
+{
+    KUserSetting *user = KUserSetting::instance();
+    if (endsWithSuffix(fileName, ".jqs")) {
+        user->setAutoDropOverlap(false);
+        user->setAutoJoin(false);
+        user->setAutoDropTiny(false);
+        user->setAutoSplineToPolyline(false);
+        user->setOptimIgnoreLayer(false);
+        user->setJoinTol(0);
+        return;
+    }
+    const CUserParaConfig *config = CUserParaConfig::instance();
+    user->setAutoDropOverlap(config->eraseRepeatLine());
+    user->setAutoJoin(config->joinDrill());
+    user->setJoinTol(config->dataJoinOffset());
+    user->setAutoSplineToPolyline(config->splineToPolyline());
+    user->setOptimIgnoreLayer(config->optimIgnoreLayer());
+    user->setSplineToPolylineTol(config->splineToPolylineTol());
+    user->setAutoDropTiny(false);
+}
+
+// Splines to polylines, overlaps dropped, joins: the drawing clean-ups an
+// opened drawing gets (tiny entities are only dropped by autoOptim).
+void runCleanUps(bool withDropTiny)
+{
+    KUserSetting *user = KUserSetting::instance();
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    if (user->autoSplineToPolyline()) {
+        dispatch->selectAll();
+        dispatch->splineToPolyline();
+    }
+    if (user->autoDropOverlap()) {
+        dispatch->selectAll();
+        dispatch->dropOverlap();
+    }
+    if (user->autoJoin()) {
+        dispatch->selectAll();
+        dispatch->mergePolyline();
+    }
+    if (withDropTiny && user->autoDropTiny()) {
+        dispatch->selectAll();
+        dispatch->dropTiny();
+    }
+}
+
+// A job with blocks is kept as ".jqs", one without as ".jqc" or ".dxf".
+QString withJobExtension(const QString &fileName, bool withBlocks)
+{
+    const auto replaced = [&](const char *suffix) {
+        return fileName.left(fileName.size() - 4) + QLatin1String(suffix);
+    };
+    if (withBlocks && (endsWithSuffix(fileName, ".jqc") || endsWithSuffix(fileName, ".dxf")))
+        return replaced(".jqs");
+    if (!withBlocks && endsWithSuffix(fileName, ".jqs"))
+        return replaced(".jqc");
+    return fileName;
+}
+
+} // namespace
+
+void KMarkAction::clearUseSwitches()
+{
+    CUserParaManager *manager = CUserParaManager::instance();
+    manager->setUseOffset(false);
+    manager->setUseOffset2(false);
+    manager->setUseOffset3(false);
+    manager->setUseOffset4(false);
+    manager->setUseReduceExpand(false);
+    manager->setUseReduceExpand2(false);
+    manager->setUseRotate(false);
+    manager->setUseRotate2(false);
+    manager->setUseRotate3(false);
+    manager->setUseRotate4(false);
+    CUserParaConfig *config = CUserParaConfig::instance();
+    config->setIsSave(false);
+    config->saveSetup();
+}
+
+bool KMarkAction::openFile(QString fileName)
+{
+    const bool ok = openFileSteps(fileName);
+    emit updateDrills();
+    return ok;
+}
+
+bool KMarkAction::openFileSteps(const QString &chosen)
+{
+    QString fileName = chosen;
+    if (fileName.isEmpty()) {
+        fileName = KInteraction::openFileName(
+            tr("打开文件"), startFolder(),
+            QStringLiteral("All files (*.jqc *.jqs *.dxf *plt *ai);;JQCut files (*.jqc);;Varnok files (*.jqs);;"
+                           "DXF files (*.dxf);;PLT files (*.plt);;AI files (*.ai)"));
+        if (fileName.isEmpty())
+            return false;
+    }
+    KUserSetting *user = KUserSetting::instance();
+    if (!QFileInfo::exists(fileName)) {
+        user->forgetRecentFile(fileName);
+        KInteraction::MessageRequest box;
+        box.icon = QMessageBox::Information;
+        box.text = tr("文件不存在！");
+        box.buttons = QMessageBox::Ok;
+        box.textButtons = {{QMessageBox::Ok, tr("确定")}};
+        KInteraction::message(box);
+        return false;
+    }
+    user->recordRecentFile(fileName);
+    setHistory(fileName);
+    CMarkLocatorAction::instance()->resetData();
+    copyCleanUpSwitches(fileName);
+
+    KDocumentManager *documents = KDocumentManager::instance();
+    KDocument *document = documents->documentAt(0);
+    const QMap<QString, int> table = layerNameTable(fileName);
+    if (KDocument *current = documents->currentDocument())
+        current->setFixedLayerNames(table);
+    if (document)
+        document->setFixedLayerNames(table);
+
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    dispatch->clear();
+    QString message;
+    const bool ok = document && document->openFile(fileName, &message);
+    if (!message.isEmpty())
+        qInfo().noquote() << message.trimmed();
+
+    KDrawingView *view = KDrawingView::instance();
+    if (ok) {
+        CUserParaConfig *config = CUserParaConfig::instance();
+        CDataModelManger *model = CDataModelManger::instance();
+        dispatch->setCurrentfileName(fileName);
+        CutPreView::instance()->deletePreView();
+        model->setDataReadySucceed(false);
+        Fly2DCutPara::instance()->setDataReadySucceed(false);
+        if (config->optimizeVerts() && !endsWithSuffix(fileName, ".jqs"))
+            dispatch->optPlinesVertsCount(config->pointEqualTol(), config->pointEqualTol());
+        LayerParameter::instance()->loadLayerPara(fileName);
+        if (CHardwareConfig::instance()->axisCtrlMode() != 1)
+            loadDataZero(fileName);
+        model->decodeBlockList(true);
+        if (model->splitBlockModel()) {
+            model->splitJobLoaded = true;
+        } else {
+            model->splitJobLoaded = false;
+            dispatch->selectAll();
+            model->setZero(config->dataZero(), true);
+            if (config->autoSplitBlock())
+                CSplitBlock::instance()->splitBlock();
+        }
+        clearUseSwitches();
+        loadOverallOffset(fileName);
+        view->fitCutRange();
+        emit updateList();
+        dispatch->reset();
+
+        // A failed open leaves the previous drawing untouched: it gets no clean-ups.
+        if (!isJobFileName(fileName))
+            runCleanUps(false);
+        for (const KEntityHandle &entity : documents->allEntities()) {
+            if (entity->layer() == 0) {
+                QVariantMap keys = entity->usrExt();
+                keys.insert(QStringLiteral("MarkAdd"), 0);
+                entity->setUsrExt(keys);
+            }
+        }
+    }
+    dispatch->reset();
+    view->fitAll();
+    return ok;
+}
+
+bool KMarkAction::saveFile(bool saveAs)
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    KDocumentManager *documents = KDocumentManager::instance();
+    QString fileName = dispatch->currentfileName();
+    if (documents->allEntities().isEmpty())
+        return false;
+    CDataModelManger *model = CDataModelManger::instance();
+    if (fileName.isEmpty() || saveAs) {
+        const QString filter = model->splitBlockModel()
+            ? QStringLiteral("Varnok files (*.jqs)")
+            : QStringLiteral("JQCut files (*.jqc);;DXF files (*.dxf);;All files (*.jqc *.dxf)");
+        fileName = KInteraction::saveFileName(tr("保存文件"), startFolder(), filter);
+    }
+    if (fileName.isEmpty()) {
+        dispatch->reset();
+        return false;
+    }
+    setHistory(fileName);
+    fileName = withJobExtension(fileName, model->splitBlockModel());
+    if (!documents->saveFile(fileName))
+        return false;
+
+    KUserSetting::instance()->recordRecentFile(fileName);
+    // Every member the job needs to reopen as saved must be in the file.
+    QStringList unwritten;
+    const bool job = isJobFileName(fileName);
+    if (!LayerParameter::instance()->saveLayerPara(fileName) && job)
+        unwritten << QStringLiteral("layerParameter");
+    if (!saveOverallOffset(fileName) && job)
+        unwritten << QStringLiteral("overallOffset");
+    if (CHardwareConfig::instance()->axisCtrlMode() != 1 && !saveDataZero(fileName) && job)
+        unwritten << QStringLiteral("dataZero");
+    for (const QString &key : unwritten)
+        qWarning().noquote() << tr("作业文件附加数据保存失败：") + key;
+    dispatch->setCurrentfileName(fileName);
+    dispatch->reset();
+    return unwritten.isEmpty();
+}
+
+void KMarkAction::newFile()
+{
+    const int answer = KInteraction::askWithButtons(
+        QMessageBox::Question, QString(), tr("要保存当前文档吗？"),
+        {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}, {QMessageBox::Cancel, tr("取消操作")}});
+    if (answer == 0) {
+        // Emptying a job that was not saved would lose it.
+        if (!saveFile(false))
+            return;
+    } else if (answer != 1) {
+        return;
+    }
+    clearUseSwitches();
+    KDocumentManager::instance()->clearEntities();
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    dispatch->clear();
+    dispatch->setCurrentfileName(QString());
+
+    CutPreView::instance()->deletePreView();
+    CDataModelManger *model = CDataModelManger::instance();
+    model->clearBlockLists();
+    model->setDataReadySucceed(false);
+    Fly2DCutPara::instance()->setDataReadySucceed(false);
+    model->splitJobLoaded = false;
+    CMarkLocatorAction::instance()->resetData();
+
+    KDrawingView *view = KDrawingView::instance();
+    KBlockModelView *blocks = KBlockModelView::instance();
+    blocks->setCanvasView(view);
+    blocks->update();
+    view->fitCutRange();
+    emit view->notifyUpdate();
+    emit updateDrills();
+}
+
+void KMarkAction::autoOptim()
+{
+    runCleanUps(true);
+}
