@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Shapes 1.15
+import QtQuick.Window 2.15
 import "MainViewMath.js" as M
 
 // The canvas: the painted back-ends stacked into one drawing area, rulers,
@@ -407,7 +408,7 @@ Item {
             framePoints = [first, cur]
         } else if (op === "shear") {
             var sh = M.handleShear(dragPart, selectedBox(), cur.x - prev.x, cur.y - prev.y)
-            if (sh && (sh.ax !== 0 || sh.ay !== 0))
+            if (sh && (cur.x !== prev.x || cur.y !== prev.y))
                 call(dispatch, "shearSelected", qpt(sh.ref), sh.ax, sh.ay)
             framePoints = [first, cur]
         }
@@ -695,8 +696,16 @@ Item {
         }
         onDoubleClicked: {
             var p = Qt.point(mouse.x, mouse.y)
-            if (mouse.button === Qt.LeftButton && view.operation() === "select" && view.hasSelection()
-                    && view.pressedPart(p) !== "")
+            if (mouse.button !== Qt.LeftButton)
+                return
+            // The second press has started a drag that has not moved yet: it ends here.
+            if (view.framePoints.length === 1) {
+                view.framePoints = []
+                view.dragPart = ""
+                view.dragBox = null
+                view.setOperation("select")
+            }
+            if (view.operation() === "select" && view.hasSelection() && view.pressedPart(p) !== "")
                 view.rotateMode = !view.rotateMode
             view.repaintAfterMouse()
         }
