@@ -60,7 +60,8 @@ Item {
     readonly property color bandColor: "#650000FF"
     readonly property color rulerMarkColor: "#50a0ff"
 
-    // A dialog of the main window the context menu opens: its file and page.
+    // A dialog the context menu opens: its file and page (sent before the
+    // main window is asked to open it).
     signal dialogRequested(string file, int page)
 
     // --- helpers ---
@@ -367,25 +368,33 @@ Item {
             setOperation(dragOp)
             return
         }
-        var custom = view.Window.window ? findVisible(view.Window.window.contentItem, "SplitBlockCustomDialog") : false
-        if (custom)
+        if (customSplitVisible())
             call(dispatch, "reset")
         banding = true
         bandStart = p
     }
 
-    function findVisible(item, name) {
-        if (!item)
-            return false
-        var kids = item.children
-        for (var i = 0; i < kids.length; ++i) {
-            var k = kids[i]
-            if (k.visible && (k.objectName === name || String(k).indexOf(name + "_QMLTYPE") === 0))
-                return true
-            if (k.visible && findVisible(k, name))
-                return true
-        }
-        return false
+    // The main window's dialog of a document, or null outside the main window.
+    function windowDialog(file) {
+        var w = view.Window.window
+        return w && typeof w.dialog === "function" ? w.dialog(file) : null
+    }
+
+    function customSplitVisible() {
+        var d = windowDialog("SplitBlockCustomDialog.qml")
+        return d !== null && d !== undefined && d.visible === true
+    }
+
+    // Opens a dialog of the main window (EditDataDialog.qml on a page).
+    function openDialog(file, page) {
+        dialogRequested(file, page)
+        var w = view.Window.window
+        if (!w)
+            return
+        if (file === "EditDataDialog.qml" && typeof w.openEditData === "function")
+            w.openEditData(page)
+        else if (typeof w.openDialog === "function")
+            w.openDialog(file)
     }
 
     function moveDrag(p) {
@@ -875,7 +884,7 @@ Item {
         Entry { objectName: "sizeAndCentre"; text: "尺寸和中心"; shownWhen: view.shown.sizeAndCentre
                 onTriggered: view.info(M.sizeText(view.selectedBox())) }
         Entry { objectName: "drawData"; text: "参数作图"; shownWhen: view.shown.drawData
-                onTriggered: view.dialogRequested("DrawDataDialog.qml", 0) }
+                onTriggered: view.openDialog("DrawDataDialog.qml", 0) }
         Entry { objectName: "zeroCentre"; text: "中心为零点"; shownWhen: view.shown.zero; onTriggered: view.setZero(0) }
         Entry { objectName: "zeroLeftTop"; text: "左上角为零点"; shownWhen: view.shown.zero; onTriggered: view.setZero(1) }
         Entry { objectName: "zeroLeftBottom"; text: "左下角为零点"; shownWhen: view.shown.zero; onTriggered: view.setZero(3) }
@@ -885,13 +894,13 @@ Item {
         Entry { objectName: "rotate180"; text: "旋转180度"; shownWhen: view.shown.rotate180; onTriggered: view.rotateSelection(-180) }
         Entry { objectName: "rotate270"; text: "旋转270度"; shownWhen: view.shown.rotate90; onTriggered: view.rotateSelection(-270) }
         Entry { objectName: "rotateAny"; text: "旋转任意值"; shownWhen: view.shown.rotateAny
-                onTriggered: view.dialogRequested("EditDataDialog.qml", 3) }
+                onTriggered: view.openDialog("EditDataDialog.qml", 3) }
         Entry { objectName: "reverseVertices"; text: "顶点反序"; shownWhen: view.shown.reverseVertices
                 onTriggered: view.call(view.mark, "vertexReversed") }
         Entry { objectName: "blockIndex"; text: "显示块编号"; shownWhen: view.shown.blockIndex
                 onTriggered: view.toggleBlockIndex() }
         Entry { objectName: "showRange"; text: "显示范围"; shownWhen: view.shown.showRange
-                onTriggered: view.dialogRequested("ShowRangeDialog.qml", 0) }
+                onTriggered: view.openDialog("ShowRangeDialog.qml", 0) }
         Entry { objectName: "cutPreview"; text: "切割预览"; shownWhen: view.shown.cutPreview
                 onTriggered: { view.call(view.preview, "getPosition", view.qpt(view.menuWorld()))
                                view.call(view.preview, "cutPreView") } }
