@@ -493,3 +493,24 @@ TEST(MainView, MiddleButtonPansAndWheelZooms)
     EXPECT_EQ(f.callsNamed("drawingView", "zoomOut").size(), 1);
     EXPECT_EQ(f.callsNamed("markAction", "updateList").size(), 2);
 }
+
+TEST(MainView, ManualSortTakesClicksAndHasItsOwnMenu)
+{
+    MainViewFixture f;
+    f.setOperation("manualSort");
+    f.click(QPoint(321, 222));
+    const QVariantList sorts = f.callsNamed("manualSort", "sort");
+    ASSERT_EQ(sorts.size(), 1);
+    EXPECT_EQ(sorts[0].toList()[0].toPointF(), QPointF(321, 222));
+    EXPECT_TRUE(f.callsNamed("actionDispatch", "select").isEmpty());
+
+    f.rightClick(QPoint(321, 222));
+    EXPECT_TRUE(f.mainView->findChild<QObject *>("sortMenu")->property("visible").toBool());
+    EXPECT_FALSE(f.mainView->findChild<QObject *>("contextMenu")->property("visible").toBool());
+    EXPECT_FALSE(f.menuEntry("sortBlockIndex")->property("visible").toBool());
+    f.trigger("resetAll");
+    f.trigger("endSort");
+    EXPECT_EQ(f.callsNamed("manualSort", "resetAll").size(), 1);
+    EXPECT_EQ(f.callsNamed("manualSort", "endSort").size(), 1);
+    EXPECT_EQ(f.operation(), "select");
+}

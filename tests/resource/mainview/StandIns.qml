@@ -99,4 +99,10 @@ QtObject {
         function deletePreView() { root.record(this, "deletePreView", arguments) }
         function update() { }
     }
+    property QtObject manualSort: QtObject {
+        property var calls: []
+        function sort(p) { root.record(this, "sort", arguments) }
+        function resetAll() { root.record(this, "resetAll", arguments) }
+        function endSort() { root.record(this, "endSort", arguments) }
+    }
 }
