@@ -71,8 +71,8 @@ Item {
             return undefined
         return obj[name].apply(obj, Array.prototype.slice.call(arguments, 2))
     }
-    function factor() { return dv ? dv.factor : 1 }
-    function offset() { return dv ? dv.offset : Qt.point(0, 0) }
+    function factor() { return dv && typeof dv.factor === "number" ? dv.factor : 1 }
+    function offset() { return dv && dv.offset !== undefined ? dv.offset : Qt.point(0, 0) }
     function toWorld(p) { return M.toWorld(p, factor(), offset()) }
     function toView(p) { return M.toView(p, factor(), offset()) }
     function qpt(p) { return Qt.point(p.x, p.y) }
@@ -81,9 +81,15 @@ Item {
     function setOperation(op) { if (dispatch) dispatch.currentOperation = op }
     function info(text) { if (dv) dv.notifyDrawInfo(text) }
     function idle() { return !process || process.enableProcessBtnCtrl }
+    // The selection box, asked once per change of the drawing: hover moves
+    // must not walk a large selection again.
+    property var boxCache: null
     function selectedBox() {
-        var b = call(dispatch, "getSelectedBox")
-        return b ? { x: b.x, y: b.y, width: b.width, height: b.height } : { x: 0, y: 0, width: 0, height: 0 }
+        if (!boxCache) {
+            var b = call(dispatch, "getSelectedBox")
+            boxCache = b ? { x: b.x, y: b.y, width: b.width, height: b.height } : { x: 0, y: 0, width: 0, height: 0 }
+        }
+        return boxCache
     }
     function hasSelection() {
         if (dv && dv.selectedCount > 0)
@@ -111,6 +117,7 @@ Item {
     }
 
     function onViewUpdate() {
+        boxCache = null
         refreshRulers()
         paintInput()
         call(mark, "getSortedProperty")
@@ -419,6 +426,7 @@ Item {
             var sh = M.handleShear(dragPart, selectedBox(), cur.x - prev.x, cur.y - prev.y)
             if (sh && (cur.x !== prev.x || cur.y !== prev.y))
                 call(dispatch, "shearSelected", qpt(sh.ref), sh.ax, sh.ay)
+            boxCache = null
             framePoints = [first, cur]
         }
     }
@@ -447,6 +455,7 @@ Item {
         framePoints = []
         dragPart = ""
         dragBox = null
+        boxCache = null
         setOperation("select")
         call(mark, "updateList")
     }
@@ -497,7 +506,10 @@ Item {
         ignoreUnknownSignals: true
         function onNotifyReset() { view.finishPolylineOnReset() }
         function onCurrentOperationChanged() {
-            if (view.operation() === "select")
+            // A new operation starts without the points of the last one; the
+            // view's own handle drags keep theirs.
+            var op = view.operation()
+            if (op !== "translate" && op !== "scale" && op !== "rotation" && op !== "shear")
                 view.clearInput()
             view.paintInput()
         }

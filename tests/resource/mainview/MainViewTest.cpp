@@ -9,9 +9,11 @@
 
 namespace {
 
+// A new selection comes with a repaint of the canvas.
 void setBox(MainViewFixture &f, QRectF box)
 {
     f.service("actionDispatch")->setProperty("box", box);
+    QMetaObject::invokeMethod(f.service("drawingView"), "notifyUpdate");
 }
 
 // The view point of a frame handle of a world box: 7 px outside the corner or edge middle.
