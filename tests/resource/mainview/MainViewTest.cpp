@@ -145,9 +145,10 @@ TEST(MainView, QuarterTurnRotatesInStepsAboutTheCentre)
     EXPECT_EQ(f.operation(), "select");
 }
 
-TEST(MainView, WithoutTheMarkingServiceTheFrameItselfIsHit)
+TEST(MainView, UnpublishedServicesAreSkippedAndTheFrameItselfIsHit)
 {
-    MainViewFixture f({QStringLiteral("markAction")});
+    MainViewFixture f({QStringLiteral("markAction"), QStringLiteral("manualSort"), QStringLiteral("cutPreView"),
+                       QStringLiteral("dataModelManger"), QStringLiteral("visionView")});
     const QRectF box(10, 20, 40, 30);
     setBox(f, box);
     const QPoint centre = MainViewFixture::at(30, 35);
@@ -159,6 +160,17 @@ TEST(MainView, WithoutTheMarkingServiceTheFrameItselfIsHit)
     ASSERT_EQ(moves.size(), 1);
     EXPECT_NEAR(moves[0].toList()[0].toDouble(), 3, 1e-9);
     EXPECT_NEAR(moves[0].toList()[1].toDouble(), 2, 1e-9);
+
+    // The camera goes to the clicked point itself without the vision offsets.
+    f.rightClick(MainViewFixture::at(-5, 5));
+    for (const char *entry : {"zeroCentre", "cutPreview", "deletePreview", "reverseVertices", "cameraHere"})
+        f.trigger(entry);
+    const QVariantList camera = f.callsNamed("motionControlManager", "moveTo");
+    ASSERT_EQ(camera.size(), 1);
+    EXPECT_NEAR(camera[0].toList()[0].toDouble(), -5, 1e-9);
+    EXPECT_NEAR(camera[0].toList()[1].toDouble(), 5, 1e-9);
+    QTest::mouseDClick(&f.view.window, Qt::LeftButton, {}, MainViewFixture::at(30, 35));
+    EXPECT_TRUE(f.mainView->property("rotateMode").toBool());
 }
 
 TEST(MainView, RubberBandSelectsInViewPixels)
