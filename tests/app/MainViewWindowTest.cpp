@@ -56,13 +56,15 @@ TEST(MainViewWindow, DrawingIsShownSelectedZoomedAndPanned)
     for (const auto &e : entities)
         e->setFlag(KEntity::Selected, false);
 
-    // A band over the whole canvas, dragged rightwards: everything inside is selected.
-    const QPoint topLeft = view->mapToScene(QPointF(30, 30)).toPoint();
-    const QPoint bottomRight = view->mapToScene(QPointF(view->width() - 5, view->height() - 5)).toPoint();
-    QTest::mousePress(window, Qt::LeftButton, {}, topLeft);
-    QTest::mouseMove(window, (topLeft + bottomRight) / 2);
-    QTest::mouseMove(window, bottomRight);
-    QTest::mouseRelease(window, Qt::LeftButton, {}, bottomRight);
+    // A band over the whole canvas, dragged rightwards from the bottom left
+    // (the rulers let it through; the corner switch would not): everything
+    // inside is selected.
+    const QPoint bottomLeft = view->mapToScene(QPointF(8, view->height() - 8)).toPoint();
+    const QPoint topRight = view->mapToScene(QPointF(view->width() - 8, 8)).toPoint();
+    QTest::mousePress(window, Qt::LeftButton, {}, bottomLeft);
+    QTest::mouseMove(window, (bottomLeft + topRight) / 2);
+    QTest::mouseMove(window, topRight);
+    QTest::mouseRelease(window, Qt::LeftButton, {}, topRight);
     EXPECT_EQ(KDocumentManager::instance()->selectedEntities().size(), entities.size());
 
     const double factor = canvas->factor();
