@@ -612,6 +612,8 @@ TEST(MainRibbon, FileMenuOpensRecentFilesThroughTheMarkingBackEnd)
     Window w(true);
     ASSERT_TRUE(w.window);
 
+    // The canvas has fitted the cut range at start.
+    w.clearCalls();
     ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_recent_1"));
     EXPECT_EQ(w.calls(), QStringList{"markAction.openFile:/jobs/b.dxf"});
     // recentFileCount is 3.
