@@ -126,6 +126,44 @@ Window {
 
     function warnBlockMode() { messageBox.qmlWarning(qsTr("块模式下不可编辑！")) }
 
+    // The drawing operations of the ribbon's draw tab and the left toolbar:
+    // operation name and first prompt.
+    readonly property var drawOperations: ({
+        "circle": ["drawCircle", qsTr("画圆：请指定圆心，右键可以更多设置")],
+        "line": ["drawLine", qsTr("画直线：请指定起点")],
+        "rect": ["drawRect", qsTr("画矩形：请指定起点")],
+        "runway": ["drawRunway", qsTr("画跑道：请指定起点")],
+        "arc": ["drawArc", qsTr("画圆弧：请指定圆心，右键可以更多设置")],
+        "polyline": ["drawPolyline", qsTr("画多段线：请指定起点，右键可以更多设置")],
+        "ellipse": ["drawEllipse", qsTr("画椭圆：请指定中心，右键可以更多设置")],
+        "point": ["drawPoint", qsTr("画点：请指定点")],
+        "measure": ["measure", qsTr("测量：请指定起点")],
+        "startPoint": ["setStartPoint_noLead", qsTr("修改图形起点，请指定起始点位置")]
+    })
+
+    // Starts a canvas operation; editing ones are refused in block mode,
+    // measuring never is.
+    function startOperation(key) {
+        var operation = drawOperations[key]
+        if (key !== "measure" && blockMode()) {
+            warnBlockMode()
+            return
+        }
+        actionDispatch.reset()
+        drawingView.notifyDrawInfo(operation[1])
+        actionDispatch.currentOperation = operation[0]
+    }
+
+    // The text and barcode buttons: back to selecting, then their dialog.
+    function openEntityDialog(file) {
+        if (blockMode()) {
+            warnBlockMode()
+            return
+        }
+        actionDispatch.currentOperation = "select"
+        openDialog(file)
+    }
+
     // Shortcut actions; each runs only while idle.
     function selectAllShortcut() {
         if (!idle)
