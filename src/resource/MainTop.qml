@@ -5,7 +5,7 @@ import QtQml 2.15
 // The ribbon: the file button, the tab headers and the style menu on the
 // first line, the current tab's groups below.
 Rectangle {
-    id: top
+    id: ribbon
     objectName: "mainTop"
     color: uiStyle.windowColor
 
@@ -110,7 +110,7 @@ Rectangle {
 
     Connections {
         target: adminLogin
-        function onLogin() { top.currentTab = 0 }
+        function onLogin() { ribbon.currentTab = 0 }
     }
 
     // A ribbon button: a caption under an icon, as wide as its caption.
@@ -122,11 +122,9 @@ Rectangle {
 
     component RibbonGroup: KTopGroup {
         default property alias buttons: buttonRow.data
-        titleBgColor: top.titleColor
         titlePixelSize: 13
         width: buttonRow.implicitWidth + 8
         height: groupRow.height
-        visible: buttonRow.visibleChildren.length > 0
 
         Row {
             id: buttonRow
@@ -170,19 +168,19 @@ Rectangle {
                 objectName: "tab_" + index
                 width: 80
                 height: 28
-                color: top.currentTab === index ? Qt.lighter(top.color, 1.15) : "transparent"
-                border.width: top.currentTab === index ? 1 : 0
+                color: ribbon.currentTab === index ? Qt.lighter(ribbon.color, 1.15) : "transparent"
+                border.width: ribbon.currentTab === index ? 1 : 0
                 border.color: "grey"
                 Text {
                     anchors.centerIn: parent
-                    text: top.tabTitles[index]
+                    text: ribbon.tabTitles[index]
                     font.pixelSize: 14
-                    font.bold: top.currentTab === index
+                    font.bold: ribbon.currentTab === index
                     color: adminLogin.buttonEnable[index] === true ? "black" : "grey"
                 }
                 MouseArea {
                     anchors.fill: parent
-                    onClicked: top.chooseTab(index)
+                    onClicked: ribbon.chooseTab(index)
                 }
             }
         }
@@ -207,11 +205,11 @@ Rectangle {
         id: styleMenu
         objectName: "styleMenu"
         Instantiator {
-            model: top.styles.length
+            model: ribbon.styles.length
             delegate: RibbonMenuItem {
                 objectName: "style_" + index
-                text: top.styles[index][0]
-                onTriggered: top.chooseStyle(index)
+                text: ribbon.styles[index][0]
+                onTriggered: ribbon.chooseStyle(index)
             }
             onObjectAdded: styleMenu.insertItem(index, object)
             onObjectRemoved: styleMenu.removeItem(object)
@@ -225,22 +223,22 @@ Rectangle {
         RibbonMenuItem {
             objectName: "menu_open"
             text: qsTr("打开文件...")
-            onTriggered: top.openFile()
+            onTriggered: ribbon.openFile()
         }
         RibbonMenuItem {
             objectName: "menu_new"
             text: qsTr("新建文件")
-            onTriggered: top.newFile()
+            onTriggered: ribbon.newFile()
         }
         RibbonMenuItem {
             objectName: "menu_save"
             text: qsTr("保存")
-            onTriggered: top.saveFile(false)
+            onTriggered: ribbon.saveFile(false)
         }
         RibbonMenuItem {
             objectName: "menu_saveAs"
             text: qsTr("另存为...")
-            onTriggered: top.saveFile(true)
+            onTriggered: ribbon.saveFile(true)
         }
         RibbonMenuItem {
             objectName: "menu_userSetting"
@@ -267,7 +265,7 @@ Rectangle {
                 text: path
                 ToolTip.visible: hovered
                 ToolTip.text: path
-                onTriggered: top.openFile(path)
+                onTriggered: ribbon.openFile(path)
             }
             // After the six entries, the separator and the title.
             onObjectAdded: fileMenu.insertItem(8 + index, object)
@@ -282,19 +280,21 @@ Rectangle {
         objectName: "groupRow"
         x: 2
         y: 34
-        width: top.width - 4
-        height: top.height - y - 2
+        width: ribbon.width - 4
+        height: ribbon.height - y - 2
         clip: true
 
         // 开始
         Row {
             objectName: "page_0"
-            visible: top.currentTab === 0
+            visible: ribbon.currentTab === 0
             height: parent.height
             spacing: 2
 
             RibbonGroup {
                 objectName: "group_common"
+
+                titleBgColor: ribbon.titleColor
                 title: qsTr("常用功能")
                 RibbonButton {
                     objectName: "button_overallOffset"
@@ -305,25 +305,25 @@ Rectangle {
                 RibbonButton {
                     objectName: "button_dataCopy"
                     text: qsTr("数据复制平移")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("DataCopy.qml")
                 }
                 RibbonButton {
                     objectName: "button_arrayProcess"
                     text: qsTr("阵列加工")
-                    enabled: top.ready || processAction.arrayProcessMode
+                    enabled: ribbon.ready || processAction.arrayProcessMode
                     onClicked: mainWindow.openDialog("ArrayProcess.qml")
                 }
                 RibbonButton {
                     objectName: "button_laserControl"
                     text: qsTr("激光器控制")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDeviceParameter(3)
                 }
                 RibbonButton {
                     objectName: "button_splitBlock"
                     text: qsTr("分块")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     visible: globalParameter.mixCut
                     onClicked: mainWindow.openDialog("SplitBlockDialog.qml")
                 }
@@ -332,7 +332,7 @@ Rectangle {
                     text: qsTr("分块")
                     width: 64
                     height: 68
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     visible: !globalParameter.mixCut
                     popupMenu: splitMenu
                     onClicked: mainWindow.openDialog("SplitBlockDialog.qml")
@@ -340,13 +340,13 @@ Rectangle {
                 RibbonButton {
                     objectName: "button_groupLocate"
                     text: qsTr("分组定位")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("GroupMarkLocate.qml")
                 }
                 RibbonButton {
                     objectName: "button_showCentre"
                     text: qsTr("显示中间")
-                    onClicked: top.showCentre()
+                    onClicked: ribbon.showCentre()
                 }
                 RibbonButton {
                     objectName: "button_showCamera"
@@ -357,18 +357,20 @@ Rectangle {
 
             RibbonGroup {
                 objectName: "group_select"
+
+                titleBgColor: ribbon.titleColor
                 title: qsTr("选择")
-                visible: !top.compactSelect
+                visible: !ribbon.compactSelect
                 RibbonButton {
                     objectName: "button_selectAll"
                     text: qsTr("全选")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: actionDispatch.selectAll()
                 }
                 RibbonButton {
                     objectName: "button_selectInverted"
                     text: qsTr("反选")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: actionDispatch.selectInverted()
                 }
                 KPopupButton {
@@ -377,46 +379,48 @@ Rectangle {
                     fontSize: 13
                     width: 56
                     height: 68
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     popupMenu: layerMenu
                 }
                 RibbonButton {
                     objectName: "button_selectBlock"
                     text: qsTr("选块")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     visible: !globalParameter.mixCut
                     onClicked: mainWindow.openDialog("BlockSelect.qml")
                 }
                 RibbonButton {
                     objectName: "button_selectSize"
                     text: qsTr("按面积选")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.call(mainWindow.dataModelObject, "selectSize")
                 }
                 RibbonButton {
                     objectName: "button_selectClear"
                     text: qsTr("全清")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: actionDispatch.reset()
                 }
                 RibbonButton {
                     objectName: "button_selectCut"
                     text: qsTr("选已切")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.call(mainWindow.dataModelObject, "slectCutted")
                 }
                 RibbonButton {
                     objectName: "button_selectNotCut"
                     text: qsTr("选未切")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.call(mainWindow.dataModelObject, "slectNoCutted")
                 }
             }
 
             RibbonGroup {
                 objectName: "group_selectCompact"
+
+                titleBgColor: ribbon.titleColor
                 title: qsTr("选择")
-                visible: top.compactSelect
+                visible: ribbon.compactSelect
                 KPopupButton {
                     id: compactSelectButton
                     objectName: "button_selectCompact"
@@ -430,6 +434,8 @@ Rectangle {
 
             RibbonGroup {
                 objectName: "group_process"
+
+                titleBgColor: ribbon.titleColor
                 title: qsTr("工艺参数")
                 RibbonButton {
                     objectName: "button_doubleCut"
@@ -440,14 +446,14 @@ Rectangle {
                 RibbonButton {
                     objectName: "button_capPara"
                     text: qsTr("卷料参数")
-                    visible: (top.axisMode === 2 || hardwareConfig.haveAxisW) && top.axisMode !== 1
-                             && top.axisMode !== 4
-                    onClicked: mainWindow.openDialog(top.axisMode === 2 ? "CapTaskmgrDialog.qml" : "CapParaDialog.qml")
+                    visible: (ribbon.axisMode === 2 || hardwareConfig.haveAxisW) && ribbon.axisMode !== 1
+                             && ribbon.axisMode !== 4
+                    onClicked: mainWindow.openDialog(ribbon.axisMode === 2 ? "CapTaskmgrDialog.qml" : "CapParaDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_dualPlatform"
                     text: qsTr("双平台参数")
-                    visible: top.axisMode === 1
+                    visible: ribbon.axisMode === 1
                     onClicked: mainWindow.openDialog("DualPlatformParaDialog.qml")
                 }
                 RibbonButton {
@@ -467,47 +473,49 @@ Rectangle {
         // 编辑
         Row {
             objectName: "page_1"
-            visible: top.currentTab === 1
+            visible: ribbon.currentTab === 1
             height: parent.height
 
             RibbonGroup {
                 objectName: "group_edit"
+
+                titleBgColor: ribbon.titleColor
                 title: qsTr("可用编辑")
                 RibbonButton {
                     objectName: "button_undo"
                     text: qsTr("撤销")
-                    enabled: top.ready
-                    onClicked: top.editCall("undo")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.editCall("undo")
                 }
                 RibbonButton {
                     objectName: "button_redo"
                     text: qsTr("恢复")
-                    enabled: top.ready
-                    onClicked: top.editCall("redo")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.editCall("redo")
                 }
                 RibbonButton {
                     objectName: "button_mergePolyline"
                     text: qsTr("合并多段线")
-                    enabled: top.ready
-                    onClicked: top.blockSafeEditCall("mergePolyline")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.blockSafeEditCall("mergePolyline")
                 }
                 RibbonButton {
                     objectName: "button_splitPolyline"
                     text: qsTr("拆散多段线")
-                    enabled: top.ready
-                    onClicked: top.blockSafeEditCall("splitPolyline")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.blockSafeEditCall("splitPolyline")
                 }
                 RibbonButton {
                     objectName: "button_group"
                     text: qsTr("群组")
-                    enabled: top.ready
-                    onClicked: top.editCall("groupSelected")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.editCall("groupSelected")
                 }
                 RibbonButton {
                     objectName: "button_ungroup"
                     text: qsTr("分离群组")
-                    enabled: top.ready
-                    onClicked: top.editCall("breakupSelected")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.editCall("breakupSelected")
                 }
                 RibbonButton {
                     objectName: "button_reduceExpand"
@@ -518,25 +526,25 @@ Rectangle {
                 RibbonButton {
                     objectName: "button_chamfer"
                     text: qsTr("倒圆角")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("ChamferDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_craftLead"
                     text: qsTr("引线")
-                    visible: top.axisMode === 3
+                    visible: ribbon.axisMode === 3
                     onClicked: mainWindow.openDialog("CraftLeadDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_drawData"
                     text: qsTr("参数作图")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("DrawDataDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_hatch"
                     text: qsTr("填充")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("DrawHatchDialog.qml")
                 }
                 Repeater {
@@ -545,7 +553,7 @@ Rectangle {
                     delegate: RibbonButton {
                         objectName: "button_" + modelData[0]
                         text: modelData[1]
-                        enabled: top.ready
+                        enabled: mainWindow.idle && mainWindow.noStop
                         onClicked: mainWindow.openEditData(index)
                     }
                 }
@@ -555,11 +563,13 @@ Rectangle {
         // 绘制
         Row {
             objectName: "page_2"
-            visible: top.currentTab === 2
+            visible: ribbon.currentTab === 2
             height: parent.height
 
             RibbonGroup {
                 objectName: "group_draw"
+
+                titleBgColor: ribbon.titleColor
                 title: qsTr("图形")
                 Repeater {
                     model: [["circle", qsTr("圆")], ["line", qsTr("直线")], ["rect", qsTr("矩形")],
@@ -568,20 +578,20 @@ Rectangle {
                     delegate: RibbonButton {
                         objectName: "button_draw_" + modelData[0]
                         text: modelData[1]
-                        enabled: top.ready
+                        enabled: mainWindow.idle && mainWindow.noStop
                         onClicked: mainWindow.startOperation(modelData[0])
                     }
                 }
                 RibbonButton {
                     objectName: "button_drawText"
                     text: qsTr("文字")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openEntityDialog("DrawTextDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_drawCode"
                     text: qsTr("条码")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openEntityDialog("DrawCodeDialog.qml")
                 }
             }
@@ -590,41 +600,44 @@ Rectangle {
         // 数控
         Row {
             objectName: "page_3"
-            visible: top.currentTab === 3
+            visible: ribbon.currentTab === 3
             height: parent.height
             spacing: 2
 
             RibbonGroup {
                 objectName: "group_calibration"
+
+                titleBgColor: ribbon.titleColor
                 title: qsTr("设备校正")
                 RibbonButton {
                     objectName: "button_galvoCali"
                     text: qsTr("振镜校正")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("GalvoCaliDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_autoFocus"
                     text: qsTr("焦点测量")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("AutoFocus.qml")
                 }
                 RibbonButton {
                     objectName: "button_cutHeadHeight"
                     text: qsTr("切割头寻焦")
-                    enabled: top.ready
-                    visible: top.axisMode === 3
+                    enabled: ribbon.ready
+                    visible: ribbon.axisMode === 3
                     onClicked: mainWindow.openDialog("CutHeadHeightDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_sharpnessFocus"
                     text: qsTr("相机寻焦")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("SharpnessAutoFocus.qml")
                 }
             }
             RibbonGroup {
                 objectName: "group_deviceControl"
+                titleBgColor: ribbon.titleColor
                 title: qsTr("设备控制")
                 RibbonButton {
                     // Raw card commands: privileged users only, never while a job runs.
@@ -636,12 +649,13 @@ Rectangle {
                 RibbonButton {
                     objectName: "button_motionCtrl"
                     text: qsTr("运动控制")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("MotionCtrlDialog.qml")
                 }
             }
             RibbonGroup {
                 objectName: "group_deviceCheck"
+                titleBgColor: ribbon.titleColor
                 title: qsTr("设备检测")
                 RibbonButton {
                     objectName: "button_statusIO"
@@ -654,12 +668,14 @@ Rectangle {
         // 设备参数
         Row {
             objectName: "page_4"
-            visible: top.currentTab === 4
+            visible: ribbon.currentTab === 4
             height: parent.height
             spacing: 2
 
             RibbonGroup {
                 objectName: "group_deviceParameter"
+
+                titleBgColor: ribbon.titleColor
                 title: qsTr("设备参数")
                 Repeater {
                     model: [["galvo", qsTr("振镜")], ["camera", qsTr("相机")], ["platform", qsTr("平台")],
@@ -667,13 +683,14 @@ Rectangle {
                     delegate: RibbonButton {
                         objectName: "button_param_" + modelData[0]
                         text: modelData[1]
-                        enabled: top.ready
+                        enabled: mainWindow.idle && mainWindow.noStop
                         onClicked: mainWindow.openDeviceParameter(index)
                     }
                 }
             }
             RibbonGroup {
                 objectName: "group_system"
+                titleBgColor: ribbon.titleColor
                 title: qsTr("系统配置")
                 RibbonButton {
                     objectName: "button_hardwareConfig"
@@ -687,16 +704,18 @@ Rectangle {
         // 工具
         Row {
             objectName: "page_5"
-            visible: top.currentTab === 5
+            visible: ribbon.currentTab === 5
             height: parent.height
 
             RibbonGroup {
                 objectName: "group_tools"
+
+                titleBgColor: ribbon.titleColor
                 title: qsTr("工具")
                 RibbonButton {
                     objectName: "button_mccLog"
                     text: qsTr("调试日志")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("MccLogDialog.qml")
                 }
                 RibbonButton {
@@ -712,8 +731,8 @@ Rectangle {
                 RibbonButton {
                     objectName: "button_powerCheck"
                     text: qsTr("功率检测")
-                    enabled: top.ready
-                    onClicked: top.openPowerCheck()
+                    enabled: ribbon.ready
+                    onClicked: ribbon.openPowerCheck()
                 }
                 RibbonButton {
                     objectName: "button_logRecord"
@@ -726,11 +745,13 @@ Rectangle {
         // 帮助
         Row {
             objectName: "page_6"
-            visible: top.currentTab === 6
+            visible: ribbon.currentTab === 6
             height: parent.height
 
             RibbonGroup {
                 objectName: "group_help"
+
+                titleBgColor: ribbon.titleColor
                 title: qsTr("帮助")
                 RibbonButton {
                     objectName: "button_help"
@@ -739,7 +760,7 @@ Rectangle {
                 RibbonButton {
                     objectName: "button_admin"
                     text: qsTr("权限管理")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("AdminDialog.qml")
                 }
                 KPopupButton {
@@ -753,7 +774,7 @@ Rectangle {
                 RibbonButton {
                     objectName: "button_version"
                     text: qsTr("版本")
-                    onClicked: top.openVersion()
+                    onClicked: ribbon.openVersion()
                 }
             }
         }
@@ -761,22 +782,24 @@ Rectangle {
         // 操作员
         Row {
             objectName: "page_7"
-            visible: top.currentTab === 7 && adminLogin.fristLogin
+            visible: ribbon.currentTab === 7 && adminLogin.fristLogin
             height: parent.height
 
             RibbonGroup {
                 objectName: "group_operator"
+
+                titleBgColor: ribbon.titleColor
                 title: qsTr("常用功能")
                 RibbonButton {
                     objectName: "button_operator_admin"
                     text: qsTr("权限管理")
-                    enabled: top.ready
+                    enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("AdminDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_operator_arrayProcess"
                     text: qsTr("阵列加工")
-                    enabled: top.ready || processAction.arrayProcessMode
+                    enabled: ribbon.ready || processAction.arrayProcessMode
                     onClicked: mainWindow.openDialog("ArrayProcess.qml")
                 }
                 RibbonButton {
@@ -829,12 +852,12 @@ Rectangle {
         RibbonMenuItem {
             objectName: "menu_chinese"
             text: "简体中文"
-            onTriggered: top.setLanguage(1, qsTr("切换语言到中文，请重启软件！"))
+            onTriggered: ribbon.setLanguage(1, qsTr("切换语言到中文，请重启软件！"))
         }
         RibbonMenuItem {
             objectName: "menu_english"
             text: "English"
-            onTriggered: top.setLanguage(0, "Switch language to English,please restart the software!")
+            onTriggered: ribbon.setLanguage(0, "Switch language to English,please restart the software!")
         }
     }
 
@@ -845,20 +868,20 @@ Rectangle {
         RibbonMenuItem {
             objectName: "menu_selectAll"
             text: qsTr("全选")
-            enabled: top.ready
+            enabled: ribbon.ready
             onTriggered: actionDispatch.selectAll()
         }
         RibbonMenuItem {
             objectName: "menu_selectInverted"
             text: qsTr("反选")
-            enabled: top.ready
+            enabled: ribbon.ready
             onTriggered: actionDispatch.selectInverted()
         }
         Menu {
             id: compactLayerMenu
             objectName: "menu_selectLayer"
             title: qsTr("选层")
-            enabled: top.ready
+            enabled: ribbon.ready
             Instantiator {
                 model: 13
                 delegate: RibbonMenuItem {
@@ -873,7 +896,7 @@ Rectangle {
         RibbonMenuItem {
             objectName: "menu_selectBlock"
             text: qsTr("选块")
-            enabled: top.ready
+            enabled: ribbon.ready
             visible: !globalParameter.mixCut
             height: visible ? implicitHeight : 0
             onTriggered: mainWindow.openDialog("BlockSelect.qml")
@@ -881,25 +904,25 @@ Rectangle {
         RibbonMenuItem {
             objectName: "menu_selectSize"
             text: qsTr("按面积选")
-            enabled: top.ready
+            enabled: ribbon.ready
             onTriggered: mainWindow.call(mainWindow.dataModelObject, "selectSize")
         }
         RibbonMenuItem {
             objectName: "menu_selectClear"
             text: qsTr("全清")
-            enabled: top.ready
+            enabled: ribbon.ready
             onTriggered: actionDispatch.reset()
         }
         RibbonMenuItem {
             objectName: "menu_selectCut"
             text: qsTr("选已切")
-            enabled: top.ready
+            enabled: ribbon.ready
             onTriggered: mainWindow.call(mainWindow.dataModelObject, "slectCutted")
         }
         RibbonMenuItem {
             objectName: "menu_selectNotCut"
             text: qsTr("选未切")
-            enabled: top.ready
+            enabled: ribbon.ready
             onTriggered: mainWindow.call(mainWindow.dataModelObject, "slectNoCutted")
         }
     }

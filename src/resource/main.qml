@@ -229,25 +229,25 @@ Window {
 
     Shortcut {
         objectName: "shortcut_selectAll"
-        sequence: StandardKey.SelectAll
+        sequences: [StandardKey.SelectAll]
         enabled: mainWindow.idle
         onActivated: mainWindow.selectAllShortcut()
     }
     Shortcut {
         objectName: "shortcut_cancel"
-        sequence: StandardKey.Cancel
+        sequences: [StandardKey.Cancel]
         enabled: mainWindow.idle
         onActivated: mainWindow.cancelShortcut()
     }
     Shortcut {
         objectName: "shortcut_delete"
-        sequence: StandardKey.Delete
+        sequences: [StandardKey.Delete]
         enabled: mainWindow.idle
         onActivated: mainWindow.deleteShortcut()
     }
     Shortcut {
         objectName: "shortcut_undo"
-        sequence: StandardKey.Undo
+        sequences: [StandardKey.Undo]
         enabled: mainWindow.idle
         onActivated: mainWindow.undoShortcut()
     }
@@ -412,10 +412,14 @@ Window {
             signal openWindow()
             signal closeWindow()
 
+            // Set once the page is in place: its moving in is no request to show.
+            property bool placed: false
+
             Component.onCompleted: {
+                page.visible = false
                 page.parent = host.contentItem
                 page.anchors.fill = host.contentItem
-                page.visible = false
+                placed = true
             }
 
             onOpenWindow: {
@@ -429,6 +433,7 @@ Window {
 
             Connections {
                 target: host.page
+                enabled: host.placed
                 function onVisibleChanged() {
                     if (host.page.visible && !host.visible) {
                         host.show()
