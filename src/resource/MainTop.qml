@@ -165,7 +165,7 @@ Rectangle {
         Repeater {
             model: adminLogin.fristLogin ? 8 : 7
             delegate: Rectangle {
-                objectName: "tab_" + index
+                objectName: "ribbonTab_" + index
                 width: 80
                 height: 28
                 color: ribbon.currentTab === index ? Qt.lighter(ribbon.color, 1.15) : "transparent"

@@ -253,7 +253,7 @@ Window {
     }
     Shortcut {
         objectName: "shortcut_redo"
-        sequences: [StandardKey.Redo, "Ctrl+Y"]
+        sequences: [StandardKey.Redo]
         enabled: mainWindow.idle
         onActivated: mainWindow.redoShortcut()
     }

@@ -192,8 +192,8 @@ TEST(MainRibbon, TabsFollowTheLoginAndTheAllowedHeaders)
         ASSERT_TRUE(w.window);
         QObject *top = topRegion(w);
         EXPECT_EQ(top->property("currentTab").toInt(), 7);
-        EXPECT_EQ(w.object("tab_7") != nullptr, first) << first;
-        EXPECT_NE(w.object("tab_6"), nullptr);
+        EXPECT_EQ(w.object("ribbonTab_7") != nullptr, first) << first;
+        EXPECT_NE(w.object("ribbonTab_6"), nullptr);
         EXPECT_EQ(w.item("page_7")->isVisible(), first);
         for (int page = 0; page < 7; ++page)
             EXPECT_FALSE(w.item(QStringLiteral("page_%1").arg(page))->isVisible()) << page;
@@ -201,9 +201,9 @@ TEST(MainRibbon, TabsFollowTheLoginAndTheAllowedHeaders)
         QList<bool> allowed({true, true, true, true, true, true, true, true});
         allowed[2] = false;
         AdminLogin::instance()->setButtonEnable(allowed);
-        ASSERT_TRUE(w.click("tab_2"));
+        ASSERT_TRUE(w.click("ribbonTab_2"));
         EXPECT_EQ(top->property("currentTab").toInt(), 7);
-        ASSERT_TRUE(w.click("tab_3"));
+        ASSERT_TRUE(w.click("ribbonTab_3"));
         EXPECT_EQ(top->property("currentTab").toInt(), 3);
         EXPECT_TRUE(w.item("page_3")->isVisible());
 
@@ -314,7 +314,7 @@ TEST(MainRibbon, ButtonsGiveTheirCallsInOrder)
 TEST(MainRibbon, ButtonsOpenTheirDialogsWithThePageSet)
 {
     setMachine(true, true);
-    Window w(true);
+    Window w(false);
     ASSERT_TRUE(w.window);
     QObject *editData = w.dialog("EditDataDialog.qml");
     QObject *device = w.dialog("DeviceParamerter.qml");
@@ -514,10 +514,10 @@ TEST(MainRibbon, ShortcutsGiveTheirCallsOnlyWhileIdle)
                      "markLocatorAction.resetData"} + afterUndo},
         {"undo while sorting", QKeySequence::Undo, true, false, false, true, "select", {}},
         {"undo, running", QKeySequence::Undo, false, false, false, false, "select", {}},
-        {"redo", QKeySequence(Qt::CTRL | Qt::Key_Y), true, false, true, false, "select",
+        {"redo", QKeySequence::Redo, true, false, true, false, "select",
          {"actionDispatch.redo", "markLocatorAction.resetData", "markAction.updateList", "blockModelView.update",
           "cutPreView.update", "actionDispatch.reset", "drawingView.fitAll", "drawingView.notifyUpdate"}},
-        {"redo while sorting", QKeySequence(Qt::CTRL | Qt::Key_Y), true, false, false, true, "select", {}},
+        {"redo while sorting", QKeySequence::Redo, true, false, false, true, "select", {}},
     };
     for (const auto &c : cases) {
         setMachine(c.idle, true);
