@@ -852,7 +852,7 @@ Rectangle {
         RibbonMenuItem {
             objectName: "menu_chinese"
             text: "简体中文"
-            onTriggered: ribbon.setLanguage(1, qsTr("切换语言到中文，请重启软件！"))
+            onTriggered: ribbon.setLanguage(1, "切换语言到中文，请重启软件！")
         }
         RibbonMenuItem {
             objectName: "menu_english"

@@ -628,8 +628,11 @@ TEST(MainRibbon, FileMenuOpensRecentFilesThroughTheMarkingBackEnd)
 
 TEST(MainRibbon, FileMenuOpensADrawingWithoutTheMarkingBackEnd)
 {
-    VARNOK_REQUIRE_SHARED();
-    const QString drawing = VarnokTest::sharedDir() + QStringLiteral("/fixtures/cad/Arc_2007.dxf");
+    // One line on layer 0.
+    const QString drawing = VarnokTest::writeFile(
+        QStringLiteral("drawings/line.dxf"),
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n10.0\n21\n5.0\n31\n0.0\n"
+        "0\nENDSEC\n0\nEOF\n");
     VarnokTest::ScriptedDialogs dialogs;
     setMachine(true, true);
     Window w(false);
