@@ -116,7 +116,7 @@ Rectangle {
     // A ribbon button: a caption under an icon, as wide as its caption.
     component RibbonButton: KBasicButton {
         fontSize: 13
-        implicitWidth: Math.max(56, text.length * 14 + 14)
+        implicitWidth: Math.max(44, text.length * 13 + 10)
         implicitHeight: 68
     }
 
@@ -330,7 +330,7 @@ Rectangle {
                 KPopupBasicButton {
                     objectName: "button_splitBlockMenu"
                     text: qsTr("分块")
-                    width: 64
+                    width: 56
                     height: 68
                     enabled: ribbon.ready
                     visible: !globalParameter.mixCut
@@ -377,7 +377,7 @@ Rectangle {
                     objectName: "button_selectLayer"
                     text: qsTr("选层")
                     fontSize: 13
-                    width: 56
+                    width: 48
                     height: 68
                     enabled: ribbon.ready
                     popupMenu: layerMenu
@@ -426,7 +426,7 @@ Rectangle {
                     objectName: "button_selectCompact"
                     text: qsTr("选择")
                     fontSize: 13
-                    width: 56
+                    width: 48
                     height: 68
                     popupMenu: compactSelectMenu
                 }
@@ -767,7 +767,7 @@ Rectangle {
                     objectName: "button_language"
                     text: qsTr("语言")
                     fontSize: 13
-                    width: 56
+                    width: 48
                     height: 68
                     popupMenu: languageMenu
                 }
