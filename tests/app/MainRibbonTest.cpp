@@ -666,3 +666,29 @@ TEST(MainRibbon, DeviceParameterDialogShowsThePageOfItsIndex)
     }
     EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
 }
+
+TEST(MainRibbon, LoginRequestShowsTheLoginDialogInAWindowOfItsOwn)
+{
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    auto *login = qobject_cast<QQuickWindow *>(w.dialog("AdminDialog.qml"));
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_EQ(login->flags() & Qt::Dialog, Qt::Dialog);
+
+    // What the start-up does when the operator must log in first.
+    emit AdminLogin::instance()->show();
+    EXPECT_TRUE(login->isVisible());
+    QQuickItem *page = w.item("adminDialog");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->window(), login);
+    EXPECT_GE(login->width(), page->implicitWidth());
+
+    // The page's own close hides the window; the next request shows it again.
+    QMetaObject::invokeMethod(page, "close");
+    EXPECT_FALSE(login->isVisible());
+    emit AdminLogin::instance()->show();
+    EXPECT_TRUE(login->isVisible());
+    login->close();
+    EXPECT_FALSE(page->isVisible());
+}
