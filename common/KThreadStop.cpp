@@ -1,6 +1,9 @@
 #include "common/KThreadStop.h"
 
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QThread>
 #include <atomic>
 
@@ -17,6 +20,20 @@ bool KThreadStop::join(QThread *thread, const QString &name, int deadline)
     ++missed;
     qWarning().noquote() << QStringLiteral("线程退出超时：") + name;
     return false;
+}
+
+bool KThreadStop::waitHandlingEvents(QThread *thread, int deadline)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (thread && thread->isRunning()) {
+        if (clock.elapsed() >= deadline)
+            return false;
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        thread->wait(QDeadlineTimer(2));
+    }
+    return true;
 }
 
 int KThreadStop::missedCount()

@@ -18,6 +18,11 @@ public:
     // The deadline is real time, never scaled.
     static bool join(QThread *thread, const QString &name, int deadline = deadlineMs);
 
+    // Waits up to the deadline for the thread to end while the calling thread
+    // keeps delivering its events, so the thread's blocking queued signals to
+    // the caller return. True when the thread is not running afterwards.
+    static bool waitHandlingEvents(QThread *thread, int deadline);
+
     // Threads that missed their deadline in this process.
     static int missedCount();
 };

@@ -1,11 +1,17 @@
 #include "layers/CUserParaConfig.h"
 
 #include "app/KMessageBox.h"
+#include "documents/JobFile.h"
+#include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "machineparams/CGlobalParaManager.h"
+#include "machineparams/CGlobalParameter.h"
 #include "machineparams/CUserParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
 #include "settings/KUserSetting.h"
+
+#include <QDebug>
 
 CUserParaConfig::CUserParaConfig(QObject *parent)
     : QObject(parent)
@@ -267,10 +273,9 @@ void CUserParaConfig::insertOffsets(QJsonObject &object) const
 void CUserParaConfig::roundValues()
 {
     // <generated roundValues>
-    setPointEqualTol(ParamAccess::roundedC(pointEqualTol(), "%.5f"));
-    setSplineToPolylineTol(ParamAccess::roundedC(splineToPolylineTol(), "%.5f"));
     setDataJoinOffset(ParamAccess::roundedC(dataJoinOffset(), "%.5f"));
-    setInPlaceTol(ParamAccess::roundedC(inPlaceTol(), "%.3f"));
+    setSplineToPolylineTol(ParamAccess::roundedC(splineToPolylineTol(), "%.5f"));
+    setPointEqualTol(ParamAccess::roundedC(pointEqualTol(), "%.5f"));
     setBlockWidth(ParamAccess::roundedC(blockWidth(), "%.3f"));
     setBlockHeight(ParamAccess::roundedC(blockHeight(), "%.3f"));
     setBlockOverlap(ParamAccess::roundedC(blockOverlap(), "%.3f"));
@@ -279,6 +284,7 @@ void CUserParaConfig::roundValues()
     setLeftMargin(ParamAccess::roundedC(leftMargin(), "%.3f"));
     setRightMargin(ParamAccess::roundedC(rightMargin(), "%.3f"));
     setFocusOffset(ParamAccess::roundedC(focusOffset(), "%.3f"));
+    setInPlaceTol(ParamAccess::roundedC(inPlaceTol(), "%.3f"));
     setOffsetX(ParamAccess::roundedC(offsetX(), "%.5f"));
     setOffsetY(ParamAccess::roundedC(offsetY(), "%.5f"));
     setOffsetX2(ParamAccess::roundedC(offsetX2(), "%.5f"));
@@ -310,6 +316,48 @@ void CUserParaConfig::saveSetup()
     }
     if (announce)
         KMessageBox::instance()->information(tr("保存成功"), 1200);
+}
+
+bool CUserParaConfig::saveJobOffsets(const QString &path)
+{
+    return setJobFileMember(path, QStringLiteral("overallOffset"), offsetsToJson());
+}
+
+bool CUserParaConfig::loadJobOffsets(const QJsonObject &job)
+{
+    const QJsonValue offsets = job.value(QStringLiteral("overallOffset"));
+    if (!offsets.isObject())
+        return false;
+    CUserParaManager::instance()->overallOffsetFromJson(offsets.toObject());
+    setIsSave(false);
+    saveSetup();
+    return true;
+}
+
+void CUserParaConfig::setLead(bool isNagative)
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    if (isNagative)
+        dispatch->nagativeSelected();
+    else
+        dispatch->positiveSelected();
+    dispatch->leadSelected(true);
+}
+
+void CUserParaConfig::isNotAutoLocAsRepeatCut(bool checked)
+{
+    const QString text = checked ? tr("是否启用切割时不自动定位？") : tr("是否关闭切割时不自动定位？");
+    if (!KMessageBox::instance()->qmlWarning(QString(), text)) {
+        // The panel's box follows the stored switch again.
+        Preferences::instance()->loadGlobalParameters();
+        return;
+    }
+    CGlobalParaManager::instance()->setNoAutoLocAsRepeatCut(checked);
+    CGlobalParameter *global = CGlobalParameter::instance();
+    global->setIsSave(false);
+    global->saveSetup();
+    if (checked)
+        qInfo().noquote() << tr("切割时不自动定位");
 }
 
 // <generated accessors>

@@ -99,6 +99,14 @@ public:
     // Five or three decimals as the values need; the language follows the manager.
     void roundValues();
 
+    // Job files carry the offsets as their member "overallOffset". Writing
+    // stores offsetsToJson() into the saved file; false when it could not.
+    bool saveJobOffsets(const QString &path);
+    // Reading takes the keys present in the job's "overallOffset" into the
+    // manager and saves them without a confirmation; false, with nothing
+    // changed, for a job without the member.
+    bool loadJobOffsets(const QJsonObject &job);
+
     // <generated accessors>
     int dataZero() const;
     void setDataZero(int value);
@@ -238,6 +246,12 @@ public slots:
     // Copies from the manager and stores table 2; "保存成功" only for a save
     // that reached the store and was asked for (isSave).
     void saveSetup();
+    // The lead side of the selection (one undo step), then leads added to it
+    // (a second one).
+    void setLead(bool isNagative);
+    // The panel's "切割时不自动定位": asks, then stores the global switch on
+    // "是" or reloads the stored switches on "否".
+    void isNotAutoLocAsRepeatCut(bool checked);
 
 signals:
     // <generated signals>

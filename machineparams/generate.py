@@ -647,8 +647,12 @@ def user_group():
               "visibleStartPoint", "visibleArrow", "visiblePropertyList", "cutCount"]
     refresh = names[:13] + middle + names[40:]
     assert sorted(refresh) == sorted(held), set(held) ^ set(refresh)
+    # Rounding runs tolerances, block sizes and margins, then the job offsets.
+    rounded = ["dataJoinOffset", "splineToPolylineTol", "pointEqualTol", "blockWidth", "blockHeight",
+               "blockOverlap", "topMargin", "bottomMargin", "leftMargin", "rightMargin", "focusOffset",
+               "inPlaceTol"] + [r.name for r in rows if r.job and r.round]
     return Group("CUserParaManager", "CUserParaConfig", rows, backend_dir="layers",
-                 sync_order=held, refresh_order=refresh)
+                 sync_order=held, refresh_order=refresh, round_order=rounded)
 
 
 # Per-layer process parameters: one list per key, one element per layer.

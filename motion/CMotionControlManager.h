@@ -172,8 +172,9 @@ public slots:
     void writeEXIOut(uint nBitIndex, bool bOn);
 
     int getInputIoIndex(int index);
-    int getOutputIoIndex(int index);
-    void setGpioOutCustom(int nIndexFuction, bool bOn);
+    // The IO status dialog toggles ports through these two.
+    Q_INVOKABLE int getOutputIoIndex(int index);
+    Q_INVOKABLE void setGpioOutCustom(int nIndexFuction, bool bOn);
 
 signals:
     void inputStateChanged();

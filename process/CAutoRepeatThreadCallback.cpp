@@ -1,6 +1,7 @@
 #include "process/CAutoRepeatThreadCallback.h"
 
 #include "automation/CapPara.h"
+#include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "editor/KActionDispatch.h"
 #include "jobedit/CutPreView.h"
@@ -50,16 +51,7 @@ CAutoRepeatThreadCallback::~CAutoRepeatThreadCallback()
 
 bool CAutoRepeatThreadCallback::waitHandlingEvents(int timeoutMs)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (isRunning()) {
-        if (clock.elapsed() >= timeoutMs)
-            return false;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents();
-        wait(QDeadlineTimer(2));
-    }
-    return true;
+    return KThreadStop::waitHandlingEvents(this, timeoutMs);
 }
 
 void CAutoRepeatThreadCallback::run()

@@ -1,6 +1,7 @@
 #include "process/CutTest.h"
 
 #include "app/KMessageBox.h"
+#include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "editor/KActionDispatch.h"
 #include "machineparams/CGlobalParameter.h"
@@ -58,12 +59,7 @@ void CutTest::release()
     KCutter::instance()->stop();
     // The run hands its results and its end to this (GUI) thread: keep its
     // events flowing while waiting.
-    QDeadlineTimer deadline(releaseWaitMs);
-    while (test->isRunning() && !deadline.hasExpired()) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, workerPollMs);
-        test->wait(workerPollMs);
-    }
-    if (test->isRunning())
+    if (!KThreadStop::waitHandlingEvents(test, releaseWaitMs))
         qWarning().noquote() << tr("测试切割线程未能在10秒内结束");
 }
 

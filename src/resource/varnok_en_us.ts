@@ -686,4 +686,603 @@ Undo the data before changing it!</translation>
         <translation>Expansion:X:</translation>
     </message>
 </context>
+<context>
+    <name>CUserParaConfig</name>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>是否启用切割时不自动定位？</source>
+        <translation>Switch on no automatic location when cutting?</translation>
+    </message>
+    <message>
+        <source>是否关闭切割时不自动定位？</source>
+        <translation>Switch off no automatic location when cutting?</translation>
+    </message>
+    <message>
+        <source>切割时不自动定位</source>
+        <translation>No automatic location when cutting</translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>块模式下不可编辑！</source>
+        <translation>Not editable in block mode!</translation>
+    </message>
+    <message>
+        <source>画圆：请指定圆心，右键可以更多设置</source>
+        <translation>Circle: pick the centre, right click for more settings</translation>
+    </message>
+    <message>
+        <source>画直线：请指定起点</source>
+        <translation>Line: pick the start point</translation>
+    </message>
+    <message>
+        <source>画矩形：请指定起点</source>
+        <translation>Rectangle: pick the start point</translation>
+    </message>
+    <message>
+        <source>画跑道：请指定起点</source>
+        <translation>Runway: pick the start point</translation>
+    </message>
+    <message>
+        <source>画圆弧：请指定圆心，右键可以更多设置</source>
+        <translation>Arc: pick the centre, right click for more settings</translation>
+    </message>
+    <message>
+        <source>画多段线：请指定起点，右键可以更多设置</source>
+        <translation>Polyline: pick the start point, right click for more settings</translation>
+    </message>
+    <message>
+        <source>画椭圆：请指定中心，右键可以更多设置</source>
+        <translation>Ellipse: pick the centre, right click for more settings</translation>
+    </message>
+    <message>
+        <source>画点：请指定点</source>
+        <translation>Point: pick the point</translation>
+    </message>
+    <message>
+        <source>测量：请指定起点</source>
+        <translation>Measure: pick the start point</translation>
+    </message>
+    <message>
+        <source>修改图形起点，请指定起始点位置</source>
+        <translation>Change the start point: pick the start position</translation>
+    </message>
+</context>
+<context>
+    <name>MainTop</name>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>绘制</source>
+        <translation>Draw</translation>
+    </message>
+    <message>
+        <source>数控</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>设备参数</source>
+        <translation>Device parameters</translation>
+    </message>
+    <message>
+        <source>工具</source>
+        <translation>Tools</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>Office 2007(蓝色样式)(B)</source>
+        <translation>Office 2007 (blue)(B)</translation>
+    </message>
+    <message>
+        <source>Office 2007(黑色样式)(L)</source>
+        <translation>Office 2007 (black)(L)</translation>
+    </message>
+    <message>
+        <source>Office 2007(银色样式)(S)</source>
+        <translation>Office 2007 (silver)(S)</translation>
+    </message>
+    <message>
+        <source>Office 2007(水绿色样式)(A)</source>
+        <translation>Office 2007 (aqua)(A)</translation>
+    </message>
+    <message>
+        <source>Windows 7(D)</source>
+        <translation>Windows 7(D)</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>样式</source>
+        <translation>Style</translation>
+    </message>
+    <message>
+        <source>打开文件...</source>
+        <translation>Open file...</translation>
+    </message>
+    <message>
+        <source>新建文件</source>
+        <translation>New file</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>另存为...</source>
+        <translation>Save as...</translation>
+    </message>
+    <message>
+        <source>用户设置</source>
+        <translation>User settings</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>最近打开的文件:</source>
+        <translation>Recent files:</translation>
+    </message>
+    <message>
+        <source>常用功能</source>
+        <translation>Common</translation>
+    </message>
+    <message>
+        <source>整体补偿</source>
+        <translation>Overall offset</translation>
+    </message>
+    <message>
+        <source>数据复制平移</source>
+        <translation>Copy and offset</translation>
+    </message>
+    <message>
+        <source>阵列加工</source>
+        <translation>Array processing</translation>
+    </message>
+    <message>
+        <source>激光器控制</source>
+        <translation>Laser control</translation>
+    </message>
+    <message>
+        <source>分块</source>
+        <translation>Blocks</translation>
+    </message>
+    <message>
+        <source>分组定位</source>
+        <translation>Group locating</translation>
+    </message>
+    <message>
+        <source>显示中间</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>显示相机</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>选择</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>全选</source>
+        <translation>All</translation>
+    </message>
+    <message>
+        <source>反选</source>
+        <translation>Invert</translation>
+    </message>
+    <message>
+        <source>选层</source>
+        <translation>Layer</translation>
+    </message>
+    <message>
+        <source>选块</source>
+        <translation>Blocks</translation>
+    </message>
+    <message>
+        <source>按面积选</source>
+        <translation>By area</translation>
+    </message>
+    <message>
+        <source>全清</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>选已切</source>
+        <translation>Cut ones</translation>
+    </message>
+    <message>
+        <source>选未切</source>
+        <translation>Uncut ones</translation>
+    </message>
+    <message>
+        <source>工艺参数</source>
+        <translation>Process</translation>
+    </message>
+    <message>
+        <source>双头切割</source>
+        <translation>Double head</translation>
+    </message>
+    <message>
+        <source>卷料参数</source>
+        <translation>Coil</translation>
+    </message>
+    <message>
+        <source>双平台参数</source>
+        <translation>Two platforms</translation>
+    </message>
+    <message>
+        <source>飞行参数</source>
+        <translation>Flying cut</translation>
+    </message>
+    <message>
+        <source>可用编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>撤销</source>
+        <translation>Undo</translation>
+    </message>
+    <message>
+        <source>恢复</source>
+        <translation>Redo</translation>
+    </message>
+    <message>
+        <source>合并多段线</source>
+        <translation>Merge polylines</translation>
+    </message>
+    <message>
+        <source>拆散多段线</source>
+        <translation>Split polylines</translation>
+    </message>
+    <message>
+        <source>群组</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>分离群组</source>
+        <translation>Ungroup</translation>
+    </message>
+    <message>
+        <source>内缩外扩</source>
+        <translation>Shrink/expand</translation>
+    </message>
+    <message>
+        <source>倒圆角</source>
+        <translation>Round corners</translation>
+    </message>
+    <message>
+        <source>引线</source>
+        <translation>Leads</translation>
+    </message>
+    <message>
+        <source>参数作图</source>
+        <translation>Draw by values</translation>
+    </message>
+    <message>
+        <source>填充</source>
+        <translation>Hatch</translation>
+    </message>
+    <message>
+        <source>阵列</source>
+        <translation>Array</translation>
+    </message>
+    <message>
+        <source>平移</source>
+        <translation>Translate</translation>
+    </message>
+    <message>
+        <source>缩放</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>Rotate</translation>
+    </message>
+    <message>
+        <source>镜像</source>
+        <translation>Mirror</translation>
+    </message>
+    <message>
+        <source>倾斜</source>
+        <translation>Shear</translation>
+    </message>
+    <message>
+        <source>图形</source>
+        <translation>Draw</translation>
+    </message>
+    <message>
+        <source>圆</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>矩形</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>跑道</source>
+        <translation>Runway</translation>
+    </message>
+    <message>
+        <source>圆弧</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>多段线</source>
+        <translation>Polyline</translation>
+    </message>
+    <message>
+        <source>椭圆</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>点</source>
+        <translation>Point</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>条码</source>
+        <translation>Barcode</translation>
+    </message>
+    <message>
+        <source>设备校正</source>
+        <translation>Calibration</translation>
+    </message>
+    <message>
+        <source>振镜校正</source>
+        <translation>Galvo calibration</translation>
+    </message>
+    <message>
+        <source>焦点测量</source>
+        <translation>Focus measurement</translation>
+    </message>
+    <message>
+        <source>切割头寻焦</source>
+        <translation>Cut-head focus</translation>
+    </message>
+    <message>
+        <source>相机寻焦</source>
+        <translation>Camera focus</translation>
+    </message>
+    <message>
+        <source>设备控制</source>
+        <translation>Device control</translation>
+    </message>
+    <message>
+        <source>运动控制指令</source>
+        <translation>Card commands</translation>
+    </message>
+    <message>
+        <source>运动控制</source>
+        <translation>Motor control</translation>
+    </message>
+    <message>
+        <source>设备检测</source>
+        <translation>Device check</translation>
+    </message>
+    <message>
+        <source>IO状态</source>
+        <translation>IO state</translation>
+    </message>
+    <message>
+        <source>振镜</source>
+        <translation>Galvo</translation>
+    </message>
+    <message>
+        <source>相机</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>平台</source>
+        <translation>Platform</translation>
+    </message>
+    <message>
+        <source>激光器</source>
+        <translation>Laser</translation>
+    </message>
+    <message>
+        <source>电机</source>
+        <translation>Motor</translation>
+    </message>
+    <message>
+        <source>系统配置</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>调试日志</source>
+        <translation>Card log</translation>
+    </message>
+    <message>
+        <source>显示范围</source>
+        <translation>Show range</translation>
+    </message>
+    <message>
+        <source>循环切割</source>
+        <translation>Cut test</translation>
+    </message>
+    <message>
+        <source>功率检测</source>
+        <translation>Power check</translation>
+    </message>
+    <message>
+        <source>软件日志</source>
+        <translation>Software log</translation>
+    </message>
+    <message>
+        <source>权限管理</source>
+        <translation>Users</translation>
+    </message>
+    <message>
+        <source>语言</source>
+        <translation>Language</translation>
+    </message>
+    <message>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>普通分块</source>
+        <translation>Plain blocks</translation>
+    </message>
+    <message>
+        <source>独立分块</source>
+        <translation>Free blocks</translation>
+    </message>
+    <message>
+        <source>手动分块</source>
+        <translation>Manual blocks</translation>
+    </message>
+    <message>
+        <source>自定义分块</source>
+        <translation>Custom blocks</translation>
+    </message>
+    <message>
+        <source>图层%1</source>
+        <translation>Layer %1</translation>
+    </message>
+</context>
+<context>
+    <name>MainLeft</name>
+    <message>
+        <source>选择</source>
+        <translation>Select</translation>
+    </message>
+    <message>
+        <source>手动排序</source>
+        <translation>Manual order</translation>
+    </message>
+    <message>
+        <source>修改起点</source>
+        <translation>Change start point</translation>
+    </message>
+    <message>
+        <source>起</source>
+        <translation>P</translation>
+    </message>
+    <message>
+        <source>圆</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>矩形</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>跑道</source>
+        <translation>Runway</translation>
+    </message>
+    <message>
+        <source>圆弧</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>多段线</source>
+        <translation>Polyline</translation>
+    </message>
+    <message>
+        <source>椭圆</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>点</source>
+        <translation>Point</translation>
+    </message>
+    <message>
+        <source>测量</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>条码</source>
+        <translation>Barcode</translation>
+    </message>
+    <message>
+        <source>居中对齐</source>
+        <translation>Centre alignment</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>A</translation>
+    </message>
+    <message>
+        <source>全部观察</source>
+        <translation>Fit all</translation>
+    </message>
+    <message>
+        <source>选取观察</source>
+        <translation>Fit selection</translation>
+    </message>
+    <message>
+        <source>取</source>
+        <translation>F</translation>
+    </message>
+</context>
+<context>
+    <name>DeviceParamerter</name>
+    <message>
+        <source>设备参数</source>
+        <translation>Device parameters</translation>
+    </message>
+    <message>
+        <source>振镜</source>
+        <translation>Galvo</translation>
+    </message>
+    <message>
+        <source>相机</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>平台</source>
+        <translation>Platform</translation>
+    </message>
+    <message>
+        <source>激光器</source>
+        <translation>Laser</translation>
+    </message>
+    <message>
+        <source>电机</source>
+        <translation>Motor</translation>
+    </message>
+</context>
 </TS>

@@ -29,6 +29,14 @@ pid_t threadNamed(qint64 pid, const QString &prefix)
     return 0;
 }
 
+// True when the thread sleeps in a futex wait: the poll loop between two polls,
+// not in the middle of a card exchange.
+bool waitsOnFutex(qint64 pid, pid_t tid)
+{
+    QFile f(QStringLiteral("/proc/%1/task/%2/syscall").arg(pid).arg(tid));
+    return f.open(QIODevice::ReadOnly) && f.readAll().startsWith("202 ");
+}
+
 bool sendTo(qint64 pid, pid_t tid, int signalNumber)
 {
     return syscall(SYS_tgkill, pid_t(pid), tid, signalNumber) == 0;
@@ -170,6 +178,9 @@ TEST(ProgramCrash, EachFatalSignalOnTheCardPollThread)
         const pid_t poll = threadNamed(pid, QLatin1String(pollThread));
         ASSERT_NE(poll, 0);
         const int from = crash.requestCount();
+        // A fault in the middle of an exchange holds the card's lock, and the
+        // safe-off then gives up on the card by design; hit the loop between polls.
+        ASSERT_TRUE(VarnokTest::waitUntil([&] { return waitsOnFutex(pid, poll); }));
         ASSERT_TRUE(sendTo(pid, poll, c.number));
         const ProgramRun::Result r = ProgramRun::finish(*crash.process, crash.clock);
         ASSERT_TRUE(r.finished);

@@ -5,6 +5,8 @@
 #include "common/ProgramFolder.h"
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
+#include "layers/CStatusIO.h"
+#include "layers/CUserParaConfig.h"
 #include "machineparams/CHardwareConfig.h"
 #include "settings/KCurseManager.h"
 #include "settings/KDeviceConfig.h"
@@ -78,6 +80,8 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "deviceConfig"), KDeviceConfig::instance());
     EXPECT_EQ(published(engine, "processParameter"), KProcessParameter::instance());
     EXPECT_EQ(published(engine, "hardwareConfig"), CHardwareConfig::instance());
+    EXPECT_EQ(published(engine, "userParaConfig"), CUserParaConfig::instance());
+    EXPECT_EQ(published(engine, "statusIO"), CStatusIO::instance());
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));

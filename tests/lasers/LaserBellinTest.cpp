@@ -1,5 +1,6 @@
 #include "BadReplyCases.h"
 #include "RecordingScanner.h"
+#include "VarnokTest.h"
 
 #include "lasers/LASER_BELLIN.h"
 #include "lasers/TLaserStatus.h"
@@ -125,6 +126,9 @@ TEST(LaserBellin, StatusFromTheTwoEqualsOfTheReply)
         EXPECT_EQ(status.prf, 11);
         EXPECT_EQ(status.pwf, 22);
         ASSERT_TRUE(sim->waitForExchanges(4, 1, 3000));
+        // A late answer must be all in before the next request, which
+        // discards it; one still on its way would pass for the next one's.
+        ASSERT_TRUE(VarnokTest::waitUntil([&] { return sim->exchanges(4).last().done; }));
     }
     sim->clearFaults(4);
     LaserSimFault swapped;

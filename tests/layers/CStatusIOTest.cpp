@@ -62,6 +62,36 @@ TEST(CStatusIO, PortNamesFromTheMap)
     EXPECT_EQ(status.inputIOName(), names({})); // the inputs untouched
 }
 
+// The function names come from the hardware configuration's lists, whatever
+// they hold; a function past the end of the list names nothing.
+TEST(CStatusIO, FunctionNamesFromTheConfiguredLists)
+{
+    CHardwareConfig::instance()->setInputIONameList({"A", "B", "C"});
+    CHardwareConfig::instance()->setOutputIONameList({"X"});
+    CStatusIO status;
+    status.setOutputIOName(names({{9, "kept"}}));
+    status.loadIONames(hardware({{"gpioInput", QJsonArray{3, -1, 0, 7}}}), QStringLiteral("gpioInput"));
+    EXPECT_EQ(status.inputIOName(), names({{0, "C"}, {3, "A"}}));
+    EXPECT_EQ(status.outputIOName(), names({{9, "kept"}})) << "the outputs untouched";
+
+    status.loadIONames(hardware({{"gpioOutput", QJsonArray{16, 4}}}), QStringLiteral("gpioOutput"));
+    EXPECT_EQ(status.outputIOName(), names({})) << "port 16 skipped, function 1 has no name";
+    EXPECT_EQ(status.inputIOName(), names({{0, "C"}, {3, "A"}}));
+}
+
+// A write compares under the lock and signals only a change.
+TEST(CStatusIO, WritesSignalOnlyAChange)
+{
+    CStatusIO status;
+    QSignalSpy inputs(&status, &CStatusIO::inputIONameChanged);
+    QSignalSpy outputs(&status, &CStatusIO::outputIONameChanged);
+    status.setInputIOName(names({{2, "a"}}));
+    status.setInputIOName(names({{2, "a"}}));
+    status.setOutputIOName(names({}));
+    EXPECT_EQ(inputs.count(), 1);
+    EXPECT_EQ(outputs.count(), 0);
+}
+
 TEST(CStatusIO, UpdateIOReloadsAndAnnounces)
 {
     ParamTest::createStore();

@@ -1,0 +1,931 @@
+import QtQuick 2.15
+import QtQuick.Controls 2.15
+import QtQml 2.15
+
+// The ribbon: the file button, the tab headers and the style menu on the
+// first line, the current tab's groups below.
+Rectangle {
+    id: ribbon
+    objectName: "mainTop"
+    color: uiStyle.windowColor
+
+    // Title bars of the groups; the style menu sets it with the window colour.
+    property color titleColor: "#B0E0E6"
+    property int currentTab: 7
+    readonly property bool compactSelect: mainWindow.width < 1128
+    readonly property bool ready: mainWindow.idle && mainWindow.noStop
+    readonly property int axisMode: hardwareConfig.axisCtrlMode
+
+    readonly property var tabTitles: [qsTr("开始"), qsTr("编辑"), qsTr("绘制"), qsTr("数控"), qsTr("设备参数"),
+                                      qsTr("工具"), qsTr("帮助"), qsTr("操作员")]
+
+    readonly property var styles: [
+        [qsTr("Office 2007(蓝色样式)(B)"), "#CFFFFF", "#B0E0E6"],
+        [qsTr("Office 2007(黑色样式)(L)"), "#666666", "#758A99"],
+        [qsTr("Office 2007(银色样式)(S)"), "lightgray", "#C0C0C0"],
+        [qsTr("Office 2007(水绿色样式)(A)"), "#99FFCC", "#40E0D0"],
+        [qsTr("Windows 7(D)"), "#C0EBD7", "#A4E2C6"]
+    ]
+
+    function chooseTab(index) {
+        if (adminLogin.buttonEnable[index] === true)
+            currentTab = index
+    }
+
+    function chooseStyle(index) {
+        uiStyle.windowColor = styles[index][1]
+        titleColor = styles[index][2]
+    }
+
+    function openFile(path) {
+        if (mainWindow.markActionObject !== null) {
+            if (path === undefined)
+                mainWindow.markActionObject.openFile()
+            else
+                mainWindow.markActionObject.openFile(path)
+        } else if (path === undefined) {
+            actionDispatch.openFile()
+        } else {
+            actionDispatch.openFile(path, true)
+        }
+    }
+
+    function newFile() {
+        if (mainWindow.markActionObject !== null)
+            mainWindow.markActionObject.newFile()
+        else
+            actionDispatch.newFile()
+    }
+
+    function saveFile(saveAs) {
+        if (mainWindow.markActionObject !== null) {
+            mainWindow.markActionObject.saveFile(saveAs)
+        } else {
+            var name = actionDispatch.currentfileName
+            if (saveAs || name.length === 0)
+                actionDispatch.saveFile()
+            else
+                actionDispatch.saveFile(name)
+        }
+    }
+
+    function setLanguage(language, text) {
+        userParaManager.language = language
+        messageBox.qmlWarning(text)
+        console.info(text)
+        userParaConfig.isSave = false
+        userParaConfig.saveSetup()
+    }
+
+    function editCall(member) {
+        actionDispatch[member]()
+        mainWindow.call(mainWindow.markActionObject, "updateList")
+    }
+
+    function blockSafeEditCall(member) {
+        if (mainWindow.blockMode()) {
+            mainWindow.warnBlockMode()
+            return
+        }
+        editCall(member)
+    }
+
+    function showCentre() {
+        drawingView.fitCutRange()
+        mainWindow.call(mainWindow.markActionObject, "updateList")
+        mainWindow.call(mainWindow.blockModelObject, "update")
+    }
+
+    function openPowerCheck() {
+        var shown = axisMode === 2 ? "PowerCheckDialog2.qml" : "PowerCheckDialog.qml"
+        var closed = axisMode === 2 ? "PowerCheckDialog.qml" : "PowerCheckDialog2.qml"
+        mainWindow.openDialog(shown)
+        mainWindow.closeDialog(closed)
+    }
+
+    function openVersion() {
+        mainWindow.openDialog("VersionDialog.qml")
+        cutter.getVersion()
+    }
+
+    Connections {
+        target: adminLogin
+        function onLogin() { ribbon.currentTab = 0 }
+    }
+
+    // A ribbon button: a caption under an icon, as wide as its caption.
+    component RibbonButton: KBasicButton {
+        fontSize: 13
+        implicitWidth: Math.max(44, text.length * 13 + 10)
+        implicitHeight: 68
+    }
+
+    component RibbonGroup: KTopGroup {
+        default property alias buttons: buttonRow.data
+        titlePixelSize: 13
+        width: buttonRow.implicitWidth + 8
+        height: groupRow.height
+
+        Row {
+            id: buttonRow
+            x: 4
+            y: 3
+            spacing: 1
+        }
+    }
+
+    component RibbonMenuItem: MenuItem {
+        font.pixelSize: 13
+    }
+
+    // --- first line ---
+
+    KPopupButton {
+        id: fileButton
+        objectName: "button_file"
+        x: 2
+        y: 2
+        width: 64
+        height: 28
+        hasIcon: false
+        text: qsTr("文件")
+        fontSize: 14
+        defaultColor: "#00A8F2"
+        enabled: mainWindow.idle
+        popupMenu: fileMenu
+    }
+
+    Row {
+        id: tabRow
+        objectName: "tabRow"
+        x: fileButton.x + fileButton.width + 6
+        y: 2
+        spacing: 0
+
+        Repeater {
+            model: adminLogin.fristLogin ? 8 : 7
+            delegate: Rectangle {
+                objectName: "ribbonTab_" + index
+                width: 80
+                height: 28
+                color: ribbon.currentTab === index ? Qt.lighter(ribbon.color, 1.15) : "transparent"
+                border.width: ribbon.currentTab === index ? 1 : 0
+                border.color: "grey"
+                Text {
+                    anchors.centerIn: parent
+                    text: ribbon.tabTitles[index]
+                    font.pixelSize: 14
+                    font.bold: ribbon.currentTab === index
+                    color: adminLogin.buttonEnable[index] === true ? "black" : "grey"
+                }
+                MouseArea {
+                    anchors.fill: parent
+                    onClicked: ribbon.chooseTab(index)
+                }
+            }
+        }
+    }
+
+    KPopupButton {
+        id: styleButton
+        objectName: "button_style"
+        anchors.right: parent.right
+        anchors.rightMargin: 2
+        y: 2
+        width: userParaConfig.language === 0 ? 70 : 60
+        height: 28
+        hasIcon: false
+        text: qsTr("样式")
+        fontSize: 14
+        popupMenu: styleMenu
+        popupMenuY: height
+    }
+
+    Menu {
+        id: styleMenu
+        objectName: "styleMenu"
+        Instantiator {
+            model: ribbon.styles.length
+            delegate: RibbonMenuItem {
+                objectName: "style_" + index
+                text: ribbon.styles[index][0]
+                onTriggered: ribbon.chooseStyle(index)
+            }
+            onObjectAdded: styleMenu.insertItem(index, object)
+            onObjectRemoved: styleMenu.removeItem(object)
+        }
+    }
+
+    Menu {
+        id: fileMenu
+        objectName: "fileMenu"
+        width: 420
+        RibbonMenuItem {
+            objectName: "menu_open"
+            text: qsTr("打开文件...")
+            onTriggered: ribbon.openFile()
+        }
+        RibbonMenuItem {
+            objectName: "menu_new"
+            text: qsTr("新建文件")
+            onTriggered: ribbon.newFile()
+        }
+        RibbonMenuItem {
+            objectName: "menu_save"
+            text: qsTr("保存")
+            onTriggered: ribbon.saveFile(false)
+        }
+        RibbonMenuItem {
+            objectName: "menu_saveAs"
+            text: qsTr("另存为...")
+            onTriggered: ribbon.saveFile(true)
+        }
+        RibbonMenuItem {
+            objectName: "menu_userSetting"
+            text: qsTr("用户设置")
+            onTriggered: mainWindow.openDialog("UserSettingDialog.qml")
+        }
+        RibbonMenuItem {
+            objectName: "menu_exit"
+            text: qsTr("退出")
+            onTriggered: fileMenu.close()
+        }
+        MenuSeparator {}
+        RibbonMenuItem {
+            objectName: "menu_recentTitle"
+            text: qsTr("最近打开的文件:")
+            enabled: false
+        }
+        Instantiator {
+            // Rows beyond the files there are would open nothing.
+            model: Math.max(0, Math.min(userParaConfig.recentFileCount, userSetting.recentFile.length))
+            delegate: RibbonMenuItem {
+                objectName: "menu_recent_" + index
+                readonly property string path: userSetting.recentFile[index] || ""
+                text: path
+                ToolTip.visible: hovered
+                ToolTip.text: path
+                onTriggered: ribbon.openFile(path)
+            }
+            // After the six entries, the separator and the title.
+            onObjectAdded: fileMenu.insertItem(8 + index, object)
+            onObjectRemoved: fileMenu.removeItem(object)
+        }
+    }
+
+    // --- groups of the current tab ---
+
+    Item {
+        id: groupRow
+        objectName: "groupRow"
+        x: 2
+        y: 34
+        width: ribbon.width - 4
+        height: ribbon.height - y - 2
+        clip: true
+
+        // 开始
+        Row {
+            objectName: "page_0"
+            visible: ribbon.currentTab === 0
+            height: parent.height
+            spacing: 2
+
+            RibbonGroup {
+                objectName: "group_common"
+
+                titleBgColor: ribbon.titleColor
+                title: qsTr("常用功能")
+                RibbonButton {
+                    objectName: "button_overallOffset"
+                    text: qsTr("整体补偿")
+                    enabled: mainWindow.idle
+                    onClicked: mainWindow.openDialog("OverallOffsetDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_dataCopy"
+                    text: qsTr("数据复制平移")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("DataCopy.qml")
+                }
+                RibbonButton {
+                    objectName: "button_arrayProcess"
+                    text: qsTr("阵列加工")
+                    enabled: ribbon.ready || processAction.arrayProcessMode
+                    onClicked: mainWindow.openDialog("ArrayProcess.qml")
+                }
+                RibbonButton {
+                    objectName: "button_laserControl"
+                    text: qsTr("激光器控制")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDeviceParameter(3)
+                }
+                RibbonButton {
+                    objectName: "button_splitBlock"
+                    text: qsTr("分块")
+                    enabled: ribbon.ready
+                    visible: globalParameter.mixCut
+                    onClicked: mainWindow.openDialog("SplitBlockDialog.qml")
+                }
+                KPopupBasicButton {
+                    objectName: "button_splitBlockMenu"
+                    text: qsTr("分块")
+                    width: 56
+                    height: 68
+                    enabled: ribbon.ready
+                    visible: !globalParameter.mixCut
+                    popupMenu: splitMenu
+                    onClicked: mainWindow.openDialog("SplitBlockDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_groupLocate"
+                    text: qsTr("分组定位")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("GroupMarkLocate.qml")
+                }
+                RibbonButton {
+                    objectName: "button_showCentre"
+                    text: qsTr("显示中间")
+                    onClicked: ribbon.showCentre()
+                }
+                RibbonButton {
+                    objectName: "button_showCamera"
+                    text: qsTr("显示相机")
+                    onClicked: mainWindow.openDialog("VisionDialog.qml")
+                }
+            }
+
+            RibbonGroup {
+                objectName: "group_select"
+
+                titleBgColor: ribbon.titleColor
+                title: qsTr("选择")
+                visible: !ribbon.compactSelect
+                RibbonButton {
+                    objectName: "button_selectAll"
+                    text: qsTr("全选")
+                    enabled: ribbon.ready
+                    onClicked: actionDispatch.selectAll()
+                }
+                RibbonButton {
+                    objectName: "button_selectInverted"
+                    text: qsTr("反选")
+                    enabled: ribbon.ready
+                    onClicked: actionDispatch.selectInverted()
+                }
+                KPopupButton {
+                    objectName: "button_selectLayer"
+                    text: qsTr("选层")
+                    fontSize: 13
+                    width: 48
+                    height: 68
+                    enabled: ribbon.ready
+                    popupMenu: layerMenu
+                }
+                RibbonButton {
+                    objectName: "button_selectBlock"
+                    text: qsTr("选块")
+                    enabled: ribbon.ready
+                    visible: !globalParameter.mixCut
+                    onClicked: mainWindow.openDialog("BlockSelect.qml")
+                }
+                RibbonButton {
+                    objectName: "button_selectSize"
+                    text: qsTr("按面积选")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.call(mainWindow.dataModelObject, "selectSize")
+                }
+                RibbonButton {
+                    objectName: "button_selectClear"
+                    text: qsTr("全清")
+                    enabled: ribbon.ready
+                    onClicked: actionDispatch.reset()
+                }
+                RibbonButton {
+                    objectName: "button_selectCut"
+                    text: qsTr("选已切")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.call(mainWindow.dataModelObject, "slectCutted")
+                }
+                RibbonButton {
+                    objectName: "button_selectNotCut"
+                    text: qsTr("选未切")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.call(mainWindow.dataModelObject, "slectNoCutted")
+                }
+            }
+
+            RibbonGroup {
+                objectName: "group_selectCompact"
+
+                titleBgColor: ribbon.titleColor
+                title: qsTr("选择")
+                visible: ribbon.compactSelect
+                KPopupButton {
+                    id: compactSelectButton
+                    objectName: "button_selectCompact"
+                    text: qsTr("选择")
+                    fontSize: 13
+                    width: 48
+                    height: 68
+                    popupMenu: compactSelectMenu
+                }
+            }
+
+            RibbonGroup {
+                objectName: "group_process"
+
+                titleBgColor: ribbon.titleColor
+                title: qsTr("工艺参数")
+                RibbonButton {
+                    objectName: "button_doubleCut"
+                    text: qsTr("双头切割")
+                    visible: hardwareConfig.useDoubleHeadCut
+                    onClicked: mainWindow.openDialog("DoubleCutParaDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_capPara"
+                    text: qsTr("卷料参数")
+                    visible: (ribbon.axisMode === 2 || hardwareConfig.haveAxisW) && ribbon.axisMode !== 1
+                             && ribbon.axisMode !== 4
+                    onClicked: mainWindow.openDialog(ribbon.axisMode === 2 ? "CapTaskmgrDialog.qml" : "CapParaDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_dualPlatform"
+                    text: qsTr("双平台参数")
+                    visible: ribbon.axisMode === 1
+                    onClicked: mainWindow.openDialog("DualPlatformParaDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_flyCut"
+                    text: qsTr("飞行参数")
+                    visible: hardwareConfig.supportFlyCut
+                    onClicked: mainWindow.openDialog("FlyCutParaDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_layerSetting"
+                    text: qsTr("工艺参数")
+                    onClicked: mainWindow.openDialog("LayerSettingDialog.qml")
+                }
+            }
+        }
+
+        // 编辑
+        Row {
+            objectName: "page_1"
+            visible: ribbon.currentTab === 1
+            height: parent.height
+
+            RibbonGroup {
+                objectName: "group_edit"
+
+                titleBgColor: ribbon.titleColor
+                title: qsTr("可用编辑")
+                RibbonButton {
+                    objectName: "button_undo"
+                    text: qsTr("撤销")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.editCall("undo")
+                }
+                RibbonButton {
+                    objectName: "button_redo"
+                    text: qsTr("恢复")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.editCall("redo")
+                }
+                RibbonButton {
+                    objectName: "button_mergePolyline"
+                    text: qsTr("合并多段线")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.blockSafeEditCall("mergePolyline")
+                }
+                RibbonButton {
+                    objectName: "button_splitPolyline"
+                    text: qsTr("拆散多段线")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.blockSafeEditCall("splitPolyline")
+                }
+                RibbonButton {
+                    objectName: "button_group"
+                    text: qsTr("群组")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.editCall("groupSelected")
+                }
+                RibbonButton {
+                    objectName: "button_ungroup"
+                    text: qsTr("分离群组")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.editCall("breakupSelected")
+                }
+                RibbonButton {
+                    objectName: "button_reduceExpand"
+                    text: qsTr("内缩外扩")
+                    enabled: mainWindow.idle
+                    onClicked: mainWindow.openDialog("ReduceExpandDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_chamfer"
+                    text: qsTr("倒圆角")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("ChamferDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_craftLead"
+                    text: qsTr("引线")
+                    visible: ribbon.axisMode === 3
+                    onClicked: mainWindow.openDialog("CraftLeadDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_drawData"
+                    text: qsTr("参数作图")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("DrawDataDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_hatch"
+                    text: qsTr("填充")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("DrawHatchDialog.qml")
+                }
+                Repeater {
+                    model: [["array", qsTr("阵列")], ["translate", qsTr("平移")], ["scale", qsTr("缩放")],
+                            ["rotate", qsTr("旋转")], ["mirror", qsTr("镜像")], ["shear", qsTr("倾斜")]]
+                    delegate: RibbonButton {
+                        objectName: "button_" + modelData[0]
+                        text: modelData[1]
+                        enabled: mainWindow.idle && mainWindow.noStop
+                        onClicked: mainWindow.openEditData(index)
+                    }
+                }
+            }
+        }
+
+        // 绘制
+        Row {
+            objectName: "page_2"
+            visible: ribbon.currentTab === 2
+            height: parent.height
+
+            RibbonGroup {
+                objectName: "group_draw"
+
+                titleBgColor: ribbon.titleColor
+                title: qsTr("图形")
+                Repeater {
+                    model: [["circle", qsTr("圆")], ["line", qsTr("直线")], ["rect", qsTr("矩形")],
+                            ["runway", qsTr("跑道")], ["arc", qsTr("圆弧")], ["polyline", qsTr("多段线")],
+                            ["ellipse", qsTr("椭圆")], ["point", qsTr("点")], ["measure", qsTr("测量")]]
+                    delegate: RibbonButton {
+                        objectName: "button_draw_" + modelData[0]
+                        text: modelData[1]
+                        enabled: mainWindow.idle && mainWindow.noStop
+                        onClicked: mainWindow.startOperation(modelData[0])
+                    }
+                }
+                RibbonButton {
+                    objectName: "button_drawText"
+                    text: qsTr("文字")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openEntityDialog("DrawTextDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_drawCode"
+                    text: qsTr("条码")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openEntityDialog("DrawCodeDialog.qml")
+                }
+            }
+        }
+
+        // 数控
+        Row {
+            objectName: "page_3"
+            visible: ribbon.currentTab === 3
+            height: parent.height
+            spacing: 2
+
+            RibbonGroup {
+                objectName: "group_calibration"
+
+                titleBgColor: ribbon.titleColor
+                title: qsTr("设备校正")
+                RibbonButton {
+                    objectName: "button_galvoCali"
+                    text: qsTr("振镜校正")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("GalvoCaliDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_autoFocus"
+                    text: qsTr("焦点测量")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("AutoFocus.qml")
+                }
+                RibbonButton {
+                    objectName: "button_cutHeadHeight"
+                    text: qsTr("切割头寻焦")
+                    enabled: ribbon.ready
+                    visible: ribbon.axisMode === 3
+                    onClicked: mainWindow.openDialog("CutHeadHeightDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_sharpnessFocus"
+                    text: qsTr("相机寻焦")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("SharpnessAutoFocus.qml")
+                }
+            }
+            RibbonGroup {
+                objectName: "group_deviceControl"
+                titleBgColor: ribbon.titleColor
+                title: qsTr("设备控制")
+                RibbonButton {
+                    // Raw card commands: privileged users only, never while a job runs.
+                    objectName: "button_motionCtrlCmd"
+                    text: qsTr("运动控制指令")
+                    enabled: mainWindow.privileged && mainWindow.idle
+                    onClicked: mainWindow.openDialog("MotionCtrlCmd.qml")
+                }
+                RibbonButton {
+                    objectName: "button_motionCtrl"
+                    text: qsTr("运动控制")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("MotionCtrlDialog.qml")
+                }
+            }
+            RibbonGroup {
+                objectName: "group_deviceCheck"
+                titleBgColor: ribbon.titleColor
+                title: qsTr("设备检测")
+                RibbonButton {
+                    objectName: "button_statusIO"
+                    text: qsTr("IO状态")
+                    onClicked: mainWindow.openDialog("StatusIODialog.qml")
+                }
+            }
+        }
+
+        // 设备参数
+        Row {
+            objectName: "page_4"
+            visible: ribbon.currentTab === 4
+            height: parent.height
+            spacing: 2
+
+            RibbonGroup {
+                objectName: "group_deviceParameter"
+
+                titleBgColor: ribbon.titleColor
+                title: qsTr("设备参数")
+                Repeater {
+                    model: [["galvo", qsTr("振镜")], ["camera", qsTr("相机")], ["platform", qsTr("平台")],
+                            ["laser", qsTr("激光器")], ["motor", qsTr("电机")]]
+                    delegate: RibbonButton {
+                        objectName: "button_param_" + modelData[0]
+                        text: modelData[1]
+                        enabled: mainWindow.idle && mainWindow.noStop
+                        onClicked: mainWindow.openDeviceParameter(index)
+                    }
+                }
+            }
+            RibbonGroup {
+                objectName: "group_system"
+                titleBgColor: ribbon.titleColor
+                title: qsTr("系统配置")
+                RibbonButton {
+                    objectName: "button_hardwareConfig"
+                    text: qsTr("系统配置")
+                    enabled: !mainWindow.noStop || mainWindow.idle
+                    onClicked: mainWindow.openDialog("HardwareConfigDialog.qml")
+                }
+            }
+        }
+
+        // 工具
+        Row {
+            objectName: "page_5"
+            visible: ribbon.currentTab === 5
+            height: parent.height
+
+            RibbonGroup {
+                objectName: "group_tools"
+
+                titleBgColor: ribbon.titleColor
+                title: qsTr("工具")
+                RibbonButton {
+                    objectName: "button_mccLog"
+                    text: qsTr("调试日志")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("MccLogDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_showRange"
+                    text: qsTr("显示范围")
+                    onClicked: mainWindow.openDialog("ShowRangeDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_cutTest"
+                    text: qsTr("循环切割")
+                    onClicked: mainWindow.openDialog("CutTestDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_powerCheck"
+                    text: qsTr("功率检测")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.openPowerCheck()
+                }
+                RibbonButton {
+                    objectName: "button_logRecord"
+                    text: qsTr("软件日志")
+                    onClicked: mainWindow.openDialog("LogRecordDialog.qml")
+                }
+            }
+        }
+
+        // 帮助
+        Row {
+            objectName: "page_6"
+            visible: ribbon.currentTab === 6
+            height: parent.height
+
+            RibbonGroup {
+                objectName: "group_help"
+
+                titleBgColor: ribbon.titleColor
+                title: qsTr("帮助")
+                RibbonButton {
+                    objectName: "button_help"
+                    text: qsTr("帮助")
+                }
+                RibbonButton {
+                    objectName: "button_admin"
+                    text: qsTr("权限管理")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("AdminDialog.qml")
+                }
+                KPopupButton {
+                    objectName: "button_language"
+                    text: qsTr("语言")
+                    fontSize: 13
+                    width: 48
+                    height: 68
+                    popupMenu: languageMenu
+                }
+                RibbonButton {
+                    objectName: "button_version"
+                    text: qsTr("版本")
+                    onClicked: ribbon.openVersion()
+                }
+            }
+        }
+
+        // 操作员
+        Row {
+            objectName: "page_7"
+            visible: ribbon.currentTab === 7 && adminLogin.fristLogin
+            height: parent.height
+
+            RibbonGroup {
+                objectName: "group_operator"
+
+                titleBgColor: ribbon.titleColor
+                title: qsTr("常用功能")
+                RibbonButton {
+                    objectName: "button_operator_admin"
+                    text: qsTr("权限管理")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("AdminDialog.qml")
+                }
+                RibbonButton {
+                    objectName: "button_operator_arrayProcess"
+                    text: qsTr("阵列加工")
+                    enabled: ribbon.ready || processAction.arrayProcessMode
+                    onClicked: mainWindow.openDialog("ArrayProcess.qml")
+                }
+                RibbonButton {
+                    objectName: "button_operator_showCamera"
+                    text: qsTr("显示相机")
+                    onClicked: mainWindow.openDialog("VisionDialog.qml")
+                }
+            }
+        }
+    }
+
+    // --- menus of the groups ---
+
+    Menu {
+        id: splitMenu
+        objectName: "splitMenu"
+        Instantiator {
+            model: [["normal", qsTr("普通分块"), "SplitBlockDialog.qml"],
+                    ["free", qsTr("独立分块"), "FreeSplitBlockDialog.qml"],
+                    ["manual", qsTr("手动分块"), "ManualSplitBlockDialog.qml"],
+                    ["custom", qsTr("自定义分块"), "SplitBlockCustomDialog.qml"]]
+            delegate: RibbonMenuItem {
+                objectName: "menu_split_" + modelData[0]
+                text: modelData[1]
+                onTriggered: mainWindow.openDialog(modelData[2])
+            }
+            onObjectAdded: splitMenu.insertItem(index, object)
+            onObjectRemoved: splitMenu.removeItem(object)
+        }
+    }
+
+    Menu {
+        id: layerMenu
+        objectName: "layerMenu"
+        Instantiator {
+            model: 13
+            delegate: RibbonMenuItem {
+                objectName: "menu_layer_" + index
+                text: qsTr("图层%1").arg(index)
+                onTriggered: actionDispatch.selectLayer(index)
+            }
+            onObjectAdded: layerMenu.insertItem(index, object)
+            onObjectRemoved: layerMenu.removeItem(object)
+        }
+    }
+
+    Menu {
+        id: languageMenu
+        objectName: "languageMenu"
+        RibbonMenuItem {
+            objectName: "menu_chinese"
+            text: "简体中文"
+            onTriggered: ribbon.setLanguage(1, "切换语言到中文，请重启软件！")
+        }
+        RibbonMenuItem {
+            objectName: "menu_english"
+            text: "English"
+            onTriggered: ribbon.setLanguage(0, "Switch language to English,please restart the software!")
+        }
+    }
+
+    // The selection group in one drop-down, below 1128 px of window width.
+    Menu {
+        id: compactSelectMenu
+        objectName: "compactSelectMenu"
+        RibbonMenuItem {
+            objectName: "menu_selectAll"
+            text: qsTr("全选")
+            enabled: ribbon.ready
+            onTriggered: actionDispatch.selectAll()
+        }
+        RibbonMenuItem {
+            objectName: "menu_selectInverted"
+            text: qsTr("反选")
+            enabled: ribbon.ready
+            onTriggered: actionDispatch.selectInverted()
+        }
+        Menu {
+            id: compactLayerMenu
+            objectName: "menu_selectLayer"
+            title: qsTr("选层")
+            enabled: ribbon.ready
+            Instantiator {
+                model: 13
+                delegate: RibbonMenuItem {
+                    objectName: "menu_compactLayer_" + index
+                    text: qsTr("图层%1").arg(index)
+                    onTriggered: actionDispatch.selectLayer(index)
+                }
+                onObjectAdded: compactLayerMenu.insertItem(index, object)
+                onObjectRemoved: compactLayerMenu.removeItem(object)
+            }
+        }
+        RibbonMenuItem {
+            objectName: "menu_selectBlock"
+            text: qsTr("选块")
+            enabled: ribbon.ready
+            visible: !globalParameter.mixCut
+            height: visible ? implicitHeight : 0
+            onTriggered: mainWindow.openDialog("BlockSelect.qml")
+        }
+        RibbonMenuItem {
+            objectName: "menu_selectSize"
+            text: qsTr("按面积选")
+            enabled: ribbon.ready
+            onTriggered: mainWindow.call(mainWindow.dataModelObject, "selectSize")
+        }
+        RibbonMenuItem {
+            objectName: "menu_selectClear"
+            text: qsTr("全清")
+            enabled: ribbon.ready
+            onTriggered: actionDispatch.reset()
+        }
+        RibbonMenuItem {
+            objectName: "menu_selectCut"
+            text: qsTr("选已切")
+            enabled: ribbon.ready
+            onTriggered: mainWindow.call(mainWindow.dataModelObject, "slectCutted")
+        }
+        RibbonMenuItem {
+            objectName: "menu_selectNotCut"
+            text: qsTr("选未切")
+            enabled: ribbon.ready
+            onTriggered: mainWindow.call(mainWindow.dataModelObject, "slectNoCutted")
+        }
+    }
+
+    onCompactSelectChanged: if (!compactSelect) compactSelectMenu.close()
+}

@@ -1,0 +1,694 @@
+// The main window's regions, dialog loaders, ribbon, left toolbar, shortcuts
+// and close, driven by clicks and keys on the loaded main.qml.
+
+#include "MainWindowSupport.h"
+
+#include "editor/KActionDispatch.h"
+#include "layers/CUserParaConfig.h"
+#include "machineparams/AdminLogin.h"
+#include "machineparams/CGlobalParameter.h"
+#include "machineparams/CHardwareConfig.h"
+#include "machineparams/CameraSettingParameter.h"
+#include "machineparams/GalvoSettingParameter.h"
+#include "machineparams/LaserSettingParameter.h"
+#include "machineparams/MotorSettingParameter.h"
+#include "machineparams/PlatformSettingParameter.h"
+#include "process/CProcessAction.h"
+#include "settings/KUserSetting.h"
+
+#include <QSignalSpy>
+#include <QTest>
+
+using MainWindowTest::Window;
+
+namespace {
+
+// The dialog documents in the resources; every other loader stays empty.
+const QStringList presentDialogs = {
+    "EditDataDialog.qml",   "LayerSettingDialog.qml", "MotionCtrlCmd.qml", "MotionCtrlDialog.qml",
+    "DeviceParamerter.qml", "HardwareConfigDialog.qml", "MccLogDialog.qml", "AdminDialog.qml",
+    "AxisReturnHomeDialog.qml"};
+
+const QStringList dialogOrder = {
+    "EditDataDialog.qml", "CraftLeadDialog.qml", "StatusIODialog.qml", "VisionDialog.qml", "LayerSettingDialog.qml",
+    "GalvoCaliDialog.qml", "DrawTextDialog.qml", "DrawCodeDialog.qml", "DrawHatchDialog.qml", "AutoFocus.qml",
+    "SharpnessAutoFocus.qml", "AreaCali.qml", "MotionCtrlCmd.qml", "MotionCtrlDialog.qml", "DeviceParamerter.qml",
+    "DataCopy.qml", "SplitBlockDialog.qml", "ArrayProcess.qml", "BlockSelect.qml", "UserSettingDialog.qml",
+    "HardwareConfigDialog.qml", "EditCustomActionDialog.qml", "MccLogDialog.qml", "SplitBlockCustomDialog.qml",
+    "FreeSplitBlockDialog.qml", "ManualSplitBlockDialog.qml", "ShowRangeDialog.qml", "VersionDialog.qml",
+    "GroupMarkLocate.qml", "AdminDialog.qml", "PowerCheckDialog.qml", "PowerCheckDialog2.qml",
+    "LogRecordDialog.qml", "Fly2DCutDialog.qml", "CapTaskmgrDialog.qml", "CapPlatformDialog.qml",
+    "FlyCutParaDialog.qml", "CapLogDialog.qml", "CapParaDialog.qml", "ReduceExpandDialog.qml",
+    "Fly2DPreviewDialog.qml", "DatumSettingDialog.qml", "AxisReturnHomeDialog.qml", "CutHeadHeightDialog.qml",
+    "LocatorAttributeDialog.qml", "ChamferDialog.qml", "DualPlatformParaDialog.qml",
+    "DualPlatStartBlockDialog.qml", "OffsetDialog.qml", "CutTestDialog.qml", "OverallOffsetDialog.qml",
+    "PlatformCaliDialog.qml", "DoubleCutParaDialog.qml", "DrawDataDialog.qml"};
+
+// An administrator at an idle machine with every tab allowed.
+void setMachine(bool idle, bool noStop, int level = 0)
+{
+    CProcessAction::instance()->setEnableProcessBtnCtrl(idle);
+    CProcessAction::instance()->setEmergencyStopCtrl(noStop);
+    QList<bool> user{false, false, false};
+    user[level] = true;
+    AdminLogin::instance()->setUser(user);
+    AdminLogin::instance()->setButtonEnable(QList<bool>({true, true, true, true, true, true, true, true}));
+}
+
+QObject *topRegion(Window &w) { return w.object(QStringLiteral("mainTop")); }
+
+void showTab(Window &w, int tab)
+{
+    topRegion(w)->setProperty("currentTab", tab);
+    QCoreApplication::processEvents();
+}
+
+// Clicks a button of the ribbon's tab (or of the left toolbar with tab -1)
+// and gives the recorded calls.
+QStringList clickRecorded(Window &w, int tab, const QString &name)
+{
+    if (tab >= 0)
+        showTab(w, tab);
+    w.recorded("actionDispatch")->setProperty("currentOperation", QStringLiteral("none"));
+    w.clearCalls();
+    EXPECT_TRUE(w.click(name)) << name.toStdString();
+    return w.calls();
+}
+
+// Opens a menu by its button and clicks one of its entries.
+bool clickMenuEntry(Window &w, const QString &button, const QString &menu, const QString &entry)
+{
+    if (!w.click(button))
+        return false;
+    QObject *popup = w.object(menu);
+    if (!popup)
+        return false;
+    if (!QTest::qWaitFor([&] { return popup->property("opened").toBool(); }, 3000))
+        return false;
+    return w.click(entry);
+}
+
+} // namespace
+
+TEST(MainRibbon, RegionsAndDialogsLoadWithThePublishedObjects)
+{
+    CUserParaConfig::instance()->setVisiblePropertyList(false);
+    Window w(false);
+    ASSERT_TRUE(w.window);
+
+    // The ribbon and the toolbar are here; the other regions' documents are
+    // not (yet) and leave their places empty.
+    auto loader = [&](const char *file) { return w.call("region", QString::fromLatin1(file)).value<QObject *>(); };
+    for (const char *file : {"MainTop.qml", "MainLeft.qml"})
+        EXPECT_EQ(loader(file)->property("status").toInt(), 1) << file; // Loader.Ready
+    for (const char *file : {"MainView.qml", "MainRight.qml", "MainBottom.qml", "MainStatusBar.qml",
+                             "PropertyBarListDialog.qml"}) {
+        if (loader(file)->property("status").toInt() != 1)
+            EXPECT_EQ(loader(file)->property("item").value<QObject *>(), nullptr) << file;
+    }
+
+    // Geometry of the frame at 1920 x 1080.
+    auto rect = [&](const char *name) {
+        auto *item = w.item(QString::fromLatin1(name));
+        return QRectF(item->mapToScene(QPointF(0, 0)), QSizeF(item->width(), item->height()));
+    };
+    EXPECT_EQ(rect("region_MainTop"), QRectF(0, 0, 1920, 136));
+    EXPECT_EQ(rect("region_MainStatusBar"), QRectF(0, 1050, 1920, 30));
+    EXPECT_EQ(rect("region_PropertyBarListDialog").width(), 0);
+    EXPECT_EQ(rect("region_MainLeft"), QRectF(0, 136, 32, 914));
+    EXPECT_EQ(rect("region_MainRight"), QRectF(1920 - 349, 136, 349, 914));
+    EXPECT_EQ(rect("region_MainView"), QRectF(32, 136, 1920 - 349 - 32, 914 - 150));
+    EXPECT_EQ(rect("region_MainBottom").top(), 136 + 914 - 150 + 3);
+    EXPECT_EQ(rect("region_MainBottom").bottom(), 1050);
+    CUserParaConfig::instance()->setVisiblePropertyList(true);
+    for (const auto &[language, width] : {std::pair{0, 285}, std::pair{1, 261}}) {
+        CUserParaConfig::instance()->setLanguage(language);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(rect("region_PropertyBarListDialog").width(), width);
+        EXPECT_EQ(rect("region_MainLeft").left(), width);
+    }
+    EXPECT_EQ(w.call("round", 12.34567).toDouble(), 12.346);
+
+    // The dialog loaders in their order; the documents present are created,
+    // hidden; the others leave their loaders empty.
+    const QVariantList files = w.window->property("dialogFiles").toList();
+    ASSERT_EQ(files.size(), 54);
+    for (int i = 0; i < dialogOrder.size(); ++i) {
+        const QString &file = dialogOrder.at(i);
+        EXPECT_EQ(files.at(i).toString(), file);
+        QObject *dialogLoader = w.object(QStringLiteral("dialogLoader_") + file);
+        ASSERT_TRUE(dialogLoader) << file.toStdString();
+        QObject *dialog = w.dialog(file);
+        if (presentDialogs.contains(file)) {
+            EXPECT_EQ(dialogLoader->property("status").toInt(), 1) << file.toStdString();
+            ASSERT_TRUE(dialog) << file.toStdString();
+            EXPECT_FALSE(dialog->property("visible").toBool()) << file.toStdString();
+        } else {
+            EXPECT_EQ(dialogLoader->property("item").value<QObject *>(), nullptr) << file.toStdString();
+            EXPECT_EQ(dialog, nullptr) << file.toStdString();
+        }
+    }
+
+    // Nothing but the absent documents' load failures.
+    QStringList absent = dialogOrder;
+    for (const QString &file : presentDialogs)
+        absent.removeAll(file);
+    absent << "MainView.qml" << "MainRight.qml" << "MainBottom.qml" << "MainStatusBar.qml"
+           << "PropertyBarListDialog.qml";
+    for (const QString &warning : w.warnings) {
+        bool isLoadFailure = false;
+        for (const QString &file : absent)
+            isLoadFailure |= warning.contains(QStringLiteral("qrc:/") + file);
+        EXPECT_TRUE(isLoadFailure) << warning.toStdString();
+    }
+}
+
+TEST(MainRibbon, SelectionGroupCollapsesBelow1128PixelsOfWindowWidth)
+{
+    setMachine(true, true);
+    Window w(false, QSize(1127, 800));
+    ASSERT_TRUE(w.window);
+    emit AdminLogin::instance()->login();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(w.item("group_selectCompact")->isVisible());
+    EXPECT_FALSE(w.item("group_select")->isVisible());
+
+    ASSERT_TRUE(w.click("button_selectCompact"));
+    QObject *menu = w.object("compactSelectMenu");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, 3000));
+
+    w.resize(QSize(1128, 800));
+    EXPECT_FALSE(w.item("group_selectCompact")->isVisible());
+    EXPECT_TRUE(w.item("group_select")->isVisible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, 3000));
+}
+
+TEST(MainRibbon, TabsFollowTheLoginAndTheAllowedHeaders)
+{
+    setMachine(true, true);
+    for (const bool first : {true, false}) {
+        AdminLogin::instance()->setFristLogin(first);
+        Window w(false);
+        ASSERT_TRUE(w.window);
+        QObject *top = topRegion(w);
+        EXPECT_EQ(top->property("currentTab").toInt(), 7);
+        EXPECT_EQ(w.object("ribbonTab_7") != nullptr, first) << first;
+        EXPECT_NE(w.object("ribbonTab_6"), nullptr);
+        EXPECT_EQ(w.item("page_7")->isVisible(), first);
+        for (int page = 0; page < 7; ++page)
+            EXPECT_FALSE(w.item(QStringLiteral("page_%1").arg(page))->isVisible()) << page;
+
+        QList<bool> allowed({true, true, true, true, true, true, true, true});
+        allowed[2] = false;
+        AdminLogin::instance()->setButtonEnable(allowed);
+        ASSERT_TRUE(w.click("ribbonTab_2"));
+        EXPECT_EQ(top->property("currentTab").toInt(), 7);
+        ASSERT_TRUE(w.click("ribbonTab_3"));
+        EXPECT_EQ(top->property("currentTab").toInt(), 3);
+        EXPECT_TRUE(w.item("page_3")->isVisible());
+
+        emit AdminLogin::instance()->login();
+        EXPECT_EQ(top->property("currentTab").toInt(), 0);
+        EXPECT_TRUE(w.item("page_0")->isVisible());
+    }
+}
+
+TEST(MainRibbon, ButtonsGiveTheirCallsInOrder)
+{
+    setMachine(true, true);
+    AdminLogin::instance()->setFristLogin(true);
+    Window w(true);
+    ASSERT_TRUE(w.window);
+    const QString blockWarning = QStringLiteral("messageBox.qmlWarning:块模式下不可编辑！");
+    const struct
+    {
+        int tab; // -1: the left toolbar
+        const char *button;
+        bool blockMode;
+        QStringList calls;
+    } cases[] = {
+        {0, "button_showCentre", false, {"drawingView.fitCutRange", "markAction.updateList", "blockModelView.update"}},
+        {0, "button_selectAll", false, {"actionDispatch.selectAll"}},
+        {0, "button_selectInverted", false, {"actionDispatch.selectInverted"}},
+        {0, "button_selectSize", false, {"dataModelManger.selectSize"}},
+        {0, "button_selectClear", false, {"actionDispatch.reset"}},
+        {0, "button_selectCut", false, {"dataModelManger.slectCutted"}},
+        {0, "button_selectNotCut", false, {"dataModelManger.slectNoCutted"}},
+        {1, "button_undo", false, {"actionDispatch.undo", "markAction.updateList"}},
+        {1, "button_redo", false, {"actionDispatch.redo", "markAction.updateList"}},
+        {1, "button_mergePolyline", false, {"actionDispatch.mergePolyline", "markAction.updateList"}},
+        {1, "button_mergePolyline", true, {blockWarning}},
+        {1, "button_splitPolyline", false, {"actionDispatch.splitPolyline", "markAction.updateList"}},
+        {1, "button_splitPolyline", true, {blockWarning}},
+        {1, "button_group", false, {"actionDispatch.groupSelected", "markAction.updateList"}},
+        {1, "button_ungroup", false, {"actionDispatch.breakupSelected", "markAction.updateList"}},
+        {2, "button_draw_circle", false,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:画圆：请指定圆心，右键可以更多设置",
+          "actionDispatch.currentOperation=drawCircle"}},
+        {2, "button_draw_line", false,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:画直线：请指定起点",
+          "actionDispatch.currentOperation=drawLine"}},
+        {2, "button_draw_rect", false,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:画矩形：请指定起点",
+          "actionDispatch.currentOperation=drawRect"}},
+        {2, "button_draw_runway", false,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:画跑道：请指定起点",
+          "actionDispatch.currentOperation=drawRunway"}},
+        {2, "button_draw_arc", false,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:画圆弧：请指定圆心，右键可以更多设置",
+          "actionDispatch.currentOperation=drawArc"}},
+        {2, "button_draw_polyline", false,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:画多段线：请指定起点，右键可以更多设置",
+          "actionDispatch.currentOperation=drawPolyline"}},
+        {2, "button_draw_ellipse", false,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:画椭圆：请指定中心，右键可以更多设置",
+          "actionDispatch.currentOperation=drawEllipse"}},
+        {2, "button_draw_point", false,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:画点：请指定点", "actionDispatch.currentOperation=drawPoint"}},
+        {2, "button_draw_circle", true, {blockWarning}},
+        {2, "button_draw_measure", true,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:测量：请指定起点", "actionDispatch.currentOperation=measure"}},
+        {2, "button_drawText", false, {"actionDispatch.currentOperation=select"}},
+        {2, "button_drawText", true, {blockWarning}},
+        {2, "button_drawCode", false, {"actionDispatch.currentOperation=select"}},
+        {2, "button_drawCode", true, {blockWarning}},
+        {6, "button_help", false, {}},
+        {6, "button_version", false, {"cutter.getVersion"}},
+        {-1, "tool_select", false, {"actionDispatch.currentOperation=select"}},
+        {-1, "tool_manualSort", false, {"actionDispatch.reset"}},
+        {-1, "tool_manualSort", true,
+         {"actionDispatch.reset", "blockModelView.showBlockIndex=true", "blockModelView.update",
+          "manualSort.beforeSort", "actionDispatch.currentOperation=manualSort", "manualSort.manualSortMode=true",
+          "manualSort.count=0"}},
+        {-1, "tool_startPoint", false,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:修改图形起点，请指定起始点位置",
+          "actionDispatch.currentOperation=setStartPoint_noLead"}},
+        {-1, "tool_startPoint", true, {blockWarning}},
+        {-1, "tool_ellipse", false,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:画椭圆：请指定中心，右键可以更多设置",
+          "actionDispatch.currentOperation=drawEllipse"}},
+        {-1, "tool_measure", true,
+         {"actionDispatch.reset", "drawingView.notifyDrawInfo:测量：请指定起点", "actionDispatch.currentOperation=measure"}},
+        {-1, "tool_text", true, {blockWarning}},
+        {-1, "tool_alignCentre", false,
+         {"actionDispatch.alignToVertical", "actionDispatch.alignToHorizontal", "actionDispatch.reset"}},
+        {-1, "tool_fitAll", false, {"drawingView.fitAll", "markAction.updateList", "blockModelView.update"}},
+        {-1, "tool_fitSelected", false, {"drawingView.fitSelected", "markAction.updateList", "blockModelView.update"}},
+    };
+    for (const auto &c : cases) {
+        w.recorder->setProperty("blockMode", c.blockMode);
+        w.recorded("blockModelView")->setProperty("showBlockIndex", false);
+        w.recorded("manualSort")->setProperty("manualSortMode", false);
+        w.recorded("manualSort")->setProperty("count", -1);
+        EXPECT_EQ(clickRecorded(w, c.tab, QString::fromLatin1(c.button)), c.calls)
+            << c.button << (c.blockMode ? " in block mode" : "");
+    }
+
+    // The layer menu and the compact selection menu select layers by index.
+    showTab(w, 0);
+    w.clearCalls();
+    ASSERT_TRUE(clickMenuEntry(w, "button_selectLayer", "layerMenu", "menu_layer_4"));
+    EXPECT_EQ(w.calls(), QStringList{"actionDispatch.selectLayer:4"});
+}
+
+TEST(MainRibbon, ButtonsOpenTheirDialogsWithThePageSet)
+{
+    setMachine(true, true);
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    QObject *editData = w.dialog("EditDataDialog.qml");
+    QObject *device = w.dialog("DeviceParamerter.qml");
+    ASSERT_TRUE(editData && device);
+
+    // Each page button opens its dialog on its page; the device pages start locked.
+    QObject *parameters[] = {MotorSettingParameter::instance(), GalvoSettingParameter::instance(),
+                             CameraSettingParameter::instance(), PlatformSettingParameter::instance(),
+                             LaserSettingParameter::instance()};
+    const struct
+    {
+        int tab;
+        const char *button;
+        QObject *dialog;
+        int page;
+    } pages[] = {
+        {1, "button_array", editData, 0},          {1, "button_translate", editData, 1},
+        {1, "button_scale", editData, 2},          {1, "button_rotate", editData, 3},
+        {1, "button_mirror", editData, 4},         {1, "button_shear", editData, 5},
+        {4, "button_param_galvo", device, 0},      {4, "button_param_camera", device, 1},
+        {4, "button_param_platform", device, 2},   {4, "button_param_laser", device, 3},
+        {4, "button_param_motor", device, 4},      {0, "button_laserControl", device, 3},
+    };
+    for (const auto &p : pages) {
+        for (QObject *parameter : parameters)
+            parameter->setProperty("ctrlEnable", true);
+        p.dialog->setProperty("aliasIndex", -1);
+        QSignalSpy opened(p.dialog, SIGNAL(openWindow()));
+        showTab(w, p.tab);
+        ASSERT_TRUE(w.click(QString::fromLatin1(p.button))) << p.button;
+        EXPECT_EQ(opened.count(), 1) << p.button;
+        EXPECT_EQ(p.dialog->property("aliasIndex").toInt(), p.page) << p.button;
+        for (QObject *parameter : parameters)
+            EXPECT_EQ(parameter->property("ctrlEnable").toBool(), p.dialog != device) << p.button;
+        QMetaObject::invokeMethod(p.dialog, "closeWindow");
+    }
+
+    // Dialogs of the tree behind their buttons; the others' buttons do nothing.
+    const struct
+    {
+        int tab;
+        const char *button;
+        const char *file;
+    } opens[] = {
+        {0, "button_layerSetting", "LayerSettingDialog.qml"},
+        {3, "button_motionCtrlCmd", "MotionCtrlCmd.qml"},
+        {3, "button_motionCtrl", "MotionCtrlDialog.qml"},
+        {4, "button_hardwareConfig", "HardwareConfigDialog.qml"},
+        {5, "button_mccLog", "MccLogDialog.qml"},
+        {6, "button_admin", "AdminDialog.qml"},
+    };
+    for (const auto &o : opens) {
+        QObject *dialog = w.dialog(QString::fromLatin1(o.file));
+        ASSERT_TRUE(dialog) << o.file;
+        QSignalSpy opened(dialog, SIGNAL(openWindow()));
+        showTab(w, o.tab);
+        ASSERT_TRUE(w.click(QString::fromLatin1(o.button))) << o.button;
+        EXPECT_EQ(opened.count(), 1) << o.button;
+        EXPECT_TRUE(dialog->property("visible").toBool()) << o.button;
+        QMetaObject::invokeMethod(dialog, "closeWindow");
+        EXPECT_FALSE(dialog->property("visible").toBool()) << o.button;
+    }
+    for (const char *button : {"button_overallOffset", "button_dataCopy", "button_showCamera", "button_groupLocate"}) {
+        showTab(w, 0);
+        EXPECT_TRUE(w.click(QString::fromLatin1(button))) << button;
+    }
+    for (const QString &warning : w.warnings)
+        EXPECT_FALSE(warning.contains("TypeError") || warning.contains("ReferenceError")) << warning.toStdString();
+}
+
+TEST(MainRibbon, EnabledAndShownStatesFollowTheMachine)
+{
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    CProcessAction *process = CProcessAction::instance();
+    CGlobalParameter *global = CGlobalParameter::instance();
+    CHardwareConfig *hardware = CHardwareConfig::instance();
+
+    struct State
+    {
+        bool idle = true, noStop = true;
+        int level = 0; // 0 administrator, 1 technician, 2 operator
+        bool arrayMode = false, mixCut = false, blockByLayer = false;
+        int axisMode = 0;
+        bool axisW = false, doubleHead = false, flyCut = false;
+    };
+    const struct
+    {
+        const char *what;
+        State state;
+        int tab;
+        const char *item;
+        bool enabled, shown;
+    } cases[] = {
+        {"idle", {}, 0, "button_dataCopy", true, true},
+        {"running", {false}, 0, "button_dataCopy", false, true},
+        {"stopped", {true, false}, 0, "button_dataCopy", false, true},
+        {"stopped", {true, false}, 0, "button_overallOffset", true, true},
+        {"running", {false}, 0, "button_overallOffset", false, true},
+        {"running", {false}, 0, "button_showCentre", true, true},
+        {"running", {false}, 0, "button_arrayProcess", false, true},
+        {"running in array mode", {false, true, 0, true}, 0, "button_arrayProcess", true, true},
+        {"mixed cut", {true, true, 0, false, true}, 0, "button_splitBlock", true, true},
+        {"mixed cut", {true, true, 0, false, true}, 0, "button_splitBlockMenu", true, false},
+        {"mixed cut", {true, true, 0, false, true}, 0, "button_selectBlock", true, false},
+        {"plain cut", {}, 0, "button_splitBlock", true, false},
+        {"plain cut", {}, 0, "button_splitBlockMenu", true, true},
+        {"plain cut", {}, 0, "button_selectBlock", true, true},
+        {"mode 0", {}, 0, "button_capPara", true, false},
+        {"mode 0 with W", {true, true, 0, false, false, false, 0, true}, 0, "button_capPara", true, true},
+        {"mode 1 with W", {true, true, 0, false, false, false, 1, true}, 0, "button_capPara", true, false},
+        {"mode 2", {true, true, 0, false, false, false, 2}, 0, "button_capPara", true, true},
+        {"mode 4 with W", {true, true, 0, false, false, false, 4, true}, 0, "button_capPara", true, false},
+        {"mode 1", {true, true, 0, false, false, false, 1}, 0, "button_dualPlatform", true, true},
+        {"mode 0", {}, 0, "button_dualPlatform", true, false},
+        {"mode 3", {true, true, 0, false, false, false, 3}, 1, "button_craftLead", true, true},
+        {"mode 3", {true, true, 0, false, false, false, 3}, 3, "button_cutHeadHeight", true, true},
+        {"mode 2", {true, true, 0, false, false, false, 2}, 3, "button_cutHeadHeight", true, false},
+        {"double head", {true, true, 0, false, false, false, 0, false, true}, 0, "button_doubleCut", true, true},
+        {"one head", {}, 0, "button_doubleCut", true, false},
+        {"flying cut", {true, true, 0, false, false, false, 0, false, false, true}, 0, "button_flyCut", true, true},
+        {"no flying cut", {}, 0, "button_flyCut", true, false},
+        {"running", {false}, 1, "button_reduceExpand", false, true},
+        {"stopped", {true, false}, 1, "button_reduceExpand", true, true},
+        {"stopped while running", {false, false}, 4, "button_hardwareConfig", true, true},
+        {"running", {false}, 4, "button_hardwareConfig", false, true},
+        {"running", {false}, 5, "button_showRange", true, true},
+        {"running", {false}, 6, "button_language", true, true},
+        {"operator", {true, true, 2}, 3, "button_motionCtrlCmd", false, true},
+        {"technician", {true, true, 1}, 3, "button_motionCtrlCmd", true, true},
+        {"technician, stopped", {true, false, 1}, 3, "button_motionCtrlCmd", true, true},
+        {"technician, running", {false, true, 1}, 3, "button_motionCtrlCmd", false, true},
+        {"technician", {true, true, 1}, -1, "tool_circle", true, true},
+        {"operator", {true, true, 2}, -1, "tool_circle", false, true},
+        {"operator", {true, true, 2}, -1, "tool_fitAll", false, true},
+        {"running", {false}, -1, "tool_circle", false, true},
+        {"running", {false}, -1, "tool_fitAll", true, true},
+        {"running", {false}, -1, "tool_alignCentre", true, true},
+        {"mixed cut", {true, true, 0, false, true}, -1, "tool_select", true, false},
+        {"mixed cut", {true, true, 0, false, true}, -1, "tool_manualSort", true, true},
+        {"mixed cut by layer", {true, true, 0, false, true, true}, -1, "tool_manualSort", true, false},
+    };
+    for (const auto &c : cases) {
+        const State &s = c.state;
+        setMachine(s.idle, s.noStop, s.level);
+        process->setArrayProcessMode(s.arrayMode);
+        global->setMixCut(s.mixCut);
+        global->setUseBlockCutByLayer(s.blockByLayer);
+        hardware->setAxisCtrlMode(s.axisMode);
+        hardware->setHaveAxisW(s.axisW);
+        hardware->setUseDoubleHeadCut(s.doubleHead);
+        hardware->setSupportFlyCut(s.flyCut);
+        if (c.tab >= 0)
+            showTab(w, c.tab);
+        QCoreApplication::processEvents();
+        QQuickItem *item = w.item(QString::fromLatin1(c.item));
+        ASSERT_TRUE(item) << c.item;
+        EXPECT_EQ(item->isEnabled(), c.enabled) << c.item << ", " << c.what;
+        EXPECT_EQ(item->isVisible(), c.shown) << c.item << ", " << c.what;
+    }
+}
+
+TEST(MainRibbon, ShortcutsGiveTheirCallsOnlyWhileIdle)
+{
+    setMachine(true, true);
+    Window w(true);
+    ASSERT_TRUE(w.window);
+    w.window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(w.window));
+
+    const QStringList afterUndo = {"markAction.updateList", "blockModelView.update", "actionDispatch.reset",
+                                   "cutPreView.update", "drawingView.fitAll", "drawingView.notifyUpdate"};
+    const struct
+    {
+        const char *what;
+        QKeySequence key;
+        bool idle, blockMode, haveMark, sorting;
+        const char *operation;
+        QStringList calls;
+    } cases[] = {
+        {"select all", QKeySequence::SelectAll, true, false, false, false, "select",
+         {"actionDispatch.selectAll", "blockModelView.update"}},
+        {"select all, running", QKeySequence::SelectAll, false, false, false, false, "select", {}},
+        {"cancel", QKeySequence(Qt::Key_Escape), true, false, false, false, "select",
+         {"editingView.clearView", "actionDispatch.reset", "blockModelView.update"}},
+        {"delete", QKeySequence(Qt::Key_Delete), true, false, false, false, "select",
+         {"actionDispatch.eraseSelected", "cutPreView.update", "dataModelManger.updateBlockModel",
+          "blockModelView.update"}},
+        {"delete with a mark", QKeySequence(Qt::Key_Delete), true, false, true, false, "select",
+         {"actionDispatch.currentOperation=deleteMark", "actionDispatch.eraseSelected", "markLocatorAction.resetData",
+          "cutPreView.update", "dataModelManger.updateBlockModel", "blockModelView.update"}},
+        {"delete in block mode", QKeySequence(Qt::Key_Delete), true, true, false, false, "select", {}},
+        {"delete, running", QKeySequence(Qt::Key_Delete), false, false, false, false, "select", {}},
+        {"undo", QKeySequence::Undo, true, false, false, false, "select", QStringList{"actionDispatch.undo"} + afterUndo},
+        {"undo after a mark deletion", QKeySequence::Undo, true, false, true, false, "deleteMark",
+         QStringList{"actionDispatch.undo", "markLocatorAction.redoMarkEnt", "actionDispatch.currentOperation=select",
+                     "markLocatorAction.resetData"} + afterUndo},
+        {"undo while sorting", QKeySequence::Undo, true, false, false, true, "select", {}},
+        {"undo, running", QKeySequence::Undo, false, false, false, false, "select", {}},
+        {"redo", QKeySequence::Redo, true, false, true, false, "select",
+         {"actionDispatch.redo", "markLocatorAction.resetData", "markAction.updateList", "blockModelView.update",
+          "cutPreView.update", "actionDispatch.reset", "drawingView.fitAll", "drawingView.notifyUpdate"}},
+        {"redo while sorting", QKeySequence::Redo, true, false, false, true, "select", {}},
+    };
+    for (const auto &c : cases) {
+        setMachine(c.idle, true);
+        w.recorder->setProperty("blockMode", c.blockMode);
+        w.recorder->setProperty("haveMark", c.haveMark);
+        w.recorded("manualSort")->setProperty("manualSortMode", c.sorting);
+        w.recorded("actionDispatch")->setProperty("currentOperation", QString::fromLatin1(c.operation));
+        QCoreApplication::processEvents();
+        w.clearCalls();
+        QTest::keySequence(w.window, c.key);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(w.calls(), c.calls) << c.what;
+    }
+}
+
+TEST(MainRibbon, ClosingClosesTheDialogsButTheKeptOnes)
+{
+    VarnokTest::ScriptedDialogs boxes;
+    setMachine(true, true);
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    std::vector<std::unique_ptr<QSignalSpy>> spies;
+    for (const QString &file : presentDialogs)
+        spies.push_back(std::make_unique<QSignalSpy>(w.dialog(file), SIGNAL(closeWindow())));
+
+    LaserSettingParameter::instance()->setStoped(false);
+    boxes.answerNextMessage(QMessageBox::No);
+    w.window->close();
+    EXPECT_TRUE(w.window->isVisible());
+    EXPECT_FALSE(LaserSettingParameter::instance()->stoped());
+    for (const auto &spy : spies)
+        EXPECT_EQ(spy->count(), 0);
+
+    boxes.answerNextMessage(QMessageBox::Yes);
+    w.window->close();
+    EXPECT_FALSE(w.window->isVisible());
+    EXPECT_TRUE(LaserSettingParameter::instance()->stoped());
+    for (int i = 0; i < presentDialogs.size(); ++i) {
+        const bool kept = presentDialogs.at(i) == "AdminDialog.qml" || presentDialogs.at(i) == "AxisReturnHomeDialog.qml";
+        EXPECT_EQ(spies.at(i)->count(), kept ? 0 : 1) << presentDialogs.at(i).toStdString();
+    }
+}
+
+TEST(MainRibbon, LanguageAndStyleMenus)
+{
+    setMachine(true, true);
+    Window w(true);
+    ASSERT_TRUE(w.window);
+    showTab(w, 6);
+    const struct
+    {
+        const char *entry;
+        int language;
+        QString text;
+    } languages[] = {
+        {"menu_english", 0, "Switch language to English,please restart the software!"},
+        {"menu_chinese", 1, "切换语言到中文，请重启软件！"},
+    };
+    for (const auto &l : languages) {
+        VarnokTest::MessageCapture logged;
+        w.clearCalls();
+        ASSERT_TRUE(clickMenuEntry(w, "button_language", "languageMenu", l.entry)) << l.entry;
+        EXPECT_EQ(w.calls(), (QStringList{QStringLiteral("userParaManager.language=%1").arg(l.language),
+                                          "messageBox.qmlWarning:" + l.text, "userParaConfig.isSave=false",
+                                          "userParaConfig.saveSetup"}))
+            << l.entry;
+        bool informed = false;
+        for (const VarnokTest::LoggedMessage &m : logged.messages())
+            informed |= m.type == QtInfoMsg && m.text == l.text;
+        EXPECT_TRUE(informed) << l.entry;
+        w.recorded("userParaConfig")->setProperty("isSave", true);
+    }
+
+    ASSERT_TRUE(clickMenuEntry(w, "button_style", "styleMenu", "style_1"));
+    QObject *top = topRegion(w);
+    EXPECT_EQ(top->property("color").value<QColor>(), QColor("#666666"));
+    showTab(w, 0);
+    QSet<QObject *> seen;
+    QObject *titleBar = MainWindowTest::findObject(w.object("group_common"), "titleBar", seen);
+    ASSERT_TRUE(titleBar);
+    EXPECT_EQ(titleBar->property("color").value<QColor>(), QColor("#758A99"));
+}
+
+TEST(MainRibbon, FileMenuOpensRecentFilesThroughTheMarkingBackEnd)
+{
+    setMachine(true, true);
+    const QStringList recent = {"/jobs/a.dxf", "/jobs/b.dxf", "/jobs/c.jqc", "/jobs/d.dxf"};
+    KUserSetting::instance()->setRecentFile(recent);
+    Window w(true);
+    ASSERT_TRUE(w.window);
+
+    ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_recent_1"));
+    EXPECT_EQ(w.calls(), QStringList{"markAction.openFile:/jobs/b.dxf"});
+    // recentFileCount is 3.
+    EXPECT_NE(w.object("menu_recent_2"), nullptr);
+    EXPECT_EQ(w.object("menu_recent_3"), nullptr);
+    EXPECT_EQ(w.object("menu_recent_2")->property("text").toString(), recent.at(2));
+
+    w.clearCalls();
+    ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_open"));
+    ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_saveAs"));
+    EXPECT_EQ(w.calls(), (QStringList{"markAction.openFile", "markAction.saveFile:true"}));
+
+    // The file button waits for idle.
+    setMachine(false, true);
+    EXPECT_FALSE(w.item("button_file")->isEnabled());
+}
+
+TEST(MainRibbon, FileMenuOpensADrawingWithoutTheMarkingBackEnd)
+{
+    // One line on layer 0.
+    const QString drawing = VarnokTest::writeFile(
+        QStringLiteral("drawings/line.dxf"),
+        "0\nSECTION\n2\nENTITIES\n0\nLINE\n8\n0\n10\n0.0\n20\n0.0\n30\n0.0\n11\n10.0\n21\n5.0\n31\n0.0\n"
+        "0\nENDSEC\n0\nEOF\n");
+    VarnokTest::ScriptedDialogs dialogs;
+    setMachine(true, true);
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    dialogs.answerNextFile(drawing);
+    ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_open"));
+    EXPECT_EQ(KActionDispatch::instance()->currentfileName(), drawing);
+    EXPECT_TRUE(w.window->title().endsWith(drawing));
+    EXPECT_EQ(KUserSetting::instance()->recentFile().value(0), drawing);
+}
+
+TEST(MainRibbon, DeviceParameterDialogShowsThePageOfItsIndex)
+{
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    QObject *device = w.dialog("DeviceParamerter.qml");
+    ASSERT_TRUE(device);
+    const char *pages[] = {"galvoParameterDialog", "cameraPage", "platformParameterDialog", "laserParameterDialog",
+                           "motorParameterDialog"};
+    w.warnings.clear();
+    for (int index : {0, 2, 3, 4, 1}) {
+        w.call("openDeviceParameter", index);
+        EXPECT_TRUE(device->property("visible").toBool());
+        QSet<QObject *> seen;
+        for (int page = 0; page < 5; ++page) {
+            seen.clear();
+            auto *item = qobject_cast<QQuickItem *>(MainWindowTest::findObject(device, pages[page], seen));
+            ASSERT_TRUE(item) << pages[page];
+            EXPECT_EQ(item->isVisible(), page == index) << pages[page] << " at " << index;
+        }
+    }
+    EXPECT_TRUE(w.warnings.isEmpty()) << w.warnings.join('\n').toStdString();
+}
+
+TEST(MainRibbon, LoginRequestShowsTheLoginDialogInAWindowOfItsOwn)
+{
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    auto *login = qobject_cast<QQuickWindow *>(w.dialog("AdminDialog.qml"));
+    ASSERT_TRUE(login);
+    EXPECT_FALSE(login->isVisible());
+    EXPECT_EQ(login->flags() & Qt::Dialog, Qt::Dialog);
+
+    // What the start-up does when the operator must log in first.
+    emit AdminLogin::instance()->show();
+    EXPECT_TRUE(login->isVisible());
+    QQuickItem *page = w.item("adminDialog");
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->window(), login);
+    EXPECT_GE(login->width(), page->implicitWidth());
+
+    // The page's own close hides the window; the next request shows it again.
+    QMetaObject::invokeMethod(page, "close");
+    EXPECT_FALSE(login->isVisible());
+    emit AdminLogin::instance()->show();
+    EXPECT_TRUE(login->isVisible());
+    login->close();
+    EXPECT_FALSE(page->isVisible());
+}
