@@ -20,6 +20,7 @@
 #include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
+#include <QQmlError>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
@@ -73,6 +74,17 @@ public:
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
 };
+
+// An item by objectName in the item tree (a Repeater's items are not QObject children).
+QQuickItem *findInTree(QQuickItem *root, const QString &name)
+{
+    if (!root || root->objectName() == name)
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = findInTree(child, name))
+            return found;
+    return nullptr;
+}
 
 QString todaysFile(const QString &folder)
 {
@@ -188,4 +200,46 @@ TEST(MessageArea, MessagesAndWarningsReachTodaysFilesAndPromptsNone)
     EXPECT_FALSE(messages.contains("]d\r\n"));
     EXPECT_FALSE(warnings.contains("]d\r\n") || warnings.contains("]m\r\n"));
     EXPECT_EQ(area.item("alarmView")->property("text").toString().count(QStringLiteral(" >> w")), 1);
+}
+
+TEST(MainWindowRegions, PanelMessageAreaAndStatusBarLoadInTheWindowAndThePanelOpensItsDialogs)
+{
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    VarnokTest::ScriptedDialogs dialogs;
+    std::optional<KImageView> cameraView;
+    QQmlApplicationEngine engine;
+    QStringList warnings;
+    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
+        for (const QQmlError &e : list)
+            warnings << e.toString();
+    });
+    QmlPublication::publish(engine, cameraView);
+    engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+    ASSERT_EQ(engine.rootObjects().size(), 1);
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+    ASSERT_TRUE(window);
+
+    QQuickItem *right = nullptr;
+    for (const char *name : {"region_MainRight", "region_MainBottom", "region_MainStatusBar"}) {
+        QQuickItem *loader = findInTree(window->contentItem(), QLatin1String(name));
+        ASSERT_TRUE(loader) << name;
+        EXPECT_EQ(loader->property("status").toInt(), 1) << name; // Loader.Ready
+        if (QByteArray(name) == "region_MainRight")
+            right = loader->property("item").value<QQuickItem *>();
+    }
+    ASSERT_TRUE(right);
+    for (const QString &w : warnings)
+        EXPECT_FALSE(w.contains(QLatin1String("MainRight")) || w.contains(QLatin1String("MainBottom"))
+                     || w.contains(QLatin1String("MainStatusBar")) || w.contains(QLatin1String("AxisCtrl"))
+                     || w.contains(QLatin1String("AxisJogRow")) || w.contains(QLatin1String("MessageView")))
+            << w.toStdString();
+
+    QQuickItem *homing = findInTree(window->contentItem(), QStringLiteral("dialogLoader_AxisReturnHomeDialog.qml"));
+    ASSERT_TRUE(homing);
+    auto *homingWindow = homing->property("dialogWindow").value<QQuickWindow *>();
+    ASSERT_TRUE(homingWindow);
+    EXPECT_FALSE(homingWindow->isVisible());
+    QMetaObject::invokeMethod(right, "openDialog", Q_ARG(QString, QStringLiteral("AxisReturnHomeDialog.qml")));
+    EXPECT_TRUE(homingWindow->isVisible());
+    homingWindow->close();
 }
