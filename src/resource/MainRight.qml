@@ -316,12 +316,20 @@ Item {
                 font.bold: true
                 font.pixelSize: 15
                 // The shown count is stored at once, so a restart goes on counting.
+                // The store copies the manager back into the configuration: a
+                // count that came from there, or one changing inside that copy,
+                // is not stored again.
+                property bool storing: false
                 Connections {
                     target: userParaConfig
                     function onCutCountChanged() {
+                        if (cutCountLabel.storing || userParaManager.cutCount === userParaConfig.cutCount)
+                            return
+                        cutCountLabel.storing = true
                         userParaManager.cutCount = userParaConfig.cutCount
                         userParaConfig.isSave = false
                         userParaConfig.saveSetup()
+                        cutCountLabel.storing = false
                     }
                 }
             }
