@@ -27,7 +27,7 @@ namespace {
 const QStringList presentDialogs = {
     "EditDataDialog.qml",   "LayerSettingDialog.qml", "MotionCtrlCmd.qml", "MotionCtrlDialog.qml",
     "DeviceParamerter.qml", "HardwareConfigDialog.qml", "MccLogDialog.qml", "AdminDialog.qml",
-    "AxisReturnHomeDialog.qml"};
+    "AxisReturnHomeDialog.qml", "StatusIODialog.qml", "UserSettingDialog.qml"};
 
 const QStringList dialogOrder = {
     "EditDataDialog.qml", "CraftLeadDialog.qml", "StatusIODialog.qml", "VisionDialog.qml", "LayerSettingDialog.qml",
@@ -362,6 +362,7 @@ TEST(MainRibbon, ButtonsOpenTheirDialogsWithThePageSet)
         {0, "button_layerSetting", "LayerSettingDialog.qml"},
         {3, "button_motionCtrlCmd", "MotionCtrlCmd.qml"},
         {3, "button_motionCtrl", "MotionCtrlDialog.qml"},
+        {3, "button_statusIO", "StatusIODialog.qml"},
         {4, "button_hardwareConfig", "HardwareConfigDialog.qml"},
         {5, "button_mccLog", "MccLogDialog.qml"},
         {6, "button_admin", "AdminDialog.qml"},
