@@ -153,6 +153,12 @@ TEST(MainRight, MachineButtonsGiveTheirCalls)
         EXPECT_EQ(b.calls(), row.calls) << row.button;
     }
     EXPECT_EQ(panel.item("cutCountLabel")->property("text").toString(), QStringLiteral("加工数量:   0"));
+    // A count the store copied back from the manager is not stored again.
+    b.set("userParaManager", "cutCount", 3);
+    b.clearCalls();
+    b.set("userParaConfig", "cutCount", 3);
+    EXPECT_EQ(b.calls(), QStringList{"userParaConfig.cutCount=3"});
+    EXPECT_EQ(panel.item("cutCountLabel")->property("text").toString(), QStringLiteral("加工数量:   3"));
 
     // The home button acts by its caption; the homing dialog opens only when homing started.
     b.clearCalls();
