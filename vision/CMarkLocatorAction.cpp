@@ -172,7 +172,7 @@ QString pointText(double x, double y)
 } // namespace
 
 CMarkLocatorAction::CMarkLocatorAction(QObject *parent)
-    : QThread(parent), m_expansionX(QStringLiteral("0.000")), m_expansionY(QStringLiteral("0.000"))
+    : QThread(parent), m_autoStart(QStringLiteral("   自动定位")), m_expansionX(QStringLiteral("0.000")), m_expansionY(QStringLiteral("0.000"))
 {
 }
 
@@ -201,6 +201,11 @@ void CMarkLocatorAction::setText(QString &field, const QString &value, void (CMa
     emit(this->*changed)();
 }
 
+QString CMarkLocatorAction::autoStart() const { return text(m_autoStart); }
+void CMarkLocatorAction::setAutoStart(const QString &value)
+{
+    setText(m_autoStart, value, &CMarkLocatorAction::autoStartChanged);
+}
 QString CMarkLocatorAction::expansionX() const { return text(m_expansionX); }
 void CMarkLocatorAction::setExpansionX(const QString &value)
 {

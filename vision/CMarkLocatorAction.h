@@ -24,6 +24,7 @@
 class CMarkLocatorAction : public QThread
 {
     Q_OBJECT
+    Q_PROPERTY(QString autoStart READ autoStart WRITE setAutoStart NOTIFY autoStartChanged)
     Q_PROPERTY(QString expansionX READ expansionX WRITE setExpansionX NOTIFY expansionXChanged)
     Q_PROPERTY(QString expansionY READ expansionY WRITE setExpansionY NOTIFY expansionYChanged)
     Q_PROPERTY(int minModelCount READ minModelCount WRITE setMinModelCount NOTIFY minModelCountChanged)
@@ -38,6 +39,10 @@ public:
     ~CMarkLocatorAction() override;
     static CMarkLocatorAction *instance();
 
+    // Caption of the main window's automatic-locating button: "   自动定位"
+    // while no locating runs.
+    QString autoStart() const;
+    void setAutoStart(const QString &value);
     // X and Y expansion of the last module measured by the unit square, in
     // percent as "%.3f".
     QString expansionX() const;
@@ -156,6 +161,7 @@ public slots:
     bool markDataCheck();
 
 signals:
+    void autoStartChanged();
     void expansionXChanged();
     void expansionYChanged();
     void minModelCountChanged();
@@ -188,6 +194,7 @@ private:
     QString text(const QString &field) const;
     void setText(QString &field, const QString &value, void (CMarkLocatorAction::*changed)());
     mutable QMutex m_textMutex;
+    QString m_autoStart;
     QString m_expansionX;
     QString m_expansionY;
     std::atomic<int> m_minModelCount {8};

@@ -328,6 +328,13 @@ Window {
             width: 349
         }
 
+        // The machine panel asks for its dialogs by file name.
+        Connections {
+            target: rightLoader.item
+            ignoreUnknownSignals: true
+            function onOpenDialog(file) { mainWindow.openDialog(file) }
+        }
+
         SplitView {
             id: centreSplit
             objectName: "centreSplit"

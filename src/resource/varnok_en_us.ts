@@ -1556,4 +1556,159 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <translation>Close</translation>
     </message>
 </context>
+<context>
+    <name>MainRight</name>
+    <message>
+        <source>混合加工模式下生成数据后不支持该操作！
+请撤销数据后再进行修改！</source>
+        <translation>Not supported after the data of a mixed process were generated!
+Undo the data before changing it!</translation>
+    </message>
+    <message>
+        <source>工艺参数</source>
+        <translation>Process parameters</translation>
+    </message>
+    <message>
+        <source>Mark层</source>
+        <translation>Mark layer</translation>
+    </message>
+    <message>
+        <source>图层</source>
+        <translation>Layer </translation>
+    </message>
+    <message>
+        <source>连续移动</source>
+        <translation>Continuous move</translation>
+    </message>
+    <message>
+        <source>步长:</source>
+        <translation>Step:</translation>
+    </message>
+    <message>
+        <source>   开    始</source>
+        <translation>   Start</translation>
+    </message>
+    <message>
+        <source>   暂    停</source>
+        <translation>   Pause</translation>
+    </message>
+    <message>
+        <source>   到定位点</source>
+        <translation>   To mark position</translation>
+    </message>
+    <message>
+        <source>   停    止</source>
+        <translation>   Stop</translation>
+    </message>
+    <message>
+        <source>   继    续</source>
+        <translation>   Resume</translation>
+    </message>
+    <message>
+        <source>   移到零点</source>
+        <translation>   Move to zero</translation>
+    </message>
+    <message>
+        <source>   下    料</source>
+        <translation>   Unload</translation>
+    </message>
+    <message>
+        <source>   设置零点</source>
+        <translation>   Set zero</translation>
+    </message>
+    <message>
+        <source>  相    机</source>
+        <translation>  Camera</translation>
+    </message>
+    <message>
+        <source>   数量清零</source>
+        <translation>   Reset count</translation>
+    </message>
+    <message>
+        <source>加工数量:   </source>
+        <translation>Count:   </translation>
+    </message>
+    <message>
+        <source>切割时不自动定位</source>
+        <translation>No automatic locating when repeating</translation>
+    </message>
+    <message>
+        <source>全部加工</source>
+        <translation>Process all</translation>
+    </message>
+    <message>
+        <source>以相机参照设置零点</source>
+        <translation>Set zero by the camera</translation>
+    </message>
+    <message>
+        <source>启用自动化</source>
+        <translation>Automation</translation>
+    </message>
+    <message>
+        <source>切割头:</source>
+        <translation>Cut head:</translation>
+    </message>
+    <message>
+        <source>切割头1</source>
+        <translation>Cut head 1</translation>
+    </message>
+    <message>
+        <source>切割头2</source>
+        <translation>Cut head 2</translation>
+    </message>
+    <message>
+        <source>平台:</source>
+        <translation>Platform:</translation>
+    </message>
+    <message>
+        <source>平台1</source>
+        <translation>Platform 1</translation>
+    </message>
+    <message>
+        <source>平台2</source>
+        <translation>Platform 2</translation>
+    </message>
+</context>
+<context>
+    <name>MainBottom</name>
+    <message>
+        <source>绘图</source>
+        <translation>Drawing</translation>
+    </message>
+    <message>
+        <source>系统</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+</context>
+<context>
+    <name>MainStatusBar</name>
+    <message>
+        <source>单次用时:</source>
+        <translation>Run time:</translation>
+    </message>
+    <message>
+        <source>总用时:</source>
+        <translation>Total time:</translation>
+    </message>
+    <message>
+        <source>总数:</source>
+        <translation>Total:</translation>
+    </message>
+    <message>
+        <source>已选:</source>
+        <translation>Selected:</translation>
+    </message>
+    <message>
+        <source>涨缩:X:</source>
+        <translation>Expansion:X:</translation>
+    </message>
+</context>
 </TS>
