@@ -8,6 +8,7 @@
 #include "editor/KImageView.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/KBlockModelView.h"
+#include "layers/CArrayProcess.h"
 #include "layers/CStatusIO.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CHardwareConfig.h"
@@ -90,6 +91,7 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_NE(TableViewModel::instance(), TableViewModel::capLogInstance());
     EXPECT_EQ(published(engine, "dataModelManger"), CDataModelManger::instance());
     EXPECT_EQ(published(engine, "blockModelView"), KBlockModelView::instance());
+    EXPECT_EQ(published(engine, "arrayProcess"), CArrayProcess::instance());
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));
