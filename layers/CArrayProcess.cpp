@@ -2,6 +2,7 @@
 
 #include "app/KMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "common/KThreadStop.h"
 #include "editor/KActionDispatch.h"
 #include "jobedit/CDataModelManger.h"
 #include "layers/LayerParameter.h"
@@ -13,7 +14,6 @@
 
 #include <QCoreApplication>
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMutexLocker>
 #include <QTimer>
@@ -76,9 +76,8 @@ CArrayProcess::~CArrayProcess()
 {
     m_idle = true;
     // The end steps hand work to this thread: it keeps handling events.
-    if (!waitForLoop(CProcessAction::workerEndBoundMs))
-        qWarning().noquote() << QStringLiteral("线程退出超时：arrayProcess");
-    wait();
+    if (!KThreadStop::waitHandlingEvents(this, KThreadStop::deadlineMs))
+        KThreadStop::join(this, QStringLiteral("arrayProcess"), 0);
 }
 
 CArrayProcess *CArrayProcess::instance()
@@ -320,25 +319,11 @@ void CArrayProcess::onNotReadyFlyData()
     m_idle = true;
 }
 
-bool CArrayProcess::waitForLoop(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (isRunning()) {
-        if (clock.elapsed() >= ms)
-            return false;
-        QCoreApplication::sendPostedEvents();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        wait(5);
-    }
-    return true;
-}
-
 void CArrayProcess::startArrayCut()
 {
     // A loop still in its end steps would swallow the start (QThread::start
     // does nothing then) while the screen already showed a run.
-    if (!waitForLoop(restartWaitMs))
+    if (!KThreadStop::waitHandlingEvents(this, restartWaitMs))
         return;
     CProcessAction *process = CProcessAction::instance();
     if (!process->checkBeforeStart())

@@ -7,10 +7,9 @@
 #include <QStringList>
 #include <QThread>
 #include <QTime>
+#include <QTimer>
 #include <atomic>
 #include <functional>
-
-#include <QTimer>
 
 // Step-and-repeat processing (QML "arrayProcess"): the job run once per cell
 // of a grid of platform positions. For every cell still to process the
@@ -159,8 +158,6 @@ protected:
 
 private:
     void setButtons(bool start, bool stop, bool pause, bool resume);
-    // Waits (events handled) until a previous loop has left the thread, at most ms.
-    bool waitForLoop(int ms);
     // The loop's end steps; completed: every cell went through and nothing stopped or failed.
     void finishLoop(double x0, double y0, bool completed);
     // Stops the timer; on the GUI thread.
