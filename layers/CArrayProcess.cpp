@@ -43,14 +43,6 @@ void setParameterEditing(bool enabled)
     CGlobalParameter::instance()->setCtrlEnable(enabled);
 }
 
-// Red, yellow, green; the ports read under the hardware configuration's lock.
-void setLamps(bool red, bool yellow, bool green)
-{
-    CProcessAction::switchOutput(CArrayProcess::redLampFunction, red);
-    CProcessAction::switchOutput(CArrayProcess::greenLampFunction, green);
-    CProcessAction::switchOutput(CArrayProcess::yellowLampFunction, yellow);
-}
-
 // Runs fn on the thread of target and returns once it has run there.
 template <typename Fn>
 void runOnThreadOf(QObject *target, Fn fn)
@@ -332,7 +324,7 @@ void CArrayProcess::startArrayCut()
     KCutter::instance()->setPause(false);
     CMarkLocatorAction::instance()->setPause(false);
     setParameterEditing(false);
-    setLamps(false, false, true);
+    CProcessAction::setLamps(false, true, false);
     // A new sheet: the last one's "cut finished" no longer holds.
     CProcessAction::switchOutput(cutFinishedFunction, false);
     process->setNeedLocate(true);
@@ -396,7 +388,8 @@ void CArrayProcess::run()
             {
                 // No signal; the lock only keeps a reader's copy from racing the write.
                 QMutexLocker lock(&m_arrayStateMutex);
-                m_arrayState[t] = stateProcessArray;
+                if (t < m_arrayState.size())
+                    m_arrayState[t] = stateProcessArray;
             }
             pollWait();
         }
@@ -418,7 +411,7 @@ void CArrayProcess::finishLoop(double x0, double y0, bool completed)
     process->setEnableMarkLocateBtnCtrl(true);
     setParameterEditing(true);
     toGridOrder();
-    setLamps(false, true, false);
+    CProcessAction::setLamps(false, false, true);
     // Only a sheet whose every cell was cut is announced as finished.
     if (completed && !m_idle)
         CProcessAction::switchOutput(cutFinishedFunction, true);
@@ -450,7 +443,7 @@ void CArrayProcess::stopArrayCut()
     process->setEnableMarkLocateBtnCtrl(true);
     setParameterEditing(true);
     setButtons(true, false, false, false);
-    setLamps(false, true, false);
+    CProcessAction::setLamps(false, false, true);
 }
 
 void CArrayProcess::pauseArrayCut()
@@ -458,7 +451,7 @@ void CArrayProcess::pauseArrayCut()
     KCutter::instance()->setPause(true);
     CMarkLocatorAction::instance()->setPause(true);
     setButtons(false, true, false, true);
-    setLamps(false, true, false);
+    CProcessAction::setLamps(false, false, true);
 }
 
 void CArrayProcess::resumeArrayCut()
@@ -466,5 +459,5 @@ void CArrayProcess::resumeArrayCut()
     KCutter::instance()->setPause(false);
     CMarkLocatorAction::instance()->setPause(false);
     setButtons(false, true, true, false);
-    setLamps(false, false, true);
+    CProcessAction::setLamps(false, true, false);
 }

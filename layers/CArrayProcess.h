@@ -46,10 +46,7 @@ public:
     static constexpr int restartWaitMs = 5000;
     // A distance below this lays the array out towards the negative side.
     static constexpr double negativeBound = -1e-6;
-    // Output functions switched by the loop.
-    static constexpr int redLampFunction = 0;
-    static constexpr int yellowLampFunction = 1;
-    static constexpr int greenLampFunction = 2;
+    // Output function of "切割完成" (the lamps are process control's).
     static constexpr int cutFinishedFunction = 19;
 
     explicit CArrayProcess(QObject *parent = nullptr);
