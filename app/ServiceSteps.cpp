@@ -14,6 +14,7 @@
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "jobedit/CDataModelManger.h"
+#include "layers/CArrayProcess.h"
 #include "layers/LayerParameter.h"
 #include "lasers/CLaserHolder.h"
 #include "machineparams/AdminLogin.h"
@@ -64,6 +65,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"12.2", "machineparams", [] { LaserSettingParameter::instance()->initFiberLaserTexts(); }},
         {"12.5", "process", [] { CProcessAction::instance()->init(); }},
         {"12.6", "app", [] { CFileLog::instance()->init(); }},
+        {"12.9", "layers", [] { CArrayProcess::instance()->connectSignals(); }},
         // From here on the log handler stores messages and feeds the daily files.
         {"12.10", "app", [] { SQLiteList::instance()->openDatabase(); }},
         {"12.11", "documents", [] { KDocumentManager::instance(); }},
@@ -146,6 +148,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
          }},
         {"9", "lasers", [] { CLaserHolder::instance()->releaseLasers(); }},
         {"10", "process", [] { CProcessAction::instance()->release(); }},
+        {"11", "layers", [] { CArrayProcess::instance()->deleteTimer(); }},
         {"12", "app", [] { CFileLog::instance()->closeFiles(); }},
         // Pending log and production rows are written before the close.
         {"14", "app", [] { SQLiteList::instance()->closeDatabase(); }},

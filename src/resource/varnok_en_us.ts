@@ -1711,4 +1711,19 @@ Undo the data before changing it!</translation>
         <translation>Expansion:X:</translation>
     </message>
 </context>
+<context>
+    <name>CArrayProcess</name>
+    <message>
+        <source>进入阵列加工</source>
+        <translation>Array processing started</translation>
+    </message>
+    <message>
+        <source>阵列加工完成</source>
+        <translation>Array processing finished</translation>
+    </message>
+    <message>
+        <source>正在加工，不能退出！</source>
+        <translation>Processing is running; cannot exit!</translation>
+    </message>
+</context>
 </TS>

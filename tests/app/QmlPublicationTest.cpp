@@ -10,6 +10,7 @@
 #include "jobedit/CSelectBlock.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/KBlockModelView.h"
+#include "layers/CArrayProcess.h"
 #include "layers/CStatusIO.h"
 #include "process/KMarkAction.h"
 #include "layers/CUserParaConfig.h"
@@ -96,6 +97,7 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "blockModelView"), KBlockModelView::instance());
     EXPECT_EQ(published(engine, "splitBlock"), CSplitBlock::instance());
     EXPECT_EQ(published(engine, "selectBlock"), CSelectBlock::instance());
+    EXPECT_EQ(published(engine, "arrayProcess"), CArrayProcess::instance());
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));

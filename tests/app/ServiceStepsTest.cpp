@@ -8,6 +8,7 @@
 #include "editor/KDrawingView.h"
 #include "jobedit/CDataModelManger.h"
 #include "vision/CMarkLocatorAction.h"
+#include "layers/CArrayProcess.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/AdminLogin.h"
@@ -191,4 +192,33 @@ TEST(ServiceSteps, DataModelManagerIsWiredBetweenTheListModelsAndTheWatchers)
     row->call();
     emit CDataModelManger::instance()->loadMarkData();
     EXPECT_EQ(table.count(), 1);
+}
+
+// The array process is wired between the file log and the log database and
+// loses its timer between process control's release and the log files' close.
+TEST(ServiceSteps, ArrayProcessRowsSitInTheirPlaces)
+{
+    QStringList startSteps, stopSteps;
+    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
+        startSteps << QLatin1String(row.step);
+    for (const ServiceSteps::Row &row : ServiceSteps::shutdown())
+        stopSteps << QLatin1String(row.step);
+    EXPECT_EQ(startSteps.indexOf("12.9"), startSteps.indexOf("12.6") + 1) << startSteps.join(' ').toStdString();
+    EXPECT_EQ(startSteps.indexOf("12.10"), startSteps.indexOf("12.9") + 1);
+    EXPECT_EQ(stopSteps.indexOf("11"), stopSteps.indexOf("10") + 1) << stopSteps.join(' ').toStdString();
+    EXPECT_EQ(stopSteps.indexOf("12"), stopSteps.indexOf("11") + 1);
+
+    SimulatedMachine machine; // the card the machine rows open
+    ServiceSteps::prepareFolders();
+    ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
+    CArrayProcess *array = CArrayProcess::instance();
+    array->setProcessTimes(QStringLiteral("01:02:03"));
+    emit array->startTimes();
+    EXPECT_EQ(array->processTimes(), QStringLiteral("00:00:00"));
+    ASSERT_NE(array->timer(), nullptr);
+    EXPECT_TRUE(array->timer()->isActive());
+    QMetaObject::invokeMethod(array->timer(), "timeout");
+    EXPECT_EQ(array->processTimes(), QStringLiteral("00:00:01"));
+    ServiceSteps::runShutdown();
+    EXPECT_EQ(array->timer(), nullptr);
 }
