@@ -17,18 +17,13 @@
 #include "settings/KUserSetting.h"
 
 #include <QSignalSpy>
+#include <QFile>
 #include <QTest>
 
 using MainWindowTest::Window;
 
 namespace {
 
-// The dialog documents in the resources; every other loader stays empty.
-const QStringList presentDialogs = {
-    "EditDataDialog.qml",   "LayerSettingDialog.qml", "MotionCtrlCmd.qml", "MotionCtrlDialog.qml",
-    "DeviceParamerter.qml", "HardwareConfigDialog.qml", "MccLogDialog.qml", "AdminDialog.qml",
-    "AxisReturnHomeDialog.qml", "StatusIODialog.qml", "UserSettingDialog.qml", "LogRecordDialog.qml",
-    "CapLogDialog.qml", "ReduceExpandDialog.qml", "OffsetDialog.qml", "OverallOffsetDialog.qml"};
 
 const QStringList dialogOrder = {
     "EditDataDialog.qml", "CraftLeadDialog.qml", "StatusIODialog.qml", "VisionDialog.qml", "LayerSettingDialog.qml",
@@ -44,6 +39,17 @@ const QStringList dialogOrder = {
     "LocatorAttributeDialog.qml", "ChamferDialog.qml", "DualPlatformParaDialog.qml",
     "DualPlatStartBlockDialog.qml", "OffsetDialog.qml", "CutTestDialog.qml", "OverallOffsetDialog.qml",
     "PlatformCaliDialog.qml", "DoubleCutParaDialog.qml", "DrawDataDialog.qml"};
+
+// The dialog documents in the resources, in loader order; every other loader
+// stays empty. Taken from the resources so that each new dialog is checked.
+QStringList presentDialogs()
+{
+    QStringList present;
+    for (const QString &file : dialogOrder)
+        if (QFile::exists(QStringLiteral(":/") + file))
+            present << file;
+    return present;
+}
 
 // An administrator at an idle machine with every tab allowed.
 void setMachine(bool idle, bool noStop, int level = 0)
@@ -140,7 +146,7 @@ TEST(MainRibbon, RegionsAndDialogsLoadWithThePublishedObjects)
         QObject *dialogLoader = w.object(QStringLiteral("dialogLoader_") + file);
         ASSERT_TRUE(dialogLoader) << file.toStdString();
         QObject *dialog = w.dialog(file);
-        if (presentDialogs.contains(file)) {
+        if (presentDialogs().contains(file)) {
             EXPECT_EQ(dialogLoader->property("status").toInt(), 1) << file.toStdString();
             ASSERT_TRUE(dialog) << file.toStdString();
             EXPECT_FALSE(dialog->property("visible").toBool()) << file.toStdString();
@@ -152,7 +158,7 @@ TEST(MainRibbon, RegionsAndDialogsLoadWithThePublishedObjects)
 
     // Nothing but the absent documents' load failures.
     QStringList absent = dialogOrder;
-    for (const QString &file : presentDialogs)
+    for (const QString &file : presentDialogs())
         absent.removeAll(file);
     absent << "MainView.qml" << "MainRight.qml" << "MainBottom.qml" << "MainStatusBar.qml"
            << "PropertyBarListDialog.qml";
@@ -542,8 +548,9 @@ TEST(MainRibbon, ClosingClosesTheDialogsButTheKeptOnes)
     setMachine(true, true);
     Window w(false);
     ASSERT_TRUE(w.window);
+    const QStringList present = presentDialogs();
     std::vector<std::unique_ptr<QSignalSpy>> spies;
-    for (const QString &file : presentDialogs)
+    for (const QString &file : present)
         spies.push_back(std::make_unique<QSignalSpy>(w.dialog(file), SIGNAL(closeWindow())));
 
     LaserSettingParameter::instance()->setStoped(false);
@@ -558,9 +565,9 @@ TEST(MainRibbon, ClosingClosesTheDialogsButTheKeptOnes)
     w.window->close();
     EXPECT_FALSE(w.window->isVisible());
     EXPECT_TRUE(LaserSettingParameter::instance()->stoped());
-    for (int i = 0; i < presentDialogs.size(); ++i) {
-        const bool kept = presentDialogs.at(i) == "AdminDialog.qml" || presentDialogs.at(i) == "AxisReturnHomeDialog.qml";
-        EXPECT_EQ(spies.at(i)->count(), kept ? 0 : 1) << presentDialogs.at(i).toStdString();
+    for (int i = 0; i < present.size(); ++i) {
+        const bool kept = present.at(i) == "AdminDialog.qml" || present.at(i) == "AxisReturnHomeDialog.qml";
+        EXPECT_EQ(spies.at(i)->count(), kept ? 0 : 1) << present.at(i).toStdString();
     }
 }
 
