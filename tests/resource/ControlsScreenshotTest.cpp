@@ -51,9 +51,19 @@ TEST(ControlsScreenshot, BasicButtonStates)
     EXPECT_EQ(check.check(settledShot(view), "basicButton-idle", region), QString());
     QTest::mouseMove(&view.window, centre);
     EXPECT_EQ(check.check(settledShot(view), "basicButton-hovered", region), QString());
-    QTest::mousePress(&view.window, Qt::LeftButton, {}, centre);
-    EXPECT_EQ(check.check(settledShot(view), "basicButton-pressed", region), QString());
-    QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre);
+    // Windows of other tests mapped over this one on the suite's shared X
+    // server can cancel a press; the picture counts when taken while pressed.
+    QImage pressed;
+    for (int attempt = 0; attempt < 5 && pressed.isNull(); ++attempt) {
+        QTest::mousePress(&view.window, Qt::LeftButton, {}, centre);
+        const QImage shot = settledShot(view);
+        if (button->property("isPressed").toBool())
+            pressed = shot;
+        QTest::mouseRelease(&view.window, Qt::LeftButton, {}, centre);
+        QTest::mouseMove(&view.window, centre);
+    }
+    ASSERT_FALSE(pressed.isNull()) << "the button never stayed pressed";
+    EXPECT_EQ(check.check(pressed, "basicButton-pressed", region), QString());
     QTest::mouseMove(&view.window, QPoint(300, 250));
     button->setProperty("checked", true);
     EXPECT_EQ(check.check(settledShot(view), "basicButton-checked", region), QString());
