@@ -49,19 +49,10 @@ public:
 
     QQuickItem *item(const QString &name) const
     {
-        QQuickItem *found = ParamTest::DialogView::find(m_window ? m_window->contentItem() : nullptr, name);
-        EXPECT_NE(found, nullptr) << name.toStdString();
-        return found;
+        return ParamTest::DialogView::expectItem(m_window ? m_window->contentItem() : nullptr, name);
     }
 
-    void click(const QString &name)
-    {
-        QQuickItem *target = item(name);
-        ASSERT_NE(target, nullptr) << name.toStdString();
-        ASSERT_TRUE(target->isVisible()) << name.toStdString();
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
+    void click(const QString &name) { ParamTest::DialogView::clickItem(m_window.get(), item(name), name); }
 
     // One end of the span: the day and the time of day.
     void setSpanEnd(const QString &picker, const QDate &date, const QString &time)

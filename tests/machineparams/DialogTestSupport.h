@@ -57,20 +57,25 @@ public:
         return nullptr;
     }
 
-    QQuickItem *item(const QString &name) const
+    QQuickItem *item(const QString &name) const { return expectItem(root(), name); }
+
+    void click(const QString &name) { clickItem(m_view.get(), item(name), name); }
+
+    // The item of that object name below from; a failure when there is none.
+    static QQuickItem *expectItem(QQuickItem *from, const QString &name)
     {
-        QQuickItem *found = find(root(), name);
+        QQuickItem *found = find(from, name);
         EXPECT_NE(found, nullptr) << name.toStdString();
         return found;
     }
 
-    void click(const QString &name)
+    // A left click in the middle of a visible item of the window.
+    static void clickItem(QWindow *window, QQuickItem *target, const QString &name)
     {
-        QQuickItem *target = item(name);
         ASSERT_NE(target, nullptr) << name.toStdString();
         ASSERT_TRUE(target->isVisible()) << name.toStdString();
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(m_view.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     }
 
     // An operator's edit of a field: its text changes and textEdited follows
