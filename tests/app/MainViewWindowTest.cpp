@@ -37,7 +37,10 @@ TEST(MainViewWindow, DrawingIsShownSelectedZoomedAndPanned)
     ASSERT_TRUE(window);
     window->resize(1200, 900);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    QTest::qWait(600); // the opening animation
+    // The opening animation scales the content from 0 to 1; a loaded machine
+    // can take longer than its half second.
+    QQuickItem *content = window->findChild<QQuickItem *>(QStringLiteral("fileNameLabel"))->parentItem();
+    ASSERT_TRUE(QTest::qWaitFor([content] { return content->scale() == 1 && content->opacity() == 1; }));
 
     auto *view = window->findChild<QQuickItem *>(QStringLiteral("mainView"));
     ASSERT_TRUE(view);
