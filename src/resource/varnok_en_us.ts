@@ -1726,4 +1726,27 @@ Undo the data before changing it!</translation>
         <translation>Processing is running; cannot exit!</translation>
     </message>
 </context>
+<context>
+    <name>KMarkAction</name>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>条码生成失败：</source>
+        <translation>Code could not be generated: </translation>
+    </message>
+    <message>
+        <source>顶点反序</source>
+        <translation>Vertices reversed</translation>
+    </message>
+    <message>
+        <source>顶点数:</source>
+        <translation>Vertices:</translation>
+    </message>
+</context>
 </TS>
