@@ -18,6 +18,7 @@
 #include "entities/KEntityRectangle.h"
 #include "entities/KEntitySpline.h"
 #include "entities/text/KEntityText.h"
+#include "tests/editor/EditorCommandFixture.h"
 #include "tests/entities/BarcodeTestSupport.h"
 #include "tests/support/VarnokTest.h"
 
@@ -29,28 +30,31 @@
 
 namespace {
 
+using EditorFixture::add;
+using EditorFixture::lastCommand;
+using EditorFixture::stack;
+
 KDocumentManager *documents()
 {
     return KDocumentManager::instance();
 }
 
-QUndoStack *stack()
+// The one entity the last command added: selected, on layer 2 (the first
+// shown from 1 in the fixture), without an undo text.
+KEntityHandle addedEntity(int type)
 {
-    return documents()->currentDocument()->undoStack();
-}
-
-const KModifyEntityCommand *lastCommand()
-{
-    const int n = stack()->count();
-    return n ? static_cast<const KModifyEntityCommand *>(stack()->command(n - 1)) : nullptr;
-}
-
-KEntityHandle add(KEntity *raw, bool selected = true, int layer = 1)
-{
-    const KEntityHandle e(raw);
-    e->setLayer(layer);
-    e->setFlag(KEntity::Selected, selected);
-    documents()->addEntity(e);
+    const KModifyEntityCommand *cmd = lastCommand();
+    EXPECT_TRUE(cmd);
+    if (!cmd || cmd->newList().size() != 1) {
+        ADD_FAILURE() << "not one new entity";
+        return KEntityHandle();
+    }
+    EXPECT_TRUE(cmd->oldList().isEmpty());
+    EXPECT_TRUE(cmd->text().isEmpty());
+    const KEntityHandle e = cmd->newList().first();
+    EXPECT_EQ(e->type(), type);
+    EXPECT_EQ(e->layer(), 2);
+    EXPECT_TRUE(e->isSelected());
     return e;
 }
 
@@ -167,16 +171,9 @@ TEST_F(MarkEntities, DrawTextPlacesOneSelectedTextAfterTheDocument)
     mark.setFontAlign(4);
     mark.drawText();
 
-    const KModifyEntityCommand *cmd = lastCommand();
-    ASSERT_TRUE(cmd);
-    EXPECT_TRUE(cmd->oldList().isEmpty());
-    EXPECT_TRUE(cmd->text().isEmpty());
-    ASSERT_EQ(cmd->newList().size(), 1);
-    const KEntityHandle text = cmd->newList().first();
-    ASSERT_EQ(text->type(), int(KEntity::Text));
-    EXPECT_EQ(text->layer(), 2);
+    const KEntityHandle text = addedEntity(KEntity::Text);
+    ASSERT_TRUE(text && text->type() == KEntity::Text);
     EXPECT_EQ(text->order(), 8);
-    EXPECT_TRUE(text->isSelected());
     EXPECT_EQ(documents()->topLevelCount(), 8);
     ASSERT_EQ(drawInfo.count(), 1);
     EXPECT_EQ(drawInfo.at(0).at(0).toString(), QStringLiteral("完成"));
@@ -257,16 +254,9 @@ TEST_F(MarkEntities, DrawQrcodeBuildsTheChosenSymbologyThatScansBack)
         mark.setCodeCenterY(-5);
         mark.drawQrcode();
 
-        const KModifyEntityCommand *cmd = lastCommand();
-        ASSERT_TRUE(cmd);
-        EXPECT_TRUE(cmd->oldList().isEmpty());
-        EXPECT_TRUE(cmd->text().isEmpty());
-        ASSERT_EQ(cmd->newList().size(), 1);
-        const KEntityHandle h = cmd->newList().first();
-        ASSERT_EQ(h->type(), int(KEntity::Barcode));
-        EXPECT_EQ(h->layer(), 2);
+        const KEntityHandle h = addedEntity(KEntity::Barcode);
+        ASSERT_TRUE(h && h->type() == KEntity::Barcode);
         EXPECT_EQ(h->order(), documents()->topLevelCount());
-        EXPECT_TRUE(h->isSelected());
 
         const KBarcodeParams &p = barcode(h).barcodeParams();
         EXPECT_EQ(p.format, c.format);
@@ -465,16 +455,9 @@ TEST_F(MarkEntities, ComposeGroupEntityMakesOneSplinePerSubpath)
     path.addEllipse(QPointF(20, 0), 4, 2);
     mark.composeGroupEntity(path);
 
-    const KModifyEntityCommand *cmd = lastCommand();
-    ASSERT_TRUE(cmd);
-    EXPECT_TRUE(cmd->oldList().isEmpty());
-    EXPECT_TRUE(cmd->text().isEmpty());
-    ASSERT_EQ(cmd->newList().size(), 1);
-    const KEntityHandle group = cmd->newList().first();
-    ASSERT_EQ(group->type(), int(KEntity::Group));
-    EXPECT_EQ(group->layer(), 2);
+    const KEntityHandle group = addedEntity(KEntity::Group);
+    ASSERT_TRUE(group && group->type() == KEntity::Group);
     EXPECT_EQ(group->order(), 4);
-    EXPECT_TRUE(group->isSelected());
     EXPECT_EQ(drawInfo.takeLast().at(0).toString(), QStringLiteral("完成"));
 
     const QList<KEntityHandle> members = group->flattenChildren();
