@@ -1538,6 +1538,139 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     </message>
 </context>
 <context>
+    <name>CManualSplitBlock</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>没有选择孔，不能添加块</source>
+        <translation>No holes selected; cannot add a block</translation>
+    </message>
+    <message>
+        <source>选择的孔范围超过振镜最大范围，不能添加块!</source>
+        <translation>The selected holes exceed the galvo field; cannot add a block!</translation>
+    </message>
+    <message>
+        <source>不存在分块孔!</source>
+        <translation>There are no holes to split!</translation>
+    </message>
+    <message>
+        <source>已经分块情况下不可再分块!</source>
+        <translation>The job is already split; cannot split again!</translation>
+    </message>
+    <message>
+        <source>没有获取数据，不能一键分块！</source>
+        <translation>No base data taken; cannot split in one step!</translation>
+    </message>
+    <message>
+        <source>选择的孔范围超过振镜最大范围，不能分块</source>
+        <translation>The selected holes exceed the galvo field; cannot split</translation>
+    </message>
+</context>
+<context>
+    <name>CManualSort</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>jqs模式下不支持手动排序!</source>
+        <translation>Manual ordering is not supported in jqs mode!</translation>
+    </message>
+    <message>
+        <source>退出手动排序模式</source>
+        <translation>Left manual ordering mode</translation>
+    </message>
+    <message>
+        <source>全部重排</source>
+        <translation>Reorder all</translation>
+    </message>
+</context>
+<context>
+    <name>ManualSplitBlockDialog</name>
+    <message>
+        <source>手动分块</source>
+        <translation>Manual block split</translation>
+    </message>
+    <message>
+        <source>单个添加块</source>
+        <translation>Add single blocks</translation>
+    </message>
+    <message>
+        <source>添加数据到块</source>
+        <translation>Add data to block</translation>
+    </message>
+    <message>
+        <source>撤销最近分块</source>
+        <translation>Undo latest block</translation>
+    </message>
+    <message>
+        <source>撤销所有分块</source>
+        <translation>Undo all blocks</translation>
+    </message>
+    <message>
+        <source>一键分块</source>
+        <translation>One-key split</translation>
+    </message>
+    <message>
+        <source>基准X:</source>
+        <translation>Base X:</translation>
+    </message>
+    <message>
+        <source>基准Y:</source>
+        <translation>Base Y:</translation>
+    </message>
+    <message>
+        <source>间距X:</source>
+        <translation>Pitch X:</translation>
+    </message>
+    <message>
+        <source>间距Y:</source>
+        <translation>Pitch Y:</translation>
+    </message>
+    <message>
+        <source>行数:</source>
+        <translation>Rows:</translation>
+    </message>
+    <message>
+        <source>列数:</source>
+        <translation>Columns:</translation>
+    </message>
+    <message>
+        <source>块尺寸偏移:</source>
+        <translation>Block size offset:</translation>
+    </message>
+    <message>
+        <source>最大宽度:</source>
+        <translation>Max width:</translation>
+    </message>
+    <message>
+        <source>最大高度:</source>
+        <translation>Max height:</translation>
+    </message>
+    <message>
+        <source>获取数据</source>
+        <translation>Get data</translation>
+    </message>
+    <message>
+        <source>获取间距</source>
+        <translation>Get pitch</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>BlockSelect</name>
     <message>
         <source>选择块</source>
