@@ -1881,6 +1881,196 @@ Undo the data before changing it!</translation>
         <source>顶点数:</source>
         <translation>Vertices:</translation>
     </message>
+    <message>
+        <source>点</source>
+        <translation>Point</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>多段线</source>
+        <translation>Polyline</translation>
+    </message>
+    <message>
+        <source>样条曲线</source>
+        <translation>Spline</translation>
+    </message>
+    <message>
+        <source>圆弧</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>圆</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>椭圆</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>群组</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>位图</source>
+        <translation>Bitmap</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>条码</source>
+        <translation>Barcode</translation>
+    </message>
+    <message>
+        <source>填充</source>
+        <translation>Hatch</translation>
+    </message>
+    <message>
+        <source>圆角矩形</source>
+        <translation>Rounded rectangle</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>顺时针</source>
+        <translation>Clockwise</translation>
+    </message>
+    <message>
+        <source>逆时针</source>
+        <translation>Counter-clockwise</translation>
+    </message>
+</context>
+<context>
+    <name>MarkPropertyPanel</name>
+    <message>
+        <source>块模式下不可编辑！</source>
+        <translation>Cannot edit in block mode!</translation>
+    </message>
+    <message>
+        <source>宽:</source>
+        <translation>W:</translation>
+    </message>
+    <message>
+        <source>高:</source>
+        <translation>H:</translation>
+    </message>
+    <message>
+        <source>等比</source>
+        <translation>Keep ratio</translation>
+    </message>
+    <message>
+        <source>半径:</source>
+        <translation>Radius:</translation>
+    </message>
+    <message>
+        <source>起始角度:</source>
+        <translation>Start angle:</translation>
+    </message>
+    <message>
+        <source>终止角度:</source>
+        <translation>End angle:</translation>
+    </message>
+    <message>
+        <source>方向:</source>
+        <translation>Direction:</translation>
+    </message>
+    <message>
+        <source>内容:</source>
+        <translation>Content:</translation>
+    </message>
+    <message>
+        <source>字体:</source>
+        <translation>Font:</translation>
+    </message>
+    <message>
+        <source>字间距:</source>
+        <translation>Spacing:</translation>
+    </message>
+    <message>
+        <source>对齐:</source>
+        <translation>Alignment:</translation>
+    </message>
+    <message>
+        <source>左对齐</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>居中</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>右对齐</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>尺寸:</source>
+        <translation>Size:</translation>
+    </message>
+    <message>
+        <source>类型:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>模式:</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>旋转角度:</source>
+        <translation>Rotation:</translation>
+    </message>
+    <message>
+        <source>圆角半径:</source>
+        <translation>Corner radius:</translation>
+    </message>
+    <message>
+        <source>起点:</source>
+        <translation>Start corner:</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>MarkObjectList</name>
+    <message>
+        <source>置顶</source>
+        <translation>To top</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>置底</source>
+        <translation>To bottom</translation>
+    </message>
 </context>
 <context>
     <name>DrawTextDialog</name>
