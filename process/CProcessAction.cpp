@@ -417,6 +417,13 @@ void CProcessAction::stopRunners()
 void CProcessAction::stopProcess()
 {
     emit stopTotalTime();
+    // The run's clock stops too: a start refused after it began (nothing to
+    // cut, out of range) would otherwise count on while the machine is idle.
+    // This may run on the repeat worker; the timer lives on this object's thread.
+    QMetaObject::invokeMethod(this, [this] {
+        if (m_processTimer)
+            m_processTimer->stop();
+    });
     stopRunners();
     setStartBtn(true);
     setStopBtn(false);

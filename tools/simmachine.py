@@ -11,7 +11,10 @@ one. Then the program starts alone. Otherwise this script
     a first start (no DIR/data/VarnokCut.db yet),
   - starts the card simulator on port N (5000; 0 picks a free port) and writes
     that port into "card/port"; a simulator already answering "ver" on a taken
-    port is used as it is, anything else there stops the script,
+    port is used as it is, anything else there stops the script; its motors X,
+    Y and Z get travel ranges from the device parameters (so homing finds their
+    limits), its buffers run their lines, and it logs the motor commands and
+    every line it runs to DIR/Log/cardsim.log,
   - starts the laser simulator with the responder of the configured laser on
     COM<laserPort> of a private serial folder, exported as VARNOK_SERIAL_DIR,
   - prints the simulators' process ids, runs the program, and, however it ends,
@@ -23,6 +26,7 @@ import argparse
 import ctypes
 import ipaddress
 import json
+import math
 import os
 import shutil
 import signal
@@ -142,24 +146,61 @@ def copy_profile(data):
     return copied
 
 
-def configured_laser(data):
-    """(laser type, port) from the store when it exists, else from the profile."""
+def device_section(data, name):
+    """A section of the device parameters: from the store when it exists, else from the profile."""
     section = None
     store = os.path.join(data, "VarnokCut.db")
     if os.path.exists(store):
         try:
             with sqlite3.connect("file:%s?mode=ro" % store, uri=True) as db:
                 row = db.execute("select jsonData from VarnokDeviceParaData").fetchone()
-            section = json.loads(row[0]).get("laserParameter") if row else None
+            section = json.loads(row[0]).get(name) if row else None
         except (sqlite3.Error, ValueError, TypeError, AttributeError):
             section = None
     if not isinstance(section, dict):
         with open(os.path.join(PROFILE, "DeviceParameter.json"), encoding="utf-8") as f:
-            section = json.load(f).get("laserParameter", {})
+            section = json.load(f).get(name, {})
+    return section if isinstance(section, dict) else {}
+
+
+def configured_laser(data):
+    """(laser type, port)."""
+    section = device_section(data, "laserParameter")
     try:
         return int(section.get("laserType", 0)), int(section.get("laserPort", 1))
     except (TypeError, ValueError):
         return 0, 1
+
+
+def number(section, key, default):
+    value = section.get(key, default)
+    return float(value) if isinstance(value, (int, float)) and math.isfinite(value) else default
+
+
+# Travel beyond the cutting range, the Z axis's, and the limit switch's
+# distance below home, in mm.
+TRAVEL_MARGIN_MM = 10.0
+Z_TRAVEL_MM = 100.0
+LIMIT_BELOW_HOME_MM = 5.0
+
+
+def motor_arguments(data):
+    """--travel and --position for X, Y and Z: each motor stands in the middle
+    of its travel, which runs over the cutting range. Homing runs to the lower
+    end and counts from 0 there while the range keeps its counts, so the lower
+    end lies below 0: the homed motor stands clear of its limit switch."""
+    platform = device_section(data, "platformParameter")
+    motors = device_section(data, "motorParameter")
+    lengths = [max(number(platform, "cutRangeRight", 600.0), 0.0) + TRAVEL_MARGIN_MM,
+               max(number(platform, "cutRangeTop", 400.0), 0.0) + TRAVEL_MARGIN_MM,
+               Z_TRAVEL_MM]
+    arguments = []
+    for motor, (length, key) in enumerate(zip(lengths, ("measurePrecisionX", "measurePrecisionY",
+                                                        "measurePrecisionZ")), start=1):
+        scale = abs(number(motors, key, 1000.0) or 1000.0)
+        low, high = -LIMIT_BELOW_HOME_MM * scale, length * scale
+        arguments += ["--travel", "%d:%.0f:%.0f" % (motor, low, high), "--position", "%d:%.0f" % (motor, high / 2)]
+    return arguments
 
 
 # --- the simulators ------------------------------------------------------------
@@ -200,9 +241,17 @@ def drain(stream):
         pass
 
 
-def start_card_simulator(cardsim, port):
+# Lines the simulated card runs per second: fast enough that a job takes
+# seconds, slow enough that pause and stop can be seen.
+GALVO_LINES_PER_S = 2000
+PROGRAM_LINES_PER_S = 500
+
+
+def start_card_simulator(cardsim, port, extra):
     """(process or None when an answering simulator is used, its port)."""
-    process = subprocess.Popen([cardsim, "--port", str(port)], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+    process = subprocess.Popen([cardsim, "--port", str(port), "--galvo-drain-rate", str(GALVO_LINES_PER_S),
+                                "--program-rate", str(PROGRAM_LINES_PER_S)] + extra,
+                               stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                stdin=subprocess.DEVNULL, preexec_fn=end_with_parent)
     line = process.stdout.readline().decode("latin-1", "replace")
     prefix = "cardsim listening on 127.0.0.1:"
@@ -302,7 +351,11 @@ def main(argv):
     serial_dir = tempfile.mkdtemp(prefix="varnok-serial-")
     try:
         try:
-            card, port = start_card_simulator(cardsim, options.port)
+            trace = os.path.join(program_dir, "Log", "cardsim.log")
+            os.makedirs(os.path.dirname(trace), exist_ok=True)
+            if os.path.exists(trace):
+                os.remove(trace)  # one start's run at a time
+            card, port = start_card_simulator(cardsim, options.port, motor_arguments(data) + ["--trace", trace])
             write_setting(settings, "card", "port", port)
             laser_type, com = configured_laser(data)
             responder = RESPONDERS.get(laser_type)
@@ -312,6 +365,8 @@ def main(argv):
             say(str(error))
             return 1
         say("card simulator on 127.0.0.1:%d, pid %s" % (port, card.pid if card else "(not ours)"))
+        if card:
+            say("card simulator log (motor commands and the lines it runs): %s" % trace)
         if laser:
             say("laser simulator (%s) on COM%d, pid %d" % (responder, com, laser.pid))
         else:

@@ -23,6 +23,10 @@ Rectangle {
     Row {
         anchors.left: parent.left
         anchors.leftMargin: 8
+        // A narrow window cuts the texts short instead of writing them over
+        // the platform position.
+        anchors.right: positions.left
+        clip: true
         spacing: 6
         BarText { objectName: "processTimes"; text: qsTr("单次用时:") + processAction.processTimes + "," }
         BarText { objectName: "totalProcessTimes"; text: qsTr("总用时:") + processAction.totalProcessTimes }

@@ -1,6 +1,7 @@
 // The README's run command on the simulated machine: the simulators started
 // before the program and stopped after it, the profile copied only before a
-// first start, and no simulator with a real card configured.
+// first start, the card simulator's log, and no simulator with a real card
+// configured.
 
 #include "ProgramRun.h"
 
@@ -101,6 +102,13 @@ TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
     const int port = settings.value(QStringLiteral("card/port")).toInt();
     EXPECT_TRUE(first.out.contains(QStringLiteral("127.0.0.1:%1,").arg(port))) << first.out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("data/VarnokCut.db"))));
+    // The simulator's log, named in the output, holds what the program changed
+    // on the machine: the idle lamp at least.
+    const QString trace = program.path(QStringLiteral("Log/cardsim.log"));
+    EXPECT_TRUE(first.out.contains(trace)) << first.out.toStdString();
+    QFile log(trace);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().contains(" req M39=")) << trace.toStdString();
 
     // A second run keeps the store: the profile is not copied again.
     QFile::remove(program.path(QStringLiteral("data/HardwareConfig.json")));

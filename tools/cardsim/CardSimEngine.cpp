@@ -12,10 +12,28 @@
 #include <QThread>
 #include <QTimer>
 #include <QtGlobal>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 
 namespace {
+
+// Motor commands ("#1j=…", "#3hm", "#2k") and writes ("M1014=1", "I124=20"):
+// what changes the machine, without the status polls that would bury it.
+bool isTracedRequest(const QByteArray &request)
+{
+    if (request.startsWith('#')) {
+        int i = 1;
+        while (i < request.size() && std::isdigit(uchar(request.at(i))))
+            ++i;
+        if (i == 1 || i >= request.size())
+            return false;
+        const char c = request.at(i);
+        return c == 'j' || c == 'J' || c == 'k' || c == 'K' || request.mid(i).startsWith("hm")
+               || request.mid(i).startsWith("HMZ");
+    }
+    return request.contains('=');
+}
 
 // Card variables whose value is a general-purpose IO word.
 constexpr int gpInputWordVariable = 69;
@@ -553,6 +571,11 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
     e.laserOn = m_laserOn;
     if (m_executions.size() >= executionLogLimit)
         m_executions.erase(m_executions.begin(), m_executions.begin() + executionLogLimit / 10);
+    if (m_trace)
+        trace(QByteArray(buffer == 0 ? "run program " : buffer == 1 ? "run galvo1 " : "run galvo2 ") + line
+              + QByteArray(" galvo=") + QByteArray::number(e.galvo.x(), 'f', 3) + ',' + QByteArray::number(e.galvo.y(), 'f', 3)
+              + " axis1=" + QByteArray::number(e.axis1, 'f', 0) + " axis2=" + QByteArray::number(e.axis2, 'f', 0)
+              + (e.laserOn ? " laser=on" : " laser=off"));
     // The buffers run one after the other; the log stays in time order.
     int at = m_executions.size();
     while (at > 0 && m_executions.at(at - 1).seconds > seconds)
@@ -717,6 +740,8 @@ CardSimEngine::Planned CardSimEngine::process(int connection, const QByteArray &
     if (m_log.size() >= logLimit)
         m_log.erase(m_log.begin(), m_log.begin() + logLimit / 10); // a long run keeps the recent part
     m_log.append({connection, request});
+    if (m_trace && isTracedRequest(request))
+        trace("req " + request);
 
     Planned plan;
     for (auto &f : m_faults) {
@@ -838,6 +863,26 @@ QList<CardSimExecution> CardSimEngine::executionLog() const
     QMutexLocker lock(&m_mutex);
     advanceMotors();
     return m_executions;
+}
+
+bool CardSimEngine::setTraceFile(const QString &path)
+{
+    QMutexLocker lock(&m_mutex);
+    m_trace.reset();
+    if (path.isEmpty())
+        return true;
+    auto file = std::make_unique<QFile>(path);
+    if (!file->open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    m_trace = std::move(file);
+    return true;
+}
+
+// Caller holds the mutex. Each line carries the simulated time in seconds.
+void CardSimEngine::trace(const QByteArray &text) const
+{
+    m_trace->write(QByteArray::number(m_simSeconds, 'f', 3) + ' ' + text + '\n');
+    m_trace->flush();
 }
 
 void CardSimEngine::clearExecutionLog()

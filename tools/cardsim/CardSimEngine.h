@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QHash>
 #include <QList>
 #include <QMap>
@@ -19,6 +20,7 @@
 #include <QPointF>
 #include <QRecursiveMutex>
 #include <functional>
+#include <memory>
 
 class QTcpServer;
 class QTimer;
@@ -138,6 +140,11 @@ public:
     qint64 programWaiting() const;
     bool executionPaused() const;
     QList<CardSimExecution> executionLog() const; // the latest 2 000 000 lines run
+    // Appends a line to the file for every line run and every request that
+    // moves a motor or writes a value, so a run can be followed outside the
+    // process. An empty path ends the trace; false when the file cannot be
+    // opened for appending.
+    bool setTraceFile(const QString &path);
     void clearExecutionLog();
     bool laserOn() const;
     double analogOutput(int channel) const; // "M13D" channel 1, "M14D" channel 2
@@ -312,6 +319,8 @@ private:
     bool m_servoUpdateFails = false;
 
     QList<CardSimRequest> m_log;
+    std::unique_ptr<QFile> m_trace;
+    void trace(const QByteArray &text) const;
     struct ActiveFault
     {
         CardSimFault fault;

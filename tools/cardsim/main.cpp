@@ -1,11 +1,35 @@
 // The card simulator as a program: serves 127.0.0.1:5000 (or --port) and,
-// with --pty, a serial line.
+// with --pty, a serial line. --travel and --position give motors the travel
+// ranges and start positions homing needs; --trace writes what runs to a file.
 
 #include "tools/cardsim/CardSimEngine.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <cmath>
 #include <cstdio>
+
+namespace {
+
+// "<motor>:<counts>[:<counts>]" with a motor of 1..12; false when malformed.
+bool motorValues(const QString &text, int count, int *motor, double values[2])
+{
+    const QStringList parts = text.split(QLatin1Char(':'));
+    if (parts.size() != count + 1)
+        return false;
+    bool ok = false;
+    *motor = parts.at(0).toInt(&ok);
+    if (!ok || *motor < 1 || *motor > CardSimEngine::motorCount)
+        return false;
+    for (int i = 0; i < count; ++i) {
+        values[i] = parts.at(i + 1).toDouble(&ok);
+        if (!ok || !std::isfinite(values[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char **argv)
 {
@@ -26,7 +50,20 @@ int main(int argc, char **argv)
     const QCommandLineOption drainOption(QStringLiteral("galvo-drain-rate"),
                                          QStringLiteral("Galvo lines run per second after \"R\" (0: never)."),
                                          QStringLiteral("lines"), QStringLiteral("0"));
-    parser.addOptions({portOption, ptyOption, versionOption, scaleOption, drainOption});
+    const QCommandLineOption rateOption(QStringLiteral("program-rate"),
+                                        QStringLiteral("Motion program lines run per second (0: none)."),
+                                        QStringLiteral("lines"), QStringLiteral("0"));
+    const QCommandLineOption travelOption(QStringLiteral("travel"),
+                                          QStringLiteral("A motor's travel range in counts (repeatable)."),
+                                          QStringLiteral("motor:min:max"));
+    const QCommandLineOption positionOption(QStringLiteral("position"),
+                                            QStringLiteral("A motor's start position in counts (repeatable)."),
+                                            QStringLiteral("motor:counts"));
+    const QCommandLineOption traceOption(QStringLiteral("trace"),
+                                         QStringLiteral("Append the lines run and the motor commands to this file."),
+                                         QStringLiteral("file"));
+    parser.addOptions({portOption, ptyOption, versionOption, scaleOption, drainOption, rateOption, travelOption,
+                       positionOption, traceOption});
     parser.process(app);
 
     CardSimEngine engine;
@@ -34,6 +71,29 @@ int main(int argc, char **argv)
         engine.setVersionText(parser.value(versionOption).toLatin1());
     engine.setTimeScale(parser.value(scaleOption).toDouble());
     engine.setGalvoDrainRate(parser.value(drainOption).toDouble());
+    engine.setProgramRate(parser.value(rateOption).toDouble());
+    for (const QString &text : parser.values(travelOption)) {
+        int motor = 0;
+        double range[2];
+        if (!motorValues(text, 2, &motor, range)) {
+            std::fprintf(stderr, "cardsim: bad --travel %s (motor:min:max)\n", qPrintable(text));
+            return 1;
+        }
+        engine.setMotorTravel(motor, range[0], range[1]);
+    }
+    for (const QString &text : parser.values(positionOption)) {
+        int motor = 0;
+        double counts[2];
+        if (!motorValues(text, 1, &motor, counts)) {
+            std::fprintf(stderr, "cardsim: bad --position %s (motor:counts)\n", qPrintable(text));
+            return 1;
+        }
+        engine.setMotorPosition(motor, counts[0]);
+    }
+    if (parser.isSet(traceOption) && !engine.setTraceFile(parser.value(traceOption))) {
+        std::fprintf(stderr, "cardsim: cannot write %s\n", qPrintable(parser.value(traceOption)));
+        return 1;
+    }
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
     const quint16 bound = ok && port <= 65535 ? engine.listen(quint16(port)) : 0;

@@ -1,0 +1,143 @@
+// What an operator does with a new drawing, through the back-ends the window
+// calls: open it from the file menu, put it on a layer with a layer button,
+// split it into blocks, start it. The job must run to its end on the
+// simulated card, whichever of the layer change and the split comes first.
+
+#include "ProcessRunFixture.h"
+
+#include "editor/KActionDispatch.h"
+#include "jobedit/CSplitBlock.h"
+#include "layers/CUserParaConfig.h"
+#include "process/KMarkAction.h"
+#include "tests/documents/DxfTestSupport.h"
+
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTimer>
+
+class OperatorJob : public ProcessRunFixture, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void SetUp() override
+    {
+        ProcessRunFixture::SetUp();
+        CUserParaConfig::instance()->setAutoSplitBlock(false);
+    }
+    void TearDown() override
+    {
+        KActionDispatch::instance()->clear();
+        ProcessRunFixture::TearDown();
+    }
+    // The layer button: the selection goes to the layer; a split job's block
+    // model follows it.
+    void layerButton(int layer)
+    {
+        KActionDispatch::instance()->selectAll();
+        KActionDispatch::instance()->setLayerIndex(layer);
+        if (CDataModelManger::instance()->splitBlockModel())
+            CDataModelManger::instance()->updateBlockModel();
+    }
+    // The split dialog's "分块".
+    void splitButton()
+    {
+        ASSERT_TRUE(CUserParaConfig::instance()->dataCheck());
+        ASSERT_TRUE(CSplitBlock::instance()->splitBlock());
+    }
+    // A drawing of one rectangle and one circle on the DXF layer "0", opened
+    // from the file menu.
+    void openDrawing()
+    {
+        const QString file = dir.filePath(QStringLiteral("job.dxf"));
+        DxfTest::python("doc = ezdxf.new('R2000')\nm = doc.modelspace()\n"
+                        "m.add_lwpolyline([(0, 0), (8, 0), (8, 6), (0, 6)], close=True)\n"
+                        "m.add_circle((20, 3), 3)\n"
+                        "doc.saveas('" + file.toUtf8() + "')\n");
+        ASSERT_TRUE(KMarkAction::instance()->openFile(file));
+        ASSERT_EQ(KDocumentManager::instance()->allEntities().size(), 2);
+    }
+    QList<KEntityHandle> entitiesOnLayer(int layer) const
+    {
+        QList<KEntityHandle> found;
+        for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
+            if (e->layer() == layer)
+                found << e;
+        return found;
+    }
+
+    QTemporaryDir dir;
+    QSignalSpy finished{process, &CProcessAction::processFinished};
+};
+
+TEST_P(OperatorJob, ADrawingOpenedPutOnALayerSplitAndStartedIsMarkedToTheEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(openDrawing());
+    // The machine was homed ("回零"), jogged to (100, 100) and its zero set
+    // there ("设置零点"), so the job lies inside the cutting range.
+    for (int motor = 1; motor <= 3; ++motor)
+        sim->setMVariable(motor * 100 + 3, 1);
+    sim->setMotorPosition(1, 100000);
+    sim->setMotorPosition(2, 100000);
+    process->setZero();
+
+    // Blocks that fit the fixture's galvo field: the rectangle and the circle
+    // land in blocks of their own.
+    CUserParaConfig::instance()->setBlockWidth(10);
+    CUserParaConfig::instance()->setBlockHeight(10);
+    const bool layerFirst = GetParam();
+    if (layerFirst) {
+        layerButton(kLayer);
+        splitButton();
+    } else {
+        splitButton();
+        layerButton(kLayer);
+    }
+    const QList<KEntityHandle> work = entitiesOnLayer(kLayer);
+    ASSERT_EQ(work.size(), 2);
+
+    // The program's default: only what is selected is cut, so the operator
+    // selects everything ("全选") before the start.
+    CGlobalParameter::instance()->setNoAllProcess(false);
+    KActionDispatch::instance()->selectAll();
+    startAndWait();
+    ASSERT_TRUE(pumpUntil([&] { return finished.count() == 1; })) << boxTexts().join('\n').toStdString();
+    EXPECT_TRUE(process->cutSucceeded());
+    for (const KEntityHandle &e : entitiesOnLayer(kLayer))
+        EXPECT_TRUE(e->testFlag(KEntity::CutDone));
+    // The card marked both shapes, each block at its own platform position:
+    // the rectangle as four lines around its block's centre, the circle as one arc.
+    QList<QByteArray> marked;
+    QSet<QPair<double, double>> stops;
+    for (const CardSimExecution &e : sim->executionLog()) {
+        if (e.buffer == 0 || !e.laserOn || !e.line.startsWith('G'))
+            continue;
+        marked << e.line;
+        stops.insert({e.axis1, e.axis2});
+    }
+    EXPECT_EQ(marked, (QList<QByteArray>{"G01X6.5000Y-3.0000", "G01X6.5000Y3.0000", "G01X-1.5000Y3.0000",
+                                         "G01X-1.5000Y-3.0000", "G03X-1.5000Y3.0000I0.0000J-3.0000"}));
+    EXPECT_EQ(stops.size(), 2);
+}
+
+// A start refused once the run began (nothing selected to cut) leaves the
+// run's clock standing.
+TEST_F(OperatorJob, ARefusedStartStopsTheRunClock)
+{
+    ASSERT_NO_FATAL_FAILURE(openDrawing());
+    layerButton(kLayer);
+    splitButton();
+    for (int motor = 1; motor <= 3; ++motor)
+        sim->setMVariable(motor * 100 + 3, 1);
+    CGlobalParameter::instance()->setNoAllProcess(false);
+    KActionDispatch::instance()->reset();
+
+    startAndWait();
+    ASSERT_TRUE(pumpUntil([&] { return boxTexts().contains(QStringLiteral("选择加工的孔为0，请重新选择！")); }));
+    QCoreApplication::processEvents();
+    const auto *clock = process->findChild<QTimer *>(QStringLiteral("processTimer"));
+    ASSERT_TRUE(clock);
+    EXPECT_FALSE(clock->isActive());
+    EXPECT_EQ(finished.count(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(LayerThenSplit, OperatorJob, ::testing::Values(true));
+INSTANTIATE_TEST_SUITE_P(SplitThenLayer, OperatorJob, ::testing::Values(false));
