@@ -20,10 +20,12 @@
 #include "flycut/Fly2DPreview.h"
 #include "flycut/FlyCutPara.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/CFreeSplitBlock.h"
 #include "jobedit/CManualSort.h"
 #include "jobedit/CManualSplitBlock.h"
 #include "jobedit/CSelectBlock.h"
 #include "jobedit/CSplitBlock.h"
+#include "jobedit/CSplitBlockCustom.h"
 #include "jobedit/CutPreView.h"
 #include "jobedit/KBlockModelView.h"
 #include "layers/CArrayProcess.h"
@@ -141,6 +143,8 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"mccLog", service<MccLog>},
         {"fileLog", service<CFileLog>},
         {"selectBlock", service<CSelectBlock>},
+        {"splitBlockCustom", service<CSplitBlockCustom>},
+        {"freeSplitBlock", service<CFreeSplitBlock>},
         {"manualSplitBlock", service<CManualSplitBlock>},
         {"arrayProcess", service<CArrayProcess>},
         {"manualSort", service<CManualSort>},

@@ -2210,4 +2210,247 @@ Undo the data before changing it!</translation>
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>CFreeSplitBlock</name>
+    <message>
+        <source>当前分块宽度(%.0fmm)大于振镜最大分块宽度(%.0fmm);不能分块!</source>
+        <translation>The block width (%.0fmm) is larger than the galvo&apos;s largest block width (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块宽度(%.0fmm)小于振镜最小分块宽度(%.0fmm);不能分块!</source>
+        <translation>The block width (%.0fmm) is smaller than the galvo&apos;s smallest block width (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块高度(%.0fmm)大于振镜最大分块高度(%.0fmm);不能分块!</source>
+        <translation>The block height (%.0fmm) is larger than the galvo&apos;s largest block height (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前分块高度(%.0fmm)小于振镜最小分块高度(%.0fmm);不能分块!</source>
+        <translation>The block height (%.0fmm) is smaller than the galvo&apos;s smallest block height (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>分块失败，请检查分块参数是否有误！</source>
+        <translation>Splitting failed, please check the block parameters!</translation>
+    </message>
+    <message>
+        <source>选择的孔宽度超过振镜分块宽度，不能分块!</source>
+        <translation>A hole is wider than the block; cannot split!</translation>
+    </message>
+    <message>
+        <source>选择的孔高度超过振镜分块高度，不能分块!</source>
+        <translation>A hole is taller than the block; cannot split!</translation>
+    </message>
+    <message>
+        <source>jqs模式下不可再分块!</source>
+        <translation>A split job cannot be split again!</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+</context>
+<context>
+    <name>CSplitBlockCustom</name>
+    <message>
+        <source>添加失败!</source>
+        <translation>Adding failed!</translation>
+    </message>
+    <message>
+        <source>边界数据已经添加!</source>
+        <translation>The boundary is already in the list!</translation>
+    </message>
+    <message>
+        <source>添加成功!</source>
+        <translation>Added!</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>不存在分块孔!</source>
+        <translation>There are no holes to split!</translation>
+    </message>
+    <message>
+        <source>已经是块模式，不能再预分块！</source>
+        <translation>The job is already split; cannot pre-split!</translation>
+    </message>
+    <message>
+        <source>已经存在分块线，不能再预分块！</source>
+        <translation>Pre-split lines exist already; cannot pre-split!</translation>
+    </message>
+    <message>
+        <source>分块失败，请检查分块参数是否有误！</source>
+        <translation>Splitting failed, please check the block parameters!</translation>
+    </message>
+    <message>
+        <source>jqs模式下不可再分块!</source>
+        <translation>A split job cannot be split again!</translation>
+    </message>
+    <message>
+        <source>分块边界数量不符合条件!</source>
+        <translation>Too few boundaries!</translation>
+    </message>
+    <message>
+        <source>左侧分块边界数据不符合条件!</source>
+        <translation>The left boundary does not enclose the job!</translation>
+    </message>
+    <message>
+        <source>右侧分块边界数据不符合条件!</source>
+        <translation>The right boundary does not enclose the job!</translation>
+    </message>
+    <message>
+        <source>顶部分块边界数据不符合条件!</source>
+        <translation>The top boundary does not enclose the job!</translation>
+    </message>
+    <message>
+        <source>底部分块边界数据不符合条件!</source>
+        <translation>The bottom boundary does not enclose the job!</translation>
+    </message>
+    <message>
+        <source>当前最大分块宽度(%.0fmm)大于振镜最大分块宽度(%.0fmm);不能分块!</source>
+        <translation>The largest block width (%.0fmm) is larger than the galvo&apos;s largest block width (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>当前最大分块高度(%.0fmm)大于振镜最大分块高度(%.0fmm);不能分块!</source>
+        <translation>The largest block height (%.0fmm) is larger than the galvo&apos;s largest block height (%.0fmm); cannot split!</translation>
+    </message>
+    <message>
+        <source>分块余量小于0，不能分块</source>
+        <translation>The block allowance is below 0; cannot split</translation>
+    </message>
+    <message>
+        <source>不存在分块孔！</source>
+        <translation>There are no holes to split!</translation>
+    </message>
+</context>
+<context>
+    <name>KSplitMessage</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>FreeSplitBlockDialog</name>
+    <message>
+        <source>独立分块</source>
+        <translation>Free Split</translation>
+    </message>
+    <message>
+        <source>分块参数</source>
+        <translation>Block Parameters</translation>
+    </message>
+    <message>
+        <source>分块宽度:</source>
+        <translation>Block width:</translation>
+    </message>
+    <message>
+        <source>行:</source>
+        <translation>Rows:</translation>
+    </message>
+    <message>
+        <source>分块高度:</source>
+        <translation>Block height:</translation>
+    </message>
+    <message>
+        <source>列:</source>
+        <translation>Columns:</translation>
+    </message>
+    <message>
+        <source>切割顺序:</source>
+        <translation>Cut order:</translation>
+    </message>
+    <message>
+        <source>注: 适用孔少,切割次数多,对品质要求高的情况</source>
+        <translation>Note: for few holes cut many times at high quality</translation>
+    </message>
+    <message>
+        <source>分块</source>
+        <translation>Split</translation>
+    </message>
+    <message>
+        <source>撤销分块</source>
+        <translation>Undo Split</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>SplitBlockCustomDialog</name>
+    <message>
+        <source>自定义分块</source>
+        <translation>Custom Split</translation>
+    </message>
+    <message>
+        <source>X边界:</source>
+        <translation>X boundaries:</translation>
+    </message>
+    <message>
+        <source>X获取添加</source>
+        <translation>Add X</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>X移动</source>
+        <translation>Move X</translation>
+    </message>
+    <message>
+        <source>Y边界:</source>
+        <translation>Y boundaries:</translation>
+    </message>
+    <message>
+        <source>Y获取添加</source>
+        <translation>Add Y</translation>
+    </message>
+    <message>
+        <source>Y移动</source>
+        <translation>Move Y</translation>
+    </message>
+    <message>
+        <source>块与块重叠:</source>
+        <translation>Block overlap:</translation>
+    </message>
+    <message>
+        <source>左右余量:</source>
+        <translation>Side allowance:</translation>
+    </message>
+    <message>
+        <source>上下余量:</source>
+        <translation>Top allowance:</translation>
+    </message>
+    <message>
+        <source>分块排序:</source>
+        <translation>Block order:</translation>
+    </message>
+    <message>
+        <source>注：第12层为预分块线，切割孔不能有第12层！</source>
+        <translation>Note: layer 12 holds the pre-split lines; holes must not be on layer 12!</translation>
+    </message>
+    <message>
+        <source>预分块</source>
+        <translation>Pre-split</translation>
+    </message>
+    <message>
+        <source>获取分块线</source>
+        <translation>Collect Lines</translation>
+    </message>
+    <message>
+        <source>分块</source>
+        <translation>Split</translation>
+    </message>
+    <message>
+        <source>撤销分块</source>
+        <translation>Undo Split</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
 </TS>

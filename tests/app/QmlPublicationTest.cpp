@@ -7,10 +7,12 @@
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/CFreeSplitBlock.h"
 #include "jobedit/CManualSort.h"
 #include "jobedit/CManualSplitBlock.h"
 #include "jobedit/CSelectBlock.h"
 #include "jobedit/CSplitBlock.h"
+#include "jobedit/CSplitBlockCustom.h"
 #include "jobedit/KBlockModelView.h"
 #include "layers/CArrayProcess.h"
 #include "layers/CStatusIO.h"
@@ -99,6 +101,8 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "blockModelView"), KBlockModelView::instance());
     EXPECT_EQ(published(engine, "splitBlock"), CSplitBlock::instance());
     EXPECT_EQ(published(engine, "selectBlock"), CSelectBlock::instance());
+    EXPECT_EQ(published(engine, "splitBlockCustom"), CSplitBlockCustom::instance());
+    EXPECT_EQ(published(engine, "freeSplitBlock"), CFreeSplitBlock::instance());
     EXPECT_EQ(published(engine, "arrayProcess"), CArrayProcess::instance());
     EXPECT_EQ(published(engine, "manualSplitBlock"), CManualSplitBlock::instance());
     EXPECT_EQ(published(engine, "manualSort"), CManualSort::instance());

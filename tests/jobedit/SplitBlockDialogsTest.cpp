@@ -3,6 +3,9 @@
 
 #include "SplitFixture.h"
 
+#include "jobedit/CFreeSplitBlock.h"
+#include "jobedit/CSplitBlockCustom.h"
+#include "jobedit/KBlockOrder.h"
 #include "machineparams/Preferences.h"
 #include "tests/machineparams/DialogTestSupport.h"
 
@@ -24,9 +27,21 @@ protected:
                 {"dataModelManger", CDataModelManger::instance()},
                 {"splitBlock", CSplitBlock::instance()},
                 {"selectBlock", CSelectBlock::instance()},
-                {"preferences", Preferences::instance()}});
+                {"preferences", Preferences::instance()},
+                {"actionDispatch", KActionDispatch::instance()},
+                {"freeSplitBlock", CFreeSplitBlock::instance()},
+                {"splitBlockCustom", CSplitBlockCustom::instance()}});
         EXPECT_TRUE(dialog->ready()) << dialog->errors().toStdString();
         return dialog;
+    }
+
+    static QString comboText(ParamTest::DialogView &dialog, const char *name)
+    {
+        return dialog.item(QLatin1String(name))->property("currentText").toString();
+    }
+    static int comboCount(ParamTest::DialogView &dialog, const char *name)
+    {
+        return dialog.item(QLatin1String(name))->property("count").toInt();
     }
 };
 
@@ -110,4 +125,105 @@ TEST_F(SplitDialogs, BlockSelectShowsTheGridAndAppliesItsCells)
     dialog->click("blockSelectReset");
     EXPECT_EQ(dialog->item("cell_0")->property("color").value<QColor>(), QColor("#00ff00"));
     EXPECT_EQ(CSelectBlock::instance()->blockFlags, QList<bool>({false, false, false, false, false, false}));
+}
+
+TEST_F(SplitDialogs, FreeSplitTakesBackSavesTheOrderThenSplits)
+{
+    CFreeSplitBlock *free = CFreeSplitBlock::instance();
+    free->setFreeSplitlockWidth(15);
+    free->setFreeSplitBlockHeight(15);
+    free->setRow(2);
+    free->setCol(3);
+    addSixCircles();
+    free->executeSplitBlock(); // an earlier split, in cut order 0
+    ASSERT_EQ(onLayer(blockLayer).size(), 6);
+    auto dialog = open("FreeSplitBlockDialog.qml");
+    ASSERT_TRUE(dialog->ready());
+
+    dialog->type("field_freeSplitlockWidth", "abc");
+    EXPECT_EQ(free->freeSplitlockWidth(), 15.0);
+    dialog->type("field_freeSplitlockWidth", "12");
+    EXPECT_EQ(free->freeSplitlockWidth(), 12.0);
+    dialog->type("field_row", "2.5");
+    EXPECT_EQ(free->row(), 2);
+
+    CMarkLocatorAction::instance()->modules.append(MarkModule());
+    CUserParaConfig::instance()->setIsSave(true);
+    dialog->choose("combo_cutOrder", 4);
+    EXPECT_EQ(CUserParaConfig::instance()->cutOrder(), 0);
+    dialog->click("freeSplitButton");
+
+    // The earlier split was taken back before the new one, whose order is the saved one.
+    EXPECT_TRUE(CMarkLocatorAction::instance()->modules.isEmpty());
+    EXPECT_EQ(CUserParaConfig::instance()->cutOrder(), 4);
+    EXPECT_FALSE(CUserParaConfig::instance()->isSave());
+    EXPECT_EQ(stack()->count(), 1);
+    EXPECT_EQ(onLayer(blockLayer).size(), 6);
+    QList<int> visited;
+    for (const KBlockRecordPtr &block : groupOne().blocks) {
+        EXPECT_NEAR(block->frame->boundingRect().width(), 12, 1e-9);
+        visited << int(block->centreY / 40) * 3 + int(block->centreX / 40);
+    }
+    EXPECT_EQ(visited, KBlockOrder::visitSequence(2, 3, 4));
+
+    CMarkLocatorAction::instance()->modules.append(MarkModule());
+    dialog->click("freeUndoSplitButton");
+    EXPECT_TRUE(CMarkLocatorAction::instance()->modules.isEmpty());
+    EXPECT_TRUE(onLayer(blockLayer).isEmpty());
+    EXPECT_EQ(onLayer(1).size(), 6);
+}
+
+TEST_F(SplitDialogs, CustomDialogHoldsTheBoundaryListsAndAnswersAtOnce)
+{
+    CSplitBlockCustom *custom = CSplitBlockCustom::instance();
+    custom->setComboSizeX(0);
+    custom->setComboSizeY(0);
+    auto dialog = open("SplitBlockCustomDialog.qml");
+    ASSERT_TRUE(dialog->ready());
+
+    emit custom->addX(QStringLiteral("1.000"));
+    emit custom->addX(QStringLiteral("2.500"));
+    EXPECT_EQ(comboCount(*dialog, "combo_boundaryX"), 2);
+    EXPECT_EQ(comboText(*dialog, "combo_boundaryX"), QStringLiteral("2.500"));
+    EXPECT_EQ(custom->comboSizeX(), 2);
+    emit custom->addX(QStringLiteral("1.000"));
+    EXPECT_EQ(comboCount(*dialog, "combo_boundaryX"), 2);
+    EXPECT_EQ(comboText(*dialog, "combo_boundaryX"), QStringLiteral("1.000"));
+    emit custom->addY(QStringLiteral("-3.000"));
+    EXPECT_EQ(custom->comboSizeY(), 1);
+
+    emit custom->getComboX();
+    EXPECT_EQ(custom->comboXText(), (QList<double>{1.0, 2.5}));
+    emit custom->getComboY();
+    EXPECT_EQ(custom->comboYText(), QList<double>{-3.0});
+
+    // One list's reset leaves the other.
+    dialog->click("button_resetX");
+    EXPECT_EQ(comboCount(*dialog, "combo_boundaryX"), 0);
+    EXPECT_EQ(custom->comboSizeX(), 0);
+    EXPECT_EQ(custom->comboSizeY(), 1);
+
+    // The button takes the selected line's position into the list.
+    const KEntityHandle line = BlockTest::line(12.34567, 0, 12.34567, 10);
+    line->setFlag(KEntity::Selected, true);
+    documents()->addEntity(line);
+    dialog->click("button_getAddX");
+    EXPECT_EQ(comboText(*dialog, "combo_boundaryX"), QStringLiteral("12.346"));
+    EXPECT_EQ(boxTexts(), QStringList{"添加成功!"});
+
+    // "X移动" moves the selection by the typed distance.
+    dialog->item("field_moveX")->setProperty("text", QStringLiteral("5"));
+    dialog->click("button_moveX");
+    ASSERT_EQ(documents()->allEntities().size(), 1);
+    EXPECT_NEAR(documents()->allEntities().first()->minX(), 17.34567, 1e-9);
+
+    dialog->type("field_blockOverlap", "abc");
+    EXPECT_EQ(custom->blockOverlap(), 0.02);
+    dialog->type("field_blockOverlap", "0.05");
+    EXPECT_EQ(custom->blockOverlap(), 0.05);
+    custom->setBlockOverlap(0.02);
+
+    emit custom->resetXY();
+    EXPECT_EQ(custom->comboSizeX(), 0);
+    EXPECT_EQ(custom->comboSizeY(), 0);
 }
