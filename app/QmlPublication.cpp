@@ -20,12 +20,14 @@
 #include "flycut/Fly2DPreview.h"
 #include "flycut/FlyCutPara.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/CDataOffset.h"
 #include "jobedit/CManualSort.h"
 #include "jobedit/CManualSplitBlock.h"
 #include "jobedit/CSelectBlock.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/CutPreView.h"
 #include "jobedit/KBlockModelView.h"
+#include "jobedit/KEditingView.h"
 #include "layers/CArrayProcess.h"
 #include "layers/CStatusIO.h"
 #include "layers/CUserParaConfig.h"
@@ -142,6 +144,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"fileLog", service<CFileLog>},
         {"selectBlock", service<CSelectBlock>},
         {"manualSplitBlock", service<CManualSplitBlock>},
+        {"dataOffset", service<CDataOffset>},
         {"arrayProcess", service<CArrayProcess>},
         {"manualSort", service<CManualSort>},
         {"cutPreView", service<CutPreView>},
@@ -162,6 +165,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"adminLogin", service<AdminLogin>},
         {"fly2DCutPara", service<Fly2DCutPara>},
         {"fly2DCutParaManager", service<CFly2DCutParaManager>},
+        {"editingView", service<KEditingView>},
         {"capPara", service<CapPara>},
         {"capParaManager", service<CapParaManager>},
         {"flyCutPara", service<FlyCutPara>},

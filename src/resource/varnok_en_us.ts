@@ -2210,4 +2210,69 @@ Undo the data before changing it!</translation>
         <translation>Cancel</translation>
     </message>
 </context>
+<context>
+    <name>CDataOffset</name>
+    <message>
+        <source>X方向有数据偏移超出块的范围，请重新设置平移量</source>
+        <translation>The offset in X moves data out of its block; please set the offset again</translation>
+    </message>
+    <message>
+        <source>Y方向有数据偏移超出块的范围，请重新设置平移量</source>
+        <translation>The offset in Y moves data out of its block; please set the offset again</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+</context>
+<context>
+    <name>KEditingView</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+</context>
+<context>
+    <name>DataCopy</name>
+    <message>
+        <source>复制平移</source>
+        <translation>Copy and move</translation>
+    </message>
+    <message>
+        <source>平移量X:</source>
+        <translation>Offset X:</translation>
+    </message>
+    <message>
+        <source>平移量Y:</source>
+        <translation>Offset Y:</translation>
+    </message>
+    <message>
+        <source>旋转角度:</source>
+        <translation>Rotation angle:</translation>
+    </message>
+    <message>
+        <source>平移后刷新</source>
+        <translation>Refresh after moving</translation>
+    </message>
+    <message>
+        <source>使用新的层类型</source>
+        <translation>Use a new layer type</translation>
+    </message>
+    <message>
+        <source>新的层类型:</source>
+        <translation>New layer type:</translation>
+    </message>
+    <message>
+        <source>XY同时平移</source>
+        <translation>Move in X and Y</translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>Rotate</translation>
+    </message>
+</context>
 </TS>
