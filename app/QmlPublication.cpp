@@ -21,6 +21,7 @@
 #include "flycut/FlyCutPara.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CFreeSplitBlock.h"
+#include "jobedit/CDataOffset.h"
 #include "jobedit/CManualSort.h"
 #include "jobedit/CManualSplitBlock.h"
 #include "jobedit/CSelectBlock.h"
@@ -28,6 +29,7 @@
 #include "jobedit/CSplitBlockCustom.h"
 #include "jobedit/CutPreView.h"
 #include "jobedit/KBlockModelView.h"
+#include "jobedit/KEditingView.h"
 #include "layers/CArrayProcess.h"
 #include "layers/CStatusIO.h"
 #include "layers/CUserParaConfig.h"
@@ -146,6 +148,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"splitBlockCustom", service<CSplitBlockCustom>},
         {"freeSplitBlock", service<CFreeSplitBlock>},
         {"manualSplitBlock", service<CManualSplitBlock>},
+        {"dataOffset", service<CDataOffset>},
         {"arrayProcess", service<CArrayProcess>},
         {"manualSort", service<CManualSort>},
         {"cutPreView", service<CutPreView>},
@@ -166,6 +169,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"adminLogin", service<AdminLogin>},
         {"fly2DCutPara", service<Fly2DCutPara>},
         {"fly2DCutParaManager", service<CFly2DCutParaManager>},
+        {"editingView", service<KEditingView>},
         {"capPara", service<CapPara>},
         {"capParaManager", service<CapParaManager>},
         {"flyCutPara", service<FlyCutPara>},

@@ -2214,19 +2214,19 @@ Undo the data before changing it!</translation>
     <name>CFreeSplitBlock</name>
     <message>
         <source>当前分块宽度(%.0fmm)大于振镜最大分块宽度(%.0fmm);不能分块!</source>
-        <translation>The block width (%.0fmm) is larger than the galvo&apos;s largest block width (%.0fmm); cannot split!</translation>
+        <translation>The block width (%.0fmm) is larger than the galvo's largest block width (%.0fmm); cannot split!</translation>
     </message>
     <message>
         <source>当前分块宽度(%.0fmm)小于振镜最小分块宽度(%.0fmm);不能分块!</source>
-        <translation>The block width (%.0fmm) is smaller than the galvo&apos;s smallest block width (%.0fmm); cannot split!</translation>
+        <translation>The block width (%.0fmm) is smaller than the galvo's smallest block width (%.0fmm); cannot split!</translation>
     </message>
     <message>
         <source>当前分块高度(%.0fmm)大于振镜最大分块高度(%.0fmm);不能分块!</source>
-        <translation>The block height (%.0fmm) is larger than the galvo&apos;s largest block height (%.0fmm); cannot split!</translation>
+        <translation>The block height (%.0fmm) is larger than the galvo's largest block height (%.0fmm); cannot split!</translation>
     </message>
     <message>
         <source>当前分块高度(%.0fmm)小于振镜最小分块高度(%.0fmm);不能分块!</source>
-        <translation>The block height (%.0fmm) is smaller than the galvo&apos;s smallest block height (%.0fmm); cannot split!</translation>
+        <translation>The block height (%.0fmm) is smaller than the galvo's smallest block height (%.0fmm); cannot split!</translation>
     </message>
     <message>
         <source>分块失败，请检查分块参数是否有误！</source>
@@ -2309,11 +2309,11 @@ Undo the data before changing it!</translation>
     </message>
     <message>
         <source>当前最大分块宽度(%.0fmm)大于振镜最大分块宽度(%.0fmm);不能分块!</source>
-        <translation>The largest block width (%.0fmm) is larger than the galvo&apos;s largest block width (%.0fmm); cannot split!</translation>
+        <translation>The largest block width (%.0fmm) is larger than the galvo's largest block width (%.0fmm); cannot split!</translation>
     </message>
     <message>
         <source>当前最大分块高度(%.0fmm)大于振镜最大分块高度(%.0fmm);不能分块!</source>
-        <translation>The largest block height (%.0fmm) is larger than the galvo&apos;s largest block height (%.0fmm); cannot split!</translation>
+        <translation>The largest block height (%.0fmm) is larger than the galvo's largest block height (%.0fmm); cannot split!</translation>
     </message>
     <message>
         <source>分块余量小于0，不能分块</source>
@@ -2451,6 +2451,71 @@ Undo the data before changing it!</translation>
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>CDataOffset</name>
+    <message>
+        <source>X方向有数据偏移超出块的范围，请重新设置平移量</source>
+        <translation>The offset in X moves data out of its block; please set the offset again</translation>
+    </message>
+    <message>
+        <source>Y方向有数据偏移超出块的范围，请重新设置平移量</source>
+        <translation>The offset in Y moves data out of its block; please set the offset again</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+</context>
+<context>
+    <name>KEditingView</name>
+    <message>
+        <source>复制</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>粘贴</source>
+        <translation>Paste</translation>
+    </message>
+</context>
+<context>
+    <name>DataCopy</name>
+    <message>
+        <source>复制平移</source>
+        <translation>Copy and move</translation>
+    </message>
+    <message>
+        <source>平移量X:</source>
+        <translation>Offset X:</translation>
+    </message>
+    <message>
+        <source>平移量Y:</source>
+        <translation>Offset Y:</translation>
+    </message>
+    <message>
+        <source>旋转角度:</source>
+        <translation>Rotation angle:</translation>
+    </message>
+    <message>
+        <source>平移后刷新</source>
+        <translation>Refresh after moving</translation>
+    </message>
+    <message>
+        <source>使用新的层类型</source>
+        <translation>Use a new layer type</translation>
+    </message>
+    <message>
+        <source>新的层类型:</source>
+        <translation>New layer type:</translation>
+    </message>
+    <message>
+        <source>XY同时平移</source>
+        <translation>Move in X and Y</translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>Rotate</translation>
     </message>
 </context>
 </TS>

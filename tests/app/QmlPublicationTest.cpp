@@ -8,12 +8,14 @@
 #include "editor/KImageView.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CFreeSplitBlock.h"
+#include "jobedit/CDataOffset.h"
 #include "jobedit/CManualSort.h"
 #include "jobedit/CManualSplitBlock.h"
 #include "jobedit/CSelectBlock.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/CSplitBlockCustom.h"
 #include "jobedit/KBlockModelView.h"
+#include "jobedit/KEditingView.h"
 #include "layers/CArrayProcess.h"
 #include "layers/CStatusIO.h"
 #include "process/KMarkAction.h"
@@ -106,6 +108,8 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "arrayProcess"), CArrayProcess::instance());
     EXPECT_EQ(published(engine, "manualSplitBlock"), CManualSplitBlock::instance());
     EXPECT_EQ(published(engine, "manualSort"), CManualSort::instance());
+    EXPECT_EQ(published(engine, "dataOffset"), CDataOffset::instance());
+    EXPECT_EQ(published(engine, "editingView"), KEditingView::instance());
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));
