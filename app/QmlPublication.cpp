@@ -24,7 +24,9 @@
 #include "jobedit/CManualSplitBlock.h"
 #include "jobedit/CSelectBlock.h"
 #include "jobedit/CSplitBlock.h"
+#include "jobedit/CReverseAngle.h"
 #include "jobedit/CutPreView.h"
+#include "jobedit/DrawEntity.h"
 #include "jobedit/KBlockModelView.h"
 #include "layers/CArrayProcess.h"
 #include "layers/CStatusIO.h"
@@ -167,7 +169,9 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"flyCutPara", service<FlyCutPara>},
         {"flyCutParaManager", service<CFlyCutParaManager>},
         {"capLogTableModel", capLogTableModel},
+        {"drawEntity", service<DrawEntity>},
         {"motionCtrl", service<CMotionCtrl>},
+        {"reverseAngle", service<CReverseAngle>},
         {"dualPlatAutoProcess", service<DualPlatAutoProcess>},
         {"dualPlatformParaManager", service<CDualPlatformParaManager>},
         {"cutTest", service<CutTest>},

@@ -10,7 +10,9 @@
 #include "jobedit/CManualSort.h"
 #include "jobedit/CManualSplitBlock.h"
 #include "jobedit/CSelectBlock.h"
+#include "jobedit/CReverseAngle.h"
 #include "jobedit/CSplitBlock.h"
+#include "jobedit/DrawEntity.h"
 #include "jobedit/KBlockModelView.h"
 #include "layers/CArrayProcess.h"
 #include "layers/CStatusIO.h"
@@ -102,6 +104,8 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "arrayProcess"), CArrayProcess::instance());
     EXPECT_EQ(published(engine, "manualSplitBlock"), CManualSplitBlock::instance());
     EXPECT_EQ(published(engine, "manualSort"), CManualSort::instance());
+    EXPECT_EQ(published(engine, "drawEntity"), DrawEntity::instance());
+    EXPECT_EQ(published(engine, "reverseAngle"), CReverseAngle::instance());
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));
