@@ -27,7 +27,9 @@
 #include "jobedit/CSelectBlock.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/CSplitBlockCustom.h"
+#include "jobedit/CReverseAngle.h"
 #include "jobedit/CutPreView.h"
+#include "jobedit/DrawEntity.h"
 #include "jobedit/KBlockModelView.h"
 #include "jobedit/KEditingView.h"
 #include "layers/CArrayProcess.h"
@@ -175,7 +177,9 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"flyCutPara", service<FlyCutPara>},
         {"flyCutParaManager", service<CFlyCutParaManager>},
         {"capLogTableModel", capLogTableModel},
+        {"drawEntity", service<DrawEntity>},
         {"motionCtrl", service<CMotionCtrl>},
+        {"reverseAngle", service<CReverseAngle>},
         {"dualPlatAutoProcess", service<DualPlatAutoProcess>},
         {"dualPlatformParaManager", service<CDualPlatformParaManager>},
         {"cutTest", service<CutTest>},

@@ -2518,4 +2518,334 @@ Undo the data before changing it!</translation>
         <translation>Rotate</translation>
     </message>
 </context>
+<context>
+    <name>CReverseAngle</name>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+</context>
+<context>
+    <name>DrawEntity</name>
+    <message>
+        <source>坐标输入有误！</source>
+        <translation>Coordinates are not valid!</translation>
+    </message>
+    <message>
+        <source>生成直线完成</source>
+        <translation>Line drawn</translation>
+    </message>
+    <message>
+        <source>半径或弧长输入有误，需大于0!</source>
+        <translation>Radius and arc must be greater than 0!</translation>
+    </message>
+    <message>
+        <source>半径或弧长输入有误，需大于0</source>
+        <translation>Radius and arc must be greater than 0</translation>
+    </message>
+    <message>
+        <source>生成圆弧完成</source>
+        <translation>Arc drawn</translation>
+    </message>
+    <message>
+        <source>半径输入有误，需大于0!</source>
+        <translation>Radius must be greater than 0!</translation>
+    </message>
+    <message>
+        <source>半径输入有误，需大于0</source>
+        <translation>Radius must be greater than 0</translation>
+    </message>
+    <message>
+        <source>生成圆完成</source>
+        <translation>Circle drawn</translation>
+    </message>
+    <message>
+        <source>主轴或副轴长度输入有误，均需大于0！</source>
+        <translation>Both axes must be greater than 0!</translation>
+    </message>
+    <message>
+        <source>主轴或副轴长度输入有误，均需大于0</source>
+        <translation>Both axes must be greater than 0</translation>
+    </message>
+    <message>
+        <source>生成椭圆完成</source>
+        <translation>Ellipse drawn</translation>
+    </message>
+    <message>
+        <source>宽度或高度输入有误，均需大于0！</source>
+        <translation>Width and height must be greater than 0!</translation>
+    </message>
+    <message>
+        <source>宽度或高度输入有误，均需大于0</source>
+        <translation>Width and height must be greater than 0</translation>
+    </message>
+    <message>
+        <source>生成矩形完成</source>
+        <translation>Rectangle drawn</translation>
+    </message>
+    <message>
+        <source>输入有误，请重新输入正确边数或者半径！</source>
+        <translation>Invalid input: enter a valid number of sides or radius!</translation>
+    </message>
+    <message>
+        <source>输入有误，请重新输入正确边数或者半径</source>
+        <translation>Invalid input: enter a valid number of sides or radius</translation>
+    </message>
+    <message>
+        <source>生成正多边形完成</source>
+        <translation>Regular polygon drawn</translation>
+    </message>
+</context>
+<context>
+    <name>ChamferDialog</name>
+    <message>
+        <source>倒圆角</source>
+        <translation>Round corners</translation>
+    </message>
+    <message>
+        <source>块模式下不可编辑！</source>
+        <translation>Cannot edit in block mode!</translation>
+    </message>
+    <message>
+        <source>设置圆角半径:</source>
+        <translation>Corner radius:</translation>
+    </message>
+    <message>
+        <source>倒角最小角度:</source>
+        <translation>Minimum corner angle:</translation>
+    </message>
+    <message>
+        <source>倒角最大角度:</source>
+        <translation>Maximum corner angle:</translation>
+    </message>
+    <message>
+        <source>自动倒圆角不修改起点</source>
+        <translation>Keep the start point when rounding automatically</translation>
+    </message>
+    <message>
+        <source>自动倒圆角</source>
+        <translation>Round automatically</translation>
+    </message>
+    <message>
+        <source>手动倒圆角</source>
+        <translation>Round manually</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DrawDialogBase</name>
+    <message>
+        <source>图层:</source>
+        <translation>Layer:</translation>
+    </message>
+    <message>
+        <source>图层</source>
+        <translation>Layer </translation>
+    </message>
+    <message>
+        <source>顺时针</source>
+        <translation>Clockwise</translation>
+    </message>
+    <message>
+        <source>逆时针</source>
+        <translation>Counter-clockwise</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DrawLineDialog</name>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>起点X:</source>
+        <translation>Start X:</translation>
+    </message>
+    <message>
+        <source>起点Y:</source>
+        <translation>Start Y:</translation>
+    </message>
+    <message>
+        <source>终点X:</source>
+        <translation>End X:</translation>
+    </message>
+    <message>
+        <source>终点Y:</source>
+        <translation>End Y:</translation>
+    </message>
+</context>
+<context>
+    <name>DrawArcDialog</name>
+    <message>
+        <source>圆弧</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>圆心X:</source>
+        <translation>Centre X:</translation>
+    </message>
+    <message>
+        <source>圆心Y:</source>
+        <translation>Centre Y:</translation>
+    </message>
+    <message>
+        <source>起始角度:</source>
+        <translation>Start angle:</translation>
+    </message>
+    <message>
+        <source>终点角度:</source>
+        <translation>End angle:</translation>
+    </message>
+    <message>
+        <source>半径:</source>
+        <translation>Radius:</translation>
+    </message>
+</context>
+<context>
+    <name>DrawCircularDialog</name>
+    <message>
+        <source>圆</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>圆心X:</source>
+        <translation>Centre X:</translation>
+    </message>
+    <message>
+        <source>圆心Y:</source>
+        <translation>Centre Y:</translation>
+    </message>
+    <message>
+        <source>半径:</source>
+        <translation>Radius:</translation>
+    </message>
+    <message>
+        <source>起始角度:</source>
+        <translation>Start angle:</translation>
+    </message>
+</context>
+<context>
+    <name>DrawEllipseDialog</name>
+    <message>
+        <source>椭圆</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>中心X:</source>
+        <translation>Centre X:</translation>
+    </message>
+    <message>
+        <source>中心Y:</source>
+        <translation>Centre Y:</translation>
+    </message>
+    <message>
+        <source>宽度:</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>高度:</source>
+        <translation>Height:</translation>
+    </message>
+</context>
+<context>
+    <name>DrawRectangleDialog</name>
+    <message>
+        <source>矩形</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>中心X:</source>
+        <translation>Centre X:</translation>
+    </message>
+    <message>
+        <source>中心Y:</source>
+        <translation>Centre Y:</translation>
+    </message>
+    <message>
+        <source>宽度:</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>高度:</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>圆角半径:</source>
+        <translation>Corner radius:</translation>
+    </message>
+    <message>
+        <source>旋转角度:</source>
+        <translation>Rotation:</translation>
+    </message>
+    <message>
+        <source>起始点:</source>
+        <translation>Start corner:</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+</context>
+<context>
+    <name>DrawPolygonDialog</name>
+    <message>
+        <source>正多边形</source>
+        <translation>Regular polygon</translation>
+    </message>
+    <message>
+        <source>中心X:</source>
+        <translation>Centre X:</translation>
+    </message>
+    <message>
+        <source>中心Y:</source>
+        <translation>Centre Y:</translation>
+    </message>
+    <message>
+        <source>边数:</source>
+        <translation>Sides:</translation>
+    </message>
+    <message>
+        <source>半径:</source>
+        <translation>Radius:</translation>
+    </message>
+    <message>
+        <source>起始角度:</source>
+        <translation>Start angle:</translation>
+    </message>
+    <message>
+        <source>生成方式:</source>
+        <translation>Construction:</translation>
+    </message>
+    <message>
+        <source>内接于圆</source>
+        <translation>Inscribed in circle</translation>
+    </message>
+    <message>
+        <source>外接于圆</source>
+        <translation>Circumscribed about circle</translation>
+    </message>
+</context>
 </TS>

@@ -12,8 +12,10 @@
 #include "jobedit/CManualSort.h"
 #include "jobedit/CManualSplitBlock.h"
 #include "jobedit/CSelectBlock.h"
+#include "jobedit/CReverseAngle.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/CSplitBlockCustom.h"
+#include "jobedit/DrawEntity.h"
 #include "jobedit/KBlockModelView.h"
 #include "jobedit/KEditingView.h"
 #include "layers/CArrayProcess.h"
@@ -110,6 +112,8 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "manualSort"), CManualSort::instance());
     EXPECT_EQ(published(engine, "dataOffset"), CDataOffset::instance());
     EXPECT_EQ(published(engine, "editingView"), KEditingView::instance());
+    EXPECT_EQ(published(engine, "drawEntity"), DrawEntity::instance());
+    EXPECT_EQ(published(engine, "reverseAngle"), CReverseAngle::instance());
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));

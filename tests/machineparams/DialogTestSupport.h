@@ -4,10 +4,13 @@
 // window with its back-ends as context properties, items found by objectName.
 
 #include <QObject>
+#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickView>
+#include <QQuickWindow>
+#include <QSGRendererInterface>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -102,5 +105,24 @@ public:
 private:
     std::unique_ptr<QQuickView> m_view;
 };
+
+// Creates the dialog qrc:/<file> whose root is a window, with the named
+// context properties, sends it openWindow and waits until it is shown; null
+// (and a failure) when it cannot be built.
+inline std::unique_ptr<QQuickWindow> openWindowDialog(QQmlEngine &engine, const QString &file,
+                                                      const std::vector<std::pair<const char *, QObject *>> &context)
+{
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    for (const auto &entry : context)
+        engine.rootContext()->setContextProperty(QLatin1String(entry.first), entry.second);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/") + file));
+    std::unique_ptr<QQuickWindow> window(qobject_cast<QQuickWindow *>(component.create()));
+    EXPECT_TRUE(window) << component.errorString().toStdString();
+    if (!window)
+        return nullptr;
+    EXPECT_TRUE(QMetaObject::invokeMethod(window.get(), "openWindow"));
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    return window;
+}
 
 } // namespace ParamTest

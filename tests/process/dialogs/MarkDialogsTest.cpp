@@ -32,14 +32,10 @@ class MarkDialog : public ::testing::Test
 protected:
     void open(const QString &file)
     {
-        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
-        engine.rootContext()->setContextProperty(QStringLiteral("markAction"), KMarkAction::instance());
-        engine.rootContext()->setContextProperty(QStringLiteral("userParaConfig"), CUserParaConfig::instance());
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/") + file));
-        window.reset(qobject_cast<QQuickWindow *>(component.create()));
-        ASSERT_TRUE(window) << component.errorString().toStdString();
-        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "openWindow"));
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        window = ParamTest::openWindowDialog(engine, file,
+                                             {{"markAction", KMarkAction::instance()},
+                                              {"userParaConfig", CUserParaConfig::instance()}});
+        ASSERT_TRUE(window);
     }
 
     QQuickItem *item(const QString &name) { return DialogView::expectItem(window->contentItem(), name); }
