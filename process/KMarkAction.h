@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entities/KEntity.h"
+#include "entities/KHatchParam.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -466,4 +467,100 @@ private:
     double m_imageVertRes = 0;
 
     // ---- end of the object list and property panel ----
+
+    // ---- hatch editing ----
+    Q_PROPERTY(bool hatchEnableContour READ hatchEnableContour WRITE setHatchEnableContour NOTIFY hatchEnableContourChanged)
+    Q_PROPERTY(bool hatchContourFirst READ hatchContourFirst WRITE setHatchContourFirst NOTIFY hatchContourFirstChanged)
+    Q_PROPERTY(QList<bool> hatchEnable READ hatchEnable WRITE setHatchEnable NOTIFY hatchEnableChanged)
+    Q_PROPERTY(QList<int> hatchPenNo READ hatchPenNo WRITE setHatchPenNo NOTIFY hatchPenNoChanged)
+    Q_PROPERTY(QList<int> hatchType READ hatchType WRITE setHatchType NOTIFY hatchTypeChanged)
+    Q_PROPERTY(QList<double> hatchLineDistance READ hatchLineDistance WRITE setHatchLineDistance NOTIFY hatchLineDistanceChanged)
+    Q_PROPERTY(QList<double> hatchLineAngle READ hatchLineAngle WRITE setHatchLineAngle NOTIFY hatchLineAngleChanged)
+    Q_PROPERTY(QList<int> cyLineCount READ cyLineCount WRITE setCyLineCount NOTIFY cyLineCountChanged)
+    Q_PROPERTY(QList<bool> hatchAverageSpace READ hatchAverageSpace WRITE setHatchAverageSpace NOTIFY hatchAverageSpaceChanged)
+    Q_PROPERTY(int nCyLineCount READ nCyLineCount WRITE setNCyLineCount NOTIFY nCyLineCountChanged)
+    Q_PROPERTY(bool saveHatchIndependent READ saveHatchIndependent WRITE setSaveHatchIndependent NOTIFY saveHatchIndependentChanged)
+
+public:
+    static constexpr int hatchSetCount = 8;
+
+    bool hatchEnableContour() const { return m_hatchEnableContour; }
+    void setHatchEnableContour(bool value);
+    bool hatchContourFirst() const { return m_hatchContourFirst; }
+    void setHatchContourFirst(bool value);
+    QList<bool> hatchEnable() const;
+    // A list that does not hold exactly eight entries is not taken.
+    void setHatchEnable(const QList<bool> &value);
+    QList<int> hatchPenNo() const;
+    void setHatchPenNo(const QList<int> &value);
+    QList<int> hatchType() const;
+    void setHatchType(const QList<int> &value);
+    QList<double> hatchLineDistance() const;
+    void setHatchLineDistance(const QList<double> &value);
+    QList<double> hatchLineAngle() const;
+    void setHatchLineAngle(const QList<double> &value);
+    QList<int> cyLineCount() const;
+    void setCyLineCount(const QList<int> &value);
+    QList<bool> hatchAverageSpace() const;
+    void setHatchAverageSpace(const QList<bool> &value);
+    int nCyLineCount() const { return m_nCyLineCount; }
+    void setNCyLineCount(int value);
+    bool saveHatchIndependent() const { return m_saveHatchIndependent; }
+    void setSaveHatchIndependent(bool value);
+
+    // Set i (0..7) as the fields give it, angle in radians.
+    KHatchParam hatchSet(int i, int penNo, int insetCount) const;
+    // The set erasing writes: nothing enabled, distance 0.1.
+    static KHatchParam clearedHatchSet();
+
+public slots:
+    void drawHatch();
+    void eraseHatch();
+    void settingTextHatch();
+    void settingCodeHatch();
+
+signals:
+    void hatchEnableContourChanged();
+    void hatchContourFirstChanged();
+    void hatchEnableChanged();
+    void hatchPenNoChanged();
+    void hatchTypeChanged();
+    void hatchLineDistanceChanged();
+    void hatchLineAngleChanged();
+    void cyLineCountChanged();
+    void hatchAverageSpaceChanged();
+    void nCyLineCountChanged();
+    void saveHatchIndependentChanged();
+
+private:
+    template <typename T>
+    void assignList(QMutex &mutex, QList<T> &member, const QList<T> &value, void (KMarkAction::*changed)());
+    // A copy of a text or a code with the eight sets (pens = its layer, loop
+    // counts from cyLineCount) and the two switches; other kinds unchanged.
+    KEntityHandle hatchedCopy(const KEntityHandle &entity) const;
+    // A hatch over the boundary entity, on its layer.
+    KEntityHandle independentHatch(const KEntityHandle &boundary) const;
+    void settingHatchOf(int type, const QString &undoText);
+    // The eight sets and switches of the hatch page on a copy of a hatch.
+    KEntityHandle rehatched(const KEntityHandle &hatch) const;
+
+    bool m_hatchEnableContour = true;
+    bool m_hatchContourFirst = true;
+    QList<bool> m_hatchEnable = QList<bool>() << false << false << false << false << false << false << false << false;
+    mutable QMutex m_hatchEnableMutex;
+    QList<int> m_hatchPenNo = {1, 1, 1, 1, 1, 1, 1, 1};
+    mutable QMutex m_hatchPenNoMutex;
+    QList<int> m_hatchType = {0, 0, 0, 0, 0, 0, 0, 0};
+    mutable QMutex m_hatchTypeMutex;
+    QList<double> m_hatchLineDistance = {1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    mutable QMutex m_hatchLineDistanceMutex;
+    QList<double> m_hatchLineAngle = {0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+    mutable QMutex m_hatchLineAngleMutex;
+    QList<int> m_cyLineCount = {1, 1, 1, 1, 1, 1, 1, 1};
+    mutable QMutex m_cyLineCountMutex;
+    QList<bool> m_hatchAverageSpace = QList<bool>() << false << false << false << false << false << false << false << false;
+    mutable QMutex m_hatchAverageSpaceMutex;
+    int m_nCyLineCount = 5;
+    bool m_saveHatchIndependent = false;
+    // ---- end of hatch editing ----
 };

@@ -29,7 +29,8 @@ namespace {
 constexpr int kPageOfType[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13};
 constexpr int kTypeCount = int(sizeof(kPageOfType) / sizeof(kPageOfType[0]));
 
-enum Page { ArcPage = 5, CirclePage = 6, EllipsePage = 7, TextPage = 10, CodePage = 11, RectanglePage = 13 };
+enum Page { ArcPage = 5, CirclePage = 6, EllipsePage = 7, TextPage = 10, CodePage = 11, HatchPage = 12,
+            RectanglePage = 13 };
 
 constexpr qint32 kQrCodeFormat = 8192;
 constexpr qint32 kDataMatrixFormat = 128;
@@ -237,6 +238,8 @@ KEntityHandle KMarkAction::rebuiltForPage(const KEntityHandle &moved, const KEnt
         for (int i = 0; i < sets.size(); ++i)
             code->setHatchParam(i, sets.at(i));
         code->updateHatch();
+    } else if (page == HatchPage && type == KEntity::Hatch) {
+        fresh = rehatched(moved);
     } else if (page == RectanglePage && type == KEntity::Rectangle) {
         const QList<double> p = moved->params();
         fresh = KEntityHandle(new KEntityRectangle(p.value(0), p.value(1), p.value(2), p.value(3), rectAngleRadius(),
@@ -259,7 +262,7 @@ void KMarkAction::settingEntity(QPointF pt, double sx, double sy, double dx, dou
         return;
     const int page = selectModel();
     const bool pageEdit = page == ArcPage || page == EllipsePage || page == TextPage || page == CodePage
-        || page == RectanglePage;
+        || page == HatchPage || page == RectanglePage;
     QList<KEntityHandle> newList;
     newList.reserve(selection.size());
     for (const KEntityHandle &e : selection) {
