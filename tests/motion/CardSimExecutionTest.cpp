@@ -67,7 +67,7 @@ TEST_F(CardSimPrograms, ProgramMovesAxesAndSwitchesTheLaser)
     EXPECT_EQ(reply(QStringLiteral("$M1D10S1|G30X10.5Y5|G30X11Y5|M2D20S1|")), QByteArray("[CNC]"));
     // At rate 0 nothing runs; each "|"-ended command counts as a line.
     QThread::msleep(30);
-    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("5,R,0,0,R"));
+    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("5,B,0,0,R"));
     EXPECT_EQ(sim->motorPosition(1), 0.0);
     EXPECT_TRUE(sim->executionLog().isEmpty());
 
@@ -119,7 +119,7 @@ TEST_F(CardSimPrograms, PauseHoldsBothBuffersUntilResume)
     EXPECT_EQ(reply(QStringLiteral("RE")), QByteArray("OK"));
     EXPECT_TRUE(sim->executionPaused());
     QThread::msleep(500); // longer than the dwell
-    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("3,R,0,0,R"));
+    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("3,B,0,0,R"));
     EXPECT_EQ(executedLines(0), (Lines{"G01X1", "G04D300"}));
 
     EXPECT_EQ(reply(QStringLiteral("R")), QByteArray("OK"));
@@ -132,7 +132,7 @@ TEST_F(CardSimPrograms, PauseHoldsBothBuffersUntilResume)
     // "a" and "close buffer" drop what has not run.
     sim->setProgramRate(0);
     reply(QStringLiteral("G01X9"));
-    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("1,R,0,0,R"));
+    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("1,B,0,0,R"));
     EXPECT_EQ(reply(QStringLiteral("a")), QByteArray("OK"));
     EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("0,I,0,0,R"));
     reply(QStringLiteral("G01X9"));
@@ -152,7 +152,7 @@ TEST_F(CardSimPrograms, GalvoPacketRunsAfterR)
                       "G01X1.0000Y2.0000", "M2D20", "M13D5.0000",        "M14D2.5000"};
     ASSERT_EQ(reply(galvoPacket(lines)), QByteArray("[CNC]"));
     QThread::msleep(20);
-    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("8,R,0,0,R")); // nothing runs before "R"
+    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("8,B,0,0,R")); // nothing runs before "R"
     EXPECT_EQ(reply(QStringLiteral("R")), QByteArray("OK"));
     EXPECT_EQ(pollUntil("0,I,0,0,R").last(), 0);
 
@@ -191,14 +191,14 @@ TEST_F(CardSimPrograms, PrCountsBothBuffers)
     reply(QStringLiteral("$G01X1|G01X2|"));
     reply(QStringLiteral("open gmbuf"));
     reply(galvoPacket({"G01X1Y1", "G01X2Y2", "G01X3Y3"}));
-    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("5,R,0,0,R"));
+    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("5,B,0,0,R"));
     sim->setGalvoDrainRate(1e6);
     reply(QStringLiteral("R"));
     QElapsedTimer t;
     t.start();
     while (sim->galvoWaiting() > 0 && t.elapsed() < kHangBoundMs)
         QThread::msleep(1);
-    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("2,R,0,0,R")); // the program has not run
+    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("2,B,0,0,R")); // the program has not run
     sim->setProgramRate(1e6);
     EXPECT_EQ(pollUntil("0,I,0,0,R").last(), 0);
     EXPECT_EQ(executedLines(0), (Lines{"G01X1", "G01X2"}));

@@ -54,7 +54,7 @@ TEST_F(CardSimGalvo, PacketsAndLinesWhileOpen)
     EXPECT_EQ(sim->mVariable(48), 7);
     EXPECT_TRUE(sim->programLines().isEmpty());
 
-    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("3,R,0,0,R"));
+    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("3,B,0,0,R"));
     EXPECT_EQ(reply(QStringLiteral("open gmbuf")), QByteArray("G3"));
     sim->clearGalvoLines();
     EXPECT_TRUE(sim->galvoLines().isEmpty());
@@ -77,7 +77,7 @@ TEST_F(CardSimGalvo, DrainHoldAndCount)
     sim->setGalvoDrainRate(1000);
     reply(QStringLiteral("open gmbuf"));
     sim->setGalvoWaiting(5000);
-    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("5000,R,0,0,R"));
+    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("5000,B,0,0,R"));
     QThread::msleep(30);
     EXPECT_EQ(sim->galvoWaiting(), 5000); // nothing drains before "R"
 
@@ -131,7 +131,7 @@ TEST_F(CardSimGalvo, TwoHeadStreams)
         {"@G1<RL", "OK"},
         {"@G2<PR", "1,B,0"},
         {"@G1<PR", "3,B,0"},
-        {"PR", "3,R,0,0,R"},                  // the plain poll sees head 1
+        {"PR", "3,B,0,0,R"},                  // the plain poll sees head 1
     };
     for (const auto &c : cases)
         EXPECT_EQ(reply(QString::fromLatin1(c.request)), QByteArray(c.answer)) << c.request;

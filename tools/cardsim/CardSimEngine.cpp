@@ -161,7 +161,7 @@ void CardSimEngine::installDefaultHandlers()
     m_exact.insert("version", version);
     m_exact.insert("PR", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         const qint64 count = e.m_programQueue.waiting(e.m_timeScale) + e.m_galvo.waiting(e.m_timeScale);
-        const char *state = e.m_galvo.isHeld() ? ",S,0,0,R" : count ? ",R,0,0,R" : ",I,0,0,R";
+        const char *state = e.m_galvo.isHeld() ? ",S,0,0,R" : count ? ",B,0,0,R" : ",I,0,0,R";
         return CardSimReply::text(QByteArray::number(count) + state);
     });
     m_exact.insert("open buffer", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {

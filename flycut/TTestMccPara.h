@@ -1,0 +1,12 @@
+#pragma once
+
+#include "flycut/TMCCPara.h"
+
+namespace NS_ORV_OFS2 {
+
+// The record the flying-cut managers fill for their card object.
+class TTestMccPara : public TMCCPara
+{
+};
+
+} // namespace NS_ORV_OFS2
