@@ -18,6 +18,7 @@
 #include "machineparams/JQFile.h"
 #include "settings/KUserSetting.h"
 
+#include "NumericLocale.h"
 #include "VarnokTest.h"
 #include "tests/layers/PropertySnapshot.h"
 #include "tests/machineparams/ParamTestSupport.h"
@@ -121,23 +122,6 @@ void sqlite(const QString &statement)
     ASSERT_TRUE(p.waitForFinished(30000));
     ASSERT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
 }
-
-// Sets LC_NUMERIC for its lifetime.
-class NumericLocale
-{
-public:
-    explicit NumericLocale(const char *name)
-        : m_previous(std::setlocale(LC_NUMERIC, nullptr))
-    {
-        m_active = std::setlocale(LC_NUMERIC, name) != nullptr;
-    }
-    ~NumericLocale() { std::setlocale(LC_NUMERIC, m_previous.c_str()); }
-    bool active() const { return m_active; }
-
-private:
-    std::string m_previous;
-    bool m_active = false;
-};
 
 } // namespace
 
