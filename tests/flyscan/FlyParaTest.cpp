@@ -120,10 +120,10 @@ TEST(FlyPara, DefaultsAndInit)
 TEST(FlyPara, AssignmentCopiesEveryByte)
 {
     TFlyPara source = filled();
-    int dummy = 0;
-    source.pThread = reinterpret_cast<CFlyThread *>(&dummy);
-    source.pFlyState = reinterpret_cast<TFlyState *>(&dummy + 1);
-    source.pMCC = reinterpret_cast<HIMCC *>(&dummy + 2);
+    int objects[3] = {};
+    source.pThread = reinterpret_cast<CFlyThread *>(&objects[0]);
+    source.pFlyState = reinterpret_cast<TFlyState *>(&objects[1]);
+    source.pMCC = reinterpret_cast<HIMCC *>(&objects[2]);
 
     TFlyPara copy;
     copy = source;
