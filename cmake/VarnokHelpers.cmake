@@ -47,6 +47,9 @@ function(varnok_link_program)
   endforeach()
   if(TARGET OrvFlyScan2D)
     target_link_libraries(Varnok PRIVATE OrvFlyScan2D)
+    # The library is built beside the program: $ORIGIN alone finds it, and
+    # the build folder stays out of the program's run path.
+    set_target_properties(Varnok PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
   endif()
 endfunction()
 

@@ -1726,4 +1726,165 @@ Undo the data before changing it!</translation>
         <translation>Processing is running; cannot exit!</translation>
     </message>
 </context>
+<context>
+    <name>KMarkAction</name>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>条码生成失败：</source>
+        <translation>Code could not be generated: </translation>
+    </message>
+    <message>
+        <source>顶点反序</source>
+        <translation>Vertices reversed</translation>
+    </message>
+    <message>
+        <source>顶点数:</source>
+        <translation>Vertices:</translation>
+    </message>
+</context>
+<context>
+    <name>DrawTextDialog</name>
+    <message>
+        <source>添加文字</source>
+        <translation>Add text</translation>
+    </message>
+    <message>
+        <source>内容:</source>
+        <translation>Content:</translation>
+    </message>
+    <message>
+        <source>字体:</source>
+        <translation>Font:</translation>
+    </message>
+    <message>
+        <source>字高:</source>
+        <translation>Height:</translation>
+    </message>
+    <message>
+        <source>字宽:</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>字间距(0~3):</source>
+        <translation>Spacing (0 to 3):</translation>
+    </message>
+    <message>
+        <source>对齐:</source>
+        <translation>Alignment:</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>中下</source>
+        <translation>Bottom centre</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>左中</source>
+        <translation>Middle left</translation>
+    </message>
+    <message>
+        <source>中心</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>右中</source>
+        <translation>Middle right</translation>
+    </message>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>中上</source>
+        <translation>Top centre</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>修改文字</source>
+        <translation>Edit text</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DrawCodeDialog</name>
+    <message>
+        <source>条码</source>
+        <translation>Code</translation>
+    </message>
+    <message>
+        <source>内容:</source>
+        <translation>Content:</translation>
+    </message>
+    <message>
+        <source>类型:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>模式:</source>
+        <translation>Cell mode:</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>点阵</source>
+        <translation>Dot matrix</translation>
+    </message>
+    <message>
+        <source>圆形</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>矩形</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>宽度:</source>
+        <translation>Width:</translation>
+    </message>
+    <message>
+        <source>中心X:</source>
+        <translation>Centre X:</translation>
+    </message>
+    <message>
+        <source>中心Y:</source>
+        <translation>Centre Y:</translation>
+    </message>
+    <message>
+        <source>生成条码</source>
+        <translation>Create code</translation>
+    </message>
+    <message>
+        <source>修改条码</source>
+        <translation>Edit code</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
 </TS>
