@@ -258,6 +258,17 @@ TEST(LinKernighanTour, LargeLengthsInASparseSetUseTheCappedDefault)
     EXPECT_EQ(r.length, 10.0 * 1000000); // the ring itself is the best tour
     EXPECT_EQ(r.cycle, start);
 
+    // A start that crosses: (0, 2) and (1, 3) are no pairs and cost the default.
+    std::vector<int32_t> crossed = start;
+    std::swap(crossed[1], crossed[2]);
+    testing::internal::CaptureStdout();
+    r.code = LinKernighanTour(n, n, in.pairs.data(), in.lengths.data(), r.cycle.data(), &r.length, crossed.data());
+    r.out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Starting Cycle: " + std::to_string(8 * 1000000 + 2 * 8388607) + "\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.length, 10.0 * 1000000);
+
     // Small lengths: n times the largest length plus one.
     in.lengths.assign(n, 7);
     testing::internal::CaptureStdout();
