@@ -127,7 +127,7 @@ struct TCandidate
 class SubtractiveRandom
 {
 public:
-    void Seed(int64_t s)
+    void SeedRandom(int64_t s)
     {
         s %= kModulus;
         if (s < 0)
@@ -189,9 +189,9 @@ public:
             const int32_t *initialCycle, const TLkLengthFallback *fallback);
 
 private:
-    bool buildSparse(int64_t m, const int32_t *pairs, const int32_t *lengths);
-    bool buildCache();
-    bool buildNeighbours(int64_t m, const int32_t *pairs, const int32_t *lengths);
+    bool BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *lengths);
+    bool BuildEdgeLengthCache();
+    bool BuildNeighbourLists(int64_t m, const int32_t *pairs, const int32_t *lengths);
     int32_t sparseLength(int32_t a, int32_t b) const;
     int32_t length(int32_t a, int32_t b);
     double cycleLength(const std::vector<int32_t> &cycle);
@@ -210,10 +210,13 @@ private:
               int32_t between, int32_t useNext);
     void release(TCandidate *head);
 
-    int64_t improveTour();
-    int lkStep(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last);
-    int lkStepNoBack(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last);
-    int64_t lkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2);
+    // The breadth best moves from last, in increasing diff.
+    TCandidate *LookAhead(int32_t first, int32_t last, int64_t gain, int breadth);
+    void RandomPermutation(std::vector<int32_t> &order);
+    int64_t ImproveTour();
+    int LkStep(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last);
+    int LkStepNoBack(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last);
+    int64_t LkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2);
 
     const TNeighbour *neighbours(int32_t x) const { return &m_neighbours[size_t(m_neighbourStart[size_t(x)])]; }
 
@@ -249,7 +252,7 @@ private:
     SubtractiveRandom m_random;
 };
 
-bool LkRun::buildSparse(int64_t m, const int32_t *pairs, const int32_t *lengths)
+bool LkRun::BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *lengths)
 {
     if (!allocate(m_sparseStart, size_t(m_n) + 1, "sparse length table"))
         return false;
@@ -330,7 +333,7 @@ int32_t LkRun::sparseLength(int32_t a, int32_t b) const
     return m_nDefaultLength;
 }
 
-bool LkRun::buildCache()
+bool LkRun::BuildEdgeLengthCache()
 {
     int64_t size = 1;
     while (size < 4 * int64_t(m_n))
@@ -354,7 +357,7 @@ int32_t LkRun::length(int32_t a, int32_t b)
     return m_cacheLength[slot];
 }
 
-bool LkRun::buildNeighbours(int64_t m, const int32_t *pairs, const int32_t *lengths)
+bool LkRun::BuildNeighbourLists(int64_t m, const int32_t *pairs, const int32_t *lengths)
 {
     if (!allocate(m_neighbourStart, size_t(m_n) + 1, "neighbour lists"))
         return false;
@@ -478,13 +481,8 @@ void LkRun::release(TCandidate *head)
     }
 }
 
-int LkRun::lkStep(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last)
+TCandidate *LkRun::LookAhead(int32_t first, int32_t last, int64_t gain, int breadth)
 {
-    if (level >= 4)
-        return lkStepNoBack(level, gain, gstar, first, last);
-    static const int kBreadth[4] = {4, 3, 3, 2};
-    const int breadth = kBreadth[level];
-
     TCandidate *list = nullptr;
     int count = 0;
     const int32_t lastNext = m_tour.Next(last);
@@ -497,6 +495,26 @@ int LkRun::lkStep(int level, int64_t gain, int64_t &gstar, int32_t first, int32_
             continue;
         keep(list, count, breadth, over, other, int64_t(nb->length) - length(over, other), 0, 0);
     }
+    return list;
+}
+
+void LkRun::RandomPermutation(std::vector<int32_t> &order)
+{
+    const int32_t n = int32_t(order.size());
+    for (int32_t i = 0; i < n; ++i)
+        order[size_t(i)] = i;
+    for (int32_t k = n; k >= 2; --k)
+        std::swap(order[size_t(k) - 1], order[size_t(m_random.Draw() % k)]);
+}
+
+int LkRun::LkStep(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last)
+{
+    if (level >= 4)
+        return LkStepNoBack(level, gain, gstar, first, last);
+    static const int kBreadth[4] = {4, 3, 3, 2};
+    const int breadth = kBreadth[level];
+
+    TCandidate *list = LookAhead(first, last, gain, breadth);
 
     for (TCandidate *c = list; c; c = c->next) {
         const int32_t over = c->over;
@@ -512,7 +530,7 @@ int LkRun::lkStep(int level, int64_t gain, int64_t &gstar, int32_t first, int32_
         if (level < kMaxLevel) {
             markAdded(last, over, 1);
             markDeleted(newlast, over, 1);
-            if (lkStep(level + 1, g, gstar, first, newlast))
+            if (LkStep(level + 1, g, gstar, first, newlast))
                 hit = true;
             markAdded(last, over, 0);
             markDeleted(newlast, over, 0);
@@ -529,7 +547,7 @@ int LkRun::lkStep(int level, int64_t gain, int64_t &gstar, int32_t first, int32_
     return 0;
 }
 
-int LkRun::lkStepNoBack(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last)
+int LkRun::LkStepNoBack(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last)
 {
     const int64_t bound = gain - gstar - level;
     bool found = false;
@@ -588,7 +606,7 @@ int LkRun::lkStepNoBack(int level, int64_t gain, int64_t &gstar, int32_t first, 
         if (level < kMaxLevel) {
             markAdded(last, over, 1);
             markDeleted(other, over, 1);
-            if (lkStep(level + 1, g, gstar, first, other))
+            if (LkStep(level + 1, g, gstar, first, other))
                 hit = true;
             markAdded(last, over, 0);
             markDeleted(other, over, 0);
@@ -605,7 +623,7 @@ int LkRun::lkStepNoBack(int level, int64_t gain, int64_t &gstar, int32_t first, 
         if (level < kMaxLevel) {
             markAdded(first, over, 1);
             markDeleted(other, over, 1);
-            if (lkStep(level + 1, g, gstar, other, last))
+            if (LkStep(level + 1, g, gstar, other, last))
                 hit = true;
             markAdded(first, over, 0);
             markDeleted(other, over, 0);
@@ -620,7 +638,7 @@ int LkRun::lkStepNoBack(int level, int64_t gain, int64_t &gstar, int32_t first, 
     return 1;
 }
 
-int64_t LkRun::lkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2)
+int64_t LkRun::LkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2)
 {
     TCandidate *list1 = nullptr;
     int count1 = 0;
@@ -679,7 +697,7 @@ int64_t LkRun::lkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2)
                     m_tour.Flip(t5, t3);
                 }
                 markDeleted(t5, t6, 1);
-                const int hit = lkStep(2, g3, gstar, t1, t6);
+                const int hit = LkStep(2, g3, gstar, t1, t6);
                 markDeleted(t5, t6, 0);
                 success = hit || gstar > 0;
                 if (!success) {
@@ -727,7 +745,7 @@ int64_t LkRun::lkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2)
                     }
                     markAdded(t6, t7, 1);
                     markDeleted(t7, t8, 1);
-                    const int hit = lkStep(3, g4, gstar, t1, t8);
+                    const int hit = LkStep(3, g4, gstar, t1, t8);
                     markAdded(t6, t7, 0);
                     markDeleted(t7, t8, 0);
                     success = hit || gstar > 0;
@@ -768,7 +786,7 @@ int64_t LkRun::lkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2)
     return 0;
 }
 
-int64_t LkRun::improveTour()
+int64_t LkRun::ImproveTour()
 {
     int64_t total = 0;
     while (m_pQueueHead && !m_bFailed) {
@@ -778,10 +796,10 @@ int64_t LkRun::improveTour()
         int64_t gstar = 0;
         markDeleted(t1, t2, 1);
         int64_t gain;
-        if (lkStep(0, g, gstar, t1, t2) == 1)
+        if (LkStep(0, g, gstar, t1, t2) == 1)
             gain = gstar;
         else
-            gain = lkAlternateFirstStep(g, t1, t2);
+            gain = LkAlternateFirstStep(g, t1, t2);
         markDeleted(t1, t2, 0);
         if (gain != 0) {
             enqueue(t1);
@@ -796,7 +814,7 @@ int64_t LkRun::improveTour()
 int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *lengths, int32_t *outCycle,
                double *outLength, const int32_t *initialCycle, const TLkLengthFallback *fallback)
 {
-    m_random.Seed(std::rand());
+    m_random.SeedRandom(std::rand());
     if (n < 1 || m < 0 || (m > 0 && (!pairs || !lengths)) || !outCycle || !outLength || !initialCycle) {
         std::fputs("Lin-Kernighan: bad arguments\n", stderr);
         return 1;
@@ -804,7 +822,7 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
     m_n = n;
     if (fallback)
         m_fallback = *fallback;
-    if (!buildSparse(m, pairs, lengths))
+    if (!BuildSparseLengths(m, pairs, lengths))
         return 1;
 
     std::printf("Lin-Kernighan: %d nodes, %lld pairs\n", n, static_cast<long long>(m));
@@ -821,7 +839,7 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
         seen[size_t(v)] = 1;
         cycle[size_t(i)] = v;
     }
-    if (!buildCache() || !buildNeighbours(m, pairs, lengths))
+    if (!BuildEdgeLengthCache() || !BuildNeighbourLists(m, pairs, lengths))
         return 1;
 
     double startLength = cycleLength(cycle);
@@ -839,16 +857,13 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
     std::vector<int32_t> order;
     if (!allocate(order, size_t(n), "random permutation"))
         return 1;
-    for (int32_t i = 0; i < n; ++i)
-        order[size_t(i)] = i;
-    for (int32_t k = n; k >= 2; --k)
-        std::swap(order[size_t(k) - 1], order[size_t(m_random.Draw() % k)]);
+    RandomPermutation(order);
     for (int32_t i = 0; i < n && !m_bFailed; ++i)
         enqueue(order[size_t(i)]);
 
     int64_t total = 0;
     if (n >= 4 && !m_bFailed)
-        total = improveTour();
+        total = ImproveTour();
     if (m_bFailed)
         return 1;
     double lkLength = startLength - double(total);
