@@ -172,37 +172,139 @@ struct TNeighbour
     int32_t length;
 };
 
+// First-in first-out list of nodes, each at most once.
+class ActiveQueue
+{
+public:
+    ActiveQueue() : m_pool("queue") {}
+    ActiveQueue(const ActiveQueue &) = delete;
+    ActiveQueue &operator=(const ActiveQueue &) = delete;
+    ~ActiveQueue()
+    {
+        while (m_pHead)
+            Take();
+    }
+
+    bool Build(int32_t n) { return allocate(m_inQueue, size_t(n), "active queue"); }
+    bool Empty() const { return m_pHead == nullptr; }
+    // False when a record could not be had.
+    bool Add(int32_t node)
+    {
+        if (m_inQueue[size_t(node)])
+            return true;
+        TQueueRecord *r = m_pool.Take();
+        if (!r)
+            return false;
+        r->node = node;
+        r->next = nullptr;
+        if (m_pTail)
+            m_pTail->next = r;
+        else
+            m_pHead = r;
+        m_pTail = r;
+        m_inQueue[size_t(node)] = 1;
+        return true;
+    }
+    int32_t Take()
+    {
+        TQueueRecord *r = m_pHead;
+        m_pHead = r->next;
+        if (!m_pHead)
+            m_pTail = nullptr;
+        const int32_t node = r->node;
+        m_pool.Give(r);
+        m_inQueue[size_t(node)] = 0;
+        return node;
+    }
+
+private:
+    RecordPool<TQueueRecord, 4093> m_pool;
+    std::vector<uint8_t> m_inQueue;
+    TQueueRecord *m_pHead = nullptr;
+    TQueueRecord *m_pTail = nullptr;
+};
+
+// Added and deleted marks of edges, one byte per a xor b: edges with the same
+// xor share a mark.
+class EdgeMarks
+{
+public:
+    bool Build(int32_t n)
+    {
+        int64_t size = 1;
+        while (size < n)
+            size *= 2;
+        return allocate(m_added, size_t(size), "edge marks") && allocate(m_deleted, size_t(size), "edge marks");
+    }
+    bool IsAdded(int32_t a, int32_t b) const { return m_added[size_t(a ^ b)] != 0; }
+    bool IsDeleted(int32_t a, int32_t b) const { return m_deleted[size_t(a ^ b)] != 0; }
+    void SetAdded(int32_t a, int32_t b, uint8_t v) { m_added[size_t(a ^ b)] = v; }
+    void SetDeleted(int32_t a, int32_t b, uint8_t v) { m_deleted[size_t(a ^ b)] = v; }
+
+private:
+    std::vector<uint8_t> m_added;
+    std::vector<uint8_t> m_deleted;
+};
+
+// Lengths by slot (a * 257 + b) mod size, tagged with the smaller node; with
+// size above n a slot holds one pair of its tag only, so the cache is exact.
+class EdgeLengthCache
+{
+public:
+    bool Build(int32_t n)
+    {
+        int64_t size = 1;
+        while (size < 4 * int64_t(n))
+            size *= 2;
+        m_mask = size - 1;
+        if (!allocate(m_tag, size_t(size), "length cache") || !allocate(m_length, size_t(size), "length cache"))
+            return false;
+        std::fill(m_tag.begin(), m_tag.end(), -1);
+        return true;
+    }
+    // a < b; refill(a, b) answers a miss.
+    template <class Refill>
+    int32_t Length(int32_t a, int32_t b, const Refill &refill)
+    {
+        const size_t slot = size_t((int64_t(a) * 257 + b) & m_mask);
+        if (m_tag[slot] != a) {
+            m_tag[slot] = a;
+            m_length[slot] = refill(a, b);
+        }
+        return m_length[slot];
+    }
+
+private:
+    std::vector<int32_t> m_tag;
+    std::vector<int32_t> m_length;
+    int64_t m_mask = 0;
+};
+
 class LkRun
 {
 public:
-    LkRun() : m_queuePool("queue"), m_candidatePool("candidate") {}
-    ~LkRun()
-    {
-        while (m_pQueueHead) {
-            TQueueRecord *r = m_pQueueHead;
-            m_pQueueHead = r->next;
-            m_queuePool.Give(r);
-        }
-    }
+    LkRun() : m_candidatePool("candidate") {}
 
     int Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *lengths, int32_t *outCycle, double *outLength,
             const int32_t *initialCycle, const TLkLengthFallback *fallback);
 
 private:
     bool BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *lengths);
-    bool BuildEdgeLengthCache();
     bool BuildNeighbourLists(int64_t m, const int32_t *pairs, const int32_t *lengths);
     int32_t sparseLength(int32_t a, int32_t b) const;
     int32_t length(int32_t a, int32_t b);
     double cycleLength(const std::vector<int32_t> &cycle);
 
-    void enqueue(int32_t node);
-    int32_t dequeue();
+    void enqueue(int32_t node)
+    {
+        if (!m_queue.Add(node))
+            m_bFailed = true;
+    }
 
-    bool isAdded(int32_t a, int32_t b) const { return m_added[size_t(a ^ b)] != 0; }
-    bool isDeleted(int32_t a, int32_t b) const { return m_deleted[size_t(a ^ b)] != 0; }
-    void markAdded(int32_t a, int32_t b, uint8_t v) { m_added[size_t(a ^ b)] = v; }
-    void markDeleted(int32_t a, int32_t b, uint8_t v) { m_deleted[size_t(a ^ b)] = v; }
+    bool isAdded(int32_t a, int32_t b) const { return m_marks.IsAdded(a, b); }
+    bool isDeleted(int32_t a, int32_t b) const { return m_marks.IsDeleted(a, b); }
+    void markAdded(int32_t a, int32_t b, uint8_t v) { m_marks.SetAdded(a, b, v); }
+    void markDeleted(int32_t a, int32_t b, uint8_t v) { m_marks.SetDeleted(a, b, v); }
 
     // Keeps the best `breadth` candidates of the list at head, in increasing
     // diff, earlier ones first among equals.
@@ -230,23 +332,17 @@ private:
     std::vector<int32_t> m_sparseNode;
     std::vector<int32_t> m_sparseLength;
 
-    std::vector<int32_t> m_cacheTag;
-    std::vector<int32_t> m_cacheLength;
-    int64_t m_cacheMask = 0;
+    EdgeLengthCache m_cache;
 
     std::vector<int64_t> m_neighbourStart;
     std::vector<TNeighbour> m_neighbours;
 
-    std::vector<uint8_t> m_added;
-    std::vector<uint8_t> m_deleted;
-    std::vector<uint8_t> m_inQueue;
+    EdgeMarks m_marks;
+    ActiveQueue m_queue;
     std::vector<int32_t> m_stamps;
     int32_t m_nStamp = 0;
 
-    RecordPool<TQueueRecord, 4093> m_queuePool;
     RecordPool<TCandidate, 2046> m_candidatePool;
-    TQueueRecord *m_pQueueHead = nullptr;
-    TQueueRecord *m_pQueueTail = nullptr;
 
     TourFlipper m_tour;
     SubtractiveRandom m_random;
@@ -333,28 +429,11 @@ int32_t LkRun::sparseLength(int32_t a, int32_t b) const
     return m_nDefaultLength;
 }
 
-bool LkRun::BuildEdgeLengthCache()
-{
-    int64_t size = 1;
-    while (size < 4 * int64_t(m_n))
-        size *= 2;
-    m_cacheMask = size - 1;
-    if (!allocate(m_cacheTag, size_t(size), "length cache") || !allocate(m_cacheLength, size_t(size), "length cache"))
-        return false;
-    std::fill(m_cacheTag.begin(), m_cacheTag.end(), -1);
-    return true;
-}
-
 int32_t LkRun::length(int32_t a, int32_t b)
 {
     if (a > b)
         std::swap(a, b);
-    const size_t slot = size_t((int64_t(a) * 257 + b) & m_cacheMask);
-    if (m_cacheTag[slot] != a) {
-        m_cacheTag[slot] = a;
-        m_cacheLength[slot] = sparseLength(a, b);
-    }
-    return m_cacheLength[slot];
+    return m_cache.Length(a, b, [this](int32_t x, int32_t y) { return sparseLength(x, y); });
 }
 
 bool LkRun::BuildNeighbourLists(int64_t m, const int32_t *pairs, const int32_t *lengths)
@@ -406,37 +485,6 @@ double LkRun::cycleLength(const std::vector<int32_t> &cycle)
         sum += length(cycle[size_t(i) - 1], cycle[size_t(i)]);
     sum += length(cycle[0], cycle[size_t(m_n) - 1]);
     return sum;
-}
-
-void LkRun::enqueue(int32_t node)
-{
-    if (m_inQueue[size_t(node)])
-        return;
-    TQueueRecord *r = m_queuePool.Take();
-    if (!r) {
-        m_bFailed = true;
-        return;
-    }
-    r->node = node;
-    r->next = nullptr;
-    if (m_pQueueTail)
-        m_pQueueTail->next = r;
-    else
-        m_pQueueHead = r;
-    m_pQueueTail = r;
-    m_inQueue[size_t(node)] = 1;
-}
-
-int32_t LkRun::dequeue()
-{
-    TQueueRecord *r = m_pQueueHead;
-    m_pQueueHead = r->next;
-    if (!m_pQueueHead)
-        m_pQueueTail = nullptr;
-    const int32_t node = r->node;
-    m_queuePool.Give(r);
-    m_inQueue[size_t(node)] = 0;
-    return node;
 }
 
 void LkRun::keep(TCandidate *&head, int &count, int breadth, int32_t over, int32_t other, int64_t diff,
@@ -789,8 +837,8 @@ int64_t LkRun::LkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2)
 int64_t LkRun::ImproveTour()
 {
     int64_t total = 0;
-    while (m_pQueueHead && !m_bFailed) {
-        const int32_t t1 = dequeue();
+    while (!m_queue.Empty() && !m_bFailed) {
+        const int32_t t1 = m_queue.Take();
         const int32_t t2 = m_tour.Next(t1);
         const int64_t g = length(t1, t2);
         int64_t gstar = 0;
@@ -839,17 +887,13 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
         seen[size_t(v)] = 1;
         cycle[size_t(i)] = v;
     }
-    if (!BuildEdgeLengthCache() || !BuildNeighbourLists(m, pairs, lengths))
+    if (!m_cache.Build(n) || !BuildNeighbourLists(m, pairs, lengths))
         return 1;
 
     double startLength = cycleLength(cycle);
     std::printf("Starting Cycle: %.0f\n", startLength);
 
-    int64_t markSize = 1;
-    while (markSize < n)
-        markSize *= 2;
-    if (!allocate(m_inQueue, size_t(n), "active queue") || !allocate(m_added, size_t(markSize), "edge marks")
-        || !allocate(m_deleted, size_t(markSize), "edge marks") || !allocate(m_stamps, size_t(n), "stamps"))
+    if (!m_queue.Build(n) || !m_marks.Build(n) || !allocate(m_stamps, size_t(n), "stamps"))
         return 1;
     if (!m_tour.Build(cycle.data(), n))
         return 1;
