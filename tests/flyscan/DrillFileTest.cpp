@@ -1,14 +1,13 @@
 #include "flyscan/CDrillStore.h"
 #include "flyscan/DrillFile.h"
 #include "tests/flyscan/DrillFixtures.h"
+#include "tests/flyscan/FlyScanFiles.h"
+#include "tests/support/NumericLocale.h"
 #include "tests/support/VarnokTest.h"
 
 #include <gtest/gtest.h>
 
-#include <QFile>
-
 #include <algorithm>
-#include <clocale>
 #include <cmath>
 #include <random>
 #include <string>
@@ -79,12 +78,9 @@ bool same(const Drills &a, const Drills &b)
     return true;
 }
 
-QByteArray readBack(const QString &path)
+std::string readBack(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QByteArray();
-    return file.readAll();
+    return FlyScanFiles::read(pathOf(path));
 }
 
 } // namespace
@@ -161,17 +157,15 @@ TEST(DrillFile, BlocksBecomeEntriesAndAMissingFileChangesNothing)
 
 TEST(DrillFile, NumbersAreReadAndWrittenInTheCLocale)
 {
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8"))
+    NumericLocale german("de_DE.UTF-8");
+    if (!german.active())
         GTEST_SKIP() << "de_DE.UTF-8 is not generated (tools/install-deps makes it)";
     CDrillStore store;
-    const bool read = readBytes(store, "G00X1.5Y0.25\nG01X2.5Y0\n");
-    const std::string out = pathOf(VarnokTest::workDir() + "/out.stc");
-    const bool written = WriteDrillFile(store, out.c_str());
-    std::setlocale(LC_NUMERIC, "C");
-    ASSERT_TRUE(read);
-    ASSERT_TRUE(written);
+    ASSERT_TRUE(readBytes(store, "G00X1.5Y0.25\nG01X2.5Y0\n"));
+    const QString out = VarnokTest::workDir() + "/out.stc";
+    ASSERT_TRUE(WriteDrillFile(store, pathOf(out).c_str()));
     EXPECT_TRUE(same(drillsOf(store), Drills{{f(1.5, 0.25), f(2.5, 0)}}));
-    EXPECT_EQ(readBack(QString::fromStdString(out)), QByteArray("G00X1.500Y0.250\nG01X2.500Y0.000\n"));
+    EXPECT_EQ(readBack(out), "G00X1.500Y0.250\nG01X2.500Y0.000\n");
 }
 
 TEST(DrillFile, WritingFormatsSkipsSingleVerticesAndFailsOnBadPaths)
@@ -183,12 +177,12 @@ TEST(DrillFile, WritingFormatsSkipsSingleVerticesAndFailsOnBadPaths)
     add({{-1.23456, 7.0004, 0, 0, 0}, {-1.23456, 8, 0, 0, 0}});
     const QString path = VarnokTest::workDir() + "/written.stc";
     ASSERT_TRUE(WriteDrillFile(store, pathOf(path).c_str()));
-    EXPECT_EQ(readBack(path), QByteArray("G00X0.100Y0.200\n"
-                                         "G01X1.000Y2.000\n"
-                                         "G02X3.000Y2.000I1.000J0.000\n"
-                                         "G03X1.000Y2.000I-1.000J-0.500\n"
-                                         "G00X-1.235Y7.000\n"
-                                         "G01X-1.235Y8.000\n"));
+    EXPECT_EQ(readBack(path), "G00X0.100Y0.200\n"
+                              "G01X1.000Y2.000\n"
+                              "G02X3.000Y2.000I1.000J0.000\n"
+                              "G03X1.000Y2.000I-1.000J-0.500\n"
+                              "G00X-1.235Y7.000\n"
+                              "G01X-1.235Y8.000\n");
 
     CDrillStore back;
     ASSERT_TRUE(ReadDrillFile(back, pathOf(path).c_str()));
@@ -203,7 +197,7 @@ TEST(DrillFile, WritingFormatsSkipsSingleVerticesAndFailsOnBadPaths)
     // An empty store writes an empty file.
     CDrillStore none;
     ASSERT_TRUE(WriteDrillFile(none, pathOf(path).c_str()));
-    EXPECT_TRUE(readBack(path).isEmpty());
+    EXPECT_TRUE(readBack(path).empty());
 }
 
 TEST(DrillFile, ThousandRandomDrillsSurviveAWriteAndARead)
@@ -272,7 +266,7 @@ TEST(DrillFile, RandomBytesAndRandomGLinesNeverBreakTheReader)
                               "1e40", "nan", "-inf", "1e-45", "3.4e38", "-", ".", "0x1p9", "\r", "\n", " ", "5",
                               "-0.5", "99999"};
     const double started = VarnokTest::threadCpuMs();
-    const QString path = VarnokTest::workDir() + "/fuzz.stc";
+    const std::string path = pathOf(VarnokTest::workDir() + "/fuzz.stc");
     for (int n = 0; n < 2000; ++n) {
         QByteArray bytes;
         const int size = length(random);
@@ -283,12 +277,9 @@ TEST(DrillFile, RandomBytesAndRandomGLinesNeverBreakTheReader)
             while (bytes.size() < size)
                 bytes.append(pieces[random() % (sizeof pieces / sizeof pieces[0])]);
         }
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(bytes);
-        file.close();
+        FlyScanFiles::write(path, bytes.toStdString());
         CDrillStore store;
-        ASSERT_TRUE(ReadDrillFile(store, pathOf(path).c_str()));
+        ASSERT_TRUE(ReadDrillFile(store, path.c_str()));
         for (const TDrillEntry &entry : store.vecEntries) {
             for (const auto &v : entry.pDrill->vertices)
                 ASSERT_TRUE(std::isfinite(v->x) && std::isfinite(v->y) && std::isfinite(v->arc.cx)
