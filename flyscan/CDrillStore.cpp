@@ -413,6 +413,35 @@ void CDrillStore::orderLargeCell(TDrillCell &cell, const std::vector<double> &cx
     }
     std::sort(keys.begin(), keys.end());
     keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    {
+        // A drill among many coincident ones can be the nearest of thousands;
+        // its list would make every scan of the tour that long. Pairs are
+        // kept shortest first while both drills have fewer than twice the
+        // neighbour count.
+        std::vector<int32_t> keyWeight(keys.size());
+        for (size_t k = 0; k < keys.size(); ++k)
+            keyWeight[k] = weight(int32_t(keys[k] >> 32), int32_t(keys[k] & 0xffffffffu));
+        std::vector<uint32_t> rank(keys.size());
+        for (size_t k = 0; k < rank.size(); ++k)
+            rank[k] = uint32_t(k);
+        std::stable_sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return keyWeight[x] < keyWeight[y]; });
+        std::vector<int32_t> degree(static_cast<size_t>(n), 0);
+        std::vector<char> keep(keys.size(), 0);
+        for (uint32_t k : rank) {
+            const int32_t a = int32_t(keys[k] >> 32);
+            const int32_t b = int32_t(keys[k] & 0xffffffffu);
+            if (degree[size_t(a)] < 2 * kCandidateNeighbours && degree[size_t(b)] < 2 * kCandidateNeighbours) {
+                ++degree[size_t(a)];
+                ++degree[size_t(b)];
+                keep[k] = 1;
+            }
+        }
+        size_t out = 0;
+        for (size_t k = 0; k < keys.size(); ++k)
+            if (keep[k])
+                keys[out++] = keys[k];
+        keys.resize(out);
+    }
     const int64_t m = int64_t(keys.size()) + 1;
     std::vector<int32_t> pairs(static_cast<size_t>(2 * m));
     std::vector<int32_t> lengths(static_cast<size_t>(m));

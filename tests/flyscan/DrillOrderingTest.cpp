@@ -1,6 +1,7 @@
 #include "flyscan/CDrillStore.h"
 #include "flyscan/LinKernighanTour.h"
 #include "tests/flyscan/DrillFixtures.h"
+#include "tests/support/VarnokTest.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,22 @@ TEST(DrillOrdering, LargeCellsUseNearestPairsAndStayCloseToAllPairs)
     EXPECT_EQ(near.back(), all.back());
     EXPECT_LE(sparse.store.vecCells[0].nTourPairs, 17 * 400);
     EXPECT_LE(pathWeight(c, near), pathWeight(c, all) * 1.02);
+}
+
+TEST(DrillOrdering, CoincidentDrillsInALargeCellKeepShortNeighbourLists)
+{
+    // Each of 20 000 equal centres could be the nearest of thousands; the
+    // tour's scans stay short only when no drill gets that many pairs.
+    std::vector<std::pair<double, double>> c(20000, {5.0, 5.0});
+    c.emplace_back(100.0, 100.0);
+    Store s(c);
+    s.store.nExactPairLimit = 50;
+    std::srand(8);
+    const double before = VarnokTest::threadCpuMs();
+    const std::vector<int32_t> order = s.order();
+    EXPECT_LT(VarnokTest::threadCpuMs() - before, kHangBoundMs);
+    ASSERT_TRUE(isPermutation(order, int32_t(c.size())));
+    EXPECT_EQ(order.back(), 20000);
 }
 
 TEST(DrillOrdering, FiftyThousandDrillsInOneCell)
