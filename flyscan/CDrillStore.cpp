@@ -219,6 +219,7 @@ bool CDrillStore::OrderCell(TDrillCell &cell, const TDrillEntry &previous)
     const int32_t n = int32_t(cell.vecEntries.size());
     cell.vecOrder.clear();
     cell.nTourPairs = 0;
+    cell.nMaxDrillPairs = 0;
     if (n == 0)
         return false;
     const std::vector<TDrillEntry> &e = cell.vecEntries;
@@ -341,6 +342,7 @@ bool CDrillStore::OrderCell(TDrillCell &cell, const TDrillEntry &previous)
         return true;
     }
     cell.nTourPairs = m;
+    cell.nMaxDrillPairs = n - 1;
     std::vector<int32_t> cycle(static_cast<size_t>(n));
     double length = 0;
     if (LinKernighanTour(n, m, pairs.data(), weights.data(), cycle.data(), &length, path.data()) != 0)
@@ -441,6 +443,9 @@ void CDrillStore::orderLargeCell(TDrillCell &cell, const std::vector<double> &cx
             if (keep[k])
                 keys[out++] = keys[k];
         keys.resize(out);
+        cell.nMaxDrillPairs = 0;
+        for (int32_t d : degree)
+            cell.nMaxDrillPairs = std::max(cell.nMaxDrillPairs, d);
     }
     const int64_t m = int64_t(keys.size()) + 1;
     std::vector<int32_t> pairs(static_cast<size_t>(2 * m));

@@ -20,8 +20,10 @@ struct TDrillCell
     // Place in the serpentine storage order of the grid; cells without
     // drills are not kept.
     int64_t nStorageIndex = 0;
-    // Pairs handed to the tour (0 when the cell had no tour).
+    // Pairs handed to the tour (0 when the cell had no tour), and the most
+    // pairs any one drill of the cell took part in.
     int64_t nTourPairs = 0;
+    int32_t nMaxDrillPairs = 0;
 };
 
 } // namespace NS_ORV_OFS2

@@ -1,7 +1,6 @@
 #include "flyscan/CDrillStore.h"
 #include "flyscan/LinKernighanTour.h"
 #include "tests/flyscan/DrillFixtures.h"
-#include "tests/support/VarnokTest.h"
 
 #include <gtest/gtest.h>
 
@@ -264,18 +263,17 @@ TEST(DrillOrdering, LargeCellsUseNearestPairsAndStayCloseToAllPairs)
 
 TEST(DrillOrdering, CoincidentDrillsInALargeCellKeepShortNeighbourLists)
 {
-    // Each of 20 000 equal centres could be the nearest of thousands; the
-    // tour's scans stay short only when no drill gets that many pairs.
-    std::vector<std::pair<double, double>> c(20000, {5.0, 5.0});
+    // Each of 3 000 equal centres could be the nearest of thousands, and the
+    // tour scans a drill's whole list at each step.
+    std::vector<std::pair<double, double>> c(3000, {5.0, 5.0});
     c.emplace_back(100.0, 100.0);
     Store s(c);
     s.store.nExactPairLimit = 50;
     std::srand(8);
-    const double before = VarnokTest::threadCpuMs();
     const std::vector<int32_t> order = s.order();
-    EXPECT_LT(VarnokTest::threadCpuMs() - before, kHangBoundMs);
     ASSERT_TRUE(isPermutation(order, int32_t(c.size())));
-    EXPECT_EQ(order.back(), 20000);
+    EXPECT_EQ(order.back(), 3000);
+    EXPECT_LE(s.store.vecCells[0].nMaxDrillPairs, 2 * CDrillStore::kCandidateNeighbours);
 }
 
 TEST(DrillOrdering, FiftyThousandDrillsInOneCell)
