@@ -1,0 +1,518 @@
+#include "flyscan/CDrillStore.h"
+
+#include "flyscan/LinKernighanTour.h"
+#include "flyscan/ToSingle.h"
+
+// GCC 12 takes the R-tree's nearest-query buffer for uninitialised.
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <new>
+#include <utility>
+
+namespace NS_ORV_OFS2 {
+
+namespace {
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+using TPoint = bg::model::point<double, 2, bg::cs::cartesian>;
+using TIndexValue = std::pair<TPoint, int32_t>;
+using TIndex = bgi::rtree<TIndexValue, bgi::rstar<16>>;
+
+void centreOf(const TDrillEntry &entry, double &x, double &y)
+{
+    const TDrillRect &rect = entry.pDrill->GetOutsideRect(false);
+    x = rect.CenterX();
+    y = rect.CenterY();
+}
+
+// Truncation of a single-precision score, kept inside the 32-bit range.
+int32_t truncatedScore(float v)
+{
+    if (!(v == v))
+        return INT32_MIN;
+    if (v >= 2147483520.0f)
+        return INT32_MAX;
+    if (v <= -2147483648.0f)
+        return INT32_MIN;
+    return int32_t(v);
+}
+
+struct TFallbackContext
+{
+    const double *cx;
+    const double *cy;
+    double ratio;
+};
+
+int32_t fallbackLength(void *context, int32_t a, int32_t b)
+{
+    const TFallbackContext &c = *static_cast<const TFallbackContext *>(context);
+    return CDrillStore::CentreDistance(c.cx[a], c.cy[a], c.cx[b], c.cy[b], c.ratio);
+}
+
+// Columns (or rows) of the grid along one axis and the block size actually
+// used: a block that is not a positive finite size gives one line, and the
+// count is capped by growing the block.
+void gridAxis(float extent, double block, int32_t &count, double &step)
+{
+    if (!(block > 0) || !std::isfinite(block)) {
+        count = 1;
+        step = std::numeric_limits<double>::infinity();
+        return;
+    }
+    const double q = double(extent) / block;
+    if (q < CDrillStore::kMaxGridLines - 1) {
+        count = int32_t(q) + 1;
+        step = block;
+    } else {
+        count = CDrillStore::kMaxGridLines;
+        step = double(extent) / (CDrillStore::kMaxGridLines - 1);
+    }
+}
+
+int32_t gridLine(float offset, double step, int32_t count)
+{
+    const double q = double(offset) / step;
+    if (!(q > 0))
+        return 0;
+    if (q >= count - 1)
+        return count - 1;
+    return int32_t(q);
+}
+
+} // namespace
+
+void CDrillStore::AddEntry(const shared_ptr<CDrill> &drill)
+{
+    const TDrillRect &rect = drill->GetOutsideRect(false);
+    TDrillEntry entry;
+    entry.fCenterX = ToSingle(rect.CenterX());
+    entry.fCenterY = ToSingle(rect.CenterY());
+    entry.nIndex = int32_t(vecEntries.size());
+    entry.pDrill = drill;
+    vecEntries.push_back(entry);
+    fCenterMinX = std::min(fCenterMinX, entry.fCenterX);
+    fCenterMinY = std::min(fCenterMinY, entry.fCenterY);
+    fCenterMaxX = std::max(fCenterMaxX, entry.fCenterX);
+    fCenterMaxY = std::max(fCenterMaxY, entry.fCenterY);
+}
+
+void CDrillStore::ClearEntries()
+{
+    vecEntries.clear();
+    vecOrder.clear();
+    fCenterMinX = std::numeric_limits<float>::infinity();
+    fCenterMinY = std::numeric_limits<float>::infinity();
+    fCenterMaxX = -std::numeric_limits<float>::infinity();
+    fCenterMaxY = -std::numeric_limits<float>::infinity();
+}
+
+void CDrillStore::ResetOrder()
+{
+    vecOrder.clear();
+    vecCells.clear();
+    vecTimes.clear();
+    nColumns = 0;
+    nRows = 0;
+}
+
+int32_t CDrillStore::CentreDistance(double ax, double ay, double bx, double by, double xyRatio)
+{
+    const double r = double(ToSingle(xyRatio));
+    const double dx = r * (ax - bx);
+    const double dy = ay - by;
+    const double v = std::sqrt(dx * dx + dy * dy) * 100000 + 0.5;
+    // Beyond the 32-bit range (or not a number) is as far as it gets.
+    if (!(v < 2147483647.0))
+        return INT32_MAX;
+    return int32_t(v);
+}
+
+int32_t CDrillStore::CentreDistance(const TDrillEntry &a, const TDrillEntry &b) const
+{
+    double ax, ay, bx, by;
+    centreOf(a, ax, ay);
+    centreOf(b, bx, by);
+    return CentreDistance(ax, ay, bx, by, m_dXYRatio);
+}
+
+TDrillEntry CDrillStore::MakePointEntry(double x, double y)
+{
+    TDrillEntry entry;
+    entry.fCenterX = ToSingle(x);
+    entry.fCenterY = ToSingle(y);
+    entry.nIndex = -1;
+    entry.pDrill.reset(new CDrill);
+    const double point[2] = {double(entry.fCenterX), double(entry.fCenterY)};
+    entry.pDrill->AddVertex(point, TArcInfo{});
+    return entry;
+}
+
+void CDrillStore::DistributeToCells()
+{
+    vecCells.clear();
+    double stepX = 0;
+    double stepY = 0;
+    gridAxis(fCenterMaxX - fCenterMinX, m_para.fBlockSizeX, nColumns, stepX);
+    gridAxis(fCenterMaxY - fCenterMinY, m_para.fBlockSizeY, nRows, stepY);
+
+    std::vector<int64_t> keys(vecEntries.size());
+    for (size_t i = 0; i < vecEntries.size(); ++i) {
+        const int64_t c = gridLine(vecEntries[i].fCenterX - fCenterMinX, stepX, nColumns);
+        const int64_t w = gridLine(vecEntries[i].fCenterY - fCenterMinY, stepY, nRows);
+        keys[i] = c * nRows + (c % 2 == 0 ? w : nRows - 1 - w);
+    }
+    std::vector<int64_t> used = keys;
+    std::sort(used.begin(), used.end());
+    used.erase(std::unique(used.begin(), used.end()), used.end());
+    vecCells.resize(used.size());
+    for (size_t k = 0; k < used.size(); ++k)
+        vecCells[k].nStorageIndex = used[k];
+    for (size_t i = 0; i < vecEntries.size(); ++i) {
+        const size_t k = size_t(std::lower_bound(used.begin(), used.end(), keys[i]) - used.begin());
+        vecCells[k].vecEntries.push_back(vecEntries[i]);
+    }
+
+    // Runs of as many consecutive cells as there are columns, one per row.
+    for (int64_t j = 1; j <= nRows; ++j) {
+        const int64_t begin = (j - 1) * nColumns;
+        const int64_t end = j * nColumns;
+        if (j % 2 == 1) {
+            auto it = std::lower_bound(used.begin(), used.end(), end);
+            if (it != used.begin() && *std::prev(it) > begin)
+                vecCells[size_t(std::prev(it) - used.begin())].nExitMode = 1;
+        } else {
+            auto it = std::lower_bound(used.begin(), used.end(), begin);
+            if (it != used.end() && *it < end)
+                vecCells[size_t(it - used.begin())].nExitMode = 2;
+        }
+    }
+}
+
+void CDrillStore::OrderDrills(double startX, double startY, double xyRatio)
+{
+    ResetOrder();
+    if (vecEntries.empty())
+        return;
+    m_dXYRatio = xyRatio;
+    DistributeToCells();
+    const TDrillEntry start = MakePointEntry(startX, startY);
+    TDrillEntry current = start;
+    for (TDrillCell &cell : vecCells) {
+        if (OrderCell(cell, current))
+            vecOrder.insert(vecOrder.end(), cell.vecOrder.begin(), cell.vecOrder.end());
+        current = cell.vecEntries[size_t(cell.nEndPos)];
+    }
+    OrientDrills(start);
+}
+
+bool CDrillStore::OrderCell(TDrillCell &cell, const TDrillEntry &previous)
+{
+    const int32_t n = int32_t(cell.vecEntries.size());
+    cell.vecOrder.clear();
+    cell.nTourPairs = 0;
+    if (n == 0)
+        return false;
+    const std::vector<TDrillEntry> &e = cell.vecEntries;
+    if (n == 1) {
+        cell.vecOrder.push_back(e[0].nIndex);
+        cell.nEndPos = 0;
+        return true;
+    }
+    if (n == 2) {
+        if (CentreDistance(e[1], previous) >= CentreDistance(e[0], previous)) {
+            cell.vecOrder = {e[0].nIndex, e[1].nIndex};
+            cell.nEndPos = 1;
+        } else {
+            cell.vecOrder = {e[1].nIndex, e[0].nIndex};
+            cell.nEndPos = 0;
+        }
+        return true;
+    }
+
+    std::vector<double> cx(static_cast<size_t>(n));
+    std::vector<double> cy(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        centreOf(e[size_t(i)], cx[size_t(i)], cy[size_t(i)]);
+    double px, py;
+    centreOf(previous, px, py);
+
+    int32_t s = 0;
+    int32_t bestStart = INT32_MAX;
+    std::vector<int32_t> fromPrevious(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i) {
+        fromPrevious[size_t(i)] = CentreDistance(cx[size_t(i)], cy[size_t(i)], px, py, m_dXYRatio);
+        if (i == 0 || fromPrevious[size_t(i)] < bestStart) {
+            bestStart = fromPrevious[size_t(i)];
+            s = i;
+        }
+    }
+    int32_t t = -1;
+    int32_t bestEnd = 0;
+    for (int32_t i = 0; i < n; ++i) {
+        if (i == s)
+            continue;
+        const TDrillEntry &x = e[size_t(i)];
+        int32_t score;
+        if (cell.nExitMode == 1)
+            score = truncatedScore(x.fCenterY * 100.0f + x.fCenterX * 900.0f);
+        else if (cell.nExitMode == 2)
+            score = truncatedScore(x.fCenterX * 900.0f - x.fCenterY * 100.0f);
+        else
+            score = fromPrevious[size_t(i)];
+        if (t < 0 || score >= bestEnd) {
+            bestEnd = score;
+            t = i;
+        }
+    }
+    cell.nStartPos = s;
+    cell.nEndPos = t;
+
+    std::vector<int32_t> path;
+    if (n > nExactPairLimit) {
+        try {
+            orderLargeCell(cell, cx, cy, s, t, path);
+        } catch (const std::bad_alloc &) {
+            cell.vecOrder.clear();
+            return false;
+        }
+        return !cell.vecOrder.empty();
+    }
+
+    // All pairs, numbered row by row; {s, t} costs 1 so the tour keeps them
+    // together.
+    const int64_t m = int64_t(n) * (n - 1) / 2;
+    std::vector<int32_t> weights;
+    std::vector<int32_t> pairs;
+    try {
+        weights.resize(size_t(m));
+        if (n > 5)
+            pairs.resize(size_t(2 * m));
+    } catch (const std::bad_alloc &) {
+        return false;
+    }
+    const int32_t lo = std::min(s, t);
+    const int32_t hi = std::max(s, t);
+    int64_t k = 0;
+    for (int32_t i = 0; i < n - 1; ++i)
+        for (int32_t j = i + 1; j < n; ++j, ++k) {
+            weights[size_t(k)] = (i == lo && j == hi)
+                                     ? 1
+                                     : CentreDistance(cx[size_t(i)], cy[size_t(i)], cx[size_t(j)], cy[size_t(j)],
+                                                      m_dXYRatio);
+            if (n > 5) {
+                pairs[size_t(2 * k)] = i;
+                pairs[size_t(2 * k + 1)] = j;
+            }
+        }
+    const auto weight = [&](int32_t i, int32_t j) {
+        if (i > j)
+            std::swap(i, j);
+        return weights[size_t(int64_t(i) * (n - 1) - int64_t(i) * (i + 1) / 2 + j - 1)];
+    };
+
+    std::vector<int32_t> rest;
+    for (int32_t i = 0; i < n; ++i)
+        if (i != s && i != t)
+            rest.push_back(i);
+    path.push_back(s);
+    while (!rest.empty()) {
+        const int32_t last = path.back();
+        size_t best = 0;
+        for (size_t r = 1; r < rest.size(); ++r)
+            if (weight(last, rest[r]) < weight(last, rest[best]))
+                best = r;
+        path.push_back(rest[best]);
+        rest.erase(rest.begin() + long(best));
+    }
+    path.push_back(t);
+
+    if (n <= 5) {
+        for (int32_t p : path)
+            cell.vecOrder.push_back(e[size_t(p)].nIndex);
+        return true;
+    }
+    cell.nTourPairs = m;
+    std::vector<int32_t> cycle(static_cast<size_t>(n));
+    double length = 0;
+    if (LinKernighanTour(n, m, pairs.data(), weights.data(), cycle.data(), &length, path.data()) != 0)
+        return false;
+    path.swap(cycle);
+    return tourCell(cell, cx, cy, s, t, path);
+}
+
+// The walk from s through the returned cycle: forward when t comes just
+// before s, else backward, so a kept {s, t} pair puts t last.
+bool CDrillStore::tourCell(TDrillCell &cell, const std::vector<double> &, const std::vector<double> &, int32_t s,
+                           int32_t t, std::vector<int32_t> &cycle)
+{
+    const int32_t n = int32_t(cycle.size());
+    const int32_t k = int32_t(std::find(cycle.begin(), cycle.end(), s) - cycle.begin());
+    if (k == n)
+        return false;
+    const bool forward = cycle[size_t((k + n - 1) % n)] == t;
+    cell.vecOrder.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t p = forward ? cycle[size_t((k + i) % n)] : cycle[size_t((k - i + n) % n)];
+        cell.vecOrder.push_back(cell.vecEntries[size_t(p)].nIndex);
+    }
+    return true;
+}
+
+// A cell too large for all pairs: the tour gets each drill's nearest drills
+// and asks for any other length exactly; the nearest-neighbour path finds
+// its next drill through a spatial index.
+void CDrillStore::orderLargeCell(TDrillCell &cell, const std::vector<double> &cx, const std::vector<double> &cy,
+                                 int32_t s, int32_t t, std::vector<int32_t> &path)
+{
+    const int32_t n = int32_t(cx.size());
+    const double r = double(ToSingle(m_dXYRatio));
+    const auto point = [&](int32_t i) {
+        // Scaled so that plain distance orders drills like the pair weight.
+        const double x = r * cx[size_t(i)];
+        return TPoint(std::isfinite(x) ? x : 0.0, std::isfinite(cy[size_t(i)]) ? cy[size_t(i)] : 0.0);
+    };
+    const auto weight = [&](int32_t i, int32_t j) {
+        return CentreDistance(cx[size_t(i)], cy[size_t(i)], cx[size_t(j)], cy[size_t(j)], m_dXYRatio);
+    };
+
+    std::vector<TIndexValue> values;
+    values.reserve(size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+        values.emplace_back(point(i), i);
+
+    std::vector<uint64_t> keys;
+    {
+        const TIndex all(values.begin(), values.end());
+        std::vector<TIndexValue> near;
+        keys.reserve(size_t(n) * kCandidateNeighbours);
+        for (int32_t i = 0; i < n; ++i) {
+            near.clear();
+            all.query(bgi::nearest(point(i), unsigned(kCandidateNeighbours + 1)), std::back_inserter(near));
+            int32_t taken = 0;
+            for (const TIndexValue &v : near) {
+                const int32_t j = v.second;
+                if (j == i || taken == kCandidateNeighbours)
+                    continue;
+                ++taken;
+                const uint32_t a = uint32_t(std::min(i, j));
+                const uint32_t b = uint32_t(std::max(i, j));
+                if ((a == uint32_t(std::min(s, t)) && b == uint32_t(std::max(s, t))))
+                    continue;
+                keys.push_back(uint64_t(a) << 32 | b);
+            }
+        }
+    }
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    const int64_t m = int64_t(keys.size()) + 1;
+    std::vector<int32_t> pairs(static_cast<size_t>(2 * m));
+    std::vector<int32_t> lengths(static_cast<size_t>(m));
+    pairs[0] = std::min(s, t);
+    pairs[1] = std::max(s, t);
+    lengths[0] = 1;
+    for (size_t k = 0; k < keys.size(); ++k) {
+        const int32_t a = int32_t(keys[k] >> 32);
+        const int32_t b = int32_t(keys[k] & 0xffffffffu);
+        pairs[2 * (k + 1)] = a;
+        pairs[2 * (k + 1) + 1] = b;
+        lengths[k + 1] = weight(a, b);
+    }
+    std::vector<uint64_t>().swap(keys);
+
+    // Nearest-neighbour path: the smallest weight to the last drill, the
+    // lowest position among equals.
+    {
+        std::vector<TIndexValue> open;
+        open.reserve(size_t(n));
+        for (int32_t i = 0; i < n; ++i)
+            if (i != s && i != t)
+                open.push_back(values[size_t(i)]);
+        TIndex index(open.begin(), open.end());
+        std::vector<TIndexValue>().swap(open);
+        std::vector<TIndexValue> near;
+        path.clear();
+        path.reserve(size_t(n));
+        path.push_back(s);
+        while (!index.empty()) {
+            const int32_t last = path.back();
+            unsigned want = 8;
+            for (;;) {
+                near.clear();
+                index.query(bgi::nearest(point(last), want), std::back_inserter(near));
+                int32_t best = -1;
+                int32_t bestWeight = 0;
+                int32_t farthest = 0;
+                for (const TIndexValue &v : near) {
+                    const int32_t w = weight(last, v.second);
+                    farthest = std::max(farthest, w);
+                    if (best < 0 || w < bestWeight || (w == bestWeight && v.second < best)) {
+                        best = v.second;
+                        bestWeight = w;
+                    }
+                }
+                // Every drill not returned lies at least as far as the
+                // farthest one returned; ties beyond it must be looked at.
+                if (near.size() < want || farthest > bestWeight + 1 || bestWeight == INT32_MAX) {
+                    path.push_back(best);
+                    index.remove(values[size_t(best)]);
+                    break;
+                }
+                want *= 2;
+            }
+        }
+        path.push_back(t);
+    }
+
+    cell.nTourPairs = m;
+    TFallbackContext context{cx.data(), cy.data(), m_dXYRatio};
+    TLkLengthFallback fallback;
+    fallback.pfnLength = fallbackLength;
+    fallback.pContext = &context;
+    std::vector<int32_t> cycle(static_cast<size_t>(n));
+    double length = 0;
+    if (LinKernighanTour(n, m, pairs.data(), lengths.data(), cycle.data(), &length, path.data(), &fallback) != 0)
+        return;
+    std::vector<int32_t>().swap(pairs);
+    std::vector<int32_t>().swap(lengths);
+    tourCell(cell, cx, cy, s, t, cycle);
+}
+
+void CDrillStore::OrientDrills(const TDrillEntry &start)
+{
+    double prev[2] = {double(start.fCenterX), double(start.fCenterY)};
+    for (int32_t index : vecOrder) {
+        CDrill &drill = *vecEntries[size_t(index)].pDrill;
+        if (drill.vertices.empty()) {
+            prev[0] = 0;
+            prev[1] = 0;
+            continue;
+        }
+        const TDrillRect &rect = drill.GetOutsideRect(false);
+        const bool small = !(rect.fMaxX - rect.fMinX > 5) && !(rect.fMaxY - rect.fMinY > 5);
+        if (!small) {
+            if (drill.IsClosed()) {
+                const int k = drill.FindNearestVertex(prev);
+                if (k != 0)
+                    drill.RotateStart(k);
+            } else {
+                const TDrillVertex &first = *drill.vertices.front();
+                const TDrillVertex &last = *drill.vertices.back();
+                const double df = (first.x - prev[0]) * (first.x - prev[0]) + (first.y - prev[1]) * (first.y - prev[1]);
+                const double dl = (last.x - prev[0]) * (last.x - prev[0]) + (last.y - prev[1]) * (last.y - prev[1]);
+                if (df > dl)
+                    drill.Reverse();
+            }
+        }
+        prev[0] = drill.vertices.back()->x;
+        prev[1] = drill.vertices.back()->y;
+    }
+}
+
+} // namespace NS_ORV_OFS2

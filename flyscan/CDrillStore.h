@@ -1,0 +1,84 @@
+#pragma once
+
+// The drills of one library object, in the order they were added, with the
+// box of their centres and their processing order: the centre box cut into a
+// grid of blocks visited column by column in a serpentine, each block an open
+// path from near the end of the one before, every drill then turned to start
+// near the end of the drill before it.
+
+#include "flyscan/CDrill.h"
+#include "flyscan/TDrillCell.h"
+#include "flyscan/TDrillEntry.h"
+#include "flyscan/TFlyScanPara.h"
+#include "flyscan/shared_ptr.h"
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace NS_ORV_OFS2 {
+
+class CDrillStore
+{
+public:
+    // Cells above this many drills hand the tour each drill's nearest drills
+    // instead of all pairs.
+    static constexpr int32_t kExactPairLimit = 2000;
+    static constexpr int32_t kCandidateNeighbours = 16;
+    static constexpr int32_t kMaxGridLines = 4096;
+
+    CDrillStore() { m_para.Init(); }
+    CDrillStore(const CDrillStore &) = delete;
+    CDrillStore &operator=(const CDrillStore &) = delete;
+
+    // Appends the drill with the centre of its outside rectangle and widens
+    // the centre box. A drill without vertices sits at (0, 0).
+    void AddEntry(const shared_ptr<CDrill> &drill);
+    // Releases every drill, empties the order and resets the centre box.
+    void ClearEntries();
+    // Empties the order, the cells and the per-drill times.
+    void ResetOrder();
+
+    // Orders all drills starting near (startX, startY); xyRatio scales x
+    // differences against y differences for this run only.
+    void OrderDrills(double startX, double startY, double xyRatio);
+    bool OrderCell(TDrillCell &cell, const TDrillEntry &previous);
+    void OrientDrills(const TDrillEntry &start);
+    void DistributeToCells();
+    static TDrillEntry MakePointEntry(double x, double y);
+
+    // Pair weight of two centres: the x difference scaled by the ratio
+    // (narrowed to single precision), in units of 0.00001.
+    static int32_t CentreDistance(double ax, double ay, double bx, double by, double xyRatio);
+    int32_t CentreDistance(const TDrillEntry &a, const TDrillEntry &b) const;
+
+    const TFlyScanPara &InitPara() const { return m_para; }
+    void SetInitPara(const TFlyScanPara &para) { m_para = para; }
+
+    std::vector<TDrillEntry> vecEntries;
+    std::vector<int32_t> vecOrder;
+    // Cumulative processing time of each drill, filled by the split planning.
+    std::vector<float> vecTimes;
+    std::vector<TDrillCell> vecCells;
+    int32_t nColumns = 0;
+    int32_t nRows = 0;
+    // Lowered by tests to reach the large-cell strategy with few drills.
+    int32_t nExactPairLimit = kExactPairLimit;
+    // Box of the entry centres; the minima lie above the maxima while the
+    // store is empty.
+    float fCenterMinX = std::numeric_limits<float>::infinity();
+    float fCenterMinY = std::numeric_limits<float>::infinity();
+    float fCenterMaxX = -std::numeric_limits<float>::infinity();
+    float fCenterMaxY = -std::numeric_limits<float>::infinity();
+
+private:
+    void orderLargeCell(TDrillCell &cell, const std::vector<double> &cx, const std::vector<double> &cy, int32_t s,
+                        int32_t t, std::vector<int32_t> &path);
+    bool tourCell(TDrillCell &cell, const std::vector<double> &cx, const std::vector<double> &cy, int32_t s,
+                  int32_t t, std::vector<int32_t> &path);
+
+    TFlyScanPara m_para;
+    double m_dXYRatio = 1.0;
+};
+
+} // namespace NS_ORV_OFS2

@@ -1,0 +1,32 @@
+#pragma once
+
+// Lin-Kernighan improvement of a closed tour over n nodes with integer edge
+// lengths given for a set of node pairs: one descent from the given cycle,
+// with the order in which nodes first enter the work queue drawn from a
+// generator seeded by the C library's rand.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace NS_ORV_OFS2 {
+
+// Length of a pair that is not in the pair set. Without one, such pairs get
+// the sparse table's default length.
+struct TLkLengthFallback
+{
+    int32_t (*pfnLength)(void *context, int32_t a, int32_t b) = nullptr;
+    void *pContext = nullptr;
+};
+
+// pairs holds m pairs of node numbers (2 m values), lengths one length per
+// pair. Returns 0 with the improved cycle (starting at node 0) and its length
+// written, or non-zero with the outputs untouched.
+int LinKernighanTour(int32_t n, int64_t m, const int32_t *pairs, const int32_t *lengths, int32_t *outCycle,
+                     double *outLength, const int32_t *initialCycle, const TLkLengthFallback *fallback = nullptr);
+
+// Test hook: asked before every allocation of the tour with its size; true
+// makes that allocation fail. Applies to the calling thread only.
+using LkAllocationHook = bool (*)(size_t bytes);
+void SetLkAllocationHook(LkAllocationHook hook);
+
+} // namespace NS_ORV_OFS2

@@ -1,0 +1,325 @@
+#include "flyscan/LinKernighanTour.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <numeric>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using namespace NS_ORV_OFS2;
+
+namespace {
+
+struct Instance
+{
+    std::vector<double> x, y;
+    std::vector<int32_t> pairs;
+    std::vector<int32_t> lengths;
+    int32_t n() const { return int32_t(x.size()); }
+    int32_t length(int32_t a, int32_t b) const { return int32_t(std::lround(std::hypot(x[a] - x[b], y[a] - y[b]))); }
+    double cycleLength(const std::vector<int32_t> &c) const
+    {
+        double sum = 0;
+        for (size_t i = 0; i < c.size(); ++i)
+            sum += length(c[i], c[(i + 1) % c.size()]);
+        return sum;
+    }
+    void allPairs()
+    {
+        pairs.clear();
+        lengths.clear();
+        for (int32_t i = 0; i < n(); ++i)
+            for (int32_t j = i + 1; j < n(); ++j) {
+                pairs.push_back(i);
+                pairs.push_back(j);
+                lengths.push_back(length(i, j));
+            }
+    }
+};
+
+Instance randomInstance(int n, std::mt19937 &rng, double side = 100000)
+{
+    std::uniform_real_distribution<double> d(0, side);
+    Instance in;
+    for (int i = 0; i < n; ++i) {
+        in.x.push_back(d(rng));
+        in.y.push_back(d(rng));
+    }
+    in.allPairs();
+    return in;
+}
+
+// Points on a circle, numbered in a shuffled order so the hull order is not
+// the identity.
+Instance circleInstance(int n, std::mt19937 &rng, std::vector<int32_t> *hullOrder)
+{
+    std::vector<int32_t> label(static_cast<size_t>(n));
+    std::iota(label.begin(), label.end(), 0);
+    std::shuffle(label.begin(), label.end(), rng);
+    Instance in;
+    in.x.resize(size_t(n));
+    in.y.resize(size_t(n));
+    for (int i = 0; i < n; ++i) {
+        const double a = 2 * M_PI * i / n;
+        in.x[size_t(label[size_t(i)])] = 1e6 * std::cos(a);
+        in.y[size_t(label[size_t(i)])] = 1e6 * std::sin(a);
+    }
+    *hullOrder = label;
+    in.allPairs();
+    return in;
+}
+
+struct Result
+{
+    int code = -1;
+    std::vector<int32_t> cycle;
+    double length = -1;
+    std::string out;
+};
+
+Result runTour(const Instance &in, const std::vector<int32_t> &start)
+{
+    Result r;
+    r.cycle.assign(start.size(), -7);
+    testing::internal::CaptureStdout();
+    r.code = LinKernighanTour(in.n(), int64_t(in.lengths.size()), in.pairs.data(), in.lengths.data(), r.cycle.data(),
+                              &r.length, start.data());
+    r.out = testing::internal::GetCapturedStdout();
+    return r;
+}
+
+double heldKarp(const Instance &in)
+{
+    const int n = in.n();
+    const double inf = 1e300;
+    std::vector<double> dp(size_t(1) << n, inf);
+    std::vector<std::vector<double>> best(size_t(1) << n, std::vector<double>(size_t(n), inf));
+    best[1][0] = 0;
+    for (uint32_t set = 1; set < (1u << n); set += 2)
+        for (int last = 0; last < n; ++last) {
+            const double v = best[set][size_t(last)];
+            if (v >= inf || !(set & (1u << last)))
+                continue;
+            for (int next = 1; next < n; ++next)
+                if (!(set & (1u << next))) {
+                    double &t = best[set | (1u << next)][size_t(next)];
+                    t = std::min(t, v + in.length(last, next));
+                }
+        }
+    double opt = inf;
+    for (int last = 1; last < n; ++last)
+        opt = std::min(opt, best[(1u << n) - 1][size_t(last)] + in.length(last, 0));
+    return opt;
+}
+
+double reportedBest(const std::string &out)
+{
+    const size_t at = out.find("Best cycle length: ");
+    return at == std::string::npos ? -1 : std::stod(out.substr(at + 19));
+}
+
+} // namespace
+
+TEST(LinKernighanTour, SeededRunsGiveAPermutationNoLongerThanTheStartWithTheirConsoleLines)
+{
+    std::mt19937 rng(11);
+    for (int n : {6, 7, 9, 13, 40, 120, 500}) {
+        SCOPED_TRACE(n);
+        std::srand(unsigned(n));
+        const Instance in = randomInstance(n, rng);
+        std::vector<int32_t> start(static_cast<size_t>(n));
+        std::iota(start.begin(), start.end(), 0);
+        std::shuffle(start.begin(), start.end(), rng);
+        const Result r = runTour(in, start);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(r.cycle[0], 0);
+        std::vector<int32_t> sorted = r.cycle;
+        std::sort(sorted.begin(), sorted.end());
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(sorted[size_t(i)], i);
+        const double len = in.cycleLength(r.cycle);
+        EXPECT_LE(len, in.cycleLength(start));
+        EXPECT_EQ(r.length, len);
+        EXPECT_EQ(reportedBest(r.out), len);
+        EXPECT_EQ(r.out.find("off by"), std::string::npos) << r.out;
+
+        size_t at = 0;
+        for (const char *line : {"Default Edge Length: ", "Starting Cycle: ", "LK Cycle: ", "Best cycle length: ",
+                                 "Lin-Kernighan Running Time: 0.00\n"}) {
+            const size_t found = r.out.find(line, at);
+            ASSERT_NE(found, std::string::npos) << line << " in\n" << r.out;
+            at = found;
+        }
+    }
+}
+
+TEST(LinKernighanTour, SameSeedSameTour)
+{
+    std::mt19937 rng(3);
+    const Instance in = randomInstance(200, rng);
+    std::vector<int32_t> start(200);
+    std::iota(start.begin(), start.end(), 0);
+    std::srand(77);
+    const Result a = runTour(in, start);
+    std::srand(77);
+    const Result b = runTour(in, start);
+    EXPECT_EQ(a.cycle, b.cycle);
+}
+
+TEST(LinKernighanTour, ALocallyOptimalCycleComesBackRotated)
+{
+    std::mt19937 rng(5);
+    for (int n : {6, 31, 150}) {
+        SCOPED_TRACE(n);
+        std::vector<int32_t> hull;
+        const Instance in = circleInstance(n, rng, &hull);
+        std::srand(1);
+        const Result r = runTour(in, hull);
+        ASSERT_EQ(r.code, 0);
+        const size_t zero = size_t(std::find(hull.begin(), hull.end(), 0) - hull.begin());
+        std::vector<int32_t> rotated(hull.begin() + long(zero), hull.end());
+        rotated.insert(rotated.end(), hull.begin(), hull.begin() + long(zero));
+        EXPECT_EQ(r.cycle, rotated);
+    }
+}
+
+TEST(LinKernighanTour, ConvexPointsFromAShuffledCycleFindTheHull)
+{
+    std::mt19937 rng(9);
+    for (int n : {8, 25, 60, 200}) {
+        SCOPED_TRACE(n);
+        std::vector<int32_t> hull;
+        const Instance in = circleInstance(n, rng, &hull);
+        std::vector<int32_t> start(static_cast<size_t>(n));
+        std::iota(start.begin(), start.end(), 0);
+        std::srand(unsigned(n));
+        const Result r = runTour(in, start);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_LE(in.cycleLength(r.cycle), in.cycleLength(hull) * 1.005);
+    }
+}
+
+TEST(LinKernighanTour, SmallRandomToursAreNearTheHeldKarpOptimum)
+{
+    std::mt19937 rng(2024);
+    double sumRatio = 0;
+    double worst = 0;
+    const int cases = 200;
+    for (int k = 0; k < cases; ++k) {
+        const int n = 8 + k % 5;
+        const Instance in = randomInstance(n, rng);
+        std::vector<int32_t> start(static_cast<size_t>(n));
+        std::iota(start.begin(), start.end(), 0);
+        std::shuffle(start.begin(), start.end(), rng);
+        std::srand(unsigned(k));
+        const Result r = runTour(in, start);
+        ASSERT_EQ(r.code, 0);
+        const double ratio = in.cycleLength(r.cycle) / heldKarp(in);
+        ASSERT_GE(ratio, 1.0 - 1e-12);
+        sumRatio += ratio;
+        worst = std::max(worst, ratio);
+    }
+    EXPECT_LE(sumRatio / cases, 1.005);
+    // One descent with shared edge marks can stop in a local optimum a few
+    // percent above (one case of these 200 ends 5.9 % above); a broken flip
+    // or gain ends far beyond.
+    EXPECT_LE(worst, 1.07);
+}
+
+TEST(LinKernighanTour, LargeLengthsInASparseSetUseTheCappedDefault)
+{
+    // A ring of long edges and nothing else: every other pair costs the default.
+    Instance in;
+    const int n = 10;
+    for (int i = 0; i < n; ++i) {
+        in.x.push_back(i);
+        in.y.push_back(0);
+        in.pairs.push_back(i);
+        in.pairs.push_back((i + 1) % n);
+        in.lengths.push_back(1000000);
+    }
+    std::vector<int32_t> start(n);
+    std::iota(start.begin(), start.end(), 0);
+    std::srand(4);
+    Result r;
+    r.cycle.assign(n, -1);
+    testing::internal::CaptureStdout();
+    r.code = LinKernighanTour(n, n, in.pairs.data(), in.lengths.data(), r.cycle.data(), &r.length, start.data());
+    r.out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("WARNING: Large edge lengths in sparse graph\nDefault Edge Length: 8388607\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.length, 10.0 * 1000000); // the ring itself is the best tour
+    EXPECT_EQ(r.cycle, start);
+
+    // A start that crosses: (0, 2) and (1, 3) are no pairs and cost the default.
+    std::vector<int32_t> crossed = start;
+    std::swap(crossed[1], crossed[2]);
+    testing::internal::CaptureStdout();
+    r.code = LinKernighanTour(n, n, in.pairs.data(), in.lengths.data(), r.cycle.data(), &r.length, crossed.data());
+    r.out = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(r.code, 0);
+    EXPECT_NE(r.out.find("Starting Cycle: " + std::to_string(8 * 1000000 + 2 * 8388607) + "\n"), std::string::npos)
+        << r.out;
+    EXPECT_EQ(r.length, 10.0 * 1000000);
+
+    // Small lengths: n times the largest length plus one.
+    in.lengths.assign(n, 7);
+    testing::internal::CaptureStdout();
+    r.code = LinKernighanTour(n, n, in.pairs.data(), in.lengths.data(), r.cycle.data(), &r.length, start.data());
+    r.out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(r.out.find("Default Edge Length: 80\n"), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("WARNING"), std::string::npos);
+}
+
+TEST(LinKernighanTour, FailedAllocationsAndBadCyclesLeaveTheOutputAlone)
+{
+    std::mt19937 rng(1);
+    const Instance in = randomInstance(50, rng);
+    std::vector<int32_t> start(50);
+    std::iota(start.begin(), start.end(), 0);
+    static int failAt;
+    static int seen;
+    for (failAt = 0; failAt < 12; ++failAt) {
+        SCOPED_TRACE(failAt);
+        seen = 0;
+        SetLkAllocationHook([](size_t) { return seen++ == failAt; });
+        std::vector<int32_t> out(50, -5);
+        double length = -3;
+        testing::internal::CaptureStderr();
+        testing::internal::CaptureStdout();
+        const int code = LinKernighanTour(50, int64_t(in.lengths.size()), in.pairs.data(), in.lengths.data(),
+                                          out.data(), &length, start.data());
+        testing::internal::GetCapturedStdout();
+        const std::string err = testing::internal::GetCapturedStderr();
+        SetLkAllocationHook(nullptr);
+        if (seen <= failAt) { // fewer allocations than that: the run succeeded
+            EXPECT_EQ(code, 0);
+            break;
+        }
+        EXPECT_NE(code, 0);
+        EXPECT_NE(err.find("Out of memory. Asked for "), std::string::npos) << err;
+        EXPECT_EQ(out, std::vector<int32_t>(50, -5));
+        EXPECT_EQ(length, -3);
+    }
+    EXPECT_GE(failAt, 8); // every structure of the run was made to fail once
+
+    std::vector<int32_t> twice = start;
+    twice[3] = 4;
+    std::vector<int32_t> out(50, -5);
+    double length = -3;
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    EXPECT_NE(LinKernighanTour(50, int64_t(in.lengths.size()), in.pairs.data(), in.lengths.data(), out.data(), &length,
+                               twice.data()),
+              0);
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(out, std::vector<int32_t>(50, -5));
+}
