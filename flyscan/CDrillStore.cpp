@@ -24,6 +24,8 @@ using TPoint = bg::model::point<double, 2, bg::cs::cartesian>;
 using TIndexValue = std::pair<TPoint, int32_t>;
 using TIndex = bgi::rtree<TIndexValue, bgi::rstar<16>>;
 
+constexpr unsigned kMaxTieQuery = 64;
+
 void centreOf(const TDrillEntry &entry, double &x, double &y)
 {
     const TDrillRect &rect = entry.pDrill->GetOutsideRect(false);
@@ -458,8 +460,10 @@ void CDrillStore::orderLargeCell(TDrillCell &cell, const std::vector<double> &cx
                     }
                 }
                 // Every drill not returned lies at least as far as the
-                // farthest one returned; ties beyond it must be looked at.
-                if (near.size() < want || farthest > bestWeight + 1 || bestWeight == INT32_MAX) {
+                // farthest one returned; ties beyond it are looked at up to
+                // a bound, so a crowd of coincident drills stays linear.
+                if (near.size() < want || farthest > bestWeight + 1 || bestWeight == INT32_MAX
+                    || want >= kMaxTieQuery) {
                     path.push_back(best);
                     index.remove(values[size_t(best)]);
                     break;
