@@ -20,6 +20,8 @@
 #include "flycut/Fly2DPreview.h"
 #include "flycut/FlyCutPara.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/CManualSort.h"
+#include "jobedit/CManualSplitBlock.h"
 #include "jobedit/CSelectBlock.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/CutPreView.h"
@@ -139,7 +141,9 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"mccLog", service<MccLog>},
         {"fileLog", service<CFileLog>},
         {"selectBlock", service<CSelectBlock>},
+        {"manualSplitBlock", service<CManualSplitBlock>},
         {"arrayProcess", service<CArrayProcess>},
+        {"manualSort", service<CManualSort>},
         {"cutPreView", service<CutPreView>},
         {"powerCheckNew", service<CPowerCheckNew>},
         {"blockModelView", service<KBlockModelView>},

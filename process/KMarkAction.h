@@ -2,11 +2,15 @@
 
 #include "entities/KEntity.h"
 
+#include <QColor>
 #include <QJsonObject>
+#include <QList>
 #include <QMutex>
 #include <QPainterPath>
 #include <QPointF>
+#include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QUndoStack>
 
 // Back-end of the marking screens (QML "markAction"): opens, creates and saves
@@ -182,4 +186,284 @@ private:
     double m_codeWidth = 5;
     double m_codeCenterX = 0;
     double m_codeCenterY = 0;
+
+    // ---- the object list, the property panel and the selection-box handles ----
+    Q_PROPERTY(QList<int> orderLayerIndex READ orderLayerIndex WRITE setOrderLayerIndex NOTIFY orderLayerIndexChanged)
+    Q_PROPERTY(QStringList orderType READ orderType WRITE setOrderType NOTIFY orderTypeChanged)
+    Q_PROPERTY(QList<QColor> orderColor READ orderColor WRITE setOrderColor NOTIFY orderColorChanged)
+    Q_PROPERTY(QList<bool> orderSelect READ orderSelect WRITE setOrderSelect NOTIFY orderSelectChanged)
+    Q_PROPERTY(int sortedEntities READ sortedEntities WRITE setSortedEntities NOTIFY sortedEntitiesChanged)
+    Q_PROPERTY(int sortedSelected READ sortedSelected WRITE setSortedSelected NOTIFY sortedSelectedChanged)
+    Q_PROPERTY(int modelEntities READ modelEntities WRITE setModelEntities NOTIFY modelEntitiesChanged)
+    Q_PROPERTY(int selectModel READ selectModel WRITE setSelectModel NOTIFY selectModelChanged)
+    Q_PROPERTY(QString curSelectContains READ curSelectContains WRITE setCurSelectContains NOTIFY curSelectContainsChanged)
+    Q_PROPERTY(bool isRatio READ isRatio WRITE setIsRatio NOTIFY isRatioChanged)
+    Q_PROPERTY(int datum READ datum WRITE setDatum NOTIFY datumChanged)
+    Q_PROPERTY(QString arcClockwise READ arcClockwise WRITE setArcClockwise NOTIFY arcClockwiseChanged)
+    Q_PROPERTY(QString circleClockwise READ circleClockwise WRITE setCircleClockwise NOTIFY circleClockwiseChanged)
+    Q_PROPERTY(QString ellipseClockwise READ ellipseClockwise WRITE setEllipseClockwise NOTIFY ellipseClockwiseChanged)
+    Q_PROPERTY(QString rectClockwise READ rectClockwise WRITE setRectClockwise NOTIFY rectClockwiseChanged)
+    Q_PROPERTY(double arcRadiusDisplay READ arcRadiusDisplay WRITE setArcRadiusDisplay NOTIFY arcRadiusDisplayChanged)
+    Q_PROPERTY(double arcStartAngleDisplay READ arcStartAngleDisplay WRITE setArcStartAngleDisplay NOTIFY arcStartAngleDisplayChanged)
+    Q_PROPERTY(double arcEndAngleDisplay READ arcEndAngleDisplay WRITE setArcEndAngleDisplay NOTIFY arcEndAngleDisplayChanged)
+    Q_PROPERTY(double arcRadius READ arcRadius WRITE setArcRadius NOTIFY arcRadiusChanged)
+    Q_PROPERTY(double arcStartAngle READ arcStartAngle WRITE setArcStartAngle NOTIFY arcStartAngleChanged)
+    Q_PROPERTY(double arcEndAngle READ arcEndAngle WRITE setArcEndAngle NOTIFY arcEndAngleChanged)
+    Q_PROPERTY(double ellipseStartAngleDisplay READ ellipseStartAngleDisplay WRITE setEllipseStartAngleDisplay NOTIFY ellipseStartAngleDisplayChanged)
+    Q_PROPERTY(double ellipseEndAngleDisplay READ ellipseEndAngleDisplay WRITE setEllipseEndAngleDisplay NOTIFY ellipseEndAngleDisplayChanged)
+    Q_PROPERTY(double ellipseStartAngle READ ellipseStartAngle WRITE setEllipseStartAngle NOTIFY ellipseStartAngleChanged)
+    Q_PROPERTY(double ellipseEndAngle READ ellipseEndAngle WRITE setEllipseEndAngle NOTIFY ellipseEndAngleChanged)
+    Q_PROPERTY(QString fontStrDisplay READ fontStrDisplay WRITE setFontStrDisplay NOTIFY fontStrDisplayChanged)
+    Q_PROPERTY(QString fontFamilyDisplay READ fontFamilyDisplay WRITE setFontFamilyDisplay NOTIFY fontFamilyDisplayChanged)
+    Q_PROPERTY(double fontSpacingDisplay READ fontSpacingDisplay WRITE setFontSpacingDisplay NOTIFY fontSpacingDisplayChanged)
+    Q_PROPERTY(int fontAlignDisplay READ fontAlignDisplay WRITE setFontAlignDisplay NOTIFY fontAlignDisplayChanged)
+    Q_PROPERTY(double rectRotateAngleDisplay READ rectRotateAngleDisplay WRITE setRectRotateAngleDisplay NOTIFY rectRotateAngleDisplayChanged)
+    Q_PROPERTY(double rectAngleRadiusDisplay READ rectAngleRadiusDisplay WRITE setRectAngleRadiusDisplay NOTIFY rectAngleRadiusDisplayChanged)
+    Q_PROPERTY(int rectStartCornerIndexDisplay READ rectStartCornerIndexDisplay WRITE setRectStartCornerIndexDisplay NOTIFY rectStartCornerIndexDisplayChanged)
+    Q_PROPERTY(double rectRotateAngle READ rectRotateAngle WRITE setRectRotateAngle NOTIFY rectRotateAngleChanged)
+    Q_PROPERTY(double rectAngleRadius READ rectAngleRadius WRITE setRectAngleRadius NOTIFY rectAngleRadiusChanged)
+    Q_PROPERTY(int rectStartCornerIndex READ rectStartCornerIndex WRITE setRectStartCornerIndex NOTIFY rectStartCornerIndexChanged)
+    Q_PROPERTY(QString codeStrDisplay READ codeStrDisplay WRITE setCodeStrDisplay NOTIFY codeStrDisplayChanged)
+    Q_PROPERTY(double codeWidthDisplay READ codeWidthDisplay WRITE setCodeWidthDisplay NOTIFY codeWidthDisplayChanged)
+    Q_PROPERTY(int codeFormatDisplay READ codeFormatDisplay WRITE setCodeFormatDisplay NOTIFY codeFormatDisplayChanged)
+    Q_PROPERTY(int codeModeDisplay READ codeModeDisplay WRITE setCodeModeDisplay NOTIFY codeModeDisplayChanged)
+    Q_PROPERTY(bool imageInvert READ imageInvert WRITE setImageInvert NOTIFY imageInvertChanged)
+    Q_PROPERTY(bool imageGreyScale READ imageGreyScale WRITE setImageGreyScale NOTIFY imageGreyScaleChanged)
+    Q_PROPERTY(bool imageFlipHori READ imageFlipHori WRITE setImageFlipHori NOTIFY imageFlipHoriChanged)
+    Q_PROPERTY(bool imageFlipVert READ imageFlipVert WRITE setImageFlipVert NOTIFY imageFlipVertChanged)
+    Q_PROPERTY(bool imageFixed READ imageFixed WRITE setImageFixed NOTIFY imageFixedChanged)
+    Q_PROPERTY(double imageHoriRes READ imageHoriRes WRITE setImageHoriRes NOTIFY imageHoriResChanged)
+    Q_PROPERTY(double imageVertRes READ imageVertRes WRITE setImageVertRes NOTIFY imageVertResChanged)
+
+public:
+    QList<int> orderLayerIndex() const;
+    void setOrderLayerIndex(const QList<int> &value);
+    QStringList orderType() const;
+    void setOrderType(const QStringList &value);
+    QList<QColor> orderColor() const;
+    void setOrderColor(const QList<QColor> &value);
+    QList<bool> orderSelect() const;
+    void setOrderSelect(const QList<bool> &value);
+    int sortedEntities() const;
+    void setSortedEntities(int value);
+    int sortedSelected() const;
+    void setSortedSelected(int value);
+    int modelEntities() const;
+    void setModelEntities(int value);
+    int selectModel() const;
+    void setSelectModel(int value);
+    QString curSelectContains() const;
+    void setCurSelectContains(const QString &value);
+    bool isRatio() const;
+    void setIsRatio(bool value);
+    int datum() const;
+    void setDatum(int value);
+    QString arcClockwise() const;
+    void setArcClockwise(const QString &value);
+    QString circleClockwise() const;
+    void setCircleClockwise(const QString &value);
+    QString ellipseClockwise() const;
+    void setEllipseClockwise(const QString &value);
+    QString rectClockwise() const;
+    void setRectClockwise(const QString &value);
+    double arcRadiusDisplay() const;
+    void setArcRadiusDisplay(double value);
+    double arcStartAngleDisplay() const;
+    void setArcStartAngleDisplay(double value);
+    double arcEndAngleDisplay() const;
+    void setArcEndAngleDisplay(double value);
+    double arcRadius() const;
+    void setArcRadius(double value);
+    double arcStartAngle() const;
+    void setArcStartAngle(double value);
+    double arcEndAngle() const;
+    void setArcEndAngle(double value);
+    double ellipseStartAngleDisplay() const;
+    void setEllipseStartAngleDisplay(double value);
+    double ellipseEndAngleDisplay() const;
+    void setEllipseEndAngleDisplay(double value);
+    double ellipseStartAngle() const;
+    void setEllipseStartAngle(double value);
+    double ellipseEndAngle() const;
+    void setEllipseEndAngle(double value);
+    QString fontStrDisplay() const;
+    void setFontStrDisplay(const QString &value);
+    QString fontFamilyDisplay() const;
+    void setFontFamilyDisplay(const QString &value);
+    double fontSpacingDisplay() const;
+    void setFontSpacingDisplay(double value);
+    int fontAlignDisplay() const;
+    void setFontAlignDisplay(int value);
+    double rectRotateAngleDisplay() const;
+    void setRectRotateAngleDisplay(double value);
+    double rectAngleRadiusDisplay() const;
+    void setRectAngleRadiusDisplay(double value);
+    int rectStartCornerIndexDisplay() const;
+    void setRectStartCornerIndexDisplay(int value);
+    double rectRotateAngle() const;
+    void setRectRotateAngle(double value);
+    double rectAngleRadius() const;
+    void setRectAngleRadius(double value);
+    int rectStartCornerIndex() const;
+    void setRectStartCornerIndex(int value);
+    QString codeStrDisplay() const;
+    void setCodeStrDisplay(const QString &value);
+    double codeWidthDisplay() const;
+    void setCodeWidthDisplay(double value);
+    int codeFormatDisplay() const;
+    void setCodeFormatDisplay(int value);
+    int codeModeDisplay() const;
+    void setCodeModeDisplay(int value);
+    bool imageInvert() const;
+    void setImageInvert(bool value);
+    bool imageGreyScale() const;
+    void setImageGreyScale(bool value);
+    bool imageFlipHori() const;
+    void setImageFlipHori(bool value);
+    bool imageFlipVert() const;
+    void setImageFlipVert(bool value);
+    bool imageFixed() const;
+    void setImageFixed(bool value);
+    double imageHoriRes() const;
+    void setImageHoriRes(double value);
+    double imageVertRes() const;
+    void setImageVertRes(double value);
+
+    // Row r (1-based) of the object list: the r-th entity of the current
+    // document in processing order that is not a block frame.
+    static QList<KEntityHandle> listedEntities();
+
+public slots:
+    void getSortedProperty();
+    void settingEntity(QPointF pt, double sx, double sy, double dx, double dy);
+    void settingEntity(QPointF pt, double sx, double sy) { settingEntity(pt, sx, sy, 0, 0); }
+    void settingEntity(QPointF pt, double sx) { settingEntity(pt, sx, 1, 0, 0); }
+    void settingEntity(QPointF pt) { settingEntity(pt, 1, 1, 0, 0); }
+    void settingEntity() { settingEntity(QPointF(0, 0), 1, 1, 0, 0); }
+    void settingImage();
+    bool drawContains(QPointF p1);
+    QRectF selectBoxTranslated(double dx, double dy);
+    QRectF selectBoxScale(double dx, double dy);
+    void orderSetSelected(int order);
+    void orderMoveTop(int order);
+    void orderMoveUp(int order);
+    void orderMoveDown(int order);
+    void orderMoveBottom(int order);
+
+signals:
+    void orderLayerIndexChanged();
+    void orderTypeChanged();
+    void orderColorChanged();
+    void orderSelectChanged();
+    void sortedEntitiesChanged();
+    void sortedSelectedChanged();
+    void modelEntitiesChanged();
+    void selectModelChanged();
+    void curSelectContainsChanged();
+    void isRatioChanged();
+    void datumChanged();
+    void arcClockwiseChanged();
+    void circleClockwiseChanged();
+    void ellipseClockwiseChanged();
+    void rectClockwiseChanged();
+    void arcRadiusDisplayChanged();
+    void arcStartAngleDisplayChanged();
+    void arcEndAngleDisplayChanged();
+    void arcRadiusChanged();
+    void arcStartAngleChanged();
+    void arcEndAngleChanged();
+    void ellipseStartAngleDisplayChanged();
+    void ellipseEndAngleDisplayChanged();
+    void ellipseStartAngleChanged();
+    void ellipseEndAngleChanged();
+    void fontStrDisplayChanged();
+    void fontFamilyDisplayChanged();
+    void fontSpacingDisplayChanged();
+    void fontAlignDisplayChanged();
+    void rectRotateAngleDisplayChanged();
+    void rectAngleRadiusDisplayChanged();
+    void rectStartCornerIndexDisplayChanged();
+    void rectRotateAngleChanged();
+    void rectAngleRadiusChanged();
+    void rectStartCornerIndexChanged();
+    void codeStrDisplayChanged();
+    void codeWidthDisplayChanged();
+    void codeFormatDisplayChanged();
+    void codeModeDisplayChanged();
+    void imageInvertChanged();
+    void imageGreyScaleChanged();
+    void imageFlipHoriChanged();
+    void imageFlipVertChanged();
+    void imageFixedChanged();
+    void imageHoriResChanged();
+    void imageVertResChanged();
+
+private:
+    // Rebuilds of the selection after scaling and moving, by panel page.
+    KEntityHandle rebuiltForPage(const KEntityHandle &moved, const KEntityHandle &old, double dx, double dy);
+    void fillPage(const KEntity &entity);
+    // Moves the entity of a list row (1-based) to the target row; the other
+    // rows between shift by one. Block frames keep their numbers.
+    static void moveListedRow(int row, int target);
+
+    QList<int> m_orderLayerIndex;
+    mutable QMutex m_orderLayerIndexMutex;
+    QStringList m_orderType;
+    mutable QMutex m_orderTypeMutex;
+    QList<QColor> m_orderColor;
+    mutable QMutex m_orderColorMutex;
+    QList<bool> m_orderSelect;
+    mutable QMutex m_orderSelectMutex;
+    int m_sortedEntities = 0;
+    int m_sortedSelected = 0;
+    int m_modelEntities = 0;
+    int m_selectModel = 0;
+    QString m_curSelectContains;
+    mutable QMutex m_curSelectContainsMutex;
+    bool m_isRatio = true;
+    int m_datum = 4;
+    QString m_arcClockwise;
+    mutable QMutex m_arcClockwiseMutex;
+    QString m_circleClockwise;
+    mutable QMutex m_circleClockwiseMutex;
+    QString m_ellipseClockwise;
+    mutable QMutex m_ellipseClockwiseMutex;
+    QString m_rectClockwise;
+    mutable QMutex m_rectClockwiseMutex;
+    double m_arcRadiusDisplay = 0;
+    double m_arcStartAngleDisplay = 0;
+    double m_arcEndAngleDisplay = 0;
+    double m_arcRadius = 0;
+    double m_arcStartAngle = 0;
+    double m_arcEndAngle = 0;
+    double m_ellipseStartAngleDisplay = 0;
+    double m_ellipseEndAngleDisplay = 0;
+    double m_ellipseStartAngle = 0;
+    double m_ellipseEndAngle = 0;
+    QString m_fontStrDisplay;
+    mutable QMutex m_fontStrDisplayMutex;
+    QString m_fontFamilyDisplay;
+    mutable QMutex m_fontFamilyDisplayMutex;
+    double m_fontSpacingDisplay = 0;
+    int m_fontAlignDisplay = 0;
+    double m_rectRotateAngleDisplay = 0;
+    double m_rectAngleRadiusDisplay = 0;
+    int m_rectStartCornerIndexDisplay = 0;
+    double m_rectRotateAngle = 0;
+    double m_rectAngleRadius = 0;
+    int m_rectStartCornerIndex = 0;
+    QString m_codeStrDisplay;
+    mutable QMutex m_codeStrDisplayMutex;
+    double m_codeWidthDisplay = 0;
+    int m_codeFormatDisplay = 0;
+    int m_codeModeDisplay = 0;
+    bool m_imageInvert = false;
+    bool m_imageGreyScale = false;
+    bool m_imageFlipHori = false;
+    bool m_imageFlipVert = false;
+    bool m_imageFixed = false;
+    double m_imageHoriRes = 0;
+    double m_imageVertRes = 0;
+
+    // ---- end of the object list and property panel ----
 };

@@ -1538,6 +1538,139 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     </message>
 </context>
 <context>
+    <name>CManualSplitBlock</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>没有选择孔，不能添加块</source>
+        <translation>No holes selected; cannot add a block</translation>
+    </message>
+    <message>
+        <source>选择的孔范围超过振镜最大范围，不能添加块!</source>
+        <translation>The selected holes exceed the galvo field; cannot add a block!</translation>
+    </message>
+    <message>
+        <source>不存在分块孔!</source>
+        <translation>There are no holes to split!</translation>
+    </message>
+    <message>
+        <source>已经分块情况下不可再分块!</source>
+        <translation>The job is already split; cannot split again!</translation>
+    </message>
+    <message>
+        <source>没有获取数据，不能一键分块！</source>
+        <translation>No base data taken; cannot split in one step!</translation>
+    </message>
+    <message>
+        <source>选择的孔范围超过振镜最大范围，不能分块</source>
+        <translation>The selected holes exceed the galvo field; cannot split</translation>
+    </message>
+</context>
+<context>
+    <name>CManualSort</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>jqs模式下不支持手动排序!</source>
+        <translation>Manual ordering is not supported in jqs mode!</translation>
+    </message>
+    <message>
+        <source>退出手动排序模式</source>
+        <translation>Left manual ordering mode</translation>
+    </message>
+    <message>
+        <source>全部重排</source>
+        <translation>Reorder all</translation>
+    </message>
+</context>
+<context>
+    <name>ManualSplitBlockDialog</name>
+    <message>
+        <source>手动分块</source>
+        <translation>Manual block split</translation>
+    </message>
+    <message>
+        <source>单个添加块</source>
+        <translation>Add single blocks</translation>
+    </message>
+    <message>
+        <source>添加数据到块</source>
+        <translation>Add data to block</translation>
+    </message>
+    <message>
+        <source>撤销最近分块</source>
+        <translation>Undo latest block</translation>
+    </message>
+    <message>
+        <source>撤销所有分块</source>
+        <translation>Undo all blocks</translation>
+    </message>
+    <message>
+        <source>一键分块</source>
+        <translation>One-key split</translation>
+    </message>
+    <message>
+        <source>基准X:</source>
+        <translation>Base X:</translation>
+    </message>
+    <message>
+        <source>基准Y:</source>
+        <translation>Base Y:</translation>
+    </message>
+    <message>
+        <source>间距X:</source>
+        <translation>Pitch X:</translation>
+    </message>
+    <message>
+        <source>间距Y:</source>
+        <translation>Pitch Y:</translation>
+    </message>
+    <message>
+        <source>行数:</source>
+        <translation>Rows:</translation>
+    </message>
+    <message>
+        <source>列数:</source>
+        <translation>Columns:</translation>
+    </message>
+    <message>
+        <source>块尺寸偏移:</source>
+        <translation>Block size offset:</translation>
+    </message>
+    <message>
+        <source>最大宽度:</source>
+        <translation>Max width:</translation>
+    </message>
+    <message>
+        <source>最大高度:</source>
+        <translation>Max height:</translation>
+    </message>
+    <message>
+        <source>获取数据</source>
+        <translation>Get data</translation>
+    </message>
+    <message>
+        <source>获取间距</source>
+        <translation>Get pitch</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>BlockSelect</name>
     <message>
         <source>选择块</source>
@@ -1747,6 +1880,196 @@ Undo the data before changing it!</translation>
     <message>
         <source>顶点数:</source>
         <translation>Vertices:</translation>
+    </message>
+    <message>
+        <source>点</source>
+        <translation>Point</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>多段线</source>
+        <translation>Polyline</translation>
+    </message>
+    <message>
+        <source>样条曲线</source>
+        <translation>Spline</translation>
+    </message>
+    <message>
+        <source>圆弧</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>圆</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>椭圆</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>群组</source>
+        <translation>Group</translation>
+    </message>
+    <message>
+        <source>位图</source>
+        <translation>Bitmap</translation>
+    </message>
+    <message>
+        <source>文字</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>条码</source>
+        <translation>Barcode</translation>
+    </message>
+    <message>
+        <source>填充</source>
+        <translation>Hatch</translation>
+    </message>
+    <message>
+        <source>圆角矩形</source>
+        <translation>Rounded rectangle</translation>
+    </message>
+    <message>
+        <source>未知</source>
+        <translation>Unknown</translation>
+    </message>
+    <message>
+        <source>顺时针</source>
+        <translation>Clockwise</translation>
+    </message>
+    <message>
+        <source>逆时针</source>
+        <translation>Counter-clockwise</translation>
+    </message>
+</context>
+<context>
+    <name>MarkPropertyPanel</name>
+    <message>
+        <source>块模式下不可编辑！</source>
+        <translation>Cannot edit in block mode!</translation>
+    </message>
+    <message>
+        <source>宽:</source>
+        <translation>W:</translation>
+    </message>
+    <message>
+        <source>高:</source>
+        <translation>H:</translation>
+    </message>
+    <message>
+        <source>等比</source>
+        <translation>Keep ratio</translation>
+    </message>
+    <message>
+        <source>半径:</source>
+        <translation>Radius:</translation>
+    </message>
+    <message>
+        <source>起始角度:</source>
+        <translation>Start angle:</translation>
+    </message>
+    <message>
+        <source>终止角度:</source>
+        <translation>End angle:</translation>
+    </message>
+    <message>
+        <source>方向:</source>
+        <translation>Direction:</translation>
+    </message>
+    <message>
+        <source>内容:</source>
+        <translation>Content:</translation>
+    </message>
+    <message>
+        <source>字体:</source>
+        <translation>Font:</translation>
+    </message>
+    <message>
+        <source>字间距:</source>
+        <translation>Spacing:</translation>
+    </message>
+    <message>
+        <source>对齐:</source>
+        <translation>Alignment:</translation>
+    </message>
+    <message>
+        <source>左对齐</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>居中</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>右对齐</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>尺寸:</source>
+        <translation>Size:</translation>
+    </message>
+    <message>
+        <source>类型:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>模式:</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>旋转角度:</source>
+        <translation>Rotation:</translation>
+    </message>
+    <message>
+        <source>圆角半径:</source>
+        <translation>Corner radius:</translation>
+    </message>
+    <message>
+        <source>起点:</source>
+        <translation>Start corner:</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+</context>
+<context>
+    <name>MarkObjectList</name>
+    <message>
+        <source>置顶</source>
+        <translation>To top</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>置底</source>
+        <translation>To bottom</translation>
     </message>
 </context>
 <context>

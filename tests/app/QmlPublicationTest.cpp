@@ -7,6 +7,8 @@
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/CManualSort.h"
+#include "jobedit/CManualSplitBlock.h"
 #include "jobedit/CSelectBlock.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/KBlockModelView.h"
@@ -98,6 +100,8 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "splitBlock"), CSplitBlock::instance());
     EXPECT_EQ(published(engine, "selectBlock"), CSelectBlock::instance());
     EXPECT_EQ(published(engine, "arrayProcess"), CArrayProcess::instance());
+    EXPECT_EQ(published(engine, "manualSplitBlock"), CManualSplitBlock::instance());
+    EXPECT_EQ(published(engine, "manualSort"), CManualSort::instance());
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));

@@ -7,6 +7,8 @@
 #include "common/ProgramFolder.h"
 #include "editor/KDrawingView.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/CManualSort.h"
+#include "editor/KActionDispatch.h"
 #include "vision/CMarkLocatorAction.h"
 #include "layers/CArrayProcess.h"
 #include "layers/CUserParaConfig.h"
@@ -181,7 +183,7 @@ TEST(ServiceSteps, DataModelManagerIsWiredBetweenTheListModelsAndTheWatchers)
         steps.push_back(row.step);
     const auto at = [&steps](const char *step) { return std::find(steps.begin(), steps.end(), step) - steps.begin(); };
     const auto row = std::find_if(ServiceSteps::startUp().begin(), ServiceSteps::startUp().end(),
-                                  [](const ServiceSteps::Row &r) { return QLatin1String(r.owner) == "jobedit"; });
+                                  [](const ServiceSteps::Row &r) { return QLatin1String(r.step) == "12.20"; });
     ASSERT_NE(row, ServiceSteps::startUp().end());
     EXPECT_STREQ(row->step, "12.20");
     EXPECT_LT(at("12.19"), at("12.20")); // the calibration and list models
@@ -194,6 +196,30 @@ TEST(ServiceSteps, DataModelManagerIsWiredBetweenTheListModelsAndTheWatchers)
     EXPECT_EQ(table.count(), 1);
 }
 
+// Manual sort mode ends with any change of the editor operation from right
+// after the file log on.
+TEST(ServiceSteps, ManualSortIsWiredAfterTheFileLog)
+{
+    QStringList steps;
+    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
+        steps << QLatin1String(row.step);
+    const int at = steps.indexOf("12.7");
+    ASSERT_EQ(at, steps.indexOf("12.6") + 1) << steps.join(' ').toStdString();
+    const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
+    EXPECT_STREQ(row.owner, "jobedit");
+
+    CManualSort *sort = CManualSort::instance();
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    row.call();
+    row.call(); // connected once
+    dispatch->setCurrentOperation(QStringLiteral("manualSort"));
+    sort->setManualSortMode(true);
+    QSignalSpy modes(sort, &CManualSort::manualSortModeChanged);
+    dispatch->setCurrentOperation(QStringLiteral("select"));
+    EXPECT_FALSE(sort->manualSortMode());
+    EXPECT_EQ(modes.count(), 1);
+}
+
 // The array process is wired between the file log and the log database and
 // loses its timer between process control's release and the log files' close.
 TEST(ServiceSteps, ArrayProcessRowsSitInTheirPlaces)
@@ -203,7 +229,7 @@ TEST(ServiceSteps, ArrayProcessRowsSitInTheirPlaces)
         startSteps << QLatin1String(row.step);
     for (const ServiceSteps::Row &row : ServiceSteps::shutdown())
         stopSteps << QLatin1String(row.step);
-    EXPECT_EQ(startSteps.indexOf("12.9"), startSteps.indexOf("12.6") + 1) << startSteps.join(' ').toStdString();
+    EXPECT_EQ(startSteps.indexOf("12.9"), startSteps.indexOf("12.7") + 1) << startSteps.join(' ').toStdString();
     EXPECT_EQ(startSteps.indexOf("12.10"), startSteps.indexOf("12.9") + 1);
     EXPECT_EQ(stopSteps.indexOf("11"), stopSteps.indexOf("10") + 1) << stopSteps.join(' ').toStdString();
     EXPECT_EQ(stopSteps.indexOf("12"), stopSteps.indexOf("11") + 1);
