@@ -57,13 +57,25 @@ bool isClosed(const ScanPath &path, double tolerance)
     return !path.empty() && dist(path.front(), path.back()) <= tolerance;
 }
 
-// Entries of the paths that have points; the indices of those that have none.
+// A path without points, or with a coordinate that is not a finite number,
+// has no place in the trees (a NaN box could never be found and removed).
+bool orderable(const ScanPath &path)
+{
+    if (path.empty())
+        return false;
+    for (const TPathPoint &p : path)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y))
+            return false;
+    return true;
+}
+
+// Entries of the orderable paths; the indices of the others.
 std::vector<BoxEntry> boxEntries(const std::vector<ScanPath> &paths, std::vector<int> &empty)
 {
     std::vector<BoxEntry> entries;
     entries.reserve(paths.size());
     for (size_t i = 0; i < paths.size(); ++i) {
-        if (paths[i].empty())
+        if (!orderable(paths[i]))
             empty.push_back(int(i));
         else
             entries.emplace_back(pathBox(paths[i]), int(i));
@@ -143,7 +155,7 @@ void OrderPathsNearest(std::vector<ScanPath> &paths, TPathPoint &current, std::v
     std::vector<int> members, empty;
     members.reserve(paths.size());
     for (size_t i = 0; i < paths.size(); ++i)
-        (paths[i].empty() ? empty : members).push_back(int(i));
+        (orderable(paths[i]) ? members : empty).push_back(int(i));
     order.reserve(paths.size());
     chainEndpoints(paths, members, current, [&](int index, const TPathPoint &c) {
         ScanPath &path = paths[size_t(index)];
@@ -256,7 +268,7 @@ void OrderPathsByBands(std::vector<ScanPath> &paths, double x, std::vector<int> 
     bool started = false;
     TPathPoint last{};
     for (ScanPath &path : sorted) {
-        if (path.empty()) {
+        if (!orderable(path)) {
             out.push_back(std::move(path));
             continue;
         }

@@ -1,8 +1,9 @@
 #pragma once
 
 // Travel order and direction of the planner's scan paths, all on R-trees so
-// that ordering stays close to n log n. Paths without points keep their
-// relative order and go last (they have no place to be ordered by).
+// that ordering stays close to n log n. Paths without points, or with
+// coordinates that are not finite, keep their relative order and go last
+// (they have no place to be ordered by).
 
 #include "flyscan/ScanPath.h"
 

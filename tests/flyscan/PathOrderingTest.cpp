@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -117,15 +118,30 @@ TEST(OrderPathsNearest, ChainsFromTheCurrentPoint)
     EXPECT_TRUE(order.empty());
 }
 
-TEST(OrderPathsNearest, PathsWithoutPointsGoLast)
+TEST(PathOrdering, PathsWithoutUsablePointsGoLast)
 {
-    const std::vector<ScanPath> in{{}, dot(5, 0), {}, dot(1, 0)};
+    const double nan = std::nan("");
+    const std::vector<ScanPath> in{{}, dot(5, 0), {{nan, 1}, {2, 2}}, dot(1, 0)};
     std::vector<ScanPath> paths = in;
     TPathPoint current{0, 0};
     std::vector<int> order;
     OrderPathsNearest(paths, current, order, true);
     EXPECT_EQ(order, (std::vector<int>{3, 1, 0, 2}));
-    expectPermutation(in, paths, order);
+    ASSERT_EQ(paths.size(), 4u);
+    EXPECT_EQ(paths[0], dot(1, 0));
+    EXPECT_TRUE(paths[2].empty());
+
+    for (int kind : {0, 1, 2}) {
+        std::vector<ScanPath> banded = in;
+        OrderPathsByBands(banded, 1.0, order, kind, true, false);
+        EXPECT_EQ(order, (std::vector<int>{3, 1, 0, 2})) << kind;
+        EXPECT_EQ(banded.size(), 4u);
+    }
+    std::vector<ScanPath> boxed = in;
+    SortPathsByBoxes(boxed, true, 1.0);
+    ASSERT_EQ(boxed.size(), 4u);
+    EXPECT_TRUE(boxed[2].empty());
+    EXPECT_TRUE(std::isnan(boxed[3].front().x));
 }
 
 TEST(OrderPathsByBands, RowsRasterAndSerpentine)
