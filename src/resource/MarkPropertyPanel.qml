@@ -55,6 +55,7 @@ Item {
         rectRotateField.text = String(markAction.rectRotateAngleDisplay)
         rectRadiusField.text = String(markAction.rectAngleRadiusDisplay)
         rectCornerBox.currentIndex = markAction.rectStartCornerIndexDisplay
+        hatchEditor.refresh()
         datumGrid.refIndex = markAction.datum
     }
 
@@ -115,6 +116,8 @@ Item {
             markAction.codeWidth = EditNumbers.value(codeWidthField.text)
             markAction.codeFormat = codeFormatBox.currentIndex
             markAction.codeMode = EditNumbers.value(codeModeField.text)
+        } else if (page === 12) {
+            hatchEditor.writeProperties()
         } else if (page === 13) {
             markAction.rectRotateAngle = EditNumbers.value(rectRotateField.text)
             markAction.rectAngleRadius = EditNumbers.value(rectRadiusField.text)
@@ -261,6 +264,12 @@ Item {
             }
             Label { text: qsTr("模式:") }
             NumberField { id: codeModeField; objectName: "markCodeMode" }
+        }
+        HatchSetsEditor {
+            id: hatchEditor
+            objectName: "markHatchPage"
+            visible: panel.page === 12
+            compact: true
         }
         GridLayout {
             objectName: "markRectPage"

@@ -9,6 +9,7 @@
 #include "entities/KEntityArc.h"
 #include "entities/KEntityBarcode.h"
 #include "entities/KEntityCircle.h"
+#include "entities/KEntityHatch.h"
 #include "entities/KEntityLine.h"
 #include "jobedit/CDataModelManger.h"
 #include "process/KMarkAction.h"
@@ -200,4 +201,43 @@ TEST_F(MarkPropertyPanel, JobWithBlocksRefusesTheEdit)
     EXPECT_EQ(dialogs.messages().first().text, QStringLiteral("块模式下不可编辑！"));
     EXPECT_EQ(undoCount(), 0);
     expectBox(selectedBox(), QRectF(0, 0, 20, 10));
+}
+
+TEST_F(MarkPropertyPanel, HatchPageStoresTheTypedSetsInTheHatch)
+{
+    mark()->setNCyLineCount(5);
+    mark()->setHatchContourFirst(true);
+    show(new KEntityHatch({KEntityHandle(new KEntityCircle(0, 0, 4, 0, false))}));
+    ASSERT_EQ(mark()->selectModel(), 12);
+    EXPECT_TRUE(view->item("markHatchPage")->isVisible());
+    EXPECT_FALSE(view->item("markArcPage")->isVisible());
+    EXPECT_EQ(text("nCyLineCount"), "5");
+    EXPECT_TRUE(view->item("hatchContourFirst")->property("checked").toBool());
+
+    view->item("hatchEnable2")->setProperty("checked", true);
+    view->item("hatchPenNo2")->setProperty("value", 4);
+    view->choose("hatchType2", 2);
+    type("hatchLineDistance2", "0.25");
+    type("hatchLineAngle2", "90");
+    type("nCyLineCount", "3");
+    view->item("hatchContourFirst")->setProperty("checked", false);
+    apply();
+
+    ASSERT_EQ(documents()->allEntities().size(), 1);
+    const KEntityHandle fresh = documents()->allEntities().first();
+    ASSERT_EQ(fresh->type(), KEntity::Hatch);
+    const auto &hatch = static_cast<const KEntityHatch &>(*fresh);
+    const QList<KHatchParam> sets = hatch.hatchParams();
+    ASSERT_EQ(sets.size(), 8);
+    EXPECT_TRUE(sets[2].enable);
+    EXPECT_EQ(sets[2].penNo, 4);
+    EXPECT_EQ(sets[2].type, 2);
+    EXPECT_DOUBLE_EQ(sets[2].distance, 0.25);
+    EXPECT_NEAR(sets[2].angle, M_PI / 2, 1e-12);
+    EXPECT_EQ(sets[2].insetCount, 3);
+    EXPECT_FALSE(sets[1].enable) << "the untouched sets keep the shown values";
+    EXPECT_FALSE(hatch.contourFirst);
+    EXPECT_EQ(hatch.boundaries().size(), 1);
+    EXPECT_EQ(documents()->currentDocument()->undoStack()->text(0), QStringLiteral("编辑"));
+    EXPECT_EQ(undoCount(), 1);
 }
