@@ -1945,6 +1945,22 @@ Undo the data before changing it!</translation>
         <source>逆时针</source>
         <translation>Counter-clockwise</translation>
     </message>
+    <message>
+        <source>块模式下不支持填充编辑！</source>
+        <translation>Hatch editing is not supported in block mode!</translation>
+    </message>
+    <message>
+        <source>没有选择数据</source>
+        <translation>No data selected</translation>
+    </message>
+    <message>
+        <source>填充完成</source>
+        <translation>Hatch done</translation>
+    </message>
+    <message>
+        <source>删除填充完成</source>
+        <translation>Hatch removed</translation>
+    </message>
 </context>
 <context>
     <name>MarkPropertyPanel</name>
@@ -2846,6 +2862,64 @@ Undo the data before changing it!</translation>
     <message>
         <source>外接于圆</source>
         <translation>Circumscribed about circle</translation>
+    </message>
+</context>
+<context>
+    <name>HatchSetsEditor</name>
+    <message>
+        <source>使能轮廓</source>
+        <translation>Enable contour</translation>
+    </message>
+    <message>
+        <source>轮廓优先</source>
+        <translation>Contour first</translation>
+    </message>
+    <message>
+        <source>圈数</source>
+        <translation>Loops</translation>
+    </message>
+    <message>
+        <source>单向填充</source>
+        <translation>One-way hatch</translation>
+    </message>
+    <message>
+        <source>双向填充</source>
+        <translation>Two-way hatch</translation>
+    </message>
+    <message>
+        <source>弓形填充</source>
+        <translation>Bow hatch</translation>
+    </message>
+    <message>
+        <source>回形填充</source>
+        <translation>Concentric hatch</translation>
+    </message>
+    <message>
+        <source>平均分布填充线</source>
+        <translation>Even line spacing</translation>
+    </message>
+</context>
+<context>
+    <name>DrawHatchDialog</name>
+    <message>
+        <source>填充</source>
+        <translation>Hatch</translation>
+    </message>
+    <message>
+        <source>保留填充对象独立</source>
+        <translation>Keep hatches independent</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>删除填充</source>
+        <translation>Remove hatch</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 </TS>
