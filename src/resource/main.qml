@@ -366,7 +366,13 @@ Window {
         Text {
             id: fileNameLabel
             objectName: "fileNameLabel"
-            anchors.horizontalCenter: parent.horizontalCenter
+            // Centred, but never over the ribbon's tab row (eight tabs of 80
+            // after the file button end at 712) nor its style button at the
+            // right end: a narrow window cuts a long name in the middle.
+            readonly property real leftBound: 720
+            x: Math.max(leftBound, (parent.width - width) / 2)
+            width: Math.min(implicitWidth, Math.max(0, parent.width - leftBound - 80))
+            elide: Text.ElideMiddle
             anchors.top: parent.top
             anchors.topMargin: 8
             z: 1

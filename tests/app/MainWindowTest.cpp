@@ -8,6 +8,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(MainWindow, FrameShowsTheFileAndClosesOnlyWhenTheOperatorConfirms)
@@ -31,6 +32,13 @@ TEST(MainWindow, FrameShowsTheFileAndClosesOnlyWhenTheOperatorConfirms)
     ASSERT_TRUE(label);
     EXPECT_EQ(label->property("text").toString(), QStringLiteral("/jobs/plate.dxf"));
     EXPECT_EQ(label->y(), 8);
+    // In a narrow window the name stays clear of the tab row and the style button.
+    window->setWindowState(Qt::WindowNoState);
+    window->resize(960, 720);
+    QTest::qWaitFor([&] { return window->width() == 960; });
+    ASSERT_EQ(window->width(), 960);
+    EXPECT_GE(label->x(), 712);
+    EXPECT_LE(label->x() + label->width(), 960 - 70);
 
     // Refused: the window stays and the lasers are not told to stop.
     LaserSettingParameter::instance()->setStoped(false);
