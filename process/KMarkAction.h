@@ -1,6 +1,7 @@
 #pragma once
 
 #include "entities/KEntity.h"
+#include "entities/KBarcodeParams.h"
 #include "entities/KHatchParam.h"
 
 #include <QColor>
@@ -400,6 +401,10 @@ signals:
     void imageVertResChanged();
 
 private:
+    // The code of these parameters in the place of an old one, with its
+    // attributes, layer and fill passes; null (and a warning) when it cannot
+    // be encoded.
+    static KEntityHandle rebuiltCode(const KEntityHandle &old, const KBarcodeParams &params);
     // Rebuilds of the selection after scaling and moving, by panel page.
     KEntityHandle rebuiltForPage(const KEntityHandle &moved, const KEntityHandle &old, double dx, double dy);
     void fillPage(const KEntity &entity);

@@ -257,6 +257,27 @@ void KMarkAction::editText()
     emit KDrawingView::instance()->notifyUpdate();
 }
 
+KEntityHandle KMarkAction::rebuiltCode(const KEntityHandle &old, const KBarcodeParams &params)
+{
+    auto *code = new KEntityBarcode(params);
+    const KEntityHandle handle(code);
+    if (code->isEncodingFailed()) {
+        qWarning().noquote() << tr("条码生成失败：") + params.text;
+        return KEntityHandle();
+    }
+    old->copyAttributesTo(handle);
+    code->setLayer(old->layer());
+    // The fill passes belong to the code as much as its record does.
+    const auto &oldCode = static_cast<const KEntityBarcode &>(*old);
+    code->hatchEnableContour = oldCode.hatchEnableContour;
+    code->hatchContourFirst = oldCode.hatchContourFirst;
+    const QList<KHatchParam> sets = oldCode.hatchParams();
+    for (int i = 0; i < sets.size(); ++i)
+        code->setHatchParam(i, sets.at(i));
+    code->updateHatch();
+    return handle;
+}
+
 void KMarkAction::editQrcode()
 {
     const QList<KEntityHandle> selection = KDocumentManager::instance()->selectedEntities();
@@ -277,23 +298,8 @@ void KMarkAction::editQrcode()
         p.height = m_codeWidth;
         p.cellMode = m_codeMode;
         p.format = barcodeFormat(m_codeFormat);
-        auto *code = new KEntityBarcode(p);
-        const KEntityHandle handle(code);
-        if (code->isEncodingFailed()) {
-            qWarning().noquote() << tr("条码生成失败：") + text;
-            edited.append(e);
-            continue;
-        }
-        e->copyAttributesTo(handle);
-        code->setLayer(e->layer());
-        // The fill passes belong to the code as much as its record does.
-        code->hatchEnableContour = old->hatchEnableContour;
-        code->hatchContourFirst = old->hatchContourFirst;
-        const QList<KHatchParam> sets = old->hatchParams();
-        for (int i = 0; i < sets.size(); ++i)
-            code->setHatchParam(i, sets.at(i));
-        code->updateHatch();
-        edited.append(handle);
+        const KEntityHandle code = rebuiltCode(e, p);
+        edited.append(code ? code : e);
     }
     KActionDispatch::instance()->push(new KModifyEntityCommand(selection, edited, tr("编辑")));
     emit KDrawingView::instance()->notifyUpdate();

@@ -223,21 +223,10 @@ KEntityHandle KMarkAction::rebuiltForPage(const KEntityHandle &moved, const KEnt
         p.format = codeFormat() == 0 ? kQrCodeFormat : kDataMatrixFormat;
         p.cx += dx;
         p.cy += dy;
-        auto *code = new KEntityBarcode(p);
-        fresh = KEntityHandle(code);
+        fresh = rebuiltCode(old, p);
         // Refused: the code stays as it was, unmoved.
-        if (code->isEncodingFailed()) {
-            qWarning().noquote() << tr("条码生成失败：") + p.text;
+        if (!fresh)
             return old;
-        }
-        old->copyAttributesTo(fresh);
-        code->setLayer(old->layer());
-        code->hatchEnableContour = oldCode.hatchEnableContour;
-        code->hatchContourFirst = oldCode.hatchContourFirst;
-        const QList<KHatchParam> sets = oldCode.hatchParams();
-        for (int i = 0; i < sets.size(); ++i)
-            code->setHatchParam(i, sets.at(i));
-        code->updateHatch();
     } else if (page == HatchPage && type == KEntity::Hatch) {
         fresh = rehatched(moved);
     } else if (page == RectanglePage && type == KEntity::Rectangle) {
