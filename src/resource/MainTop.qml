@@ -248,7 +248,11 @@ Rectangle {
         RibbonMenuItem {
             objectName: "menu_exit"
             text: qsTr("退出")
-            onTriggered: fileMenu.close()
+            // Ends the program as the window's close does, behind its question.
+            onTriggered: {
+                fileMenu.close()
+                mainWindow.close()
+            }
         }
         MenuSeparator {}
         RibbonMenuItem {

@@ -49,6 +49,15 @@ TEST(MainWindow, FrameShowsTheFileAndClosesOnlyWhenTheOperatorConfirms)
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("软件是否要退出？"));
 
+    // The file menu's "退出" asks the same question.
+    dialogs.answerNextMessage(QMessageBox::No);
+    QObject *exitItem = window->findChild<QObject *>(QStringLiteral("menu_exit"));
+    ASSERT_TRUE(exitItem);
+    QMetaObject::invokeMethod(exitItem, "triggered");
+    EXPECT_TRUE(window->isVisible());
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_EQ(dialogs.messages().at(1).text, QStringLiteral("软件是否要退出？"));
+
     dialogs.answerNextMessage(QMessageBox::Yes);
     window->close();
     EXPECT_FALSE(window->isVisible());
