@@ -120,6 +120,7 @@ void CDrillStore::ResetOrder()
     vecOrder.clear();
     vecCells.clear();
     vecTimes.clear();
+    splitPlan.windows.clear();
     nColumns = 0;
     nRows = 0;
 }

@@ -9,6 +9,7 @@
 #include "flyscan/CDrill.h"
 #include "flyscan/TDrillCell.h"
 #include "flyscan/TDrillEntry.h"
+#include "flyscan/TSplitPlan.h"
 #include "flyscan/TFlyScanPara.h"
 #include "flyscan/shared_ptr.h"
 
@@ -36,7 +37,8 @@ public:
     void AddEntry(const shared_ptr<CDrill> &drill);
     // Releases every drill, empties the order and resets the centre box.
     void ClearEntries();
-    // Empties the order, the cells and the per-drill times.
+    // Empties the order, the cells, the per-drill times and the split plan's
+    // windows; its positions and curve stay until the next planning.
     void ResetOrder();
 
     // Orders all drills starting near (startX, startY); xyRatio scales x
@@ -60,6 +62,7 @@ public:
     // Cumulative processing time of each drill, filled by the split planning.
     std::vector<float> vecTimes;
     std::vector<TDrillCell> vecCells;
+    TSplitPlan splitPlan;
     int32_t nColumns = 0;
     int32_t nRows = 0;
     // Lowered by tests to reach the large-cell strategy with few drills.

@@ -305,14 +305,19 @@ TEST(DrillOrdering, UnusableBlockSizesStillGiveAnOrder)
     }
 }
 
-TEST(DrillOrdering, ResetOrderEmptiesOrderCellsAndTimes)
+TEST(DrillOrdering, ResetOrderEmptiesOrderCellsTimesAndSplitWindows)
 {
     Store s({{0, 0}, {1, 1}, {2, 2}});
     s.order();
     s.store.vecTimes.assign(3, 1.0f);
+    s.store.splitPlan.windows.resize(2);
+    s.store.splitPlan.positions.resize(3);
     s.store.ResetOrder();
     EXPECT_TRUE(s.store.vecOrder.empty());
     EXPECT_TRUE(s.store.vecCells.empty());
     EXPECT_TRUE(s.store.vecTimes.empty());
+    EXPECT_TRUE(s.store.splitPlan.windows.empty());
+    // The positions stay until the next split or path-fill planning refills them.
+    EXPECT_EQ(s.store.splitPlan.positions.size(), 3u);
     EXPECT_EQ(s.store.vecEntries.size(), 3u);
 }
