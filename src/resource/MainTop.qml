@@ -50,6 +50,33 @@ Rectangle {
         }
     }
 
+    // A modal file dialog opened while the menu is still on screen would keep
+    // the menu drawn behind it; the action waits for the menu to close and for
+    // a few frames without it.
+    property var afterFileMenu: null
+
+    function runAfterFileMenu(action) {
+        afterFileMenu = action
+        if (!fileMenu.visible)
+            fileMenuGone()
+    }
+
+    function fileMenuGone() {
+        if (afterFileMenu !== null)
+            afterFileMenuTimer.restart()
+    }
+
+    Timer {
+        id: afterFileMenuTimer
+        interval: 100
+        onTriggered: {
+            var action = ribbon.afterFileMenu
+            ribbon.afterFileMenu = null
+            if (action !== null)
+                action()
+        }
+    }
+
     function newFile() {
         if (mainWindow.markActionObject !== null)
             mainWindow.markActionObject.newFile()
@@ -220,10 +247,11 @@ Rectangle {
         id: fileMenu
         objectName: "fileMenu"
         width: 420
+        onClosed: ribbon.fileMenuGone()
         RibbonMenuItem {
             objectName: "menu_open"
             text: qsTr("打开文件...")
-            onTriggered: ribbon.openFile()
+            onTriggered: ribbon.runAfterFileMenu(function() { ribbon.openFile() })
         }
         RibbonMenuItem {
             objectName: "menu_new"
@@ -233,12 +261,12 @@ Rectangle {
         RibbonMenuItem {
             objectName: "menu_save"
             text: qsTr("保存")
-            onTriggered: ribbon.saveFile(false)
+            onTriggered: ribbon.runAfterFileMenu(function() { ribbon.saveFile(false) })
         }
         RibbonMenuItem {
             objectName: "menu_saveAs"
             text: qsTr("另存为...")
-            onTriggered: ribbon.saveFile(true)
+            onTriggered: ribbon.runAfterFileMenu(function() { ribbon.saveFile(true) })
         }
         RibbonMenuItem {
             objectName: "menu_userSetting"

@@ -628,10 +628,18 @@ TEST(MainRibbon, FileMenuOpensRecentFilesThroughTheMarkingBackEnd)
     EXPECT_EQ(w.object("menu_recent_3"), nullptr);
     EXPECT_EQ(w.object("menu_recent_2")->property("text").toString(), recent.at(2));
 
-    w.clearCalls();
-    ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_open"));
-    ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_saveAs"));
-    EXPECT_EQ(w.calls(), (QStringList{"markAction.openFile", "markAction.saveFile:true"}));
+    // The file dialogs wait until the menu is off the screen, so that it is not
+    // left drawn behind them.
+    QObject *fileMenu = w.object("fileMenu");
+    for (const auto &entry : {std::make_pair("menu_open", "markAction.openFile"),
+                              std::make_pair("menu_saveAs", "markAction.saveFile:true")}) {
+        w.clearCalls();
+        ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", entry.first));
+        EXPECT_TRUE(w.calls().isEmpty()) << entry.first;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !w.calls().isEmpty(); }, 3000)) << entry.first;
+        EXPECT_EQ(w.calls(), QStringList{entry.second});
+        EXPECT_FALSE(fileMenu->property("visible").toBool());
+    }
 
     // The file button waits for idle.
     setMachine(false, true);
@@ -651,7 +659,7 @@ TEST(MainRibbon, FileMenuOpensADrawingWithoutTheMarkingBackEnd)
     ASSERT_TRUE(w.window);
     dialogs.answerNextFile(drawing);
     ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_open"));
-    EXPECT_EQ(KActionDispatch::instance()->currentfileName(), drawing);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return KActionDispatch::instance()->currentfileName() == drawing; }, 3000));
     EXPECT_TRUE(w.window->title().endsWith(drawing));
     EXPECT_EQ(KUserSetting::instance()->recentFile().value(0), drawing);
 }
