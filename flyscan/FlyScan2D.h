@@ -51,6 +51,9 @@ public:
     // The card's servo period "I10" in microseconds; 100 when it cannot be
     // had or is not a usable period.
     int QueryServoPeriod();
+    // Length of the split plan's platform curve over 10000 equal parameter
+    // steps; 0 without a curve.
+    double PlatformPathLength() const;
 
     // The layer entry of a drill; entry 0 for an index outside the table.
     const TLayerPara &LayerOf(const CDrill &drill) const;
