@@ -48,7 +48,7 @@ std::set<std::string> exportedNames()
 
 } // namespace
 
-TEST(FlyScanSharedLibrary, ExportsExactlyTheRecordsAndTheErrorStack)
+TEST(FlyScanSharedLibrary, ExportsExactlyTheFacadeTheRecordsAndTheErrorStack)
 {
     const std::string ns = "NS_ORV_OFS2::";
     std::set<std::string> expected;
@@ -79,11 +79,20 @@ TEST(FlyScanSharedLibrary, ExportsExactlyTheRecordsAndTheErrorStack)
                             "std::allocator<char> >&)");
     expected.insert(stack + "::Clear()");
 
-    std::set<std::string> names = exportedNames();
-    // The facade's members join later; they are the only other exports.
-    for (auto it = names.begin(); it != names.end();)
-        it = it->rfind(ns + "COrvFlyScan2D::", 0) == 0 ? names.erase(it) : std::next(it);
-    EXPECT_EQ(names, expected);
+    const std::string facade = ns + "COrvFlyScan2D::";
+    for (const char *member :
+         {"COrvFlyScan2D()", "~COrvFlyScan2D()", "SetInitPara(NS_ORV_OFS2::TFlyPara const&)",
+          "LoadParasFromFile(char const*)", "SaveParasToFile(char const*)",
+          "AddDrill(NS_ORV_OFS2::shared_ptr<NS_ORV_OFS2::CDrill> const&)", "ClearDrills()",
+          "AddDrillsFromFile(char const*)", "SaveDrillsToFile(char const*)", "ShowDrills(NS_ORV_OFS2::ICadDraw*)",
+          "Prepare(NS_ORV_OFS2::CErrInfoStack&)", "SetCsltPara(double, double, double, double, double, double)",
+          "SetCsltCallback(NS_ORV_OFS2::ICoordTrans*)", "EnableUserCoordTrans(bool)",
+          "Fly(NS_ORV_OFS2::CErrInfoStack&)", "Pause()", "Resume()", "Stop(NS_ORV_OFS2::EStopWay)",
+          "ShowPathPlanResult(NS_ORV_OFS2::ICadDraw*)", "GetScanner()", "TransCsol(char const*, int, bool)",
+          "getAllSegmentInfo()"})
+        expected.insert(facade + member);
+
+    EXPECT_EQ(exportedNames(), expected);
 }
 
 TEST(FlyScanSharedLibrary, NeedsNothingOfQt)

@@ -1,0 +1,673 @@
+#include "flyscan/FlyScan2D.h"
+
+#include "common/CLocaleFormat.h"
+#include "flycut/CFlyThread.h"
+#include "flycut/HIMCC.h"
+#include "flyscan/CArc.h"
+#include "flyscan/CErrInfoStack.h"
+#include "flyscan/CTraceLog.h"
+#include "flyscan/DrillFile.h"
+#include "flyscan/GetModulePath.h"
+#include "flyscan/ICadDraw.h"
+#include "flyscan/ICoordTrans.h"
+#include "flyscan/MessageBox.h"
+#include "flyscan/TOrvScanPara.h"
+#include "flyscan/TickCount.h"
+#include "flyscan/ToSingle.h"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdarg>
+#include <cstdlib>
+#include <cstring>
+
+namespace NS_ORV_OFS2 {
+
+namespace {
+
+constexpr double kTwoPi = 6.283185307179586;
+// More grid lines than this would not be a grid anyone can look at, and a
+// tiny stored block size would draw for ever.
+constexpr double kMaxGridLines = 10000;
+constexpr int kFallbackServoPeriodUs = 100;
+constexpr long kMaxServoPeriodUs = 100000;
+
+// Printed values pass through single precision, as the card's tables do.
+double single(double v)
+{
+    return double(ToSingle(v));
+}
+
+bool usableSpeed(double v)
+{
+    return std::isfinite(v) && v > 0;
+}
+
+// Zero or broken speeds would give infinite times and "G06D0.000", which
+// stalls the card.
+bool usableLayer(const TLayerPara &layer)
+{
+    return usableSpeed(layer.fJumpSpeed) && usableSpeed(layer.fMarkSpeed);
+}
+
+std::string fixedText(const char *text, size_t size)
+{
+    return std::string(text, strnlen(text, size));
+}
+
+// Length of the arc from start to end about the centre, or the straight
+// distance when the three points make no arc.
+double arcLength(const double start[2], const double end[2], int32_t kind, double cx, double cy)
+{
+    const CArc arc(start, end, TArcInfo{kind, cx, cy});
+    if (arc.IsValid())
+        return arc.GetRadius() * arc.GetSweep();
+    return std::hypot(end[0] - start[0], end[1] - start[1]);
+}
+
+} // namespace
+
+FlyScan2D::FlyScan2D() : pScanner(new MCC_ORV_SCANSDG) {}
+
+FlyScan2D::~FlyScan2D() = default;
+
+// --- set-up ------------------------------------------------------------------
+
+void FlyScan2D::SetInitPara(const TFlyPara &initPara)
+{
+    para = initPara;
+    pMCC = para.pMCC;
+    ConfigScanner();
+    drillStore.SetInitPara(para.FlyScanPara);
+}
+
+bool FlyScan2D::ConfigScanner()
+{
+    const TDevicePara &device = para.DevicePara;
+    TOrvScanPara scan;
+    scan.pMCC = pMCC;
+    scan.nPackLines = 1;
+    scan.nLaserCtrlMode = 2;
+    // Both heads take head 1's matrix and offset.
+    scan.fLinearTransM11 = scan.f2LinearTransM11 = device.fLinearTransM11;
+    scan.fLinearTransM12 = scan.f2LinearTransM12 = device.fLinearTransM12;
+    scan.fLinearTransM21 = scan.f2LinearTransM21 = device.fLinearTransM21;
+    scan.fLinearTransM22 = scan.f2LinearTransM22 = device.fLinearTransM22;
+    scan.fLinearTransXO = scan.f2LinearTransXO = device.fLinearTransXO;
+    scan.fLinearTransYO = scan.f2LinearTransYO = device.fLinearTransYO;
+    scan.nCaliFactor = device.nCaliFactor;
+    scan.szCorFile = fixedText(device.szCorFile, sizeof device.szCorFile);
+    scan.szCorFile2 = fixedText(device.szCorFile2, sizeof device.szCorFile2);
+    return pScanner->SetScanPara(scan);
+}
+
+void FlyScan2D::writeDebugData()
+{
+    const std::string ini = GetModulePath("OFS2D_CUR.ini");
+    if (!para.SaveToIni(ini.c_str()))
+        MessageBox("记录调试数据：保存二维飞行参数文件失败！", "2Dfly", ICON_WARNING);
+    const std::string drills = GetModulePath("OFS2D_CUR.stc");
+    if (!WriteDrillFile(drillStore, drills.c_str()))
+        MessageBox("记录调试数据：保存二维飞行数据文件失败！", "2Dfly", ICON_WARNING);
+}
+
+// --- planning and running ----------------------------------------------------
+
+int FlyScan2D::Prepare(CErrInfoStack &errors)
+{
+    (void)errors;
+    const TFlyScanPara &scan = para.FlyScanPara;
+    if (scan.bWriteDebugData)
+        writeDebugData();
+    // The ratio belongs to this ordering run only.
+    const double ratio = double(ToSingle(scan.fXYRatio));
+    const int32_t mode = scan.nWorkMode;
+    if (mode <= 2 || mode == 11)
+        drillStore.OrderDrills(scan.fFlyStartPosX, scan.fFlyStartPosY, ratio);
+
+    // Each work mode's planner joins this switch with the planner itself; a
+    // mode without one is refused.
+    switch (mode) {
+    default:
+        MessageBox("规划错误：无效的二维飞行加工模式", "FlyScan2D", ICON_WARNING);
+        return 0;
+    }
+}
+
+int FlyScan2D::Fly(CErrInfoStack &errors)
+{
+    if (para.FlyScanPara.bWriteDebugData)
+        writeDebugData();
+    if (!ConfigScanner()) {
+        errors.PushErr("FlyScan2D::Fly", "初始化振镜对象失败！");
+        return 0;
+    }
+    TFlyState *state = para.pFlyState;
+    if (state) {
+        state->dwStartTick = TickCount();
+        state->bRunning = 1;
+        state->nRunningReserved = 0;
+        state->nRunCountA = 0;
+        state->nRunCountB = 0;
+        state->nRunCountC = 0;
+        state->bFlyStarted = 1;
+    }
+
+    int result = 0;
+    // Each work mode's run loop joins this switch with the loop itself; a
+    // mode without one is refused.
+    switch (para.FlyScanPara.nWorkMode) {
+    default:
+        MessageBox("加工错误：无效的二维飞行加工模式！", "2Dfly", ICON_WARNING);
+        result = 0;
+        break;
+    }
+
+    if (state) {
+        state->nDoneA = state->nTotalA;
+        state->nDoneB = state->nTotalB;
+        state->nDoneC = state->nTotalC;
+        state->bRunning = 0;
+        state->dwEndTick = TickCount();
+    }
+    return result;
+}
+
+void FlyScan2D::Stop(EStopWay way)
+{
+    ::CFlyThread *thread = para.pThread;
+    if (!thread)
+        return;
+    // The force flag first, so that a loop seeing the request also sees how.
+    thread->stopNow.store(way == STOP_FORCE ? 1 : 0);
+    thread->stopRequest.store(1);
+}
+
+void FlyScan2D::TransCsol(const char *text, int index, bool send)
+{
+    std::string *target = index == 1 ? &strCsol1 : index == 2 ? &strCsol2 : nullptr;
+    if (!target)
+        return;
+    *target = text ? text : "";
+    bSendCsol = send;
+}
+
+int FlyScan2D::QueryServoPeriod()
+{
+    if (!pMCC) {
+        MessageBox("MCC未初始化!", "2Dfly", ICON_WARNING);
+        return kFallbackServoPeriodUs;
+    }
+    char reply[50] = {};
+    if (!pMCC->GetResponse(reply, sizeof reply, "I10")) {
+        MessageBox("GetResponse调用失败!", "2Dfly", ICON_WARNING);
+        return kFallbackServoPeriodUs;
+    }
+    reply[sizeof reply - 1] = 0;
+    // The card answers "250.0000": the integer part is the period. Anything
+    // else would give the planners a step of 0 or worse.
+    char *end = nullptr;
+    errno = 0;
+    const long period = std::strtol(reply, &end, 10);
+    if (end == reply || errno == ERANGE || period < 1 || period > kMaxServoPeriodUs) {
+        CTraceLog::Instance().Log(CTraceLog::Warning, "Invalid servo period reply, using 100 us");
+        return kFallbackServoPeriodUs;
+    }
+    return int(period);
+}
+
+std::vector<COrvFlyScan2D::SegmentInfo> FlyScan2D::getAllSegmentInfo()
+{
+    std::vector<COrvFlyScan2D::SegmentInfo> result;
+    const double period = QueryServoPeriod() * 1e-6;
+    bool between = true;
+    int64_t samples = 0;
+    double px = 0.0;
+    double py = 0.0;
+    for (const TPlanPoint &point : vecPlanPoints) {
+        if (between && point.nLaserCmd == 1) {
+            result.push_back({true, px, py, double(samples) * period});
+            px = point.fPlatX + point.fGalvoX;
+            py = point.fPlatY + point.fGalvoY;
+            samples = 0;
+            between = false;
+        } else if (!between && point.nLaserCmd == 2) {
+            result.push_back({false, px, py, double(samples) * period});
+            px = point.fPlatX + point.fGalvoX;
+            py = point.fPlatY + point.fGalvoY;
+            samples = 0;
+            between = true;
+        }
+        ++samples;
+    }
+    // The first entry is the jump from (0, 0) to the first stretch.
+    if (result.size() >= 2)
+        result.erase(result.begin());
+    return result;
+}
+
+// --- drawing -------------------------------------------------------------------
+
+void FlyScan2D::ShowDrills(ICadDraw *draw)
+{
+    if (!draw)
+        return;
+    for (const TDrillEntry &entry : drillStore.vecEntries)
+        draw->DrawDrill(entry.pDrill);
+}
+
+void FlyScan2D::ShowPathPlanResult(ICadDraw *draw)
+{
+    if (!draw)
+        return;
+    const CDrillStore &store = drillStore;
+    const double blockX = para.FlyScanPara.fBlockSizeX;
+    const double blockY = para.FlyScanPara.fBlockSizeY;
+    if (!store.vecEntries.empty() && blockX > 0 && blockY > 0) {
+        const float minX = store.fCenterMinX;
+        const float minY = store.fCenterMinY;
+        const double rowsExact = (double(store.fCenterMaxY) - minY) / blockY;
+        const double columnsExact = (double(store.fCenterMaxX) - minX) / blockX;
+        if (rowsExact <= kMaxGridLines && columnsExact <= kMaxGridLines) {
+            const int rows = int(std::trunc(rowsExact));
+            const int columns = int(std::trunc(columnsExact));
+            const double top = (rows + 1) * blockY + minY;
+            const double right = (columns + 1) * blockX + minX;
+            float x = minX;
+            for (int k = 0; k <= columns + 1; ++k) {
+                const double from[2] = {x, minY};
+                const double to[2] = {x, top};
+                draw->DrawLine(from, to, 255);
+                x = float(x + blockX);
+            }
+            float y = minY;
+            for (int k = 0; k <= rows + 1; ++k) {
+                const double from[2] = {minX, y};
+                const double to[2] = {right, y};
+                draw->DrawLine(from, to, 255);
+                y = float(y + blockY);
+            }
+        }
+    }
+
+    const TSplitPlan &plan = store.splitPlan;
+    for (const TSplitWindow &window : plan.windows) {
+        const double entry[2] = {window.entry.fCenterX, window.entry.fCenterY};
+        const double exit[2] = {window.exit.fCenterX, window.exit.fCenterY};
+        const double centre[2] = {(double(window.fMinX) + window.fMaxX) / 2, (double(window.fMinY) + window.fMaxY) / 2};
+        draw->DrawPoint(entry);
+        draw->DrawPoint(exit);
+        draw->DrawPoint(centre);
+        const std::vector<std::array<double, 2>> box = {{window.fMinX, window.fMinY},
+                                                        {window.fMaxX, window.fMinY},
+                                                        {window.fMaxX, window.fMaxY},
+                                                        {window.fMinX, window.fMaxY}};
+        draw->DrawPolyline(box, true, 0xFF00FF);
+    }
+
+    if (!plan.positions.empty()) {
+        std::vector<std::array<double, 2>> path;
+        path.reserve(plan.positions.size());
+        for (const TSplitPoint &position : plan.positions) {
+            const double point[2] = {position.x, position.y};
+            draw->DrawPoint(point);
+            path.push_back({point[0], point[1]});
+        }
+        draw->DrawPolyline(path, false, 0xFFFF);
+    }
+
+    double drillLength = 0.0;
+    for (size_t i = 1; i < store.vecOrder.size(); ++i) {
+        const size_t a = size_t(store.vecOrder[i - 1]);
+        const size_t b = size_t(store.vecOrder[i]);
+        if (a >= store.vecEntries.size() || b >= store.vecEntries.size())
+            continue;
+        const TDrillEntry &p = store.vecEntries[a];
+        const TDrillEntry &q = store.vecEntries[b];
+        drillLength += std::hypot(double(q.fCenterX) - p.fCenterX, double(q.fCenterY) - p.fCenterY);
+    }
+    const double platformLength = PlatformPathLength();
+    if (drillLength > 1e-6 || platformLength > 1e-6) {
+        char text[256];
+        const std::string line =
+            formatC("DrillPathLen:%.3f mm, PlatformPathLen:%.3f mm", drillLength, platformLength);
+        std::snprintf(text, sizeof text, "%s", line.c_str());
+        draw->DrawText(text, 0.0, 0.0, 0x5050C8);
+    }
+}
+
+double FlyScan2D::PlatformPathLength() const
+{
+    // Curves are built by the split planning alone, and their walk comes with
+    // their class; until then there is no platform path to measure.
+    return 0.0;
+}
+
+// --- emission ------------------------------------------------------------------
+
+const TLayerPara &FlyScan2D::LayerOf(const CDrill &drill) const
+{
+    const int32_t layer = drill.nLayer;
+    return para.LayersPara.Layers[layer >= 0 && layer < TLayersPara::LayerCount ? layer : 0];
+}
+
+bool FlyScan2D::sendLine(const char *format, ...)
+{
+    va_list args;
+    va_start(args, format);
+    const std::string line = vformatC(format, args);
+    va_end(args);
+    return pScanner->SendLine(line.c_str());
+}
+
+void FlyScan2D::TransformPoint(double x, double y, double *outX, double *outY) const
+{
+    if (!bUserCoordTrans) {
+        *outX = x;
+        *outY = y;
+        return;
+    }
+    if (pCoordTrans) {
+        double tx = 0.0;
+        double ty = 0.0;
+        pCoordTrans->TransPoint(x, y, &tx, &ty);
+        *outX = tx;
+        *outY = ty;
+        return;
+    }
+    *outX = fCsltA * x + fCsltB * y + fCsltE;
+    *outY = fCsltC * x + fCsltD * y + fCsltF;
+}
+
+bool FlyScan2D::JumpToPoint(double x, double y, const TLayerPara &layer, double *estimate, bool update)
+{
+    if (!usableLayer(layer))
+        return false;
+    double tx, ty;
+    TransformPoint(x, y, &tx, &ty);
+    if (estimate) {
+        *estimate += std::hypot(tx - fLastX, ty - fLastY) / layer.fJumpSpeed + layer.nJumpDelay / 1e6;
+        if (update) {
+            fLastX = tx;
+            fLastY = ty;
+        }
+        return true;
+    }
+    if (!sendLine("G06D%.3f", single(layer.fJumpSpeed)) || !sendLine("G01X%.3fY%.3f", single(tx), single(ty)))
+        return false;
+    fLastX = tx;
+    fLastY = ty;
+    return sendLine("G04D%d", layer.nJumpDelay);
+}
+
+bool FlyScan2D::MarkToVertex(double x, double y, const TArcInfo &arc, const TLayerPara &layer, double *estimate,
+                             bool update)
+{
+    if (!usableLayer(layer))
+        return false;
+    double tx, ty;
+    TransformPoint(x, y, &tx, &ty);
+    const bool isArc = arc.nKind == 1 || arc.nKind == 2;
+    double cx = 0.0, cy = 0.0;
+    if (isArc)
+        TransformPoint(arc.cx, arc.cy, &cx, &cy);
+    if (estimate) {
+        const double start[2] = {fLastX, fLastY};
+        const double end[2] = {tx, ty};
+        const double length = isArc ? arcLength(start, end, arc.nKind, cx, cy) : std::hypot(tx - fLastX, ty - fLastY);
+        *estimate += length / layer.fMarkSpeed;
+        if (update) {
+            fLastX = tx;
+            fLastY = ty;
+        }
+        return true;
+    }
+    const bool sent = isArc ? sendLine(arc.nKind == 1 ? "G02X%.3fY%.3fI%.3fJ%.3f" : "G03X%.3fY%.3fI%.3fJ%.3f",
+                                       single(tx), single(ty), single(cx - fLastX), single(cy - fLastY))
+                            : sendLine("G01X%.3fY%.3f", single(tx), single(ty));
+    if (!sent)
+        return false;
+    fLastX = tx;
+    fLastY = ty;
+    return true;
+}
+
+bool FlyScan2D::LaserOnForLayer(const TLayerPara &layer, double *estimate)
+{
+    if (!usableLayer(layer))
+        return false;
+    if (estimate) {
+        *estimate += 1e-5;
+        return true;
+    }
+    return sendLine("G06D%.3f", single(layer.fMarkSpeed)) && pScanner->SetSpwmPara(layer.nFreq, layer.fPower, true) &&
+           sendLine("M1D%d", layer.nLaserOnDelay);
+}
+
+bool FlyScan2D::LaserOffForLayer(const TLayerPara &layer, double *estimate)
+{
+    if (!usableLayer(layer))
+        return false;
+    if (estimate) {
+        *estimate += 1e-5 + layer.nMarkDelay / 1e6;
+        return true;
+    }
+    return sendLine("M2D%d", layer.nLaserOffDelay) && sendLine("G04D%d", layer.nMarkDelay);
+}
+
+bool FlyScan2D::FlyPolylineDrill(const CDrill &drill, const TLayerPara &layer, double *estimate)
+{
+    const auto &vertices = drill.vertices;
+    if (vertices.size() < 2)
+        return estimate != nullptr;
+    for (const auto &vertex : vertices)
+        if (!vertex)
+            return false;
+    if (!JumpToPoint(vertices[0]->x, vertices[0]->y, layer, estimate, true) || !LaserOnForLayer(layer, estimate))
+        return false;
+    for (size_t i = 1; i < vertices.size(); ++i) {
+        const TDrillVertex &vertex = *vertices[i];
+        if (!MarkToVertex(vertex.x, vertex.y, vertex.arc, layer, estimate, true))
+            return false;
+    }
+    return LaserOffForLayer(layer, estimate);
+}
+
+bool FlyScan2D::FlyProgramDrill(CDrill &drill, const TLayerPara &layer, double *estimate)
+{
+    // A drill without a program is the caller's fault; refused, not run.
+    if (!drill.pProgram)
+        return false;
+    const CDrillProgram &program = *drill.pProgram;
+    if (program.vecCmds.empty())
+        return true;
+    const TDrillRect &rect = drill.GetOutsideRect();
+    return RunDrillProgram(program, (rect.fMinX + rect.fMaxX) / 2, (rect.fMinY + rect.fMaxY) / 2, layer, 0.0,
+                           estimate);
+}
+
+bool FlyScan2D::RunDrillProgram(const CDrillProgram &program, double originX, double originY,
+                                const TLayerPara &layer, double angle, double *estimate)
+{
+    if (!usableLayer(layer))
+        return false;
+    for (const TProgramCmd &cmd : program.vecCmds)
+        if (cmd.nKind == 0 && !usableSpeed(cmd.p1))
+            return false;
+
+    const double cosA = std::cos(angle);
+    const double sinA = std::sin(angle);
+    // Rotated about the origin, still relative to it.
+    const auto rotate = [cosA, sinA](double x, double y, double *rx, double *ry) {
+        *rx = x * cosA - y * sinA;
+        *ry = y * cosA + x * sinA;
+    };
+    // Absolute, rotated and in single precision, as sent.
+    const auto place = [&](double x, double y, double *sx, double *sy) {
+        double rx, ry;
+        rotate(x, y, &rx, &ry);
+        *sx = single(originX + rx);
+        *sy = single(originY + ry);
+    };
+
+    double speed = layer.fMarkSpeed;
+    double prevX = fLastX - originX;
+    double prevY = fLastY - originY;
+    bool ok = true;
+    const bool sending = estimate == nullptr;
+    const auto send = [&](bool lineSent) { ok = lineSent && ok; };
+
+    for (const TProgramCmd &cmd : program.vecCmds) {
+        const double p1 = cmd.p1, p2 = cmd.p2, p3 = cmd.p3, p4 = cmd.p4;
+        double time = 0.0;
+        switch (cmd.nKind) {
+        case 0:
+            speed = p1;
+            if (sending)
+                send(sendLine("G06D%.3f", single(p1)));
+            break;
+        case 1: {
+            double sx, sy;
+            place(p1, p2, &sx, &sy);
+            if (sending)
+                send(sendLine("G01X%.3fY%.3f", sx, sy));
+            time = std::hypot(p1 - prevX, p2 - prevY) / speed;
+            fLastX = sx;
+            fLastY = sy;
+            prevX = p1;
+            prevY = p2;
+            break;
+        }
+        case 2:
+        case 3: {
+            double sx, sy, ri, rj;
+            place(p1, p2, &sx, &sy);
+            rotate(p3 - prevX, p4 - prevY, &ri, &rj);
+            if (sending)
+                send(sendLine(cmd.nKind == 2 ? "G02X%.3fY%.3fI%.3fJ%.3f" : "G03X%.3fY%.3fI%.3fJ%.3f", sx, sy,
+                              single(ri), single(rj)));
+            const double start[2] = {prevX, prevY};
+            const double end[2] = {p1, p2};
+            time = arcLength(start, end, cmd.nKind == 2 ? 1 : 2, p3, p4) / speed;
+            fLastX = sx;
+            fLastY = sy;
+            prevX = p1;
+            prevY = p2;
+            break;
+        }
+        case 4:
+        case 5: {
+            const double sweep = std::fabs(p3 - p1) * kTwoPi / p2;
+            // A pitch of 0 or less makes no spiral the card can run.
+            if (!std::isfinite(sweep)) {
+                ok = false;
+                break;
+            }
+            const bool clockwise = cmd.nKind == 4;
+            const double endAngle = clockwise ? p4 - sweep : p4 + sweep;
+            const double endX = prevX + p3 * std::cos(endAngle);
+            const double endY = prevY + p3 * std::sin(endAngle);
+            double startX, startY, centreX, centreY, sendEndX, sendEndY;
+            place(prevX + p1 * std::cos(p4), prevY + p1 * std::sin(p4), &startX, &startY);
+            place(prevX, prevY, &centreX, &centreY);
+            place(endX, endY, &sendEndX, &sendEndY);
+            if (sending) {
+                send(sendLine("G01X%.3fY%.3f", startX, startY));
+                send(sendLine("G16X%.3fY%.3fZ%.3fI%.3fJ%.3fS%.3fD%d", p1, p2, p3, centreX, centreY,
+                              single(p4 + angle), clockwise ? 1 : 0));
+                if (cmd.bFlag)
+                    send(sendLine("G0%dX%.3fY%.3fI%.3fJ%.3f", clockwise ? 2 : 3, sendEndX, sendEndY,
+                                  single(centreX - sendEndX), single(centreY - sendEndY)));
+            }
+            time = (p1 + (p1 + p3) / 2 * sweep) / speed;
+            fLastX = sendEndX;
+            fLastY = sendEndY;
+            prevX = endX;
+            prevY = endY;
+            break;
+        }
+        case 6:
+            if (sending && std::fabs(p1) > 1e-6)
+                send(sendLine("G04D%g", p1));
+            time = p1 / 1e6;
+            break;
+        case 7:
+            if (sending) {
+                send(pScanner->SetSpwmPara(p1, p2, true));
+                double level = std::trunc(p2 * 255 / 100);
+                level = std::isfinite(level) ? std::fmod(level, 256.0) : 0.0;
+                if (level < 0)
+                    level += 256;
+                send(sendLine("M6D%d", int(level)));
+            }
+            time = 2e-5;
+            break;
+        case 8:
+            if (sending)
+                send(sendLine("M1D%g", p1));
+            time = 1e-5;
+            break;
+        case 9:
+            if (sending)
+                send(sendLine("M2D%g", p1));
+            time = 1e-5;
+            break;
+        default:
+            break;
+        }
+        if (estimate)
+            *estimate += time;
+    }
+    return ok;
+}
+
+double FlyScan2D::EstimateProgramCycle(const CDrillProgram &program, const TLayerPara &layer,
+                                       const TFlyScanPara &scan)
+{
+    if (!usableLayer(layer))
+        return 0.0;
+    double fx = 0.0, fy = 0.0;
+    for (const TProgramCmd &cmd : program.vecCmds) {
+        if (cmd.nKind == 1) {
+            fx = cmd.p1;
+            fy = cmd.p2;
+            break;
+        }
+    }
+    double ex = program.fEndX;
+    double ey = program.fEndY;
+    double d;
+    if (scan.nFillAngleType == 1) {
+        const double c = std::cos(scan.fFillAngle);
+        const double s = std::sin(scan.fFillAngle);
+        const double rx = ex * c - ey * s - scan.fFillDist;
+        const double ry = ey * c + ex * s;
+        d = std::hypot(rx - fx, ry - fy);
+    } else {
+        d = std::hypot(ex - fx, ey - fy) + scan.fFillDist;
+    }
+    const double savedX = fLastX;
+    const double savedY = fLastY;
+    fLastX = fx;
+    fLastY = fy;
+    double time = 0.0;
+    const bool ok = RunDrillProgram(program, 0.0, 0.0, layer, 0.0, &time);
+    fLastX = savedX;
+    fLastY = savedY;
+    if (!ok)
+        return 0.0;
+    return time + d / layer.fJumpSpeed + 5e-4;
+}
+
+void FlyScan2D::TransformPlanPoints()
+{
+    if (!bUserCoordTrans)
+        return;
+    for (TPlanPoint &point : vecPlanPoints) {
+        TransformPoint(point.fRawX, point.fRawY, &point.fX, &point.fY);
+        point.fGalvoX = point.fX - point.fPlatX;
+        point.fGalvoY = point.fY - point.fPlatY;
+    }
+}
+
+} // namespace NS_ORV_OFS2

@@ -1,0 +1,116 @@
+#pragma once
+
+// The implementation behind COrvFlyScan2D: the parameter copy, the drills,
+// the planned data of every work mode, the library's own scanner and the user
+// coordinate transform, and the routines that turn drills and drill programs
+// into scanner lines or into the time those lines take.
+
+#include "flyscan/CDrill.h"
+#include "flyscan/CDrillProgram.h"
+#include "flyscan/CDrillStore.h"
+#include "flyscan/COrvFlyScan2D.h"
+#include "flyscan/MCC_ORV_SCANSDG.h"
+#include "flyscan/TArcInfo.h"
+#include "flyscan/TDotMark.h"
+#include "flyscan/TFlyPara.h"
+#include "flyscan/TIfov3Plan.h"
+#include "flyscan/TPathFillPlan.h"
+#include "flyscan/TPlanPoint.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace NS_ORV_OFS2 {
+
+class CErrInfoStack;
+class HIMCC;
+class ICadDraw;
+class ICoordTrans;
+
+class FlyScan2D
+{
+public:
+    FlyScan2D();
+    ~FlyScan2D();
+    FlyScan2D(const FlyScan2D &) = delete;
+    FlyScan2D &operator=(const FlyScan2D &) = delete;
+
+    // Facade operations.
+    void SetInitPara(const TFlyPara &para);
+    // The scanner takes a record built from the device parameters; false when
+    // it refuses them.
+    bool ConfigScanner();
+    int Prepare(CErrInfoStack &errors);
+    int Fly(CErrInfoStack &errors);
+    void Stop(EStopWay way);
+    void TransCsol(const char *text, int index, bool send);
+    void ShowDrills(ICadDraw *draw);
+    void ShowPathPlanResult(ICadDraw *draw);
+    std::vector<COrvFlyScan2D::SegmentInfo> getAllSegmentInfo();
+    // The card's servo period "I10" in microseconds; 100 when it cannot be
+    // had or is not a usable period.
+    int QueryServoPeriod();
+    // Length of the split plan's platform curve over 10000 equal parameter
+    // steps; 0 without a curve.
+    double PlatformPathLength() const;
+
+    // The layer entry of a drill; entry 0 for an index outside the table.
+    const TLayerPara &LayerOf(const CDrill &drill) const;
+
+    // Emission. With an estimate accumulator nothing is sent and the time in
+    // seconds is added to it; without one the lines go to the scanner and the
+    // routine returns false at the first refused line. A layer whose jump or
+    // mark speed is not a finite number above 0 is refused: false, nothing
+    // sent, nothing added.
+    void TransformPoint(double x, double y, double *outX, double *outY) const;
+    bool JumpToPoint(double x, double y, const TLayerPara &layer, double *estimate, bool update);
+    bool MarkToVertex(double x, double y, const TArcInfo &arc, const TLayerPara &layer, double *estimate, bool update);
+    bool LaserOnForLayer(const TLayerPara &layer, double *estimate);
+    bool LaserOffForLayer(const TLayerPara &layer, double *estimate);
+    bool FlyPolylineDrill(const CDrill &drill, const TLayerPara &layer, double *estimate);
+    bool FlyProgramDrill(CDrill &drill, const TLayerPara &layer, double *estimate);
+    // Program coordinates are relative to the origin and turned by angle
+    // (radians). All commands run even after a refused line; false then.
+    bool RunDrillProgram(const CDrillProgram &program, double originX, double originY, const TLayerPara &layer,
+                         double angle, double *estimate);
+    // Seconds per program execution in the path-fill mode; 0 for a layer
+    // the emission refuses.
+    double EstimateProgramCycle(const CDrillProgram &program, const TLayerPara &layer, const TFlyScanPara &scan);
+    void TransformPlanPoints();
+
+    // Card coordinate-system texts of head 1 and 2, and whether the next run
+    // sends them.
+    std::string strCsol1;
+    std::string strCsol2;
+    bool bSendCsol = false;
+    TFlyPara para;
+    CDrillStore drillStore;
+    std::vector<TPlanPoint> vecPlanPoints;
+    // The dots of the dot work mode, beside the planned points.
+    std::vector<TDotMark> vecDotMarks;
+    std::unique_ptr<MCC_ORV_SCANSDG> pScanner;
+    // Borrowed from the parameter record.
+    HIMCC *pMCC = nullptr;
+    // End of the last emitted or estimated move.
+    double fLastX = 0.0;
+    double fLastY = 0.0;
+    // x' = fCsltA·x + fCsltB·y + fCsltE, y' = fCsltC·x + fCsltD·y + fCsltF.
+    double fCsltA = 1.0;
+    double fCsltB = 0.0;
+    double fCsltC = 0.0;
+    double fCsltD = 1.0;
+    double fCsltE = 0.0;
+    double fCsltF = 0.0;
+    ICoordTrans *pCoordTrans = nullptr;
+    bool bUserCoordTrans = false;
+    TPathFillPlan pathFillPlan;
+    TIfov3Plan ifov3Plan;
+
+private:
+    // The parameter and drill dumps beside the program.
+    void writeDebugData();
+    bool sendLine(const char *format, ...) __attribute__((format(printf, 2, 3)));
+};
+
+} // namespace NS_ORV_OFS2
