@@ -37,7 +37,8 @@ std::vector<ScanPath> MakeRadialRays(const std::vector<FillRegion> &regions, con
                                      const TPathPoint &centre, bool flipLast);
 
 // Clockwise circles of radius fFillLength, one per fFillSpacing of contour
-// length, along every path; one result per input path, in input order.
+// length, along every path; one result per input path, in input order (an
+// empty one for a path without length).
 std::vector<ScanPath> MakeWobblePaths(const std::vector<ScanPath> &paths, const TIfovPlanPara &para);
 
 } // namespace NS_ORV_OFS2

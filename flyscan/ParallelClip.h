@@ -8,7 +8,6 @@
 #include "flyscan/FillRegion.h"
 #include "flyscan/ScanPath.h"
 
-#include <cstddef>
 #include <vector>
 
 namespace NS_ORV_OFS2 {
@@ -17,9 +16,6 @@ namespace NS_ORV_OFS2 {
 // count set here; 0 returns to the hardware count.
 void SetClipWorkerCount(int count);
 int ClipWorkerCount();
-
-// Slice [first, last) of worker i out of c over n paths.
-void ClipSlice(size_t i, size_t n, size_t c, size_t &first, size_t &last);
 
 // Pieces of every path inside the union of the regions (Boost.Geometry).
 std::vector<ScanPath> IntersectPathsParallel(const std::vector<FillRegion> &regions, const std::vector<ScanPath> &paths);

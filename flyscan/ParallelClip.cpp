@@ -1,0 +1,200 @@
+#include "flyscan/ParallelClip.h"
+
+#include "flyscan/PathOrdering.h"
+#include "flyscan/RegionGeometry.h"
+#include "flyscan/SliceWorkers.h"
+
+#include <polyclipping/clipper.hpp>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace NS_ORV_OFS2 {
+
+namespace {
+
+namespace bg = boost::geometry;
+using namespace RegionGeometry;
+
+std::atomic<int> g_workerCount{0};
+
+// Largest magnitude Clipper accepts, in millimetres.
+constexpr double kClipperLimit = double(ClipperLib::hiRange) / ClipperScale;
+
+// Empty when a coordinate cannot go onto the grid.
+ClipperLib::Path toClipper(const ScanPath &path)
+{
+    ClipperLib::Path out;
+    out.reserve(path.size());
+    for (const TPathPoint &p : path) {
+        if (!(std::fabs(p.x) < kClipperLimit && std::fabs(p.y) < kClipperLimit))
+            return {};
+        out.emplace_back(ToClipperUnits(p.x), ToClipperUnits(p.y));
+    }
+    return out;
+}
+
+ScanPath fromClipper(const ClipperLib::Path &path)
+{
+    ScanPath out;
+    out.reserve(path.size());
+    for (const ClipperLib::IntPoint &p : path)
+        out.push_back({FromClipperUnits(p.X), FromClipperUnits(p.Y)});
+    return out;
+}
+
+// Regions' outer rings then holes, region by region.
+ClipperLib::Paths clipPolygons(const std::vector<FillRegion> &regions)
+{
+    ClipperLib::Paths clips;
+    for (const FillRegion &region : regions) {
+        clips.push_back(toClipper(region.outer));
+        for (const ScanPath &hole : region.holes)
+            clips.push_back(toClipper(hole));
+    }
+    return clips;
+}
+
+void clipperCut(const ClipperLib::Paths &clips, const std::vector<ScanPath> &paths, size_t first, size_t last,
+                std::vector<ScanPath> &out)
+{
+    ClipperLib::Clipper clipper;
+    ClipperLib::PolyTree tree;
+    try {
+        for (const ClipperLib::Path &clip : clips)
+            if (clip.size() >= 3)
+                clipper.AddPath(clip, ClipperLib::ptClip, true);
+        for (size_t i = first; i < last; ++i) {
+            const ClipperLib::Path subject = toClipper(paths[i]);
+            if (subject.size() >= 2)
+                clipper.AddPath(subject, ClipperLib::ptSubject, false);
+        }
+        clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftNonZero, ClipperLib::pftEvenOdd);
+    } catch (...) {
+        // Clipper's errors leave whatever the tree holds.
+    }
+    for (ClipperLib::PolyNode *node = tree.GetFirst(); node; node = node->GetNext())
+        out.push_back(fromClipper(node->Contour));
+}
+
+void intersectSlice(const MultiPolygon &area, const std::vector<ScanPath> &paths, size_t first, size_t last,
+                    std::vector<ScanPath> &out)
+{
+    for (size_t i = first; i < last; ++i) {
+        if (paths[i].size() < 2)
+            continue;
+        std::vector<Line> pieces;
+        try {
+            bg::intersection(ToLine(paths[i]), area, pieces);
+        } catch (...) {
+            // An input the overlay refuses (coordinates that are not finite) yields nothing.
+            continue;
+        }
+        for (const Line &piece : pieces)
+            out.push_back(FromLine(piece));
+    }
+}
+
+std::vector<ScanPath> concatenate(std::vector<std::vector<ScanPath>> &parts)
+{
+    size_t total = 0;
+    for (const auto &part : parts)
+        total += part.size();
+    std::vector<ScanPath> out;
+    out.reserve(total);
+    for (auto &part : parts)
+        std::move(part.begin(), part.end(), std::back_inserter(out));
+    return out;
+}
+
+double rowKey(const TPathPoint &p, bool horizontal)
+{
+    return horizontal ? p.y : p.x;
+}
+
+} // namespace
+
+void SetClipWorkerCount(int count)
+{
+    g_workerCount = std::max(count, 0);
+}
+
+int ClipWorkerCount()
+{
+    const int set = g_workerCount;
+    if (set > 0)
+        return set;
+    return std::max(1, int(std::thread::hardware_concurrency()));
+}
+
+std::vector<ScanPath> IntersectPathsParallel(const std::vector<FillRegion> &regions, const std::vector<ScanPath> &paths)
+{
+    const MultiPolygon area = ToMultiPolygon(regions);
+    auto parts = SliceWorkers::Run<std::vector<ScanPath>>(
+        paths.size(), size_t(ClipWorkerCount()),
+        [&](size_t first, size_t last, std::vector<ScanPath> &out) { intersectSlice(area, paths, first, last, out); });
+    return concatenate(parts);
+}
+
+std::vector<ScanPath> ClipPathsToRegion(const std::vector<FillRegion> &regions, const std::vector<ScanPath> &paths)
+{
+    std::vector<ScanPath> out;
+    clipperCut(clipPolygons(regions), paths, 0, paths.size(), out);
+    return out;
+}
+
+std::vector<ScanPath> ClipStrokesParallel(const std::vector<FillRegion> &regions, const std::vector<ScanPath> &strokes,
+                                          bool reverse)
+{
+    const ClipperLib::Paths clips = clipPolygons(regions);
+    auto parts = SliceWorkers::Run<std::vector<ScanPath>>(
+        strokes.size(), size_t(ClipWorkerCount()),
+        [&](size_t first, size_t last, std::vector<ScanPath> &out) { clipperCut(clips, strokes, first, last, out); });
+    std::vector<ScanPath> cut = concatenate(parts);
+    if (cut.empty())
+        return {};
+
+    // Pieces exist, so some stroke had two points; orientation and direction
+    // come from the first and last strokes as laid out.
+    const ScanPath &head = strokes.front();
+    const ScanPath &tail = strokes.back();
+    const TPathPoint start = head.empty() ? TPathPoint{} : head.front();
+    const bool horizontal = head.size() >= 2 && std::fabs(head[0].x - head[1].x) > std::fabs(head[0].y - head[1].y);
+    const bool ascending = !tail.empty() && rowKey(start, horizontal) < rowKey(tail.front(), horizontal);
+
+    std::sort(cut.begin(), cut.end(), [&](const ScanPath &a, const ScanPath &b) {
+        const double ka = rowKey(a.front(), horizontal), kb = rowKey(b.front(), horizontal);
+        return ascending ? ka < kb : ka > kb;
+    });
+
+    std::vector<ScanPath> out;
+    out.reserve(cut.size());
+    TPathPoint current = start;
+    double reference = rowKey(start, horizontal);
+    std::vector<ScanPath> row;
+    std::vector<int> order;
+    auto closeRow = [&] {
+        OrderPathsNearest(row, current, order, true);
+        for (ScanPath &path : row)
+            out.push_back(std::move(path));
+        current = out.back().back();
+        row.clear();
+    };
+    for (ScanPath &path : cut) {
+        if (!row.empty() && !(std::fabs(rowKey(path.front(), horizontal) - reference) < 0.001)) {
+            closeRow();
+            reference = rowKey(path.back(), horizontal);
+        }
+        row.push_back(std::move(path));
+    }
+    closeRow();
+
+    if (reverse)
+        for (ScanPath &path : out)
+            std::reverse(path.begin(), path.end());
+    return out;
+}
+
+} // namespace NS_ORV_OFS2

@@ -1,0 +1,120 @@
+#include "flyscan/RegionGeometry.h"
+
+#include <algorithm>
+
+namespace NS_ORV_OFS2 {
+namespace RegionGeometry {
+
+Line ToLine(const ScanPath &path)
+{
+    Line line;
+    line.reserve(path.size());
+    for (const TPathPoint &p : path)
+        line.emplace_back(p.x, p.y);
+    return line;
+}
+
+ScanPath FromLine(const Line &line)
+{
+    ScanPath path;
+    path.reserve(line.size());
+    for (const Point &p : line)
+        path.push_back({p.x(), p.y()});
+    return path;
+}
+
+Ring ToRing(const ScanPath &ring)
+{
+    Ring out;
+    out.reserve(ring.size());
+    for (const TPathPoint &p : ring)
+        out.emplace_back(p.x, p.y);
+    return out;
+}
+
+ScanPath FromRing(const Ring &ring)
+{
+    ScanPath path;
+    path.reserve(ring.size());
+    for (const Point &p : ring)
+        path.push_back({p.x(), p.y()});
+    return path;
+}
+
+Polygon ToPolygon(const FillRegion &region)
+{
+    Polygon polygon;
+    polygon.outer() = ToRing(region.outer);
+    polygon.inners().reserve(region.holes.size());
+    for (const ScanPath &hole : region.holes)
+        polygon.inners().push_back(ToRing(hole));
+    return polygon;
+}
+
+FillRegion FromPolygon(const Polygon &polygon)
+{
+    FillRegion region;
+    region.outer = FromRing(polygon.outer());
+    region.holes.reserve(polygon.inners().size());
+    for (const Ring &hole : polygon.inners())
+        region.holes.push_back(FromRing(hole));
+    return region;
+}
+
+MultiPolygon ToMultiPolygon(const std::vector<FillRegion> &regions)
+{
+    MultiPolygon out;
+    out.reserve(regions.size());
+    for (const FillRegion &region : regions)
+        out.push_back(ToPolygon(region));
+    return out;
+}
+
+std::vector<FillRegion> FromMultiPolygon(const MultiPolygon &polygons)
+{
+    std::vector<FillRegion> out;
+    out.reserve(polygons.size());
+    for (const Polygon &polygon : polygons)
+        out.push_back(FromPolygon(polygon));
+    return out;
+}
+
+double SignedRingSum(const ScanPath &ring)
+{
+    double sum = 0;
+    for (size_t i = 0; i + 1 < ring.size(); ++i)
+        sum += (ring[i].y - ring[i + 1].y) * (ring[i + 1].x + ring[i].x) / 2;
+    return sum;
+}
+
+ScanPath ClosedClockwise(const ScanPath &path)
+{
+    ScanPath ring = path;
+    if (ring.size() >= 3 && !(ring.front() == ring.back()))
+        ring.push_back(ring.front());
+    if (SignedRingSum(ring) < 0)
+        std::reverse(ring.begin(), ring.end());
+    return ring;
+}
+
+bool OuterBox(const std::vector<FillRegion> &regions, double &minx, double &miny, double &maxx, double &maxy)
+{
+    bool any = false;
+    for (const FillRegion &region : regions)
+        for (const TPathPoint &p : region.outer) {
+            if (!any) {
+                minx = maxx = p.x;
+                miny = maxy = p.y;
+                any = true;
+                continue;
+            }
+            minx = std::min(minx, p.x);
+            maxx = std::max(maxx, p.x);
+            miny = std::min(miny, p.y);
+            maxy = std::max(maxy, p.y);
+        }
+    return any;
+}
+
+} // namespace RegionGeometry
+} // namespace NS_ORV_OFS2
