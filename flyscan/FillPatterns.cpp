@@ -91,7 +91,7 @@ void sampleRing(const ScanPath &ring, const TPathPoint &c, const Value &value, s
 
 // Angle groups of sorted samples: a group runs from its first sample up to the
 // first sample more than 0.01 beyond it. Every group but the last is handed
-// to take(first, last).
+// to take(angle of its first sample, least value, greatest value).
 template <class Take>
 void angleGroups(std::vector<Sample> &samples, const Take &take)
 {
@@ -99,30 +99,27 @@ void angleGroups(std::vector<Sample> &samples, const Take &take)
     size_t first = 0;
     for (size_t i = 1; i < samples.size(); ++i) {
         if (samples[i].theta > samples[first].theta + 0.01) {
-            take(first, i);
+            double lo = samples[first].value, hi = lo;
+            for (size_t k = first; k < i; ++k) {
+                lo = std::min(lo, samples[k].value);
+                hi = std::max(hi, samples[k].value);
+            }
+            take(samples[first].theta, lo, hi);
             first = i;
         }
     }
 }
 
-// The union of the regions cut by the inside of ring; the overlay's refusals
-// give nothing.
-MultiPolygon areaInside(const MultiPolygon &area, const Polygon &ring)
+// The part of area inside ring, or outside it; the overlay's refusals give
+// nothing.
+MultiPolygon cutByRing(const MultiPolygon &area, const Polygon &ring, bool inside)
 {
     MultiPolygon out;
     try {
-        bg::intersection(area, ring, out);
-    } catch (...) {
-        out.clear();
-    }
-    return out;
-}
-
-MultiPolygon areaOutside(const MultiPolygon &area, const Polygon &ring)
-{
-    MultiPolygon out;
-    try {
-        bg::difference(area, ring, out);
+        if (inside)
+            bg::intersection(area, ring, out);
+        else
+            bg::difference(area, ring, out);
     } catch (...) {
         out.clear();
     }
@@ -343,13 +340,8 @@ std::vector<ScanPath> MakeRadialRays(const std::vector<FillRegion> &regions, con
             sampleRing(ClosedClockwise(hole), centre, step, samples);
     }
     std::vector<double> knots, steps;
-    angleGroups(samples, [&](size_t first, size_t last) {
-        double lo = samples[first].value, hi = lo;
-        for (size_t i = first; i < last; ++i) {
-            lo = std::min(lo, samples[i].value);
-            hi = std::max(hi, samples[i].value);
-        }
-        knots.push_back(samples[first].theta);
+    angleGroups(samples, [&](double theta, double lo, double hi) {
+        knots.push_back(theta);
         steps.push_back((lo + hi) / 2);
     });
     // Without a single (angle, step) pair there is no step to sweep with.
@@ -411,13 +403,7 @@ std::vector<ScanPath> MakeRadialFill(const std::vector<FillRegion> &regions, con
         sampleRing(region.outer, c, radius, samples);
     std::vector<TPathPoint> outer, inner;
     double depth = 0;
-    angleGroups(samples, [&](size_t first, size_t last) {
-        double lo = samples[first].value, hi = lo;
-        for (size_t i = first; i < last; ++i) {
-            lo = std::min(lo, samples[i].value);
-            hi = std::max(hi, samples[i].value);
-        }
-        const double theta = samples[first].theta;
+    angleGroups(samples, [&](double theta, double lo, double hi) {
         const double cs = std::cos(theta), sn = std::sin(theta);
         outer.push_back({c.x + (hi + 0.1) * cs, c.y + (hi + 0.1) * sn});
         inner.push_back({c.x + (lo - 0.1) * cs, c.y + (lo - 0.1) * sn});
@@ -446,11 +432,11 @@ std::vector<ScanPath> MakeRadialFill(const std::vector<FillRegion> &regions, con
     const MultiPolygon area = ToMultiPolygon(regions);
     std::vector<ScanPath> out;
     for (long long k = 0; k < n; ++k) {
-        MultiPolygon a = areaInside(area, rings[size_t(k)]);
+        MultiPolygon a = cutByRing(area, rings[size_t(k)], true);
         if (a.empty())
             continue;
         if (k + 1 < n)
-            a = areaOutside(a, rings[size_t(k + 1)]);
+            a = cutByRing(a, rings[size_t(k + 1)], false);
         std::vector<ScanPath> rays = MakeRadialRays(FromMultiPolygon(a), para, c, true);
         std::move(rays.begin(), rays.end(), std::back_inserter(out));
     }

@@ -5,40 +5,48 @@
 namespace NS_ORV_OFS2 {
 namespace RegionGeometry {
 
-Line ToLine(const ScanPath &path)
+namespace {
+
+template <class Geometry>
+Geometry toGeometry(const ScanPath &path)
 {
-    Line line;
-    line.reserve(path.size());
+    Geometry out;
+    out.reserve(path.size());
     for (const TPathPoint &p : path)
-        line.emplace_back(p.x, p.y);
-    return line;
-}
-
-ScanPath FromLine(const Line &line)
-{
-    ScanPath path;
-    path.reserve(line.size());
-    for (const Point &p : line)
-        path.push_back({p.x(), p.y()});
-    return path;
-}
-
-Ring ToRing(const ScanPath &ring)
-{
-    Ring out;
-    out.reserve(ring.size());
-    for (const TPathPoint &p : ring)
         out.emplace_back(p.x, p.y);
     return out;
 }
 
-ScanPath FromRing(const Ring &ring)
+template <class Geometry>
+ScanPath fromGeometry(const Geometry &geometry)
 {
     ScanPath path;
-    path.reserve(ring.size());
-    for (const Point &p : ring)
+    path.reserve(geometry.size());
+    for (const Point &p : geometry)
         path.push_back({p.x(), p.y()});
     return path;
+}
+
+} // namespace
+
+Line ToLine(const ScanPath &path)
+{
+    return toGeometry<Line>(path);
+}
+
+ScanPath FromLine(const Line &line)
+{
+    return fromGeometry(line);
+}
+
+Ring ToRing(const ScanPath &ring)
+{
+    return toGeometry<Ring>(ring);
+}
+
+ScanPath FromRing(const Ring &ring)
+{
+    return fromGeometry(ring);
 }
 
 Polygon ToPolygon(const FillRegion &region)
