@@ -308,7 +308,10 @@ std::vector<ScanPath> MakeSpiralFill(const std::vector<FillRegion> &regions, con
     const TPathPoint c{(box.minx + box.maxx) / 2, (box.miny + box.maxy) / 2};
     const double rEnd = std::hypot(box.width(), box.height()) / 2;
     double r = d / 2;
-    if (!(rEnd > r) || floorCount(rEnd / d) < 0)
+    if (!(rEnd > r))
+        return {};
+    const double pointsPerTurn = kTurn / std::acos(std::max(-1.0, 1 - 0.001 / rEnd));
+    if (floorCount(rEnd / d * pointsPerTurn) < 0)
         return {};
 
     ScanPath spiral;
@@ -344,8 +347,10 @@ std::vector<ScanPath> MakeRadialRays(const std::vector<FillRegion> &regions, con
         knots.push_back(theta);
         steps.push_back((lo + hi) / 2);
     });
-    // Without a single (angle, step) pair there is no step to sweep with.
-    if (knots.empty())
+    // Without a single (angle, step) pair there is no step to sweep with; a
+    // step so small that a turn takes more rays than can be laid out comes
+    // only from a malformed spacing.
+    if (knots.empty() || kTurn / *std::min_element(steps.begin(), steps.end()) > kRayLimit)
         return {};
     for (size_t i = 0; i < 650; ++i) {
         knots.push_back(knots[i] + kWrapShift);
