@@ -45,32 +45,83 @@ ScanPath fromClipper(const ClipperLib::Path &path)
     return out;
 }
 
-// Regions' outer rings then holes, region by region.
-ClipperLib::Paths clipPolygons(const std::vector<FillRegion> &regions)
+struct ClipRing
 {
-    ClipperLib::Paths clips;
+    ClipperLib::Path path;
+    ClipperLib::IntRect box;
+};
+
+ClipperLib::IntRect boxOf(const ClipperLib::Path &path)
+{
+    ClipperLib::IntRect box{0, 0, -1, -1};
+    for (const ClipperLib::IntPoint &p : path) {
+        if (box.right < box.left) {
+            box = {p.X, p.Y, p.X, p.Y};
+            continue;
+        }
+        box.left = std::min(box.left, p.X);
+        box.right = std::max(box.right, p.X);
+        box.top = std::min(box.top, p.Y);
+        box.bottom = std::max(box.bottom, p.Y);
+    }
+    return box;
+}
+
+bool overlap(const ClipperLib::IntRect &a, const ClipperLib::IntRect &b)
+{
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// Regions' outer rings then holes, region by region.
+std::vector<ClipRing> clipRings(const std::vector<FillRegion> &regions)
+{
+    std::vector<ClipRing> clips;
+    auto add = [&](const ScanPath &ring) {
+        ClipperLib::Path path = toClipper(ring);
+        if (path.size() < 3)
+            return;
+        const ClipperLib::IntRect box = boxOf(path);
+        clips.push_back({std::move(path), box});
+    };
     for (const FillRegion &region : regions) {
-        clips.push_back(toClipper(region.outer));
+        add(region.outer);
         for (const ScanPath &hole : region.holes)
-            clips.push_back(toClipper(hole));
+            add(hole);
     }
     return clips;
 }
 
-void clipperCut(const ClipperLib::Paths &clips, const std::vector<ScanPath> &paths, size_t first, size_t last,
+// A ring whose box misses the subjects' box changes no subject point's
+// even-odd count, so it is left out of the sweep: a worker's slice of strokes
+// then meets only the rings near it.
+void clipperCut(const std::vector<ClipRing> &clips, const std::vector<ScanPath> &paths, size_t first, size_t last,
                 std::vector<ScanPath> &out)
 {
+    ClipperLib::Paths subjects;
+    subjects.reserve(last - first);
+    ClipperLib::IntRect reach{0, 0, -1, -1};
+    for (size_t i = first; i < last; ++i) {
+        ClipperLib::Path subject = toClipper(paths[i]);
+        if (subject.size() < 2)
+            continue;
+        const ClipperLib::IntRect box = boxOf(subject);
+        if (reach.right < reach.left)
+            reach = box;
+        reach = {std::min(reach.left, box.left), std::min(reach.top, box.top), std::max(reach.right, box.right),
+                 std::max(reach.bottom, box.bottom)};
+        subjects.push_back(std::move(subject));
+    }
+    if (subjects.empty())
+        return;
+
     ClipperLib::Clipper clipper;
     ClipperLib::PolyTree tree;
     try {
-        for (const ClipperLib::Path &clip : clips)
-            if (clip.size() >= 3)
-                clipper.AddPath(clip, ClipperLib::ptClip, true);
-        for (size_t i = first; i < last; ++i) {
-            const ClipperLib::Path subject = toClipper(paths[i]);
-            if (subject.size() >= 2)
-                clipper.AddPath(subject, ClipperLib::ptSubject, false);
-        }
+        for (const ClipRing &clip : clips)
+            if (overlap(clip.box, reach))
+                clipper.AddPath(clip.path, ClipperLib::ptClip, true);
+        for (const ClipperLib::Path &subject : subjects)
+            clipper.AddPath(subject, ClipperLib::ptSubject, false);
         clipper.Execute(ClipperLib::ctIntersection, tree, ClipperLib::pftNonZero, ClipperLib::pftEvenOdd);
     } catch (...) {
         // Clipper's errors leave whatever the tree holds.
@@ -141,19 +192,28 @@ std::vector<ScanPath> IntersectPathsParallel(const std::vector<FillRegion> &regi
 std::vector<ScanPath> ClipPathsToRegion(const std::vector<FillRegion> &regions, const std::vector<ScanPath> &paths)
 {
     std::vector<ScanPath> out;
-    clipperCut(clipPolygons(regions), paths, 0, paths.size(), out);
+    clipperCut(clipRings(regions), paths, 0, paths.size(), out);
     return out;
 }
 
 std::vector<ScanPath> ClipStrokesParallel(const std::vector<FillRegion> &regions, const std::vector<ScanPath> &strokes,
                                           bool reverse)
 {
-    const ClipperLib::Paths clips = clipPolygons(regions);
+    return OrderStrokeRows(ClipStrokesCut(regions, strokes), strokes, reverse);
+}
+
+std::vector<ScanPath> ClipStrokesCut(const std::vector<FillRegion> &regions, const std::vector<ScanPath> &strokes)
+{
+    const std::vector<ClipRing> clips = clipRings(regions);
     auto parts = SliceWorkers::Run<std::vector<ScanPath>>(
         strokes.size(), size_t(ClipWorkerCount()),
         [&](size_t first, size_t last, std::vector<ScanPath> &out) { clipperCut(clips, strokes, first, last, out); });
-    std::vector<ScanPath> cut = concatenate(parts);
-    if (cut.empty())
+    return concatenate(parts);
+}
+
+std::vector<ScanPath> OrderStrokeRows(std::vector<ScanPath> cut, const std::vector<ScanPath> &strokes, bool reverse)
+{
+    if (cut.empty() || strokes.empty())
         return {};
 
     // Pieces exist, so some stroke had two points; orientation and direction

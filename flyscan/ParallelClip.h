@@ -26,6 +26,11 @@ std::vector<ScanPath> IntersectPathsParallel(const std::vector<FillRegion> &regi
 std::vector<ScanPath> ClipStrokesParallel(const std::vector<FillRegion> &regions, const std::vector<ScanPath> &strokes,
                                           bool reverse);
 
+// The two halves of ClipStrokesParallel: the cut over the workers, pieces in
+// worker order, and the rows and order of those pieces after the join.
+std::vector<ScanPath> ClipStrokesCut(const std::vector<FillRegion> &regions, const std::vector<ScanPath> &strokes);
+std::vector<ScanPath> OrderStrokeRows(std::vector<ScanPath> cut, const std::vector<ScanPath> &strokes, bool reverse);
+
 // The Clipper cut on the calling thread, pieces in Clipper's order.
 std::vector<ScanPath> ClipPathsToRegion(const std::vector<FillRegion> &regions, const std::vector<ScanPath> &paths);
 
