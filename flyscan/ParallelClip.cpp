@@ -130,15 +130,107 @@ void clipperCut(const std::vector<ClipRing> &clips, const std::vector<ScanPath> 
         out.push_back(fromClipper(node->Contour));
 }
 
-void intersectSlice(const MultiPolygon &area, const std::vector<ScanPath> &paths, size_t first, size_t last,
+struct BoxD
+{
+    double minx, miny, maxx, maxy;
+};
+
+BoxD boxOf(const ScanPath &ring)
+{
+    BoxD box{HUGE_VAL, HUGE_VAL, -HUGE_VAL, -HUGE_VAL};
+    for (const TPathPoint &p : ring) {
+        box.minx = std::min(box.minx, p.x);
+        box.miny = std::min(box.miny, p.y);
+        box.maxx = std::max(box.maxx, p.x);
+        box.maxy = std::max(box.maxy, p.y);
+    }
+    return box;
+}
+
+// Whether segment a–b meets the box (Liang–Barsky); true when unsure.
+bool segmentMeetsBox(const TPathPoint &a, const TPathPoint &b, const BoxD &box)
+{
+    double t0 = 0, t1 = 1;
+    const double d[2] = {b.x - a.x, b.y - a.y};
+    const double lo[2] = {box.minx - a.x, box.miny - a.y};
+    const double hi[2] = {box.maxx - a.x, box.maxy - a.y};
+    for (int k = 0; k < 2; ++k) {
+        if (d[k] == 0) {
+            if (lo[k] > 0 || hi[k] < 0)
+                return false;
+            continue;
+        }
+        double u = lo[k] / d[k], v = hi[k] / d[k];
+        if (u > v)
+            std::swap(u, v);
+        t0 = std::max(t0, u);
+        t1 = std::min(t1, v);
+        if (t0 > t1)
+            return false;
+    }
+    return true;
+}
+
+// The regions as Boost polygons with the boxes of their rings, so that a short
+// path meets only the rings it can cross.
+struct Area
+{
+    explicit Area(const std::vector<FillRegion> &regions)
+        : whole(ToMultiPolygon(regions))
+    {
+        for (const FillRegion &region : regions) {
+            outerBoxes.push_back(boxOf(region.outer));
+            holeBoxes.emplace_back();
+            for (const ScanPath &hole : region.holes)
+                holeBoxes.back().push_back(boxOf(hole));
+        }
+    }
+
+    // Rings a path of few segments can cross; the geometry of the cut is that
+    // of the whole area, as a ring beside the path adds no crossing.
+    MultiPolygon near(const ScanPath &path) const
+    {
+        auto meets = [&](const BoxD &box) {
+            for (size_t i = 0; i + 1 < path.size(); ++i)
+                if (segmentMeetsBox(path[i], path[i + 1], box))
+                    return true;
+            return false;
+        };
+        MultiPolygon out;
+        for (size_t r = 0; r < whole.size(); ++r) {
+            if (!meets(outerBoxes[r]))
+                continue;
+            Polygon polygon;
+            polygon.outer() = whole[r].outer();
+            for (size_t h = 0; h < holeBoxes[r].size(); ++h)
+                if (meets(holeBoxes[r][h]))
+                    polygon.inners().push_back(whole[r].inners()[h]);
+            out.push_back(std::move(polygon));
+        }
+        return out;
+    }
+
+    MultiPolygon whole;
+    std::vector<BoxD> outerBoxes;
+    std::vector<std::vector<BoxD>> holeBoxes;
+};
+
+// Paths of more segments than this meet the whole area.
+constexpr size_t kCullSegments = 16;
+
+void intersectSlice(const Area &area, const std::vector<ScanPath> &paths, size_t first, size_t last,
                     std::vector<ScanPath> &out)
 {
     for (size_t i = first; i < last; ++i) {
-        if (paths[i].size() < 2)
+        const ScanPath &path = paths[i];
+        if (path.size() < 2)
             continue;
         std::vector<Line> pieces;
         try {
-            bg::intersection(ToLine(paths[i]), area, pieces);
+            if (path.size() <= kCullSegments + 1)
+                bg::intersection(ToLine(path), area.near(path), pieces);
+            else
+                bg::intersection(ToLine(path), area.whole, pieces);
         } catch (...) {
             // An input the overlay refuses (coordinates that are not finite) yields nothing.
             continue;
@@ -182,7 +274,7 @@ int ClipWorkerCount()
 
 std::vector<ScanPath> IntersectPathsParallel(const std::vector<FillRegion> &regions, const std::vector<ScanPath> &paths)
 {
-    const MultiPolygon area = ToMultiPolygon(regions);
+    const Area area(regions);
     auto parts = SliceWorkers::Run<std::vector<ScanPath>>(
         paths.size(), size_t(ClipWorkerCount()),
         [&](size_t first, size_t last, std::vector<ScanPath> &out) { intersectSlice(area, paths, first, last, out); });

@@ -2,6 +2,7 @@
 // of the Clipper cut, holes and overlaps, and the row order of cut strokes.
 
 #include "flyscan/ParallelClip.h"
+#include "flyscan/RegionGeometry.h"
 #include "flyscan/SliceWorkers.h"
 
 #include <gtest/gtest.h>
@@ -279,6 +280,44 @@ TEST(ParallelClip, HolesAndOverlapsAreOutside)
             }
         }
     }
+}
+
+TEST(ParallelClip, IntersectionMatchesBoostOverTheWholeArea)
+{
+    // Rays and strokes meet only the rings near them; the pieces are those of
+    // the intersection with every ring.
+    namespace bg = boost::geometry;
+    namespace rg = NS_ORV_OFS2::RegionGeometry;
+    FillRegion plate{rectangle(0, 0, 60, 60), {}};
+    for (int i = 0; i < 6; ++i)
+        for (int j = 0; j < 6; ++j) {
+            ScanPath ring;
+            for (int k = 0; k <= 24; ++k) {
+                const double a = 2 * 3.14159265358979 * (k % 24) / 24;
+                ring.push_back({5 + 10 * i + 3 * std::cos(a), 5 + 10 * j + 3 * std::sin(a)});
+            }
+            plate.holes.push_back(ring);
+        }
+    const std::vector<FillRegion> regions{plate, {rectangle(70, 0, 80, 10), {}}};
+    std::vector<ScanPath> paths = randomStrokes(100, 3);
+    for (ScanPath &p : paths)
+        for (TPathPoint &q : p)
+            q = {q.x * 3.5, q.y * 3};
+    for (int k = 0; k < 60; ++k) {
+        const double a = 0.1 * k;
+        paths.push_back({{30, 30}, {30 + 1e10 * std::cos(a), 30 + 1e10 * std::sin(a)}});
+    }
+    const std::vector<ScanPath> out = IntersectPathsParallel(regions, paths);
+    const rg::MultiPolygon whole = rg::ToMultiPolygon(regions);
+    std::vector<ScanPath> expected;
+    for (const ScanPath &p : paths) {
+        std::vector<rg::Line> pieces;
+        bg::intersection(rg::ToLine(p), whole, pieces);
+        for (const rg::Line &piece : pieces)
+            expected.push_back(rg::FromLine(piece));
+    }
+    ASSERT_GT(expected.size(), 400u);
+    expectSamePaths(out, expected);
 }
 
 TEST(ParallelClip, IntersectionKeepsAPathThatNeverLeavesTheRegionWhole)
