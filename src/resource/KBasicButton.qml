@@ -30,6 +30,8 @@ KBasicArea {
         width: 30
         height: 30
         source: root.hasIcon ? root.imgSrc : ""
+        // Faded with the grey text, so a disabled button reads as one.
+        opacity: root.enabled ? 1 : 0.45
         fillMode: Image.PreserveAspectFit
         x: root.isColumn ? 10 : (root.width - width) / 2
         y: root.isColumn || !root.hasText ? (root.height - height) / 2 : root.stackTop

@@ -42,12 +42,12 @@ Rectangle {
         mainWindow.call(mainWindow.blockModelObject, "update")
     }
 
-    // A 32 x 32 tool showing its first character; the tool tip names it.
+    // A 32 x 32 tool showing its picture; the tool tip names it.
     component ToolButton: KBasicButton {
         property string tip: ""
         width: 32
         height: 32
-        hasIcon: false
+        hasText: false
         text: tip.charAt(0)
         fontSize: 14
         ToolTip.visible: hovered
@@ -62,6 +62,7 @@ Rectangle {
 
         ToolButton {
             objectName: "tool_select"
+            imgSrc: "pic/ribbon/select.svg"
             tip: qsTr("选择")
             visible: !globalParameter.mixCut
             enabled: mainWindow.idle
@@ -69,6 +70,7 @@ Rectangle {
         }
         ToolButton {
             objectName: "tool_manualSort"
+            imgSrc: "pic/ribbon/manualSort.svg"
             tip: qsTr("手动排序")
             visible: !globalParameter.mixCut || !globalParameter.useBlockCutByLayer
             enabled: mainWindow.idle
@@ -76,6 +78,7 @@ Rectangle {
         }
         ToolButton {
             objectName: "tool_startPoint"
+            imgSrc: "pic/ribbon/startPoint.svg"
             tip: qsTr("修改起点")
             text: qsTr("起")
             enabled: mainWindow.idle
@@ -87,6 +90,7 @@ Rectangle {
                     ["point", qsTr("点")], ["measure", qsTr("测量")]]
             delegate: ToolButton {
                 objectName: "tool_" + modelData[0]
+                imgSrc: "pic/ribbon/draw_" + modelData[0] + ".svg"
                 tip: modelData[1]
                 enabled: mainWindow.idle
                 onClicked: mainWindow.startOperation(modelData[0])
@@ -94,29 +98,34 @@ Rectangle {
         }
         ToolButton {
             objectName: "tool_text"
+            imgSrc: "pic/ribbon/text.svg"
             tip: qsTr("文字")
             enabled: mainWindow.idle
             onClicked: mainWindow.openEntityDialog("DrawTextDialog.qml")
         }
         ToolButton {
             objectName: "tool_code"
+            imgSrc: "pic/ribbon/code.svg"
             tip: qsTr("条码")
             enabled: mainWindow.idle
             onClicked: mainWindow.openEntityDialog("DrawCodeDialog.qml")
         }
         ToolButton {
             objectName: "tool_alignCentre"
+            imgSrc: "pic/ribbon/alignCentre.svg"
             tip: qsTr("居中对齐")
             text: qsTr("中")
             onClicked: left.alignCentre()
         }
         ToolButton {
             objectName: "tool_fitAll"
+            imgSrc: "pic/ribbon/fitAll.svg"
             tip: qsTr("全部观察")
             onClicked: left.fitView(true)
         }
         ToolButton {
             objectName: "tool_fitSelected"
+            imgSrc: "pic/ribbon/fitSelected.svg"
             tip: qsTr("选取观察")
             text: qsTr("取")
             onClicked: left.fitView(false)

@@ -61,7 +61,6 @@ Item {
         width: 136
         height: 40
         isColumn: true
-        hasIcon: false
     }
 
     // ---- layer strip -------------------------------------------------------
@@ -237,42 +236,49 @@ Item {
 
                 MachineButton {
                     objectName: "startButton"
+                    imgSrc: "pic/ribbon/start.svg"
                     text: qsTr("   开    始")
                     enabled: processAction.startBtn && root.noStop && root.mainCtrl && root.privileged
                     onClicked: processAction.startProcess()
                 }
                 MachineButton {
                     objectName: "pauseButton"
+                    imgSrc: "pic/ribbon/pause.svg"
                     text: qsTr("   暂    停")
                     enabled: processAction.pauseBtn && root.noStop && root.mainCtrl
                     onClicked: processAction.pauseProcess()
                 }
                 MachineButton {
                     objectName: "markLocatePosButton"
+                    imgSrc: "pic/ribbon/markLocatePos.svg"
                     text: qsTr("   到定位点")
                     enabled: root.locateCtrl
                     onClicked: processAction.moveToMarkLocatePos()
                 }
                 MachineButton {
                     objectName: "stopButton"
+                    imgSrc: "pic/ribbon/stop.svg"
                     text: qsTr("   停    止")
                     enabled: processAction.stopBtn && root.noStop && root.mainCtrl
                     onClicked: processAction.stopProcess()
                 }
                 MachineButton {
                     objectName: "resumeButton"
+                    imgSrc: "pic/ribbon/resume.svg"
                     text: qsTr("   继    续")
                     enabled: processAction.continueBtn && root.noStop && root.mainCtrl
                     onClicked: processAction.resumeProcess()
                 }
                 MachineButton {
                     objectName: "moveToZeroButton"
+                    imgSrc: "pic/ribbon/moveToZero.svg"
                     text: qsTr("   移到零点")
                     enabled: root.locateCtrl
                     onClicked: motionControlManager.moveTo(0, 0)
                 }
                 MachineButton {
                     objectName: "unloadButton"
+                    imgSrc: "pic/ribbon/unload.svg"
                     text: qsTr("   下    料")
                     enabled: root.idleCtrl
                     onClicked: motionControlManager.moveToAbs(platformParameter.fetchPosAbsX,
@@ -280,29 +286,34 @@ Item {
                 }
                 MachineButton {
                     objectName: "homeButton"
+                    imgSrc: "pic/ribbon/home.svg"
                     text: motionControlManager.strReturnHome
                     enabled: root.idleCtrl
                     onClicked: root.homeClicked()
                 }
                 MachineButton {
                     objectName: "setZeroButton"
+                    imgSrc: "pic/ribbon/setZero.svg"
                     text: qsTr("   设置零点")
                     enabled: root.idleCtrl
                     onClicked: root.setZeroClicked()
                 }
                 MachineButton {
                     objectName: "autoLocateButton"
+                    imgSrc: "pic/ribbon/autoLocate.svg"
                     text: markLocatorAction.autoStart
                     enabled: root.locateCtrl
                     onClicked: root.autoLocateClicked()
                 }
                 MachineButton {
                     objectName: "cameraButton"
+                    imgSrc: "pic/ribbon/camera.svg"
                     text: qsTr("  相    机")
                     onClicked: root.openDialog("VisionDialog.qml")
                 }
                 MachineButton {
                     objectName: "resetCountButton"
+                    imgSrc: "pic/ribbon/resetCount.svg"
                     text: qsTr("   数量清零")
                     enabled: root.idleCtrl
                     onClicked: userParaConfig.cutCount = 0

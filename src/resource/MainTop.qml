@@ -330,30 +330,35 @@ Rectangle {
                 title: qsTr("常用功能")
                 RibbonButton {
                     objectName: "button_overallOffset"
+                    imgSrc: "pic/ribbon/overallOffset.svg"
                     text: qsTr("整体补偿")
                     enabled: mainWindow.idle
                     onClicked: mainWindow.openDialog("OverallOffsetDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_dataCopy"
+                    imgSrc: "pic/ribbon/dataCopy.svg"
                     text: qsTr("数据复制平移")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("DataCopy.qml")
                 }
                 RibbonButton {
                     objectName: "button_arrayProcess"
+                    imgSrc: "pic/ribbon/arrayProcess.svg"
                     text: qsTr("阵列加工")
                     enabled: ribbon.ready || processAction.arrayProcessMode
                     onClicked: mainWindow.openDialog("ArrayProcess.qml")
                 }
                 RibbonButton {
                     objectName: "button_laserControl"
+                    imgSrc: "pic/ribbon/laserControl.svg"
                     text: qsTr("激光器控制")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDeviceParameter(3)
                 }
                 RibbonButton {
                     objectName: "button_splitBlock"
+                    imgSrc: "pic/ribbon/splitBlock.svg"
                     text: qsTr("分块")
                     enabled: ribbon.ready
                     visible: globalParameter.mixCut
@@ -361,6 +366,7 @@ Rectangle {
                 }
                 KPopupBasicButton {
                     objectName: "button_splitBlockMenu"
+                    imgSrc: "pic/ribbon/splitBlock.svg"
                     text: qsTr("分块")
                     width: 56
                     height: 68
@@ -371,17 +377,20 @@ Rectangle {
                 }
                 RibbonButton {
                     objectName: "button_groupLocate"
+                    imgSrc: "pic/ribbon/groupLocate.svg"
                     text: qsTr("分组定位")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("GroupMarkLocate.qml")
                 }
                 RibbonButton {
                     objectName: "button_showCentre"
+                    imgSrc: "pic/ribbon/showCentre.svg"
                     text: qsTr("显示中间")
                     onClicked: ribbon.showCentre()
                 }
                 RibbonButton {
                     objectName: "button_showCamera"
+                    imgSrc: "pic/ribbon/camera.svg"
                     text: qsTr("显示相机")
                     onClicked: mainWindow.openDialog("VisionDialog.qml")
                 }
@@ -395,18 +404,21 @@ Rectangle {
                 visible: !ribbon.compactSelect
                 RibbonButton {
                     objectName: "button_selectAll"
+                    imgSrc: "pic/ribbon/selectAll.svg"
                     text: qsTr("全选")
                     enabled: ribbon.ready
                     onClicked: actionDispatch.selectAll()
                 }
                 RibbonButton {
                     objectName: "button_selectInverted"
+                    imgSrc: "pic/ribbon/selectInverted.svg"
                     text: qsTr("反选")
                     enabled: ribbon.ready
                     onClicked: actionDispatch.selectInverted()
                 }
                 KPopupButton {
                     objectName: "button_selectLayer"
+                    imgSrc: "pic/ribbon/selectLayer.svg"
                     text: qsTr("选层")
                     fontSize: 13
                     width: 48
@@ -416,6 +428,7 @@ Rectangle {
                 }
                 RibbonButton {
                     objectName: "button_selectBlock"
+                    imgSrc: "pic/ribbon/selectBlock.svg"
                     text: qsTr("选块")
                     enabled: ribbon.ready
                     visible: !globalParameter.mixCut
@@ -423,24 +436,28 @@ Rectangle {
                 }
                 RibbonButton {
                     objectName: "button_selectSize"
+                    imgSrc: "pic/ribbon/selectSize.svg"
                     text: qsTr("按面积选")
                     enabled: ribbon.ready
                     onClicked: mainWindow.call(mainWindow.dataModelObject, "selectSize")
                 }
                 RibbonButton {
                     objectName: "button_selectClear"
+                    imgSrc: "pic/ribbon/selectClear.svg"
                     text: qsTr("全清")
                     enabled: ribbon.ready
                     onClicked: actionDispatch.reset()
                 }
                 RibbonButton {
                     objectName: "button_selectCut"
+                    imgSrc: "pic/ribbon/selectCut.svg"
                     text: qsTr("选已切")
                     enabled: ribbon.ready
                     onClicked: mainWindow.call(mainWindow.dataModelObject, "slectCutted")
                 }
                 RibbonButton {
                     objectName: "button_selectNotCut"
+                    imgSrc: "pic/ribbon/selectNotCut.svg"
                     text: qsTr("选未切")
                     enabled: ribbon.ready
                     onClicked: mainWindow.call(mainWindow.dataModelObject, "slectNoCutted")
@@ -456,6 +473,7 @@ Rectangle {
                 KPopupButton {
                     id: compactSelectButton
                     objectName: "button_selectCompact"
+                    imgSrc: "pic/ribbon/select.svg"
                     text: qsTr("选择")
                     fontSize: 13
                     width: 48
@@ -471,12 +489,14 @@ Rectangle {
                 title: qsTr("工艺参数")
                 RibbonButton {
                     objectName: "button_doubleCut"
+                    imgSrc: "pic/ribbon/doubleCut.svg"
                     text: qsTr("双头切割")
                     visible: hardwareConfig.useDoubleHeadCut
                     onClicked: mainWindow.openDialog("DoubleCutParaDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_capPara"
+                    imgSrc: "pic/ribbon/capPara.svg"
                     text: qsTr("卷料参数")
                     visible: (ribbon.axisMode === 2 || hardwareConfig.haveAxisW) && ribbon.axisMode !== 1
                              && ribbon.axisMode !== 4
@@ -484,18 +504,21 @@ Rectangle {
                 }
                 RibbonButton {
                     objectName: "button_dualPlatform"
+                    imgSrc: "pic/ribbon/dualPlatform.svg"
                     text: qsTr("双平台参数")
                     visible: ribbon.axisMode === 1
                     onClicked: mainWindow.openDialog("DualPlatformParaDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_flyCut"
+                    imgSrc: "pic/ribbon/flyCut.svg"
                     text: qsTr("飞行参数")
                     visible: hardwareConfig.supportFlyCut
                     onClicked: mainWindow.openDialog("FlyCutParaDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_layerSetting"
+                    imgSrc: "pic/ribbon/layerSetting.svg"
                     text: qsTr("工艺参数")
                     onClicked: mainWindow.openDialog("LayerSettingDialog.qml")
                 }
@@ -515,66 +538,77 @@ Rectangle {
                 title: qsTr("可用编辑")
                 RibbonButton {
                     objectName: "button_undo"
+                    imgSrc: "pic/ribbon/undo.svg"
                     text: qsTr("撤销")
                     enabled: ribbon.ready
                     onClicked: ribbon.editCall("undo")
                 }
                 RibbonButton {
                     objectName: "button_redo"
+                    imgSrc: "pic/ribbon/redo.svg"
                     text: qsTr("恢复")
                     enabled: ribbon.ready
                     onClicked: ribbon.editCall("redo")
                 }
                 RibbonButton {
                     objectName: "button_mergePolyline"
+                    imgSrc: "pic/ribbon/mergePolyline.svg"
                     text: qsTr("合并多段线")
                     enabled: ribbon.ready
                     onClicked: ribbon.blockSafeEditCall("mergePolyline")
                 }
                 RibbonButton {
                     objectName: "button_splitPolyline"
+                    imgSrc: "pic/ribbon/splitPolyline.svg"
                     text: qsTr("拆散多段线")
                     enabled: ribbon.ready
                     onClicked: ribbon.blockSafeEditCall("splitPolyline")
                 }
                 RibbonButton {
                     objectName: "button_group"
+                    imgSrc: "pic/ribbon/group.svg"
                     text: qsTr("群组")
                     enabled: ribbon.ready
                     onClicked: ribbon.editCall("groupSelected")
                 }
                 RibbonButton {
                     objectName: "button_ungroup"
+                    imgSrc: "pic/ribbon/ungroup.svg"
                     text: qsTr("分离群组")
                     enabled: ribbon.ready
                     onClicked: ribbon.editCall("breakupSelected")
                 }
                 RibbonButton {
                     objectName: "button_reduceExpand"
+                    imgSrc: "pic/ribbon/reduceExpand.svg"
                     text: qsTr("内缩外扩")
                     enabled: mainWindow.idle
                     onClicked: mainWindow.openDialog("ReduceExpandDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_chamfer"
+                    imgSrc: "pic/ribbon/chamfer.svg"
                     text: qsTr("倒圆角")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("ChamferDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_craftLead"
+                    imgSrc: "pic/ribbon/craftLead.svg"
                     text: qsTr("引线")
                     visible: ribbon.axisMode === 3
                     onClicked: mainWindow.openDialog("CraftLeadDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_drawData"
+                    imgSrc: "pic/ribbon/drawData.svg"
                     text: qsTr("参数作图")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("DrawDataDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_hatch"
+                    imgSrc: "pic/ribbon/hatch.svg"
                     text: qsTr("填充")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("DrawHatchDialog.qml")
@@ -584,6 +618,7 @@ Rectangle {
                             ["rotate", qsTr("旋转")], ["mirror", qsTr("镜像")], ["shear", qsTr("倾斜")]]
                     delegate: RibbonButton {
                         objectName: "button_" + modelData[0]
+                        imgSrc: "pic/ribbon/" + modelData[0] + ".svg"
                         text: modelData[1]
                         enabled: mainWindow.idle && mainWindow.noStop
                         onClicked: mainWindow.openEditData(index)
@@ -609,6 +644,7 @@ Rectangle {
                             ["ellipse", qsTr("椭圆")], ["point", qsTr("点")], ["measure", qsTr("测量")]]
                     delegate: RibbonButton {
                         objectName: "button_draw_" + modelData[0]
+                        imgSrc: "pic/ribbon/draw_" + modelData[0] + ".svg"
                         text: modelData[1]
                         enabled: mainWindow.idle && mainWindow.noStop
                         onClicked: mainWindow.startOperation(modelData[0])
@@ -616,12 +652,14 @@ Rectangle {
                 }
                 RibbonButton {
                     objectName: "button_drawText"
+                    imgSrc: "pic/ribbon/text.svg"
                     text: qsTr("文字")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openEntityDialog("DrawTextDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_drawCode"
+                    imgSrc: "pic/ribbon/code.svg"
                     text: qsTr("条码")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openEntityDialog("DrawCodeDialog.qml")
@@ -643,18 +681,21 @@ Rectangle {
                 title: qsTr("设备校正")
                 RibbonButton {
                     objectName: "button_galvoCali"
+                    imgSrc: "pic/ribbon/galvoCali.svg"
                     text: qsTr("振镜校正")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("GalvoCaliDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_autoFocus"
+                    imgSrc: "pic/ribbon/autoFocus.svg"
                     text: qsTr("焦点测量")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("AutoFocus.qml")
                 }
                 RibbonButton {
                     objectName: "button_cutHeadHeight"
+                    imgSrc: "pic/ribbon/cutHeadHeight.svg"
                     text: qsTr("切割头寻焦")
                     enabled: ribbon.ready
                     visible: ribbon.axisMode === 3
@@ -662,6 +703,7 @@ Rectangle {
                 }
                 RibbonButton {
                     objectName: "button_sharpnessFocus"
+                    imgSrc: "pic/ribbon/sharpnessFocus.svg"
                     text: qsTr("相机寻焦")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("SharpnessAutoFocus.qml")
@@ -674,12 +716,14 @@ Rectangle {
                 RibbonButton {
                     // Raw card commands: privileged users only, never while a job runs.
                     objectName: "button_motionCtrlCmd"
+                    imgSrc: "pic/ribbon/motionCtrlCmd.svg"
                     text: qsTr("运动控制指令")
                     enabled: mainWindow.privileged && mainWindow.idle
                     onClicked: mainWindow.openDialog("MotionCtrlCmd.qml")
                 }
                 RibbonButton {
                     objectName: "button_motionCtrl"
+                    imgSrc: "pic/ribbon/motionCtrl.svg"
                     text: qsTr("运动控制")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("MotionCtrlDialog.qml")
@@ -691,6 +735,7 @@ Rectangle {
                 title: qsTr("设备检测")
                 RibbonButton {
                     objectName: "button_statusIO"
+                    imgSrc: "pic/ribbon/statusIO.svg"
                     text: qsTr("IO状态")
                     onClicked: mainWindow.openDialog("StatusIODialog.qml")
                 }
@@ -714,6 +759,7 @@ Rectangle {
                             ["laser", qsTr("激光器")], ["motor", qsTr("电机")]]
                     delegate: RibbonButton {
                         objectName: "button_param_" + modelData[0]
+                        imgSrc: "pic/ribbon/param_" + modelData[0] + ".svg"
                         text: modelData[1]
                         enabled: mainWindow.idle && mainWindow.noStop
                         onClicked: mainWindow.openDeviceParameter(index)
@@ -726,6 +772,7 @@ Rectangle {
                 title: qsTr("系统配置")
                 RibbonButton {
                     objectName: "button_hardwareConfig"
+                    imgSrc: "pic/ribbon/hardwareConfig.svg"
                     text: qsTr("系统配置")
                     enabled: !mainWindow.noStop || mainWindow.idle
                     onClicked: mainWindow.openDialog("HardwareConfigDialog.qml")
@@ -746,28 +793,33 @@ Rectangle {
                 title: qsTr("工具")
                 RibbonButton {
                     objectName: "button_mccLog"
+                    imgSrc: "pic/ribbon/mccLog.svg"
                     text: qsTr("调试日志")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("MccLogDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_showRange"
+                    imgSrc: "pic/ribbon/showRange.svg"
                     text: qsTr("显示范围")
                     onClicked: mainWindow.openDialog("ShowRangeDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_cutTest"
+                    imgSrc: "pic/ribbon/cutTest.svg"
                     text: qsTr("循环切割")
                     onClicked: mainWindow.openDialog("CutTestDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_powerCheck"
+                    imgSrc: "pic/ribbon/powerCheck.svg"
                     text: qsTr("功率检测")
                     enabled: ribbon.ready
                     onClicked: ribbon.openPowerCheck()
                 }
                 RibbonButton {
                     objectName: "button_logRecord"
+                    imgSrc: "pic/ribbon/logRecord.svg"
                     text: qsTr("软件日志")
                     onClicked: mainWindow.openDialog("LogRecordDialog.qml")
                 }
@@ -787,16 +839,19 @@ Rectangle {
                 title: qsTr("帮助")
                 RibbonButton {
                     objectName: "button_help"
+                    imgSrc: "pic/ribbon/help.svg"
                     text: qsTr("帮助")
                 }
                 RibbonButton {
                     objectName: "button_admin"
+                    imgSrc: "pic/ribbon/admin.svg"
                     text: qsTr("权限管理")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("AdminDialog.qml")
                 }
                 KPopupButton {
                     objectName: "button_language"
+                    imgSrc: "pic/ribbon/language.svg"
                     text: qsTr("语言")
                     fontSize: 13
                     width: 48
@@ -805,6 +860,7 @@ Rectangle {
                 }
                 RibbonButton {
                     objectName: "button_version"
+                    imgSrc: "pic/ribbon/version.svg"
                     text: qsTr("版本")
                     onClicked: ribbon.openVersion()
                 }
@@ -824,18 +880,21 @@ Rectangle {
                 title: qsTr("常用功能")
                 RibbonButton {
                     objectName: "button_operator_admin"
+                    imgSrc: "pic/ribbon/admin.svg"
                     text: qsTr("权限管理")
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("AdminDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_operator_arrayProcess"
+                    imgSrc: "pic/ribbon/arrayProcess.svg"
                     text: qsTr("阵列加工")
                     enabled: ribbon.ready || processAction.arrayProcessMode
                     onClicked: mainWindow.openDialog("ArrayProcess.qml")
                 }
                 RibbonButton {
                     objectName: "button_operator_showCamera"
+                    imgSrc: "pic/ribbon/camera.svg"
                     text: qsTr("显示相机")
                     onClicked: mainWindow.openDialog("VisionDialog.qml")
                 }
