@@ -282,7 +282,7 @@ TEST(MakeRadialFill, AnnuliNoDeeperThanTheScannerField)
     TIfovPlanPara para = spacing(0.5);
     para.fHalfScanner = 5;
     const std::vector<ScanPath> rays = MakeRadialFill(regions, para);
-    const double border1 = (2 * 30.1 + 4.9) / 3, border2 = (30.1 + 2 * 4.9) / 3;
+    const double border1 = (2 * 30.1 + 4.9) / 3;
     int outer = 0, middle = 0, inner = 0;
     for (const ScanPath &r : rays) {
         const double a = std::hypot(r.front().x, r.front().y), b = std::hypot(r.back().x, r.back().y);
