@@ -75,6 +75,9 @@ CardSimEngine::CardSimEngine(QObject *parent) : QObject(parent)
     m_programQueue.setExecutor([this](const QByteArray &line, double seconds) { execute(0, line, seconds); });
     m_galvo.setExecutor([this](const QByteArray &line, double seconds) { execute(1, line, seconds); });
     m_galvo2.setExecutor([this](const QByteArray &line, double seconds) { execute(2, line, seconds); });
+    m_plb.setExecutor([this](int buffer, const QByteArray &line, double seconds) {
+        execute(CardSimExecution::plbBase + buffer, line, seconds);
+    });
     installDefaultHandlers();
     CardSimFiberLaser::install(*this);
 }
@@ -231,6 +234,13 @@ void CardSimEngine::installDefaultHandlers()
     m_exact.insert("SPU", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         return CardSimReply::text(e.m_servoUpdateFails ? "[ERR]" : "[SUC]");
     });
+    // Program buffers: defined, loaded from the last download, run by the card.
+    for (const char *prefix : {"plb ", "PLB "}) {
+        setPrefixHandler(prefix, [](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
+            e.advanceMotors();
+            return CardSimReply::text(e.m_plb.request(r, e.m_simSeconds, e.m_lastDownload));
+        });
+    }
     installGalvoHandlers();
 }
 
@@ -546,7 +556,8 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
                 restMotor(motor);
             }
         } else {
-            QPointF &p = m_galvoPosition[buffer];
+            // A program buffer deflects head 1.
+            QPointF &p = m_galvoPosition[buffer == 2 ? 2 : 1];
             if (hasX)
                 p.setX(x);
             if (hasY)
@@ -558,7 +569,8 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
         m_analog[line.at(2) == '3' ? 1 : 2] = lineNumber(line, 4);
     } else if (line == "M1" || line == "M3" || line.startsWith("M1D") || line.startsWith("M3D")) {
         m_laserOn = true;
-    } else if (line == "M2" || line == "M4" || line.startsWith("M2D") || line.startsWith("M4D")) {
+    } else if (line == "M2" || line == "M4" || line.startsWith("M2D") || line.startsWith("M4D")
+               || line.startsWith("PLB STOP")) {
         m_laserOn = false;
     }
     CardSimExecution e;
@@ -572,7 +584,11 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
     if (m_executions.size() >= executionLogLimit)
         m_executions.erase(m_executions.begin(), m_executions.begin() + executionLogLimit / 10);
     if (m_trace)
-        trace(QByteArray(buffer == 0 ? "run program " : buffer == 1 ? "run galvo1 " : "run galvo2 ") + line
+        trace(QByteArray(buffer == 0   ? "run program "
+                         : buffer == 1 ? "run galvo1 "
+                         : buffer == 2 ? "run galvo2 "
+                                       : "run plb" + QByteArray::number(buffer - CardSimExecution::plbBase) + ' ')
+              + line
               + QByteArray(" galvo=") + QByteArray::number(e.galvo.x(), 'f', 3) + ',' + QByteArray::number(e.galvo.y(), 'f', 3)
               + " axis1=" + QByteArray::number(e.axis1, 'f', 0) + " axis2=" + QByteArray::number(e.axis2, 'f', 0)
               + (e.laserOn ? " laser=on" : " laser=off"));
@@ -590,6 +606,7 @@ void CardSimEngine::advanceMotors() const
     const double seconds = double(now - m_motionClockNs) / 1e9 / m_timeScale;
     m_motionClockNs = now;
     m_simSeconds += seconds;
+    m_plb.advance(m_simSeconds);
     for (int n = 1; n <= motorCount; ++n) {
         Motor &motor = m_motors[n];
         if (motor.searching && motor.homeSearchMs >= 0 && m_simSeconds - motor.searchSince >= motor.homeSearchMs / 1000.0) {
@@ -1009,6 +1026,38 @@ int CardSimEngine::downloadCount() const
 {
     QMutexLocker lock(&m_mutex);
     return m_downloads;
+}
+
+QList<QByteArray> CardSimEngine::plbProgramLines(int buffer) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_plb.programLines(buffer);
+}
+
+qint64 CardSimEngine::plbDefinedSize(int buffer) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_plb.definedSize(buffer);
+}
+
+QByteArray CardSimEngine::plbProgramId(int buffer) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_plb.programId(buffer);
+}
+
+bool CardSimEngine::plbRunning(int buffer) const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_plb.isRunning(buffer);
+}
+
+qint64 CardSimEngine::plbLoops(int buffer) const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_plb.loopsDone(buffer);
 }
 
 void CardSimEngine::setUploadPayload(int mask, const QByteArray &bytes)

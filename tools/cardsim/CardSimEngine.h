@@ -9,6 +9,7 @@
 
 #include "tools/cardsim/CardSimGalvoBuffer.h"
 #include "tools/cardsim/CardSimLineQueue.h"
+#include "tools/cardsim/CardSimPlb.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -76,6 +77,9 @@ struct CardSimRequest
 // One line a buffer ran, and the machine right after it.
 struct CardSimExecution
 {
+    // Program buffer n ("plb") logs as plbBase + n.
+    static constexpr int plbBase = 10;
+
     double seconds = 0.0; // simulated time
     int buffer = 0;       // 0 the motion program, 1 and 2 the galvo buffers of heads 1 and 2
     QByteArray line;
@@ -172,6 +176,14 @@ public:
 
     QByteArray lastDownload() const;
     int downloadCount() const;
+    // Program buffers 1..16 ("plb def", "plb load", "plb start"): the lines of
+    // the loaded program, the defined size (0 while undefined), the loaded
+    // program's id, whether it runs and the passes it completed.
+    QList<QByteArray> plbProgramLines(int buffer) const;
+    qint64 plbDefinedSize(int buffer) const;
+    QByteArray plbProgramId(int buffer) const;
+    bool plbRunning(int buffer) const;
+    qint64 plbLoops(int buffer) const;
     // The last correction text downloaded for a table, by the table number of
     // its "T:D2,<table>,…" header; empty when none came.
     QByteArray correctionTable(int table) const;
@@ -310,6 +322,7 @@ private:
     int m_programCapacity = 200000;
     mutable CardSimGalvoBuffer m_galvo;
     mutable CardSimGalvoBuffer m_galvo2;
+    mutable CardSimPlb m_plb;
     QByteArray m_lastDownload;
     QMap<int, QByteArray> m_correctionTables;
     int m_downloads = 0;
