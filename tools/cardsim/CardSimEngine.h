@@ -7,6 +7,7 @@
 // blocks are sent raw. All public methods are thread-safe: tests call them
 // from their own thread while the engine runs on its own event loop.
 
+#include "tools/cardsim/CardSimFlight.h"
 #include "tools/cardsim/CardSimGalvoBuffer.h"
 #include "tools/cardsim/CardSimLineQueue.h"
 #include "tools/cardsim/CardSimPlb.h"
@@ -19,6 +20,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointF>
+#include <QVector>
 #include <QRecursiveMutex>
 #include <functional>
 #include <memory>
@@ -87,6 +89,14 @@ struct CardSimExecution
     double axis1 = 0.0;   // motor positions in counts
     double axis2 = 0.0;
     bool laserOn = false;
+    // With physical timing: when the line began, and the machine in mm right
+    // after it: the platform (axes 1 and 2), the galvo deflection (also in
+    // `galvo`) and the tool point in drawing mm. The flying gate's switches
+    // ("gatgat", "endgat") log with buffer -1.
+    double began = 0.0;
+    QPointF platform;
+    QPointF deflection;
+    QPointF tool;
 };
 
 class CardSimEngine : public QObject
@@ -154,6 +164,29 @@ public:
     double analogOutput(int channel) const; // "M13D" channel 1, "M14D" channel 2
     double pathSpeed() const;               // the last "G06D"
     QPointF galvoPosition(int head = 1) const;
+
+    // Physical timing (off by default: the lines run at the rates above).
+    // On, both sides run their lines for the time they take, in fixed steps
+    // of CardSimFlight::stepSeconds: the motor program moves the platform
+    // (axes 1 and 2, mm) at its feed, the galvo buffer the galvo target at
+    // its speed, and the two synchronise. "BSM"/"BSG" then select the side
+    // that "R" starts and "RE" holds and that takes the lines.
+    void setPhysicalTiming(bool on);
+    bool physicalTiming() const;
+    // The galvo's half field in mm (0: no limit): a deflection beyond it while
+    // following sets the overflow flag (bit 1 x, bit 2 y; "PR" field four).
+    void setGalvoHalfField(double mm);
+    int overflowFlag() const;
+    QList<QVector<QPointF>> markedPaths() const; // the tool point while the laser is on, drawing mm
+    QList<CardSimDot> firedDots() const;  // fired and missed dots, in order
+    void clearFlightTrace();              // both lists above
+    QPointF platformPosition() const;     // mm
+    QPointF followZero() const;           // "FG Z"
+    double followTime() const;            // "FG T"
+    bool flyingGate() const;              // "gatgat" … "endgat"
+    // "ver" (not "version") ends with " FPGA:<version %.2f>[<mask hex>]".
+    void setFpgaFeatures(double version, unsigned mask);
+    void clearFpgaFeatures();
 
     // The galvo buffer ("open gmbuf" … "close gmbuf"), ahead of the program
     // buffer while open. Lines drain after "R" at the drain rate (lines per
@@ -323,6 +356,17 @@ private:
     mutable CardSimGalvoBuffer m_galvo;
     mutable CardSimGalvoBuffer m_galvo2;
     mutable CardSimPlb m_plb;
+    mutable CardSimFlight m_flight;
+    bool m_physical = false;
+    bool m_motorSelected = false; // "BSM" … "BSG", "open buffer" … "open gmbuf"
+    bool m_gate = false;
+    bool m_fpga = false;
+    double m_fpgaVersion = 0.0;
+    unsigned m_fpgaMask = 0;
+    // State lock held: a side of the physical model finished a line.
+    void recordFlight(int side, const QByteArray &line, double began, double ended) const;
+    void logExecution(const CardSimExecution &e) const;
+    qint64 waitingLines() const; // "PR": program and galvo lines, with those in progress
     QByteArray m_lastDownload;
     QMap<int, QByteArray> m_correctionTables;
     int m_downloads = 0;
