@@ -216,3 +216,142 @@ TEST_F(CardSimFlightFixture, LinesTakeTheirPhysicalTime)
         EXPECT_NEAR(run.last().seconds - run.first().began, 1000 * (servo ? servo : 100) * 1e-6, step) << servo;
     }
 }
+
+TEST_F(CardSimFlightFixture, SidesWaitForEachOtherAndFollowThePlatform)
+{
+    ASSERT_EQ(ask("open buffer"), "OK");
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+
+    // The motor's "G85D1"/"G85D2" pair waits for the galvo's "G86N".
+    commands({"BSM"});
+    for (const QByteArray &l : Lines{"G85D1", "G85D2", "G04D1"})
+        line(l);
+    QThread::msleep(30);
+    EXPECT_EQ(runs(0), 1);
+    commands({"BSG"});
+    packet({"G04D3000", "G86N0"});
+    commands({"R"});
+    ASSERT_TRUE(idle());
+    EXPECT_NEAR(ran(0, "G85D2").seconds, ran(1, "G86N0").seconds, 1e-12);
+    EXPECT_NEAR(ran(1, "G86N0").seconds - ran(1, "G04D3000").began, 0.003, step);
+
+    // A galvo "G87" after "G86N 0" waits until the motor's "G85D1" has run;
+    // "open gmbuf" starts both counts again (else the old motor count would
+    // release it at once).
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    packet({"G86N0", "G87", "G04D10"});
+    commands({"R", "BSM"});
+    QThread::msleep(30);
+    EXPECT_EQ(sim->galvoWaiting(), 1); // "G87" in progress, "G04D10" behind it
+    line("G04D20");
+    line("G85D1");
+    ASSERT_TRUE(idle());
+    EXPECT_NEAR(ran(1, "G87").seconds, ran(0, "G85D1").seconds, 1e-12);
+    EXPECT_NEAR(ran(0, "G85D1").seconds - ran(0, "G04D20").began, 0.020, step);
+
+    // Following: a target between "G81" and "G82" is a drawing point.
+    EXPECT_EQ(ask("FG Z10,5"), "OK");
+    EXPECT_EQ(ask("FG T120"), "OK");
+    EXPECT_EQ(ask("FG Zx,5"), "[ERR]");
+    EXPECT_EQ(sim->followZero(), QPointF(10, 5));
+    EXPECT_EQ(sim->followTime(), 120.0);
+    line("G06D10000");
+    line("G01X110Y105");
+    commands({"BSG"});
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    packet({"G06D1000", "G81", "G01X101Y100", "G82", "G01X1Y2", "G88X101Y100U110V105M0D0",
+            "G88X101Y100U111V105M0D0"});
+    commands({"R"});
+    ASSERT_TRUE(idle());
+    const struct
+    {
+        QByteArray line;
+        QPointF platform, deflection, tool;
+    } expected[] = {
+        {"G01X101Y100", {110, 105}, {1, 0}, {101, 100}},
+        {"G01X1Y2", {110, 105}, {1, 2}, {101, 102}}, // after "G82" the target is the deflection
+        {"G88X101Y100U110V105M0D0", {110, 105}, {1, 0}, {101, 100}},
+        {"G88X101Y100U111V105M0D0", {111, 105}, {0, 0}, {101, 100}},
+    };
+    for (const auto &x : expected) {
+        const CardSimExecution e = ran(1, x.line);
+        EXPECT_NEAR(distance(e.platform, x.platform), 0, 1e-9) << x.line.constData();
+        EXPECT_NEAR(distance(e.deflection, x.deflection), 0, 1e-9) << x.line.constData();
+        EXPECT_NEAR(distance(e.tool, x.tool), 0, 1e-9) << x.line.constData();
+    }
+    EXPECT_NEAR(distance(sim->platformPosition(), QPointF(111, 105)), 0, 1e-9);
+}
+
+TEST_F(CardSimFlightFixture, OverflowDotsAndVersion)
+{
+    ASSERT_EQ(ask("open buffer"), "OK");
+    sim->setGalvoHalfField(5);
+    // A deflection beyond the half field after "G81" sets bit 1 for x, 2 for y.
+    const struct
+    {
+        QByteArray target;
+        int flag;
+    } overflows[] = {{"G01X6Y0", 1}, {"G01X0Y-6", 2}, {"G01X-6Y6", 3}, {"G01X5Y-5", 0}};
+    for (const auto &o : overflows) {
+        ASSERT_TRUE(ask("open gmbuf").startsWith("G"));
+        EXPECT_TRUE(ask("PR").endsWith(",0,0,R"));
+        packet({"G06D0", "G00X9Y9", "G81", o.target});
+        commands({"R"});
+        ASSERT_TRUE(idle());
+        EXPECT_EQ(ask("PR"), "0,I,0," + QByteArray::number(o.flag) + ",R") << o.target.constData();
+        EXPECT_EQ(sim->overflowFlag(), o.flag);
+    }
+    // Before the first move after "G81" a deflection out of range is not an overflow.
+    ASSERT_TRUE(ask("open gmbuf").startsWith("G"));
+    EXPECT_EQ(sim->overflowFlag(), 0);
+    packet({"G01X9Y0", "G81", "G04D10", "G82"});
+    commands({"R"});
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(sim->overflowFlag(), 0);
+
+    // Dots wait for the platform; one never reached is missed once the
+    // platform has had nothing left to do for a while.
+    ASSERT_TRUE(ask("open gmbuf").startsWith("G"));
+    packet({"G89X10Y0D7R0.1", "G89X12Y0.05D8R0.1", "G89X14Y3D9R0.1", "G04D5"});
+    commands({"R"});
+    QThread::msleep(20);
+    EXPECT_TRUE(sim->firedDots().isEmpty());
+    commands({"BSM"});
+    packet({"G06D100", "G01X20Y0"}); // one packet of platform lines
+    ASSERT_TRUE(idle());
+    const QList<CardSimDot> dots = sim->firedDots();
+    ASSERT_EQ(dots.size(), 3);
+    const struct
+    {
+        QPointF at;
+        int value;
+        bool missed;
+    } wanted[] = {{{10, 0}, 7, false}, {{12, 0.05}, 8, false}, {{14, 3}, 9, true}};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(dots[i].at, wanted[i].at) << i;
+        EXPECT_EQ(dots[i].value, wanted[i].value) << i;
+        EXPECT_EQ(dots[i].missed, wanted[i].missed) << i;
+        if (!dots[i].missed)
+            EXPECT_LE(distance(dots[i].platform, dots[i].at), 0.1 + 1e-9) << i;
+    }
+    // Fired while the platform passed, 0.1 mm before the point at 100 mm/s.
+    const double start = ran(0, "G01X20Y0").began;
+    EXPECT_NEAR(dots[0].seconds - start, 0.099, step);
+    EXPECT_NEAR(dots[2].platform.x(), 20.0, 1e-9);
+
+    // "ver" tells the FPGA's features only when set; nothing else changes.
+    EXPECT_EQ(ask("ver"), "VSIM MCC:20231115");
+    sim->setFpgaFeatures(1.0, 0x60);
+    EXPECT_EQ(ask("ver"), "VSIM MCC:20231115 FPGA:1.00[60]");
+    EXPECT_EQ(ask("version"), "VSIM MCC:20231115");
+    EXPECT_EQ(ask("PR"), "0,S,0,0,R");
+    sim->clearFpgaFeatures();
+    EXPECT_EQ(ask("ver"), "VSIM MCC:20231115");
+
+    // The flying gate.
+    commands({"gatgat"});
+    EXPECT_TRUE(sim->flyingGate());
+    commands({"endgat"});
+    EXPECT_FALSE(sim->flyingGate());
+    EXPECT_EQ(ran(-1, "gatgat").line, "gatgat");
+}

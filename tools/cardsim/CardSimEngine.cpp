@@ -44,6 +44,10 @@ constexpr double defaultMotorSpeed = 100.0;       // user units per second while
 constexpr double defaultCountsPerUnit = 1000.0;   // for a motor without definition
 constexpr int motionTickMs = 5;
 constexpr int executionLogLimit = 2000000;
+// A dot waits this long of wall-clock time for a platform with nothing left to
+// do before it counts as missed: long enough for the next packet of platform
+// lines to come in on a loaded machine.
+constexpr double missedDotSeconds = 0.1;
 
 QByteArray okReply()
 {
@@ -711,7 +715,7 @@ void CardSimEngine::advanceMotors() const
     m_plb.advance(m_simSeconds);
     if (m_physical) {
         const double servoUs = m_i.value(10);
-        m_flight.advance(m_simSeconds, servoUs > 0 ? servoUs : 100.0);
+        m_flight.advance(m_simSeconds, servoUs > 0 ? servoUs : 100.0, missedDotSeconds / m_timeScale);
         // The platform is axes 1 and 2; the galvo and the laser are the model's.
         for (int n : {1, 2}) {
             Motor &motor = m_motors[n];

@@ -78,10 +78,11 @@ void CardSimFlight::resetGalvoStream(bool clearOverflow)
     m_sides[Galvo].count = 0;
     m_hasN = false;
     m_lastN = 0;
-    m_dotWaitSeen = false;
-    m_motorRanSinceDot = false;
     if (clearOverflow)
         m_overflow = 0;
+    // A new stream follows only after its own "G81".
+    m_following = false;
+    m_overflowArmed = false;
     // What the galvo side was doing goes with its lines.
     m_sides[Galvo].kind = Idle;
     m_switches.clear();
@@ -99,8 +100,9 @@ void CardSimFlight::clearTrace()
     m_dots.clear();
 }
 
-void CardSimFlight::advance(double now, double servoUs)
+void CardSimFlight::advance(double now, double servoUs, double missAfter)
 {
+    m_missTicks = std::max<qint64>(1, ticksFor(missAfter));
     const qint64 until = qint64(std::floor(now / stepSeconds + 1e-9));
     for (;;) {
         // Everything that can happen at this tick: waits released, lines
@@ -129,6 +131,8 @@ void CardSimFlight::advance(double now, double servoUs)
                     next = std::min(next, s.end);
             if (!m_switches.empty())
                 next = std::min(next, m_switches.begin()->first);
+            if (m_sides[Galvo].kind == WaitDot && m_motorDry)
+                next = std::min(next, m_drySince + m_missTicks);
             next = std::max(next, m_tick + 1);
         }
         m_tick = next;
@@ -145,18 +149,20 @@ void CardSimFlight::advance(double now, double servoUs)
 bool CardSimFlight::startNext(int side, double servoUs)
 {
     SideState &s = m_sides[side];
+    const bool wasDry = m_motorDry;
     if (side == Motor)
         m_motorDry = false;
     if (!s.source.runs || !s.source.runs())
         return false;
     QByteArray line;
     if (!s.source.take(&line)) {
-        if (side == Motor)
+        if (side == Motor) {
             m_motorDry = true;
+            if (!wasDry)
+                m_drySince = m_tick;
+        }
         return false;
     }
-    if (side == Motor && m_dotWaitSeen)
-        m_motorRanSinceDot = true;
     begin(s, line, servoUs, side);
     if (s.kind == Idle)
         record(side, line, m_tick);
@@ -185,6 +191,8 @@ void CardSimFlight::begin(SideState &s, const QByteArray &line, double servoUs, 
         const bool arc = code == "G02" || code == "G03";
         const QPointF centre(valueOr(line, from, 'I', 0.0), valueOr(line, from, 'J', 0.0));
         beginPath(s, here, to, arc, code == "G02", centre, s.speed, galvo ? 0.0 : s.accelX);
+        if (s.kind == Idle)
+            (galvo ? m_target : m_platform) = to;
         if (galvo) {
             m_sampleFollow = false;
             m_overflowArmed = m_overflowArmed || m_following;
@@ -250,7 +258,6 @@ void CardSimFlight::begin(SideState &s, const QByteArray &line, double servoUs, 
         s.dotValue = int(valueOr(line, from, 'D', 0.0));
         s.dotRadius = std::abs(valueOr(line, from, 'R', 0.0));
         s.kind = WaitDot;
-        m_dotWaitSeen = true;
     }
     // Anything else ("G08", "G12X…", "G13X…", "M6D", "M13D", "M14D", "M16D", …)
     // is recorded only.
@@ -352,7 +359,7 @@ bool CardSimFlight::released(int side)
             return true;
         }
         // The platform will not come any more.
-        if (m_motorDry && m_motorRanSinceDot && m_sides[Motor].kind == Idle) {
+        if (m_motorDry && m_sides[Motor].kind == Idle && m_tick - m_drySince >= m_missTicks) {
             m_dots.append({s.dotAt, m_platform, s.dotValue, seconds(), true});
             return true;
         }

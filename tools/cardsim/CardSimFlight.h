@@ -46,8 +46,10 @@ public:
     void setSource(int side, Source source) { m_sides[side].source = std::move(source); }
     void setRecorder(Recorder recorder) { m_recorder = std::move(recorder); }
 
-    // Steps the model up to `now` (simulated seconds); servoUs the servo period.
-    void advance(double now, double servoUs);
+    // Steps the model up to `now` (simulated seconds); servoUs the servo
+    // period. A dot still waiting when the motor side has had nothing to run
+    // for missAfter seconds is missed.
+    void advance(double now, double servoUs, double missAfter);
     // Starts the clock at `now` without running anything (timing switched on).
     void restart(double now);
     double seconds() const { return double(m_tick) * stepSeconds; }
@@ -131,9 +133,9 @@ private:
     int m_lastN = 0;
     bool m_hasN = false;
     int m_triggers = 0; // position triggers: none yet
-    bool m_motorRanSinceDot = false;
     bool m_motorDry = false; // the motor side found no line to run
-    bool m_dotWaitSeen = false;
+    qint64 m_drySince = 0;   // since this tick
+    qint64 m_missTicks = 0;
     QList<QVector<QPointF>> m_marked;
     bool m_marking = false;
     QList<CardSimDot> m_dots;
