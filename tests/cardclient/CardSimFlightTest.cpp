@@ -11,6 +11,7 @@
 #include <QThread>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 using Lines = QList<QByteArray>;
 
@@ -354,4 +355,217 @@ TEST_F(CardSimFlightFixture, OverflowDotsAndVersion)
     commands({"endgat"});
     EXPECT_FALSE(sim->flyingGate());
     EXPECT_EQ(ran(-1, "gatgat").line, "gatgat");
+}
+
+namespace {
+
+// Every point of the trace within tolerance of the mark, and every vertex of
+// the mark within tolerance of the trace, ends matching.
+void expectTraceIsMark(const QVector<QPointF> &trace, const QVector<QPointF> &mark, const char *what)
+{
+    auto toPolyline = [](QPointF p, const QVector<QPointF> &line) {
+        double best = std::numeric_limits<double>::infinity();
+        for (int i = 0; i + 1 < line.size(); ++i) {
+            const QPointF a = line[i], ab = line[i + 1] - a;
+            const double len2 = QPointF::dotProduct(ab, ab);
+            const double t = len2 > 0 ? qBound(0.0, QPointF::dotProduct(p - a, ab) / len2, 1.0) : 0.0;
+            best = std::min(best, distance(p, a + ab * t));
+        }
+        return line.size() == 1 ? distance(p, line[0]) : best;
+    };
+    ASSERT_FALSE(trace.isEmpty()) << what;
+    EXPECT_NEAR(distance(trace.first(), mark.first()), 0, 0.001) << what;
+    EXPECT_NEAR(distance(trace.last(), mark.last()), 0, 0.001) << what;
+    for (const QPointF &p : trace)
+        EXPECT_LE(toPolyline(p, mark), 0.001) << what;
+    for (const QPointF &v : mark)
+        EXPECT_LE(toPolyline(v, trace), 0.001) << what;
+}
+
+} // namespace
+
+class CardSimFlyingRuns : public CardSimFlightFixture
+{
+protected:
+    void SetUp() override
+    {
+        CardSimFlightFixture::SetUp();
+        sim->setTimeScale(0.02);
+        sim->setFpgaFeatures(1.0, 0x60);
+    }
+
+    // The scanner's packets: at most `per` lines each.
+    void packets(const Lines &lines, int per = 40)
+    {
+        for (int i = 0; i < lines.size(); i += per)
+            packet(lines.mid(i, per));
+    }
+
+    void motorLines(const Lines &lines)
+    {
+        for (const QByteArray &l : lines)
+            line(l);
+    }
+
+    // The end of both run loops: galvo wait, motor wait, gate, buffers.
+    void finishRun()
+    {
+        ASSERT_TRUE(idle());
+        EXPECT_TRUE(ask("PR").startsWith("0,I,0,0,")) << ask("PR").constData();
+        commands({"endgat", "close buffer", "close gmbuf"});
+        EXPECT_EQ(sim->programWaiting(), 0);
+        EXPECT_EQ(sim->galvoWaiting(), 0);
+    }
+};
+
+TEST_F(CardSimFlyingRuns, SplitJobOfTwoWindows)
+{
+    const QPointF zero(100, 50);
+    const QList<QList<QPointF>> windows = {{{0, 0}, {10, 0}, {20, 0}}, {{40, 5}, {50, 5}}};
+    const QList<QVector<QPointF>> marks = {{{0, 1}, {5, 1}}, {{40, -1}, {45, 2}}, {{41, 0}, {42, 0}, {42, 1}}};
+    const QList<QList<int>> windowMarks = {{0}, {1, 2}};
+    auto xy = [](const char *code, QPointF p) {
+        return code + QByteArray("X") + QByteArray::number(p.x(), 'f', 3) + "Y" + QByteArray::number(p.y(), 'f', 3);
+    };
+
+    ASSERT_EQ(ask("open buffer"), "OK");
+    commands({"RE", "FG Z100.0000,50.0000", "FG T100"});
+    motorLines({"G07X5000.000", "G08X5.0Y0.3"});
+    int order = 0;
+    QList<int> lastOrder;
+    for (const auto &w : windows) {
+        for (int j = 0; j < w.size(); ++j, ++order) {
+            motorLines({j == 0 ? "G06D200.000" : "G06D50.000", xy("G01", w[j] + zero)});
+            if (j == 0)
+                motorLines({"G04D20", "G85D1", "G85D2"});
+        }
+        lastOrder << order - 1;
+        motorLines({"G04D50", "G86N" + QByteArray::number(order - 1)});
+    }
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    commands({"RE"});
+    Lines galvo{"M13D5.00", "G81"};
+    for (int w = 0; w < windows.size(); ++w) {
+        galvo << "G86N" + QByteArray::number(w == 0 ? 0 : lastOrder[0] + 1) << "G87";
+        for (int m : windowMarks[w]) {
+            galvo << "G06D3000.000" << xy("G00", marks[m][0]) << "M1D100" << "G06D500.000";
+            for (int k = 1; k < marks[m].size(); ++k)
+                galvo << xy("G01", marks[m][k]);
+            galvo << "M2D100";
+        }
+        galvo << "G85D1" << "G85D2";
+    }
+    galvo << "G82" << "G06D3000.000" << "G01X0Y0";
+    packets(galvo);
+    commands({"gatgat", "BSM", "R", "BSG", "R"});
+    finishRun();
+
+    // Each window's marks began only once the platform stood at its first position.
+    const QList<CardSimExecution> log = sim->executionLog();
+    int window = -1;
+    double arrived = -1;
+    for (const CardSimExecution &e : log) {
+        if (e.buffer == 0 && e.line.startsWith("G01") && window + 1 < windows.size()
+            && e.line == xy("G01", windows[window + 1][0] + zero)) {
+            ++window;
+            arrived = e.seconds;
+        }
+        if (e.buffer == 1 && e.line == "M1D100") {
+            ASSERT_GE(window, 0);
+            EXPECT_GE(e.began, arrived) << "window " << window;
+        }
+    }
+    EXPECT_EQ(window, 1);
+    const QList<QVector<QPointF>> marked = sim->markedPaths();
+    ASSERT_EQ(marked.size(), marks.size());
+    for (int m = 0; m < marks.size(); ++m)
+        expectTraceIsMark(marked[m], marks[m], qPrintable(QStringLiteral("mark %1").arg(m)));
+    EXPECT_NEAR(distance(sim->platformPosition(), windows[1][1] + zero), 0, 1e-9);
+}
+
+TEST_F(CardSimFlyingRuns, IfovSamplesMarkTheirPointsWhileOn)
+{
+    const QPointF zero(20, 10);
+    struct Point
+    {
+        QPointF plat, galvo;
+        int cmd;
+    };
+    QList<Point> points;
+    for (int i = 0; i < 60; ++i)
+        points.append({{i * 0.1, 0.0}, {0.0, (i - 30) * (i - 30) * 0.002}, i == 10 ? 1 : i == 40 ? 2 : 0});
+
+    ASSERT_EQ(ask("ver"), "VSIM MCC:20231115 FPGA:1.00[60]");
+    ASSERT_EQ(ask("open buffer"), "OK");
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    commands({"RE", "FG Z20.0000,10.0000", "FG T100", "BSM"});
+    const Point &p0 = points.first();
+    motorLines({"G07X5000.000", "G06D200.000",
+                "G00X" + QByteArray::number(zero.x() + p0.plat.x(), 'f', 4) + "Y"
+                    + QByteArray::number(zero.y() + p0.plat.y(), 'f', 4),
+                "G85D2", "G86"});
+    commands({"BSG"});
+    packet({"G06D100.000", "G01X0.0000Y1.8000", "G04D100", "G86", "G85D2"});
+    commands({"gatgat", "R"});
+    Lines galvo{"G12X5.000Y45.000", "M13D5.00", "M14D0.00", "G81"};
+    for (const Point &p : points) {
+        const QPointF x = p.plat + p.galvo, u = zero + p.plat;
+        galvo << QString::asprintf("G88X%.3fY%.3fU%.3fV%.3fM%dD%d", x.x(), x.y(), u.x(), u.y(), p.cmd, 0).toLatin1();
+    }
+    galvo << "G04D100" << "G82" << "G01X0Y0" << "G04D100";
+    packets(galvo);
+    commands({"BSM"});
+    ASSERT_TRUE(idle());
+    commands({"BSG"});
+    finishRun();
+
+    const QList<QVector<QPointF>> marked = sim->markedPaths();
+    ASSERT_EQ(marked.size(), 1);
+    ASSERT_EQ(marked[0].size(), 30); // samples 10 to 39: on at 10, off at 40
+    for (int i = 0; i < 30; ++i) {
+        const Point &p = points[10 + i];
+        EXPECT_NEAR(distance(marked[0][i], p.plat + p.galvo), 0, 0.0006) << i;
+    }
+}
+
+TEST_F(CardSimFlyingRuns, DotStreamFiresEveryDotOnceInOrder)
+{
+    const QPointF zero(30, 20);
+    ASSERT_EQ(ask("open buffer"), "OK");
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    commands({"RE", "FG Z30.0000,20.0000", "FG T100", "BSM"});
+    motorLines({"G07X5000.000", "G06D200.000", "G00X30.0000Y20.0000", "G85D2", "G86"});
+    commands({"BSG"});
+    packet({"G06D100.000", "G01X0.0000Y0.0000", "G04D100", "G86", "G85D2"});
+    commands({"gatgat", "R"});
+    packet({"G12X5.000Y45.000", "M13D5.00", "M14D0.00", "G81"});
+
+    const QList<QPointF> dots = {{2, 0}, {4, 0.05}, {6, -0.05}, {8, 0}};
+    commands({"BSG"});
+    Lines dotLines;
+    for (int i = 0; i < dots.size(); ++i)
+        dotLines << QString::asprintf("G89X%fY%fD%dR0.1", zero.x() + dots[i].x(), zero.y() + dots[i].y(), 100 + i)
+                        .toLatin1();
+    packets(dotLines);
+    commands({"BSM"});
+    Lines platform;
+    for (int i = 0; i <= 200; ++i)
+        platform << QString::asprintf("G30X%.3fY%.3f", zero.x() + i * 0.05, zero.y()).toLatin1();
+    packets(platform, 50);
+    commands({"BSG"});
+    packet({"G04D100", "G82", "G01X0Y0", "G04D100"});
+    commands({"BSM"});
+    ASSERT_TRUE(idle());
+    commands({"BSG"});
+    finishRun();
+
+    const QList<CardSimDot> fired = sim->firedDots();
+    ASSERT_EQ(fired.size(), dots.size());
+    for (int i = 0; i < dots.size(); ++i) {
+        EXPECT_FALSE(fired[i].missed) << i;
+        EXPECT_EQ(fired[i].value, 100 + i) << i;
+        EXPECT_LE(distance(fired[i].platform, dots[i] + zero), 0.1 + 1e-9) << i;
+        if (i > 0)
+            EXPECT_GT(fired[i].seconds, fired[i - 1].seconds) << i;
+    }
 }

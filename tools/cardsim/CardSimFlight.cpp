@@ -406,10 +406,10 @@ void CardSimFlight::updateDeflection()
 
 void CardSimFlight::setLaser(bool on)
 {
+    // The trace follows once the positions are brought up to date.
     m_laser = on;
     if (!on)
         m_marking = false;
-    sampleTrace();
 }
 
 void CardSimFlight::sampleTrace()
