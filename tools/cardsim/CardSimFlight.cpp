@@ -34,11 +34,14 @@ bool valueOf(const QByteArray &line, int from, char letter, double *value)
     int at = line.indexOf(letter, from);
     if (at < 0)
         return false;
-    int end = at + 1;
-    while (end < line.size() && std::strchr("+-.0123456789eE", line.at(end)))
+    ++at;
+    while (at < line.size() && line.at(at) == ' ') // "G86N 3"
+        ++at;
+    int end = at;
+    while (end < line.size() && line.at(end) != 0 && std::strchr("+-.0123456789eE", line.at(end)))
         ++end;
     bool ok = false;
-    const double v = line.mid(at + 1, end - at - 1).toDouble(&ok);
+    const double v = line.mid(at, end - at).toDouble(&ok);
     if (!ok || !std::isfinite(v))
         return false;
     *value = v;
