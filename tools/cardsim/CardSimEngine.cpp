@@ -12,6 +12,7 @@
 #include <QThread>
 #include <QTimer>
 #include <QtGlobal>
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -43,6 +44,10 @@ constexpr double defaultMotorSpeed = 100.0;       // user units per second while
 constexpr double defaultCountsPerUnit = 1000.0;   // for a motor without definition
 constexpr int motionTickMs = 5;
 constexpr int executionLogLimit = 2000000;
+// A dot waits this long of wall-clock time for a platform with nothing left to
+// do before it counts as missed: long enough for the next packet of platform
+// lines to come in on a loaded machine.
+constexpr double missedDotSeconds = 0.1;
 
 QByteArray okReply()
 {
@@ -75,6 +80,18 @@ CardSimEngine::CardSimEngine(QObject *parent) : QObject(parent)
     m_programQueue.setExecutor([this](const QByteArray &line, double seconds) { execute(0, line, seconds); });
     m_galvo.setExecutor([this](const QByteArray &line, double seconds) { execute(1, line, seconds); });
     m_galvo2.setExecutor([this](const QByteArray &line, double seconds) { execute(2, line, seconds); });
+    m_plb.setExecutor([this](int buffer, const QByteArray &line, double seconds) {
+        execute(CardSimExecution::plbBase + buffer, line, seconds);
+    });
+    m_flight.setSource(CardSimFlight::Motor,
+                       {[this](QByteArray *line) { return m_programQueue.takeNext(line); },
+                        [this] { return m_bufferOpen && m_programQueue.mayRun(); }});
+    m_flight.setSource(CardSimFlight::Galvo,
+                       {[this](QByteArray *line) { return m_galvo.queue().takeNext(line); },
+                        [this] { return m_galvo.isOpen() && m_galvo.queue().mayRun(); }});
+    m_flight.setRecorder([this](int side, const QByteArray &line, double began, double ended) {
+        recordFlight(side, line, began, ended);
+    });
     installDefaultHandlers();
     CardSimFiberLaser::install(*this);
 }
@@ -154,18 +171,24 @@ void CardSimEngine::setPrefixHandler(const QByteArray &prefix, Handler handler)
 
 void CardSimEngine::installDefaultHandlers()
 {
-    auto version = [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
-        return CardSimReply::text(e.versionText());
-    };
-    m_exact.insert("ver", version);
-    m_exact.insert("version", version);
+    m_exact.insert("ver", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        QByteArray text = e.m_version;
+        if (e.m_fpga)
+            text += QString::asprintf(" FPGA:%.2f[%x]", e.m_fpgaVersion, e.m_fpgaMask).toLatin1();
+        return CardSimReply::text(text);
+    });
+    m_exact.insert("version", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        return CardSimReply::text(e.m_version);
+    });
     m_exact.insert("PR", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
-        const qint64 count = e.m_programQueue.waiting(e.m_timeScale) + e.m_galvo.waiting(e.m_timeScale);
-        const char *state = e.m_galvo.isHeld() ? ",S,0,0,R" : count ? ",B,0,0,R" : ",I,0,0,R";
-        return CardSimReply::text(QByteArray::number(count) + state);
+        const qint64 count = e.waitingLines();
+        const char *state = e.m_galvo.isHeld() ? ",S,0," : count ? ",B,0," : ",I,0,";
+        return CardSimReply::text(QByteArray::number(count) + state + QByteArray::number(e.m_flight.overflowFlag())
+                                  + ",R");
     });
     m_exact.insert("open buffer", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         e.m_bufferOpen = true;
+        e.m_motorSelected = true;
         e.m_programQueue.setRunning(true, e.m_timeScale);
         return CardSimReply::text(okReply());
     });
@@ -175,13 +198,48 @@ void CardSimEngine::installDefaultHandlers()
         e.m_programQueue.clear(e.m_timeScale);
         e.m_programQueue.setRunning(false, e.m_timeScale);
         e.m_programQueue.setPaused(false, e.m_timeScale);
+        e.m_flight.abort(CardSimFlight::Motor);
         return CardSimReply::text(okReply());
     });
     m_exact.insert("a", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         e.m_programQueue.clear(e.m_timeScale);
+        e.m_flight.abort(CardSimFlight::Motor);
         e.stopMotors();
         return CardSimReply::text(okReply());
     });
+    // Follow zero and time of the galvo ("FG Z<x>,<y>", "FG T<t>").
+    setPrefixHandler("FG ", [](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
+        static const QRegularExpression form(QStringLiteral("^FG (?:Z\\s*([-+0-9.eE]+)\\s*,\\s*([-+0-9.eE]+)|T\\s*([-+0-9.eE]+))$"));
+        const auto m = form.match(QString::fromLatin1(r));
+        bool okX = false, okY = false, okT = false;
+        if (m.hasMatch() && m.capturedLength(1) > 0) {
+            const double x = m.captured(1).toDouble(&okX), y = m.captured(2).toDouble(&okY);
+            if (okX && okY && std::isfinite(x) && std::isfinite(y)) {
+                e.m_flight.setFollowZero(QPointF(x, y));
+                return CardSimReply::text(okReply());
+            }
+        } else if (m.hasMatch()) {
+            const double t = m.captured(3).toDouble(&okT);
+            if (okT && std::isfinite(t)) {
+                e.m_flight.setFollowTime(t);
+                return CardSimReply::text(okReply());
+            }
+        }
+        return CardSimReply::text("[ERR]");
+    });
+    // The flying gate.
+    for (const char *request : {"gatgat", "endgat"}) {
+        m_exact.insert(request, [](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
+            e.advanceMotors();
+            e.m_gate = r == "gatgat";
+            CardSimExecution x;
+            x.seconds = x.began = e.m_physical ? e.m_flight.seconds() : e.m_simSeconds;
+            x.buffer = -1;
+            x.line = r;
+            e.logExecution(x);
+            return CardSimReply::text(okReply());
+        });
+    }
     // Acknowledged only: coordinate systems, storing settings.
     for (const char *request : {"&1", "&2", "&3", "save"}) {
         m_exact.insert(request, [](CardSimEngine &, const QByteArray &, CardSimSession &) {
@@ -231,6 +289,13 @@ void CardSimEngine::installDefaultHandlers()
     m_exact.insert("SPU", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         return CardSimReply::text(e.m_servoUpdateFails ? "[ERR]" : "[SUC]");
     });
+    // Program buffers: defined, loaded from the last download, run by the card.
+    for (const char *prefix : {"plb ", "PLB "}) {
+        setPrefixHandler(prefix, [](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
+            e.advanceMotors();
+            return CardSimReply::text(e.m_plb.request(r, e.m_simSeconds, e.m_lastDownload));
+        });
+    }
     installGalvoHandlers();
 }
 
@@ -240,31 +305,43 @@ void CardSimEngine::installGalvoHandlers()
         return CardSimReply::text(okReply());
     };
     m_exact.insert("open gmbuf", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        e.m_motorSelected = false;
+        e.m_flight.resetGalvoStream(true);
         return CardSimReply::text(e.m_galvo.open(e.m_timeScale));
     });
     m_exact.insert("close gmbuf", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         e.m_galvo.close(e.m_timeScale);
+        e.m_flight.resetGalvoStream(false);
         return CardSimReply::text(okReply());
     });
+    // With physical timing "R" and "RE" act on the selected side only.
     m_exact.insert("R", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
-        e.m_galvo.run(e.m_timeScale);
-        e.m_galvo.resume(e.m_timeScale);
-        e.m_galvo2.resume(e.m_timeScale);
-        e.m_programQueue.setPaused(false, e.m_timeScale);
+        if (!e.m_physical || !e.m_motorSelected) {
+            e.m_galvo.run(e.m_timeScale);
+            e.m_galvo.resume(e.m_timeScale);
+            e.m_galvo2.resume(e.m_timeScale);
+        }
+        if (!e.m_physical || e.m_motorSelected)
+            e.m_programQueue.setPaused(false, e.m_timeScale);
         return CardSimReply::text(okReply());
     });
     m_exact.insert("RE", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
-        e.m_galvo.pause(e.m_timeScale);
-        e.m_galvo2.pause(e.m_timeScale);
-        e.m_programQueue.setPaused(true, e.m_timeScale);
+        if (!e.m_physical || !e.m_motorSelected) {
+            e.m_galvo.pause(e.m_timeScale);
+            e.m_galvo2.pause(e.m_timeScale);
+        }
+        if (!e.m_physical || e.m_motorSelected)
+            e.m_programQueue.setPaused(true, e.m_timeScale);
         return CardSimReply::text(okReply());
     });
     m_exact.insert("BSM", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         e.m_galvo.hold(e.m_timeScale);
+        e.m_motorSelected = true;
         return CardSimReply::text(okReply());
     });
     m_exact.insert("BSG", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         e.m_galvo.release(e.m_timeScale);
+        e.m_motorSelected = false;
         return CardSimReply::text(okReply());
     });
     m_exact.insert("open gmbuf2", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
@@ -333,8 +410,10 @@ CardSimReply CardSimEngine::dispatch(const QByteArray &request, CardSimSession &
     r = variable(request, &handled);
     if (handled)
         return r;
-    // Anything else is a galvo line while that buffer is open,
-    if (m_galvo.isOpen())
+    // With physical timing the selected motor side takes the lines while its
+    // buffer is open; anything else is a galvo line while that buffer is open,
+    const bool toMotor = m_physical && m_motorSelected && m_bufferOpen;
+    if (m_galvo.isOpen() && !toMotor)
         return CardSimReply::text(m_galvo.take(request, m_timeScale));
     // else a program line for the open buffer.
     if (!m_bufferOpen)
@@ -348,8 +427,12 @@ CardSimReply CardSimEngine::dispatch(const QByteArray &request, CardSimSession &
         m_programQueue.push(request, m_timeScale);
         return CardSimReply::text("[CNC]");
     }
-    // "$c1|c2|…|": each command closed by "|" is one line of the program.
+    // "$c1|c2|…|": each command closed by "|" is one line of the program; with
+    // physical timing a scanner packet's "$nnnn|" header is no command.
     int start = 1;
+    if (m_physical && request.size() >= 6 && request.at(5) == '|'
+        && std::all_of(request.begin() + 1, request.begin() + 5, [](char c) { return c >= '0' && c <= '9'; }))
+        start = 6;
     while (start < request.size()) {
         int bar = request.indexOf('|', start);
         if (bar < 0)
@@ -546,7 +629,8 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
                 restMotor(motor);
             }
         } else {
-            QPointF &p = m_galvoPosition[buffer];
+            // A program buffer deflects head 1.
+            QPointF &p = m_galvoPosition[buffer == 2 ? 2 : 1];
             if (hasX)
                 p.setX(x);
             if (hasY)
@@ -558,29 +642,67 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
         m_analog[line.at(2) == '3' ? 1 : 2] = lineNumber(line, 4);
     } else if (line == "M1" || line == "M3" || line.startsWith("M1D") || line.startsWith("M3D")) {
         m_laserOn = true;
-    } else if (line == "M2" || line == "M4" || line.startsWith("M2D") || line.startsWith("M4D")) {
+    } else if (line == "M2" || line == "M4" || line.startsWith("M2D") || line.startsWith("M4D")
+               || line.startsWith("PLB STOP")) {
         m_laserOn = false;
     }
     CardSimExecution e;
-    e.seconds = seconds;
+    e.seconds = e.began = seconds;
     e.buffer = buffer;
     e.line = line;
-    e.galvo = m_galvoPosition[buffer == 2 ? 2 : 1];
+    e.galvo = e.deflection = e.tool = m_galvoPosition[buffer == 2 ? 2 : 1];
     e.axis1 = m_motors[1].position;
     e.axis2 = m_motors[2].position;
     e.laserOn = m_laserOn;
+    logExecution(e);
+}
+
+void CardSimEngine::recordFlight(int side, const QByteArray &line, double began, double ended) const
+{
+    CardSimExecution e;
+    e.seconds = ended;
+    e.began = began;
+    e.buffer = side == CardSimFlight::Motor ? 0 : 1;
+    e.line = line;
+    e.platform = m_flight.platform();
+    e.galvo = e.deflection = m_flight.deflection();
+    e.tool = m_flight.toolPoint();
+    for (int n : {1, 2}) {
+        const double scale = m_motors[n].countsPerUnit != 0.0 ? m_motors[n].countsPerUnit : defaultCountsPerUnit;
+        (n == 1 ? e.axis1 : e.axis2) = (n == 1 ? e.platform.x() : e.platform.y()) * scale;
+    }
+    e.laserOn = m_flight.laserOn();
+    logExecution(e);
+}
+
+void CardSimEngine::logExecution(const CardSimExecution &e) const
+{
     if (m_executions.size() >= executionLogLimit)
         m_executions.erase(m_executions.begin(), m_executions.begin() + executionLogLimit / 10);
-    if (m_trace)
-        trace(QByteArray(buffer == 0 ? "run program " : buffer == 1 ? "run galvo1 " : "run galvo2 ") + line
-              + QByteArray(" galvo=") + QByteArray::number(e.galvo.x(), 'f', 3) + ',' + QByteArray::number(e.galvo.y(), 'f', 3)
-              + " axis1=" + QByteArray::number(e.axis1, 'f', 0) + " axis2=" + QByteArray::number(e.axis2, 'f', 0)
-              + (e.laserOn ? " laser=on" : " laser=off"));
+    if (m_trace) {
+        const int b = e.buffer;
+        trace(QByteArray(b == -1  ? "card "
+                         : b == 0 ? "run program "
+                         : b == 1 ? "run galvo1 "
+                         : b == 2 ? "run galvo2 "
+                                  : "run plb" + QByteArray::number(b - CardSimExecution::plbBase) + ' ')
+              + e.line + QByteArray(" galvo=") + QByteArray::number(e.galvo.x(), 'f', 3) + ','
+              + QByteArray::number(e.galvo.y(), 'f', 3) + " axis1=" + QByteArray::number(e.axis1, 'f', 0)
+              + " axis2=" + QByteArray::number(e.axis2, 'f', 0) + (e.laserOn ? " laser=on" : " laser=off"));
+    }
     // The buffers run one after the other; the log stays in time order.
     int at = m_executions.size();
-    while (at > 0 && m_executions.at(at - 1).seconds > seconds)
+    while (at > 0 && m_executions.at(at - 1).seconds > e.seconds)
         --at;
     m_executions.insert(at, e);
+}
+
+qint64 CardSimEngine::waitingLines() const
+{
+    qint64 count = m_programQueue.waiting(m_timeScale) + m_galvo.waiting(m_timeScale);
+    if (m_physical)
+        count += int(m_flight.busy(CardSimFlight::Motor)) + int(m_flight.busy(CardSimFlight::Galvo));
+    return count;
 }
 
 void CardSimEngine::advanceMotors() const
@@ -590,6 +712,21 @@ void CardSimEngine::advanceMotors() const
     const double seconds = double(now - m_motionClockNs) / 1e9 / m_timeScale;
     m_motionClockNs = now;
     m_simSeconds += seconds;
+    m_plb.advance(m_simSeconds);
+    if (m_physical) {
+        const double servoUs = m_i.value(10);
+        m_flight.advance(m_simSeconds, servoUs > 0 ? servoUs : 100.0, missedDotSeconds / m_timeScale);
+        // The platform is axes 1 and 2; the galvo and the laser are the model's.
+        for (int n : {1, 2}) {
+            Motor &motor = m_motors[n];
+            const double scale = motor.countsPerUnit != 0.0 ? motor.countsPerUnit : defaultCountsPerUnit;
+            motor.position = motor.target = (n == 1 ? m_flight.platform().x() : m_flight.platform().y()) * scale;
+            motor.moving = false;
+        }
+        m_galvoPosition[1] = m_flight.deflection();
+        m_laserOn = m_flight.laserOn();
+        m_pathSpeed = m_flight.feed();
+    }
     for (int n = 1; n <= motorCount; ++n) {
         Motor &motor = m_motors[n];
         if (motor.searching && motor.homeSearchMs >= 0 && m_simSeconds - motor.searchSince >= motor.homeSearchMs / 1000.0) {
@@ -757,6 +894,10 @@ CardSimEngine::Planned CardSimEngine::process(int connection, const QByteArray &
         plan.kind = f.fault.kind;
         break;
     }
+    // With physical timing the machine is brought to the present before a
+    // line joins it, so that it starts no earlier than it came.
+    if (m_physical)
+        advanceMotors();
     // The state changes as for a normal answer, whatever the fault does to it.
     plan.reply = isPacket ? packet(request, session) : dispatch(request, session);
     if (plan.faulted && plan.kind == CardSimFault::Reply)
@@ -849,7 +990,8 @@ void CardSimEngine::setProgramRate(double linesPerSecond)
 qint64 CardSimEngine::programWaiting() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_programQueue.waiting(m_timeScale);
+    advanceMotors();
+    return m_programQueue.waiting(m_timeScale) + (m_physical && m_flight.busy(CardSimFlight::Motor) ? 1 : 0);
 }
 
 bool CardSimEngine::executionPaused() const
@@ -1009,6 +1151,38 @@ int CardSimEngine::downloadCount() const
 {
     QMutexLocker lock(&m_mutex);
     return m_downloads;
+}
+
+QList<QByteArray> CardSimEngine::plbProgramLines(int buffer) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_plb.programLines(buffer);
+}
+
+qint64 CardSimEngine::plbDefinedSize(int buffer) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_plb.definedSize(buffer);
+}
+
+QByteArray CardSimEngine::plbProgramId(int buffer) const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_plb.programId(buffer);
+}
+
+bool CardSimEngine::plbRunning(int buffer) const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_plb.isRunning(buffer);
+}
+
+qint64 CardSimEngine::plbLoops(int buffer) const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_plb.loopsDone(buffer);
 }
 
 void CardSimEngine::setUploadPayload(int mask, const QByteArray &bytes)
@@ -1237,4 +1411,115 @@ void CardSimEngine::setMotorVelocity(int motor, qint64 commanded, qint64 user)
     QMutexLocker lock(&m_mutex);
     m_motors[motor].commandedVelocity = commanded;
     m_motors[motor].userVelocity = user;
+}
+
+// --- physical timing --------------------------------------------------------
+
+void CardSimEngine::setPhysicalTiming(bool on)
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    if (on == m_physical)
+        return;
+    m_physical = on;
+    m_programQueue.setManual(on);
+    m_galvo.queue().setManual(on);
+    if (on) {
+        // The platform starts where axes 1 and 2 stand.
+        double mm[3] = {};
+        for (int n : {1, 2}) {
+            const double scale = m_motors[n].countsPerUnit != 0.0 ? m_motors[n].countsPerUnit : defaultCountsPerUnit;
+            mm[n] = m_motors[n].position / scale;
+        }
+        m_flight.setPlatform(QPointF(mm[1], mm[2]));
+        m_flight.restart(m_simSeconds);
+    } else {
+        m_flight.abort(CardSimFlight::Motor);
+        m_flight.abort(CardSimFlight::Galvo);
+    }
+}
+
+bool CardSimEngine::physicalTiming() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_physical;
+}
+
+void CardSimEngine::setGalvoHalfField(double mm)
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    m_flight.setHalfField(std::isfinite(mm) ? mm : 0.0);
+}
+
+int CardSimEngine::overflowFlag() const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_flight.overflowFlag();
+}
+
+QList<QVector<QPointF>> CardSimEngine::markedPaths() const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_flight.markedPaths();
+}
+
+QList<CardSimDot> CardSimEngine::firedDots() const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_flight.firedDots();
+}
+
+void CardSimEngine::clearFlightTrace()
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    m_flight.clearTrace();
+}
+
+QPointF CardSimEngine::platformPosition() const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    QPointF p;
+    for (int n : {1, 2}) {
+        const double scale = m_motors[n].countsPerUnit != 0.0 ? m_motors[n].countsPerUnit : defaultCountsPerUnit;
+        (n == 1 ? p.rx() : p.ry()) = m_motors[n].position / scale;
+    }
+    return p;
+}
+
+QPointF CardSimEngine::followZero() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_flight.followZero();
+}
+
+double CardSimEngine::followTime() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_flight.followTime();
+}
+
+bool CardSimEngine::flyingGate() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_gate;
+}
+
+void CardSimEngine::setFpgaFeatures(double version, unsigned mask)
+{
+    QMutexLocker lock(&m_mutex);
+    m_fpga = std::isfinite(version);
+    m_fpgaVersion = version;
+    m_fpgaMask = mask;
+}
+
+void CardSimEngine::clearFpgaFeatures()
+{
+    QMutexLocker lock(&m_mutex);
+    m_fpga = false;
 }

@@ -7,8 +7,10 @@
 // blocks are sent raw. All public methods are thread-safe: tests call them
 // from their own thread while the engine runs on its own event loop.
 
+#include "tools/cardsim/CardSimFlight.h"
 #include "tools/cardsim/CardSimGalvoBuffer.h"
 #include "tools/cardsim/CardSimLineQueue.h"
+#include "tools/cardsim/CardSimPlb.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
@@ -18,6 +20,7 @@
 #include <QMap>
 #include <QObject>
 #include <QPointF>
+#include <QVector>
 #include <QRecursiveMutex>
 #include <functional>
 #include <memory>
@@ -76,6 +79,9 @@ struct CardSimRequest
 // One line a buffer ran, and the machine right after it.
 struct CardSimExecution
 {
+    // Program buffer n ("plb") logs as plbBase + n.
+    static constexpr int plbBase = 10;
+
     double seconds = 0.0; // simulated time
     int buffer = 0;       // 0 the motion program, 1 and 2 the galvo buffers of heads 1 and 2
     QByteArray line;
@@ -83,6 +89,14 @@ struct CardSimExecution
     double axis1 = 0.0;   // motor positions in counts
     double axis2 = 0.0;
     bool laserOn = false;
+    // With physical timing: when the line began, and the machine in mm right
+    // after it: the platform (axes 1 and 2), the galvo deflection (also in
+    // `galvo`) and the tool point in drawing mm. The flying gate's switches
+    // ("gatgat", "endgat") log with buffer -1.
+    double began = 0.0;
+    QPointF platform;
+    QPointF deflection;
+    QPointF tool;
 };
 
 class CardSimEngine : public QObject
@@ -151,6 +165,29 @@ public:
     double pathSpeed() const;               // the last "G06D"
     QPointF galvoPosition(int head = 1) const;
 
+    // Physical timing (off by default: the lines run at the rates above).
+    // On, both sides run their lines for the time they take, in fixed steps
+    // of CardSimFlight::stepSeconds: the motor program moves the platform
+    // (axes 1 and 2, mm) at its feed, the galvo buffer the galvo target at
+    // its speed, and the two synchronise. "BSM"/"BSG" then select the side
+    // that "R" starts and "RE" holds and that takes the lines.
+    void setPhysicalTiming(bool on);
+    bool physicalTiming() const;
+    // The galvo's half field in mm (0: no limit): a deflection beyond it while
+    // following sets the overflow flag (bit 1 x, bit 2 y; "PR" field four).
+    void setGalvoHalfField(double mm);
+    int overflowFlag() const;
+    QList<QVector<QPointF>> markedPaths() const; // the tool point while the laser is on, drawing mm
+    QList<CardSimDot> firedDots() const;  // fired and missed dots, in order
+    void clearFlightTrace();              // both lists above
+    QPointF platformPosition() const;     // mm
+    QPointF followZero() const;           // "FG Z"
+    double followTime() const;            // "FG T"
+    bool flyingGate() const;              // "gatgat" … "endgat"
+    // "ver" (not "version") ends with " FPGA:<version %.2f>[<mask hex>]".
+    void setFpgaFeatures(double version, unsigned mask);
+    void clearFpgaFeatures();
+
     // The galvo buffer ("open gmbuf" … "close gmbuf"), ahead of the program
     // buffer while open. Lines drain after "R" at the drain rate (lines per
     // second of simulated time; 0, the default, never drains).
@@ -172,6 +209,14 @@ public:
 
     QByteArray lastDownload() const;
     int downloadCount() const;
+    // Program buffers 1..16 ("plb def", "plb load", "plb start"): the lines of
+    // the loaded program, the defined size (0 while undefined), the loaded
+    // program's id, whether it runs and the passes it completed.
+    QList<QByteArray> plbProgramLines(int buffer) const;
+    qint64 plbDefinedSize(int buffer) const;
+    QByteArray plbProgramId(int buffer) const;
+    bool plbRunning(int buffer) const;
+    qint64 plbLoops(int buffer) const;
     // The last correction text downloaded for a table, by the table number of
     // its "T:D2,<table>,…" header; empty when none came.
     QByteArray correctionTable(int table) const;
@@ -310,6 +355,18 @@ private:
     int m_programCapacity = 200000;
     mutable CardSimGalvoBuffer m_galvo;
     mutable CardSimGalvoBuffer m_galvo2;
+    mutable CardSimPlb m_plb;
+    mutable CardSimFlight m_flight;
+    bool m_physical = false;
+    bool m_motorSelected = false; // "BSM" … "BSG", "open buffer" … "open gmbuf"
+    bool m_gate = false;
+    bool m_fpga = false;
+    double m_fpgaVersion = 0.0;
+    unsigned m_fpgaMask = 0;
+    // State lock held: a side of the physical model finished a line.
+    void recordFlight(int side, const QByteArray &line, double began, double ended) const;
+    void logExecution(const CardSimExecution &e) const;
+    qint64 waitingLines() const; // "PR": program and galvo lines, with those in progress
     QByteArray m_lastDownload;
     QMap<int, QByteArray> m_correctionTables;
     int m_downloads = 0;

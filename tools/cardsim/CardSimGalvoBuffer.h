@@ -49,6 +49,9 @@ public:
     // Brings the drain to the present (before the time scale changes).
     void advance(double timeScale);
 
+    // The lines themselves, for a model that takes them in manual mode.
+    CardSimLineQueue &queue() { return m_queue; }
+
     QList<QByteArray> lines() const { return m_lines; }
     void clearLines() { m_lines.clear(); }
 

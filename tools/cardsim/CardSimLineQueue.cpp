@@ -126,3 +126,17 @@ void CardSimLineQueue::advance(double timeScale)
     }
     m_seconds += qMax(0.0, seconds);
 }
+
+bool CardSimLineQueue::takeNext(QByteArray *line)
+{
+    if (m_waiting < 1.0)
+        return false;
+    m_waiting -= 1.0;
+    m_executed += 1.0;
+    line->clear();
+    if (double(m_pending.size()) > m_waiting) {
+        *line = m_pending.front();
+        m_pending.pop_front();
+    }
+    return true;
+}

@@ -45,8 +45,18 @@ public:
     // Runs what is due by now (before the time scale changes, too).
     void advance(double timeScale);
 
+    // Manual mode: nothing runs by the rate; a model of its own takes the
+    // lines one by one when it is ready for them.
+    void setManual(bool manual) { m_manual = manual; }
+    bool isManual() const { return m_manual; }
+    // Running, and neither held nor paused (manual mode ignores the hold).
+    bool mayRun() const { return m_running && !m_paused && (m_manual || !m_held); }
+    // The next line; an empty one for a line of the count set without text;
+    // false when nothing waits.
+    bool takeNext(QByteArray *line);
+
 private:
-    bool moving() const { return m_running && !m_held && !m_paused && m_rate > 0; }
+    bool moving() const { return !m_manual && m_running && !m_held && !m_paused && m_rate > 0; }
 
     Executor m_executor;
     std::deque<QByteArray> m_pending; // the last lines of the count, in order
@@ -56,6 +66,7 @@ private:
     bool m_running = false;
     bool m_held = false;
     bool m_paused = false;
+    bool m_manual = false;
     double m_rate = 0.0;
     double m_seconds = 0.0; // simulated time
     QElapsedTimer m_clock;

@@ -62,8 +62,13 @@ int main(int argc, char **argv)
     const QCommandLineOption traceOption(QStringLiteral("trace"),
                                          QStringLiteral("Append the lines run and the motor commands to this file."),
                                          QStringLiteral("file"));
+    const QCommandLineOption physicalOption(
+        QStringLiteral("physical"), QStringLiteral("Lines take the time their moves and waits take (flying runs)."));
+    const QCommandLineOption fpgaOption(QStringLiteral("fpga"),
+                                        QStringLiteral("Append \" FPGA:<version>[<mask>]\" to the \"ver\" reply."),
+                                        QStringLiteral("version,hexmask"));
     parser.addOptions({portOption, ptyOption, versionOption, scaleOption, drainOption, rateOption, travelOption,
-                       positionOption, traceOption});
+                       positionOption, traceOption, physicalOption, fpgaOption});
     parser.process(app);
 
     CardSimEngine engine;
@@ -89,6 +94,18 @@ int main(int argc, char **argv)
             return 1;
         }
         engine.setMotorPosition(motor, counts[0]);
+    }
+    engine.setPhysicalTiming(parser.isSet(physicalOption));
+    if (parser.isSet(fpgaOption)) {
+        const QStringList parts = parser.value(fpgaOption).split(QLatin1Char(','));
+        bool okVersion = false, okMask = false;
+        const double version = parts.value(0).toDouble(&okVersion);
+        const uint mask = parts.value(1).toUInt(&okMask, 16);
+        if (parts.size() != 2 || !okVersion || !okMask || !std::isfinite(version)) {
+            std::fprintf(stderr, "cardsim: bad --fpga %s (version,hexmask)\n", qPrintable(parser.value(fpgaOption)));
+            return 1;
+        }
+        engine.setFpgaFeatures(version, mask);
     }
     if (parser.isSet(traceOption) && !engine.setTraceFile(parser.value(traceOption))) {
         std::fprintf(stderr, "cardsim: cannot write %s\n", qPrintable(parser.value(traceOption)));
