@@ -60,24 +60,6 @@ bool TourFlipper::Build(const int32_t *cycle, int32_t n)
     return true;
 }
 
-int32_t TourFlipper::Next(int32_t x) const
-{
-    const int32_t s = m_nodes[size_t(x)].seg;
-    const int32_t d = dirOf(s);
-    if (x != (d ? m_segs[size_t(s)].first : m_segs[size_t(s)].last))
-        return m_nodes[size_t(x)].nbr[d];
-    return fwdFirst(nextSeg(s));
-}
-
-int32_t TourFlipper::Prev(int32_t x) const
-{
-    const int32_t s = m_nodes[size_t(x)].seg;
-    const int32_t d = dirOf(s);
-    if (x != fwdFirst(s))
-        return m_nodes[size_t(x)].nbr[1 - d];
-    return fwdLast(prevSeg(s));
-}
-
 int64_t TourFlipper::position(int32_t x) const
 {
     const TNode &node = m_nodes[size_t(x)];
@@ -315,27 +297,28 @@ void TourFlipper::reverseSegmentRun(int32_t a, int32_t b)
     }
     if (m_nReversed)
         std::swap(a, b);
-    // a..b now runs along the stored segment order.
-    m_scratch.clear();
-    for (int32_t s = a;; s = m_segs[size_t(s)].nbr[0]) {
-        m_scratch.push_back(s);
-        if (s == b)
-            break;
-    }
+    // a..b now runs along the stored segment order: the sequence numbers are
+    // mirrored from both ends inwards, then every segment turns round.
     const int32_t before = m_segs[size_t(a)].nbr[1];
     const int32_t after = m_segs[size_t(b)].nbr[0];
-    std::vector<int32_t> &seqs = m_seqScratch;
-    seqs.resize(m_scratch.size());
-    for (size_t i = 0; i < m_scratch.size(); ++i)
-        seqs[i] = m_segs[size_t(m_scratch[i])].seq;
-    const size_t n = m_scratch.size();
-    for (size_t i = 0; i < n; ++i) {
-        TSeg &seg = m_segs[size_t(m_scratch[n - 1 - i])];
-        seg.seq = seqs[i];
-        seg.rev ^= 1;
-        seg.nbr[0] = i + 1 < n ? m_scratch[n - 2 - i] : after;
-        seg.nbr[1] = i > 0 ? m_scratch[n - i] : before;
+    for (int32_t p = a, q = b; p != q;) {
+        std::swap(m_segs[size_t(p)].seq, m_segs[size_t(q)].seq);
+        p = m_segs[size_t(p)].nbr[0];
+        if (p == q)
+            break;
+        q = m_segs[size_t(q)].nbr[1];
     }
+    for (int32_t s = a;;) {
+        TSeg &seg = m_segs[size_t(s)];
+        const int32_t following = seg.nbr[0];
+        std::swap(seg.nbr[0], seg.nbr[1]);
+        seg.rev ^= 1;
+        if (s == b)
+            break;
+        s = following;
+    }
+    m_segs[size_t(a)].nbr[0] = after;
+    m_segs[size_t(b)].nbr[1] = before;
     m_segs[size_t(before)].nbr[0] = b;
     m_segs[size_t(after)].nbr[1] = a;
     if (complement)

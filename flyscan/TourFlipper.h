@@ -5,6 +5,7 @@
 // one reversal bit for the whole tour. Reversing a path costs about the
 // square root of n.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -18,8 +19,24 @@ public:
     // out as planned.
     bool Build(const int32_t *cycle, int32_t n);
 
-    int32_t Next(int32_t x) const;
-    int32_t Prev(int32_t x) const;
+    int32_t Next(int32_t x) const
+    {
+        const TNode &node = m_nodes[size_t(x)];
+        const TSeg &seg = m_segs[size_t(node.seg)];
+        const int32_t d = seg.rev ^ m_nReversed;
+        if (x != (d ? seg.first : seg.last))
+            return node.nbr[d];
+        return fwdFirst(seg.nbr[m_nReversed]);
+    }
+    int32_t Prev(int32_t x) const
+    {
+        const TNode &node = m_nodes[size_t(x)];
+        const TSeg &seg = m_segs[size_t(node.seg)];
+        const int32_t d = seg.rev ^ m_nReversed;
+        if (x != (d ? seg.last : seg.first))
+            return node.nbr[1 - d];
+        return fwdLast(seg.nbr[1 - m_nReversed]);
+    }
     // True when b lies on the path that runs forward from a to c.
     bool Sequence(int32_t a, int32_t b, int32_t c) const;
     // Reverses the path that runs forward from x to y.
@@ -67,7 +84,6 @@ private:
     std::vector<TNode> m_nodes;
     std::vector<TSeg> m_segs;
     std::vector<int32_t> m_scratch;
-    std::vector<int32_t> m_seqScratch;
     int32_t m_nGroup = 1;
     int32_t m_nCutoff = 0;
     int32_t m_nReversed = 0;
