@@ -248,6 +248,7 @@ private:
 
 // Lengths by slot (a * 257 + b) mod size, tagged with the smaller node; with
 // size above n a slot holds one pair of its tag only, so the cache is exact.
+// Tag and length share a slot record, so a look-up reads one cache line.
 class EdgeLengthCache
 {
 public:
@@ -257,26 +258,30 @@ public:
         while (size < 4 * int64_t(n))
             size *= 2;
         m_mask = size - 1;
-        if (!allocate(m_tag, size_t(size), "length cache") || !allocate(m_length, size_t(size), "length cache"))
+        if (!allocate(m_slots, size_t(size), "length cache"))
             return false;
-        std::fill(m_tag.begin(), m_tag.end(), -1);
+        std::fill(m_slots.begin(), m_slots.end(), TSlot{-1, 0});
         return true;
     }
     // a < b; refill(a, b) answers a miss.
     template <class Refill>
     int32_t Length(int32_t a, int32_t b, const Refill &refill)
     {
-        const size_t slot = size_t((int64_t(a) * 257 + b) & m_mask);
-        if (m_tag[slot] != a) {
-            m_tag[slot] = a;
-            m_length[slot] = refill(a, b);
+        TSlot &slot = m_slots[size_t((int64_t(a) * 257 + b) & m_mask)];
+        if (slot.tag != a) {
+            slot.tag = a;
+            slot.length = refill(a, b);
         }
-        return m_length[slot];
+        return slot.length;
     }
 
 private:
-    std::vector<int32_t> m_tag;
-    std::vector<int32_t> m_length;
+    struct TSlot
+    {
+        int32_t tag;
+        int32_t length;
+    };
+    std::vector<TSlot> m_slots;
     int64_t m_mask = 0;
 };
 
@@ -292,7 +297,16 @@ private:
     bool BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *lengths);
     bool BuildNeighbourLists(int64_t m, const int32_t *pairs, const int32_t *lengths);
     int32_t sparseLength(int32_t a, int32_t b) const;
-    int32_t length(int32_t a, int32_t b);
+    // Length by the caller's node numbers.
+    int32_t outerLength(int32_t a, int32_t b)
+    {
+        if (a > b)
+            std::swap(a, b);
+        return m_cache.Length(a, b, [this](int32_t x, int32_t y) { return sparseLength(x, y); });
+    }
+    // Length by the run's own node numbers.
+    int32_t length(int32_t a, int32_t b) { return outerLength(m_outer[size_t(a)], m_outer[size_t(b)]); }
+    // Length of a closed cycle of the caller's node numbers.
     double cycleLength(const std::vector<int32_t> &cycle);
 
     void enqueue(int32_t node)
@@ -301,10 +315,15 @@ private:
             m_bFailed = true;
     }
 
-    bool isAdded(int32_t a, int32_t b) const { return m_marks.IsAdded(a, b); }
-    bool isDeleted(int32_t a, int32_t b) const { return m_marks.IsDeleted(a, b); }
-    void markAdded(int32_t a, int32_t b, uint8_t v) { m_marks.SetAdded(a, b, v); }
-    void markDeleted(int32_t a, int32_t b, uint8_t v) { m_marks.SetDeleted(a, b, v); }
+    // Marks stay keyed by the caller's node numbers, so edges share them
+    // exactly as they would without the renumbering.
+    bool isAdded(int32_t a, int32_t b) const { return m_marks.IsAdded(m_outer[size_t(a)], m_outer[size_t(b)]); }
+    bool isDeleted(int32_t a, int32_t b) const { return m_marks.IsDeleted(m_outer[size_t(a)], m_outer[size_t(b)]); }
+    void markAdded(int32_t a, int32_t b, uint8_t v) { m_marks.SetAdded(m_outer[size_t(a)], m_outer[size_t(b)], v); }
+    void markDeleted(int32_t a, int32_t b, uint8_t v)
+    {
+        m_marks.SetDeleted(m_outer[size_t(a)], m_outer[size_t(b)], v);
+    }
 
     // Keeps the best `breadth` candidates of the list at head, in increasing
     // diff, earlier ones first among equals.
@@ -323,14 +342,19 @@ private:
     const TNeighbour *neighbours(int32_t x) const { return &m_neighbours[size_t(m_neighbourStart[size_t(x)])]; }
 
     int32_t m_n = 0;
+    // The run numbers the nodes by their position in the initial cycle, so
+    // nodes that lie close on the tour also lie close in memory; everything
+    // that depends on node numbers (list order, marks, queue order, the
+    // result) still goes by the caller's numbers.
+    std::vector<int32_t> m_outer; // run's number -> caller's
+    std::vector<int32_t> m_inner; // caller's number -> run's
     bool m_bFailed = false;
     int32_t m_nDefaultLength = 0;
     TLkLengthFallback m_fallback;
 
     // Sparse table: per smaller node its partners, sorted by node.
     std::vector<int64_t> m_sparseStart;
-    std::vector<int32_t> m_sparseNode;
-    std::vector<int32_t> m_sparseLength;
+    std::vector<TNeighbour> m_sparse;
 
     EdgeLengthCache m_cache;
 
@@ -365,8 +389,7 @@ bool LkRun::BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *l
     }
     for (int32_t a = 0; a < m_n; ++a)
         m_sparseStart[size_t(a) + 1] += m_sparseStart[size_t(a)];
-    if (!allocate(m_sparseNode, size_t(used), "sparse length table")
-        || !allocate(m_sparseLength, size_t(used), "sparse length table"))
+    if (!allocate(m_sparse, size_t(used), "sparse length table"))
         return false;
     std::vector<int64_t> fill;
     if (!allocate(fill, size_t(m_n), "sparse length table"))
@@ -381,31 +404,16 @@ bool LkRun::BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *l
         if (a > b)
             std::swap(a, b);
         const int64_t at = fill[size_t(a)]++;
-        m_sparseNode[size_t(at)] = b;
-        m_sparseLength[size_t(at)] = lengths[i];
+        m_sparse[size_t(at)] = TNeighbour{b, lengths[i]};
     }
     // Sorted by partner so a look-up is a binary search; equal partners keep
     // their input order, so the first given pair still answers.
-    std::vector<std::pair<int32_t, int32_t>> row;
+    const auto byNode = [](const TNeighbour &x, const TNeighbour &y) { return x.node < y.node; };
     for (int32_t a = 0; a < m_n; ++a) {
-        const int64_t begin = m_sparseStart[size_t(a)];
-        const int64_t end = m_sparseStart[size_t(a) + 1];
-        bool sorted = true;
-        for (int64_t k = begin + 1; k < end && sorted; ++k)
-            sorted = m_sparseNode[size_t(k - 1)] <= m_sparseNode[size_t(k)];
-        if (sorted)
-            continue;
-        row.clear();
-        for (int64_t k = begin; k < end; ++k)
-            row.emplace_back(m_sparseNode[size_t(k)], m_sparseLength[size_t(k)]);
-        std::stable_sort(row.begin(), row.end(),
-                         [](const std::pair<int32_t, int32_t> &x, const std::pair<int32_t, int32_t> &y) {
-                             return x.first < y.first;
-                         });
-        for (int64_t k = begin; k < end; ++k) {
-            m_sparseNode[size_t(k)] = row[size_t(k - begin)].first;
-            m_sparseLength[size_t(k)] = row[size_t(k - begin)].second;
-        }
+        TNeighbour *begin = m_sparse.data() + m_sparseStart[size_t(a)];
+        TNeighbour *end = m_sparse.data() + m_sparseStart[size_t(a) + 1];
+        if (!std::is_sorted(begin, end, byNode))
+            std::stable_sort(begin, end, byNode);
     }
     if ((maxLength + 1) * int64_t(m_n) * 256 > 2147483647LL) {
         m_nDefaultLength = 8388607;
@@ -419,23 +427,19 @@ bool LkRun::BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *l
 
 int32_t LkRun::sparseLength(int32_t a, int32_t b) const
 {
-    const int32_t *begin = m_sparseNode.data() + m_sparseStart[size_t(a)];
-    const int32_t *end = m_sparseNode.data() + m_sparseStart[size_t(a) + 1];
-    const int32_t *it = std::lower_bound(begin, end, b);
-    if (it != end && *it == b)
-        return m_sparseLength[size_t(it - m_sparseNode.data())];
+    const TNeighbour *begin = m_sparse.data() + m_sparseStart[size_t(a)];
+    const TNeighbour *end = m_sparse.data() + m_sparseStart[size_t(a) + 1];
+    const TNeighbour *it =
+        std::lower_bound(begin, end, b, [](const TNeighbour &x, int32_t node) { return x.node < node; });
+    if (it != end && it->node == b)
+        return it->length;
     if (m_fallback.pfnLength)
         return m_fallback.pfnLength(m_fallback.pContext, a, b);
     return m_nDefaultLength;
 }
 
-int32_t LkRun::length(int32_t a, int32_t b)
-{
-    if (a > b)
-        std::swap(a, b);
-    return m_cache.Length(a, b, [this](int32_t x, int32_t y) { return sparseLength(x, y); });
-}
-
+// Lists by the run's node numbers, each sorted by length and then by the
+// caller's node number.
 bool LkRun::BuildNeighbourLists(int64_t m, const int32_t *pairs, const int32_t *lengths)
 {
     if (!allocate(m_neighbourStart, size_t(m_n) + 1, "neighbour lists"))
@@ -446,8 +450,8 @@ bool LkRun::BuildNeighbourLists(int64_t m, const int32_t *pairs, const int32_t *
         const int32_t b = pairs[2 * i + 1];
         if (a < 0 || b < 0 || a >= m_n || b >= m_n || a == b)
             continue;
-        ++m_neighbourStart[size_t(a) + 1];
-        ++m_neighbourStart[size_t(b) + 1];
+        ++m_neighbourStart[size_t(m_inner[size_t(a)]) + 1];
+        ++m_neighbourStart[size_t(m_inner[size_t(b)]) + 1];
         total += 2;
     }
     for (int32_t a = 0; a < m_n; ++a)
@@ -464,14 +468,16 @@ bool LkRun::BuildNeighbourLists(int64_t m, const int32_t *pairs, const int32_t *
         const int32_t b = pairs[2 * i + 1];
         if (a < 0 || b < 0 || a >= m_n || b >= m_n || a == b)
             continue;
-        m_neighbours[size_t(fill[size_t(a)]++)] = TNeighbour{b, lengths[i]};
-        m_neighbours[size_t(fill[size_t(b)]++)] = TNeighbour{a, lengths[i]};
+        const int32_t ia = m_inner[size_t(a)];
+        const int32_t ib = m_inner[size_t(b)];
+        m_neighbours[size_t(fill[size_t(ia)]++)] = TNeighbour{ib, lengths[i]};
+        m_neighbours[size_t(fill[size_t(ib)]++)] = TNeighbour{ia, lengths[i]};
     }
     for (int32_t a = 0; a < m_n; ++a) {
         TNeighbour *begin = &m_neighbours[size_t(m_neighbourStart[size_t(a)])];
         TNeighbour *end = &m_neighbours[size_t(fill[size_t(a)])];
-        std::sort(begin, end, [](const TNeighbour &x, const TNeighbour &y) {
-            return x.length != y.length ? x.length < y.length : x.node < y.node;
+        std::sort(begin, end, [this](const TNeighbour &x, const TNeighbour &y) {
+            return x.length != y.length ? x.length < y.length : m_outer[size_t(x.node)] < m_outer[size_t(y.node)];
         });
         *end = TNeighbour{-1, kSentinelLength};
     }
@@ -482,8 +488,8 @@ double LkRun::cycleLength(const std::vector<int32_t> &cycle)
 {
     double sum = 0;
     for (int32_t i = 1; i < m_n; ++i)
-        sum += length(cycle[size_t(i) - 1], cycle[size_t(i)]);
-    sum += length(cycle[0], cycle[size_t(m_n) - 1]);
+        sum += outerLength(cycle[size_t(i) - 1], cycle[size_t(i)]);
+    sum += outerLength(cycle[0], cycle[size_t(m_n) - 1]);
     return sum;
 }
 
@@ -876,7 +882,8 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
     std::printf("Lin-Kernighan: %d nodes, %lld pairs\n", n, static_cast<long long>(m));
     std::vector<int32_t> cycle;
     std::vector<uint8_t> seen;
-    if (!allocate(cycle, size_t(n), "work cycle") || !allocate(seen, size_t(n), "work cycle"))
+    if (!allocate(cycle, size_t(n), "work cycle") || !allocate(seen, size_t(n), "work cycle")
+        || !allocate(m_outer, size_t(n), "work cycle") || !allocate(m_inner, size_t(n), "work cycle"))
         return 1;
     for (int32_t i = 0; i < n; ++i) {
         const int32_t v = initialCycle[i];
@@ -886,6 +893,8 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
         }
         seen[size_t(v)] = 1;
         cycle[size_t(i)] = v;
+        m_outer[size_t(i)] = v;
+        m_inner[size_t(v)] = i;
     }
     if (!m_cache.Build(n) || !BuildNeighbourLists(m, pairs, lengths))
         return 1;
@@ -895,7 +904,13 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
 
     if (!m_queue.Build(n) || !m_marks.Build(n) || !allocate(m_stamps, size_t(n), "stamps"))
         return 1;
-    if (!m_tour.Build(cycle.data(), n))
+    // By the run's numbers the initial cycle is 0, 1, ..., n - 1.
+    std::vector<int32_t> identity;
+    if (!allocate(identity, size_t(n), "work cycle"))
+        return 1;
+    for (int32_t i = 0; i < n; ++i)
+        identity[size_t(i)] = i;
+    if (!m_tour.Build(identity.data(), n))
         return 1;
 
     std::vector<int32_t> order;
@@ -903,7 +918,7 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
         return 1;
     RandomPermutation(order);
     for (int32_t i = 0; i < n && !m_bFailed; ++i)
-        enqueue(order[size_t(i)]);
+        enqueue(m_inner[size_t(order[size_t(i)])]);
 
     int64_t total = 0;
     if (n >= 4 && !m_bFailed)
@@ -913,9 +928,9 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
     double lkLength = startLength - double(total);
     std::printf("LK Cycle: %.0f\n", lkLength);
 
-    int32_t x = 0;
+    int32_t x = m_inner[0];
     for (int32_t i = 0; i < n; ++i) {
-        cycle[size_t(i)] = x;
+        cycle[size_t(i)] = m_outer[size_t(x)];
         x = m_tour.Next(x);
     }
     const double recomputed = cycleLength(cycle);
