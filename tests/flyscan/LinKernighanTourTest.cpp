@@ -225,9 +225,12 @@ TEST(LinKernighanTour, SmallRandomToursAreNearTheHeldKarpOptimum)
         worst = std::max(worst, ratio);
     }
     EXPECT_LE(sumRatio / cases, 1.005);
-    // One descent with shared edge marks can stop in a local optimum a few
-    // percent above (one case of these 200 ends 5.9 % above); a broken flip
-    // or gain ends far beyond.
+    // A start only removes the edge to its successor, and an improvement
+    // queues only the ends of the edges it changed: a node whose edges a later
+    // improvement left alone is not tried again, though its successor may have
+    // changed sides. One case of these 200 (k = 70) stops 5.9 % above that way,
+    // with the one improving move open only from such a node; a broken flip or
+    // gain ends far beyond.
     EXPECT_LE(worst, 1.07);
 }
 
