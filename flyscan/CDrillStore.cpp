@@ -45,17 +45,18 @@ int32_t truncatedScore(float v)
     return int32_t(v);
 }
 
+// Centres side by side (x, y per drill), so a look-up reads one cache line.
 struct TFallbackContext
 {
-    const double *cx;
-    const double *cy;
+    const double *xy;
     double ratio;
 };
 
 int32_t fallbackLength(void *context, int32_t a, int32_t b)
 {
     const TFallbackContext &c = *static_cast<const TFallbackContext *>(context);
-    return CDrillStore::CentreDistance(c.cx[a], c.cy[a], c.cx[b], c.cy[b], c.ratio);
+    return CDrillStore::CentreDistance(c.xy[2 * size_t(a)], c.xy[2 * size_t(a) + 1], c.xy[2 * size_t(b)],
+                                       c.xy[2 * size_t(b) + 1], c.ratio);
 }
 
 // Columns (or rows) of the grid along one axis and the block size actually
@@ -510,7 +511,12 @@ void CDrillStore::orderLargeCell(TDrillCell &cell, const std::vector<double> &cx
     }
 
     cell.nTourPairs = m;
-    TFallbackContext context{cx.data(), cy.data(), m_dXYRatio};
+    std::vector<double> xy(2 * size_t(n));
+    for (int32_t i = 0; i < n; ++i) {
+        xy[2 * size_t(i)] = cx[size_t(i)];
+        xy[2 * size_t(i) + 1] = cy[size_t(i)];
+    }
+    TFallbackContext context{xy.data(), m_dXYRatio};
     TLkLengthFallback fallback;
     fallback.pfnLength = fallbackLength;
     fallback.pContext = &context;

@@ -296,16 +296,22 @@ public:
 private:
     bool BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *lengths);
     bool BuildNeighbourLists(int64_t m, const int32_t *pairs, const int32_t *lengths);
-    int32_t sparseLength(int32_t a, int32_t b) const;
-    // Length by the caller's node numbers.
-    int32_t outerLength(int32_t a, int32_t b)
+    // Rows of the sparse table moved to the run's numbers of their nodes.
+    bool ReindexSparseRows();
+    // Length of a < b (the caller's numbers) from the sparse table, whose row
+    // of a is row.
+    int32_t sparseLength(int32_t row, int32_t a, int32_t b) const;
+    // Length by the run's own node numbers; the cache goes by the caller's.
+    int32_t length(int32_t a, int32_t b)
     {
-        if (a > b)
-            std::swap(a, b);
-        return m_cache.Length(a, b, [this](int32_t x, int32_t y) { return sparseLength(x, y); });
+        int32_t oa = m_outer[size_t(a)];
+        int32_t ob = m_outer[size_t(b)];
+        if (oa > ob) {
+            std::swap(oa, ob);
+            a = b;
+        }
+        return m_cache.Length(oa, ob, [this, a](int32_t x, int32_t y) { return sparseLength(a, x, y); });
     }
-    // Length by the run's own node numbers.
-    int32_t length(int32_t a, int32_t b) { return outerLength(m_outer[size_t(a)], m_outer[size_t(b)]); }
     // Length of a closed cycle of the caller's node numbers.
     double cycleLength(const std::vector<int32_t> &cycle);
 
@@ -352,7 +358,9 @@ private:
     int32_t m_nDefaultLength = 0;
     TLkLengthFallback m_fallback;
 
-    // Sparse table: per smaller node its partners, sorted by node.
+    // Sparse table: per smaller node its partners, sorted by node; after
+    // ReindexSparseRows the rows go by the run's numbers, the partners stay the
+    // caller's.
     std::vector<int64_t> m_sparseStart;
     std::vector<TNeighbour> m_sparse;
 
@@ -425,10 +433,29 @@ bool LkRun::BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *l
     return true;
 }
 
-int32_t LkRun::sparseLength(int32_t a, int32_t b) const
+bool LkRun::ReindexSparseRows()
 {
-    const TNeighbour *begin = m_sparse.data() + m_sparseStart[size_t(a)];
-    const TNeighbour *end = m_sparse.data() + m_sparseStart[size_t(a) + 1];
+    std::vector<int64_t> start;
+    std::vector<TNeighbour> rows;
+    if (!allocate(start, size_t(m_n) + 1, "sparse length table")
+        || !allocate(rows, m_sparse.size(), "sparse length table"))
+        return false;
+    for (int32_t i = 0; i < m_n; ++i) {
+        const int32_t a = m_outer[size_t(i)];
+        const int64_t from = m_sparseStart[size_t(a)];
+        const int64_t count = m_sparseStart[size_t(a) + 1] - from;
+        std::copy(m_sparse.begin() + from, m_sparse.begin() + from + count, rows.begin() + start[size_t(i)]);
+        start[size_t(i) + 1] = start[size_t(i)] + count;
+    }
+    m_sparseStart.swap(start);
+    m_sparse.swap(rows);
+    return true;
+}
+
+int32_t LkRun::sparseLength(int32_t row, int32_t a, int32_t b) const
+{
+    const TNeighbour *begin = m_sparse.data() + m_sparseStart[size_t(row)];
+    const TNeighbour *end = m_sparse.data() + m_sparseStart[size_t(row) + 1];
     const TNeighbour *it =
         std::lower_bound(begin, end, b, [](const TNeighbour &x, int32_t node) { return x.node < node; });
     if (it != end && it->node == b)
@@ -488,8 +515,8 @@ double LkRun::cycleLength(const std::vector<int32_t> &cycle)
 {
     double sum = 0;
     for (int32_t i = 1; i < m_n; ++i)
-        sum += outerLength(cycle[size_t(i) - 1], cycle[size_t(i)]);
-    sum += outerLength(cycle[0], cycle[size_t(m_n) - 1]);
+        sum += length(m_inner[size_t(cycle[size_t(i) - 1])], m_inner[size_t(cycle[size_t(i)])]);
+    sum += length(m_inner[size_t(cycle[0])], m_inner[size_t(cycle[size_t(m_n) - 1])]);
     return sum;
 }
 
@@ -896,7 +923,7 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
         m_outer[size_t(i)] = v;
         m_inner[size_t(v)] = i;
     }
-    if (!m_cache.Build(n) || !BuildNeighbourLists(m, pairs, lengths))
+    if (!ReindexSparseRows() || !m_cache.Build(n) || !BuildNeighbourLists(m, pairs, lengths))
         return 1;
 
     double startLength = cycleLength(cycle);
