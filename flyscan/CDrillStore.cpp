@@ -422,16 +422,16 @@ void CDrillStore::orderLargeCell(TDrillCell &cell, const std::vector<double> &cx
         // its list would make every scan of the tour that long. Pairs are
         // kept shortest first while both drills have fewer than twice the
         // neighbour count.
-        std::vector<int32_t> keyWeight(keys.size());
+        // Weight above, position below: sorted, equal weights keep their
+        // pair order.
+        std::vector<uint64_t> rank(keys.size());
         for (size_t k = 0; k < keys.size(); ++k)
-            keyWeight[k] = weight(int32_t(keys[k] >> 32), int32_t(keys[k] & 0xffffffffu));
-        std::vector<uint32_t> rank(keys.size());
-        for (size_t k = 0; k < rank.size(); ++k)
-            rank[k] = uint32_t(k);
-        std::stable_sort(rank.begin(), rank.end(), [&](uint32_t x, uint32_t y) { return keyWeight[x] < keyWeight[y]; });
+            rank[k] = uint64_t(uint32_t(weight(int32_t(keys[k] >> 32), int32_t(keys[k] & 0xffffffffu)))) << 32 | k;
+        std::sort(rank.begin(), rank.end());
         std::vector<int32_t> degree(static_cast<size_t>(n), 0);
         std::vector<char> keep(keys.size(), 0);
-        for (uint32_t k : rank) {
+        for (const uint64_t r : rank) {
+            const size_t k = size_t(r & 0xffffffffu);
             const int32_t a = int32_t(keys[k] >> 32);
             const int32_t b = int32_t(keys[k] & 0xffffffffu);
             if (degree[size_t(a)] < 2 * kCandidateNeighbours && degree[size_t(b)] < 2 * kCandidateNeighbours) {
