@@ -10,6 +10,7 @@
 #include "flyscan/GetModulePath.h"
 #include "flyscan/ICadDraw.h"
 #include "flyscan/ICoordTrans.h"
+#include "flyscan/IfovPlanFrame.h"
 #include "flyscan/MessageBox.h"
 #include "flyscan/TOrvScanPara.h"
 #include "flyscan/TickCount.h"
@@ -128,10 +129,17 @@ int FlyScan2D::Prepare(CErrInfoStack &errors)
     // Each work mode's planner joins this switch with the planner itself; a
     // mode without one is refused.
     switch (mode) {
+    case 0:
+        return PrepareIFOVFly(drillStore, errors);
     default:
         MessageBox("规划错误：无效的二维飞行加工模式", "FlyScan2D", ICON_WARNING);
         return 0;
     }
+}
+
+int FlyScan2D::PrepareIFOVFly(CDrillStore &store, CErrInfoStack &errors)
+{
+    return IfovPlanFrame::Prepare(*this, store, errors);
 }
 
 int FlyScan2D::Fly(CErrInfoStack &errors)

@@ -9,6 +9,7 @@
 #include "flyscan/CDrillProgram.h"
 #include "flyscan/CDrillStore.h"
 #include "flyscan/COrvFlyScan2D.h"
+#include "flyscan/IfovPathPlanner.h"
 #include "flyscan/MCC_ORV_SCANSDG.h"
 #include "flyscan/TArcInfo.h"
 #include "flyscan/TDotMark.h"
@@ -17,6 +18,7 @@
 #include "flyscan/TPathFillPlan.h"
 #include "flyscan/TPlanPoint.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +53,9 @@ public:
     // The card's servo period "I10" in microseconds; 100 when it cannot be
     // had or is not a usable period.
     int QueryServoPeriod();
+    // IFOV planning of work modes 0 and 3 to 10 into the planned-point list
+    // (IfovPlanFrame); in modes 9 and 10 also the card program.
+    int PrepareIFOVFly(CDrillStore &store, CErrInfoStack &errors);
     // Length of the split plan's platform curve over 10000 equal parameter
     // steps; 0 without a curve.
     double PlatformPathLength() const;
@@ -106,6 +111,9 @@ public:
     bool bUserCoordTrans = false;
     TPathFillPlan pathFillPlan;
     TIfov3Plan ifov3Plan;
+    // The path planner of work modes 3 to 10: the record and the drills as
+    // polylines in, alternating sample groups out; none plans no groups.
+    std::function<PlanGroups(TIfovPlanPara &para, const std::vector<ScanPath> &polylines)> planIfovPaths;
 
 private:
     // The parameter and drill dumps beside the program.

@@ -1,0 +1,577 @@
+#include "DrillFixtures.h"
+#include "FlyMessageBoxes.h"
+#include "PelcardFlyMcc.h"
+#include "cardclient/Pelcard.h"
+#include "common/CLocaleFormat.h"
+#include "flyscan/CErrInfoStack.h"
+#include "flyscan/FlyScan2D.h"
+#include "flyscan/GetModulePath.h"
+#include "flyscan/IfovPlanFrame.h"
+#include "tools/cardsim/CardSimRunner.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+using namespace NS_ORV_OFS2;
+using DrillFixtures::makeDrill;
+
+namespace {
+
+// Sample with its identity in the platform x: group × 1000 + index.
+PlanGroups groupsOfSizes(const std::vector<int> &sizes)
+{
+    PlanGroups groups;
+    for (size_t g = 0; g < sizes.size(); ++g) {
+        groups.emplace_back();
+        for (int i = 0; i < sizes[g]; ++i) {
+            TPlanSample s;
+            s.fPlatX = double(g) * 1000 + i;
+            s.fPlatY = -1;
+            s.fGalvoX = 0.5;
+            s.fGalvoY = 0.25;
+            groups.back().push_back(s);
+        }
+    }
+    return groups;
+}
+
+int sampleId(const TPlanPoint &p)
+{
+    return int(std::lround(p.fPlatX));
+}
+
+std::string errorText(CErrInfoStack &errors)
+{
+    std::string text;
+    errors.GetErrString(text);
+    return text;
+}
+
+} // namespace
+
+class IfovFrameTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        FlyMessageBoxes::clear();
+        port = sim.listen(0);
+        ASSERT_NE(port, 0);
+        sim->setIVariable(10, 100);
+        card = std::make_unique<PelcardFlyMcc>(port);
+        ASSERT_TRUE(card->Config());
+        card->configured = 1;
+        card->opened = card->Open();
+        fly.para.pMCC = card.get();
+        fly.pMCC = card.get();
+        TLayerPara &l = layer();
+        l.nLaserOnDelay = 300;
+        l.nLaserOffDelay = 250;
+        l.nFreq = 20000;
+        l.fPower = 30;
+        TFlyScanPara &s = scan();
+        s.fFlyProcDesVel = 10000;
+        s.fFlyJumpDesVel = 800;
+        s.fFlyMaxInterpAcc = 1e12;
+        s.fScannerSizeX = 2;
+        s.fScannerSizeY = 20;
+        s.fBlockSizeX = 60;
+        s.fBlockSizeY = 50;
+        s.fFillDist = 0.05;
+        s.fCompensate = 0.01;
+        s.fFillLength = 0.05;
+        s.bKeepOrder = 1;
+        s.nPathType = 2;
+        s.fFlyStartPosX = 0;
+        s.fFlyStartPosY = 0;
+        s.fXYRatio = 1;
+        s.bWriteDebugData = 0;
+    }
+    void TearDown() override { mcc_close(1); }
+
+    TFlyScanPara &scan() { return fly.para.FlyScanPara; }
+    TLayerPara &layer() { return fly.para.LayersPara.Layers[0]; }
+    void add(const shared_ptr<CDrill> &drill) { fly.drillStore.AddEntry(drill); }
+    // The path planner of the frame: records what it was handed.
+    void planWith(const PlanGroups &groups)
+    {
+        fly.planIfovPaths = [this, groups](TIfovPlanPara &para, const std::vector<ScanPath> &polylines) {
+            planned = para;
+            handed = polylines;
+            ++plannerCalls;
+            return groups;
+        };
+    }
+    bool requested(const char *prefix) const
+    {
+        for (const QByteArray &r : sim->requests())
+            if (r.startsWith(prefix))
+                return true;
+        return false;
+    }
+    static std::vector<TPlanPoint> galvoPoints(const std::vector<std::array<double, 4>> &rows)
+    {
+        std::vector<TPlanPoint> points;
+        for (const auto &r : rows) {
+            TPlanPoint p;
+            p.fGalvoX = r[0];
+            p.fGalvoY = r[1];
+            p.nLaserCmd = int(r[2]);
+            p.nDelayUs = int(r[3]);
+            points.push_back(p);
+        }
+        return points;
+    }
+
+    CardSimRunner sim;
+    quint16 port = 0;
+    std::unique_ptr<PelcardFlyMcc> card;
+    FlyScan2D fly;
+    CErrInfoStack errors;
+    TIfovPlanPara planned;
+    std::vector<ScanPath> handed;
+    int plannerCalls = 0;
+};
+
+TEST_F(IfovFrameTest, WorkModeZeroPlansAStraightDrillThroughPrepare)
+{
+    scan().nWorkMode = 0;
+    add(makeDrill({{0, 0, 0, 0, 0}, {10, 0, 0, 0, 0}}));
+    ASSERT_EQ(fly.Prepare(errors), 1) << errorText(errors);
+    EXPECT_TRUE(requested("I10"));
+    // I10 = 100 µs at 10000 mm/s: one sample per millimetre.
+    const auto &p = fly.vecPlanPoints;
+    ASSERT_EQ(p.size(), 10u);
+    for (size_t k = 0; k < p.size(); ++k) {
+        EXPECT_NEAR(p[k].fX, k + 1.0, 1e-9);
+        EXPECT_EQ(p[k].fRawX, p[k].fX);
+        // A straight line averages onto itself.
+        EXPECT_NEAR(p[k].fPlatX, p[k].fX, 1e-9);
+        EXPECT_NEAR(p[k].fGalvoX, 0, 1e-9);
+        EXPECT_FALSE(p[k].vecArc.has_value());
+    }
+    EXPECT_EQ(p[0].nLaserCmd, 1);
+    EXPECT_EQ(p[0].nDelayUs, 200);
+    EXPECT_EQ(p[9].nLaserCmd, 2);
+    EXPECT_EQ(p[9].nDelayUs, 250);
+    EXPECT_EQ(fly.drillStore.splitPlan.positions.size(), 10u);
+    EXPECT_TRUE(FlyMessageBoxes::shown().empty());
+}
+
+TEST_F(IfovFrameTest, WorkModeZeroSwitchesOffBeforeTheJumpAfterAOneSampleDrill)
+{
+    scan().nWorkMode = 0;
+    add(makeDrill({{0, 0, 0, 0, 0}, {1.5, 0, 0, 0, 0}}));
+    add(makeDrill({{1.5, 5, 0, 0, 0}, {1.5, 9, 0, 0, 0}}));
+    ASSERT_EQ(fly.Prepare(errors), 1) << errorText(errors);
+    const auto &p = fly.vecPlanPoints;
+    ASSERT_EQ(p.size(), 10u);
+    // On at the one sample, off one period later on the jump's first sample
+    // (250 + 50 - 100 µs), on again half a step into the second drill
+    // (300 - 50) and off half a step before its end (250 + 50).
+    std::vector<std::array<int, 2>> commands;
+    for (const TPlanPoint &q : p)
+        commands.push_back({q.nLaserCmd, q.nDelayUs});
+    const std::vector<std::array<int, 2>> want = {{1, 200}, {2, 200}, {0, 0}, {0, 0}, {0, 0}, {0, 0},
+                                                  {1, 250}, {0, 0}, {0, 0}, {2, 300}};
+    EXPECT_EQ(commands, want);
+    EXPECT_NEAR(p[1].fY, 0.5, 1e-9);
+}
+
+TEST_F(IfovFrameTest, WorkModeZeroWarnsOfGalvoOverflowRelativeToTheFirstPointAndGoesOn)
+{
+    // A 56-sample window: the turn right after the start leaves point 0 well
+    // off its platform one way, the far turn the other way.
+    scan().nWorkMode = 0;
+    scan().fScannerSizeX = 40;
+    add(makeDrill({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {-60, 0, 0, 0, 0}, {-10, 0, 0, 0, 0}}));
+    ASSERT_EQ(fly.Prepare(errors), 1);
+    EXPECT_TRUE(errors.Entries().empty());
+
+    const auto &p = fly.vecPlanPoints;
+    ASSERT_GT(p.size(), 100u);
+    const double x0 = p[0].fX - p[0].fPlatX, y0 = p[0].fY - p[0].fPlatY;
+    double dMax = 0, gx = 0, gy = 0;
+    for (size_t i = 1; i < p.size(); ++i) {
+        const double dx = p[i].fX - p[i].fPlatX, dy = p[i].fY - p[i].fPlatY;
+        EXPECT_NEAR(p[i].fGalvoX, dx - x0, 1e-12);
+        dMax = std::max(dMax, std::hypot(dx, dy));
+        gx = std::max(gx, std::fabs(dx - x0));
+        gy = std::max(gy, std::fabs(dy - y0));
+    }
+    ASSERT_GT(gx, 21.0);
+    ASSERT_LT(dMax, gx);
+    const std::vector<FlyMessageBoxes::Box> boxes = FlyMessageBoxes::shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    const FlyMessageBoxes::Box &box = boxes[0];
+    EXPECT_EQ(box.text, formatC("[WARNING]Galvo Overflow:ScannerHalfSize=%g\nd_max=%g(gx_abs_max=%g,gy_abs_max=%g)\n",
+                                20.0, dMax, gx, gy));
+    EXPECT_EQ(box.title, "2Dfly");
+    EXPECT_EQ(box.icon, 1);
+}
+
+TEST_F(IfovFrameTest, WorkModeZeroRefusesAProcessingSpeedWithoutTravel)
+{
+    scan().nWorkMode = 0;
+    scan().fFlyProcDesVel = 0;
+    add(makeDrill({{0, 0, 0, 0, 0}, {10, 0, 0, 0, 0}}));
+    EXPECT_EQ(fly.Prepare(errors), 0);
+    EXPECT_EQ(errorText(errors), "[FlyScan2D::PrepareIFOVFly]-[加工速度参数无效！]\n");
+    EXPECT_TRUE(fly.vecPlanPoints.empty());
+}
+
+TEST_F(IfovFrameTest, DrillsBecomePolylinesInStoredOrder)
+{
+    scan().nWorkMode = 3;
+    planWith({});
+    // An arc on the first vertex starts at (0, 0): half a turn about (5, 0).
+    add(makeDrill({{10, 0, 2, 5, 0}, {10, 5, 0, 0, 0}}));
+    // A sweep of 0.01 on radius 1 stays under three steps: still 4 points.
+    add(makeDrill({{1, 0, 0, 0, 0}, {std::cos(0.01), std::sin(0.01), 2, 0, 0}}));
+    // Radius 0.0001: the step angle would be NaN without the clamp (ends this
+    // close make a full circle: 4 steps of a half turn).
+    add(makeDrill({{1e-4, 0, 0, 0, 0}, {-1e-4, 0, 2, 0, 0}}));
+    // No radius at all: the end point only.
+    add(makeDrill({{3, 3, 0, 0, 0}, {3, 3, 1, 3, 3}}));
+    fly.drillStore.OrderDrills(100, 100, 1.0);
+
+    EXPECT_EQ(fly.PrepareIFOVFly(fly.drillStore, errors), 0);
+    ASSERT_EQ(handed.size(), 4u);
+
+    const ScanPath &half = handed[0];
+    const double h = std::acos(1 - 0.001 / 5);
+    const size_t n = size_t(std::fabs(2 * 3.1415926535898 / h));
+    ASSERT_EQ(half.size(), n + 2);
+    EXPECT_NEAR(half[0].x, 0, 1e-9);
+    EXPECT_NEAR(half[0].y, 0, 1e-9);
+    EXPECT_NEAR(half[n / 2].y, -5, 1e-3); // counter-clockwise from pi goes under the centre
+    EXPECT_NEAR(half[n].x, 10, 1e-9);
+    EXPECT_NEAR(half[n].y, 0, 1e-9);
+    EXPECT_EQ(half[n + 1], (TPathPoint{10, 5}));
+
+    ASSERT_EQ(handed[1].size(), 5u);
+    EXPECT_NEAR(handed[1][2].y, std::sin(0.01 / 3), 1e-12);
+
+    ASSERT_EQ(handed[2].size(), 6u);
+    for (const TPathPoint &q : handed[2]) {
+        EXPECT_TRUE(std::isfinite(q.x) && std::isfinite(q.y));
+        EXPECT_NEAR(std::hypot(q.x, q.y), 1e-4, 1e-12);
+    }
+    EXPECT_EQ(handed[3], (ScanPath{{3, 3}, {3, 3}}));
+}
+
+TEST_F(IfovFrameTest, PlanRecordFollowsTheWorkMode)
+{
+    struct Case
+    {
+        int mode;
+        bool fill, ring, cross, keepOrder;
+        double fillLength;
+        int pathType;
+    } cases[] = {
+        {3, false, false, false, true, 0, 2},     {4, true, false, false, true, 0, 2},
+        {5, true, true, false, true, 0, 2},       {6, true, false, true, true, 0, 2},
+        {7, false, false, false, true, 0.1, 2},   {8, false, false, false, false, 0, 2},
+        {9, false, false, false, true, 0, 0xffff}, {10, false, false, false, true, 0, 0xfffe},
+    };
+    auto d0 = makeDrill({{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}});
+    auto d1 = makeDrill({{5, 0, 0, 0, 0}, {6, 0, 0, 0, 0}});
+    d1->fDwellTime = 1.25;
+    add(d0);
+    add(d1);
+    for (const Case &c : cases) {
+        scan().nWorkMode = c.mode;
+        planWith({});
+        errors.Clear();
+        EXPECT_EQ(fly.PrepareIFOVFly(fly.drillStore, errors), 0);
+        EXPECT_EQ(errorText(errors), "[FlyScan2D::PrepareIFOVFly]-[二维飞行数据规划错误,您可以尝试,改小加工速度,"
+                                     "或者改大振镜范围.]\n");
+        EXPECT_DOUBLE_EQ(planned.fTimeStep, 1e-4) << c.mode;
+        EXPECT_EQ(planned.fHalfScanner, 1.0);
+        EXPECT_EQ(planned.fHalfBlock, 25.0);
+        EXPECT_EQ(planned.fProcVel, 10000);
+        EXPECT_EQ(planned.fPlatVel, 800);
+        EXPECT_EQ(planned.fFillSpacing, 0.05);
+        EXPECT_EQ(planned.fCompValue, 0.01);
+        EXPECT_EQ(planned.bFill, c.fill) << c.mode;
+        EXPECT_EQ(planned.bRingFill, c.ring) << c.mode;
+        EXPECT_EQ(planned.bCrossFill, c.cross) << c.mode;
+        EXPECT_EQ(planned.bKeepOrder, c.keepOrder) << c.mode;
+        EXPECT_EQ(planned.fFillLength, c.fillLength) << c.mode;
+        EXPECT_EQ(planned.nPathType, c.pathType) << c.mode;
+        const std::vector<double> dwell = c.mode == 8 ? std::vector<double>{0.5, 1.25} : std::vector<double>();
+        EXPECT_EQ(planned.vecDotTimes, dwell) << c.mode;
+    }
+}
+
+TEST(IfovGroupConversion, ProcessingModesSwitchAtTheGroupEdges)
+{
+    TLayerPara layer;
+    layer.nLaserOnDelay = 300;
+    layer.nLaserOffDelay = 250;
+    CDrillStore store;
+    struct Case
+    {
+        std::vector<int> sizes;
+        std::vector<int> offs, ons; // sample ids
+    } cases[] = {
+        {{3, 3, 3}, {0, 2000}, {1001}},
+        {{2, 1, 2}, {0, 2000}, {}}, // one sample: no laser on
+    };
+    for (const Case &c : cases) {
+        std::vector<TPlanPoint> points;
+        std::vector<TDotMark> dots;
+        ASSERT_TRUE(IfovPlanFrame::ConvertGroups(3, groupsOfSizes(c.sizes), layer, {}, store, points, dots));
+        int total = 0;
+        for (int n : c.sizes)
+            total += n;
+        ASSERT_EQ(int(points.size()), total);
+        std::vector<int> offs, ons;
+        for (const TPlanPoint &p : points) {
+            EXPECT_EQ(p.fX, p.fPlatX + 0.5);
+            EXPECT_EQ(p.fRawY, -0.75);
+            EXPECT_EQ(p.fRawPlatX, p.fPlatX);
+            if (p.nLaserCmd == 2) {
+                offs.push_back(sampleId(p));
+                EXPECT_EQ(p.nDelayUs, 250);
+            } else if (p.nLaserCmd == 1) {
+                ons.push_back(sampleId(p));
+                EXPECT_EQ(p.nDelayUs, 300);
+            }
+        }
+        EXPECT_EQ(offs, c.offs);
+        EXPECT_EQ(ons, c.ons);
+        EXPECT_TRUE(dots.empty());
+    }
+}
+
+TEST(IfovGroupConversion, DotModeMarksEachProcessingGroupWithItsDrill)
+{
+    TLayerPara layer;
+    CDrillStore store;
+    for (int v : {7, 8, 9}) {
+        auto d = makeDrill({{double(v), 0, 0, 0, 0}});
+        d->nDotValue = v * 10;
+        store.AddEntry(d);
+    }
+    std::vector<TPlanPoint> points;
+    std::vector<TDotMark> dots;
+    ASSERT_TRUE(IfovPlanFrame::ConvertGroups(8, groupsOfSizes({2, 3, 2, 3, 1}), layer, {2, 0}, store, points, dots));
+    ASSERT_EQ(dots.size(), 2u);
+    EXPECT_EQ(dots[0].fPlatX, 1001);
+    EXPECT_EQ(dots[0].fPlatY, -1);
+    EXPECT_EQ(dots[0].nValue, 90);
+    EXPECT_EQ(dots[1].fPlatX, 3001);
+    EXPECT_EQ(dots[1].nValue, 70);
+
+    for (const std::vector<int32_t> &order : {std::vector<int32_t>{2}, std::vector<int32_t>{2, 3}}) {
+        points.clear();
+        dots.clear();
+        EXPECT_FALSE(
+            IfovPlanFrame::ConvertGroups(8, groupsOfSizes({2, 3, 2, 3, 1}), layer, order, store, points, dots));
+    }
+}
+
+TEST(IfovGroupConversion, ProgramModesMarkTheLastPointBeforeEachGroup)
+{
+    TLayerPara layer;
+    layer.nLaserOnDelay = 300;
+    layer.nLaserOffDelay = 250;
+    CDrillStore store;
+    std::vector<TDotMark> dots;
+
+    // Mode 10: every sample.
+    std::vector<TPlanPoint> p10;
+    ASSERT_TRUE(IfovPlanFrame::ConvertGroups(10, groupsOfSizes({3, 2, 2}), layer, {}, store, p10, dots));
+    ASSERT_EQ(p10.size(), 7u);
+    for (size_t i = 0; i < p10.size(); ++i) {
+        const int cmd = i == 2 ? 1 : i == 4 ? 2 : 0;
+        EXPECT_EQ(p10[i].nLaserCmd, cmd) << i;
+    }
+    EXPECT_EQ(p10[2].nDelayUs, 310);
+    EXPECT_EQ(p10[4].nDelayUs, 250);
+
+    // Mode 9: every tenth sample, the count running on across groups.
+    struct Case
+    {
+        std::vector<int> sizes;
+        std::vector<int> taken;
+        std::vector<std::array<int, 3>> marks; // sample id, command, delay
+    } cases[] = {
+        // 25 at phase 0 pass phase 5; the next group starts at its sample 5.
+        {{25, 12}, {0, 10, 20, 1005}, {{20, 1, 300 - 5 + 10}}},
+        // 23 pass phase 7; 3 at phase 7 take nothing and pass phase 4.
+        {{23, 3, 30}, {0, 10, 20, 2004, 2014, 2024}, {{20, 2, 250 - 4 + 9}}},
+    };
+    for (const Case &c : cases) {
+        std::vector<TPlanPoint> p9;
+        ASSERT_TRUE(IfovPlanFrame::ConvertGroups(9, groupsOfSizes(c.sizes), layer, {}, store, p9, dots));
+        std::vector<int> taken;
+        std::vector<std::array<int, 3>> marks;
+        for (const TPlanPoint &p : p9) {
+            taken.push_back(sampleId(p));
+            if (p.nLaserCmd)
+                marks.push_back({sampleId(p), p.nLaserCmd, p.nDelayUs});
+        }
+        EXPECT_EQ(taken, c.taken);
+        EXPECT_EQ(marks, c.marks);
+    }
+}
+
+TEST(IfovPreview, EveryBthPlatformPositionUpToTenThousand)
+{
+    const std::pair<size_t, size_t> cases[] = {{25000, 12500}, {9999, 9999}, {0, 0}};
+    for (const auto &c : cases) {
+        std::vector<TPlanPoint> points(c.first);
+        for (size_t i = 0; i < points.size(); ++i) {
+            points[i].fPlatX = double(i);
+            points[i].fPlatY = 0.1;
+        }
+        std::vector<TSplitPoint> positions{{1, 1}};
+        IfovPlanFrame::FillPreview(points, positions);
+        ASSERT_EQ(positions.size(), c.second);
+        if (c.first == 25000)
+            EXPECT_EQ(positions[3].x, 6.0f);
+        if (!positions.empty())
+            EXPECT_EQ(positions[0].y, 0.1f);
+    }
+}
+
+namespace {
+
+const char kGolden[] = "open prog 3721\r\n"
+                       "G06D500.000\r\n"
+                       "M16D1\r\n"
+                       "G01X0.123Y-2.000\r\n"
+                       "G12X15.000Y35.000\r\n"
+                       "G00X0.123Y-2.000\r\n"
+                       "M1D300\r\n"
+                       "G00X1.500Y2.250\r\n"
+                       "G00X-3.000Y0.001\r\n"
+                       "M2D250\r\n"
+                       "M16D0\r\n"
+                       "close";
+
+} // namespace
+
+TEST_F(IfovFrameTest, ProgramIsDownloadedAndLoadedIntoBufferThree)
+{
+    scan().fFlyProcDesVel = 500;
+    scan().bWriteDebugData = 1;
+    fly.vecPlanPoints = galvoPoints({{{0.1234, -2, 1, 300}}, {{1.5, 2.25, 0, 0}}, {{-3, 0.0006, 2, 250}}});
+    ASSERT_EQ(IfovPlanFrame::DownloadProgram(fly, errors), 1) << errorText(errors);
+
+    const QByteArray golden(kGolden);
+    EXPECT_EQ(sim->lastDownload(), golden);
+    const QList<QByteArray> r = sim->requests();
+    const int def = r.indexOf("plb def 3,10");
+    ASSERT_GE(def, 0);
+    EXPECT_EQ(r.value(def + 1), QByteArray("plb load 3,3721"));
+    const QList<QByteArray> lines = golden.split('\n');
+    QList<QByteArray> between;
+    for (int i = 1; i + 1 < lines.size(); ++i)
+        between << lines[i].chopped(1);
+    EXPECT_EQ(sim->plbProgramLines(3), between);
+    EXPECT_EQ(sim->plbDefinedSize(3), 10);
+    EXPECT_TRUE(fly.vecPlanPoints.empty());
+
+    const std::vector<FlyMessageBoxes::Box> boxes = FlyMessageBoxes::shown();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], (FlyMessageBoxes::Box{"开始写调试数据！规划数据点数：3，实际CNC条数：3", "提示", 0}));
+    std::ifstream file(GetModulePath("prog 3721.cfg"), std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, std::string(kGolden));
+}
+
+TEST_F(IfovFrameTest, ModeTenPlansConvertsDownloadsAndLeavesNothingToStream)
+{
+    scan().nWorkMode = 10;
+    scan().fFlyProcDesVel = 500;
+    planWith(groupsOfSizes({2, 2, 1}));
+    add(makeDrill({{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}}));
+    ASSERT_EQ(fly.PrepareIFOVFly(fly.drillStore, errors), 1) << errorText(errors);
+    EXPECT_EQ(plannerCalls, 1);
+    const QByteArray text = sim->lastDownload();
+    EXPECT_EQ(text.count("G00X0.500Y0.250\r\n"), 5);
+    EXPECT_TRUE(text.contains("G00X0.500Y0.250\r\nM1D310\r\nG00X0.500Y0.250\r\nG00X0.500Y0.250\r\nM2D250\r\n"));
+    EXPECT_TRUE(fly.vecPlanPoints.empty());
+    EXPECT_TRUE(fly.drillStore.splitPlan.positions.empty());
+    EXPECT_EQ(sim->plbDefinedSize(3), 4 + 5 + 2 + 1);
+}
+
+TEST_F(IfovFrameTest, ProgramHoldsAtMostFourHundredEightyThousandPoints)
+{
+    scan().nWorkMode = 9;
+    fly.vecPlanPoints.assign(480001, TPlanPoint{});
+    fly.vecPlanPoints.back().fPlatX = 7;
+    ASSERT_EQ(IfovPlanFrame::DownloadProgram(fly, errors), 1) << errorText(errors);
+    EXPECT_EQ(sim->lastDownload().count("G00"), 480000);
+    ASSERT_EQ(fly.vecPlanPoints.size(), 1u);
+    EXPECT_EQ(fly.vecPlanPoints[0].fPlatX, 7);
+    EXPECT_EQ(sim->plbProgramLines(3).size(), 480000 + 5);
+    EXPECT_TRUE(FlyMessageBoxes::shown().empty());
+}
+
+TEST_F(IfovFrameTest, ProgramBufferFailuresEndPlanningWithTheirTexts)
+{
+    const auto fault = [](CardSimFault::Kind kind, const char *match) {
+        CardSimFault f;
+        f.kind = kind;
+        f.match = match;
+        f.reply = "[ERR] size";
+        return f;
+    };
+    struct Case
+    {
+        CardSimFault fault;
+        const char *text;
+    } cases[] = {
+        {fault(CardSimFault::Drop, "plb def"), "PLB定义失败：请检查板卡连接！"},
+        {fault(CardSimFault::Reply, "plb def"), "PLB定义失败：[ERR] size"},
+        {fault(CardSimFault::Drop, "plb load"), "PLB LOAD失败：请检查板卡连接！"},
+        {fault(CardSimFault::Reply, "plb load"), "PLB LOAD失败：[ERR] size"},
+    };
+    for (const Case &c : cases) {
+        mcc_close(1);
+        ASSERT_TRUE(card->Config());
+        sim->clearFaults();
+        sim->addFault(c.fault);
+        errors.Clear();
+        fly.vecPlanPoints = galvoPoints({{{1, 1, 0, 0}}});
+        EXPECT_EQ(IfovPlanFrame::DownloadProgram(fly, errors), 0);
+        EXPECT_EQ(errorText(errors), std::string("[FlyScan2D::PrepareIFOVFly]-[") + c.text + "]\n");
+    }
+}
+
+TEST_F(IfovFrameTest, LostDownloadNeverLoadsTheCardsOldProgram)
+{
+    CardSimFault f;
+    f.kind = CardSimFault::Reply;
+    f.match = "!R";
+    f.skip = 1;
+    f.reply = "[ERR]";
+    sim->addFault(f);
+    std::vector<std::array<double, 4>> rows(400, {{12.345, -6.789, 0, 0}});
+    fly.vecPlanPoints = galvoPoints(rows);
+    EXPECT_EQ(IfovPlanFrame::DownloadProgram(fly, errors), 0);
+    EXPECT_EQ(errorText(errors), "[FlyScan2D::PrepareIFOVFly]-[PLB定义失败：请检查板卡连接！]\n");
+    EXPECT_TRUE(requested("!D"));
+    EXPECT_FALSE(requested("plb"));
+}
+
+TEST_F(IfovFrameTest, ProgramModesRefuseALaserWithoutFrequency)
+{
+    scan().nWorkMode = 9;
+    layer().nFreq = 0;
+    planWith(groupsOfSizes({20, 20, 20}));
+    add(makeDrill({{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}}));
+    EXPECT_EQ(fly.PrepareIFOVFly(fly.drillStore, errors), 0);
+    EXPECT_EQ(errorText(errors), "[FlyScan2D::PrepareIFOVFly]-[激光频率参数无效！]\n");
+    EXPECT_FALSE(requested("!D"));
+    EXPECT_FALSE(requested("plb"));
+}
