@@ -148,7 +148,7 @@ bool IntersectLineCircle(double x1, double y1, double x2, double y2, double cx, 
 }
 
 bool calcSegmentRectCrossing(const TDrillRect &rect, const double start[2], const double end[2],
-                             const TArcInfo &arc, double out[2])
+                             const TArcInfo &arc, double out[2], bool boundedSides)
 {
     // Top left to right, right top to bottom, bottom right to left, left
     // bottom to top.
@@ -179,8 +179,12 @@ bool calcSegmentRectCrossing(const TDrillRect &rect, const double start[2], cons
         int count = 0;
         if (!IntersectLineCircle(side[0], side[1], side[2], side[3], arc.cx, arc.cy, radius, xs, ys, count))
             continue;
+        const double lox = std::min(side[0], side[2]) - 1e-6, hix = std::max(side[0], side[2]) + 1e-6;
+        const double loy = std::min(side[1], side[3]) - 1e-6, hiy = std::max(side[1], side[3]) + 1e-6;
         for (int i = 0; i < count; ++i) {
             const double p[2] = {xs[i], ys[i]};
+            if (boundedSides && !(p[0] >= lox && p[0] <= hix && p[1] >= loy && p[1] <= hiy))
+                continue;
             if (curve.PointRelation(p, 5e-4) == 0) {
                 out[0] = p[0];
                 out[1] = p[1];

@@ -32,9 +32,10 @@ bool IntersectLineCircle(double x1, double y1, double x2, double y2, double cx, 
                          double ys[2], int &count);
 
 // First crossing of the segment from start to end (line or arc) with the
-// rectangle's sides, taken top, right, bottom, left.
+// rectangle's sides, taken top, right, bottom, left. An arc meets the sides'
+// whole lines unless boundedSides keeps its crossings within the sides' ends.
 bool calcSegmentRectCrossing(const TDrillRect &rect, const double start[2], const double end[2],
-                             const TArcInfo &arc, double out[2]);
+                             const TArcInfo &arc, double out[2], bool boundedSides = false);
 
 // p turned about centre by -angle: clockwise for a positive angle.
 void RotatePoint(double out[2], const double p[2], const double centre[2], double angle);

@@ -1,5 +1,6 @@
 #include "flyscan/CDrillStore.h"
 
+#include "flyscan/CSplitCurve.h"
 #include "flyscan/LinKernighanTour.h"
 #include "flyscan/ToSingle.h"
 
@@ -558,6 +559,38 @@ void CDrillStore::OrientDrills(const TDrillEntry &start)
         prev[0] = drill.vertices.back()->x;
         prev[1] = drill.vertices.back()->y;
     }
+}
+
+bool CDrillStore::PlanSplit()
+{
+    splitPlan.positions.clear();
+    // Times of drills the estimate did not reach count as 0.
+    if (vecTimes.size() < vecEntries.size())
+        vecTimes.resize(vecEntries.size(), 0.0f);
+    splitPlan.BuildWindows(*this, ToSingle(m_para.fScannerSizeX), ToSingle(m_para.fScannerSizeY));
+    if (!splitPlan.BuildPath())
+        return false;
+    // The travel between windows is divided by this speed.
+    if (!(std::isfinite(m_para.fFlyProcDesVel) && ToSingle(m_para.fFlyProcDesVel) > 0.0f))
+        return false;
+    splitPlan.AssignPositions(*this, m_para.fFlyProcDesVel);
+    return CheckSplitPlan();
+}
+
+bool CDrillStore::CheckSplitPlan() const
+{
+    if (splitPlan.positions.size() != vecOrder.size())
+        return false;
+    const float sizeX = ToSingle(m_para.fScannerSizeX);
+    const float sizeY = ToSingle(m_para.fScannerSizeY);
+    for (size_t i = 0; i < vecOrder.size(); ++i) {
+        const TDrillEntry &e = vecEntries[size_t(vecOrder[i])];
+        const TSplitPoint &p = splitPlan.positions[i];
+        // Written so that a NaN position fails.
+        if (!(std::fabs(e.fCenterX - p.x) <= sizeX && std::fabs(e.fCenterY - p.y) <= sizeY))
+            return false;
+    }
+    return true;
 }
 
 } // namespace NS_ORV_OFS2

@@ -54,12 +54,19 @@ public:
     static int32_t CentreDistance(double ax, double ay, double bx, double by, double xyRatio);
     int32_t CentreDistance(const TDrillEntry &a, const TDrillEntry &b) const;
 
+    // The split mode's plan over the current order and times: windows of the
+    // scanner size, the platform path and every drill's platform position.
+    // True when every drill lies within the scanner size of its position.
+    bool PlanSplit();
+    bool CheckSplitPlan() const;
+
     const TFlyScanPara &InitPara() const { return m_para; }
     void SetInitPara(const TFlyScanPara &para) { m_para = para; }
 
     std::vector<TDrillEntry> vecEntries;
     std::vector<int32_t> vecOrder;
-    // Cumulative processing time of each drill, filled by the split planning.
+    // Cumulative processing time of each drill by its position in vecEntries,
+    // filled by the split planning.
     std::vector<float> vecTimes;
     std::vector<TDrillCell> vecCells;
     TSplitPlan splitPlan;

@@ -5,13 +5,16 @@
 #include "flycut/HIMCC.h"
 #include "flyscan/CArc.h"
 #include "flyscan/CErrInfoStack.h"
+#include "flyscan/CSplitCurve.h"
 #include "flyscan/CTraceLog.h"
 #include "flyscan/DrillFile.h"
 #include "flyscan/GetModulePath.h"
+#include "flyscan/IFOV3Profiler.h"
 #include "flyscan/ICadDraw.h"
 #include "flyscan/ICoordTrans.h"
 #include "flyscan/IfovPlanFrame.h"
 #include "flyscan/MessageBox.h"
+#include "flyscan/PathWalker.h"
 #include "flyscan/TOrvScanPara.h"
 #include "flyscan/TickCount.h"
 #include "flyscan/ToSingle.h"
@@ -116,7 +119,6 @@ void FlyScan2D::writeDebugData()
 
 int FlyScan2D::Prepare(CErrInfoStack &errors)
 {
-    (void)errors;
     const TFlyScanPara &scan = para.FlyScanPara;
     if (scan.bWriteDebugData)
         writeDebugData();
@@ -131,6 +133,14 @@ int FlyScan2D::Prepare(CErrInfoStack &errors)
     switch (mode) {
     case 0:
         return PrepareIFOVFly(drillStore, errors);
+    case 1:
+        // The split planning reports only its result.
+        EstimateDrillTimes(drillStore);
+        return drillStore.PlanSplit() ? 1 : 0;
+    case 2:
+        return PreparePathFillFly(drillStore, errors);
+    case 11:
+        return PrepareIFOV3Fly(drillStore, errors);
     default:
         MessageBox("规划错误：无效的二维飞行加工模式", "FlyScan2D", ICON_WARNING);
         return 0;
@@ -346,9 +356,108 @@ void FlyScan2D::ShowPathPlanResult(ICadDraw *draw)
 
 double FlyScan2D::PlatformPathLength() const
 {
-    // Curves are built by the split planning alone, and their walk comes with
-    // their class; until then there is no platform path to measure.
-    return 0.0;
+    const std::shared_ptr<CSplitCurve> &curve = drillStore.splitPlan.curve;
+    if (!curve)
+        return 0.0;
+    constexpr int kSteps = 10000;
+    const double end = curve->MaxParameter();
+    double length = 0.0;
+    TSplitPoint previous = curve->At(0.0);
+    for (int k = 1; k <= kSteps; ++k) {
+        const TSplitPoint p = curve->At(end * k / kSteps);
+        length += std::hypot(double(p.x) - previous.x, double(p.y) - previous.y);
+        previous = p;
+    }
+    return length;
+}
+
+// --- planners ------------------------------------------------------------------
+
+int32_t FlyScan2D::EstimateDrillTimes(CDrillStore &store)
+{
+    fLastX = 0.0;
+    fLastY = 0.0;
+    store.vecTimes.assign(store.vecEntries.size(), 0.0f);
+    double sum = 0.0;
+    for (size_t i = 1; i < store.vecOrder.size(); ++i) {
+        const size_t index = size_t(store.vecOrder[i]);
+        CDrill *drill = store.vecEntries[index].pDrill.get();
+        double t = 0.0;
+        if (drill && !drill->vertices.empty()) {
+            const TLayerPara &layer = LayerOf(*drill);
+            if (drill->bUseProgram)
+                FlyProgramDrill(*drill, layer, &t);
+            else
+                FlyPolylineDrill(*drill, layer, &t);
+        }
+        sum += t;
+        store.vecTimes[index] = ToSingle(sum);
+    }
+    return int32_t(store.vecOrder.size());
+}
+
+int FlyScan2D::PreparePathFillFly(CDrillStore &store, CErrInfoStack &errors)
+{
+    TPathFillPlan &plan = pathFillPlan;
+    plan.vecPaths.clear();
+    plan.vecFillLists.clear();
+    for (const int32_t index : store.vecOrder) {
+        plan.vecPaths.push_back(store.vecEntries[size_t(index)].pDrill);
+        plan.vecFillLists.emplace_back();
+    }
+    for (plan.nCurPath = 0; plan.nCurPath < plan.vecPaths.size(); ++plan.nCurPath)
+        if (!PreparePathFillFlyForOnePath(plan.vecPaths[plan.nCurPath], plan.vecFillLists[plan.nCurPath], errors))
+            return 0;
+    std::vector<TSplitPoint> &positions = store.splitPlan.positions;
+    positions.clear();
+    for (const std::vector<TFillPoint> &fills : plan.vecFillLists)
+        for (const TFillPoint &point : fills)
+            positions.push_back(TSplitPoint{point.x, point.y});
+    return 1;
+}
+
+int FlyScan2D::PreparePathFillFlyForOnePath(const shared_ptr<CDrill> &path, std::vector<TFillPoint> &fills,
+                                            CErrInfoStack &errors)
+{
+    static const char *const kPlace = "FlyScan2D::PreparePathFillFlyForOnePath";
+    // More fill points than this on one path is a spacing no one meant.
+    constexpr double kMaxFillPoints = 10000000;
+    if (!path || path->vertices.empty()) {
+        errors.PushErr(kPlace, "当前路径孔为空！");
+        return 0;
+    }
+    if (path->vertices.size() < 2) {
+        errors.PushErr(kPlace, "当前路径孔顶点数不足2个！");
+        return 0;
+    }
+    PathWalker walker(path);
+    // A spacing of 0 or less would step on the spot for ever.
+    const double spacing = para.FlyScanPara.fFillDist;
+    if (!(std::isfinite(spacing) && spacing > 0 && walker.fTotalLength / spacing < kMaxFillPoints - 1)) {
+        errors.PushErr(kPlace, "填充间距无效！");
+        return 0;
+    }
+    TFillPoint point;
+    point.nPath = int32_t(pathFillPlan.nCurPath);
+    if (!walker.Advance(0.0, point))
+        return 1;
+    do {
+        point.nPoint = int32_t(fills.size());
+        fills.push_back(point);
+    } while (walker.Advance(spacing, point));
+    return 1;
+}
+
+int FlyScan2D::PrepareIFOV3Fly(CDrillStore &store, CErrInfoStack &errors)
+{
+    ifov3Plan.vecPaths.clear();
+    for (const int32_t index : store.vecOrder)
+        ifov3Plan.vecPaths.push_back(store.vecEntries[size_t(index)].pDrill);
+    if (!IFOV3Profiler::Profile(ifov3Plan.vecPaths, para, ifov3Plan.vecItems, errors)) {
+        errors.PushErr("FlyScan2D::PrepareIFOV3Fly", "二维飞行IFOV3模式规划失败！");
+        return 0;
+    }
+    return 1;
 }
 
 // --- emission ------------------------------------------------------------------

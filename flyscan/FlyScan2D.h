@@ -60,6 +60,19 @@ public:
     // steps; 0 without a curve.
     double PlatformPathLength() const;
 
+    // Planners, after the store ordered its drills.
+    // Each drill's processing time along the order, the first drill 0, the
+    // jump to the second measured from (0, 0); the number of ordered drills.
+    int32_t EstimateDrillTimes(CDrillStore &store);
+    // Work mode 2: one path and one fill list per ordered drill, fill points
+    // every fFillDist along each path; the store's split positions become
+    // every fill point. 1, or 0 at the first path that fails.
+    int PreparePathFillFly(CDrillStore &store, CErrInfoStack &errors);
+    int PreparePathFillFlyForOnePath(const shared_ptr<CDrill> &path, std::vector<TFillPoint> &fills,
+                                     CErrInfoStack &errors);
+    // Work mode 11: the ordered drills profiled into field moves and marks.
+    int PrepareIFOV3Fly(CDrillStore &store, CErrInfoStack &errors);
+
     // The layer entry of a drill; entry 0 for an index outside the table.
     const TLayerPara &LayerOf(const CDrill &drill) const;
 
