@@ -210,6 +210,27 @@ TEST(IfovPrepareDots, EveryDrillBecomesAShortDotWithItsOwnIndex)
         EXPECT_EQ(p.paths[k], dot(drills[size_t(para.vecOrder[k])].front())) << k;
 }
 
+TEST(IfovPrepareDots, JoinedContoursTakeTheDrillOfTheirFirstPart)
+{
+    // The band ordering joins closed contours with a common start; each
+    // prepared path starts with the drill its order entry names. Fast
+    // enough that no edge is longer than two samples: no restart.
+    TIfovPlanPara para = ifovRecord();
+    para.fProcVel = para.fPlatVel = 60000;
+    const std::vector<ScanPath> drills{line(30, 0, 40, 0), square(0, 0, 4), {{0, 0}, {0.004, 0}},
+                                       square(0, 0, 2), square(10, 10, 3)};
+    const Prepared p = prepare(para, drills);
+    ASSERT_TRUE(p.planned);
+    ASSERT_EQ(p.paths.size(), 3u);
+    ASSERT_EQ(para.vecOrder.size(), 3u);
+    for (size_t k = 0; k < p.paths.size(); ++k) {
+        const ScanPath &drill = drills[size_t(para.vecOrder[k])];
+        ASSERT_GE(p.paths[k].size(), drill.size());
+        EXPECT_EQ(ScanPath(p.paths[k].begin(), p.paths[k].begin() + long(drill.size())), drill) << k;
+    }
+    EXPECT_EQ(p.paths[0].size(), 9u);
+}
+
 // Three dots given as C, A, B (after a drill the clean-up drops), in a small
 // flying area, where the winning order is A, B, C.
 struct SmallAreaCase
