@@ -24,10 +24,8 @@ protected:
     {
         port = sim.listen(0);
         ASSERT_NE(port, 0);
-        card = std::make_unique<PelcardFlyMcc>(port);
-        ASSERT_TRUE(card->Config());
-        card->configured = 1;
-        card->opened = card->Open();
+        card = PelcardFlyMcc::connected(port);
+        ASSERT_TRUE(card);
         para.pMCC = card.get();
         para.DevicePara.nCaliFactor = 1000;
         fly.SetInitPara(para);

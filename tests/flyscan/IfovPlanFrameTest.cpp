@@ -63,10 +63,8 @@ protected:
         port = sim.listen(0);
         ASSERT_NE(port, 0);
         sim->setIVariable(10, 100);
-        card = std::make_unique<PelcardFlyMcc>(port);
-        ASSERT_TRUE(card->Config());
-        card->configured = 1;
-        card->opened = card->Open();
+        card = PelcardFlyMcc::connected(port);
+        ASSERT_TRUE(card);
         fly.para.pMCC = card.get();
         fly.pMCC = card.get();
         TLayerPara &l = layer();

@@ -11,6 +11,16 @@ namespace {
 constexpr int kSlot = 1;
 }
 
+std::unique_ptr<PelcardFlyMcc> PelcardFlyMcc::connected(int port)
+{
+    auto card = std::make_unique<PelcardFlyMcc>(port);
+    if (!card->Config())
+        return nullptr;
+    card->configured = 1;
+    card->opened = card->Open();
+    return card;
+}
+
 PelcardFlyMcc::PelcardFlyMcc(int port)
     : m_port(port)
 {

@@ -8,6 +8,7 @@
 
 #include "flycut/HIMCC.h"
 
+#include <memory>
 #include <string>
 
 class PelcardFlyMcc : public NS_ORV_OFS2::HIMCC
@@ -16,6 +17,9 @@ public:
     // The card that Config reaches: a TCP link to 127.0.0.1:port.
     explicit PelcardFlyMcc(int port = 0);
     ~PelcardFlyMcc() override;
+    // A card object configured and opened on the simulator at port, as the
+    // library finds it; null when slot 1 cannot be configured.
+    static std::unique_ptr<PelcardFlyMcc> connected(int port);
 
     const char *GetName() override;
     // Configures and connects slot 1.
