@@ -12,6 +12,7 @@
 #include "flyscan/IFOV3Profiler.h"
 #include "flyscan/ICadDraw.h"
 #include "flyscan/ICoordTrans.h"
+#include "flyscan/IfovPlanCore.h"
 #include "flyscan/IfovPlanFrame.h"
 #include "flyscan/MessageBox.h"
 #include "flyscan/PathWalker.h"
@@ -71,7 +72,10 @@ double arcLength(const double start[2], const double end[2], int32_t kind, doubl
 
 } // namespace
 
-FlyScan2D::FlyScan2D() : pScanner(new MCC_ORV_SCANSDG) {}
+FlyScan2D::FlyScan2D() : pScanner(new MCC_ORV_SCANSDG)
+{
+    planIfovPaths = PlanIfovJob;
+}
 
 FlyScan2D::~FlyScan2D() = default;
 
@@ -132,6 +136,14 @@ int FlyScan2D::Prepare(CErrInfoStack &errors)
     // mode without one is refused.
     switch (mode) {
     case 0:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
         return PrepareIFOVFly(drillStore, errors);
     case 1:
         // The split planning reports only its result.

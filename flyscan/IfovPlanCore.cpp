@@ -1,0 +1,34 @@
+#include "flyscan/IfovPlanCore.h"
+
+#include "flyscan/IfovPathPreparation.h"
+#include "flyscan/IfovPlatformPlan.h"
+#include "flyscan/IfovSampling.h"
+#include "flyscan/IfovTimeLaw.h"
+
+namespace NS_ORV_OFS2 {
+
+void PlanIfovCore(TIfovPlanContext &context, PlanGroups &groups)
+{
+    groups.clear();
+    if (!PrepareIfovPaths(context))
+        return;
+    TIfovToolPath path;
+    if (!BuildIfovToolPath(context, path)) {
+        context.para.fHalfScanner = 0.0;
+        return;
+    }
+    std::vector<TPathPoint> platform;
+    int64_t ramp = 0;
+    if (!PlanIfovPlatform(context, path, platform, ramp))
+        return;
+    if (!SampleIfovGroups(context, path, platform, ramp, groups))
+        return;
+    MarkIfovArcs(context, path, groups);
+}
+
+PlanGroups PlanIfovJob(TIfovPlanPara &para, const std::vector<ScanPath> &polylines)
+{
+    return PlanIfovPaths(para, polylines, PlanIfovCore);
+}
+
+} // namespace NS_ORV_OFS2
