@@ -4,8 +4,12 @@
 #include "flyscan/IfovPlatformPlan.h"
 #include "flyscan/IfovSampling.h"
 #include "flyscan/IfovTimeLaw.h"
+#include "flyscan/TPlanPoint.h"
 
 namespace NS_ORV_OFS2 {
+
+// A long plan holds tens of millions of points.
+static_assert(sizeof(TPlanPoint) <= 136, "a planned point must stay small");
 
 void PlanIfovCore(TIfovPlanContext &context, PlanGroups &groups)
 {

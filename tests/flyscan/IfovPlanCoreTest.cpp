@@ -5,6 +5,8 @@
 #include "flyscan/IfovPlanCore.h"
 #include "tests/flyscan/IfovPlanFixtures.h"
 
+#include "tests/flyscan/IfovPathFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,35 +19,12 @@ using namespace NS_ORV_OFS2;
 
 namespace {
 
-ScanPath circle(double cx, double cy, double r, int n, bool clockwise)
-{
-    ScanPath p;
-    for (int i = 0; i <= n; ++i) {
-        const double u = (clockwise ? -2 : 2) * M_PI * (i % n) / n;
-        p.push_back({cx + r * std::cos(u), cy + r * std::sin(u)});
-    }
-    return p;
-}
-
 ScanPath square(double x, double y, double side, bool clockwise)
 {
     ScanPath p{{x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}};
     if (clockwise)
         std::reverse(p.begin(), p.end());
     return p;
-}
-
-double distanceToPath(const ScanPath &path, const TPathPoint &q)
-{
-    double best = path.empty() ? INFINITY : std::hypot(path[0].x - q.x, path[0].y - q.y);
-    for (size_t k = 1; k < path.size(); ++k) {
-        const TPathPoint &a = path[k - 1], &b = path[k];
-        const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
-        double u = l2 > 0 ? ((q.x - a.x) * dx + (q.y - a.y) * dy) / l2 : 0;
-        u = std::min(1.0, std::max(0.0, u));
-        best = std::min(best, std::hypot(a.x + u * dx - q.x, a.y + u * dy - q.y));
-    }
-    return best;
 }
 
 enum class Kind { Open, Closed, Circles, Dots, Fill, RingFill };
@@ -81,7 +60,7 @@ Job randomJob(Kind kind, unsigned seed, bool slow)
         break;
     case Kind::Circles:
         for (int i = 0; i < 12; ++i)
-            job.polylines.push_back(circle(at(rng), at(rng), 0.1 + 0.2 * len(rng), 36, rng() % 2));
+            job.polylines.push_back(circlePath(at(rng), at(rng), 0.1 + 0.2 * len(rng), 36, rng() % 2));
         break;
     case Kind::Dots:
         for (int i = 0; i < 30; ++i) {
@@ -182,7 +161,7 @@ TEST(IfovPlanCore, AJobInsideTheGalvoFieldKeepsThePlatformAtItsCentre)
 {
     TIfovPlanPara para = ifovRecord();
     para.fProcVel = 1000;
-    const std::vector<ScanPath> job{{{1, 1}, {9, 1}, {9, 5}}, circle(4, 3, 1, 24, false)};
+    const std::vector<ScanPath> job{{{1, 1}, {9, 1}, {9, 5}}, circlePath(4, 3, 1, 24, false)};
     const Planned p = plan(para, job);
     ASSERT_EQ(p.groups.size(), 5u);
     // The box of the prepared paths: x 1 .. 9, y 1 .. 5.

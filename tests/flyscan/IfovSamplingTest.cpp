@@ -6,6 +6,8 @@
 #include "flyscan/IfovSampling.h"
 #include "flyscan/IfovTimeLaw.h"
 
+#include "tests/flyscan/IfovPathFixtures.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -24,29 +26,6 @@ TIfovPlanPara record(double timeStep)
     para.fHalfScanner = 15;
     para.fHalfBlock = 30;
     return para;
-}
-
-ScanPath circle(double cx, double cy, double r, int n, bool clockwise)
-{
-    ScanPath p;
-    for (int i = 0; i <= n; ++i) {
-        const double u = (clockwise ? -2 : 2) * M_PI * (i % n) / n;
-        p.push_back({cx + r * std::cos(u), cy + r * std::sin(u)});
-    }
-    return p;
-}
-
-double distanceToPath(const ScanPath &path, const TPathPoint &q)
-{
-    double best = INFINITY;
-    for (size_t k = 1; k < path.size(); ++k) {
-        const TPathPoint &a = path[k - 1], &b = path[k];
-        const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
-        double u = l2 > 0 ? ((q.x - a.x) * dx + (q.y - a.y) * dy) / l2 : 0;
-        u = std::min(1.0, std::max(0.0, u));
-        best = std::min(best, std::hypot(a.x + u * dx - q.x, a.y + u * dy - q.y));
-    }
-    return best;
 }
 
 struct Sampled
@@ -83,7 +62,7 @@ TPathPoint processed(const TPlanSample &s) { return {s.fPlatX + s.fGalvoX, s.fPl
 
 TEST(IfovSampling, GroupsAlternateAndFollowTheirPaths)
 {
-    const std::vector<ScanPath> w{{{0, 0}, {4, 0}, {4, 3}}, circle(10, 2, 1.5, 48, false), {{2, 6}, {2.05, 6.02}}};
+    const std::vector<ScanPath> w{{{0, 0}, {4, 0}, {4, 3}}, circlePath(10, 2, 1.5, 48, false), {{2, 6}, {2.05, 6.02}}};
     for (bool fill : {false, true}) {
         TIfovPlanPara para = record(0.0001);
         para.bFill = fill;
@@ -196,7 +175,7 @@ TEST(IfovSampling, ArcMarksOnSmallCircles)
     for (bool clockwise : {false, true}) {
         TIfovPlanPara para = record(0.0001);
         TIfovPlanContext context(para);
-        Sampled s = sampleStill(context, {circle(1, 1, r, 4000, clockwise)});
+        Sampled s = sampleStill(context, {circlePath(1, 1, r, 4000, clockwise)});
         ASSERT_TRUE(s.ok);
         ASSERT_DOUBLE_EQ(s.path.fStep, a);
         MarkIfovArcs(context, s.path, s.groups);
@@ -228,11 +207,11 @@ TEST(IfovSampling, ArcMarksOnSmallCircles)
     };
     const Case none[] = {
         {"line", 0.0001, false, false, 0, false, {{0, 0}, {1, 0}, {2, 0}}},
-        {"fill", 0.0001, true, false, 0, false, circle(1, 1, r, 400, false)},
-        {"a 0.01", 0.00001, false, false, 0, false, circle(1, 1, 0.02, 400, false)},
-        {"0xffff", 0.0001, false, false, kIfovPathTypeProgram1us, false, circle(1, 1, r, 400, false)},
-        {"0xfffe", 0.0001, false, false, kIfovPathTypeProgram10us, false, circle(1, 1, r, 400, false)},
-        {"small area", 0.0001, false, true, 0, false, circle(1, 1, r, 400, false)},
+        {"fill", 0.0001, true, false, 0, false, circlePath(1, 1, r, 400, false)},
+        {"a 0.01", 0.00001, false, false, 0, false, circlePath(1, 1, 0.02, 400, false)},
+        {"0xffff", 0.0001, false, false, kIfovPathTypeProgram1us, false, circlePath(1, 1, r, 400, false)},
+        {"0xfffe", 0.0001, false, false, kIfovPathTypeProgram10us, false, circlePath(1, 1, r, 400, false)},
+        {"small area", 0.0001, false, true, 0, false, circlePath(1, 1, r, 400, false)},
         {"dot", 0.0001, false, false, 0, true, {{1, 1}, {1.1, 1}}},
     };
     for (const Case &c : none) {
