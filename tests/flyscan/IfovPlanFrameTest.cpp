@@ -573,3 +573,40 @@ TEST_F(IfovFrameTest, ProgramModesRefuseALaserWithoutFrequency)
     EXPECT_FALSE(requested("!D"));
     EXPECT_FALSE(requested("plb"));
 }
+
+TEST_F(IfovFrameTest, ThePlannerCorePlansEveryPathModeThroughPrepare)
+{
+    scan().fFlyProcDesVel = 1000;
+    scan().fFlyJumpDesVel = 300;
+    scan().fScannerSizeX = 30;
+    scan().fScannerSizeY = 30;
+    scan().fBlockSizeX = 60;
+    scan().fBlockSizeY = 60;
+    scan().fFillDist = 0.5;
+    scan().fFillLength = 0.2;
+    // Two squares with a hole each, 80 mm apart: the platform has to move.
+    const double corners[][2] = {{0, 0}, {80, 0}};
+    for (const auto &c : corners) {
+        const double x = c[0], y = c[1];
+        add(makeDrill({{x, y, 0, 0, 0}, {x + 10, y, 0, 0, 0}, {x + 10, y + 10, 0, 0, 0}, {x, y + 10, 0, 0, 0}, {x, y, 0, 0, 0}}));
+        add(makeDrill({{x + 3, y + 3, 0, 0, 0}, {x + 3, y + 6, 0, 0, 0}, {x + 6, y + 6, 0, 0, 0}, {x + 6, y + 3, 0, 0, 0},
+                       {x + 3, y + 3, 0, 0, 0}}));
+    }
+    for (int mode = 3; mode <= 10; ++mode) {
+        scan().nWorkMode = mode;
+        errors.Clear();
+        ASSERT_EQ(fly.Prepare(errors), 1) << mode << " " << errorText(errors);
+        if (mode <= 8) {
+            EXPECT_FALSE(fly.vecPlanPoints.empty()) << mode;
+            size_t on = 0, off = 0;
+            for (const TPlanPoint &p : fly.vecPlanPoints) {
+                on += p.nLaserCmd == 1;
+                off += p.nLaserCmd == 2;
+            }
+            EXPECT_GE(on, 4u) << mode;
+            EXPECT_GE(off, 1u) << mode;
+        } else {
+            EXPECT_TRUE(requested("plb load 3,3721")) << mode;
+        }
+    }
+}
