@@ -116,16 +116,18 @@ Item {
         leftRuler.ticks = left
     }
 
+    // The view's scale, offset or contents changed (a fit after setting the
+    // zero, an edit): every layer draws again, not only the rulers and frame.
     function onViewUpdate() {
         boxCache = null
         refreshRulers()
         paintInput()
         call(mark, "getSortedProperty")
         blockMode = !!call(dataModel, "splitBlockModel")
-        paintFrame()
+        repaintLayers()
     }
 
-    function repaintAfterMouse() {
+    function repaintLayers() {
         paintFrame()
         call(blocks, "update")
         call(flyPreview, "update")
@@ -687,7 +689,7 @@ Item {
                     contextMenu.popup(p.x, p.y)
             }
             view.paintInput()
-            view.repaintAfterMouse()
+            view.repaintLayers()
         }
         onPositionChanged: {
             var p = Qt.point(mouse.x, mouse.y)
@@ -703,7 +705,7 @@ Item {
                 view.applyCursor(view.cursorFor(p))
             }
             view.paintInput()
-            view.repaintAfterMouse()
+            view.repaintLayers()
         }
         onReleased: {
             var p = Qt.point(mouse.x, mouse.y)
@@ -713,7 +715,7 @@ Item {
             else if (mouse.button === Qt.MiddleButton)
                 cursorShape = Qt.CrossCursor
             view.paintInput()
-            view.repaintAfterMouse()
+            view.repaintLayers()
         }
         onDoubleClicked: {
             var p = Qt.point(mouse.x, mouse.y)
@@ -728,7 +730,7 @@ Item {
             }
             if (view.operation() === "select" && view.hasSelection() && view.pressedPart(p) !== "")
                 view.rotateMode = !view.rotateMode
-            view.repaintAfterMouse()
+            view.repaintLayers()
         }
         onWheel: {
             var p = Qt.point(wheel.x, wheel.y)
@@ -737,7 +739,7 @@ Item {
             else if (wheel.angleDelta.y > 0)
                 view.call(view.dv, "zoomIn", p)
             view.call(view.mark, "updateList")
-            view.repaintAfterMouse()
+            view.repaintLayers()
         }
     }
 

@@ -42,6 +42,21 @@ TEST(MainView, StacksThePublishedItemsAndFitsTheCutRangeOnce)
     EXPECT_EQ(f.callsNamed("drawingView", "fitCutRange").size(), 1);
 }
 
+TEST(MainView, AViewChangeRepaintsTheDrawingNotOnlyTheRulers)
+{
+    // A fit after setting the zero changes scale and offset in the canvas
+    // object and says so with notifyUpdate; the drawing must be drawn again,
+    // or the old picture stays beside the new rulers.
+    MainViewFixture f;
+    ASSERT_TRUE(f.mainView);
+    QObject *canvas = f.service("drawingView");
+    canvas->setProperty("calls", QVariantList());
+    canvas->setProperty("factor", 2.5);
+    EXPECT_TRUE(f.callsNamed("drawingView", "update").isEmpty());
+    ASSERT_TRUE(QMetaObject::invokeMethod(canvas, "notifyUpdate"));
+    EXPECT_EQ(f.callsNamed("drawingView", "update").size(), 1);
+}
+
 TEST(MainView, HandleDragScalesAboutTheOppositeCorner)
 {
     MainViewFixture f;

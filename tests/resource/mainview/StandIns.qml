@@ -24,7 +24,7 @@ QtObject {
         function move(d) { root.record(this, "move", arguments) }
         function zoomIn(p) { root.record(this, "zoomIn", arguments) }
         function zoomOut(p) { root.record(this, "zoomOut", arguments) }
-        function update() { }
+        function update() { root.record(this, "update", arguments) }
     }
 
     property QtObject actionDispatch: QtObject {
