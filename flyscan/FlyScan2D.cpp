@@ -21,10 +21,13 @@
 #include "flyscan/ToSingle.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
 
 namespace NS_ORV_OFS2 {
 
@@ -211,6 +214,51 @@ void FlyScan2D::Stop(EStopWay way)
     // The force flag first, so that a loop seeing the request also sees how.
     thread->stopNow.store(way == STOP_FORCE ? 1 : 0);
     thread->stopRequest.store(1);
+}
+
+bool FlyScan2D::ForcedStop() const
+{
+    const ::CFlyThread *thread = para.pThread;
+    return thread && thread->stopRequest.load() != 0 && thread->stopNow.load() != 0;
+}
+
+void FlyScan2D::SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+int FlyScan2D::WaitGalvoBuffer(CErrInfoStack &errors, const char *place, int32_t &overflow)
+{
+    // An unreadable "PR" reply counts as busy; a card that never answers
+    // again must not hold the run until the operator stops it.
+    int unreadable = 0;
+    bool busy = true;
+    do {
+        int32_t level = 0;
+        int32_t restart = 0;
+        busy = pScanner->QueryBuffer(&level, &overflow, &restart);
+        if (ForcedStop()) {
+            errors.PushErr(place, "等待振镜缓冲区执行完成过程中用户强制退出！");
+            return 0;
+        }
+        unreadable = pScanner->LastQueryFailed() ? unreadable + 1 : 0;
+        if (unreadable >= kMaxUnreadableReplies) {
+            errors.PushErr(place, "振镜缓冲区状态查询失败！");
+            return 0;
+        }
+        SleepMs(kWaitPollMs);
+    } while (busy);
+    return 1;
+}
+
+bool FlyScan2D::PushOverflow(CErrInfoStack &errors, const char *place, int32_t overflow)
+{
+    if (overflow == 0)
+        return false;
+    char text[128];
+    std::snprintf(text, sizeof text, "振镜飞行溢出！溢出标志：[%d]", overflow);
+    errors.PushErr(place, text);
+    return true;
 }
 
 void FlyScan2D::TransCsol(const char *text, int index, bool send)

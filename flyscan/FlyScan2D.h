@@ -97,6 +97,21 @@ public:
     double EstimateProgramCycle(const CDrillProgram &program, const TLayerPara &layer, const TFlyScanPara &scan);
     void TransformPlanPoints();
 
+    // Shared steps of the run loops.
+    // Both stop fields of the worker thread set (a forced stop); false
+    // without a thread.
+    bool ForcedStop() const;
+    // Polls the galvo buffer every kWaitPollMs until it is idle, keeping the
+    // overflow flag of the last readable reply: 1 when idle; 0 with an entry
+    // at place on a forced stop or after kMaxUnreadableReplies unreadable
+    // replies in a row.
+    int WaitGalvoBuffer(CErrInfoStack &errors, const char *place, int32_t &overflow);
+    // A non-zero overflow flag: entry at place and true.
+    bool PushOverflow(CErrInfoStack &errors, const char *place, int32_t overflow);
+    static void SleepMs(int ms);
+    static constexpr int kWaitPollMs = 50;
+    static constexpr int kMaxUnreadableReplies = 100;
+
     // Card coordinate-system texts of head 1 and 2, and whether the next run
     // sends them.
     std::string strCsol1;
