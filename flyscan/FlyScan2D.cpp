@@ -20,6 +20,7 @@
 #include "flyscan/TickCount.h"
 #include "flyscan/ToSingle.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cmath>
@@ -190,6 +191,9 @@ int FlyScan2D::Fly(CErrInfoStack &errors)
     // Each work mode's run loop joins this switch with the loop itself; a
     // mode without one is refused.
     switch (para.FlyScanPara.nWorkMode) {
+    case 1:
+        result = FlyBySplit(errors);
+        break;
     default:
         MessageBox("加工错误：无效的二维飞行加工模式！", "2Dfly", ICON_WARNING);
         result = 0;
@@ -259,6 +263,12 @@ bool FlyScan2D::PushOverflow(CErrInfoStack &errors, const char *place, int32_t o
     std::snprintf(text, sizeof text, "振镜飞行溢出！溢出标志：[%d]", overflow);
     errors.PushErr(place, text);
     return true;
+}
+
+int FlyScan2D::AnalogPowerLevel(double power)
+{
+    const double level = std::ceil(power * 2.55);
+    return std::isfinite(level) && std::fabs(level) < 1e9 ? int(level) : 0;
 }
 
 void FlyScan2D::TransCsol(const char *text, int index, bool send)
@@ -518,6 +528,153 @@ int FlyScan2D::PrepareIFOV3Fly(CDrillStore &store, CErrInfoStack &errors)
         return 0;
     }
     return 1;
+}
+
+// --- run loops -----------------------------------------------------------------
+
+namespace {
+
+// Every window's order positions lie within the order and the platform
+// positions, and every order entry names a stored drill.
+bool splitPlanCoversWindows(const CDrillStore &store)
+{
+    const TSplitPlan &plan = store.splitPlan;
+    const size_t count = std::min(store.vecOrder.size(), plan.positions.size());
+    for (const TSplitWindow &window : plan.windows)
+        if (window.nFirst < 0 || (window.nLast >= window.nFirst && size_t(window.nLast) >= count))
+            return false;
+    for (const int32_t index : store.vecOrder)
+        if (index < 0 || size_t(index) >= store.vecEntries.size())
+            return false;
+    return true;
+}
+
+} // namespace
+
+int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
+{
+    static const char *const kPlace = "FlyScan2D::FlyBySplit";
+    HIMCC *card = pMCC;
+    MCC_ORV_SCANSDG *scanner = pScanner.get();
+    if (!scanner || !card)
+        return 0;
+    const CDrillStore &store = drillStore;
+    const TSplitPlan &plan = store.splitPlan;
+    // A plan that does not match the drills (never planned, or planned for
+    // others) would index past them.
+    if (!splitPlanCoversWindows(store)) {
+        errors.PushErr(kPlace, "分块规划数据无效！");
+        return 0;
+    }
+    if (!card->OpenBuffer()) {
+        errors.PushErr(kPlace, "打开电机缓冲区失败！");
+        return 0;
+    }
+    const TFlyScanPara &scan = para.FlyScanPara;
+    const auto motorLine = [card](const std::string &line) { card->SendLine(line); };
+
+    card->SendCommand("RE");
+    double zx = 0.0;
+    double zy = 0.0;
+    card->GetZero(&zx, &zy);
+    card->SendCommand(formatC("FG Z%.4f,%.4f", zx, zy));
+    card->SendCommand(formatC("FG T%d", scan.nGalvoFollowTimeUs));
+    motorLine(formatC("G07X%.3f", scan.fFlyMaxInterpAcc));
+    motorLine("G08X5.0Y0.3");
+
+    int result = 0;
+    const auto finish = [&] {
+        card->SendCommand("endgat");
+        scanner->EndBuffer();
+        card->CloseBuffer();
+        return result;
+    };
+
+    // The platform path: each window's positions, its first one reached at
+    // jump speed and announced to the galvo side.
+    for (const TSplitWindow &window : plan.windows) {
+        for (int32_t j = window.nFirst; j <= window.nLast; ++j) {
+            const bool first = j == window.nFirst;
+            const TSplitPoint &position = plan.positions[size_t(j)];
+            motorLine(formatC("G06D%.3f", first ? scan.fFlyJumpDesVel : scan.fFlyProcDesVel));
+            motorLine(formatC("G01X%.3fY%.3f", card->ToMachineX(position.x), card->ToMachineY(position.y)));
+            if (first) {
+                motorLine("G04D20");
+                motorLine("G85D1");
+                motorLine("G85D2");
+            }
+            if (ForcedStop())
+                return finish();
+        }
+        motorLine("G04D50");
+        motorLine(formatC("G86N%d", window.nLast));
+    }
+
+    if (!scanner->BeginBuffer()) {
+        errors.PushErr(kPlace, "打开振镜缓冲区失败！");
+        // The platform path must not stay queued for the next run to start.
+        card->CloseBuffer();
+        return 0;
+    }
+    card->SendCommand("RE");
+    const TLayerPara &layer0 = para.LayersPara.Layers[0];
+    if (scan.nLaserType == 1)
+        sendLine("M6D%d", AnalogPowerLevel(layer0.fPower));
+    sendLine("M13D%.2f", layer0.fPower * 10 / 100);
+    sendLine("G81");
+    double lastJumpSpeed = 3000.0;
+
+    for (const TSplitWindow &window : plan.windows) {
+        sendLine("G86N%d", window.nFirst);
+        sendLine("G87");
+        for (int32_t j = window.nFirst; j <= window.nLast; ++j) {
+            CDrill *drill = store.vecEntries[size_t(store.vecOrder[size_t(j)])].pDrill.get();
+            bool sent = false;
+            if (drill && !drill->vertices.empty()) {
+                const TLayerPara &layer = LayerOf(*drill);
+                lastJumpSpeed = layer.fJumpSpeed;
+                sent = drill->bUseProgram ? FlyProgramDrill(*drill, layer, nullptr)
+                                          : FlyPolylineDrill(*drill, layer, nullptr);
+            }
+            if (!sent) {
+                errors.PushErr(kPlace, "单个孔加工失败！");
+                return finish();
+            }
+            if (ForcedStop()) {
+                errors.PushErr(kPlace, "循环发送数据过程中用户强制退出！");
+                return finish();
+            }
+        }
+        sendLine("G85D1");
+        sendLine("G85D2");
+    }
+
+    sendLine("G82");
+    sendLine("G06D%.3f", single(lastJumpSpeed));
+    sendLine("G01X0Y0");
+    scanner->FinishList();
+    card->SendCommand("gatgat");
+    card->SendCommand("BSM");
+    card->SendCommand("R");
+    card->SendCommand("BSG");
+    card->SendCommand("R");
+
+    int32_t overflow = 0;
+    if (!WaitGalvoBuffer(errors, kPlace, overflow))
+        return finish();
+    for (;;) {
+        if (card->IsBufferEmpty()) {
+            card->CloseBuffer();
+            result = PushOverflow(errors, kPlace, overflow) ? 0 : 1;
+            break;
+        }
+        if (ForcedStop()) {
+            errors.PushErr(kPlace, "等待电机缓冲区执行完成过程中用户强制退出！");
+            break;
+        }
+        SleepMs(kWaitPollMs);
+    }
+    return finish();
 }
 
 // --- emission ------------------------------------------------------------------

@@ -97,6 +97,10 @@ public:
     double EstimateProgramCycle(const CDrillProgram &program, const TLayerPara &layer, const TFlyScanPara &scan);
     void TransformPlanPoints();
 
+    // Work mode 1: the split plan's platform path into the motor buffer, the
+    // windows' drills into the galvo buffer, both run in step. 1 or 0.
+    int FlyBySplit(CErrInfoStack &errors);
+
     // Shared steps of the run loops.
     // Both stop fields of the worker thread set (a forced stop); false
     // without a thread.
@@ -109,6 +113,9 @@ public:
     // A non-zero overflow flag: entry at place and true.
     bool PushOverflow(CErrInfoStack &errors, const char *place, int32_t overflow);
     static void SleepMs(int ms);
+    // The fiber laser's analogue level "M6D": the ceiling of power x 2.55;
+    // 0 for a power that gives no integer.
+    static int AnalogPowerLevel(double power);
     static constexpr int kWaitPollMs = 50;
     static constexpr int kMaxUnreadableReplies = 100;
 

@@ -1,0 +1,177 @@
+#pragma once
+
+// A whole flying run: the implementation object over the tests' card object
+// and a card simulator with physical timing on a short time scale, a worker
+// record for stops, the job's parameters in the record as a caller fills it,
+// and helpers that read back what the card received and ran.
+
+#include "FlyEmissionFixture.h"
+#include "VarnokTest.h"
+#include "flycut/CFlyThread.h"
+#include "flyscan/CErrInfoStack.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QPointF>
+#include <QVector>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The library's scanner that also keeps every line the run loops hand it.
+class RecordingScanner : public NS_ORV_OFS2::MCC_ORV_SCANSDG
+{
+public:
+    bool SendLine(const char *line) override
+    {
+        lines.emplace_back(line);
+        return MCC_ORV_SCANSDG::SendLine(line);
+    }
+    std::vector<std::string> lines;
+};
+
+// Distance from p to the polyline (to its point when it has one).
+inline double distanceToPolyline(QPointF p, const QVector<QPointF> &line)
+{
+    double best = std::hypot(p.x() - line.value(0).x(), p.y() - line.value(0).y());
+    for (int i = 0; i + 1 < line.size(); ++i) {
+        const QPointF a = line[i];
+        const QPointF ab = line[i + 1] - a;
+        const double len2 = QPointF::dotProduct(ab, ab);
+        const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, ab) / len2, 0.0, 1.0) : 0.0;
+        const QPointF q = a + ab * t;
+        best = std::min(best, std::hypot(p.x() - q.x(), p.y() - q.y()));
+    }
+    return best;
+}
+
+// The traced polyline is the mark within tolerance: the same ends, every
+// traced point on the mark and every vertex of the mark on the trace.
+inline void expectTraceIsMark(const QVector<QPointF> &trace, const QVector<QPointF> &mark, double tolerance,
+                              const std::string &what)
+{
+    ASSERT_FALSE(trace.isEmpty()) << what;
+    ASSERT_FALSE(mark.isEmpty()) << what;
+    EXPECT_LE(distanceToPolyline(trace.first(), {mark.first()}), tolerance) << what;
+    EXPECT_LE(distanceToPolyline(trace.last(), {mark.last()}), tolerance) << what;
+    for (const QPointF &p : trace)
+        EXPECT_LE(distanceToPolyline(p, mark), tolerance) << what << " trace point " << p.x() << "," << p.y();
+    for (const QPointF &v : mark)
+        EXPECT_LE(distanceToPolyline(v, trace), tolerance) << what << " vertex " << v.x() << "," << v.y();
+}
+
+class FlyRunTest : public FlyEmissionTest
+{
+protected:
+    void SetUp() override
+    {
+        FlyEmissionTest::SetUp();
+        sim->setPhysicalTiming(true);
+        sim->setTimeScale(0.02);
+        para.pThread = &thread;
+        NS_ORV_OFS2::TFlyScanPara &scan = para.FlyScanPara;
+        scan.fFlyJumpDesVel = 200;
+        scan.fFlyProcDesVel = 50;
+        scan.fFlyMaxInterpAcc = 5000;
+        scan.nGalvoFollowTimeUs = 100;
+        para.LayersPara.Layers[0] = layer;
+    }
+
+    void TearDown() override
+    {
+        joinStopper();
+        FlyEmissionTest::TearDown();
+    }
+
+    // Puts a recording scanner in the library's place.
+    RecordingScanner *recordScanner()
+    {
+        auto *scanner = new RecordingScanner;
+        fly.pScanner.reset(scanner);
+        fly.ConfigScanner();
+        return scanner;
+    }
+
+    // Hands the record to the implementation, as the facade's SetInitPara.
+    void init() { fly.SetInitPara(para); }
+
+    int prepare()
+    {
+        init();
+        return fly.Prepare(errors);
+    }
+
+    int run() { return fly.Fly(errors); }
+
+    std::string errorText()
+    {
+        std::string text;
+        errors.GetErrString(text);
+        return text;
+    }
+
+    // Stops the run the way the caller's other thread does, once `when`
+    // holds (checked every millisecond).
+    void stopWhen(std::function<bool()> when, NS_ORV_OFS2::EStopWay way = NS_ORV_OFS2::STOP_FORCE)
+    {
+        joinStopper();
+        stopperDone = false;
+        stopper = std::thread([this, when, way] {
+            const auto start = std::chrono::steady_clock::now();
+            while (!stopperDone && !when()) {
+                if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(kHangBoundMs))
+                    return;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            if (!stopperDone)
+                fly.Stop(way);
+        });
+    }
+    void joinStopper()
+    {
+        stopperDone = true;
+        if (stopper.joinable())
+            stopper.join();
+    }
+
+    // Whether the card was asked `text` (exactly).
+    bool asked(const QByteArray &text) const { return sim->requests().contains(text); }
+
+    // The requests from the first `from` on (all without it).
+    QList<QByteArray> requestsFrom(const QByteArray &from = QByteArray()) const
+    {
+        const QList<QByteArray> all = sim->requests();
+        const int at = from.isEmpty() ? 0 : all.indexOf(from);
+        return at < 0 ? QList<QByteArray>() : all.mid(at);
+    }
+
+    // The requests without status polls and packets.
+    QList<QByteArray> commands() const
+    {
+        QList<QByteArray> out;
+        for (const QByteArray &r : sim->requests())
+            if (r != "PR" && !r.startsWith('$'))
+                out << r;
+        return out;
+    }
+
+    // The lines a side ran (0 the motor program, 1 the galvo, -1 the gate).
+    QList<CardSimExecution> ran(int side) const
+    {
+        QList<CardSimExecution> out;
+        for (const CardSimExecution &e : sim->executionLog())
+            if (e.buffer == side)
+                out << e;
+        return out;
+    }
+
+    CFlyThread thread;
+    NS_ORV_OFS2::CErrInfoStack errors;
+    std::thread stopper;
+    std::atomic<bool> stopperDone{true};
+};
