@@ -342,3 +342,15 @@ TEST_F(FlySplitRunTest, AGalvoStateThatCannotBeReadEndsTheWaitAfterAHundredPolls
     const Lines after = commandsAfterStart();
     EXPECT_EQ(after, (Lines{"endgat", "close gmbuf", "&1", "close buffer"}));
 }
+
+TEST_F(FlySplitRunTest, APlanLeftWithoutItsDrillsIsRefusedBeforeTheCardIsTouched)
+{
+    // The drills cleared after planning: the windows still name order
+    // positions that no longer exist.
+    plan(twoClusters());
+    fly.drillStore.ClearEntries();
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(errorText(), "[FlyScan2D::FlyBySplit]-[分块规划数据无效！]\n");
+    EXPECT_FALSE(asked("open buffer"));
+    EXPECT_FALSE(asked("open gmbuf"));
+}
