@@ -569,3 +569,304 @@ TEST_F(CardSimFlyingRuns, DotStreamFiresEveryDotOnceInOrder)
             EXPECT_GT(fired[i].seconds, fired[i - 1].seconds) << i;
     }
 }
+
+namespace {
+
+// The largest distance of a chord's middle from a curve, by the curve's
+// distance function: the points of a trace lie on it, their chords near it.
+template<typename Off>
+double worstChord(const QVector<QPointF> &trace, Off off)
+{
+    double worst = 0.0;
+    for (int i = 0; i < trace.size(); ++i) {
+        worst = std::max(worst, off(trace[i]));
+        if (i > 0)
+            worst = std::max(worst, off((trace[i - 1] + trace[i]) / 2));
+    }
+    return worst;
+}
+
+} // namespace
+
+TEST_F(CardSimFlightFixture, PositionTriggersFireAlongThePlatformPath)
+{
+    ASSERT_EQ(ask("open buffer"), "OK");
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    // The galvo waits for the third trigger: "G87" after "G86N2".
+    packet({"G86N2", "G87", "G04D1"});
+    commands({"R", "BSM", "RE"});
+    // Behind lines still to run the gate is a program line; a 10 mm path
+    // with a corner after it.
+    for (const QByteArray &l : Lines{"G06D100", "M21D3"})
+        line(l);
+    EXPECT_EQ(ask("gatgat"), "[CNC]");
+    for (const QByteArray &l : Lines{"G01X6Y0", "G01X6Y4", "G04D5"})
+        line(l);
+    EXPECT_EQ(ask("endgat"), "[CNC]");
+    line("M21D0");
+    EXPECT_FALSE(sim->flyingGate());
+    EXPECT_EQ(sim->programLines(), (Lines{"G06D100", "M21D3", "gatgat", "G01X6Y0", "G01X6Y4", "G04D5", "endgat", "M21D0"}));
+    QThread::msleep(20);
+    EXPECT_EQ(sim->galvoWaiting(), 1); // "G87" in progress
+    commands({"R"});
+    ASSERT_TRUE(idle());
+    EXPECT_FALSE(sim->flyingGate());
+
+    const struct
+    {
+        QPointF platform;
+        double travelled;
+    } wanted[] = {{{0, 0}, 0}, {{3, 0}, 3}, {{6, 0}, 6}, {{6, 3}, 9}};
+    QList<CardSimTrigger> fired = sim->firedTriggers();
+    ASSERT_EQ(fired.size(), 4);
+    const double start = ran(0, "G01X6Y0").began;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_NEAR(distance(fired[i].platform, wanted[i].platform), 0, 1e-9) << i;
+        EXPECT_NEAR(fired[i].travelled, wanted[i].travelled, 1e-9) << i;
+        EXPECT_NEAR(fired[i].seconds - start, wanted[i].travelled / 100, step) << i;
+    }
+    EXPECT_EQ(sim->triggerCount(), 4);
+    EXPECT_NEAR(ran(1, "G87").seconds, fired[2].seconds, 1e-12);
+    EXPECT_EQ(ran(0, "gatgat").line, "gatgat");
+
+    // "open gmbuf" starts the count again; no gate, no triggers; the
+    // spacing counts from the gate, in fractions too.
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    EXPECT_EQ(sim->triggerCount(), 0);
+    commands({"BSM"});
+    line("G01X6Y14");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(sim->firedTriggers().size(), 4);
+    line("M21D1.5");
+    ASSERT_TRUE(idle());
+    // The motor side has nothing left to run: the gate switches at once.
+    EXPECT_EQ(ask("gatgat"), "OK");
+    EXPECT_TRUE(sim->flyingGate());
+    line("G01X6Y17");
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(ask("endgat"), "OK");
+    line("G01X6Y20");
+    ASSERT_TRUE(idle());
+    fired = sim->firedTriggers();
+    ASSERT_EQ(fired.size(), 7);
+    const double ys[] = {14, 15.5, 17};
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(distance(fired[4 + i].platform, QPointF(6, ys[i])), 0, 1e-9) << i;
+        EXPECT_NEAR(fired[4 + i].travelled, 1.5 * i, 1e-9) << i;
+    }
+    EXPECT_EQ(sim->triggerCount(), 3);
+
+    // Without the motor side selected the gate stays a command.
+    commands({"BSG"});
+    EXPECT_EQ(ask("gatgat"), "OK");
+    EXPECT_EQ(sim->programLines().last(), "G01X6Y20");
+}
+
+TEST_F(CardSimFlightFixture, MotorArcsRunOnTheirCircleAtTheFeed)
+{
+    ASSERT_EQ(ask("open buffer"), "OK");
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    // The laser on, the galvo at rest: the marked path is the platform's.
+    packet({"M1"});
+    commands({"R", "BSM"});
+    line("G06D50");
+    line("G01X10Y0");
+    ASSERT_TRUE(idle());
+    sim->clearFlightTrace();
+
+    struct Case
+    {
+        const char *what;
+        Lines setup;
+        QByteArray arc;
+        QPointF centre;
+        double radius, length;
+        QPointF end;
+        double seconds;
+    };
+    const Case cases[] = {
+        {"clockwise quarter", {}, "G02X0Y-10I-10J0", {0, 0}, 10, M_PI * 5, {0, -10}, M_PI * 5 / 50},
+        {"counter-clockwise three quarters", {}, "G03X-10Y0I0J10", {0, 0}, 10, M_PI * 15, {-10, 0}, M_PI * 15 / 50},
+        {"full circle", {}, "G02X-10Y0I5J0", {-5, 0}, 5, M_PI * 10, {-10, 0}, M_PI * 10 / 50},
+        // From rest to rest along the arc: L/v + v/a.
+        {"half circle under acceleration", {"G07X500"}, "G03X-4Y0I3J0", {-7, 0}, 3, M_PI * 3, {-4, 0},
+         M_PI * 3 / 50 + 50.0 / 500},
+    };
+    for (const Case &c : cases) {
+        for (const QByteArray &l : c.setup + Lines{c.arc})
+            line(l);
+        ASSERT_TRUE(idle()) << c.what;
+        const CardSimExecution e = ran(0, c.arc);
+        EXPECT_NEAR(e.seconds - e.began, c.seconds, step + 1e-9) << c.what;
+        EXPECT_NEAR(distance(e.platform, c.end), 0, 1e-9) << c.what;
+        const QList<QVector<QPointF>> marked = sim->markedPaths();
+        ASSERT_EQ(marked.size(), 1) << c.what;
+        const double off = worstChord(marked[0], [&](QPointF p) { return std::abs(distance(p, c.centre) - c.radius); });
+        EXPECT_LE(off, 0.001) << c.what;
+        double length = 0.0;
+        for (int i = 1; i < marked[0].size(); ++i)
+            length += distance(marked[0][i - 1], marked[0][i]);
+        EXPECT_NEAR(length, c.length, 0.001) << c.what;
+        sim->clearFlightTrace();
+    }
+    EXPECT_NEAR(distance(sim->platformPosition(), QPointF(-4, 0)), 0, 1e-9);
+}
+
+TEST_F(CardSimFlightFixture, FractionalDwellsOnBothSides)
+{
+    ASSERT_EQ(ask("open buffer"), "OK");
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    commands({"R"});
+    const struct
+    {
+        int side;
+        QByteArray line;
+        double seconds;
+    } cases[] = {
+        {0, "G04D2.5", 0.0025},
+        {0, "G04D0.25", 0.00025},
+        {1, "G04D120.5", 0.0001205},
+    };
+    for (const auto &c : cases) {
+        commands({c.side == 0 ? QByteArray("BSM") : QByteArray("BSG")});
+        if (c.side == 0)
+            line(c.line);
+        else
+            packet({c.line});
+        ASSERT_TRUE(idle()) << c.line.constData();
+        const CardSimExecution e = ran(c.side, c.line);
+        // A line ends at the first step at or after its due time.
+        EXPECT_GE(e.seconds - e.began, c.seconds - 1e-9) << c.line.constData();
+        EXPECT_LT(e.seconds - e.began, c.seconds + step) << c.line.constData();
+    }
+}
+
+TEST_F(CardSimFlightFixture, SpiralsMarkTheirTurnsAtTheGalvoSpeed)
+{
+    ASSERT_EQ(ask("open buffer"), "OK");
+    struct Case
+    {
+        const char *what;
+        double r0, pitch, r1, angle;
+        int clockwise;
+    };
+    const Case cases[] = {
+        {"clockwise, growing", 0.5, 0.25, 2.0, 0.5, 1},
+        {"counter-clockwise, shrinking", 3.0, 0.4, 1.0, -1.2, 0},
+        {"from the centre", 0.0, 0.5, 1.5, 0.0, 1},
+    };
+    const QPointF centre(4, -3);
+    const double speed = 500;
+    for (const Case &c : cases) {
+        const double sweep = std::abs(c.r1 - c.r0) / c.pitch * 2 * M_PI;
+        const double dir = c.clockwise ? -1 : 1;
+        const double k = (c.r1 - c.r0) / sweep;
+        auto at = [&](double phi) {
+            const double a = c.angle + dir * phi;
+            return centre + QPointF(std::cos(a), std::sin(a)) * (c.r0 + k * phi);
+        };
+        // Off the spiral: the nearest point of each turn near the point's ray.
+        auto off = [&](QPointF p) {
+            const QPointF d = p - centre;
+            double best = std::numeric_limits<double>::infinity();
+            const double base = std::remainder(dir * (std::atan2(d.y(), d.x()) - c.angle), 2 * M_PI);
+            for (int n = -1; n * 2 * M_PI <= sweep + 2 * M_PI; ++n) {
+                if (base + n * 2 * M_PI + 0.5 < 0 || base + n * 2 * M_PI - 0.5 > sweep)
+                    continue;
+                double lo = qBound(0.0, base + n * 2 * M_PI - 0.5, sweep);
+                double hi = qBound(0.0, base + n * 2 * M_PI + 0.5, sweep);
+                for (int i = 0; i < 40; ++i) {
+                    const double a = lo + (hi - lo) * 0.382, b = hi - (hi - lo) * 0.382;
+                    if (distance(p, at(a)) < distance(p, at(b)))
+                        hi = b;
+                    else
+                        lo = a;
+                }
+                best = std::min(best, distance(p, at((lo + hi) / 2)));
+            }
+            return best;
+        };
+        double length = 0.0;
+        for (int i = 1; i <= 200000; ++i)
+            length += distance(at(sweep * (i - 1) / 200000), at(sweep * i / 200000));
+        const QPointF start = at(0), end = at(sweep);
+        const QByteArray g16 = QString::asprintf("G16X%.3fY%.3fZ%.3fI%.3fJ%.3fS%.3fD%d", c.r0, c.pitch, c.r1, centre.x(),
+                                                 centre.y(), c.angle, c.clockwise)
+                                   .toLatin1();
+        // The library's closing circle: to the end printed, about the centre.
+        const QByteArray circle = QString::asprintf("G0%dX%.3fY%.3fI%.3fJ%.3f", c.clockwise ? 2 : 3, end.x(), end.y(),
+                                                    centre.x() - end.x(), centre.y() - end.y())
+                                      .toLatin1();
+        ASSERT_EQ(ask("open gmbuf"), "G0");
+        sim->clearFlightTrace();
+        packet({"G06D0", QString::asprintf("G01X%.6fY%.6f", start.x(), start.y()).toLatin1(),
+                "G06D" + QByteArray::number(speed), "M1", g16, circle, "M2"});
+        commands({"R"});
+        ASSERT_TRUE(idle()) << c.what;
+
+        const CardSimExecution spiral = ran(1, g16);
+        EXPECT_NEAR(spiral.seconds - spiral.began, length / speed, step) << c.what;
+        EXPECT_NEAR(distance(spiral.tool, end), 0, 1e-9) << c.what;
+        const CardSimExecution closing = ran(1, circle);
+        EXPECT_NEAR(closing.seconds - closing.began, 2 * M_PI * c.r1 / speed, step + 1e-6) << c.what;
+
+        const QList<QVector<QPointF>> marked = sim->markedPaths();
+        ASSERT_EQ(marked.size(), 1) << c.what;
+        // The spiral part ends where the trace first reaches the end point.
+        int split = 0;
+        while (split < marked[0].size() && distance(marked[0][split], end) > 1e-9)
+            ++split;
+        ASSERT_LT(split, marked[0].size()) << c.what;
+        const QVector<QPointF> turns = marked[0].mid(0, split + 1), ring = marked[0].mid(split);
+        EXPECT_NEAR(distance(turns.first(), start), 0, 1e-5) << c.what; // "%.6f"
+        EXPECT_LE(worstChord(turns, off), 0.001) << c.what;
+        EXPECT_LE(worstChord(ring, [&](QPointF p) { return std::abs(distance(p, centre) - c.r1); }), 0.001)
+            << c.what;
+        EXPECT_GT(ring.size(), 8) << c.what; // the whole circle, not a sliver
+    }
+
+    // Malformed spirals move nothing.
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    packet({"G06D0", "G01X1Y1", "G06D500", "G16X1Y0Z2I0J0S0D1", "G16X-1Y0.1Z2I0J0S0D1", "G16X1Y0.5Z2"});
+    commands({"R"});
+    ASSERT_TRUE(idle());
+    EXPECT_EQ(sim->galvoPosition(), QPointF(1, 1));
+}
+
+TEST_F(CardSimFlightFixture, MoveQueriesAnswerTheSimulatedPlatform)
+{
+    const struct
+    {
+        QByteArray request, reply;
+    } answers[] = {
+        {"SCPL 2000.000,150.000FF0.000", "5.6250"},
+        {"SCPL 500.000,0.000FF0.000", "0.0000"},
+        {"SCPT 30.000,100.000,1000.000FF0.000", "400.0000"},  // d/v + v/a
+        {"SCPT 4.000,100.000,1000.000FF1.500", "126.4911"},   // 2 sqrt(d/a)
+        {"SCPT 5.000,100.000,0.000FF0.000", "50.0000"},       // no acceleration
+        {"SCPL 2000.000FF0.000", "[ERR]"},
+        {"SCPL abc,150.000FF0.000", "[ERR]"},
+        {"SCPL -2000.000,150.000FF0.000", "[ERR]"},
+        {"SCPT 30.000,100.000,1000.000", "[ERR]"},
+        {"SCPT 30.000,100.000,1000.000,1.000FF0.000", "[ERR]"},
+        {"SCPTX", "[ERR]"},
+    };
+    ASSERT_EQ(ask("open buffer"), "OK");
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    for (const auto &a : answers)
+        EXPECT_EQ(ask(a.request), a.reply) << a.request.constData();
+    EXPECT_TRUE(sim->galvoLines().isEmpty());
+
+    // The same moves, measured.
+    commands({"R", "BSM"});
+    line("G07X1000");
+    line("G06D100");
+    for (const QByteArray &move : Lines{"G01X30Y0", "G01X30Y4"}) {
+        const double d = move == "G01X30Y0" ? 30 : 4;
+        const double ms = ask(QString::asprintf("SCPT %.3f,100.000,1000.000FF0.000", d).toLatin1()).toDouble();
+        line(move);
+        ASSERT_TRUE(idle());
+        const CardSimExecution e = ran(0, move);
+        EXPECT_NEAR(e.seconds - e.began, ms / 1000, step) << move.constData();
+    }
+}

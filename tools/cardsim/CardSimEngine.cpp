@@ -7,6 +7,7 @@
 #include <QHostAddress>
 #include <QMutexLocker>
 #include <QRegularExpression>
+#include <QStringList>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
@@ -59,6 +60,28 @@ bool parseInt(const QByteArray &text, qint64 *value)
     bool ok = false;
     *value = text.toLongLong(&ok);
     return ok;
+}
+
+// "SCPL a,vFFs" (count 2), "SCPT d,v,aFFs" (count 3): the numbers into v, the
+// smoothing value s last; false unless every one reads and none but s is
+// negative.
+bool scpNumbers(const QByteArray &request, int count, double *v)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^SCP[LT] *([^,F]+)((?:,[^,F]+)*)FF(.+)$"));
+    const auto m = form.match(QString::fromLatin1(request));
+    if (!m.hasMatch())
+        return false;
+    const QStringList parts = (m.captured(1) + m.captured(2)).split(QLatin1Char(','));
+    if (parts.size() != count)
+        return false;
+    for (int i = 0; i <= count; ++i) {
+        bool ok = false;
+        v[i] = (i < count ? parts.at(i) : m.captured(3)).trimmed().toDouble(&ok);
+        if (!ok || !std::isfinite(v[i]) || (i < count && v[i] < 0))
+            return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -227,11 +250,16 @@ void CardSimEngine::installDefaultHandlers()
         }
         return CardSimReply::text("[ERR]");
     });
-    // The flying gate.
+    // The flying gate: a line of the motor program where it goes in order
+    // behind lines still to run; at once otherwise (and then the same thing).
     for (const char *request : {"gatgat", "endgat"}) {
         m_exact.insert(request, [](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
             e.advanceMotors();
-            e.m_gate = r == "gatgat";
+            if (e.m_bufferOpen && e.m_motorSelected
+                && (e.m_programQueue.isPaused() || e.m_programQueue.waiting(e.m_timeScale) > 0
+                    || (e.m_physical && e.m_flight.busy(CardSimFlight::Motor))))
+                return e.programLine(r);
+            e.m_flight.setGate(r == "gatgat");
             CardSimExecution x;
             x.seconds = x.began = e.m_physical ? e.m_flight.seconds() : e.m_simSeconds;
             x.buffer = -1;
@@ -240,6 +268,29 @@ void CardSimEngine::installDefaultHandlers()
             return CardSimReply::text(okReply());
         });
     }
+    // The platform's own trapezoidal move: "SCPL a,vFFs" the acceleration
+    // length v^2 / (2a), "SCPT d,v,aFFs" the time of a move of d mm in ms, as
+    // physical timing moves it (s, a smoothing value, changes nothing).
+    setPrefixHandler("SCPL", [](CardSimEngine &, const QByteArray &r, CardSimSession &) {
+        double v[3];
+        if (!scpNumbers(r, 2, v))
+            return CardSimReply::text("[ERR]");
+        const double accel = v[0], speed = v[1];
+        const double length = accel > 0 && speed > 0 ? speed * speed / (2 * accel) : 0.0;
+        return CardSimReply::text(QByteArray::number(length, 'f', 4));
+    });
+    setPrefixHandler("SCPT", [](CardSimEngine &, const QByteArray &r, CardSimSession &) {
+        double v[4];
+        if (!scpNumbers(r, 3, v))
+            return CardSimReply::text("[ERR]");
+        const double d = v[0], speed = v[1], accel = v[2];
+        double seconds = 0.0; // no speed: there at once
+        if (speed > 0 && d > 0)
+            seconds = !(accel > 0)              ? d / speed
+                      : d >= speed * speed / accel ? d / speed + speed / accel
+                                                   : 2 * std::sqrt(d / accel);
+        return CardSimReply::text(QByteArray::number(seconds * 1000, 'f', 4));
+    });
     // Acknowledged only: coordinate systems, storing settings.
     for (const char *request : {"&1", "&2", "&3", "save"}) {
         m_exact.insert(request, [](CardSimEngine &, const QByteArray &, CardSimSession &) {
@@ -416,6 +467,11 @@ CardSimReply CardSimEngine::dispatch(const QByteArray &request, CardSimSession &
     if (m_galvo.isOpen() && !toMotor)
         return CardSimReply::text(m_galvo.take(request, m_timeScale));
     // else a program line for the open buffer.
+    return programLine(request);
+}
+
+CardSimReply CardSimEngine::programLine(const QByteArray &request)
+{
     if (!m_bufferOpen)
         return CardSimReply::text("[ERR]");
     if (m_programQueue.waiting(m_timeScale) >= m_programCapacity)
@@ -636,6 +692,8 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
             if (hasY)
                 p.setY(y);
         }
+    } else if (line == "gatgat" || line == "endgat") {
+        m_flight.setGate(line == "gatgat");
     } else if (line.startsWith("G06D")) {
         m_pathSpeed = lineNumber(line, 4);
     } else if (line.startsWith("M13D") || line.startsWith("M14D")) {
@@ -1507,7 +1565,22 @@ double CardSimEngine::followTime() const
 bool CardSimEngine::flyingGate() const
 {
     QMutexLocker lock(&m_mutex);
-    return m_gate;
+    advanceMotors();
+    return m_flight.gate();
+}
+
+int CardSimEngine::triggerCount() const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_flight.triggerCount();
+}
+
+QList<CardSimTrigger> CardSimEngine::firedTriggers() const
+{
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    return m_flight.firedTriggers();
 }
 
 void CardSimEngine::setFpgaFeatures(double version, unsigned mask)

@@ -92,7 +92,8 @@ struct CardSimExecution
     // With physical timing: when the line began, and the machine in mm right
     // after it: the platform (axes 1 and 2), the galvo deflection (also in
     // `galvo`) and the tool point in drawing mm. The flying gate's switches
-    // ("gatgat", "endgat") log with buffer -1.
+    // ("gatgat", "endgat") log with buffer -1 when they switch at once, as
+    // program lines (buffer 0) when they wait their turn in the program.
     double began = 0.0;
     QPointF platform;
     QPointF deflection;
@@ -184,6 +185,11 @@ public:
     QPointF followZero() const;           // "FG Z"
     double followTime() const;            // "FG T"
     bool flyingGate() const;              // "gatgat" … "endgat"
+    // Position triggers ("M21D d" in the motor program): fired since the galvo
+    // stream began ("open gmbuf"), and every trigger fired (cleared with the
+    // flight trace).
+    int triggerCount() const;
+    QList<CardSimTrigger> firedTriggers() const;
     // "ver" (not "version") ends with " FPGA:<version %.2f>[<mask hex>]".
     void setFpgaFeatures(double version, unsigned mask);
     void clearFpgaFeatures();
@@ -295,6 +301,7 @@ private:
     CardSimReply variable(const QByteArray &request, bool *handled);
     CardSimReply ioWord(const QByteArray &request, bool *handled);
     CardSimReply motorRequest(const QByteArray &request, bool *handled);
+    CardSimReply programLine(const QByteArray &request); // joins the motion program
 
     struct Motor
     {
@@ -359,7 +366,6 @@ private:
     mutable CardSimFlight m_flight;
     bool m_physical = false;
     bool m_motorSelected = false; // "BSM" … "BSG", "open buffer" … "open gmbuf"
-    bool m_gate = false;
     bool m_fpga = false;
     double m_fpgaVersion = 0.0;
     unsigned m_fpgaMask = 0;

@@ -8,7 +8,8 @@
 // While following ("G81" … "G82") a galvo target is a drawing point and the
 // deflection is target - (platform - follow zero); otherwise the target is the
 // deflection. The tool point, platform - follow zero + deflection, is what
-// the laser marks, in drawing mm.
+// the laser marks, in drawing mm. Position triggers ("M21D d" in the motor
+// program, from the flying gate on) fire every d mm of platform path.
 // Not thread-safe: the engine calls it under its state lock.
 
 #include <QByteArray>
@@ -25,6 +26,14 @@ struct CardSimDot
     int value = 0;
     double seconds = 0.0;
     bool missed = false; // dropped: the platform never came
+};
+
+// A position trigger: where on the platform path it fired.
+struct CardSimTrigger
+{
+    QPointF platform;  // machine mm
+    double travelled = 0.0; // platform path from the gate (or the arming) to here, mm
+    double seconds = 0.0;
 };
 
 class CardSimFlight
@@ -57,7 +66,8 @@ public:
     // A line in progress on the side (counted as waiting by the card).
     bool busy(int side) const { return m_sides[side].kind != Idle; }
 
-    // "open gmbuf", "close gmbuf": the counts start again, the overflow flag clears.
+    // "open gmbuf", "close gmbuf": the counts (also the trigger count) start
+    // again, the overflow flag clears.
     void resetGalvoStream(bool clearOverflow);
     // The side's lines were dropped: what it was doing ends.
     void abort(int side);
@@ -66,6 +76,10 @@ public:
     void setFollowTime(double t) { m_followTime = t; }
     double followTime() const { return m_followTime; }
     void setHalfField(double mm) { m_halfField = mm > 0 ? mm : 0.0; }
+    // The flying gate ("gatgat" on, "endgat" off) switched now; the motor
+    // program's own gate lines switch it when they run.
+    void setGate(bool open);
+    bool gate() const { return m_gate; }
     void setPlatform(QPointF p) { m_platform = p; }
 
     QPointF platform() const { return m_platform; }
@@ -79,6 +93,8 @@ public:
     int overflowFlag() const { return m_overflow; }
     QList<QVector<QPointF>> markedPaths() const { return m_marked; }
     QList<CardSimDot> firedDots() const { return m_dots; }
+    int triggerCount() const { return m_triggers; }
+    QList<CardSimTrigger> firedTriggers() const { return m_triggerLog; }
     void clearTrace();
 
 private:
@@ -90,10 +106,19 @@ private:
         QByteArray line;
         qint64 began = 0; // ticks
         qint64 end = 0;   // ticks, for timed kinds
-        // Path: a line or an arc from `from`, length `length`, under a speed profile.
+        // Path: a line, an arc or a spiral from `from`, length `length`,
+        // under a speed profile. An arc's radius runs from `radius` to
+        // `endRadius` (ends off the circle by rounding join smoothly).
         QPointF from, to, centre;
-        double startAngle = 0.0, sweep = 0.0, radius = 0.0;
+        double startAngle = 0.0, sweep = 0.0, radius = 0.0, endRadius = 0.0;
         bool arc = false;
+        // Spiral ("G16"): radius radius + growth * phi at angle startAngle +
+        // sweep sign * phi, phi in [0, |sweep|]; `blend` the offset of `from`
+        // off the spiral's start, fading out over the turn.
+        bool spiral = false;
+        double growth = 0.0;
+        QPointF blend;
+        mutable double lastPhi = 0.0; // the last angle solved for, a start for the next
         double length = 0.0, vmax = 0.0, accel = 0.0;
         int switchAfter = 0; // Dwell: 1 laser on, 2 laser off at its end
         QPointF dotAt;
@@ -108,6 +133,17 @@ private:
     void begin(SideState &s, const QByteArray &line, double servoUs, int side);
     void beginPath(SideState &s, QPointF from, QPointF to, bool arc, bool clockwise, QPointF centreOffset,
                    double speed, double accel);
+    void beginSpiral(SideState &s, const QByteArray &line, int from);
+    void startMotion(SideState &s, double speed, double accel); // the profile of the path set up
+    double spiralLength(const SideState &s, double phi) const;
+    double spiralPhi(const SideState &s, double distance) const;
+    QPointF pointAt(const SideState &s, double seconds) const; // the side's position that far into its path
+    void sampleBetween(qint64 fromTick); // chords of a curved mark within the tolerance
+    void appendTrace(QPointF p);
+    // Position triggers.
+    double travelled() const { return m_travelledDone + m_travelledNow; }
+    void armTriggers(double spacing);
+    void fireTriggers();
     double pathDistance(const SideState &s, double t) const; // distance covered t seconds in
     QPointF pathPoint(const SideState &s, double distance) const;
     void finish(int side);
@@ -132,7 +168,16 @@ private:
     std::multimap<qint64, bool> m_switches; // laser switches due later (G88)
     int m_lastN = 0;
     bool m_hasN = false;
-    int m_triggers = 0; // position triggers: none yet
+    bool m_gate = false;
+    double m_triggerSpacing = 0.0; // "M21D", mm; 0 disarmed
+    bool m_armed = false;          // gate open and spacing set: triggers fire
+    double m_triggerOrigin = 0.0;  // travelled distance of trigger 0
+    double m_armOrigin = 0.0;      // travelled distance where the triggers were armed
+    qint64 m_triggerNext = 0;      // index of the next trigger
+    int m_triggers = 0;            // fired since the galvo stream began
+    double m_travelledDone = 0.0;  // platform path of the finished motor moves, mm
+    double m_travelledNow = 0.0;   // of the move in progress
+    QList<CardSimTrigger> m_triggerLog;
     bool m_motorDry = false; // the motor side found no line to run
     qint64 m_drySince = 0;   // since this tick
     qint64 m_missTicks = 0;
