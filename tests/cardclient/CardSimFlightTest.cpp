@@ -664,6 +664,7 @@ TEST_F(CardSimFlightFixture, PositionTriggersFireAlongThePlatformPath)
 
 TEST_F(CardSimFlightFixture, MotorArcsRunOnTheirCircleAtTheFeed)
 {
+    sim->setTimeScale(0.2);
     ASSERT_EQ(ask("open buffer"), "OK");
     ASSERT_EQ(ask("open gmbuf"), "G0");
     // The laser on, the galvo at rest: the marked path is the platform's.

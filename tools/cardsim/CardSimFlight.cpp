@@ -15,7 +15,7 @@ constexpr double collinearMm = 1e-9; // a trace point this close to the chord ad
 constexpr double chordMm = 0.0005;
 constexpr int chordDepth = 20;
 constexpr double maxPieceAngle = 0.1; // radians of a curve per piece before halving
-constexpr double maxPieces = 100000;
+constexpr double maxPieces = 1000;
 // An arc whose end lies this close to its start is a full circle: printed
 // points ("%.3f") are either equal or 0.001 mm apart, so only an end that was
 // never printed (a spiral's) comes this close.
@@ -28,7 +28,9 @@ qint64 ticksFor(double seconds)
 {
     if (!(seconds > 0) || !std::isfinite(seconds))
         return 0;
-    return qint64(std::ceil(seconds / CardSimFlight::stepSeconds - 1e-9));
+    // Far beyond any run, and clear of the integer's end for absurd lengths.
+    constexpr double maxTicks = 1e15;
+    return qint64(std::ceil(std::min(seconds / CardSimFlight::stepSeconds, maxTicks) - 1e-9));
 }
 
 // The code of a line, "G01" of "G01X1Y2", "M1" of "M1D200".
