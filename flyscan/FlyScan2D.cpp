@@ -14,6 +14,7 @@
 #include "flyscan/ICoordTrans.h"
 #include "flyscan/IfovPlanCore.h"
 #include "flyscan/IfovPlanFrame.h"
+#include "flyscan/IfovRunLoop.h"
 #include "flyscan/MessageBox.h"
 #include "flyscan/PathWalker.h"
 #include "flyscan/TOrvScanPara.h"
@@ -168,6 +169,11 @@ int FlyScan2D::PrepareIFOVFly(CDrillStore &store, CErrInfoStack &errors)
     return IfovPlanFrame::Prepare(*this, store, errors);
 }
 
+int FlyScan2D::FlyByIFOVSP(CErrInfoStack &errors)
+{
+    return IfovRunLoop::Run(*this, errors);
+}
+
 int FlyScan2D::Fly(CErrInfoStack &errors)
 {
     if (para.FlyScanPara.bWriteDebugData)
@@ -193,6 +199,18 @@ int FlyScan2D::Fly(CErrInfoStack &errors)
     switch (para.FlyScanPara.nWorkMode) {
     case 1:
         result = FlyBySplit(errors);
+        break;
+    case 0:
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+        TransformPlanPoints();
+        result = FlyByIFOVSP(errors);
         break;
     default:
         MessageBox("加工错误：无效的二维飞行加工模式！", "2Dfly", ICON_WARNING);

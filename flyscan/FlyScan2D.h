@@ -56,6 +56,9 @@ public:
     // IFOV planning of work modes 0 and 3 to 10 into the planned-point list
     // (IfovPlanFrame); in modes 9 and 10 also the card program.
     int PrepareIFOVFly(CDrillStore &store, CErrInfoStack &errors);
+    // The run loop of work modes 0 and 3 to 10 (IfovRunLoop): 1 when the
+    // job ran to its end.
+    int FlyByIFOVSP(CErrInfoStack &errors);
     // Length of the split plan's platform curve over 10000 equal parameter
     // steps; 0 without a curve.
     double PlatformPathLength() const;

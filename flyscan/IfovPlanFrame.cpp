@@ -5,6 +5,7 @@
 #include "flycut/HIMCC.h"
 #include "flyscan/ArcGeometry.h"
 #include "flyscan/CErrInfoStack.h"
+#include "flyscan/CutText.h"
 #include "flyscan/FlyScan2D.h"
 #include "flyscan/GetModulePath.h"
 #include "flyscan/MessageBox.h"
@@ -50,18 +51,6 @@ bool appendLine(char *buffer, size_t capacity, size_t &length, const char *forma
     std::memcpy(buffer + length, line, size_t(n));
     length += size_t(n);
     return true;
-}
-
-// An error text cut to 255 bytes without splitting a character.
-std::string cut255(std::string text)
-{
-    if (text.size() <= 255)
-        return text;
-    size_t end = 255;
-    while (end > 0 && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
-        --end;
-    text.resize(end);
-    return text;
 }
 
 } // namespace
@@ -381,7 +370,7 @@ int IfovPlanFrame::DownloadProgram(FlyScan2D &fly, CErrInfoStack &errors)
     }
     reply[sizeof reply - 1] = 0;
     if (std::strstr(reply, "[ERR]")) {
-        errors.PushErr(kPlace, cut255(std::string("PLB定义失败：") + reply).c_str());
+        errors.PushErr(kPlace, CutText(std::string("PLB定义失败：") + reply).c_str());
         return 0;
     }
     std::memset(reply, 0, sizeof reply);
@@ -391,7 +380,7 @@ int IfovPlanFrame::DownloadProgram(FlyScan2D &fly, CErrInfoStack &errors)
     }
     reply[sizeof reply - 1] = 0;
     if (std::strstr(reply, "[ERR]")) {
-        errors.PushErr(kPlace, cut255(std::string("PLB LOAD失败：") + reply).c_str());
+        errors.PushErr(kPlace, CutText(std::string("PLB LOAD失败：") + reply).c_str());
         return 0;
     }
     return 1;

@@ -1,0 +1,298 @@
+#include "flyscan/IfovRunLoop.h"
+
+#include "common/CLocaleFormat.h"
+#include "flycut/HIMCC.h"
+#include "flyscan/CErrInfoStack.h"
+#include "flyscan/CutText.h"
+#include "flyscan/FlyScan2D.h"
+#include "flyscan/ToSingle.h"
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace NS_ORV_OFS2 {
+
+namespace {
+
+constexpr const char *kNoFeature = "检验功能标志失败！";
+constexpr const char *kBadFrequency = "激光频率参数无效！";
+constexpr const char *kMotorBufferFailed = "打开电机缓冲区失败！";
+constexpr const char *kGalvoBufferFailed = "打开振镜缓冲区失败！";
+constexpr const char *kStreamStopped = "循环发送数据过程中用户强制退出！";
+constexpr const char *kMotorWaitStopped = "等待电机缓冲区执行完成过程中用户强制退出！";
+constexpr const char *kProgramStartLost = "PLB START失败：请检查板卡连接！";
+constexpr const char *kProgramStopped = "等待PLB执行过程中用户强制退出！";
+constexpr const char *kProgramInfoLost = "PLB INFO查询失败：请检查板卡连接！";
+constexpr const char *kRunningField = "IsRunning:[";
+
+double single(double v)
+{
+    return double(ToSingle(v));
+}
+
+// The card ignores what it cannot take inside the streaming; a lost line
+// shows in the galvo wait or in the overflow flag.
+void scannerLine(FlyScan2D &fly, const std::string &line)
+{
+    fly.pScanner->SendLine(line.c_str());
+}
+
+// A forced stop between two streamed lines holds the card where it is.
+bool streamStopped(FlyScan2D &fly, HIMCC &card, CErrInfoStack &errors)
+{
+    if (!fly.ForcedStop())
+        return false;
+    errors.PushErr(IfovRunLoop::kPlace, kStreamStopped);
+    card.SendCommand("RE");
+    return true;
+}
+
+// Work mode 8: the dots wait on the galvo side for the platform, which the
+// motor side walks through the planned points.
+bool streamDots(FlyScan2D &fly, HIMCC &card, double zx, double zy, CErrInfoStack &errors)
+{
+    card.SendCommand("BSG");
+    for (const TDotMark &dot : fly.vecDotMarks) {
+        scannerLine(fly, formatC("G89X%fY%fD%dR0.1", zx + dot.fPlatX, zy + dot.fPlatY, dot.nValue));
+        if (streamStopped(fly, card, errors))
+            return false;
+    }
+    fly.pScanner->FlushPacket();
+    card.SendCommand("BSM");
+    for (const TPlanPoint &point : fly.vecPlanPoints) {
+        scannerLine(fly, formatC("G30X%.3fY%.3f", zx + point.fPlatX, zy + point.fPlatY));
+        if (streamStopped(fly, card, errors))
+            return false;
+    }
+    fly.pScanner->FlushPacket();
+    card.SendCommand("BSG");
+    return true;
+}
+
+bool streamSamples(FlyScan2D &fly, HIMCC &card, double zx, double zy, CErrInfoStack &errors)
+{
+    for (const TPlanPoint &point : fly.vecPlanPoints) {
+        scannerLine(fly, IfovRunLoop::SampleLine(fly, point, zx, zy));
+        if (streamStopped(fly, card, errors))
+            return false;
+    }
+    return true;
+}
+
+// Stops the card's program after a failed poll.
+bool stopProgram(HIMCC &card)
+{
+    card.SendCommand("PLB STOP 3,1");
+    FlyScan2D::SleepMs(FlyScan2D::kWaitPollMs);
+    return false;
+}
+
+// Work modes 9 and 10: the card runs program buffer 3 by itself, the loop
+// polls it until it ends.
+bool runProgram(FlyScan2D &fly, HIMCC &card, int32_t repeats, CErrInfoStack &errors)
+{
+    card.SendCommand("close gmbuf");
+    FlyScan2D::SleepMs(IfovRunLoop::kProgramStartMs);
+    char reply[256] = {};
+    if (!card.GetResponse(reply, int(sizeof reply), formatC("plb start 3,%d,10", repeats))) {
+        errors.PushErr(IfovRunLoop::kPlace, kProgramStartLost);
+        return false;
+    }
+    reply[sizeof reply - 1] = 0;
+    if (std::strstr(reply, "[ERR]")) {
+        errors.PushErr(IfovRunLoop::kPlace, CutText(std::string("PLB START失败：") + reply).c_str());
+        return false;
+    }
+    for (;;) {
+        if (fly.ForcedStop()) {
+            errors.PushErr(IfovRunLoop::kPlace, kProgramStopped);
+            return stopProgram(card);
+        }
+        std::memset(reply, 0, sizeof reply);
+        if (!card.GetResponse(reply, int(sizeof reply), "PLB INFO 3")) {
+            errors.PushErr(IfovRunLoop::kPlace, kProgramInfoLost);
+            return false;
+        }
+        reply[sizeof reply - 1] = 0;
+        const char *running = std::strstr(reply, kRunningField);
+        if (!running) {
+            errors.PushErr(IfovRunLoop::kPlace,
+                           CutText(std::string("PLB INFO查询失败：错误的返回值-[") + reply + "]").c_str());
+            return stopProgram(card);
+        }
+        if (std::atoi(running + std::strlen(kRunningField)) == 0)
+            return true;
+        FlyScan2D::SleepMs(FlyScan2D::kWaitPollMs);
+    }
+}
+
+// The end of every run that opened both buffers.
+int endRun(FlyScan2D &fly, HIMCC &card, int result)
+{
+    fly.bSendCsol = false;
+    card.SendCommand("endgat");
+    card.CloseBuffer();
+    fly.pScanner->EndBuffer();
+    return result;
+}
+
+} // namespace
+
+unsigned IfovRunLoop::FeatureMask(const char *reply)
+{
+    const char *field = reply ? std::strstr(reply, "FPGA:") : nullptr;
+    if (!field)
+        return 0;
+    // "FPGA:<version>[<hex mask>": the version itself is not used.
+    const char *p = field + 5;
+    while (*p == ' ' || *p == '\t')
+        ++p;
+    const char *number = p;
+    while ((*p >= '0' && *p <= '9') || *p == '.' || *p == '+' || *p == '-' || *p == 'e' || *p == 'E')
+        ++p;
+    if (p == number || *p != '[')
+        return 0;
+    char *end = nullptr;
+    const unsigned long mask = std::strtoul(p + 1, &end, 16);
+    return end == p + 1 ? 0 : unsigned(mask);
+}
+
+std::string IfovRunLoop::SampleLine(const FlyScan2D &fly, const TPlanPoint &point, double zx, double zy)
+{
+    const double x = single(point.fPlatX + point.fGalvoX);
+    const double y = single(point.fPlatY + point.fGalvoY);
+    const double u = single(zx + point.fPlatX);
+    const double v = single(zy + point.fPlatY);
+    if (!point.vecArc)
+        return formatC("G88X%.3fY%.3fU%.3fV%.3fM%dD%d", x, y, u, v, point.nLaserCmd, point.nDelayUs);
+    const std::array<double, 4> &arc = *point.vecArc;
+    double cx = 0.0, cy = 0.0;
+    fly.TransformPoint(arc[0], arc[1], &cx, &cy);
+    return formatC("G88X%.3fY%.3fU%.3fV%.3fI%.3fJ%.3fR%.3fF%dM%dD%d", x, y, u, v, single(cx), single(cy),
+                   single(arc[2]), arc[3] <= 0 ? 1 : 0, point.nLaserCmd, point.nDelayUs);
+}
+
+std::string IfovRunLoop::PulseLine(const char *code, double power, int32_t frequency)
+{
+    const double period = 1e6 / frequency;
+    const double high = power / 100 * period;
+    return formatC("%sX%.3fY%.3f", code, high, period - high);
+}
+
+int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
+{
+    HIMCC *const card = fly.pMCC;
+    if (!card)
+        return 0;
+    const TFlyScanPara &scan = fly.para.FlyScanPara;
+    const TLayerPara &layer = fly.para.LayersPara.Layers[0];
+    const int32_t mode = scan.nWorkMode;
+
+    char version[1024] = {};
+    card->GetResponse(version, int(sizeof version), "ver");
+    version[sizeof version - 1] = 0;
+    const unsigned features = FeatureMask(version);
+    if ((mode == 9 && !(features & kProgramFeatureMode9)) || (mode == 10 && !(features & kProgramFeatureMode10))) {
+        errors.PushErr(kPlace, kNoFeature);
+        return 0;
+    }
+    // A period of 1e6 / 0 would reach the card as "G12XnanYnan".
+    if (!(layer.nFreq > 0)) {
+        errors.PushErr(kPlace, kBadFrequency);
+        return 0;
+    }
+
+    // Modes 9 and 10 run a card program: no platform lines of their own.
+    const bool motor = mode != 9 && mode != 10;
+    // Nothing is opened for a plan without points, so the card is left as it
+    // was found.
+    if (motor && fly.vecPlanPoints.empty())
+        return 0;
+    if (motor && !card->OpenBuffer()) {
+        errors.PushErr(kPlace, kMotorBufferFailed);
+        return 0;
+    }
+    if (!fly.pScanner || !fly.pScanner->BeginBuffer()) {
+        if (fly.pScanner)
+            errors.PushErr(kPlace, kGalvoBufferFailed);
+        // An open program buffer would take the next commands as its lines.
+        card->CloseBuffer();
+        return 0;
+    }
+
+    card->SendCommand("RE");
+    double zx = 0.0, zy = 0.0;
+    card->GetZero(&zx, &zy);
+    card->SendCommand(formatC("FG Z%.4f,%.4f", zx, zy));
+    card->SendCommand(formatC("FG T%d", scan.nGalvoFollowTimeUs));
+
+    if (motor) {
+        const TPlanPoint &first = fly.vecPlanPoints.front();
+        card->SendCommand("BSM");
+        card->SendLine(formatC("G07X%.3f", scan.fFlyMaxInterpAcc));
+        card->SendLine(formatC("G06D%.3f", scan.fFlyJumpDesVel));
+        card->SendLine(formatC("G00X%.4fY%.4f", single(zx + first.fPlatX), single(zy + first.fPlatY)));
+        card->SendLine("G85D2");
+        card->SendLine("G86");
+        card->SendCommand("BSG");
+        scannerLine(fly, formatC("G06D%.3f", scan.fFlyProcDesVel));
+        scannerLine(fly, formatC("G01X%.4fY%.4f", first.fGalvoX, first.fGalvoY));
+        scannerLine(fly, formatC("G04D%d", layer.nJumpDelay));
+        scannerLine(fly, "G86");
+        scannerLine(fly, "G85D2");
+    }
+
+    card->SendCommand("gatgat");
+    card->SendCommand("R");
+
+    scannerLine(fly, PulseLine("G12", layer.fPower, layer.nFreq));
+    if (layer.nFreq2 > 0)
+        scannerLine(fly, PulseLine("G13", layer.fPower2, layer.nFreq2));
+    if (scan.nLaserType == 1)
+        scannerLine(fly, formatC("M6D%d", int(std::ceil(layer.fPower * 2.55))));
+    scannerLine(fly, formatC("M13D%.2f", layer.fPower * 10 / 100));
+    scannerLine(fly, formatC("M14D%.2f", layer.fPower2 * 10 / 100));
+    if (motor)
+        scannerLine(fly, "G81");
+    if (fly.bSendCsol) {
+        card->SendCommand(fly.strCsol1);
+        card->SendCommand(fly.strCsol2);
+    }
+
+    bool streamed;
+    if (mode == 8)
+        streamed = streamDots(fly, *card, zx, zy, errors);
+    else if (!motor)
+        streamed = runProgram(fly, *card, layer.nRepeatCnt, errors);
+    else
+        streamed = streamSamples(fly, *card, zx, zy, errors);
+    if (!streamed)
+        return endRun(fly, *card, 0);
+
+    scannerLine(fly, formatC("G04D%d", layer.nMarkDelay));
+    if (motor)
+        scannerLine(fly, "G82");
+    scannerLine(fly, "G01X0Y0");
+    scannerLine(fly, formatC("G04D%d", layer.nJumpDelay));
+    fly.pScanner->FlushPacket();
+    card->SendCommand("BSM");
+    if (motor) {
+        while (!card->IsBufferEmpty()) {
+            if (fly.ForcedStop()) {
+                card->SendCommand("RE");
+                errors.PushErr(kPlace, kMotorWaitStopped);
+                return endRun(fly, *card, 0);
+            }
+            FlyScan2D::SleepMs(FlyScan2D::kWaitPollMs);
+        }
+    }
+    card->SendCommand("BSG");
+    int32_t overflow = 0;
+    if (!fly.WaitGalvoBuffer(errors, kPlace, overflow) || fly.PushOverflow(errors, kPlace, overflow))
+        return endRun(fly, *card, 0);
+    return endRun(fly, *card, 1);
+}
+
+} // namespace NS_ORV_OFS2
