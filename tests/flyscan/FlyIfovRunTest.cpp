@@ -18,6 +18,8 @@
 #include <cmath>
 #include <initializer_list>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -222,11 +224,19 @@ protected:
         EXPECT_FALSE(card->IsBufferOpen());
     }
     // A stop of the given way from the simulator's thread when the card
-    // receives request, answered reply.
+    // receives request, answered reply; the request stays answered so, but
+    // stops nothing, once another request is armed.
     void stopOn(const char *request, EStopWay way, const char *reply)
     {
-        sim->setHandler(request, [this, way, reply](CardSimEngine &, const QByteArray &, CardSimSession &) {
-            fly.Stop(way);
+        {
+            std::lock_guard<std::mutex> lock(armedMutex);
+            armed = request;
+        }
+        const QByteArray text(request);
+        sim->setHandler(text, [this, text, way, reply](CardSimEngine &, const QByteArray &, CardSimSession &) {
+            std::lock_guard<std::mutex> lock(armedMutex);
+            if (armed == text)
+                fly.Stop(way);
             return CardSimReply::text(reply);
         });
     }
@@ -239,6 +249,8 @@ protected:
     FlyScan2D fly;
     CErrInfoStack errors;
     std::vector<shared_ptr<CDrill>> drills;
+    std::mutex armedMutex;
+    QByteArray armed;
 };
 
 TEST_F(FlyIfovRunTest, IfovModesStreamEveryPlannedPointBetweenTheSetUpAndTheTail)
@@ -408,4 +420,307 @@ TEST_F(FlyIfovRunTest, DotModeFiresEveryDotOnceInOrderAsThePlatformPasses)
         EXPECT_NEAR(fired[k].at.x(), kZeroX + dots[size_t(k)].fPlatX, 1e-5);
         EXPECT_LE(std::hypot(fired[k].platform.x() - fired[k].at.x(), fired[k].platform.y() - fired[k].at.y()), 0.1);
     }
+}
+
+TEST_F(FlyIfovRunTest, ProgramModesRunBufferThreeOnTheCardAndPollItToItsEnd)
+{
+    sim->setFpgaFeatures(1.0, 0x60);
+    // Known galvo offsets: sample i of group g at (0.01 i, 0.5 - 0.1 g).
+    PlanGroups groups(3);
+    for (int g = 0; g < 3; ++g)
+        for (int i = 0; i < 25 + 10 * g; ++i) {
+            TPlanSample s;
+            s.fPlatX = i;
+            s.fGalvoX = 0.01 * i;
+            s.fGalvoY = 0.5 - 0.1 * g;
+            groups[size_t(g)].push_back(s);
+        }
+    fly.planIfovPaths = [groups](TIfovPlanPara &, const std::vector<ScanPath> &) { return groups; };
+    for (int mode : {9, 10}) {
+        SCOPED_TRACE(mode);
+        para.FlyScanPara.nWorkMode = mode;
+        prepare();
+        std::vector<TPlanPoint> planned;
+        std::vector<TDotMark> unused;
+        ASSERT_TRUE(IfovPlanFrame::ConvertGroups(mode, groups, layer(), {}, fly.drillStore, planned, unused));
+
+        ASSERT_EQ(run(), 1) << errorText(errors);
+        const Texts cmd = commands();
+        EXPECT_EQ(find(cmd, "open buffer"), -1);
+        const int start = expectInOrder(cmd, {"ver", "open gmbuf", "RE", "FG Z", "FG T", "gatgat", "R", "close gmbuf",
+                                              "plb start 3,2,10", "PLB INFO 3"});
+        expectInOrder(cmd, {"BSM", "BSG", "PR", "endgat", "close gmbuf", "&1"}, start);
+        EXPECT_EQ(find(cmd, "PLB STOP"), -1);
+        EXPECT_EQ(find(cmd, "BSM"), find(cmd, "BSM", start));
+        const Texts galvo = sim->galvoLines();
+        EXPECT_EQ(countOf(galvo, "G81") + countOf(galvo, "G82"), 0);
+        EXPECT_FALSE(sim->plbRunning(3));
+        EXPECT_EQ(sim->plbLoops(3), 2);
+        expectEnded(cmd);
+
+        // Both passes of the program put the galvo where the plan did.
+        std::vector<QPointF> deflections;
+        for (const CardSimExecution &e : sim->executionLog())
+            if (e.buffer == CardSimExecution::plbBase + 3 && e.line.startsWith("G00"))
+                deflections.push_back(e.deflection);
+        ASSERT_EQ(deflections.size(), 2 * planned.size());
+        for (size_t k = 0; k < deflections.size(); ++k) {
+            const TPlanPoint &p = planned[k % planned.size()];
+            EXPECT_NEAR(deflections[k].x(), p.fGalvoX, 1e-3) << k;
+            EXPECT_NEAR(deflections[k].y(), p.fGalvoY, 1e-3) << k;
+        }
+    }
+}
+
+TEST_F(FlyIfovRunTest, ProgramRunFailuresEndTheRunWithTheirTexts)
+{
+    sim->setFpgaFeatures(1.0, 0x40);
+    para.FlyScanPara.nWorkMode = 10;
+    const auto fault = [](CardSimFault::Kind kind, const char *match, const char *reply) {
+        CardSimFault f;
+        f.kind = kind;
+        f.match = match;
+        f.reply = reply;
+        f.times = -1;
+        return f;
+    };
+    struct Case
+    {
+        CardSimFault fault;
+        bool stopWhilePolling;
+        const char *text;
+        bool stopsProgram;
+    } cases[] = {
+        {fault(CardSimFault::Reply, "plb start", "[ERR] x"), false, "PLB START失败：[ERR] x", false},
+        {fault(CardSimFault::Reply, "PLB INFO", "PLB3 Loop:[0]"), false, "PLB INFO查询失败：错误的返回值-[PLB3 Loop:[0]]",
+         true},
+        {fault(CardSimFault::Delay, "no such request", ""), true, "等待PLB执行过程中用户强制退出！", true},
+        {fault(CardSimFault::Drop, "PLB INFO", ""), false, "PLB INFO查询失败：请检查板卡连接！", false},
+        {fault(CardSimFault::Drop, "plb start", ""), false, "PLB START失败：请检查板卡连接！", false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        // Long enough that only a stop ends it while the loop polls.
+        layer().nRepeatCnt = c.stopWhilePolling ? 1000000 : 2;
+        prepare();
+        sim->clearFaults();
+        sim->addFault(c.fault);
+        thread.stopRequest = 0;
+        thread.stopNow = 0;
+        if (c.stopWhilePolling)
+            stopOn("PLB INFO 3", STOP_FORCE, "PLB3 IsRunning:[1] Loop:[0]");
+
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(errorText(errors), std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n");
+        const Texts cmd = commands();
+        EXPECT_EQ(find(cmd, "PLB STOP 3,1") >= 0, c.stopsProgram);
+        if (c.fault.kind == CardSimFault::Drop) {
+            // The link is gone; the card is reached again for the next case.
+            mcc_close(1);
+            ASSERT_TRUE(card->Config());
+            ASSERT_TRUE(card->Open());
+            continue;
+        }
+        if (c.stopsProgram)
+            EXPECT_FALSE(sim->plbRunning(3));
+        expectInOrder(cmd, {"plb start", "endgat", "close gmbuf", "&1"});
+        expectEnded(cmd);
+    }
+}
+
+TEST_F(FlyIfovRunTest, RefusalsComeBeforeAnyBufferIsOpened)
+{
+    struct Case
+    {
+        int mode;
+        int fpgaMask; // -1: "ver" tells no FPGA
+        int32_t freq;
+        bool emptyPlan;
+        const char *text; // empty: no entry
+    } cases[] = {
+        {9, -1, 20000, false, "检验功能标志失败！"},
+        {10, 0x20, 20000, false, "检验功能标志失败！"},
+        {9, 0x40, 20000, false, "检验功能标志失败！"},
+        // 1e6 / nFreq would reach the card as "G12XnanYnan" or "G12Xinf…".
+        {3, -1, 0, false, "激光频率参数无效！"},
+        {8, -1, -20000, false, "激光频率参数无效！"},
+        {0, -1, 20000, true, ""},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.mode);
+        para.FlyScanPara.nWorkMode = c.mode;
+        prepare();
+        if (c.fpgaMask < 0)
+            sim->clearFpgaFeatures();
+        else
+            sim->setFpgaFeatures(1.0, unsigned(c.fpgaMask));
+        fly.para.LayersPara.Layers[0].nFreq = c.freq;
+        if (c.emptyPlan)
+            fly.vecPlanPoints.clear();
+
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(errorText(errors), *c.text ? std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n" : "");
+        const Texts cmd = commands();
+        EXPECT_EQ(find(cmd, "open buffer"), -1);
+        EXPECT_EQ(find(cmd, "open gmbuf"), -1);
+        EXPECT_EQ(find(cmd, "gatgat"), -1);
+        EXPECT_FALSE(sim->bufferOpen());
+        EXPECT_FALSE(sim->galvoBufferOpen());
+    }
+}
+
+TEST_F(FlyIfovRunTest, RefusedGalvoBufferEndsTheRunWithoutTheGateAndClosesTheMotorBuffer)
+{
+    prepare();
+    CardSimFault f;
+    f.kind = CardSimFault::Reply;
+    f.match = "open gmbuf";
+    f.reply = "[ERR]";
+    sim->addFault(f);
+    EXPECT_EQ(run(), 0);
+    EXPECT_EQ(errorText(errors), "[FlyScan2D::FlyByIFOVSP]-[打开振镜缓冲区失败！]\n");
+    const Texts cmd = commands();
+    expectInOrder(cmd, {"open buffer", "open gmbuf", "close buffer"});
+    EXPECT_EQ(find(cmd, "gatgat"), -1);
+    EXPECT_EQ(find(cmd, "endgat"), -1);
+    EXPECT_FALSE(sim->bufferOpen());
+    EXPECT_FALSE(card->IsBufferOpen());
+}
+
+TEST_F(FlyIfovRunTest, OnlyAForcedStopEndsTheRunAndTheCardIsLeftClosed)
+{
+    prepare();
+    struct Case
+    {
+        const char *request; // the stop comes when the card receives it
+        EStopWay way;
+        const char *reply;
+        int result;
+        const char *text;
+    } cases[] = {
+        {"gatgat", STOP_NORMAL, "OK", 1, ""},
+        {"gatgat", STOP_FORCE, "OK", 0, "循环发送数据过程中用户强制退出！"},
+        // Motor buffer empty, galvo buffer busy for ever.
+        {"PR", STOP_FORCE, "0,B,0,0,R", 0, "等待振镜缓冲区执行完成过程中用户强制退出！"},
+        // Motor buffer never empties.
+        {"PR", STOP_FORCE, "5,I,0,0,R", 0, "等待电机缓冲区执行完成过程中用户强制退出！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        sim->clearLog();
+        sim->clearGalvoLines();
+        thread.stopRequest = 0;
+        thread.stopNow = 0;
+        stopOn(c.request, c.way, c.reply);
+
+        EXPECT_EQ(run(), c.result);
+        EXPECT_EQ(errorText(errors), *c.text ? std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n" : "");
+        const Texts cmd = commands();
+        expectEnded(cmd);
+        const int samples = countOf(sim->galvoLines(), "G88");
+        if (c.result == 1) {
+            EXPECT_EQ(samples, int(fly.vecPlanPoints.size()));
+            continue;
+        }
+        if (c.request == std::string("gatgat")) {
+            // Held at once, the rest of the stream never sent.
+            EXPECT_LT(samples, int(fly.vecPlanPoints.size()));
+            expectInOrder(cmd, {"gatgat", "RE", "endgat"});
+            EXPECT_EQ(find(cmd, "BSM", find(cmd, "gatgat")), -1);
+        } else if (c.reply[0] == '5') {
+            expectInOrder(cmd, {"gatgat", "BSM", "PR", "RE", "endgat"});
+            EXPECT_EQ(find(cmd, "BSG", find(cmd, "PR")), -1);
+        }
+    }
+}
+
+TEST_F(FlyIfovRunTest, GalvoWaitEndingsAfterTheStream)
+{
+    struct Case
+    {
+        double halfField; // 0: no limit
+        bool prUnreadable;
+        const char *text;
+    } cases[] = {
+        // The job deflects the galvo by millimetres in x and in y.
+        {0.5, false, "振镜飞行溢出！溢出标志：[3]"},
+        // A card that never answers "PR" readably again: 100 polls, then the end.
+        {0, true, "振镜缓冲区状态查询失败！"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        prepare();
+        sim->setGalvoHalfField(c.halfField);
+        sim->clearFaults();
+        if (c.prUnreadable) {
+            CardSimFault f;
+            f.kind = CardSimFault::Reply;
+            f.match = "PR";
+            f.reply = "";
+            f.times = -1;
+            sim->addFault(f);
+        }
+        EXPECT_EQ(run(), 0);
+        EXPECT_EQ(errorText(errors), std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n");
+        const Texts cmd = commands();
+        EXPECT_EQ(countOf(sim->galvoLines(), "G88"), int(fly.vecPlanPoints.size()));
+        expectInOrder(cmd, {"BSG", "PR", "endgat", "close buffer", "close gmbuf"}, find(cmd, "BSM", find(cmd, "gatgat")));
+        if (c.prUnreadable)
+            EXPECT_GE(countOf(cmd, "PR"), FlyScan2D::kMaxUnreadableReplies);
+        expectEnded(cmd);
+    }
+}
+
+TEST(IfovRunLines, SampleLinesCarryTheUserFramesArcCentreAndSinglePrecisionValues)
+{
+    FlyScan2D fly;
+    fly.bUserCoordTrans = true;
+    fly.fCsltE = 1;
+    fly.fCsltF = 2;
+    const auto point = [](double galvoX, std::optional<std::array<double, 4>> arc) {
+        TPlanPoint p;
+        p.fPlatX = 3;
+        p.fPlatY = -4;
+        p.fGalvoX = galvoX;
+        p.fGalvoY = 0.25;
+        p.nLaserCmd = 1;
+        p.nDelayUs = 30;
+        p.vecArc = arc;
+        return p;
+    };
+    struct Case
+    {
+        TPlanPoint p;
+        const char *line;
+    } cases[] = {
+        {point(0.5, std::nullopt), "G88X3.500Y-3.750U103.000V46.000M1D30"},
+        // 3.0015 is 3.00149… in single precision.
+        {point(0.0015, std::nullopt), "G88X3.001Y-3.750U103.000V46.000M1D30"},
+        {point(0.5, std::array<double, 4>{3.5, -4.5, 0.2, -0.7}),
+         "G88X3.500Y-3.750U103.000V46.000I4.500J-2.500R0.200F1M1D30"},
+        {point(0.5, std::array<double, 4>{3.5, -4.5, 0.2, 0.0}),
+         "G88X3.500Y-3.750U103.000V46.000I4.500J-2.500R0.200F1M1D30"},
+        {point(0.5, std::array<double, 4>{3.5, -4.5, 0.2, 0.7}),
+         "G88X3.500Y-3.750U103.000V46.000I4.500J-2.500R0.200F0M1D30"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(IfovRunLoop::SampleLine(fly, c.p, 100, 50), c.line);
+}
+
+TEST(IfovRunLines, FeatureMaskIsReadAfterTheFpgaVersion)
+{
+    const struct
+    {
+        const char *reply;
+        unsigned mask;
+    } cases[] = {
+        {"VSIM MCC:20231115 FPGA:1.00[60]", 0x60},
+        {"VSIM MCC:20231115 FPGA:2.5[0x20]", 0x20},
+        {"VSIM MCC:20231115", 0},
+        {"FPGA:[40]", 0},
+        {"FPGA:1.00 40", 0},
+        {"", 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(IfovRunLoop::FeatureMask(c.reply), c.mask) << c.reply;
 }
