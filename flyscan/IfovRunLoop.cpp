@@ -251,7 +251,7 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
     if (layer.nFreq2 > 0)
         scannerLine(fly, PulseLine("G13", layer.fPower2, layer.nFreq2));
     if (scan.nLaserType == 1)
-        scannerLine(fly, formatC("M6D%d", int(std::ceil(layer.fPower * 2.55))));
+        scannerLine(fly, formatC("M6D%d", FlyScan2D::AnalogPowerLevel(layer.fPower)));
     scannerLine(fly, formatC("M13D%.2f", layer.fPower * 10 / 100));
     scannerLine(fly, formatC("M14D%.2f", layer.fPower2 * 10 / 100));
     if (motor)

@@ -1,13 +1,7 @@
 #include "DrillFixtures.h"
-#include "FlyMessageBoxes.h"
-#include "PelcardFlyMcc.h"
-#include "cardclient/Pelcard.h"
-#include "flycut/CFlyThread.h"
-#include "flyscan/CErrInfoStack.h"
-#include "flyscan/FlyScan2D.h"
+#include "FlyRunFixture.h"
 #include "flyscan/IfovPlanFrame.h"
 #include "flyscan/IfovRunLoop.h"
-#include "tools/cardsim/CardSimRunner.h"
 
 #include <QByteArray>
 #include <QList>
@@ -30,13 +24,6 @@ using DrillFixtures::makeDrill;
 namespace {
 
 using Texts = QList<QByteArray>;
-
-std::string errorText(CErrInfoStack &errors)
-{
-    std::string text;
-    errors.GetErrString(text);
-    return text;
-}
 
 // Index of the first text at or after from that starts with prefix; -1 when
 // none does.
@@ -108,7 +95,7 @@ double drillDistance(const std::vector<shared_ptr<CDrill>> &drills, double px, d
 // A job planned by the library's own IFOV planner and run against the card
 // simulator with its flying model (physical timing, 100 us servo period, work
 // zero 100, 50 mm), on a worker-thread record that Stop writes.
-class FlyIfovRunTest : public ::testing::Test
+class FlyIfovRunTest : public FlyRunTest
 {
 protected:
     static constexpr double kZeroX = 100;
@@ -116,20 +103,12 @@ protected:
 
     void SetUp() override
     {
-        FlyMessageBoxes::clear();
-        port = sim.listen(0);
-        ASSERT_NE(port, 0);
+        FlyRunTest::SetUp();
         sim->setIVariable(10, 100);
         sim->setPVariable(110, kZeroX);
         sim->setPVariable(210, kZeroY);
-        sim->setPhysicalTiming(true);
-        sim->setTimeScale(0.02);
-        card = PelcardFlyMcc::connected(port);
-        ASSERT_TRUE(card);
-        para.pMCC = card.get();
-        para.pThread = &thread;
-        para.DevicePara.nCaliFactor = 1000;
-        TLayerPara &l = layer();
+        card->Open();
+        TLayerPara &l = layer0();
         l.fJumpSpeed = 2000;
         l.fMarkSpeed = 500;
         l.nJumpDelay = 100;
@@ -164,39 +143,24 @@ protected:
                   makeDrill({{40, 0, 0, 0, 0}, {48, 0, 0, 0, 0}, {48, 8, 0, 0, 0}, {40, 8, 0, 0, 0}, {40, 0, 0, 0, 0}}),
                   makeDrill({{44.2, 4, 0, 0, 0}, {43.8, 4, 2, 44, 4}, {44.2, 4, 2, 44, 4}})};
     }
-    void TearDown() override { mcc_close(1); }
 
-    TLayerPara &layer() { return para.LayersPara.Layers[0]; }
+    TLayerPara &layer0() { return para.LayersPara.Layers[0]; }
 
-    // Hands the parameters to the library and plans the drills.
-    void prepare()
+    // Hands the parameters to the library, plans the drills and forgets what
+    // the card saw so far.
+    void plan()
     {
-        fly.SetInitPara(para);
+        init();
         fly.drillStore.ClearEntries();
         for (const shared_ptr<CDrill> &drill : drills)
             fly.drillStore.AddEntry(drill);
         errors.Clear();
-        ASSERT_EQ(fly.Prepare(errors), 1) << errorText(errors);
+        ASSERT_EQ(fly.Prepare(errors), 1) << errorText();
         sim->clearLog();
         sim->clearFlightTrace();
         sim->clearExecutionLog();
         sim->clearGalvoLines();
         sim->clearProgram();
-    }
-    int run()
-    {
-        errors.Clear();
-        return fly.Fly(errors);
-    }
-    // The card's requests in order, line packets left out: commands and
-    // motor lines sent one by one.
-    Texts commands() const
-    {
-        Texts out;
-        for (const QByteArray &r : sim->requests())
-            if (!r.startsWith('$'))
-                out << r;
-        return out;
     }
     // The motor program, packets split into their lines.
     Texts motorLines() const
@@ -241,13 +205,6 @@ protected:
         });
     }
 
-    CardSimRunner sim;
-    quint16 port = 0;
-    std::unique_ptr<PelcardFlyMcc> card;
-    CFlyThread thread;
-    TFlyPara para;
-    FlyScan2D fly;
-    CErrInfoStack errors;
     std::vector<shared_ptr<CDrill>> drills;
     std::mutex armedMutex;
     QByteArray armed;
@@ -264,8 +221,8 @@ TEST_F(FlyIfovRunTest, IfovModesStreamEveryPlannedPointBetweenTheSetUpAndTheTail
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         para.FlyScanPara.nWorkMode = c.mode;
-        layer().nFreq2 = c.freq2;
-        prepare();
+        layer0().nFreq2 = c.freq2;
+        plan();
         // A shifted and slightly turned user frame: the marks must follow it.
         fly.bUserCoordTrans = true;
         fly.fCsltA = fly.fCsltD = std::cos(0.01);
@@ -276,7 +233,7 @@ TEST_F(FlyIfovRunTest, IfovModesStreamEveryPlannedPointBetweenTheSetUpAndTheTail
         fly.TransCsol("CSOL 1,0.5", 1, c.csol);
         fly.TransCsol("CSOL 2,0.5", 2, c.csol);
 
-        ASSERT_EQ(run(), 1) << errorText(errors);
+        ASSERT_EQ(run(), 1) << errorText();
         EXPECT_TRUE(errors.Entries().empty());
         const std::vector<TPlanPoint> &points = fly.vecPlanPoints;
         const TPlanPoint &first = points.front();
@@ -286,7 +243,7 @@ TEST_F(FlyIfovRunTest, IfovModesStreamEveryPlannedPointBetweenTheSetUpAndTheTail
         const Texts cmd = commands();
         expectInOrder(cmd, {"ver", "open buffer", "open gmbuf", "RE", "FG Z100.0000,50.0000", "FG T250", "BSM",
                             "G07X20000.000", "G06D300.000", "G00X", "G85D2", "G86", "BSG", "gatgat", "R", "BSM",
-                            "BSG", "PR", "endgat", "close buffer", "close gmbuf", "&1"});
+                            "BSG", "endgat", "close buffer", "close gmbuf", "&1"});
         EXPECT_EQ(motorLines(), (Texts{"G07X20000.000", "G06D300.000", cmd.value(find(cmd, "G00X")), "G85D2", "G86"}));
         const QByteArray g00 = cmd.value(find(cmd, "G00X"));
         EXPECT_NEAR(field(g00, 'X'), kZeroX + first.fPlatX, 1e-4);
@@ -301,8 +258,9 @@ TEST_F(FlyIfovRunTest, IfovModesStreamEveryPlannedPointBetweenTheSetUpAndTheTail
         EXPECT_NEAR(field(g01, 'X'), first.fGalvoX, 1e-4);
         EXPECT_NEAR(field(g01, 'Y'), first.fGalvoY, 1e-4);
         EXPECT_EQ(countOf(galvo, "G13X"), c.freq2 > 0 ? 1 : 0);
-        if (c.freq2 > 0)
+        if (c.freq2 > 0) {
             EXPECT_LT(find(galvo, "G13X16.000Y24.000"), find(galvo, "M13D"));
+        }
         ASSERT_EQ(countOf(galvo, "G88"), int(points.size()));
         const int firstSample = g81 + 1;
         int arcs = 0;
@@ -320,8 +278,9 @@ TEST_F(FlyIfovRunTest, IfovModesStreamEveryPlannedPointBetweenTheSetUpAndTheTail
             EXPECT_EQ(line.contains('I'), p.vecArc.has_value()) << k;
             arcs += p.vecArc.has_value();
         }
-        if (c.mode == 3)
+        if (c.mode == 3) {
             EXPECT_GT(arcs, 0);
+        }
         EXPECT_EQ(galvo.mid(firstSample + int(points.size())), (Texts{"G04D40", "G82", "G01X0Y0", "G04D100"}));
 
         // The coordinate-system texts reach the card before the stream, once.
@@ -376,7 +335,7 @@ TEST_F(FlyIfovRunTest, DotModeFiresEveryDotOnceInOrderAsThePlatformPasses)
         drills.push_back(makeDrill({{x, y, 0, 0, 0}, {x + 0.2, y, 0, 0, 0}}));
         drills.back()->nDotValue = 10 + k;
     }
-    prepare();
+    plan();
     const std::vector<TDotMark> &dots = fly.vecDotMarks;
     ASSERT_EQ(dots.size(), drills.size());
     std::vector<int> values;
@@ -385,7 +344,7 @@ TEST_F(FlyIfovRunTest, DotModeFiresEveryDotOnceInOrderAsThePlatformPasses)
     std::sort(values.begin(), values.end());
     EXPECT_EQ(values, (std::vector<int>{10, 11, 12, 13, 14, 15}));
 
-    ASSERT_EQ(run(), 1) << errorText(errors);
+    ASSERT_EQ(run(), 1) << errorText();
     // The dots wait on the galvo side, the platform walks the planned points
     // on the motor side.
     const Texts galvo = sim->galvoLines();
@@ -409,7 +368,7 @@ TEST_F(FlyIfovRunTest, DotModeFiresEveryDotOnceInOrderAsThePlatformPasses)
         EXPECT_NEAR(field(line, 'Y'), kZeroY + fly.vecPlanPoints[k].fPlatY, 1e-3) << k;
     }
     const Texts cmd = commands();
-    expectInOrder(cmd, {"gatgat", "R", "BSG", "BSM", "BSG", "BSM", "BSG", "PR", "endgat"});
+    expectInOrder(cmd, {"gatgat", "R", "BSG", "BSM", "BSG", "BSM", "BSG", "endgat"});
     expectEnded(cmd);
 
     const QList<CardSimDot> fired = sim->firedDots();
@@ -439,17 +398,17 @@ TEST_F(FlyIfovRunTest, ProgramModesRunBufferThreeOnTheCardAndPollItToItsEnd)
     for (int mode : {9, 10}) {
         SCOPED_TRACE(mode);
         para.FlyScanPara.nWorkMode = mode;
-        prepare();
+        plan();
         std::vector<TPlanPoint> planned;
         std::vector<TDotMark> unused;
-        ASSERT_TRUE(IfovPlanFrame::ConvertGroups(mode, groups, layer(), {}, fly.drillStore, planned, unused));
+        ASSERT_TRUE(IfovPlanFrame::ConvertGroups(mode, groups, layer0(), {}, fly.drillStore, planned, unused));
 
-        ASSERT_EQ(run(), 1) << errorText(errors);
+        ASSERT_EQ(run(), 1) << errorText();
         const Texts cmd = commands();
         EXPECT_EQ(find(cmd, "open buffer"), -1);
         const int start = expectInOrder(cmd, {"ver", "open gmbuf", "RE", "FG Z", "FG T", "gatgat", "R", "close gmbuf",
                                               "plb start 3,2,10", "PLB INFO 3"});
-        expectInOrder(cmd, {"BSM", "BSG", "PR", "endgat", "close gmbuf", "&1"}, start);
+        expectInOrder(cmd, {"BSM", "BSG", "endgat", "close gmbuf", "&1"}, start);
         EXPECT_EQ(find(cmd, "PLB STOP"), -1);
         EXPECT_EQ(find(cmd, "BSM"), find(cmd, "BSM", start));
         const Texts galvo = sim->galvoLines();
@@ -501,8 +460,8 @@ TEST_F(FlyIfovRunTest, ProgramRunFailuresEndTheRunWithTheirTexts)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         // Long enough that only a stop ends it while the loop polls.
-        layer().nRepeatCnt = c.stopWhilePolling ? 1000000 : 2;
-        prepare();
+        layer0().nRepeatCnt = c.stopWhilePolling ? 1000000 : 2;
+        plan();
         sim->clearFaults();
         sim->addFault(c.fault);
         thread.stopRequest = 0;
@@ -511,7 +470,7 @@ TEST_F(FlyIfovRunTest, ProgramRunFailuresEndTheRunWithTheirTexts)
             stopOn("PLB INFO 3", STOP_FORCE, "PLB3 IsRunning:[1] Loop:[0]");
 
         EXPECT_EQ(run(), 0);
-        EXPECT_EQ(errorText(errors), std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n");
+        EXPECT_EQ(errorText(), std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n");
         const Texts cmd = commands();
         EXPECT_EQ(find(cmd, "PLB STOP 3,1") >= 0, c.stopsProgram);
         if (c.fault.kind == CardSimFault::Drop) {
@@ -521,8 +480,9 @@ TEST_F(FlyIfovRunTest, ProgramRunFailuresEndTheRunWithTheirTexts)
             ASSERT_TRUE(card->Open());
             continue;
         }
-        if (c.stopsProgram)
+        if (c.stopsProgram) {
             EXPECT_FALSE(sim->plbRunning(3));
+        }
         expectInOrder(cmd, {"plb start", "endgat", "close gmbuf", "&1"});
         expectEnded(cmd);
     }
@@ -549,7 +509,7 @@ TEST_F(FlyIfovRunTest, RefusalsComeBeforeAnyBufferIsOpened)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         para.FlyScanPara.nWorkMode = c.mode;
-        prepare();
+        plan();
         if (c.fpgaMask < 0)
             sim->clearFpgaFeatures();
         else
@@ -559,7 +519,7 @@ TEST_F(FlyIfovRunTest, RefusalsComeBeforeAnyBufferIsOpened)
             fly.vecPlanPoints.clear();
 
         EXPECT_EQ(run(), 0);
-        EXPECT_EQ(errorText(errors), *c.text ? std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n" : "");
+        EXPECT_EQ(errorText(), *c.text ? std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n" : "");
         const Texts cmd = commands();
         EXPECT_EQ(find(cmd, "open buffer"), -1);
         EXPECT_EQ(find(cmd, "open gmbuf"), -1);
@@ -571,14 +531,14 @@ TEST_F(FlyIfovRunTest, RefusalsComeBeforeAnyBufferIsOpened)
 
 TEST_F(FlyIfovRunTest, RefusedGalvoBufferEndsTheRunWithoutTheGateAndClosesTheMotorBuffer)
 {
-    prepare();
+    plan();
     CardSimFault f;
     f.kind = CardSimFault::Reply;
     f.match = "open gmbuf";
     f.reply = "[ERR]";
     sim->addFault(f);
     EXPECT_EQ(run(), 0);
-    EXPECT_EQ(errorText(errors), "[FlyScan2D::FlyByIFOVSP]-[打开振镜缓冲区失败！]\n");
+    EXPECT_EQ(errorText(), "[FlyScan2D::FlyByIFOVSP]-[打开振镜缓冲区失败！]\n");
     const Texts cmd = commands();
     expectInOrder(cmd, {"open buffer", "open gmbuf", "close buffer"});
     EXPECT_EQ(find(cmd, "gatgat"), -1);
@@ -589,7 +549,7 @@ TEST_F(FlyIfovRunTest, RefusedGalvoBufferEndsTheRunWithoutTheGateAndClosesTheMot
 
 TEST_F(FlyIfovRunTest, OnlyAForcedStopEndsTheRunAndTheCardIsLeftClosed)
 {
-    prepare();
+    plan();
     struct Case
     {
         const char *request; // the stop comes when the card receives it
@@ -611,10 +571,11 @@ TEST_F(FlyIfovRunTest, OnlyAForcedStopEndsTheRunAndTheCardIsLeftClosed)
         sim->clearGalvoLines();
         thread.stopRequest = 0;
         thread.stopNow = 0;
+        errors.Clear();
         stopOn(c.request, c.way, c.reply);
 
         EXPECT_EQ(run(), c.result);
-        EXPECT_EQ(errorText(errors), *c.text ? std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n" : "");
+        EXPECT_EQ(errorText(), *c.text ? std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n" : "");
         const Texts cmd = commands();
         expectEnded(cmd);
         const int samples = countOf(sim->galvoLines(), "G88");
@@ -628,8 +589,8 @@ TEST_F(FlyIfovRunTest, OnlyAForcedStopEndsTheRunAndTheCardIsLeftClosed)
             expectInOrder(cmd, {"gatgat", "RE", "endgat"});
             EXPECT_EQ(find(cmd, "BSM", find(cmd, "gatgat")), -1);
         } else if (c.reply[0] == '5') {
-            expectInOrder(cmd, {"gatgat", "BSM", "PR", "RE", "endgat"});
-            EXPECT_EQ(find(cmd, "BSG", find(cmd, "PR")), -1);
+            expectInOrder(cmd, {"gatgat", "BSM", "RE", "endgat"});
+            EXPECT_EQ(find(cmd, "BSG", find(cmd, "BSM", find(cmd, "gatgat"))), -1);
         }
     }
 }
@@ -649,7 +610,7 @@ TEST_F(FlyIfovRunTest, GalvoWaitEndingsAfterTheStream)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        prepare();
+        plan();
         sim->setGalvoHalfField(c.halfField);
         sim->clearFaults();
         if (c.prUnreadable) {
@@ -661,12 +622,13 @@ TEST_F(FlyIfovRunTest, GalvoWaitEndingsAfterTheStream)
             sim->addFault(f);
         }
         EXPECT_EQ(run(), 0);
-        EXPECT_EQ(errorText(errors), std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n");
+        EXPECT_EQ(errorText(), std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n");
         const Texts cmd = commands();
         EXPECT_EQ(countOf(sim->galvoLines(), "G88"), int(fly.vecPlanPoints.size()));
-        expectInOrder(cmd, {"BSG", "PR", "endgat", "close buffer", "close gmbuf"}, find(cmd, "BSM", find(cmd, "gatgat")));
-        if (c.prUnreadable)
-            EXPECT_GE(countOf(cmd, "PR"), FlyScan2D::kMaxUnreadableReplies);
+        expectInOrder(cmd, {"BSG", "endgat", "close buffer", "close gmbuf"}, find(cmd, "BSM", find(cmd, "gatgat")));
+        if (c.prUnreadable) {
+            EXPECT_GE(countOf(sim->requests(), "PR"), FlyScan2D::kMaxUnreadableReplies);
+        }
         expectEnded(cmd);
     }
 }
