@@ -217,7 +217,7 @@ TEST_F(FlyIfovRunTest, IfovModesStreamEveryPlannedPointBetweenTheSetUpAndTheTail
         int mode;
         int32_t freq2;
         bool csol;
-    } cases[] = {{3, 0, true}, {4, 25000, false}};
+    } cases[] = {{3, 0, true}, {4, 25000, false}, {0, 0, false}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.mode);
         para.FlyScanPara.nWorkMode = c.mode;
@@ -312,7 +312,8 @@ TEST_F(FlyIfovRunTest, IfovModesStreamEveryPlannedPointBetweenTheSetUpAndTheTail
                 const double dx = q.x() - 5, dy = q.y() + 3;
                 const double ux = std::cos(0.01) * dx + std::sin(0.01) * dy;
                 const double uy = -std::sin(0.01) * dx + std::cos(0.01) * dy;
-                // Fill lines lie inside the squares, outlines on the drills.
+                // Outlines on the drills; fill lines, and the averaged corners
+                // of mode 0, inside the squares.
                 const double off = c.mode == 3 ? drillDistance(drills, ux, uy)
                                                : std::max({-ux, ux - 48, -uy, uy - 8, 0.0});
                 if (off > worst) {
