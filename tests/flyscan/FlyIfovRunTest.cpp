@@ -460,13 +460,12 @@ TEST_F(FlyIfovRunTest, ProgramRunFailuresEndTheRunWithTheirTexts)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
-        // Long enough that only a stop ends it while the loop polls.
-        layer0().nRepeatCnt = c.stopWhilePolling ? 1000000 : 2;
         plan();
         sim->clearFaults();
         sim->addFault(c.fault);
         thread.stopRequest = 0;
         thread.stopNow = 0;
+        // The card tells a running program until the stop.
         if (c.stopWhilePolling)
             stopOn("PLB INFO 3", STOP_FORCE, "PLB3 IsRunning:[1] Loop:[0]");
 
