@@ -42,7 +42,12 @@ protected:
         para.nCaliFactor = 1000;
         ASSERT_TRUE(scanner.SetScanPara(para));
     }
-    void TearDown() override { mcc_close(1); }
+    void TearDown() override
+    {
+        mcc_close(1);
+        // A short receive bound set by a test must not reach later tests of the process.
+        qunsetenv("VARNOK_MCC_RECV_TIMEOUT_MS");
+    }
 
     // Opens the galvo buffer and forgets what that sent.
     void begin()

@@ -139,8 +139,12 @@ TEST(IfovPlanCore, RandomJobsFollowTheirPathsWithinTheGalvoField)
                     ASSERT_LE(d, i + 1 < group.size() ? 0.001 : p.a + 1e-9) << what << " group " << g << " sample " << i;
                 }
             }
-            // From and to standstill: the ramps end with steps of d x (h/r)^2 / 2,
-            // a few millionths of a millimetre at these speeds. A job inside the
+            // From and to standstill. Planned at every step, the ramps end with a
+            // step of d x (1/r)^2 / 2: well below a millionth of a millimetre. On the
+            // 1 ms grid the thirty smoothing passes over the coarse samples, whose
+            // ends stay put, lift the ramp's cubic start by a linear term, about 24
+            // times the coarse end step; per sample and axis that peaks near 1.2e-5 mm
+            // for a platform leaving at 26 mm/s (r = 52 coarse steps). A job inside the
             // galvo field has a still platform and no ramps.
             const std::vector<TPlanSample> &head = p.groups.front(), &tail = p.groups.back();
             const bool still = head.front().fPlatX == tail.back().fPlatX && head.front().fPlatY == tail.back().fPlatY
@@ -149,9 +153,10 @@ TEST(IfovPlanCore, RandomJobsFollowTheirPathsWithinTheGalvoField)
                 continue;
             ASSERT_GE(head.size(), 2u) << what;
             ASSERT_GE(tail.size(), 2u) << what;
-            EXPECT_LT(std::hypot(head[1].fPlatX - head[0].fPlatX, head[1].fPlatY - head[0].fPlatY), 2e-5) << what;
+            const double bound = slow ? 1e-6 : 2e-5;
+            EXPECT_LT(std::hypot(head[1].fPlatX - head[0].fPlatX, head[1].fPlatY - head[0].fPlatY), bound) << what;
             const size_t n = tail.size();
-            EXPECT_LT(std::hypot(tail[n - 1].fPlatX - tail[n - 2].fPlatX, tail[n - 1].fPlatY - tail[n - 2].fPlatY), 2e-5)
+            EXPECT_LT(std::hypot(tail[n - 1].fPlatX - tail[n - 2].fPlatX, tail[n - 1].fPlatY - tail[n - 2].fPlatY), bound)
                 << what;
         }
     }

@@ -1,6 +1,6 @@
 // Jerk limiting: what must pass through untouched, the clipped trajectory's
-// jerk and end state, and the process-wide gain (each test runs in its own
-// process under ctest, so the first call there computes it).
+// jerk and end state, and the process-wide gain (checked in a process of its
+// own, so that the first call there computes it).
 
 #include "flyscan/LimitJerk.h"
 
@@ -8,6 +8,9 @@
 
 #include <atomic>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +39,31 @@ std::vector<TPathPoint> trajectory(int n, double vx, double vy, int from = 0, in
         p[size_t(k)] = {p[size_t(k) - 1].x + dx, p[size_t(k) - 1].y + dy};
     }
     return p;
+}
+
+// The gain is set once per process and earlier tests of this one may have set
+// it: body runs in a fresh start of the test binary (a threadsafe death test)
+// and answers an empty text when all is well, else what went wrong.
+template <typename Body>
+void inFreshProcess(Body body)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const std::string fault = body();
+            std::fputs(fault.c_str(), stderr);
+            std::exit(fault.empty() ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
+
+std::string unequal(const char *what, double seen, double expected, double tolerance = 0)
+{
+    if (std::fabs(seen - expected) <= tolerance)
+        return {};
+    char text[160];
+    std::snprintf(text, sizeof text, "%s: %.9g, expected %.9g\n", what, seen, expected);
+    return text;
 }
 
 double third(const std::vector<TPathPoint> &p, size_t k, double TPathPoint::*c)
@@ -114,39 +142,44 @@ TEST(LimitJerk, ClipsJerkAndKeepsTheEndState)
 
 TEST(LimitJerk, GainIsComputedOnceAndKeptForOtherSteps)
 {
-    EXPECT_EQ(JerkCompensationGain(), 1.0);
-    std::vector<TPathPoint> p = trajectory(200, 10, 0);
-    LimitJerk(p, 0.02); // no window: the gain stays untouched
-    EXPECT_EQ(JerkCompensationGain(), 1.0);
-    LimitJerk(p, kDt);
-    const double gain = JerkCompensationGain();
-    EXPECT_NEAR(gain, kGain, 1e-7);
+    inFreshProcess([] {
+        std::string fault = unequal("gain before any call", JerkCompensationGain(), 1.0);
+        std::vector<TPathPoint> p = trajectory(200, 10, 0);
+        LimitJerk(p, 0.02); // no window: the gain stays untouched
+        fault += unequal("gain after a call without windows", JerkCompensationGain(), 1.0);
+        LimitJerk(p, kDt);
+        const double gain = JerkCompensationGain();
+        fault += unequal("gain at 1 ms", gain, kGain, 1e-7);
 
-    // At 2 ms the windows are 5 and 17 samples, whose own gain differs.
-    std::vector<TPathPoint> q = trajectory(600, 100, 40, 295, 305, 2000, -1500);
-    LimitJerk(q, 0.002);
-    EXPECT_EQ(JerkCompensationGain(), gain);
+        // At 2 ms the windows are 5 and 17 samples, whose own gain differs.
+        std::vector<TPathPoint> q = trajectory(600, 100, 40, 295, 305, 2000, -1500);
+        LimitJerk(q, 0.002);
+        return fault + unequal("gain after a call at 2 ms", JerkCompensationGain(), gain);
+    });
 }
 
 TEST(LimitJerk, ThreadsStartingTogetherShareOneGain)
 {
-    constexpr int kThreads = 8;
-    std::atomic<int> ready{0};
-    std::vector<double> seen(kThreads, 0.0);
-    std::vector<std::thread> threads;
-    for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
-            std::vector<TPathPoint> p = trajectory(300, 20 * t, 5, 140, 150, 2000, 500);
-            ++ready;
-            while (ready.load() < kThreads) {
-            }
-            LimitJerk(p, kDt);
-            seen[size_t(t)] = JerkCompensationGain();
-        });
-    }
-    for (std::thread &t : threads)
-        t.join();
-    for (double k : seen)
-        EXPECT_EQ(k, seen.front());
-    EXPECT_NEAR(seen.front(), kGain, 1e-7);
+    inFreshProcess([] {
+        constexpr int kThreads = 8;
+        std::atomic<int> ready{0};
+        std::vector<double> seen(kThreads, 0.0);
+        std::vector<std::thread> threads;
+        for (int t = 0; t < kThreads; ++t) {
+            threads.emplace_back([&, t] {
+                std::vector<TPathPoint> p = trajectory(300, 20 * t, 5, 140, 150, 2000, 500);
+                ++ready;
+                while (ready.load() < kThreads) {
+                }
+                LimitJerk(p, kDt);
+                seen[size_t(t)] = JerkCompensationGain();
+            });
+        }
+        for (std::thread &t : threads)
+            t.join();
+        std::string fault;
+        for (double k : seen)
+            fault += unequal("gain seen by a thread", k, seen.front());
+        return fault + unequal("gain", seen.front(), kGain, 1e-7);
+    });
 }
