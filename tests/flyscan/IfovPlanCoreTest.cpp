@@ -1,8 +1,13 @@
 // The IFOV planner core end to end through the planner entry: seeded random
 // jobs of every path kind, a job that fits the galvo's field, the ramps from
-// and to standstill, and the retries of a slow platform.
+// and to standstill, the jerk of the platform on its 1 ms grid, and the
+// retries of a slow platform.
 
 #include "flyscan/IfovPlanCore.h"
+#include "flyscan/IfovPathPreparation.h"
+#include "flyscan/IfovPlatformPlan.h"
+#include "flyscan/IfovSampling.h"
+#include "flyscan/IfovTimeLaw.h"
 #include "tests/flyscan/IfovPlanFixtures.h"
 
 #include "tests/flyscan/IfovPathFixtures.h"
@@ -197,4 +202,70 @@ TEST(IfovPlanCore, AJobThatKeepsOverflowingStopsBelowAFifthOfTheFlyingArea)
         EXPECT_NEAR(halfScanners[i], halfScanners[i - 1] - 1.5, 1e-9) << i;
     EXPECT_LT(job.para.fHalfScanner, 0.2 * 15);
     EXPECT_GE(halfScanners.back(), 0.2 * 15 - 1e-9);
+}
+
+TEST(IfovPlanCore, PlatformJerkOnTheMillisecondGridStaysWithinTheLimit)
+{
+    // Circles of 2 mm 120 mm apart at 300 mm/s, platform and process alike:
+    // planned on the 1 ms grid, and the unlimited trajectories reach a third
+    // difference of 3e-4 to 5e-4 mm between the circles.
+    const double limit = 80000.0 * 1e-9; // 80000 mm/s^3 over 1 ms steps
+    const size_t reach = 10 + 35;       // the jerk limiter's outer and inner windows
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        std::mt19937 rng(seed);
+        std::uniform_real_distribution<double> at(0, 120);
+        std::vector<ScanPath> job;
+        for (int i = 0; i < 10; ++i)
+            job.push_back(circlePath(at(rng), at(rng), 2, 36, i % 2));
+        TIfovPlanPara para = ifovRecord();
+        para.fProcVel = 300;
+        para.fPlatVel = 300;
+        std::vector<TPathPoint> platform;
+        int h = 0;
+        const PlanGroups groups = PlanIfovPaths(para, job, [&](TIfovPlanContext &context, PlanGroups &out) {
+            out.clear();
+            TIfovToolPath path;
+            int64_t ramp = 0;
+            if (!PrepareIfovPaths(context) || !BuildIfovToolPath(context, path)
+                || !PlanIfovPlatform(context, path, platform, ramp))
+                return;
+            h = IfovStepMultiplier(context);
+            SampleIfovGroups(context, path, platform, ramp, out);
+        });
+        ASSERT_FALSE(groups.empty()) << seed;
+        ASSERT_EQ(h, 10);
+        std::vector<TPathPoint> grid;
+        for (size_t i = 0; i < platform.size(); i += size_t(h))
+            grid.push_back(platform[i]);
+        ASSERT_GT(grid.size(), 2 * reach + 1);
+        for (size_t k = reach + 1; k + reach < grid.size(); ++k) {
+            const double jx = grid[k].x - 3 * grid[k - 1].x + 3 * grid[k - 2].x - grid[k - 3].x;
+            const double jy = grid[k].y - 3 * grid[k - 1].y + 3 * grid[k - 2].y - grid[k - 3].y;
+            ASSERT_LE(std::max(std::fabs(jx), std::fabs(jy)), limit * (1 + 1e-9)) << "seed " << seed << " step " << k;
+        }
+    }
+}
+
+TEST(IfovPlanCore, ASlowPlatformOverflowingOnceSucceedsWithATenthLessFlyingArea)
+{
+    // A zigzag 120 mm wide with 30 mm teeth under a platform at 150 mm/s: the
+    // first attempt's galvo leaves its field, the second one fits.
+    ScanPath zigzag;
+    for (int k = 0; k < 7; ++k)
+        zigzag.push_back({20.0 * k, 30.0 * (k % 2)});
+    TIfovPlanPara para = ifovRecord();
+    para.fProcVel = 1000;
+    para.fPlatVel = 150;
+    int attempts = 0;
+    std::vector<double> halfScanners;
+    const Planned p = plan(para, {zigzag}, &attempts, &halfScanners);
+    ASSERT_EQ(halfScanners, (std::vector<double>{15, 13.5}));
+    EXPECT_EQ(para.fHalfScanner, 13.5);
+    ASSERT_FALSE(p.groups.empty());
+    ASSERT_EQ(p.groups.size(), 2 * p.prepared.size() + 1);
+    for (size_t g = 1; g < p.groups.size(); g += 2)
+        for (const TPlanSample &s : p.groups[g]) {
+            ASSERT_LE(std::fabs(s.fGalvoX), para.fHalfBlock);
+            ASSERT_LE(std::fabs(s.fGalvoY), para.fHalfBlock);
+        }
 }

@@ -6,11 +6,13 @@
 #include "flyscan/CErrInfoStack.h"
 #include "flyscan/FlyScan2D.h"
 #include "flyscan/GetModulePath.h"
+#include "flyscan/IfovPlanCore.h"
 #include "flyscan/IfovPlanFrame.h"
 #include "tools/cardsim/CardSimRunner.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -433,10 +435,12 @@ TEST(IfovPreview, EveryBthPlatformPositionUpToTenThousand)
         std::vector<TSplitPoint> positions{{1, 1}};
         IfovPlanFrame::FillPreview(points, positions);
         ASSERT_EQ(positions.size(), c.second);
-        if (c.first == 25000)
+        if (c.first == 25000) {
             EXPECT_EQ(positions[3].x, 6.0f);
-        if (!positions.empty())
+        }
+        if (!positions.empty()) {
             EXPECT_EQ(positions[0].y, 0.1f);
+        }
     }
 }
 
@@ -605,8 +609,100 @@ TEST_F(IfovFrameTest, ThePlannerCorePlansEveryPathModeThroughPrepare)
             }
             EXPECT_GE(on, 4u) << mode;
             EXPECT_GE(off, 1u) << mode;
+            // Every b-th platform position, b = n / 10000: about 10000 at most.
+            const std::vector<TSplitPoint> &preview = fly.drillStore.splitPlan.positions;
+            ASSERT_FALSE(preview.empty()) << mode;
+            EXPECT_LT(preview.size(), 20000u) << mode;
+            EXPECT_EQ(preview.front().x, float(fly.vecPlanPoints.front().fPlatX)) << mode;
         } else {
             EXPECT_TRUE(requested("plb load 3,3721")) << mode;
         }
     }
+}
+
+TEST_F(IfovFrameTest, SmallAreaDotsKeepTheirOwnDrillsValueAndDwell)
+{
+    // A 2 mm flying area: the dots are reordered by bands, and each must still
+    // fire with its own drill's dot value for its own dwell.
+    scan().nWorkMode = 8;
+    scan().fFlyProcDesVel = 100;
+    scan().fFlyJumpDesVel = 100;
+    scan().fScannerSizeX = 2;
+    struct Dot
+    {
+        double x, y, dwell;
+        int value;
+    };
+    const Dot dots[] = {{30, 20, 0.004, 11}, {0, 0, 0.006, 22}, {30, 0, 0.008, 33}, {0, 20, 0.010, 44}, {15, 10, 0.012, 55}};
+    for (const Dot &d : dots) {
+        auto drill = makeDrill({{d.x, d.y, 0, 0, 0}, {d.x + 0.1, d.y, 0, 0, 0}});
+        drill->nDotValue = d.value;
+        drill->fDwellTime = d.dwell;
+        add(drill);
+    }
+    ASSERT_EQ(fly.Prepare(errors), 1) << errorText(errors);
+    const std::vector<TPlanPoint> &points = fly.vecPlanPoints;
+    ASSERT_EQ(fly.vecDotMarks.size(), std::size(dots));
+    std::vector<int> fired;
+    size_t k = 0;
+    for (size_t i = 0; i < points.size(); ++i) {
+        if (points[i].nLaserCmd != 1)
+            continue;
+        size_t end = i;
+        while (end < points.size() && points[end].nLaserCmd != 2)
+            ++end;
+        ASSERT_LT(end, points.size());
+        const Dot *dot = nullptr;
+        for (const Dot &d : dots)
+            if (std::hypot(points[i].fX - d.x, points[i].fY - d.y) < 1e-6)
+                dot = &d;
+        ASSERT_TRUE(dot) << points[i].fX << " " << points[i].fY;
+        for (size_t j = i; j < end; ++j)
+            ASSERT_NEAR(std::hypot(points[j].fX - dot->x, points[j].fY - dot->y), 0, 1e-6);
+        // The group runs from 5 steps after the dwell's start to 8 before its
+        // end, one sample ahead of the laser-on point.
+        const double samples = dot->dwell / 0.0001 - 13 + 1;
+        EXPECT_NEAR(double(end - i + 1), samples, 1) << dot->value;
+        ASSERT_LT(k, fly.vecDotMarks.size());
+        EXPECT_EQ(fly.vecDotMarks[k].nValue, dot->value);
+        EXPECT_EQ(fly.vecDotMarks[k].fPlatX, points[i].fPlatX);
+        fired.push_back(dot->value);
+        ++k;
+        i = end;
+    }
+    std::sort(fired.begin(), fired.end());
+    EXPECT_EQ(fired, (std::vector<int>{11, 22, 33, 44, 55}));
+}
+
+TEST_F(IfovFrameTest, AJobBeyondTheSampleBudgetFailsWithThePlanningText)
+{
+    // 13000 strokes of 200 mm at 1000 mm/s: 2600 s, 26 million samples of
+    // 100 us. The attempt fails before the platform is sampled, and no retry.
+    scan().nWorkMode = 3;
+    scan().fFlyProcDesVel = 1000;
+    scan().fFlyJumpDesVel = 1000;
+    scan().fScannerSizeX = 30;
+    scan().fScannerSizeY = 30;
+    std::vector<DrillFixtures::V> zigzag;
+    for (int k = 0; k < 26000; ++k)
+        zigzag.push_back({(k / 2) % 2 ? 200.0 : 0.0, 0.01 * k, 0, 0, 0});
+    add(makeDrill(zigzag));
+    int attempts = 0;
+    size_t prepared = 0;
+    double halfScanner = -1;
+    fly.planIfovPaths = [&](TIfovPlanPara &para, const std::vector<ScanPath> &polylines) {
+        return PlanIfovPaths(para, polylines, [&](TIfovPlanContext &context, PlanGroups &groups) {
+            ++attempts;
+            PlanIfovCore(context, groups);
+            prepared = context.vecPrepared.size();
+            halfScanner = context.para.fHalfScanner;
+        });
+    };
+    EXPECT_EQ(fly.Prepare(errors), 0);
+    EXPECT_EQ(attempts, 1);
+    EXPECT_GT(prepared, 0u); // failed after the path preparation
+    EXPECT_EQ(halfScanner, 0);
+    EXPECT_EQ(errorText(errors),
+              "[FlyScan2D::PrepareIFOVFly]-[二维飞行数据规划错误,您可以尝试,改小加工速度,或者改大振镜范围.]\n");
+    EXPECT_TRUE(fly.vecPlanPoints.empty());
 }
