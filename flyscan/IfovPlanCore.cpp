@@ -14,10 +14,13 @@ static_assert(sizeof(TPlanPoint) <= 136, "a planned point must stay small");
 void PlanIfovCore(TIfovPlanContext &context, PlanGroups &groups)
 {
     groups.clear();
-    if (!PrepareIfovPaths(context))
+    TIfovPlanStats *stats = context.pStats;
+    if (stats)
+        ++stats->nAttempts;
+    if (!IfovTimedStage(stats ? &stats->fPrepareMs : nullptr, [&] { return PrepareIfovPaths(context); }))
         return;
     TIfovToolPath path;
-    if (!BuildIfovToolPath(context, path)) {
+    if (!IfovTimedStage(stats ? &stats->fTimeLawMs : nullptr, [&] { return BuildIfovToolPath(context, path); })) {
         context.para.fHalfScanner = 0.0;
         return;
     }
@@ -25,9 +28,10 @@ void PlanIfovCore(TIfovPlanContext &context, PlanGroups &groups)
     int64_t ramp = 0;
     if (!PlanIfovPlatform(context, path, platform, ramp))
         return;
-    if (!SampleIfovGroups(context, path, platform, ramp, groups))
+    if (!IfovTimedStage(stats ? &stats->fSamplingMs : nullptr,
+                        [&] { return SampleIfovGroups(context, path, platform, ramp, groups); }))
         return;
-    MarkIfovArcs(context, path, groups);
+    IfovTimedStage(stats ? &stats->fArcMs : nullptr, [&] { MarkIfovArcs(context, path, groups); });
 }
 
 PlanGroups PlanIfovJob(TIfovPlanPara &para, const std::vector<ScanPath> &polylines)

@@ -249,20 +249,13 @@ int64_t IfovRampSamples(const TIfovPlanContext &context, const TIfovPlatformKnot
     return int64_t(std::min(steps, double(kIfovMaxSamples))) * h;
 }
 
-bool PlanIfovPlatform(TIfovPlanContext &context, TIfovToolPath &path, std::vector<TPathPoint> &platform,
-                      int64_t &ramp)
-{
-    platform.clear();
-    ramp = 0;
-    int64_t samples = 0;
-    if (!IfovJobLength(context, path, 0, samples))
-        return false;
-    if (context.bJobFits) {
-        platform = IfovStillPlatform(context, samples);
-        return true;
-    }
+namespace {
 
-    const int h = IfovStepMultiplier(context);
+// The platform on the coarse step of h samples, ramps included.
+std::vector<TPathPoint> coarsePlatform(TIfovPlanContext &context, TIfovToolPath &path, int h, int64_t &r,
+                                       int64_t &samples, bool &planned)
+{
+    planned = false;
     const double a = path.fStep;
     TIfovPlatformKnots knots = IfovPlatformKnots(context, path);
     if (context.bSlowPlatform) {
@@ -270,9 +263,9 @@ bool PlanIfovPlatform(TIfovPlanContext &context, TIfovToolPath &path, std::vecto
         if (!context.bSmallArea)
             resampleSlowKnots(context, path, knots);
     }
-    const int64_t r = IfovRampSamples(context, knots, h);
+    r = IfovRampSamples(context, knots, h);
     if (!IfovJobLength(context, path, r, samples))
-        return false;
+        return {};
 
     const CubicSpline sx(knots.vecT, knots.vecX), sy(knots.vecT, knots.vecY);
     const double c = double(h) * a;
@@ -288,25 +281,65 @@ bool PlanIfovPlatform(TIfovPlanContext &context, TIfovToolPath &path, std::vecto
         const TPathPoint end = coarse.back(), before = coarse[coarse.size() - 2];
         rampSteps(coarse, end, end.x - before.x, end.y - before.y, r, h);
     }
+    planned = true;
+    return coarse;
+}
+
+// Smooths the coarse samples over their index and evaluates them at every step.
+std::vector<TPathPoint> rebuildPlatform(std::vector<TPathPoint> coarse, int h, int64_t count)
+{
+    std::vector<double> index(coarse.size()), xs(coarse.size()), ys(coarse.size());
+    for (size_t i = 0; i < coarse.size(); ++i) {
+        index[i] = double(i) * h;
+        xs[i] = coarse[i].x;
+        ys[i] = coarse[i].y;
+    }
+    coarse = std::vector<TPathPoint>();
+    SmoothKnotsInner(xs, 30);
+    SmoothKnotsInner(ys, 30);
+    const CubicSpline fx(index, xs), fy(index, ys);
+    std::vector<TPathPoint> platform;
+    platform.reserve(size_t(count));
+    for (int64_t i = 0; i < count; ++i)
+        platform.push_back({fx.Evaluate(double(i)), fy.Evaluate(double(i))});
+    return platform;
+}
+
+} // namespace
+
+bool PlanIfovPlatform(TIfovPlanContext &context, TIfovToolPath &path, std::vector<TPathPoint> &platform,
+                      int64_t &ramp)
+{
+    platform.clear();
+    ramp = 0;
+    int64_t samples = 0;
+    if (!IfovJobLength(context, path, 0, samples))
+        return false;
+    if (context.bJobFits) {
+        platform = IfovStillPlatform(context, samples);
+        return true;
+    }
+
+    TIfovPlanStats *stats = context.pStats;
+    const int h = IfovStepMultiplier(context);
+    int64_t r = 0;
+    bool planned = false;
+    std::vector<TPathPoint> coarse = IfovTimedStage(stats ? &stats->fKnotsMs : nullptr, [&] {
+        return coarsePlatform(context, path, h, r, samples, planned);
+    });
+    if (!planned)
+        return false;
 
     if (h == 1) {
         platform = std::move(coarse);
     } else {
-        LimitJerk(coarse, kJerkStep);
-        std::vector<double> index(coarse.size()), xs(coarse.size()), ys(coarse.size());
-        for (size_t i = 0; i < coarse.size(); ++i) {
-            index[i] = double(i) * h;
-            xs[i] = coarse[i].x;
-            ys[i] = coarse[i].y;
-        }
-        coarse = std::vector<TPathPoint>();
-        SmoothKnotsInner(xs, 30);
-        SmoothKnotsInner(ys, 30);
-        const CubicSpline fx(index, xs), fy(index, ys);
-        const int64_t count = int64_t(std::round(last / a)) + 4 * r;
-        platform.reserve(size_t(count));
-        for (int64_t i = 0; i < count; ++i)
-            platform.push_back({fx.Evaluate(double(i)), fy.Evaluate(double(i))});
+        int passes = 0;
+        IfovTimedStage(stats ? &stats->fJerkMs : nullptr, [&] { LimitJerk(coarse, kJerkStep, &passes); });
+        if (stats)
+            stats->nJerkPasses += passes;
+        const int64_t count = int64_t(std::round(path.lastTime() / path.fStep)) + 4 * r;
+        platform = IfovTimedStage(stats ? &stats->fRebuildMs : nullptr,
+                                  [&] { return rebuildPlatform(std::move(coarse), h, count); });
     }
     ramp = r;
     return true;

@@ -64,6 +64,15 @@ void failOnGalvoRange(TIfovPlanContext &context)
     }
 }
 
+// Room for the samples of a group that closes at the first time beyond
+// until, so that each group is allocated once: millions of samples regrown
+// group by group kept the allocator busy more than the planning itself.
+void reserveUntil(std::vector<TPlanSample> &group, double until, double tau, double a, int64_t left)
+{
+    const double n = std::floor((until - tau) / a) + 2.0;
+    group.reserve(size_t(std::clamp(n, 1.0, double(std::max<int64_t>(left, 1)))));
+}
+
 } // namespace
 
 std::vector<TPathPoint> IfovStillPlatform(const TIfovPlanContext &context, int64_t samples)
@@ -105,6 +114,7 @@ bool SampleIfovGroups(TIfovPlanContext &context, const TIfovToolPath &path, cons
     size_t k = 0;
     double maxGalvo = 0.0;
     std::vector<TPlanSample> current;
+    reserveUntil(current, starts[0] - kTolerance + lead, double(-2 * ramp) * a, a, count);
     ToolWalker tool(path);
     for (int64_t i = 0; i < count; ++i) {
         const double tau = double(i - 2 * ramp) * a;
@@ -122,6 +132,7 @@ bool SampleIfovGroups(TIfovPlanContext &context, const TIfovToolPath &path, cons
             }
             groups.push_back(std::move(current));
             current.clear();
+            reserveUntil(current, ends[k] - kTolerance - lead, tau, a, count - i);
             state = State::InPath;
             maxGalvo = std::max(maxGalvo, std::max(std::fabs(s.fGalvoX), std::fabs(s.fGalvoY)));
             current.push_back(std::move(s));
@@ -134,6 +145,7 @@ bool SampleIfovGroups(TIfovPlanContext &context, const TIfovToolPath &path, cons
                 current.clear();
                 ++k;
                 state = k < paths ? State::Between : State::Done;
+                reserveUntil(current, k < paths ? starts[k] - kTolerance + lead : INFINITY, tau, a, count - i - 1);
             }
             break;
         case State::Done:

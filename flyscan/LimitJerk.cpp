@@ -58,8 +58,10 @@ double JerkCompensationGain()
     return g_gain.load(std::memory_order_acquire);
 }
 
-void LimitJerk(std::vector<TPathPoint> &points, double dt)
+void LimitJerk(std::vector<TPathPoint> &points, double dt, int *passes)
 {
+    if (passes)
+        *passes = 0;
     const size_t n = points.size();
     if (n < 2 || !(dt > 0))
         return;
@@ -91,6 +93,8 @@ void LimitJerk(std::vector<TPathPoint> &points, double dt)
 
     const size_t reach = size_t(o) + size_t(w);
     for (int pass = 0; pass < 100; ++pass) {
+        if (passes)
+            *passes = pass + 1;
         bool clean = true;
         if (n > 2 * reach + 1) {
             for (size_t k = reach + 1; k + reach < n; ++k) {

@@ -10,8 +10,9 @@
 
 namespace NS_ORV_OFS2 {
 
-// Changes points in place; the first point never moves.
-void LimitJerk(std::vector<TPathPoint> &points, double dt);
+// Changes points in place; the first point never moves. passes, when given,
+// receives the passes made (0 when nothing was scanned).
+void LimitJerk(std::vector<TPathPoint> &points, double dt, int *passes = nullptr);
 
 // The process-wide compensation gain: 1.0 until the first LimitJerk call
 // with usable windows computes it; never changed afterwards.

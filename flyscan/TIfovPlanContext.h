@@ -7,6 +7,7 @@
 
 #include "flyscan/ScanPath.h"
 #include "flyscan/TIfovPlanPara.h"
+#include "flyscan/TIfovPlanStats.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -40,6 +41,9 @@ struct TIfovPlanContext
     bool bJobFits = false;
     double fJobCentreX = 0.0;
     double fJobCentreY = 0.0;
+
+    // Stage times of the run, kept when a caller sets it (benchmarks).
+    TIfovPlanStats *pStats = nullptr;
 };
 
 } // namespace NS_ORV_OFS2
