@@ -4,7 +4,8 @@
 // 0.2 ms dwell, and a 100 x 100 mm square with 100 round holes filled at
 // d = 0.1.
 //
-// BM_Plan* run the planner entry with the planner core on polylines; the
+// BM_Plan* run the planner entry with the planner core on polylines (and once
+// with the platform as fast as the process, for the jerk limiting); the
 // BM_Prepare* runs go through FlyScan2D::PrepareIFOVFly without a card (the
 // servo period falls back to 100 us), the circles being drills of two
 // half-circle arcs, and add the conversion into planned points.
@@ -215,6 +216,14 @@ void BM_PlanCirclesRandom(benchmark::State &state)
     run(state, record(), circles(int(state.range(0)), false), true);
 }
 
+// The platform as fast as the process: planned on the 1 ms grid and jerk limited.
+void BM_PlanCirclesGridFastPlatform(benchmark::State &state)
+{
+    TIfovPlanPara para = record();
+    para.fPlatVel = para.fProcVel;
+    run(state, para, circles(int(state.range(0)), true), false);
+}
+
 void BM_PlanDots(benchmark::State &state)
 {
     TIfovPlanPara para = record();
@@ -355,6 +364,7 @@ void BM_PrepareFillWithHoles(benchmark::State &state)
 
 BENCHMARK(BM_PlanCirclesGrid)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlanCirclesRandom)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PlanCirclesGridFastPlatform)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlanDots)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PlanFillWithHoles)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareCirclesGrid)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
