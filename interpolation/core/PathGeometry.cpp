@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 namespace interp {
 
@@ -68,15 +70,70 @@ Polyline densify(const Polyline &points, double maxLength)
     return out;
 }
 
+namespace {
+
+namespace bg = boost::geometry;
+
+// Boost.Geometry's Douglas-Peucker step with the same distances, the same
+// choice of point and the same limit, but with the spans still to split kept
+// in a list: Boost recurses once per kept point, and a long zigzag of a few
+// ten thousand corners overflows the stack.
+template <typename BPoint>
+struct SpanListDouglasPeucker
+{
+    using distance_strategy_type = bg::strategy::distance::projected_point<void, bg::strategy::distance::pythagoras<void>>;
+
+    template <typename Range, typename OutputIterator, typename Distance>
+    static OutputIterator apply(const Range &range, OutputIterator out, const Distance &maxDistance)
+    {
+        namespace services = bg::strategy::distance::services;
+        using Comparable = typename services::comparable_type<distance_strategy_type>::type;
+        const Comparable distance;
+        const auto limit = services::result_from_distance<Comparable, BPoint, BPoint>::apply(distance, maxDistance);
+        const auto points = boost::begin(range);
+        const size_t n = size_t(boost::size(range));
+        if (n == 0)
+            return out;
+        std::vector<char> kept(n, 0);
+        kept.front() = kept.back() = 1;
+        std::vector<std::pair<size_t, size_t>> spans{{0, n - 1}}; // first and last index
+        while (!spans.empty()) {
+            const auto [first, last] = spans.back();
+            spans.pop_back();
+            if (last - first < 2)
+                continue;
+            decltype(distance.apply(points[0], points[0], points[0])) farthest(-1.0);
+            size_t candidate = first;
+            for (size_t i = first + 1; i < last; ++i) {
+                const auto d = distance.apply(points[i], points[first], points[last]);
+                if (farthest < d) {
+                    farthest = d;
+                    candidate = i;
+                }
+            }
+            if (limit < farthest) {
+                kept[candidate] = 1;
+                spans.emplace_back(first, candidate);
+                spans.emplace_back(candidate, last);
+            }
+        }
+        for (size_t i = 0; i < n; ++i)
+            if (kept[i])
+                *out++ = points[i];
+        return out;
+    }
+};
+
+} // namespace
+
 Polyline simplify(const Polyline &points, double maxDistance)
 {
-    namespace bg = boost::geometry;
     using BPoint = bg::model::d2::point_xy<double>;
     bg::model::linestring<BPoint> line, simplified;
     line.reserve(points.size());
     for (const Point &p : points)
         line.emplace_back(p[0], p[1]);
-    bg::simplify(line, simplified, maxDistance);
+    bg::simplify(line, simplified, maxDistance, SpanListDouglasPeucker<BPoint>());
     Polyline out;
     out.reserve(simplified.size());
     for (const BPoint &p : simplified)

@@ -1,10 +1,15 @@
 #include "interpolation/core/PathGeometry.h"
 #include "interpolation/core/PathMerge.h"
 
+#include <boost/geometry.hpp>
+#include <boost/geometry/geometries/linestring.hpp>
+#include <boost/geometry/geometries/point_xy.hpp>
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <cmath>
 #include <limits>
+#include <random>
 
 using interp::Point;
 using interp::Polyline;
@@ -71,4 +76,60 @@ TEST(PathGeometry, DensifyAndSimplify)
 
     const Polyline simplified = interp::simplify({{0, 0}, {1, 0.0005}, {2, 0}, {3, 1}}, 0.001);
     EXPECT_EQ(simplified, (Polyline{{0, 0}, {2, 0}, {3, 1}}));
+}
+
+TEST(PathGeometry, SimplifyKeepsBoostsPointsWithoutDeepRecursion)
+{
+    namespace bg = boost::geometry;
+    using BPoint = bg::model::d2::point_xy<double>;
+    // Random walks with small and large steps, a repeated point and a closed
+    // ring: the points kept are Boost.Geometry's own.
+    std::mt19937 rng(42);
+    std::normal_distribution<double> step(0, 1);
+    for (const double scale : {0.0004, 0.002, 0.05}) {
+        for (const double tolerance : {0.0005, 0.01}) {
+            Polyline walk{{0, 0}, {0, 0}};
+            for (int i = 0; i < 3000; ++i)
+                walk.push_back({walk.back()[0] + scale * step(rng), walk.back()[1] + scale * step(rng)});
+            walk.push_back(walk.front());
+            bg::model::linestring<BPoint> line, expected;
+            for (const Point &p : walk)
+                line.emplace_back(p[0], p[1]);
+            bg::simplify(line, expected, tolerance);
+            Polyline want;
+            for (const BPoint &p : expected)
+                want.push_back({p.x(), p.y()});
+            EXPECT_EQ(interp::simplify(walk, tolerance), want) << scale << " " << tolerance;
+        }
+    }
+    for (const Polyline &small : {Polyline{}, Polyline{{1, 1}}, Polyline{{1, 1}, {1, 1}}, Polyline{{0, 0}, {2, 0}}})
+        EXPECT_EQ(interp::simplify(small, 0.001).size(), small.size() == 2 && small[0] == small[1] ? 1u : small.size());
+
+    // A zigzag widening as it goes keeps every corner, each found last in its
+    // span: Boost's own version recursed a level per corner and overflowed a
+    // 256 KiB thread stack with 20 000 of them.
+    Polyline zigzag;
+    for (int k = 0; k < 20000; ++k)
+        zigzag.push_back({k % 2 ? 1.0 + 0.01 * k : 0.0, 0.01 * k});
+    struct Job
+    {
+        const Polyline *in;
+        size_t kept;
+    } job{&zigzag, 0};
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    ASSERT_EQ(pthread_create(
+                  &thread, &attributes,
+                  [](void *arg) -> void * {
+                      Job *j = static_cast<Job *>(arg);
+                      j->kept = interp::simplify(*j->in, 0.0005).size();
+                      return nullptr;
+                  },
+                  &job),
+              0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+    EXPECT_EQ(job.kept, zigzag.size());
 }
