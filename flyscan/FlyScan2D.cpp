@@ -212,6 +212,9 @@ int FlyScan2D::Fly(CErrInfoStack &errors)
         TransformPlanPoints();
         result = FlyByIFOVSP(errors);
         break;
+    case 2:
+        result = FlyByPathFill(errors);
+        break;
     default:
         MessageBox("加工错误：无效的二维飞行加工模式！", "2Dfly", ICON_WARNING);
         result = 0;
@@ -1020,6 +1023,183 @@ void FlyScan2D::TransformPlanPoints()
         point.fGalvoX = point.fX - point.fPlatX;
         point.fGalvoY = point.fY - point.fPlatY;
     }
+}
+
+// --- run loop of work mode 2 ------------------------------------------------
+
+int FlyScan2D::FlyByPathFill(CErrInfoStack &errors)
+{
+    static const char *const kPlace = "FlyScan2D::FlyByPathFill";
+    if (!pMCC) {
+        errors.PushErr(kPlace, "MCC对象为空！");
+        return 0;
+    }
+    if (!pMCC->OpenBuffer()) {
+        errors.PushErr(kPlace, "打开电机缓冲区失败！");
+        return 0;
+    }
+    const TFlyScanPara &scan = para.FlyScanPara;
+    pMCC->SendLine("G08X0Y0Z0.001");
+    pMCC->SendLine(formatC("G07X%.3fY%.3f", scan.fFlyMaxInterpAcc, scan.fFlyMaxInterpAcc));
+    double zx = 0.0, zy = 0.0;
+    pMCC->GetZero(&zx, &zy);
+    pMCC->SendCommand(formatC("FG Z%.4f,%.4f", zx, zy));
+    pMCC->SendCommand(formatC("FG T%d", scan.nGalvoFollowTimeUs));
+
+    TPathFillPlan &plan = pathFillPlan;
+    // A plan whose lists disagree runs the paths without points, which
+    // refuses them.
+    static const std::vector<TFillPoint> kNoFills;
+    int result = 1;
+    for (plan.nCurPath = 0; plan.nCurPath < plan.vecPaths.size();) {
+        const size_t index = plan.nCurPath;
+        const std::vector<TFillPoint> &fills = index < plan.vecFillLists.size() ? plan.vecFillLists[index] : kNoFills;
+        if (!FlyByPathFillForOnePath(plan.vecPaths[index], fills, errors)) {
+            pMCC->SendCommand("RE");
+            result = 0;
+            break;
+        }
+        ++plan.nCurPath;
+        if (para.pThread && para.pThread->stopRequest.load() != 0) {
+            errors.PushErr(kPlace, "正常停止填充飞行加工过程！");
+            result = 0;
+            break;
+        }
+    }
+    pMCC->CloseBuffer();
+    return result;
+}
+
+int FlyScan2D::FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std::vector<TFillPoint> &fills,
+                                       CErrInfoStack &errors)
+{
+    static const char *const kPlace = "FlyScan2D::FlyByPathFillForOnePath";
+    static const char *const kProgramFailed = "单个填充图形加工失败！";
+    if (!pMCC || !pScanner)
+        return 0;
+    double zx = 0.0, zy = 0.0;
+    pMCC->GetZero(&zx, &zy);
+    if (!path || path->vertices.size() < 2) {
+        errors.PushErr(kPlace, "当前路径孔顶点数小于2个！");
+        return 0;
+    }
+    if (fills.empty()) {
+        errors.PushErr(kPlace, "当前路径加工点集合为空！");
+        return 0;
+    }
+    const TFlyScanPara &scan = para.FlyScanPara;
+    const TLayerPara &layer = LayerOf(*path);
+    // Without a usable cycle (no program, a zero speed of the layer or the
+    // program) the platform would get "G06D0.000" and the galvo wait for
+    // triggers that never come: refused before anything is opened.
+    const CDrillProgram *program = path->pProgram.get();
+    const double cycle = program ? EstimateProgramCycle(*program, layer, scan) : 0.0;
+    bool usable = std::isfinite(cycle) && cycle > 0;
+    for (const auto &vertex : path->vertices)
+        usable = usable && vertex;
+    if (!usable) {
+        errors.PushErr(kPlace, kProgramFailed);
+        return 0;
+    }
+    if (!pScanner->BeginBuffer()) {
+        errors.PushErr(kPlace, "打开振镜缓冲区失败！");
+        return 0;
+    }
+
+    if (scan.nLaserType == 1)
+        sendLine("M6D%d", int(std::ceil(layer.fPower * 2.55)));
+    sendLine("M13D%.2f", layer.fPower * 10 / 100);
+    pMCC->SendCommand("BSG");
+    pMCC->SendCommand("R");
+    pMCC->SendCommand("BSM");
+    pMCC->SendCommand("RE");
+
+    const auto fail = [this]() {
+        pScanner->EndBuffer();
+        return 0;
+    };
+
+    // Platform program: to the first fill point, then along the path with a
+    // position trigger every fFillDist from the gate on.
+    const TFillPoint &first = fills.front();
+    double prevX = single(first.x + zx);
+    double prevY = single(first.y + zy);
+    pMCC->SendLine(formatC("G06D%.3f", single(scan.fFlyJumpDesVel)));
+    pMCC->SendLine(formatC("G01X%.3fY%.3f", prevX, prevY));
+    pMCC->SendLine(formatC("G06D%.3f", single(std::min(scan.fFlyProcDesVel, scan.fFillDist / cycle))));
+    pMCC->SendLine("G85D2");
+    pMCC->SendLine(formatC("M21D%.3f", single(scan.fFillDist)));
+    pMCC->SendLine("gatgat");
+    for (size_t i = 1; i < path->vertices.size(); ++i) {
+        const TDrillVertex &vertex = *path->vertices[i];
+        const double x = single(vertex.x + zx);
+        const double y = single(vertex.y + zy);
+        const int32_t kind = vertex.arc.nKind;
+        if (kind == 1 || kind == 2)
+            pMCC->SendLine(formatC(kind == 1 ? "G02X%.3fY%.3fI%.3fJ%.3f" : "G03X%.3fY%.3fI%.3fJ%.3f", x, y,
+                                   single(vertex.arc.cx + zx - prevX), single(vertex.arc.cy + zy - prevY)));
+        else
+            pMCC->SendLine(formatC("G01X%.3fY%.3f", x, y));
+        prevX = x;
+        prevY = y;
+        if (ForcedStop()) {
+            errors.PushErr(kPlace, "循环发送电机CNC数据过程中用户强制退出！");
+            return fail();
+        }
+    }
+    pMCC->SendLine("G04D20");
+    pMCC->SendLine("endgat");
+    pMCC->SendLine("M21D0");
+    pMCC->SendCommand("BSG");
+
+    // Galvo program: the drill's program at every fill point, each released
+    // by the point's trigger.
+    sendLine("G81");
+    bool started = false;
+    for (size_t k = 0; k < fills.size(); ++k) {
+        const TFillPoint &point = fills[k];
+        sendLine("G85D1");
+        sendLine("G86N%d", int(k));
+        sendLine("G87");
+        const double angle = scan.nFillAngleType == 1 ? double(point.fAngle) + scan.fFillAngle : scan.fFillAngle;
+        if (!RunDrillProgram(*program, point.x, point.y, layer, angle, nullptr)) {
+            errors.PushErr(kPlace, kProgramFailed);
+            return fail();
+        }
+        if (ForcedStop()) {
+            errors.PushErr(kPlace, "循环发送单个填充图形振镜CNC数据过程中用户强制退出！");
+            return fail();
+        }
+        // A long path starts before it is all queued, so that neither
+        // buffer runs dry while the rest streams.
+        if (!started && pScanner->GetLineCount() > pScanner->GetBufferLimit()) {
+            pMCC->SendCommand("BSM");
+            pMCC->SendCommand("R");
+            pMCC->SendCommand("BSG");
+            started = true;
+        }
+    }
+
+    sendLine("G82");
+    sendLine("G06D%.3f", single(layer.fJumpSpeed));
+    sendLine("G01X0Y0");
+    pScanner->FinishList();
+    pMCC->SendCommand("BSM");
+    if (!started)
+        pMCC->SendCommand("R");
+    while (!pMCC->IsBufferEmpty()) {
+        if (ForcedStop()) {
+            errors.PushErr(kPlace, "等待电机缓冲区执行完成过程中用户强制退出！");
+            return fail();
+        }
+        SleepMs(50);
+    }
+    pMCC->SendCommand("BSG");
+
+    int32_t overflow = 0;
+    if (!WaitGalvoBuffer(errors, kPlace, overflow))
+        return fail();
+    return PushOverflow(errors, kPlace, overflow) ? 0 : 1;
 }
 
 } // namespace NS_ORV_OFS2

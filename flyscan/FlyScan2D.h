@@ -122,6 +122,14 @@ public:
     static constexpr int kWaitPollMs = 50;
     static constexpr int kMaxUnreadableReplies = 100;
 
+    // Run loop of work mode 2: the platform follows each planned path, firing
+    // a position trigger every fFillDist, while the galvo runs the path
+    // drill's program at every fill point. The motor buffer stays open for
+    // the whole run; each path has its own galvo buffer.
+    int FlyByPathFill(CErrInfoStack &errors);
+    int FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std::vector<TFillPoint> &fills,
+                                CErrInfoStack &errors);
+
     // Card coordinate-system texts of head 1 and 2, and whether the next run
     // sends them.
     std::string strCsol1;
