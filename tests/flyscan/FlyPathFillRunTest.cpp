@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -103,13 +104,17 @@ protected:
         sim->setTimeScale(0.02);
     }
 
-    // The buffer-side commands of the run, in order.
+    // The buffer-side commands of the run, in order, without the start that
+    // opening the galvo buffer sends.
     Lines sideCommands() const
     {
         Lines out;
-        for (const QByteArray &r : sim->requests())
-            if (r == "BSM" || r == "BSG" || r == "R" || r == "RE")
+        QByteArray previous;
+        for (const QByteArray &r : sim->requests()) {
+            if (r == "BSM" || r == "BSG" || r == "RE" || (r == "R" && previous != "RL"))
                 out << r;
+            previous = r;
+        }
         return out;
     }
     int countOf(const QByteArray &request) const { return sim->requests().count(request); }
@@ -179,4 +184,184 @@ TEST_F(FlyPathFillRunTest, PathsThatCannotRunAreRefusedBeforeTheGalvoBufferOpens
             EXPECT_EQ(fly.pathFillPlan.nCurPath, 0u);
         }
     }
+}
+
+struct ForcedStopCase
+{
+    const char *request; // the stop comes when the card receives it
+    int occurrence;
+    const char *error;
+    std::vector<const char *> sides;
+};
+
+class FlyPathFillForcedStopTest : public FlyPathFillRunTest, public ::testing::WithParamInterface<ForcedStopCase>
+{
+};
+
+TEST_P(FlyPathFillForcedStopTest, EndsThePathWhereverItIs)
+{
+    const ForcedStopCase &c = GetParam();
+    const QByteArray request(c.request);
+    // Nothing runs: the motor wait stays busy until the stop.
+    plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, dash(0.2))});
+    sim->clearLog();
+    auto seen = std::make_shared<int>(0);
+    sim->setHandler(request, [this, seen, c, request](CardSimEngine &, const QByteArray &, CardSimSession &) {
+        if (++*seen == c.occurrence)
+            fly.Stop(STOP_FORCE);
+        return CardSimReply::text(request.startsWith("BS") ? "OK" : "[CNC]");
+    });
+    EXPECT_EQ(fly.FlyByPathFill(errors), 0);
+    EXPECT_EQ(lastError(errors), std::string("FlyScan2D::FlyByPathFillForOnePath|") + c.error);
+    Lines sides;
+    for (const char *side : c.sides)
+        sides << side;
+    EXPECT_EQ(sideCommands(), sides);
+    const Lines requests = sim->requests();
+    EXPECT_GT(requests.lastIndexOf("close gmbuf"), requests.indexOf(request));
+    EXPECT_EQ(requests.mid(requests.size() - 2), (Lines{"RE", "close buffer"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Places, FlyPathFillForcedStopTest,
+    ::testing::Values(ForcedStopCase{"M21D1.000", 1, "循环发送电机CNC数据过程中用户强制退出！", {"BSG", "R", "BSM", "RE", "RE"}},
+                      ForcedStopCase{"endgat", 1, "循环发送单个填充图形振镜CNC数据过程中用户强制退出！",
+                                     {"BSG", "R", "BSM", "RE", "BSG", "RE"}},
+                      ForcedStopCase{"BSM", 2, "等待电机缓冲区执行完成过程中用户强制退出！",
+                                     {"BSG", "R", "BSM", "RE", "BSG", "BSM", "R", "RE"}}),
+    [](const ::testing::TestParamInfo<ForcedStopCase> &info) {
+        return std::string(info.param.request[0] == 'M' ? "WhileThePlatformProgramGoesOut"
+                           : info.param.request[0] == 'e' ? "WhileTheGalvoProgramGoesOut"
+                                                          : "WhileThePlatformRuns");
+    });
+
+TEST_F(FlyPathFillRunTest, ProgramRefusedByTheCardFailsThePath)
+{
+    fastCard();
+    shared_ptr<CDrillProgram> program(new CDrillProgram);
+    for (int i = 0; i < 200; ++i)
+        program->AddCommand(1, float(i % 7) * 0.01f, float(i % 5) * 0.01f);
+    plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, program)});
+    sim->clearLog();
+    CardSimFault refuse;
+    refuse.kind = CardSimFault::Reply;
+    refuse.match = "$";
+    refuse.reply = "[ERR]";
+    refuse.times = -1;
+    sim->addFault(refuse);
+    EXPECT_EQ(fly.FlyByPathFill(errors), 0);
+    EXPECT_EQ(lastError(errors), "FlyScan2D::FlyByPathFillForOnePath|单个填充图形加工失败！");
+    const Lines requests = sim->requests();
+    EXPECT_EQ(requests.count("open gmbuf"), 1);
+    EXPECT_GT(requests.lastIndexOf("close gmbuf"), requests.indexOf("open gmbuf"));
+    EXPECT_EQ(requests.mid(requests.size() - 2), (Lines{"RE", "close buffer"}));
+}
+
+TEST_F(FlyPathFillRunTest, PlatformKeepsPaceWithTheProgramCycle)
+{
+    // One cycle: a 3 ms dwell, the 1 mm jump to the next point at 2000 mm/s
+    // (0.5 ms) and 0.5 ms: 4 ms, so 1 mm apart the platform may do 250 mm/s.
+    shared_ptr<CDrillProgram> program(new CDrillProgram);
+    program->AddCommand(1, 0, 0);
+    program->AddCommand(6, 3000);
+    struct Case
+    {
+        double processSpeed;
+        QByteArray feed;
+    };
+    for (const Case &c : {Case{300, "G06D250.000"}, Case{200, "G06D200.000"}}) {
+        SCOPED_TRACE(c.processSpeed);
+        fastCard();
+        para.FlyScanPara.fFlyProcDesVel = c.processSpeed;
+        plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, program)});
+        sim->clearLog();
+        EXPECT_EQ(fly.FlyByPathFill(errors), 1);
+        const Lines requests = sim->requests();
+        const int gate = requests.indexOf("G85D2");
+        ASSERT_GT(gate, 0);
+        EXPECT_EQ(requests.at(gate - 1), c.feed);
+    }
+}
+
+TEST_F(FlyPathFillRunTest, LongPathStartsBothSidesOnceBeforeItIsAllQueued)
+{
+    // 60 000 lines a point: more than 180 000 queued after the third of four.
+    shared_ptr<CDrillProgram> longProgram(new CDrillProgram);
+    for (int i = 0; i < 60000; ++i)
+        longProgram->AddCommand(1, float(i % 11) * 0.01f, float(i % 13) * 0.01f);
+    struct Case
+    {
+        const char *name;
+        shared_ptr<CDrillProgram> program;
+        Lines sides;
+    };
+    const std::vector<Case> cases = {
+        {"short", dash(0.2), {"BSG", "R", "BSM", "RE", "BSG", "BSM", "R", "BSG"}},
+        {"long", longProgram, {"BSG", "R", "BSM", "RE", "BSG", "BSM", "R", "BSG", "BSM", "BSG"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        fastCard();
+        plan({pathWith({{0, 0, 0, 0, 0}, {3, 0, 0, 0, 0}}, c.program)});
+        ASSERT_EQ(fly.pathFillPlan.vecFillLists[0].size(), 4u);
+        sim->clearLog();
+        EXPECT_EQ(fly.FlyByPathFill(errors), 1);
+        EXPECT_TRUE(errors.Entries().empty()) << lastError(errors);
+        EXPECT_EQ(sideCommands(), c.sides);
+        if (c.sides.size() > 8) {
+            // Between the packets of the third and the fourth point.
+            const Lines requests = sim->requests();
+            const auto packetWith = [&requests](const QByteArray &line) {
+                for (int i = 0; i < requests.size(); ++i)
+                    if (requests.at(i).startsWith('$') && requests.at(i).contains("|" + line + "|"))
+                        return i;
+                return -1;
+            };
+            const int early = requests.indexOf("BSM", requests.indexOf("G85D2"));
+            EXPECT_LT(packetWith("G86N2"), early);
+            EXPECT_GT(packetWith("G86N3"), early);
+        }
+    }
+}
+
+TEST_F(FlyPathFillRunTest, NormalStopEndsTheRunAfterThePathInProgress)
+{
+    for (const size_t paths : {size_t(1), size_t(2)}) {
+        SCOPED_TRACE(paths);
+        fastCard();
+        Paths list;
+        for (size_t i = 0; i < paths; ++i)
+            list.push_back(pathWith({{0, double(i), 0, 0, 0}, {2, double(i), 0, 0, 0}}, dash(0.2)));
+        plan(list);
+        errors.Clear();
+        sim->clearLog();
+        fly.Stop(STOP_NORMAL);
+        EXPECT_EQ(fly.FlyByPathFill(errors), 0);
+        EXPECT_EQ(lastError(errors), "FlyScan2D::FlyByPathFill|正常停止填充飞行加工过程！");
+        EXPECT_EQ(errors.Entries().size(), 1u);
+        EXPECT_EQ(fly.pathFillPlan.nCurPath, 1u);
+        EXPECT_EQ(countOf("open gmbuf"), 1);
+        EXPECT_EQ(sideCommands(), (Lines{"BSG", "R", "BSM", "RE", "BSG", "BSM", "R", "BSG"}));
+        EXPECT_EQ(sim->requests().last(), "close buffer");
+        thread.stopRequest = 0;
+        thread.stopNow = 0;
+    }
+}
+
+TEST_F(FlyPathFillRunTest, GalvoStateThatCannotBeReadEndsTheWait)
+{
+    fastCard();
+    plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, dash(0.2))});
+    sim->clearLog();
+    CardSimFault unreadable;
+    unreadable.kind = CardSimFault::Reply;
+    unreadable.match = "PR";
+    unreadable.reply = "";
+    unreadable.times = -1;
+    sim->addFault(unreadable);
+    EXPECT_EQ(fly.FlyByPathFill(errors), 0);
+    EXPECT_EQ(lastError(errors), "FlyScan2D::FlyByPathFillForOnePath|振镜缓冲区状态查询失败！");
+    const Lines requests = sim->requests();
+    EXPECT_GE(requests.count("PR"), FlyScan2D::kMaxUnreadableReplies);
+    EXPECT_EQ(requests.mid(requests.size() - 4), (Lines{"close gmbuf", "&1", "RE", "close buffer"}));
 }
