@@ -7,9 +7,16 @@
 #include "flycut/CFlyThread.h"
 #include "flyscan/CErrInfoStack.h"
 
+#include "VarnokTest.h"
+
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -89,19 +96,38 @@ protected:
         fly.pathFillPlan.nCurPath = 0;
     }
 
-    // Lines run as fast as they come; motor and galvo lines share the
-    // galvo buffer then, so only the order of requests tells them apart.
-    void fastCard()
-    {
-        sim->setProgramRate(1e6);
-        sim->setGalvoDrainRate(1e6);
-    }
     // Both sides run their lines for the time they take, 50 times faster
     // than the wall clock.
     void physicalCard()
     {
         sim->setPhysicalTiming(true);
         sim->setTimeScale(0.02);
+    }
+
+    // Runs the job through Fly; a run still going after kHangBoundMs is
+    // stopped by force and fails the test.
+    int flyGuarded()
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::atomic<bool> stopped{false};
+        std::thread guard([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!ended.wait_for(lock, std::chrono::milliseconds(kHangBoundMs), [&] { return done; })) {
+                stopped = true;
+                fly.Stop(STOP_FORCE);
+            }
+        });
+        const int result = fly.Fly(errors);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        ended.notify_one();
+        guard.join();
+        EXPECT_FALSE(stopped) << "the run did not end";
+        return result;
     }
 
     // The buffer-side commands of the run, in order, without the start that
@@ -168,7 +194,7 @@ TEST_F(FlyPathFillRunTest, PathsThatCannotRunAreRefusedBeforeTheGalvoBufferOpens
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        fastCard();
+        physicalCard();
         plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, dash(0.2))});
         errors.Clear();
         sim->clearLog();
@@ -188,6 +214,7 @@ TEST_F(FlyPathFillRunTest, PathsThatCannotRunAreRefusedBeforeTheGalvoBufferOpens
 
 struct ForcedStopCase
 {
+    const char *name;
     const char *request; // the stop comes when the card receives it
     int occurrence;
     const char *error;
@@ -224,20 +251,18 @@ TEST_P(FlyPathFillForcedStopTest, EndsThePathWhereverItIs)
 
 INSTANTIATE_TEST_SUITE_P(
     Places, FlyPathFillForcedStopTest,
-    ::testing::Values(ForcedStopCase{"M21D1.000", 1, "循环发送电机CNC数据过程中用户强制退出！", {"BSG", "R", "BSM", "RE", "RE"}},
-                      ForcedStopCase{"endgat", 1, "循环发送单个填充图形振镜CNC数据过程中用户强制退出！",
-                                     {"BSG", "R", "BSM", "RE", "BSG", "RE"}},
-                      ForcedStopCase{"BSM", 2, "等待电机缓冲区执行完成过程中用户强制退出！",
-                                     {"BSG", "R", "BSM", "RE", "BSG", "BSM", "R", "RE"}}),
-    [](const ::testing::TestParamInfo<ForcedStopCase> &info) {
-        return std::string(info.param.request[0] == 'M' ? "WhileThePlatformProgramGoesOut"
-                           : info.param.request[0] == 'e' ? "WhileTheGalvoProgramGoesOut"
-                                                          : "WhileThePlatformRuns");
-    });
+    ::testing::Values(
+        ForcedStopCase{"WhileThePlatformProgramGoesOut", "M21D1.000", 1, "循环发送电机CNC数据过程中用户强制退出！",
+                       {"BSG", "R", "BSM", "RE", "RE"}},
+        ForcedStopCase{"WhileTheGalvoProgramGoesOut", "endgat", 1,
+                       "循环发送单个填充图形振镜CNC数据过程中用户强制退出！", {"BSG", "R", "BSM", "RE", "BSG", "RE"}},
+        ForcedStopCase{"WhileThePlatformRuns", "BSM", 2, "等待电机缓冲区执行完成过程中用户强制退出！",
+                       {"BSG", "R", "BSM", "RE", "BSG", "BSM", "R", "RE"}}),
+    [](const ::testing::TestParamInfo<ForcedStopCase> &info) { return std::string(info.param.name); });
 
 TEST_F(FlyPathFillRunTest, ProgramRefusedByTheCardFailsThePath)
 {
-    fastCard();
+    physicalCard();
     shared_ptr<CDrillProgram> program(new CDrillProgram);
     for (int i = 0; i < 200; ++i)
         program->AddCommand(1, float(i % 7) * 0.01f, float(i % 5) * 0.01f);
@@ -271,7 +296,7 @@ TEST_F(FlyPathFillRunTest, PlatformKeepsPaceWithTheProgramCycle)
     };
     for (const Case &c : {Case{300, "G06D250.000"}, Case{200, "G06D200.000"}}) {
         SCOPED_TRACE(c.processSpeed);
-        fastCard();
+        physicalCard();
         para.FlyScanPara.fFlyProcDesVel = c.processSpeed;
         plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, program)});
         sim->clearLog();
@@ -301,7 +326,7 @@ TEST_F(FlyPathFillRunTest, LongPathStartsBothSidesOnceBeforeItIsAllQueued)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        fastCard();
+        physicalCard();
         plan({pathWith({{0, 0, 0, 0, 0}, {3, 0, 0, 0, 0}}, c.program)});
         ASSERT_EQ(fly.pathFillPlan.vecFillLists[0].size(), 4u);
         sim->clearLog();
@@ -328,7 +353,7 @@ TEST_F(FlyPathFillRunTest, NormalStopEndsTheRunAfterThePathInProgress)
 {
     for (const size_t paths : {size_t(1), size_t(2)}) {
         SCOPED_TRACE(paths);
-        fastCard();
+        physicalCard();
         Paths list;
         for (size_t i = 0; i < paths; ++i)
             list.push_back(pathWith({{0, double(i), 0, 0, 0}, {2, double(i), 0, 0, 0}}, dash(0.2)));
@@ -350,7 +375,7 @@ TEST_F(FlyPathFillRunTest, NormalStopEndsTheRunAfterThePathInProgress)
 
 TEST_F(FlyPathFillRunTest, GalvoStateThatCannotBeReadEndsTheWait)
 {
-    fastCard();
+    physicalCard();
     plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, dash(0.2))});
     sim->clearLog();
     CardSimFault unreadable;
@@ -364,4 +389,88 @@ TEST_F(FlyPathFillRunTest, GalvoStateThatCannotBeReadEndsTheWait)
     const Lines requests = sim->requests();
     EXPECT_GE(requests.count("PR"), FlyScan2D::kMaxUnreadableReplies);
     EXPECT_EQ(requests.mid(requests.size() - 4), (Lines{"close gmbuf", "&1", "RE", "close buffer"}));
+}
+
+TEST_F(FlyPathFillRunTest, PlatformFollowsThePathAndTheGalvoRunsTheProgramAtEveryTrigger)
+{
+    physicalCard();
+    plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, dash(0.2))});
+    ASSERT_EQ(fly.pathFillPlan.vecFillLists[0].size(), 3u);
+    sim->clearProgram();
+    sim->clearGalvoLines();
+    sim->clearFlightTrace();
+    EXPECT_EQ(flyGuarded(), 1);
+    EXPECT_TRUE(errors.Entries().empty()) << lastError(errors);
+    EXPECT_EQ(fly.pathFillPlan.nCurPath, 1u);
+
+    // Work zero (5, 7).
+    EXPECT_EQ(sim->programLines(),
+              (Lines{"G08X0Y0Z0.001", "G07X2000.000Y2000.000", "G06D200.000", "G01X5.000Y7.000", "G06D100.000",
+                     "G85D2", "M21D1.000", "gatgat", "G01X7.000Y7.000", "G04D20", "endgat", "M21D0"}));
+    const Lines galvo = sim->galvoLines();
+    const int start = galvo.indexOf("G81");
+    ASSERT_GE(start, 0);
+    const Lines expected = {"G81",
+                            "G85D1", "G86N0", "G87", "G01X-0.200Y0.000", "M1D0", "G01X0.200Y0.000", "M2D0",
+                            "G85D1", "G86N1", "G87", "G01X0.800Y0.000", "M1D0", "G01X1.200Y0.000", "M2D0",
+                            "G85D1", "G86N2", "G87", "G01X1.800Y0.000", "M1D0", "G01X2.200Y0.000", "M2D0",
+                            "G82", "G06D2000.000", "G01X0Y0"};
+    EXPECT_EQ(galvo.mid(start, expected.size()), expected);
+    // One trigger at every fill point, in machine mm.
+    const QList<CardSimTrigger> triggers = sim->firedTriggers();
+    ASSERT_EQ(triggers.size(), 3);
+    for (int k = 0; k < 3; ++k) {
+        EXPECT_NEAR(triggers[k].platform.x(), 5 + k, 0.001);
+        EXPECT_NEAR(triggers[k].platform.y(), 7, 0.001);
+    }
+    EXPECT_EQ(sim->markedPaths().size(), 3);
+}
+
+TEST_F(FlyPathFillRunTest, EachFillPointGetsItsProgramTurnedByTheChosenAngle)
+{
+    // A line, then a quarter circle counter-clockwise: the tangent turns
+    // from 0 to 90 degrees.
+    const auto path = pathWith({{0, 0, 0, 0, 0}, {4, 0, 0, 0, 0}, {6, 2, 2, 4, 2}}, dash(0.2));
+    struct Case
+    {
+        int angleType;
+        bool alongTangent;
+    };
+    for (const Case c : {Case{1, true}, Case{0, false}}) {
+        SCOPED_TRACE(c.angleType);
+        physicalCard();
+        sim->setGalvoHalfField(10);
+        para.FlyScanPara.nFillAngleType = c.angleType;
+        para.FlyScanPara.fFillAngle = 0.3;
+        plan({path});
+        const std::vector<TFillPoint> fills = fly.pathFillPlan.vecFillLists[0];
+        ASSERT_EQ(fills.size(), 8u);
+        sim->clearFlightTrace();
+        EXPECT_EQ(flyGuarded(), 1);
+        EXPECT_TRUE(errors.Entries().empty()) << lastError(errors);
+        EXPECT_EQ(sim->overflowFlag(), 0);
+        // The platform took the arc about its centre: a trigger at every
+        // fill point (work zero (5, 7)).
+        const QList<CardSimTrigger> triggers = sim->firedTriggers();
+        ASSERT_EQ(size_t(triggers.size()), fills.size());
+        for (size_t k = 0; k < fills.size(); ++k) {
+            EXPECT_NEAR(triggers[int(k)].platform.x(), fills[k].x + 5, 0.001) << k;
+            EXPECT_NEAR(triggers[int(k)].platform.y(), fills[k].y + 7, 0.001) << k;
+        }
+        const QList<QVector<QPointF>> marks = sim->markedPaths();
+        ASSERT_EQ(size_t(marks.size()), fills.size());
+        for (size_t k = 0; k < fills.size(); ++k) {
+            SCOPED_TRACE(k);
+            const double angle = (c.alongTangent ? fills[k].fAngle : 0.0) + 0.3;
+            const QPointF along(0.2 * std::cos(angle), 0.2 * std::sin(angle));
+            const QPointF centre(fills[k].x, fills[k].y);
+            const QVector<QPointF> &mark = marks[int(k)];
+            ASSERT_EQ(mark.size(), 2);
+            const std::pair<QPointF, QPointF> ends[] = {{mark.first(), centre - along}, {mark.last(), centre + along}};
+            for (const auto &[got, want] : ends) {
+                EXPECT_NEAR(got.x(), want.x(), 0.001);
+                EXPECT_NEAR(got.y(), want.y(), 0.001);
+            }
+        }
+    }
 }
