@@ -3,11 +3,7 @@
 // the starts, the waits, the stops and the refusals.
 
 #include "DrillFixtures.h"
-#include "FlyEmissionFixture.h"
-#include "flycut/CFlyThread.h"
-#include "flyscan/CErrInfoStack.h"
-
-#include "VarnokTest.h"
+#include "FlyRunFixture.h"
 
 #include <atomic>
 #include <chrono>
@@ -46,24 +42,16 @@ shared_ptr<CDrill> pathWith(const std::vector<DrillFixtures::V> &vertices, const
     return path;
 }
 
-std::string lastError(const CErrInfoStack &errors)
-{
-    if (errors.Entries().empty())
-        return {};
-    const TErrInfo &entry = errors.Entries().front();
-    return std::string(entry.szWhere) + "|" + entry.szMsg;
-}
-
 } // namespace
 
-class FlyPathFillRunTest : public FlyEmissionTest
+class FlyPathFillRunTest : public FlyRunTest
 {
 protected:
     using Lines = QList<QByteArray>;
 
     void SetUp() override
     {
-        FlyEmissionTest::SetUp();
+        FlyRunTest::SetUp();
         if (HasFatalFailure())
             return;
         card->zeroX1 = 5;
@@ -78,7 +66,6 @@ protected:
         scan.fFlyMaxInterpAcc = 2000;
         scan.nGalvoFollowTimeUs = 0;
         scan.nLaserType = 0;
-        para.pThread = &thread;
     }
 
     // Plans the paths as Prepare does, with the fixture's layer as layer 0.
@@ -94,14 +81,6 @@ protected:
             ASSERT_TRUE(fly.PreparePathFillFlyForOnePath(paths[i], fly.pathFillPlan.vecFillLists[i], errors));
         }
         fly.pathFillPlan.nCurPath = 0;
-    }
-
-    // Both sides run their lines for the time they take, 50 times faster
-    // than the wall clock.
-    void physicalCard()
-    {
-        sim->setPhysicalTiming(true);
-        sim->setTimeScale(0.02);
     }
 
     // Runs the job through Fly; a run still going after kHangBoundMs is
@@ -144,9 +123,6 @@ protected:
         return out;
     }
     int countOf(const QByteArray &request) const { return sim->requests().count(request); }
-
-    CFlyThread thread;
-    CErrInfoStack errors;
 };
 
 TEST_F(FlyPathFillRunTest, PathsThatCannotRunAreRefusedBeforeTheGalvoBufferOpens)
@@ -158,30 +134,32 @@ TEST_F(FlyPathFillRunTest, PathsThatCannotRunAreRefusedBeforeTheGalvoBufferOpens
         std::string error;
         bool motorBufferOpened;
     };
-    const std::string run = "FlyScan2D::FlyByPathFill|";
-    const std::string path = "FlyScan2D::FlyByPathFillForOnePath|";
+    const auto loop = [](const char *message) { return "[FlyScan2D::FlyByPathFill]-[" + std::string(message) + "]\n"; };
+    const auto path = [](const char *message) {
+        return "[FlyScan2D::FlyByPathFillForOnePath]-[" + std::string(message) + "]\n";
+    };
     const std::vector<Case> cases = {
-        {"no card", [this] { fly.pMCC = nullptr; }, run + "MCC对象为空！", false},
+        {"no card", [this] { fly.pMCC = nullptr; }, loop("MCC对象为空！"), false},
         {"one vertex",
          [this] { fly.pathFillPlan.vecPaths[0] = pathWith({{0, 0, 0, 0, 0}}, dash(0.2)); },
-         path + "当前路径孔顶点数小于2个！", true},
+         path("当前路径孔顶点数小于2个！"), true},
         {"no fill points", [this] { fly.pathFillPlan.vecFillLists[0].clear(); },
-         path + "当前路径加工点集合为空！", true},
+         path("当前路径加工点集合为空！"), true},
         // The records' default speeds of 0 would send "G06D0.000" to the
         // platform and leave the galvo waiting for triggers.
         {"layer jump speed 0", [this] { fly.para.LayersPara.Layers[0].fJumpSpeed = 0; },
-         path + "单个填充图形加工失败！", true},
+         path("单个填充图形加工失败！"), true},
         {"layer mark speed 0", [this] { fly.para.LayersPara.Layers[0].fMarkSpeed = 0; },
-         path + "单个填充图形加工失败！", true},
+         path("单个填充图形加工失败！"), true},
         {"program speed 0",
          [this] {
              shared_ptr<CDrillProgram> program = dash(0.2);
              program->AddCommand(0, 0);
              fly.pathFillPlan.vecPaths[0]->pProgram = program;
          },
-         path + "单个填充图形加工失败！", true},
+         path("单个填充图形加工失败！"), true},
         {"no program", [this] { fly.pathFillPlan.vecPaths[0]->pProgram.reset(); },
-         path + "单个填充图形加工失败！", true},
+         path("单个填充图形加工失败！"), true},
         // Last: the dropped link stays down.
         {"motor buffer refused",
          [this] {
@@ -190,18 +168,16 @@ TEST_F(FlyPathFillRunTest, PathsThatCannotRunAreRefusedBeforeTheGalvoBufferOpens
              drop.match = "open buffer";
              sim->addFault(drop);
          },
-         run + "打开电机缓冲区失败！", false},
+         loop("打开电机缓冲区失败！"), false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        physicalCard();
         plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, dash(0.2))});
         errors.Clear();
         sim->clearLog();
         c.arrange();
         EXPECT_EQ(fly.FlyByPathFill(errors), 0);
-        EXPECT_EQ(lastError(errors), c.error);
-        EXPECT_EQ(errors.Entries().size(), 1u);
+        EXPECT_EQ(errorText(), c.error);
         EXPECT_EQ(countOf("open gmbuf"), 0);
         EXPECT_EQ(countOf("BSG"), 0);
         if (c.motorBufferOpened) {
@@ -239,7 +215,7 @@ TEST_P(FlyPathFillForcedStopTest, EndsThePathWhereverItIs)
         return CardSimReply::text(request.startsWith("BS") ? "OK" : "[CNC]");
     });
     EXPECT_EQ(fly.FlyByPathFill(errors), 0);
-    EXPECT_EQ(lastError(errors), std::string("FlyScan2D::FlyByPathFillForOnePath|") + c.error);
+    EXPECT_EQ(errorText(), "[FlyScan2D::FlyByPathFillForOnePath]-[" + std::string(c.error) + "]\n");
     Lines sides;
     for (const char *side : c.sides)
         sides << side;
@@ -262,7 +238,6 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(FlyPathFillRunTest, ProgramRefusedByTheCardFailsThePath)
 {
-    physicalCard();
     shared_ptr<CDrillProgram> program(new CDrillProgram);
     for (int i = 0; i < 200; ++i)
         program->AddCommand(1, float(i % 7) * 0.01f, float(i % 5) * 0.01f);
@@ -275,7 +250,7 @@ TEST_F(FlyPathFillRunTest, ProgramRefusedByTheCardFailsThePath)
     refuse.times = -1;
     sim->addFault(refuse);
     EXPECT_EQ(fly.FlyByPathFill(errors), 0);
-    EXPECT_EQ(lastError(errors), "FlyScan2D::FlyByPathFillForOnePath|单个填充图形加工失败！");
+    EXPECT_EQ(errorText(), "[FlyScan2D::FlyByPathFillForOnePath]-[单个填充图形加工失败！]\n");
     const Lines requests = sim->requests();
     EXPECT_EQ(requests.count("open gmbuf"), 1);
     EXPECT_GT(requests.lastIndexOf("close gmbuf"), requests.indexOf("open gmbuf"));
@@ -296,7 +271,6 @@ TEST_F(FlyPathFillRunTest, PlatformKeepsPaceWithTheProgramCycle)
     };
     for (const Case &c : {Case{300, "G06D250.000"}, Case{200, "G06D200.000"}}) {
         SCOPED_TRACE(c.processSpeed);
-        physicalCard();
         para.FlyScanPara.fFlyProcDesVel = c.processSpeed;
         plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, program)});
         sim->clearLog();
@@ -326,12 +300,11 @@ TEST_F(FlyPathFillRunTest, LongPathStartsBothSidesOnceBeforeItIsAllQueued)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        physicalCard();
         plan({pathWith({{0, 0, 0, 0, 0}, {3, 0, 0, 0, 0}}, c.program)});
         ASSERT_EQ(fly.pathFillPlan.vecFillLists[0].size(), 4u);
         sim->clearLog();
         EXPECT_EQ(fly.FlyByPathFill(errors), 1);
-        EXPECT_TRUE(errors.Entries().empty()) << lastError(errors);
+        EXPECT_EQ(errorText(), "");
         EXPECT_EQ(sideCommands(), c.sides);
         if (c.sides.size() > 8) {
             // Between the packets of the third and the fourth point.
@@ -353,7 +326,6 @@ TEST_F(FlyPathFillRunTest, NormalStopEndsTheRunAfterThePathInProgress)
 {
     for (const size_t paths : {size_t(1), size_t(2)}) {
         SCOPED_TRACE(paths);
-        physicalCard();
         Paths list;
         for (size_t i = 0; i < paths; ++i)
             list.push_back(pathWith({{0, double(i), 0, 0, 0}, {2, double(i), 0, 0, 0}}, dash(0.2)));
@@ -362,8 +334,7 @@ TEST_F(FlyPathFillRunTest, NormalStopEndsTheRunAfterThePathInProgress)
         sim->clearLog();
         fly.Stop(STOP_NORMAL);
         EXPECT_EQ(fly.FlyByPathFill(errors), 0);
-        EXPECT_EQ(lastError(errors), "FlyScan2D::FlyByPathFill|正常停止填充飞行加工过程！");
-        EXPECT_EQ(errors.Entries().size(), 1u);
+        EXPECT_EQ(errorText(), "[FlyScan2D::FlyByPathFill]-[正常停止填充飞行加工过程！]\n");
         EXPECT_EQ(fly.pathFillPlan.nCurPath, 1u);
         EXPECT_EQ(countOf("open gmbuf"), 1);
         EXPECT_EQ(sideCommands(), (Lines{"BSG", "R", "BSM", "RE", "BSG", "BSM", "R", "BSG"}));
@@ -375,7 +346,6 @@ TEST_F(FlyPathFillRunTest, NormalStopEndsTheRunAfterThePathInProgress)
 
 TEST_F(FlyPathFillRunTest, GalvoStateThatCannotBeReadEndsTheWait)
 {
-    physicalCard();
     plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, dash(0.2))});
     sim->clearLog();
     CardSimFault unreadable;
@@ -385,7 +355,7 @@ TEST_F(FlyPathFillRunTest, GalvoStateThatCannotBeReadEndsTheWait)
     unreadable.times = -1;
     sim->addFault(unreadable);
     EXPECT_EQ(fly.FlyByPathFill(errors), 0);
-    EXPECT_EQ(lastError(errors), "FlyScan2D::FlyByPathFillForOnePath|振镜缓冲区状态查询失败！");
+    EXPECT_EQ(errorText(), "[FlyScan2D::FlyByPathFillForOnePath]-[振镜缓冲区状态查询失败！]\n");
     const Lines requests = sim->requests();
     EXPECT_GE(requests.count("PR"), FlyScan2D::kMaxUnreadableReplies);
     EXPECT_EQ(requests.mid(requests.size() - 4), (Lines{"close gmbuf", "&1", "RE", "close buffer"}));
@@ -393,14 +363,13 @@ TEST_F(FlyPathFillRunTest, GalvoStateThatCannotBeReadEndsTheWait)
 
 TEST_F(FlyPathFillRunTest, PlatformFollowsThePathAndTheGalvoRunsTheProgramAtEveryTrigger)
 {
-    physicalCard();
     plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, dash(0.2))});
     ASSERT_EQ(fly.pathFillPlan.vecFillLists[0].size(), 3u);
     sim->clearProgram();
     sim->clearGalvoLines();
     sim->clearFlightTrace();
     EXPECT_EQ(flyGuarded(), 1);
-    EXPECT_TRUE(errors.Entries().empty()) << lastError(errors);
+    EXPECT_EQ(errorText(), "");
     EXPECT_EQ(fly.pathFillPlan.nCurPath, 1u);
 
     // Work zero (5, 7).
@@ -438,7 +407,6 @@ TEST_F(FlyPathFillRunTest, EachFillPointGetsItsProgramTurnedByTheChosenAngle)
     };
     for (const Case c : {Case{1, true}, Case{0, false}}) {
         SCOPED_TRACE(c.angleType);
-        physicalCard();
         sim->setGalvoHalfField(10);
         para.FlyScanPara.nFillAngleType = c.angleType;
         para.FlyScanPara.fFillAngle = 0.3;
@@ -447,7 +415,7 @@ TEST_F(FlyPathFillRunTest, EachFillPointGetsItsProgramTurnedByTheChosenAngle)
         ASSERT_EQ(fills.size(), 8u);
         sim->clearFlightTrace();
         EXPECT_EQ(flyGuarded(), 1);
-        EXPECT_TRUE(errors.Entries().empty()) << lastError(errors);
+        EXPECT_EQ(errorText(), "");
         EXPECT_EQ(sim->overflowFlag(), 0);
         // The platform took the arc about its centre: a trigger at every
         // fill point (work zero (5, 7)).
