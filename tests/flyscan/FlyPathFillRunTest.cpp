@@ -442,3 +442,13 @@ TEST_F(FlyPathFillRunTest, EachFillPointGetsItsProgramTurnedByTheChosenAngle)
         }
     }
 }
+
+TEST_F(FlyPathFillRunTest, DeflectionBeyondTheHalfFieldFailsThePath)
+{
+    // The dash reaches 0.2 mm along x from the platform.
+    sim->setGalvoHalfField(0.1);
+    plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, dash(0.2))});
+    EXPECT_EQ(flyGuarded(), 0);
+    EXPECT_EQ(errorText(), "[FlyScan2D::FlyByPathFillForOnePath]-[振镜飞行溢出！溢出标志：[1]]\n");
+    EXPECT_EQ(sim->requests().last(), "close buffer");
+}
