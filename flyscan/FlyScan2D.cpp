@@ -1107,7 +1107,7 @@ int FlyScan2D::FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std
     }
 
     if (scan.nLaserType == 1)
-        sendLine("M6D%d", int(std::ceil(layer.fPower * 2.55)));
+        sendLine("M6D%d", AnalogPowerLevel(layer.fPower));
     sendLine("M13D%.2f", layer.fPower * 10 / 100);
     pMCC->SendCommand("BSG");
     pMCC->SendCommand("R");
