@@ -1,5 +1,6 @@
 #include "flyscan/IfovPathPlanner.h"
 
+#include "flyscan/IfovPathPreparation.h"
 #include "interpolation/core/PathGeometry.h"
 
 #include <algorithm>
@@ -134,7 +135,13 @@ PlanGroups PlanIfovPaths(TIfovPlanPara &para, const std::vector<ScanPath> &polyl
     context.bSlowPlatform = para.fProcVel > 1.01 * para.fPlatVel;
     context.bSmallArea = para.fHalfScanner < 1.5;
     context.fInitHalfScanner = para.fHalfScanner;
-    context.vecPaths = CleanIfovPolylines(polylines, context.vecPathDrill);
+    if (!para.vecDotTimes.empty() && para.vecDotTimes.size() == polylines.size()) {
+        // A dot is its drill's first point, however short the drill: cut
+        // before the clean-up, which drops single points and tiny paths.
+        context.vecPaths = CleanIfovPolylines(CutPathsToDots(polylines), context.vecPathDrill);
+    } else {
+        context.vecPaths = CleanIfovPolylines(polylines, context.vecPathDrill);
+    }
     if (!para.bFill && para.fFillLength < 0.001 && para.vecDotTimes.empty() && !context.bSmallArea)
         RestartClosedContours(context.vecPaths, 2.0 * para.fProcVel * para.fTimeStep);
 

@@ -249,6 +249,18 @@ bool SplitPathsForSlowPlatform(std::vector<ScanPath> &paths, std::vector<int32_t
     return true;
 }
 
+std::vector<ScanPath> CutPathsToDots(const std::vector<ScanPath> &paths)
+{
+    std::vector<ScanPath> dots(paths.size());
+    for (size_t i = 0; i < paths.size(); ++i) {
+        if (paths[i].empty())
+            continue;
+        const TPathPoint p = paths[i].front();
+        dots[i] = ScanPath{p, TPathPoint{p.x + 0.1, p.y}};
+    }
+    return dots;
+}
+
 double BandJumpScore(const std::vector<ScanPath> &paths)
 {
     double score = 0.0;
@@ -323,12 +335,8 @@ bool PrepareContourPaths(TIfovPlanContext &context)
         return true;
     }
 
-    if (!para.vecDotTimes.empty() && para.vecDotTimes.size() == context.nDrills) {
-        for (ScanPath &path : w) {
-            const TPathPoint p = path.front();
-            path = ScanPath{p, TPathPoint{p.x + 0.1, p.y}};
-        }
-    }
+    if (!para.vecDotTimes.empty() && para.vecDotTimes.size() == context.nDrills)
+        w = CutPathsToDots(w);
     if (para.vecDotTimes.empty() && context.bSlowPlatform && !context.bSmallArea) {
         if (!SplitPathsForSlowPlatform(w, drills, 0.8 * para.fHalfScanner, para.fProcVel * para.fTimeStep,
                                        context.nSplitToggle))

@@ -40,6 +40,10 @@ std::vector<FillRegion> OrderRegionsNearest(std::vector<FillRegion> regions);
 bool SplitPathsForSlowPlatform(std::vector<ScanPath> &paths, std::vector<int32_t> &drills, double limit,
                                double shiftStep, int &toggle);
 
+// Dots: every non-empty path becomes its first point p and p + (0.1, 0);
+// empty paths stay empty.
+std::vector<ScanPath> CutPathsToDots(const std::vector<ScanPath> &paths);
+
 // Sum of the jumps between consecutive paths, a jump of 1.5 mm or more
 // counted tenfold.
 double BandJumpScore(const std::vector<ScanPath> &paths);

@@ -197,6 +197,36 @@ TEST(IfovPlanCleanUp, KeptPolylinesRememberTheirDrills)
     EXPECT_EQ(drills, (std::vector<int32_t>{1, 3}));
 }
 
+TEST(IfovPlanCleanUp, EveryDrillWithAPointStaysAsADot)
+{
+    // A drill-file hole is one point, and the clean-up alone would drop it,
+    // and the short ones too; with a dwell for every drill each is a dot at
+    // its first point. A dwell list of another length leaves the clean-up as
+    // it is.
+    const std::vector<ScanPath> polylines{{{3, 4}}, {}, {{5, 5}, {5, 5}}, {{7, 0}, {7.005, 0}}, square(2)};
+    const auto dot = [](double x, double y) { return ScanPath{{x, y}, {x + 0.1, y}}; };
+    struct Case
+    {
+        std::string name;
+        size_t dwells;
+        std::vector<ScanPath> paths;
+        std::vector<int32_t> drills;
+    };
+    const Case cases[] = {
+        {"a dwell per drill", polylines.size(), {dot(3, 4), dot(5, 5), dot(7, 0), dot(0, 0)}, {0, 2, 3, 4}},
+        {"dwells not one per drill", 2, {square(2)}, {4}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        TIfovPlanPara para = ifovRecord();
+        para.vecDotTimes.assign(c.dwells, 0.5);
+        Seen seen;
+        PlanIfovPaths(para, polylines, recordingCore(seen));
+        EXPECT_EQ(seen.paths, c.paths);
+        EXPECT_EQ(seen.drills, c.drills);
+    }
+}
+
 TEST(IfovPlanRestart, ClosedContoursStartAtTheMidpointOfTheirLongestEdge)
 {
     // Square of edge 10 at 100 mm/s and 100 us: all edges tie, the first wins.
@@ -229,7 +259,7 @@ TEST(IfovPlanRestart, ContoursThatStayAsTheyAre)
         {"open path", [](TIfovPlanPara &) {}, {{0, 0}, {10, 0}, {10, 10}, {0, 0.03}}},
         {"fill mode", [](TIfovPlanPara &p) { p.bFill = true; }, sq},
         {"wobble", [](TIfovPlanPara &p) { p.fFillLength = 0.5; }, sq},
-        {"dots", [](TIfovPlanPara &p) { p.vecDotTimes = {0.5}; }, sq},
+        {"dwell list", [](TIfovPlanPara &p) { p.vecDotTimes = {0.5, 0.5}; }, sq},
         {"small area", [](TIfovPlanPara &p) { p.fHalfScanner = 1; }, sq},
     };
     for (const Case &c : cases) {

@@ -231,7 +231,7 @@ TEST(IfovPrepareDots, JoinedContoursTakeTheDrillOfTheirFirstPart)
     EXPECT_EQ(p.paths[0].size(), 9u);
 }
 
-// Three dots given as C, A, B (after a drill the clean-up drops), in a small
+// Three dots given as C, A, B (after an empty drill the clean-up drops), in a small
 // flying area, where the winning order is A, B, C.
 struct SmallAreaCase
 {
@@ -267,7 +267,7 @@ TEST(IfovPrepareDots, SmallAreaOrderMapsTheWinningTrialToTheDrills)
             std::vector<ScanPath> drills{square(c.c.x, c.c.y, 0.05), square(c.a.x, c.a.y, 0.05),
                                          square(c.b.x, c.b.y, 0.05)};
             if (dropped)
-                drills.insert(drills.begin(), line(0, 0, 0.002, 0));
+                drills.insert(drills.begin(), ScanPath{});
             para.vecDotTimes.assign(drills.size(), 0.5);
             const Prepared p = prepare(para, drills);
             ASSERT_TRUE(p.small);

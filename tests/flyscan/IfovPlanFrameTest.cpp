@@ -620,29 +620,21 @@ TEST_F(IfovFrameTest, ThePlannerCorePlansEveryPathModeThroughPrepare)
     }
 }
 
-TEST_F(IfovFrameTest, SmallAreaDotsKeepTheirOwnDrillsValueAndDwell)
+namespace {
+
+struct Dot
 {
-    // A 2 mm flying area: the dots are reordered by bands, and each must still
-    // fire with its own drill's dot value for its own dwell.
-    scan().nWorkMode = 8;
-    scan().fFlyProcDesVel = 100;
-    scan().fFlyJumpDesVel = 100;
-    scan().fScannerSizeX = 2;
-    struct Dot
-    {
-        double x, y, dwell;
-        int value;
-    };
-    const Dot dots[] = {{30, 20, 0.004, 11}, {0, 0, 0.006, 22}, {30, 0, 0.008, 33}, {0, 20, 0.010, 44}, {15, 10, 0.012, 55}};
-    for (const Dot &d : dots) {
-        auto drill = makeDrill({{d.x, d.y, 0, 0, 0}, {d.x + 0.1, d.y, 0, 0, 0}});
-        drill->nDotValue = d.value;
-        drill->fDwellTime = d.dwell;
-        add(drill);
-    }
-    ASSERT_EQ(fly.Prepare(errors), 1) << errorText(errors);
+    double x, y, dwell;
+    int value;
+};
+
+// Every laser-on point sits on one of the dots and stays there for that dot's
+// dwell (its steps of 100 us plus dwellSteps), and the dot mark sent with it
+// carries that dot's value; every dot fires once.
+void expectEveryDotFiresOnce(const FlyScan2D &fly, const std::vector<Dot> &dots, double dwellSteps)
+{
     const std::vector<TPlanPoint> &points = fly.vecPlanPoints;
-    ASSERT_EQ(fly.vecDotMarks.size(), std::size(dots));
+    ASSERT_EQ(fly.vecDotMarks.size(), dots.size());
     std::vector<int> fired;
     size_t k = 0;
     for (size_t i = 0; i < points.size(); ++i) {
@@ -659,9 +651,7 @@ TEST_F(IfovFrameTest, SmallAreaDotsKeepTheirOwnDrillsValueAndDwell)
         ASSERT_TRUE(dot) << points[i].fX << " " << points[i].fY;
         for (size_t j = i; j < end; ++j)
             ASSERT_NEAR(std::hypot(points[j].fX - dot->x, points[j].fY - dot->y), 0, 1e-6);
-        // The group runs from 5 steps after the dwell's start to 8 before its
-        // end, one sample ahead of the laser-on point.
-        const double samples = dot->dwell / 0.0001 - 13 + 1;
+        const double samples = dot->dwell / 0.0001 + dwellSteps + 1;
         EXPECT_NEAR(double(end - i + 1), samples, 1) << dot->value;
         ASSERT_LT(k, fly.vecDotMarks.size());
         EXPECT_EQ(fly.vecDotMarks[k].nValue, dot->value);
@@ -670,8 +660,85 @@ TEST_F(IfovFrameTest, SmallAreaDotsKeepTheirOwnDrillsValueAndDwell)
         ++k;
         i = end;
     }
+    std::vector<int> expected;
+    for (const Dot &d : dots)
+        expected.push_back(d.value);
     std::sort(fired.begin(), fired.end());
-    EXPECT_EQ(fired, (std::vector<int>{11, 22, 33, 44, 55}));
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(fired, expected);
+}
+
+} // namespace
+
+TEST_F(IfovFrameTest, SmallAreaDotsKeepTheirOwnDrillsValueAndDwell)
+{
+    // A 2 mm flying area: the dots are reordered by bands, and each must still
+    // fire with its own drill's dot value for its own dwell.
+    scan().nWorkMode = 8;
+    scan().fFlyProcDesVel = 100;
+    scan().fFlyJumpDesVel = 100;
+    scan().fScannerSizeX = 2;
+    const std::vector<Dot> dots{{30, 20, 0.004, 11}, {0, 0, 0.006, 22}, {30, 0, 0.008, 33}, {0, 20, 0.010, 44},
+                                {15, 10, 0.012, 55}};
+    for (const Dot &d : dots) {
+        auto drill = makeDrill({{d.x, d.y, 0, 0, 0}, {d.x + 0.1, d.y, 0, 0, 0}});
+        drill->nDotValue = d.value;
+        drill->fDwellTime = d.dwell;
+        add(drill);
+    }
+    ASSERT_EQ(fly.Prepare(errors), 1) << errorText(errors);
+    // The group runs from 5 steps after the dwell's start to 8 before its end.
+    expectEveryDotFiresOnce(fly, dots, -13);
+}
+
+TEST_F(IfovFrameTest, DrillHolesOfOneVertexFireAsDotsBesideEmptyAndTinyDrills)
+{
+    // Holes of a drill file come as one vertex each. Among them a drill
+    // without vertices (nothing to fire), a two-vertex drill far shorter than
+    // the clean-up keeps, and one whose second vertex repeats the first: each
+    // drill with a vertex is a dot at its first point, with its own value and
+    // dwell, whatever is dropped before it.
+    scan().nWorkMode = 8;
+    scan().fFlyProcDesVel = 100;
+    scan().fFlyJumpDesVel = 100;
+    struct Drill
+    {
+        std::vector<DrillFixtures::V> vertices;
+        double dwell;
+        int value;
+    };
+    const std::vector<Drill> drills{
+        {{{30, 20, 0, 0, 0}}, 0.004, 11},
+        {{}, 0.020, 99},
+        {{{0, 0, 0, 0, 0}}, 0.006, 22},
+        {{{30, 0, 0, 0, 0}, {30.004, 0, 0, 0, 0}}, 0.008, 33},
+        {{{0, 20, 0, 0, 0}, {0, 20, 0, 0, 0}}, 0.010, 44},
+        {{{15, 10, 0, 0, 0}, {18, 10, 0, 0, 0}}, 0.012, 55},
+    };
+    std::vector<Dot> dots;
+    for (const Drill &d : drills) {
+        auto drill = makeDrill(d.vertices);
+        drill->nDotValue = d.value;
+        drill->fDwellTime = d.dwell;
+        add(drill);
+        if (!d.vertices.empty())
+            dots.push_back({d.vertices[0].x, d.vertices[0].y, d.dwell, d.value});
+    }
+    // In a wide area the laser is on for the whole dwell; in a small one the
+    // group runs from 5 steps after the dwell's start to 8 before its end.
+    const struct
+    {
+        const char *name;
+        double scanner;
+        double dwellSteps;
+    } areas[] = {{"small flying area", 2, -13}, {"wide flying area", 20, 0}};
+    for (const auto &area : areas) {
+        SCOPED_TRACE(area.name);
+        scan().fScannerSizeX = scan().fScannerSizeY = area.scanner;
+        errors.Clear();
+        ASSERT_EQ(fly.Prepare(errors), 1) << errorText(errors);
+        expectEveryDotFiresOnce(fly, dots, area.dwellSteps);
+    }
 }
 
 TEST_F(IfovFrameTest, AJobBeyondTheSampleBudgetFailsWithThePlanningText)
