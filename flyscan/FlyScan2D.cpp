@@ -10,6 +10,7 @@
 #include "flyscan/DrillFile.h"
 #include "flyscan/GetModulePath.h"
 #include "flyscan/IFOV3Profiler.h"
+#include "flyscan/IFOV3Runner.h"
 #include "flyscan/ICadDraw.h"
 #include "flyscan/ICoordTrans.h"
 #include "flyscan/IfovPlanCore.h"
@@ -214,6 +215,9 @@ int FlyScan2D::Fly(CErrInfoStack &errors)
         break;
     case 2:
         result = FlyByPathFill(errors);
+        break;
+    case 11:
+        result = FlyByIFOV3(errors);
         break;
     default:
         MessageBox("加工错误：无效的二维飞行加工模式！", "2Dfly", ICON_WARNING);
@@ -696,6 +700,17 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
         SleepMs(kWaitPollMs);
     }
     return finish();
+}
+
+int FlyScan2D::FlyByIFOV3(CErrInfoStack &errors)
+{
+    return IFOV3Runner::Run(*this, errors);
+}
+
+int FlyScan2D::FlyByIFOV3ForOnePath(const shared_ptr<CDrill> &path, const std::vector<TIfov3Item> &items,
+                                    CErrInfoStack &errors)
+{
+    return IFOV3Runner::RunPath(*this, path, items, errors);
 }
 
 // --- emission ------------------------------------------------------------------

@@ -76,6 +76,12 @@ public:
     // Work mode 11: the ordered drills profiled into field moves and marks.
     int PrepareIFOV3Fly(CDrillStore &store, CErrInfoStack &errors);
 
+    // Run loop of work mode 11 (IFOV3Runner): every path of the IFOV3 plan,
+    // and one run of one path over its profile items.
+    int FlyByIFOV3(CErrInfoStack &errors);
+    int FlyByIFOV3ForOnePath(const shared_ptr<CDrill> &path, const std::vector<TIfov3Item> &items,
+                             CErrInfoStack &errors);
+
     // The layer entry of a drill; entry 0 for an index outside the table.
     const TLayerPara &LayerOf(const CDrill &drill) const;
 
