@@ -284,7 +284,9 @@ TEST_F(FlySplitRunTest, StopsEndTheRunWhereTheyAreSeen)
         CardSimFault fault;
         fault.kind = c.reply.isEmpty() ? CardSimFault::Delay : CardSimFault::Reply;
         fault.match = c.slowed;
-        fault.delayMs = 100;
+        // The delay is scaled by the clock: the stopping thread gets about
+        // 300 ms of real time to see the request, even on a loaded machine.
+        fault.delayMs = int(300 / c.timeScale);
         fault.reply = c.reply;
         sim->addFault(fault);
         const QByteArray stopOn = c.stopOn;
