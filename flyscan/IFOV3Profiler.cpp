@@ -1,6 +1,7 @@
 #include "flyscan/IFOV3Profiler.h"
 
 #include "flyscan/ArcGeometry.h"
+#include "flyscan/CArc.h"
 
 #include <algorithm>
 #include <cmath>
@@ -20,15 +21,62 @@ bool apart(double ax, double ay, double bx, double by)
     return std::hypot(ax - bx, ay - by) > IFOV3Profiler::kInsideTol;
 }
 
-// Q moved a little along the arc towards its end, so a crossing search does
-// not find Q itself where it lies on a side of the field.
-void nudgeAlongArc(const double q[2], const TArcInfo &arc, double out[2])
+// Where an arc from q leaves the field: the crossing with a side, within the
+// side's ends, nearest along the arc at which the arc heads out of the field.
+// A side the arc only touches, or crosses on its way back in, is no exit, and
+// neither is q itself.
+bool arcExit(const TDrillRect &field, const double q[2], const double end[2], const TArcInfo &arc, double out[2])
 {
-    const double r = std::hypot(q[0] - arc.cx, q[1] - arc.cy);
-    const double step = r > 0 ? 1e-4 / r : 0.0;
-    const double a = std::atan2(q[1] - arc.cy, q[0] - arc.cx) + (arc.nKind == 2 ? step : -step);
-    out[0] = arc.cx + r * std::cos(a);
-    out[1] = arc.cy + r * std::sin(a);
+    const CArc curve(q, end, arc);
+    if (!curve.IsValid())
+        return false;
+    const double *c = curve.GetCenter();
+    const double r = curve.GetRadius();
+    const bool ccw = !curve.IsClockwise();
+    // Each side with its outward normal.
+    struct Side
+    {
+        double x1, y1, x2, y2, nx, ny;
+    };
+    const Side sides[4] = {
+        {field.fMinX, field.fMaxY, field.fMaxX, field.fMaxY, 0, 1},
+        {field.fMaxX, field.fMaxY, field.fMaxX, field.fMinY, 1, 0},
+        {field.fMaxX, field.fMinY, field.fMinX, field.fMinY, 0, -1},
+        {field.fMinX, field.fMinY, field.fMinX, field.fMaxY, -1, 0},
+    };
+    const double startAngle = std::atan2(q[1] - c[1], q[0] - c[0]);
+    const double tol = IFOV3Profiler::kInsideTol;
+    double best = -1;
+    for (const Side &side : sides) {
+        double xs[2] = {0, 0}, ys[2] = {0, 0};
+        int count = 0;
+        if (!IntersectLineCircle(side.x1, side.y1, side.x2, side.y2, c[0], c[1], r, xs, ys, count))
+            continue;
+        for (int k = 0; k < count; ++k) {
+            const double p[2] = {xs[k], ys[k]};
+            if (p[0] < std::min(side.x1, side.x2) - tol || p[0] > std::max(side.x1, side.x2) + tol
+                || p[1] < std::min(side.y1, side.y2) - tol || p[1] > std::max(side.y1, side.y2) + tol)
+                continue;
+            if (!apart(p[0], p[1], q[0], q[1]) || curve.PointRelation(p, 5e-4) != 0)
+                continue;
+            // Direction of travel at p, over the radius: a touch has none
+            // across the side.
+            const double tx = ccw ? -(p[1] - c[1]) : p[1] - c[1];
+            const double ty = ccw ? p[0] - c[0] : -(p[0] - c[0]);
+            if ((tx * side.nx + ty * side.ny) / r <= 1e-9)
+                continue;
+            double along = std::atan2(p[1] - c[1], p[0] - c[0]) - startAngle;
+            if (!ccw)
+                along = -along;
+            along = std::fmod(along + 4 * kOfsPi, 2 * kOfsPi);
+            if (best < 0 || along < best) {
+                best = along;
+                out[0] = p[0];
+                out[1] = p[1];
+            }
+        }
+    }
+    return best >= 0;
 }
 
 } // namespace
@@ -97,15 +145,8 @@ bool IFOV3Profiler::ProfilePath(const shared_ptr<CDrill> &path, const TFlyPara &
             const double q[2] = {qx, qy};
             const double end[2] = {v.x, v.y};
             double e[2] = {0, 0};
-            // Where an arc meets a side's line beyond the field, it has not
-            // left the field there.
-            bool found = calcSegmentRectCrossing(field, q, end, v.arc, e, true);
-            if (found && v.arc.nKind != 0 && !apart(e[0], e[1], qx, qy)) {
-                // An arc starting on a side meets that side first.
-                double start[2];
-                nudgeAlongArc(q, v.arc, start);
-                found = calcSegmentRectCrossing(field, start, end, v.arc, e, true);
-            }
+            const bool found = v.arc.nKind == 0 ? calcSegmentRectCrossing(field, q, end, v.arc, e)
+                                                : arcExit(field, q, end, v.arc, e);
             double nx = limit(e[0], xlo, xhi);
             double ny = limit(e[1], ylo, yhi);
             if (std::fabs(nx - cx) > std::fabs(ny - cy))

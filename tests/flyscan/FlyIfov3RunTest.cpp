@@ -236,7 +236,9 @@ TEST_F(FlyIfov3RunTest, WaitsFollowTheCardAnswers)
 TEST_F(FlyIfov3RunTest, CircleAcrossFieldsIsMarkedOnItsCircle)
 {
     // Every arc resumed after a field border takes its centre offset from the
-    // point the galvo really stands at, not from the border point.
+    // point the galvo really stands at, not from the border point; the crowns
+    // the arcs only touch on the way keep the galvo within its field.
+    sim->setGalvoHalfField(para.FlyScanPara.fScannerSizeX);
     ASSERT_EQ(flyPaths({kCircle}), 1) << errorText();
     int partial = 0;
     for (const TIfov3Item &item : fly.ifov3Plan.vecItems[0])
@@ -264,6 +266,7 @@ TEST_F(FlyIfov3RunTest, CircleAcrossFieldsIsMarkedOnItsCircle)
     EXPECT_LE(worst, 0.001);
     EXPECT_EQ(backwards, 0);
     EXPECT_NEAR(swept, 2 * kPi, 1e-6);
+    EXPECT_EQ(sim->overflowFlag(), 0);
 }
 
 TEST_F(FlyIfov3RunTest, LongPathStartsBothSidesEarlyOnce)

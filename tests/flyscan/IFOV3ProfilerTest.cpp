@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace NS_ORV_OFS2;
@@ -32,6 +34,20 @@ struct Item
 
 constexpr int P = IFOV3Profiler::kPlatform;
 constexpr int G = IFOV3Profiler::kGalvo;
+
+void expectItems(const std::vector<TIfov3Item> &items, const std::vector<Item> &expected, double tol)
+{
+    ASSERT_EQ(items.size(), expected.size());
+    for (size_t i = 0; i < items.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(items[i].nKind, expected[i].kind);
+        EXPECT_NEAR(items[i].fPlatX, expected[i].platX, tol);
+        EXPECT_NEAR(items[i].fPlatY, expected[i].platY, tol);
+        EXPECT_EQ(bool(items[i].bPartial), expected[i].partial);
+        EXPECT_NEAR(items[i].x, expected[i].x, tol);
+        EXPECT_NEAR(items[i].y, expected[i].y, tol);
+    }
+}
 
 } // namespace
 
@@ -72,16 +88,7 @@ TEST(IFOV3Profiler, ProfilesPathsIntoFieldsAndVertices)
         SCOPED_TRACE(c.name);
         std::vector<TIfov3Item> items;
         ASSERT_TRUE(IFOV3Profiler::ProfilePath(makeDrill(c.vertices), field(30), items));
-        ASSERT_EQ(items.size(), c.items.size());
-        for (size_t i = 0; i < items.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(items[i].nKind, c.items[i].kind);
-            EXPECT_NEAR(items[i].fPlatX, c.items[i].platX, 1e-9);
-            EXPECT_NEAR(items[i].fPlatY, c.items[i].platY, 1e-9);
-            EXPECT_EQ(bool(items[i].bPartial), c.items[i].partial);
-            EXPECT_NEAR(items[i].x, c.items[i].x, 1e-9);
-            EXPECT_NEAR(items[i].y, c.items[i].y, 1e-9);
-        }
+        expectItems(items, c.items, 1e-9);
     }
 }
 
@@ -101,17 +108,9 @@ TEST(IFOV3Profiler, AnArcLeavesTheFieldWhereTheArcCrossesIt)
                                         // The right side, within its ends.
                                         {P, 25, -5, true, 30, side},
                                         {G, 25, -5, false, 40, 0}};
-    ASSERT_EQ(items.size(), expected.size());
-    for (size_t i = 0; i < items.size(); ++i) {
-        SCOPED_TRACE(i);
-        EXPECT_EQ(items[i].nKind, expected[i].kind);
-        EXPECT_NEAR(items[i].fPlatX, expected[i].platX, 1e-6);
-        EXPECT_NEAR(items[i].fPlatY, expected[i].platY, 1e-6);
-        EXPECT_EQ(bool(items[i].bPartial), expected[i].partial);
-        EXPECT_NEAR(items[i].x, expected[i].x, 1e-6);
-        EXPECT_NEAR(items[i].y, expected[i].y, 1e-6);
+    expectItems(items, expected, 1e-6);
+    for (size_t i = 0; i < items.size(); ++i)
         EXPECT_EQ(items[i].arc.nKind, i == 0 ? 0 : 2);
-    }
 }
 
 TEST(IFOV3Profiler, AnArcStartingOnTheFieldSideLeavesItFurtherOn)
@@ -129,6 +128,99 @@ TEST(IFOV3Profiler, AnArcStartingOnTheFieldSideLeavesItFurtherOn)
     EXPECT_NEAR(std::hypot(items[1].x - 20, items[1].y), 20, 1e-6);
     EXPECT_EQ(items.back().nKind, G);
     EXPECT_DOUBLE_EQ(items.back().x, 0);
+}
+
+namespace {
+
+// Points along the piece from a to b, a line or an arc by the arc data of b.
+std::vector<std::pair<double, double>> pieceSamples(double ax, double ay, const TIfov3Item &b)
+{
+    std::vector<std::pair<double, double>> out;
+    const int n = 256;
+    if (b.arc.nKind == 0) {
+        for (int k = 0; k <= n; ++k)
+            out.emplace_back(ax + (b.x - ax) * k / n, ay + (b.y - ay) * k / n);
+        return out;
+    }
+    const double r = std::hypot(ax - b.arc.cx, ay - b.arc.cy);
+    const double a0 = std::atan2(ay - b.arc.cy, ax - b.arc.cx);
+    const double a1 = std::atan2(b.y - b.arc.cy, b.x - b.arc.cx);
+    const double turn = 2 * 3.14159265358979323846;
+    double sweep = std::fmod(a1 - a0 + 2 * turn, turn);
+    if (b.arc.nKind == 1)
+        sweep = sweep - turn;
+    for (int k = 0; k <= n; ++k) {
+        const double a = a0 + sweep * k / n;
+        out.emplace_back(b.arc.cx + r * std::cos(a), b.arc.cy + r * std::sin(a));
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(IFOV3Profiler, AnArcOnlyTouchingAFieldSideStaysInTheField)
+{
+    // Half circles of radius 40 about (0, 0), counter-clockwise; each runs
+    // through fields whose far side its crown only touches on the way.
+    struct Case
+    {
+        const char *name;
+        std::vector<V> vertices;
+        // Where the arc meets a field side without leaving the field.
+        std::vector<std::pair<double, double>> touches;
+        // Exact items where given.
+        std::vector<Item> items;
+    } cases[] = {
+        {"touch on the top side", {{40, 0, 0, 0, 0}, {-40, 0, 2, 0, 0}}, {{0, 40}}, {}},
+        {"touch on the left side", {{0, 40, 0, 0, 0}, {0, -40, 2, 0, 0}}, {{-40, 0}}, {}},
+        {"touch on the bottom side", {{-40, 0, 0, 0, 0}, {40, 0, 2, 0, 0}}, {{0, -40}}, {}},
+        {"touch on the right side", {{0, -40, 0, 0, 0}, {0, 40, 2, 0, 0}}, {{40, 0}}, {}},
+        {"the whole circle", {{40, 0, 0, 0, 0}, {-40, 0, 2, 0, 0}, {40, 0, 2, 0, 0}}, {{0, 40}, {0, -40}}, {}},
+        // Clockwise over the crown of the circle of radius 20, whose crown
+        // pokes 0.01 above the first field: it leaves where it first crosses
+        // the top side, and the field moves the way the arc runs there.
+        {"a crown 0.01 beyond the side leaves the field",
+         {{-std::sqrt(400 - 4.99 * 4.99), 4.99, 0, 0, 0}, {20, 0, 1, 0, 0}, {15, -30, 0, 0, 0}},
+         {},
+         {{P, 15 - std::sqrt(400 - 4.99 * 4.99), 4.99, false, -std::sqrt(400 - 4.99 * 4.99), 4.99},
+          {P, 5, 5, true, -std::sqrt(400 - 19.99 * 19.99), 19.99},
+          {G, 5, 5, false, 20, 0},
+          {P, 5, -15, true, 20 - 5.0 / 3, -10},
+          {G, 5, -15, false, 15, -30}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<TIfov3Item> items;
+        ASSERT_TRUE(IFOV3Profiler::ProfilePath(makeDrill(c.vertices), field(30), items));
+        ASSERT_FALSE(items.empty());
+        EXPECT_EQ(items.back().nKind, G);
+        EXPECT_DOUBLE_EQ(items.back().x, c.vertices.back().x);
+        EXPECT_DOUBLE_EQ(items.back().y, c.vertices.back().y);
+        for (size_t i = 0; i < items.size(); ++i) {
+            SCOPED_TRACE(i);
+            for (const auto &t : c.touches)
+                EXPECT_GT(std::hypot(items[i].x - t.first, items[i].y - t.second), 1e-3);
+            if (i == 0)
+                continue;
+            // The piece up to the item is marked in the field the item
+            // finds, and a move goes the way the path runs.
+            const TIfov3Item &before = items[i - 1];
+            const auto way = pieceSamples(before.x, before.y, items[i]);
+            double reach = 0.0;
+            for (const auto &p : way)
+                reach = std::max({reach, std::fabs(p.first - before.fPlatX), std::fabs(p.second - before.fPlatY)});
+            EXPECT_LE(reach, 15 + 1e-6);
+            if (items[i].bPartial) {
+                const auto &a = way[way.size() - 2];
+                const auto &b = way.back();
+                EXPECT_GT((b.first - a.first) * (items[i].fPlatX - before.fPlatX)
+                              + (b.second - a.second) * (items[i].fPlatY - before.fPlatY),
+                          0);
+            }
+        }
+        if (!c.items.empty())
+            expectItems(items, c.items, 1e-6);
+    }
 }
 
 TEST(IFOV3Profiler, AFieldWithoutSizeFailsAndTheWalkAlwaysEnds)
