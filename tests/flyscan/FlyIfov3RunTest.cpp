@@ -70,11 +70,10 @@ protected:
         scan.fScannerSizeY = 30;
         scan.fFlyProcDesVel = 100;
         scan.fFlyMaxInterpAcc = 2000;
-        layer().fMarkSpeed = 50;
-        layer().nRepeatCnt = 1;
+        layer0().fMarkSpeed = 50;
+        layer0().nRepeatCnt = 1;
     }
 
-    TLayerPara &layer() { return para.LayersPara.Layers[0]; }
 
     // Plans the paths as Prepare does after ordering, stands the platform on
     // the first field and flies; a run that hangs is stopped and fails.
@@ -211,7 +210,7 @@ TEST_F(FlyIfov3RunTest, WaitsFollowTheCardAnswers)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        layer().fMarkSpeed = c.markSpeed;
+        layer0().fMarkSpeed = c.markSpeed;
         sim->clearFaults();
         for (const char *query : {"SCPL", "SCPT"}) {
             if (!c.reply)
@@ -273,7 +272,7 @@ TEST_F(FlyIfov3RunTest, LongPathStartsBothSidesEarlyOnce)
 {
     // More lines than the scanner's buffer limit: both sides start while the
     // path still streams, and the tail starts nothing again.
-    layer().fMarkSpeed = 500;
+    layer0().fMarkSpeed = 500;
     std::vector<V> zigzag;
     for (int i = 0; i <= NS_ORV_OFS2::MCC_ORV_SCANSDG::kBufferLimit + 10; ++i)
         zigzag.push_back({(i % 2) * 0.01, 0, 0, 0, 0});
@@ -310,7 +309,7 @@ TEST_F(FlyIfov3RunTest, RepeatsAndStops)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        layer().nRepeatCnt = c.repeats;
+        layer0().nRepeatCnt = c.repeats;
         thread.stopRequest = c.stopped ? 1 : 0;
         thread.stopNow = c.stopped && c.stop == STOP_FORCE ? 1 : 0;
         errors.Clear();
@@ -389,7 +388,7 @@ TEST_F(FlyIfov3RunTest, FailuresEndTheRun)
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        layer().fMarkSpeed = c.markSpeed;
+        layer0().fMarkSpeed = c.markSpeed;
         sim->clearFaults();
         if (*c.faultMatch) {
             CardSimFault fault;

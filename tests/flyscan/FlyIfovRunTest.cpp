@@ -144,8 +144,6 @@ protected:
                   makeDrill({{44.2, 4, 0, 0, 0}, {43.8, 4, 2, 44, 4}, {44.2, 4, 2, 44, 4}})};
     }
 
-    TLayerPara &layer0() { return para.LayersPara.Layers[0]; }
-
     // Hands the parameters to the library, plans the drills and forgets what
     // the card saw so far.
     void plan()

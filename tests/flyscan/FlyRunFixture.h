@@ -88,6 +88,9 @@ protected:
         FlyEmissionTest::TearDown();
     }
 
+    // Layer 0 of the record the run reads.
+    NS_ORV_OFS2::TLayerPara &layer0() { return para.LayersPara.Layers[0]; }
+
     // Puts a recording scanner in the library's place.
     RecordingScanner *recordScanner()
     {
