@@ -215,12 +215,7 @@ TEST_F(FlyIfov3RunTest, WaitsFollowTheCardAnswers)
         for (const char *query : {"SCPL", "SCPT"}) {
             if (!c.reply)
                 break;
-            CardSimFault fault;
-            fault.kind = CardSimFault::Reply;
-            fault.match = query;
-            fault.times = -1;
-            fault.reply = c.reply;
-            sim->addFault(fault);
+            answer(query, c.reply);
         }
         errors.Clear();
         ASSERT_EQ(flyPaths({kStraight}), 1) << errorText();
@@ -391,12 +386,7 @@ TEST_F(FlyIfov3RunTest, FailuresEndTheRun)
         layer0().fMarkSpeed = c.markSpeed;
         sim->clearFaults();
         if (*c.faultMatch) {
-            CardSimFault fault;
-            fault.kind = CardSimFault::Reply;
-            fault.match = c.faultMatch;
-            fault.times = -1;
-            fault.reply = c.faultReply;
-            sim->addFault(fault);
+            answer(c.faultMatch, c.faultReply);
         }
         card->CloseBuffer();
         errors.Clear();

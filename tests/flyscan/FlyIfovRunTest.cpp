@@ -530,11 +530,7 @@ TEST_F(FlyIfovRunTest, RefusalsComeBeforeAnyBufferIsOpened)
 TEST_F(FlyIfovRunTest, RefusedGalvoBufferEndsTheRunWithoutTheGateAndClosesTheMotorBuffer)
 {
     plan();
-    CardSimFault f;
-    f.kind = CardSimFault::Reply;
-    f.match = "open gmbuf";
-    f.reply = "[ERR]";
-    sim->addFault(f);
+    answer("open gmbuf", "[ERR]", 1);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(errorText(), "[FlyScan2D::FlyByIFOVSP]-[打开振镜缓冲区失败！]\n");
     const Texts cmd = commands();
@@ -612,12 +608,7 @@ TEST_F(FlyIfovRunTest, GalvoWaitEndingsAfterTheStream)
         sim->setGalvoHalfField(c.halfField);
         sim->clearFaults();
         if (c.prUnreadable) {
-            CardSimFault f;
-            f.kind = CardSimFault::Reply;
-            f.match = "PR";
-            f.reply = "";
-            f.times = -1;
-            sim->addFault(f);
+            answer("PR", "");
         }
         EXPECT_EQ(run(), 0);
         EXPECT_EQ(errorText(), std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n");

@@ -243,12 +243,7 @@ TEST_F(FlyPathFillRunTest, ProgramRefusedByTheCardFailsThePath)
         program->AddCommand(1, float(i % 7) * 0.01f, float(i % 5) * 0.01f);
     plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, program)});
     sim->clearLog();
-    CardSimFault refuse;
-    refuse.kind = CardSimFault::Reply;
-    refuse.match = "$";
-    refuse.reply = "[ERR]";
-    refuse.times = -1;
-    sim->addFault(refuse);
+    answer("$", "[ERR]");
     EXPECT_EQ(fly.FlyByPathFill(errors), 0);
     EXPECT_EQ(errorText(), "[FlyScan2D::FlyByPathFillForOnePath]-[单个填充图形加工失败！]\n");
     const Lines requests = sim->requests();
@@ -348,12 +343,7 @@ TEST_F(FlyPathFillRunTest, GalvoStateThatCannotBeReadEndsTheWait)
 {
     plan({pathWith({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}}, dash(0.2))});
     sim->clearLog();
-    CardSimFault unreadable;
-    unreadable.kind = CardSimFault::Reply;
-    unreadable.match = "PR";
-    unreadable.reply = "";
-    unreadable.times = -1;
-    sim->addFault(unreadable);
+    answer("PR", "");
     EXPECT_EQ(fly.FlyByPathFill(errors), 0);
     EXPECT_EQ(errorText(), "[FlyScan2D::FlyByPathFillForOnePath]-[振镜缓冲区状态查询失败！]\n");
     const Lines requests = sim->requests();

@@ -88,6 +88,18 @@ protected:
         FlyEmissionTest::TearDown();
     }
 
+    // The card answers requests starting with `match` with `reply`, `times`
+    // times (-1: for good).
+    void answer(const QByteArray &match, const QByteArray &reply, int times = -1)
+    {
+        CardSimFault fault;
+        fault.kind = CardSimFault::Reply;
+        fault.match = match;
+        fault.reply = reply;
+        fault.times = times;
+        sim->addFault(fault);
+    }
+
     // Layer 0 of the record the run reads.
     NS_ORV_OFS2::TLayerPara &layer0() { return para.LayersPara.Layers[0]; }
 

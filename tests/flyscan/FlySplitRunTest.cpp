@@ -192,11 +192,7 @@ TEST_F(FlySplitRunTest, RefusedBuffersEndTheRunBeforeTheGate)
 
     errors.Clear();
     plan(twoClusters());
-    CardSimFault fault;
-    fault.kind = CardSimFault::Reply;
-    fault.match = "open gmbuf";
-    fault.reply = "[ERR]";
-    sim->addFault(fault);
+    answer("open gmbuf", "[ERR]", 1);
     EXPECT_EQ(run(), 0);
     EXPECT_EQ(errorText(), "[FlyScan2D::FlyBySplit]-[打开振镜缓冲区失败！]\n");
     EXPECT_FALSE(asked("gatgat"));
@@ -328,12 +324,7 @@ TEST_F(FlySplitRunTest, DeflectionsBeyondTheHalfFieldFailTheRunAfterTheMotorBuff
 TEST_F(FlySplitRunTest, AGalvoStateThatCannotBeReadEndsTheWaitAfterAHundredPolls)
 {
     plan(twoClusters());
-    CardSimFault fault;
-    fault.kind = CardSimFault::Reply;
-    fault.match = "PR";
-    fault.times = -1;
-    fault.reply = "";
-    sim->addFault(fault);
+    answer("PR", "");
     QElapsedTimer clock;
     clock.start();
     EXPECT_EQ(run(), 0);
