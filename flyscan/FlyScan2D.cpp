@@ -8,6 +8,7 @@
 #include "flyscan/CSplitCurve.h"
 #include "flyscan/CTraceLog.h"
 #include "flyscan/DrillFile.h"
+#include "flyscan/FlyRunTexts.h"
 #include "flyscan/GetModulePath.h"
 #include "flyscan/IFOV3Profiler.h"
 #include "flyscan/IFOV3Runner.h"
@@ -592,7 +593,7 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
         return 0;
     }
     if (!card->OpenBuffer()) {
-        errors.PushErr(kPlace, "打开电机缓冲区失败！");
+        errors.PushErr(kPlace, FlyRunTexts::kMotorBufferFailed);
         return 0;
     }
     const TFlyScanPara &scan = para.FlyScanPara;
@@ -636,7 +637,7 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
     }
 
     if (!scanner->BeginBuffer()) {
-        errors.PushErr(kPlace, "打开振镜缓冲区失败！");
+        errors.PushErr(kPlace, FlyRunTexts::kGalvoBufferFailed);
         // The platform path must not stay queued for the next run to start.
         card->CloseBuffer();
         return 0;
@@ -662,11 +663,11 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
                                           : FlyPolylineDrill(*drill, layer, nullptr);
             }
             if (!sent) {
-                errors.PushErr(kPlace, "单个孔加工失败！");
+                errors.PushErr(kPlace, FlyRunTexts::kDrillFailed);
                 return finish();
             }
             if (ForcedStop()) {
-                errors.PushErr(kPlace, "循环发送数据过程中用户强制退出！");
+                errors.PushErr(kPlace, FlyRunTexts::kStreamStopped);
                 return finish();
             }
         }
@@ -694,7 +695,7 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
             break;
         }
         if (ForcedStop()) {
-            errors.PushErr(kPlace, "等待电机缓冲区执行完成过程中用户强制退出！");
+            errors.PushErr(kPlace, FlyRunTexts::kMotorWaitStopped);
             break;
         }
         SleepMs(kWaitPollMs);
@@ -1046,11 +1047,11 @@ int FlyScan2D::FlyByPathFill(CErrInfoStack &errors)
 {
     static const char *const kPlace = "FlyScan2D::FlyByPathFill";
     if (!pMCC) {
-        errors.PushErr(kPlace, "MCC对象为空！");
+        errors.PushErr(kPlace, FlyRunTexts::kNoCard);
         return 0;
     }
     if (!pMCC->OpenBuffer()) {
-        errors.PushErr(kPlace, "打开电机缓冲区失败！");
+        errors.PushErr(kPlace, FlyRunTexts::kMotorBufferFailed);
         return 0;
     }
     const TFlyScanPara &scan = para.FlyScanPara;
@@ -1095,7 +1096,7 @@ int FlyScan2D::FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std
     double zx = 0.0, zy = 0.0;
     pMCC->GetZero(&zx, &zy);
     if (!path || path->vertices.size() < 2) {
-        errors.PushErr(kPlace, "当前路径孔顶点数小于2个！");
+        errors.PushErr(kPlace, FlyRunTexts::kFewVertices);
         return 0;
     }
     if (fills.empty()) {
@@ -1117,7 +1118,7 @@ int FlyScan2D::FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std
         return 0;
     }
     if (!pScanner->BeginBuffer()) {
-        errors.PushErr(kPlace, "打开振镜缓冲区失败！");
+        errors.PushErr(kPlace, FlyRunTexts::kGalvoBufferFailed);
         return 0;
     }
 
@@ -1204,7 +1205,7 @@ int FlyScan2D::FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std
         pMCC->SendCommand("R");
     while (!pMCC->IsBufferEmpty()) {
         if (ForcedStop()) {
-            errors.PushErr(kPlace, "等待电机缓冲区执行完成过程中用户强制退出！");
+            errors.PushErr(kPlace, FlyRunTexts::kMotorWaitStopped);
             return fail();
         }
         SleepMs(50);

@@ -4,6 +4,7 @@
 #include "flycut/CFlyThread.h"
 #include "flycut/HIMCC.h"
 #include "flyscan/CErrInfoStack.h"
+#include "flyscan/FlyRunTexts.h"
 #include "flyscan/FlyScan2D.h"
 #include "flyscan/IFOV3Profiler.h"
 #include "flyscan/ToSingle.h"
@@ -63,11 +64,11 @@ int IFOV3Runner::Run(FlyScan2D &fly, CErrInfoStack &errors)
 {
     HIMCC *card = fly.pMCC;
     if (!card) {
-        errors.PushErr(kRunPlace, "MCC对象为空！");
+        errors.PushErr(kRunPlace, FlyRunTexts::kNoCard);
         return 0;
     }
     if (!card->OpenBuffer()) {
-        errors.PushErr(kRunPlace, "打开电机缓冲区失败！");
+        errors.PushErr(kRunPlace, FlyRunTexts::kMotorBufferFailed);
         return 0;
     }
     double zx = 0.0, zy = 0.0;
@@ -108,16 +109,16 @@ int IFOV3Runner::RunPath(FlyScan2D &fly, const shared_ptr<CDrill> &path, const s
     double zx = 0.0, zy = 0.0;
     card->GetZero(&zx, &zy);
     if (!path || path->vertices.size() < 2) {
-        errors.PushErr(kPathPlace, "当前路径孔顶点数小于2个！");
+        errors.PushErr(kPathPlace, FlyRunTexts::kFewVertices);
         return 0;
     }
     if (!scanner->BeginBuffer()) {
-        errors.PushErr(kPathPlace, "打开振镜缓冲区失败！");
+        errors.PushErr(kPathPlace, FlyRunTexts::kGalvoBufferFailed);
         return 0;
     }
     // A refused emission leaves the path unmarked; it must not pass as done.
     auto refused = [&] {
-        errors.PushErr(kPathPlace, "单个孔加工失败！");
+        errors.PushErr(kPathPlace, FlyRunTexts::kDrillFailed);
         scanner->EndBuffer();
         return 0;
     };
@@ -244,7 +245,7 @@ int IFOV3Runner::RunPath(FlyScan2D &fly, const shared_ptr<CDrill> &path, const s
 
     while (!card->IsBufferEmpty()) {
         if (fly.ForcedStop()) {
-            errors.PushErr(kPathPlace, "等待电机缓冲区执行完成过程中用户强制退出！");
+            errors.PushErr(kPathPlace, FlyRunTexts::kMotorWaitStopped);
             scanner->EndBuffer();
             return 0;
         }

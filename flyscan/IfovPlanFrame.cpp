@@ -6,6 +6,7 @@
 #include "flyscan/ArcGeometry.h"
 #include "flyscan/CErrInfoStack.h"
 #include "flyscan/CutText.h"
+#include "flyscan/FlyRunTexts.h"
 #include "flyscan/FlyScan2D.h"
 #include "flyscan/GetModulePath.h"
 #include "flyscan/MessageBox.h"
@@ -27,7 +28,6 @@ constexpr const char *kNoGroups = "二维飞行数据规划错误,您可以尝�
 constexpr const char *kBadSpeed = "加工速度参数无效！";
 constexpr const char *kTooManySamples = "规划数据点数超出上限！";
 constexpr const char *kBadDotIndex = "二维飞行数据规划错误：点序号超出范围！";
-constexpr const char *kBadFrequency = "激光频率参数无效！";
 constexpr const char *kDefineLost = "PLB定义失败：请检查板卡连接！";
 constexpr const char *kLoadLost = "PLB LOAD失败：请检查板卡连接！";
 
@@ -269,7 +269,7 @@ int IfovPlanFrame::PreparePaths(FlyScan2D &fly, CDrillStore &store, CErrInfoStac
     fly.vecDotMarks.clear();
     // An unusable frequency would write infinite pulse times into the program.
     if ((mode == 9 || mode == 10) && !(layer.nFreq > 0)) {
-        errors.PushErr(kPlace, kBadFrequency);
+        errors.PushErr(kPlace, FlyRunTexts::kBadFrequency);
         return 0;
     }
 
@@ -333,7 +333,7 @@ int IfovPlanFrame::DownloadProgram(FlyScan2D &fly, CErrInfoStack &errors)
     std::vector<TPlanPoint> &points = fly.vecPlanPoints;
     const TFlyScanPara &scan = fly.para.FlyScanPara;
     if (!(fly.para.LayersPara.Layers[0].nFreq > 0)) {
-        errors.PushErr(kPlace, kBadFrequency);
+        errors.PushErr(kPlace, FlyRunTexts::kBadFrequency);
         return 0;
     }
     const size_t count = std::min(points.size(), kMaxProgramPoints);

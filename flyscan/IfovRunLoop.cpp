@@ -4,6 +4,7 @@
 #include "flycut/HIMCC.h"
 #include "flyscan/CErrInfoStack.h"
 #include "flyscan/CutText.h"
+#include "flyscan/FlyRunTexts.h"
 #include "flyscan/FlyScan2D.h"
 #include "flyscan/ToSingle.h"
 
@@ -17,11 +18,6 @@ namespace NS_ORV_OFS2 {
 namespace {
 
 constexpr const char *kNoFeature = "检验功能标志失败！";
-constexpr const char *kBadFrequency = "激光频率参数无效！";
-constexpr const char *kMotorBufferFailed = "打开电机缓冲区失败！";
-constexpr const char *kGalvoBufferFailed = "打开振镜缓冲区失败！";
-constexpr const char *kStreamStopped = "循环发送数据过程中用户强制退出！";
-constexpr const char *kMotorWaitStopped = "等待电机缓冲区执行完成过程中用户强制退出！";
 constexpr const char *kProgramStartLost = "PLB START失败：请检查板卡连接！";
 constexpr const char *kProgramStopped = "等待PLB执行过程中用户强制退出！";
 constexpr const char *kProgramInfoLost = "PLB INFO查询失败：请检查板卡连接！";
@@ -44,7 +40,7 @@ bool streamStopped(FlyScan2D &fly, HIMCC &card, CErrInfoStack &errors)
 {
     if (!fly.ForcedStop())
         return false;
-    errors.PushErr(IfovRunLoop::kPlace, kStreamStopped);
+    errors.PushErr(IfovRunLoop::kPlace, FlyRunTexts::kStreamStopped);
     card.SendCommand("RE");
     return true;
 }
@@ -200,7 +196,7 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
     }
     // A period of 1e6 / 0 would reach the card as "G12XnanYnan".
     if (!(layer.nFreq > 0)) {
-        errors.PushErr(kPlace, kBadFrequency);
+        errors.PushErr(kPlace, FlyRunTexts::kBadFrequency);
         return 0;
     }
 
@@ -211,12 +207,12 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
     if (motor && fly.vecPlanPoints.empty())
         return 0;
     if (motor && !card->OpenBuffer()) {
-        errors.PushErr(kPlace, kMotorBufferFailed);
+        errors.PushErr(kPlace, FlyRunTexts::kMotorBufferFailed);
         return 0;
     }
     if (!fly.pScanner || !fly.pScanner->BeginBuffer()) {
         if (fly.pScanner)
-            errors.PushErr(kPlace, kGalvoBufferFailed);
+            errors.PushErr(kPlace, FlyRunTexts::kGalvoBufferFailed);
         // An open program buffer would take the next commands as its lines.
         card->CloseBuffer();
         return 0;
@@ -282,7 +278,7 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
         while (!card->IsBufferEmpty()) {
             if (fly.ForcedStop()) {
                 card->SendCommand("RE");
-                errors.PushErr(kPlace, kMotorWaitStopped);
+                errors.PushErr(kPlace, FlyRunTexts::kMotorWaitStopped);
                 return endRun(fly, *card, 0);
             }
             FlyScan2D::SleepMs(FlyScan2D::kWaitPollMs);
