@@ -484,7 +484,8 @@ TEST_F(PelcardSerial, SilenceDiscardsTheLateReply)
     char reply[64];
     EXPECT_EQ(mcc_get_response(1, "I1", reply, sizeof reply), -4);
     EXPECT_TRUE(log.text().contains("[Pelcard.dll][Error][pf_com_read]read com failed!\n"));
-    QThread::msleep(400); // the late answer arrives and waits in the input queue
+    // The late answer arrives and waits in the input queue.
+    ASSERT_TRUE(VarnokTest::waitUntil([&] { return sim->outstanding() == 0; }));
     ASSERT_EQ(mcc_get_response(1, "I2", reply, sizeof reply), 0);
     EXPECT_STREQ(reply, "2.0000");
 }
