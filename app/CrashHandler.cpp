@@ -19,6 +19,7 @@
 #include <exception>
 #include <execinfo.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/prctl.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -257,13 +258,88 @@ void safeOff()
             card->Close();
 }
 
+// The safe-off talks to the card through Qt and allocates; a fault inside
+// malloc leaves the faulting thread holding the allocator's lock, so the
+// safe-off runs on a thread of its own, started at install, and the faulting
+// thread waits for it with a bound.
+constexpr int safeOffBoundMs = 10000;
+int safeOffPipe[2] = {-1, -1};
+std::atomic<pid_t> safeOffThreadId{0};
+std::atomic<unsigned> safeOffRequested{0};
+std::atomic<unsigned> safeOffCompleted{0};
+
+void *safeOffLoop(void *)
+{
+    safeOffThreadId.store(threadId());
+    // Its own arena: the first allocation picks one while nothing is held.
+    std::free(std::malloc(64));
+    for (;;) {
+        char request = 0;
+        const ssize_t n = ::read(safeOffPipe[0], &request, 1);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return nullptr;
+        safeOff();
+        safeOffCompleted.fetch_add(1);
+    }
+}
+
+void startSafeOffThread()
+{
+    if (safeOffPipe[0] >= 0 || pipe2(safeOffPipe, O_CLOEXEC) != 0)
+        return;
+    // Signals aimed at the process go to the other threads; a fault of its own
+    // still reaches the handler.
+    sigset_t all, previous;
+    sigfillset(&all);
+    for (int signalNumber : fatalSignals)
+        sigdelset(&all, signalNumber);
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    pthread_t thread;
+    if (pthread_create(&thread, nullptr, &safeOffLoop, nullptr) == 0) {
+        pthread_setname_np(thread, "CrashSafeOff");
+        pthread_detach(thread);
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+long long monotonicMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return (long long)now.tv_sec * 1000 + now.tv_nsec / 1000000;
+}
+
+// Runs the safe-off on its thread and waits until it is done or the bound passed.
+void requestSafeOff()
+{
+    if (safeOffThreadId.load() == 0) {
+        safeOff(); // no thread (it could not be started): the old way
+        return;
+    }
+    const unsigned ticket = safeOffRequested.fetch_add(1) + 1;
+    const char request = 1;
+    while (::write(safeOffPipe[1], &request, 1) < 0 && errno == EINTR) {
+    }
+    const long long until = monotonicMs() + safeOffBoundMs;
+    const timespec step{0, 1000000};
+    while (int(safeOffCompleted.load() - ticket) < 0 && monotonicMs() < until)
+        nanosleep(&step, nullptr);
+}
+
 void showBox()
 {
     char *const argv[] = {programPath, boxArgument, nullptr};
-    const pid_t child = fork();
+    const pid_t parent = getpid();
+    // The raw system call, not fork(): fork takes the allocator's locks, which
+    // the faulting thread may hold.
+    const pid_t child = pid_t(syscall(SYS_clone, SIGCHLD, 0, 0, 0, 0));
     if (child == 0) {
         // The box never outlives the program it speaks for.
         prctl(PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0);
+        if (getppid() != parent)
+            _exit(127);
         execv(programPath, argv);
         _exit(127);
     }
@@ -343,6 +419,7 @@ void CrashHandler::install(const char *path)
     sigaltstack(&stack, nullptr);
 
     std::set_terminate(onTerminate);
+    startSafeOffThread();
 
     struct sigaction action {};
     action.sa_sigaction = &CrashHandler::unhandledExceptionFilter;
@@ -357,7 +434,8 @@ void CrashHandler::unhandledExceptionFilter(int signalNumber, siginfo_t *info, v
 {
     const int savedErrno = errno;
     const pid_t tid = threadId();
-    if (isHandling(tid)) {
+    // A fault while switching off (on the safe-off thread) counts as nested.
+    if (isHandling(tid) || tid == safeOffThreadId.load()) {
         writeReport("log.dmp", signalNumber, info);
         endBySignal(signalNumber);
     }
@@ -366,7 +444,7 @@ void CrashHandler::unhandledExceptionFilter(int signalNumber, siginfo_t *info, v
     // Taken when the name is chosen: exactly one run writes the first report.
     const bool first = firstDump.exchange(false);
     writeReport(first ? "firstlog.dmp" : "log.dmp", signalNumber, info);
-    safeOff();
+    requestSafeOff();
     showBox();
 
     releaseThread(tid);

@@ -1,6 +1,6 @@
 // The crash handler in a small program of its own: an exception nothing
-// catches, a card lock held by another thread, a report that cannot be
-// created, and a fault before any service exists.
+// catches, a card lock held by another thread, a fault inside the allocator,
+// a report that cannot be created, and a fault before any service exists.
 
 #include "VarnokTest.h"
 #include "tools/cardsim/CardSimRunner.h"
@@ -108,6 +108,18 @@ TEST(CrashHandler, ALockHeldByAnotherThreadSkipsTheCardClose)
     EXPECT_LT(r.afterFaultMs, hold.delayMs - 2000) << "the close waited on the held lock";
     EXPECT_TRUE(readText(folder + QStringLiteral("/firstlog.dmp")).contains(QStringLiteral("SIGSEGV")));
     EXPECT_FALSE(sim->requests().contains("save")) << sim->requests().join(' ').constData();
+}
+
+TEST(CrashHandler, AFaultInsideTheAllocatorStillSwitchesOffAndEnds)
+{
+    CardSimRunner sim;
+    const quint16 port = sim.listen(0);
+    ASSERT_NE(port, 0);
+    const QString folder = folderNamed("allocating");
+    const ChildRun r = runChild({QStringLiteral("allocating"), QString::number(port)}, folder);
+    expectEndBy(r, SIGSEGV);
+    EXPECT_TRUE(readText(folder + QStringLiteral("/firstlog.dmp")).contains(QStringLiteral("signal: SIGSEGV (11)")));
+    EXPECT_TRUE(sim->requests().contains("save")) << sim->requests().join(' ').constData();
 }
 
 TEST(CrashHandler, AReportThatCannotBeCreatedCostsOnlyTheReport)

@@ -37,6 +37,25 @@ bool waitsOnFutex(qint64 pid, pid_t tid)
     return f.open(QIODevice::ReadOnly) && f.readAll().startsWith("202 ");
 }
 
+// The processes whose parent is pid (the boxes a faulting program waits on).
+QList<qint64> childrenOf(qint64 pid)
+{
+    QList<qint64> children;
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        const qint64 candidate = entry.toLongLong(&number);
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!number || !stat.open(QIODevice::ReadOnly))
+            continue;
+        // "pid (comm) state ppid ...": the name may hold spaces and parentheses.
+        const QByteArray text = stat.readAll();
+        const QList<QByteArray> rest = text.mid(text.lastIndexOf(')') + 2).split(' ');
+        if (rest.size() > 1 && rest.at(1).toLongLong() == pid)
+            children << candidate;
+    }
+    return children;
+}
+
 bool sendTo(qint64 pid, pid_t tid, int signalNumber)
 {
     return syscall(SYS_tgkill, pid_t(pid), tid, signalNumber) == 0;
@@ -198,17 +217,27 @@ TEST(ProgramCrash, EachFatalSignalOnTheCardPollThread)
 TEST(ProgramCrash, ASecondFaultWhileTheBoxWaitsWritesLogAndKeepsTheFirstReport)
 {
     Crash crash;
-    ASSERT_TRUE(crash.start(QStringLiteral("VARNOK_TEST_BOX_HOLD_MS=3000")));
+    // The operator leaves the box open far longer than the test takes; the
+    // boxes are closed below once the second fault has been handled.
+    ASSERT_TRUE(crash.start(QStringLiteral("VARNOK_TEST_BOX_HOLD_MS=120000")));
     const qint64 pid = crash.process->processId();
     const pid_t poll = threadNamed(pid, QLatin1String(pollThread));
     ASSERT_NE(poll, 0);
     ASSERT_TRUE(sendTo(pid, pid_t(pid), SIGSEGV));
     QString err;
-    ASSERT_TRUE(VarnokTest::waitUntil([&] {
-        crash.process->waitForReadyRead(50);
-        err += QString::fromLocal8Bit(crash.process->readAllStandardError());
-        return err.contains(QStringLiteral("BOX: APP EXCEPTION"));
-    }));
+    // Each box is a start of the program: on a loaded machine that takes a while.
+    const auto boxesShown = [&](int count) {
+        QElapsedTimer clock;
+        clock.start();
+        while (err.count(QStringLiteral("BOX: APP EXCEPTION")) < count) {
+            if (clock.elapsed() > ProgramRun::kStartBoundMs || crash.process->state() == QProcess::NotRunning)
+                return false;
+            crash.process->waitForReadyRead(50);
+            err += QString::fromLocal8Bit(crash.process->readAllStandardError());
+        }
+        return true;
+    };
+    ASSERT_TRUE(boxesShown(1)) << err.toStdString();
     const QString firstPath = crash.program.path(QStringLiteral("data/firstlog.dmp"));
     QFile first(firstPath);
     ASSERT_TRUE(first.open(QIODevice::ReadOnly));
@@ -216,6 +245,12 @@ TEST(ProgramCrash, ASecondFaultWhileTheBoxWaitsWritesLogAndKeepsTheFirstReport)
     first.close();
 
     ASSERT_TRUE(sendTo(pid, poll, SIGSEGV));
+    // The second box comes after the second report and the second switch-off.
+    ASSERT_TRUE(boxesShown(2)) << err.toStdString();
+    const QList<qint64> boxes = childrenOf(pid);
+    EXPECT_EQ(boxes.size(), 2);
+    for (qint64 box : boxes)
+        ::kill(pid_t(box), SIGKILL);
     const ProgramRun::Result r = ProgramRun::finish(*crash.process, crash.clock);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.exitCode, SIGSEGV);

@@ -5,6 +5,10 @@
 //                              then a null write
 //   crash_child held PORT      as card, while another thread waits on the
 //                              card's "ver" reply (the simulator delays it)
+//   crash_child allocating PORT
+//                              as card, then the main thread allocates and
+//                              frees without end until another thread sends it
+//                              SIGSEGV: the fault lands inside malloc or free
 // Prints "fault" to standard output right before the fault.
 
 #include "app/CrashHandler.h"
@@ -16,9 +20,13 @@
 #include <QApplication>
 #include <QThread>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +59,26 @@ bool openCard(quint16 port)
     return card->SetPara(p) && card->Config() && card->Open();
 }
 
+// Blocks of many sizes above the per-thread cache, freed out of order, keep
+// the thread inside the allocator (holding its lock) most of the time.
+[[noreturn]] void allocateUntilSignalled()
+{
+    const pid_t self = pid_t(syscall(SYS_gettid));
+    QThread *signaller = QThread::create([self] {
+        QThread::msleep(100);
+        syscall(SYS_tgkill, getpid(), self, SIGSEGV);
+    });
+    std::printf("fault\n");
+    std::fflush(stdout);
+    signaller->start();
+    void *blocks[64] = {};
+    for (unsigned i = 0;; ++i) {
+        void *&slot = blocks[(i * 37) % 64];
+        std::free(slot);
+        slot = std::malloc(2048 + (i * 7919) % 60000);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -69,9 +97,11 @@ int main(int argc, char *argv[])
         thrower.wait();
         return 0;
     }
-    if (mode == QLatin1String("card") || mode == QLatin1String("held")) {
+    if (mode == QLatin1String("card") || mode == QLatin1String("held") || mode == QLatin1String("allocating")) {
         if (!openCard(port))
             return 2;
+        if (mode == QLatin1String("allocating"))
+            allocateUntilSignalled();
         if (mode == QLatin1String("held")) {
             QThread *waiter = QThread::create([] {
                 QString reply;
