@@ -108,7 +108,9 @@ void CInputCheckCallback::run()
     }
 
     // The watched input functions in polling order; a function whose port
-    // another one polled before shares its states.
+    // another one polled before in the same cycle shares its states, so only
+    // the first of them ever sees a change (a second read could catch the
+    // change the first one missed).
     enum Action { Start, Stop, Door, Emergency, Adsorption, Laser, Water, Curtain, Air, Reset, Pull };
     static const struct
     {
@@ -120,10 +122,14 @@ void CInputCheckCallback::run()
     CHardwareConfig *hw = CHardwareConfig::instance();
     while (!stopRequested()) {
         const QList<int> ports = hw->gpioInput();
+        bool polled[portTableSize] = {};
         for (const auto &w : watched) {
             const int port = ports.value(w.function, -1);
             if (port < 0 || port >= portTableSize) // a stored number that is no port
                 continue;
+            if (polled[port])
+                continue;
+            polled[port] = true;
             bool status = false, valid = false;
             manager->getGpioInCustom(port, status, valid);
             current[port] = status;

@@ -15,6 +15,7 @@
 
 #include <QMutex>
 #include <QSignalSpy>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -187,6 +188,32 @@ TEST_F(InputWatcher, PolarityPortsAndSharedPorts)
     ASSERT_TRUE(waitEntries(2));
     cycles();
     EXPECT_EQ(log->entries(), (QStringList{QStringLiteral("door(0)"), QStringLiteral("start(0)")}));
+}
+
+TEST_F(InputWatcher, ASharedPortThatChangesBetweenTwoReadsStillGoesToTheFirstFunction)
+{
+    inputs[0] = 0;
+    inputs[3] = 2; // door and emergency stop on one port
+    inputs[4] = 2;
+    // The port flips right after the k-th input read from now: for some k,
+    // between the door's read and the one the emergency stop would make.
+    std::atomic<int> countdown{0};
+    sim->setHandler("M69", [&countdown](CardSimEngine &engine, const QByteArray &, CardSimSession &) {
+        const quint16 word = engine.gpIn(1);
+        if (countdown.fetch_sub(1) == 1)
+            engine.setGpIn(1, quint16(word ^ (1u << 2)));
+        return CardSimReply::text(QByteArray::number(word));
+    });
+    start();
+    cycles();
+    for (int k = 1; k <= 6; ++k) {
+        log->clear();
+        countdown = k;
+        ASSERT_TRUE(waitEntries(1)) << "flip after read " << k;
+        cycles();
+        EXPECT_EQ(log->entries(), QStringList{k % 2 ? QStringLiteral("door(0)") : QStringLiteral("door(1)")})
+            << "flip after read " << k;
+    }
 }
 
 TEST_F(InputWatcher, AdsorptionDrivesTheVacuumOutput)
