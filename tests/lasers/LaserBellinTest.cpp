@@ -1,4 +1,5 @@
 #include "BadReplyCases.h"
+#include "LaserLineProbe.h"
 #include "RecordingScanner.h"
 #include "VarnokTest.h"
 
@@ -90,13 +91,26 @@ TEST(LaserBellin, StatusFromTheTwoEqualsOfTheReply)
     ASSERT_TRUE(laser.setFrequency(50000));
     ASSERT_TRUE(laser.setPower(80));
 
+    // Every read below ends only once the laser has taken its request and
+    // written all its answer. The next request's flush then drops an answer
+    // that came too late; a request not yet taken would be answered later,
+    // under the next case's fault, and land in the next case's read.
+    LaserLineProbe line(sim, 4, laser.transport());
+    int exchanges = 2;
+    ASSERT_TRUE(line.waitForAnswers(exchanges));
+    TLaserStatus status;
+    auto answered = [&] {
+        ASSERT_TRUE(line.waitForAnswers(++exchanges));
+        ASSERT_EQ(sim->exchanges(4).size(), exchanges) << "one request, one exchange";
+    };
+
     // The reply has 20 ms: on a loaded machine a try may see none, which
     // leaves the fields alone; another try decides.
-    TLaserStatus status;
     for (int attempt = 0; attempt < 5 && status.prf != 50000; ++attempt) {
         status.dio = status.qsw = status.sht = 5;
         status.ia = status.is = 7;
         EXPECT_TRUE(laser.readStatus(status, 0xFF));
+        ASSERT_NO_FATAL_FAILURE(answered());
     }
     EXPECT_EQ(status.prf, 50000);
     EXPECT_EQ(status.pwf, 80);
@@ -125,10 +139,7 @@ TEST(LaserBellin, StatusFromTheTwoEqualsOfTheReply)
         EXPECT_LT(clock.elapsed(), 2000);
         EXPECT_EQ(status.prf, 11);
         EXPECT_EQ(status.pwf, 22);
-        ASSERT_TRUE(sim->waitForExchanges(4, 1, 3000));
-        // A late answer must be all in before the next request, which
-        // discards it; one still on its way would pass for the next one's.
-        ASSERT_TRUE(VarnokTest::waitUntil([&] { return sim->exchanges(4).last().done; }));
+        ASSERT_NO_FATAL_FAILURE(answered());
     }
     sim->clearFaults(4);
     LaserSimFault swapped;
@@ -136,8 +147,10 @@ TEST(LaserBellin, StatusFromTheTwoEqualsOfTheReply)
     swapped.bytes = "F=12 PWF=99999999999999\r\n";
     swapped.times = -1;
     sim->addFault(4, swapped);
-    for (int attempt = 0; attempt < 5 && status.prf != 12; ++attempt)
+    for (int attempt = 0; attempt < 5 && status.prf != 12; ++attempt) {
         EXPECT_TRUE(laser.readStatus(status, 0x30));
+        ASSERT_NO_FATAL_FAILURE(answered());
+    }
     EXPECT_EQ(status.prf, 12);
     EXPECT_EQ(status.pwf, 2147483647) << "saturated, never overflowed";
 }

@@ -6,10 +6,13 @@
 // marker's answer is on the line before the next command, whose write
 // discards it.
 
+#include "VarnokTest.h"
+
 #include "lasers/HIRS232.h"
 #include "tools/lasersim/LaserSimRunner.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -46,6 +49,22 @@ public:
         bytes.chop(m_marker.size());
         const int last = previous.isEmpty() ? -1 : bytes.lastIndexOf(previous);
         return last < 0 ? bytes : bytes.mid(last + previous.size());
+    }
+
+    // Waits until the laser has taken count requests (since its records were
+    // cleared) and written all their answers. An answer larger than the pty
+    // holds (a flood) waits for room, so the port is read meanwhile.
+    bool waitForAnswers(int count)
+    {
+        QElapsedTimer clock;
+        clock.start();
+        while (!m_sim->waitForExchanges(m_com, count, 50)) {
+            if (clock.elapsed() > kHangBoundMs)
+                return false;
+            QByteArray rest;
+            m_port.readFor(rest, 1);
+        }
+        return true;
     }
 
     // Runs fn on the laser's responder as its own type, under the engine lock.

@@ -243,14 +243,7 @@ inline void runBadReplies(LaserRig &rig, const BadReplyCheck &check)
             clock.start();
             const bool result = rig.laser->readStatus(s, TLaserStatus::Frequency);
             const qint64 tookMs = clock.elapsed();
-            // Take what is still coming: the rest of a flood waits for room on the line.
-            QElapsedTimer drain;
-            drain.start();
-            while (!rig.sim->waitForExchanges(rig.com, 1, 50)) {
-                ASSERT_LT(drain.elapsed(), 3000) << "the answer never went out in full";
-                QByteArray rest;
-                rig.laser->transport().readFor(rest, 1);
-            }
+            ASSERT_TRUE(rig.line.waitForAnswers(1)) << "the answer never went out in full";
 
             EXPECT_LT(tookMs, check.waitMs + 250) << "returns within its wait";
             EXPECT_LT(s.errorText.size(), 256) << "a reply keeps at most 255 bytes";
