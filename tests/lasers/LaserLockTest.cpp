@@ -1,4 +1,5 @@
 #include "TestLaser.h"
+#include "VarnokTest.h"
 
 #include "tools/lasersim/LaserSimRunner.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
@@ -7,6 +8,7 @@
 #include <QSet>
 #include <algorithm>
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <mutex>
@@ -50,12 +52,10 @@ struct Window
 std::vector<Window> windows(Lasers &lasers, int count, const QSet<QByteArray> &answered)
 {
     std::vector<Window> out;
-    for (int com = 1; com <= count; ++com) {
-        EXPECT_TRUE(lasers.at(com)->waitForExchanges(com, 1, 2000));
+    for (int com = 1; com <= count; ++com)
         for (const LaserSimExchange &e : lasers.at(com)->exchanges(com))
-            if (answered.contains(e.request))
+            if (e.done && answered.contains(e.request))
                 out.push_back({e.requestNs, e.replyNs});
-    }
     std::sort(out.begin(), out.end(), [](const Window &a, const Window &b) { return a.from < b.from; });
     return out;
 }
@@ -78,11 +78,18 @@ struct Answered
         std::lock_guard<std::mutex> guard(mutex);
         requests.insert(r);
     }
+    QSet<QByteArray> snapshot()
+    {
+        std::lock_guard<std::mutex> guard(mutex);
+        return requests;
+    }
 };
 
-// count exchanges of a model on COM<com> on a thread of its own (no event
-// loop there: the transport sleeps through its waits).
-std::thread driverThread(const std::string &model, int com, int count, std::atomic<bool> &go, Answered &answered)
+// Exchanges of a model on COM<com>, each waiting `wait` ms, while more(i)
+// holds, on a thread of its own (no event loop there: the transport sleeps
+// through its waits).
+std::thread driverThread(const std::string &model, int com, const std::function<bool(int)> &more, quint8 wait,
+                         std::atomic<bool> &go, Answered &answered)
 {
     return std::thread([=, &go, &answered] {
         TestLaser laser(model);
@@ -91,9 +98,9 @@ std::thread driverThread(const std::string &model, int com, int count, std::atom
             return;
         while (!go)
             std::this_thread::yield();
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; more(i); ++i) {
             const QByteArray request = "Q" + QByteArray::number(com) + "-" + QByteArray::number(i) + "\r\n";
-            if (laser.exchange(request, waitMs) > 0)
+            if (laser.exchange(request, wait) > 0)
                 answered.add(request);
         }
         laser.closePort();
@@ -117,8 +124,9 @@ TEST(LaserExchangeLock, OneModelNeverOverlapsAcrossThreadsAndProcesses)
 
     std::atomic<bool> go{false};
     Answered answered;
-    std::thread first = driverThread("LASER_LOCKTEST", 1, count, go, answered);
-    std::thread second = driverThread("LASER_LOCKTEST", 2, count, go, answered);
+    const auto upToCount = [count](int i) { return i < count; };
+    std::thread first = driverThread("LASER_LOCKTEST", 1, upToCount, waitMs, go, answered);
+    std::thread second = driverThread("LASER_LOCKTEST", 2, upToCount, waitMs, go, answered);
     child.write("go\n");
     go = true;
     first.join();
@@ -139,17 +147,27 @@ TEST(LaserExchangeLock, OneModelNeverOverlapsAcrossThreadsAndProcesses)
 
 TEST(LaserExchangeLock, ModelsOfDifferentNamesDoNotWaitForEachOther)
 {
-    // The check above sees an overlap when there is one: two models, two locks.
-    const int count = 10;
+    // The check above sees an overlap when there is one: two models, two
+    // locks. Laser 1 answers late in LASER_ONE's long wait, so its windows
+    // cover most of the time, and LASER_TWO starts inside the first one.
+    // Both run until an overlap shows: a busy machine can delay it, only a
+    // lock the two models shared can prevent it.
     Lasers lasers(2);
-    std::atomic<bool> go{false};
+    lasers.at(1)->setReplyDelay(1, 150);
+    std::atomic<bool> firstGo{true};
+    std::atomic<bool> secondGo{false};
+    std::atomic<bool> stop{false};
     Answered answered;
-    std::thread first = driverThread("LASER_ONE", 1, count, go, answered);
-    std::thread second = driverThread("LASER_TWO", 2, count, go, answered);
-    go = true;
+    const auto untilStopped = [&stop](int) { return !stop; };
+    std::thread first = driverThread("LASER_ONE", 1, untilStopped, 200, firstGo, answered);
+    std::thread second = driverThread("LASER_TWO", 2, untilStopped, waitMs, secondGo, answered);
+    const bool firstTaken = VarnokTest::waitUntil([&] { return !lasers.at(1)->exchanges(1).isEmpty(); });
+    secondGo = true;
+    const bool overlapped =
+        VarnokTest::waitUntil([&] { return overlaps(windows(lasers, 2, answered.snapshot())) > 0; });
+    stop = true;
     first.join();
     second.join();
-    for (int com = 1; com <= 2; ++com)
-        ASSERT_TRUE(lasers.at(com)->waitForExchanges(com, count, 2000));
-    EXPECT_GT(overlaps(windows(lasers, 2, answered.requests)), 0);
+    EXPECT_TRUE(firstTaken) << "laser 1 never got LASER_ONE's request";
+    EXPECT_TRUE(overlapped) << "no exchange of LASER_TWO fell inside one of LASER_ONE";
 }
