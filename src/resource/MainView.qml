@@ -707,6 +707,18 @@ Item {
             view.paintInput()
             view.repaintLayers()
         }
+        // The pointer coming back (from a menu, from outside the window) first
+        // enters, which reports its place but no move: follow it from there.
+        onEntered: {
+            if (pressedButtons !== Qt.NoButton)
+                return
+            var p = Qt.point(mouseX, mouseY)
+            view.mousePos = p
+            view.updateMoving(p)
+            view.applyCursor(view.cursorFor(p))
+            view.paintInput()
+            view.repaintLayers()
+        }
         onReleased: {
             var p = Qt.point(mouse.x, mouse.y)
             view.mousePos = p

@@ -294,6 +294,26 @@ TEST(MainView, PolylineEndsOnResetWhenItHasASegment)
     EXPECT_TRUE(f.mainView->property("inputPoints").value<QJSValue>().toVariant().toList().isEmpty());
 }
 
+TEST(MainView, ThePointerIsFollowedFromWhereItComesBack)
+{
+    MainViewFixture f;
+    f.setOperation("drawPolyline");
+    f.click(MainViewFixture::at(0, 0));
+    f.click(MainViewFixture::at(10, 0));
+    // Off the canvas (onto a menu, another window) and back at one point: an
+    // enter with no move after it.
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&f.view.window, &leave);
+    f.move(MainViewFixture::at(10, 5));
+    EXPECT_EQ(f.mainView->property("mousePos").toPointF(), QPointF(MainViewFixture::at(10, 5)));
+    QTest::keyClick(&f.view.window, Qt::Key_Escape);
+    const QVariantList drawn = f.callsNamed("actionDispatch", "drawEntity");
+    ASSERT_EQ(drawn.size(), 1);
+    const QList<QPointF> pts = pointList(drawn[0].toList()[0]);
+    ASSERT_EQ(pts.size(), 6);
+    EXPECT_EQ(pts[5], QPointF(10, 5));
+}
+
 TEST(MainView, PolylineArcAfterStraightOnStaysFinite)
 {
     MainViewFixture f;
