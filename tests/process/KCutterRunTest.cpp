@@ -438,6 +438,15 @@ TEST_F(CutterRun, SynchronousLocatingAsksWhenItFails)
     // "否" pauses the process; a stop during the pause ends the run as stopped.
     CProcessAction *process = CProcessAction::instance();
     process->setContinueBtn(false);
+    // What pauseProcess does to the program's own cutter, at the same moment:
+    // on the run's thread, before it looks at its pause.
+    const QMetaObject::Connection pauses = QObject::connect(
+        process, &CProcessAction::continueBtnChanged, process,
+        [this, process] {
+            if (process->continueBtn())
+                cutter.setPause(true);
+        },
+        Qt::DirectConnection);
     dialogs.answerNextMessage(QMessageBox::No);
     QSignalSpy finished(&cutter, &KCutter::finishedCut);
     cutter.startCut();
@@ -446,11 +455,11 @@ TEST_F(CutterRun, SynchronousLocatingAsksWhenItFails)
     while (!process->continueBtn() && t.elapsed() < kHangBoundMs)
         QThread::msleep(1);
     EXPECT_TRUE(process->continueBtn());
-    cutter.setPause(true); // what pauseProcess does to the program's own cutter
     cutter.stop();
     ASSERT_TRUE(cutter.wait(QDeadlineTimer(kHangBoundMs)));
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first().first().toInt(), KCutter::RunStopped);
+    QObject::disconnect(pauses);
     KCutter::instance()->setPause(false);
 }
 
