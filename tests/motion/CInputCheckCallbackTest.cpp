@@ -197,10 +197,11 @@ TEST_F(InputWatcher, ASharedPortThatChangesBetweenTwoReadsStillGoesToTheFirstFun
     inputs[4] = 2;
     // The port flips right after the k-th input read from now: for some k,
     // between the door's read and the one the emergency stop would make.
-    std::atomic<int> countdown{0};
-    sim->setHandler("M69", [&countdown](CardSimEngine &engine, const QByteArray &, CardSimSession &) {
+    // Shared with the handler: the watcher reads on until the fixture stops it.
+    const auto countdown = std::make_shared<std::atomic<int>>(0);
+    sim->setHandler("M69", [countdown](CardSimEngine &engine, const QByteArray &, CardSimSession &) {
         const quint16 word = engine.gpIn(1);
-        if (countdown.fetch_sub(1) == 1)
+        if (countdown->fetch_sub(1) == 1)
             engine.setGpIn(1, quint16(word ^ (1u << 2)));
         return CardSimReply::text(QByteArray::number(word));
     });
@@ -208,7 +209,7 @@ TEST_F(InputWatcher, ASharedPortThatChangesBetweenTwoReadsStillGoesToTheFirstFun
     cycles();
     for (int k = 1; k <= 6; ++k) {
         log->clear();
-        countdown = k;
+        *countdown = k;
         ASSERT_TRUE(waitEntries(1)) << "flip after read " << k;
         cycles();
         EXPECT_EQ(log->entries(), QStringList{k % 2 ? QStringLiteral("door(0)") : QStringLiteral("door(1)")})
