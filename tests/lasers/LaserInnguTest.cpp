@@ -8,6 +8,7 @@
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 #include "tests/support/VarnokTest.h"
+#include "tools/lasersim/LaserSimEngine.h"
 #include "tools/lasersim/LaserSimModbusSlave.h"
 #include "tools/lasersim/LaserSimRunner.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
@@ -20,6 +21,8 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -484,20 +487,49 @@ TEST_F(LaserInngu, TwoLasersOnOneLineFromTwoThreads)
     EXPECT_EQ(picoGood.load(), 3);
 }
 
-// Each request is followed by its laser's pause before the next one leaves:
-// judged by the times the slave took them.
+namespace {
+
+// Each request is followed by its laser's pause before the next one leaves.
+// The slave stamps a request when its thread takes it, which load can delay
+// by any amount, so a gap between two stamps can shrink although the driver
+// paused in full. Each gap is bounded from the side load can only widen:
+// from before the call that sent request f to the slave taking request j,
+// at least j - f pauses.
+struct PausedCall
+{
+    int requests;
+    std::function<bool()> call;
+};
+
+void expectPauses(LaserSimModbusSlave &slave, int pauseMs, const std::vector<PausedCall> &calls)
+{
+    std::vector<std::pair<qint64, int>> starts; // a call's start, its first request
+    int sent = 0;
+    for (const PausedCall &c : calls) {
+        starts.emplace_back(LaserSimEngine::nowNs(), sent);
+        EXPECT_TRUE(c.call());
+        sent += c.requests;
+    }
+    ASSERT_TRUE(slave.waitForRequests(sent, 2000));
+    const auto requests = slave.requests();
+    ASSERT_EQ(requests.size(), sent);
+    for (const auto &[startNs, first] : starts)
+        for (int j = first + 1; j < sent; ++j)
+            EXPECT_GE(requests.at(j).timeNs - startNs, qint64(j - first) * pauseMs * 1000000)
+                << "request " << j << " came too soon after the call that sent request " << first;
+}
+
+} // namespace
+
 TEST_F(LaserInngu, PauseAfterEachRequest)
 {
     LaserSimModbusSlave slave(2);
     ASSERT_TRUE(slave.start(2, 19200));
     Pico pico;
     ASSERT_TRUE(connectPico(pico, 2));
-    EXPECT_TRUE(pico.setFrequency(100000));
-    EXPECT_TRUE(pico.setPower(20));
-    ASSERT_TRUE(slave.waitForRequests(3, 2000));
-    const auto requests = slave.requests();
-    for (int i = 1; i < requests.size(); ++i)
-        EXPECT_GE(requests.at(i).timeNs - requests.at(i - 1).timeNs, qint64(Pico::PauseMs) * 1000000) << i;
+    // The frequency takes two registers: a pause between them too.
+    expectPauses(slave, Pico::PauseMs,
+                 {{2, [&] { return pico.setFrequency(100000); }}, {1, [&] { return pico.setPower(20); }}});
 
     pico.closePort();
     slave.stop();
@@ -505,13 +537,10 @@ TEST_F(LaserInngu, PauseAfterEachRequest)
     ASSERT_TRUE(graceSlave.start(2, 9600));
     Grace grace;
     ASSERT_TRUE(connectGrace(grace, 2));
+    std::vector<PausedCall> calls;
     for (int p : {20, 30, 40})
-        EXPECT_TRUE(grace.setPower(p));
-    ASSERT_TRUE(graceSlave.waitForRequests(3, 2000));
-    const auto graceRequests = graceSlave.requests();
-    for (int i = 1; i < graceRequests.size(); ++i)
-        EXPECT_GE(graceRequests.at(i).timeNs - graceRequests.at(i - 1).timeNs, qint64(Grace::PauseMs) * 1000000)
-            << i;
+        calls.push_back({1, [&grace, p] { return grace.setPower(p); }});
+    expectPauses(graceSlave, Grace::PauseMs, calls);
 }
 
 TEST_F(LaserInngu, LasersimServesAModbusSlaveByHand)
