@@ -42,6 +42,7 @@ struct Rig
         EXPECT_TRUE(laser.openPort());
         EXPECT_TRUE(laser.connect());
         laser.setMinimumWait(generousWaitMs);
+        line.setAnswerWait(generousWaitMs);
     }
 
     void setValue(int reg, const QByteArray &value)
@@ -326,15 +327,16 @@ TEST(EdgewaveLaser, StatusReadAndTheCurrentRule)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        TLaserStatus s;
-        s.is = s.ia = -3;
-        if (c.bx) {
+        if (c.bx)
             bx.replaceNext("r172", c.reply);
-            EXPECT_TRUE(bx.laser.readStatus(s, 0x40));
-        } else {
+        else
             sn.replaceNext("r172", c.reply);
-            EXPECT_TRUE(sn.laser.readStatus(s, 0x40));
-        }
+        EdgewaveLaser &laser = c.bx ? static_cast<EdgewaveLaser &>(bx.laser) : sn.laser;
+        TLaserStatus s;
+        (c.bx ? bx.line : sn.line).sentBy([&] {
+            s.is = s.ia = -3;
+            EXPECT_TRUE(laser.readStatus(s, 0x40));
+        });
         EXPECT_DOUBLE_EQ(s.is, c.current);
         EXPECT_DOUBLE_EQ(s.ia, c.current);
         EXPECT_FALSE(s.error) << "the status read reports no failure";
@@ -385,7 +387,7 @@ TEST(EdgewaveLaser, BadReplies)
         QElapsedTimer clock;
         clock.start();
         EXPECT_TRUE(rig.laser.readStatus(status, TLaserStatus::Frequency));
-        EXPECT_LT(clock.elapsed(), 2 * generousWaitMs + 250) << "returns within its waits";
+        EXPECT_LT(clock.elapsed(), 2 * generousWaitMs + kBadReplyOverstayMs) << "returns within its waits";
         EXPECT_NE(status.prf, 12345678) << "a value from a broken reply";
         if (!c.anyByte) {
             EXPECT_EQ(status.prf, 0);

@@ -40,6 +40,7 @@ struct Rig
         EXPECT_TRUE(laser.openPort());
         EXPECT_TRUE(laser.connect());
         laser.setMinimumWait(generousWaitMs);
+        line.setAnswerWait(generousWaitMs);
     }
 
     void setValue(const QByteArray &key, const QByteArray &value)
@@ -304,7 +305,7 @@ TEST(LASER_GUOSHEN_PICOSECOND, BadReplies)
         QElapsedTimer clock;
         clock.start();
         const bool ok = rig.laser.readStatus(status, TLaserStatus::Frequency);
-        EXPECT_LT(clock.elapsed(), L::queryTries * generousWaitMs + 250) << "returns within its waits";
+        EXPECT_LT(clock.elapsed(), L::queryTries * generousWaitMs + kBadReplyOverstayMs) << "returns within its waits";
         EXPECT_EQ(ok, c.anyByte) << "any byte is a reply";
         EXPECT_EQ(status.error, !ok);
         EXPECT_NE(status.prf, 12345000) << "a value from a broken reply";

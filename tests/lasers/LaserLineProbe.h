@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QElapsedTimer>
+#include <QList>
 #include <QThread>
 #include <functional>
 #include <gtest/gtest.h>
@@ -22,12 +23,33 @@ class LaserLineProbe
 public:
     LaserLineProbe(LaserSimRunner &sim, int com, HIRS232 &port) : m_sim(sim), m_com(com), m_port(port) {}
 
+    // With an answer wait set, a call the laser answered too late for the
+    // driver to take is made again under the faults it began with: a loaded
+    // machine can hold the simulator past any wait, and a late answer then
+    // lands in the driver's next read. A responder's own state (a counted
+    // refusal) is not put back.
     QByteArray sentBy(const std::function<void()> &call)
     {
-        m_sim->clearRecords(m_com);
-        call();
-        return drained();
+        const QList<LaserSimFault> faults = m_sim->faults(m_com);
+        for (int trial = 1;; ++trial) {
+            if (trial > 1)
+                m_sim->setFaults(m_com, faults);
+            m_sim->clearRecords(m_com);
+            const qint64 startNs = LaserSimEngine::nowNs();
+            call();
+            const QByteArray bytes = drained();
+            if (m_answerWaitMs <= 0 || answeredInTime(startNs))
+                return bytes;
+            if (trial == 6) {
+                ADD_FAILURE() << "the machine was too busy to answer in time in six trials";
+                return bytes;
+            }
+        }
     }
+
+    // The least time the driver waits for each answer (its minimum wait);
+    // 0 leaves sentBy to take every call as it went.
+    void setAnswerWait(int ms) { m_answerWaitMs = ms; }
 
     // Everything the driver wrote since the last sentBy or drained (or since
     // the records were cleared).
@@ -101,9 +123,29 @@ public:
     }
 
 private:
+    // Every exchange since startNs was answered while the driver still
+    // waited. Each exchange takes at least the answer wait, so the k-th
+    // (from 0) cannot have been written before k waits had passed; its
+    // answer counts when out within half a wait of that, well before the
+    // driver reads.
+    bool answeredInTime(qint64 startNs) const
+    {
+        const qint64 waitNs = qint64(m_answerWaitMs) * 1000000;
+        const QList<LaserSimExchange> exchanges = m_sim->exchanges(m_com);
+        for (int k = 0; k < exchanges.size(); ++k) {
+            const LaserSimExchange &e = exchanges.at(k);
+            if (e.request == m_marker || e.planned.isEmpty())
+                continue;
+            if (e.replyNs < 0 || e.replyNs - startNs >= k * waitNs + waitNs / 2)
+                return false;
+        }
+        return true;
+    }
+
     LaserSimRunner &m_sim;
     int m_com;
     HIRS232 &m_port;
     QByteArray m_marker; // the last marker line written
     int m_count = 0;
+    int m_answerWaitMs = 0;
 };

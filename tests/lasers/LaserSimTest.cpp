@@ -1,3 +1,4 @@
+#include "LaserLineProbe.h"
 #include "TestLaser.h"
 
 #include "tools/lasersim/LaserSimRunner.h"
@@ -7,6 +8,7 @@
 #include <QFileInfo>
 #include <QThread>
 #include <QProcess>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 TEST(LaserSimScripted, TakesWholeRequestsOnly)
@@ -93,6 +95,49 @@ TEST(LaserSimEngine, RecordsTimesAndDropsStaleInput)
     const QString link = sim->linkPath(8);
     sim.removeLaser(8);
     EXPECT_FALSE(QFileInfo::exists(link) || QFileInfo(link).isSymLink());
+}
+
+// A call the laser answered after the driver's wait is made again, under
+// the faults it began with; one never answered in time fails the test.
+TEST(LaserLineProbe, RepeatsACallAnsweredTooLate)
+{
+    LaserSimRunner sim;
+    auto responder = std::make_unique<LaserSimScriptedResponder>();
+    responder->setReply("GO\r\n", "OK\r\n");
+    ASSERT_TRUE(sim.addLaser(8, std::move(responder)));
+    TestLaser laser;
+    ASSERT_TRUE(laser.configure(TestLaserPara(), 8, QStringLiteral("9600,N,8,1")) && laser.openPort()
+                && laser.connect());
+    LaserLineProbe line(sim, 8, laser.rs232);
+    line.setAnswerWait(100); // TestLaser's wait
+
+    LaserSimFault refusal;
+    refusal.kind = LaserSimFault::Replace;
+    refusal.bytes = "NO\r\n";
+    sim->addFault(8, refusal);
+    int calls = 0;
+    int count = 0;
+    const QByteArray sent = line.sentBy([&] {
+        sim->setReplyDelay(8, ++calls == 1 ? 150 : 0);
+        count = laser.exchange("GO\r\n");
+    });
+    EXPECT_EQ(sent, QByteArray("GO\r\n"));
+    EXPECT_GE(calls, 2) << "the late call counts for nothing";
+    EXPECT_EQ(count, 4);
+    EXPECT_STREQ(laser.reply, "NO\r\n") << "the one-shot fault acts again";
+    ASSERT_EQ(sim->faults(8).size(), 1);
+    EXPECT_EQ(sim->faults(8).first().times, 0) << "used up by the call that counted";
+
+    sim->setReplyDelay(8, 150);
+    calls = 0;
+    const auto neverInTime = [&] {
+        line.sentBy([&] {
+            ++calls;
+            laser.exchange("GO\r\n");
+        });
+    };
+    EXPECT_NONFATAL_FAILURE(neverInTime(), "too busy");
+    EXPECT_EQ(calls, 6);
 }
 
 TEST(LaserSimProgram, ServesAComPortByHand)

@@ -55,6 +55,7 @@ struct Rig
         EXPECT_TRUE(laser.openPort());
         EXPECT_TRUE(laser.connect());
         laser.setMinimumWait(generousWaitMs);
+        line.setAnswerWait(generousWaitMs);
     }
 
     void onLaser(const std::function<void(LaserSimUvKeyword &)> &fn) { line.onLaser<LaserSimUvKeyword>(fn); }

@@ -230,6 +230,20 @@ void LaserSimEngine::clearFaults(int com)
         laser->faults.clear();
 }
 
+QList<LaserSimFault> LaserSimEngine::faults(int com) const
+{
+    QMutexLocker locker(&m_mutex);
+    const Laser *laser = laserLocked(com);
+    return laser ? laser->faults : QList<LaserSimFault>();
+}
+
+void LaserSimEngine::setFaults(int com, const QList<LaserSimFault> &faults)
+{
+    QMutexLocker locker(&m_mutex);
+    if (Laser *laser = laserLocked(com))
+        laser->faults = faults;
+}
+
 void LaserSimEngine::setReplyDelay(int com, int ms)
 {
     QMutexLocker locker(&m_mutex);

@@ -93,6 +93,11 @@ public:
 
     void addFault(int com, const LaserSimFault &fault);
     void clearFaults(int com);
+    // The faults still to act, their skips and times as counted down so far;
+    // setFaults puts such a list back, so a request can be made again under
+    // the same faults.
+    QList<LaserSimFault> faults(int com) const;
+    void setFaults(int com, const QList<LaserSimFault> &faults);
     // Added to every answer's own delay.
     void setReplyDelay(int com, int ms);
     void setTimeScale(double factor);
