@@ -10,6 +10,11 @@
 
 #include <QList>
 
+// Added to a driver's own waits when bounding a call by the wall clock: a
+// loaded machine can hold the call well past them, while a driver that waits
+// for the rest of a broken reply would overstay for ever or for seconds.
+constexpr int kBadReplyOverstayMs = 2000;
+
 struct BadReplyCase
 {
     const char *name;

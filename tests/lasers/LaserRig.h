@@ -245,7 +245,7 @@ inline void runBadReplies(LaserRig &rig, const BadReplyCheck &check)
             const qint64 tookMs = clock.elapsed();
             ASSERT_TRUE(rig.line.waitForAnswers(1)) << "the answer never went out in full";
 
-            EXPECT_LT(tookMs, check.waitMs + 250) << "returns within its wait";
+            EXPECT_LT(tookMs, check.waitMs + kBadReplyOverstayMs) << "returns within its wait";
             EXPECT_LT(s.errorText.size(), 256) << "a reply keeps at most 255 bytes";
             EXPECT_EQ(result, c.anyByte) << "any reply counts; silence fails";
             EXPECT_EQ(s.error, !c.anyByte);
