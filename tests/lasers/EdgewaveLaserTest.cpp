@@ -335,8 +335,9 @@ TEST(EdgewaveLaser, StatusReadAndTheCurrentRule)
         TLaserStatus s;
         (c.bx ? bx.line : sn.line).sentBy([&] {
             s.is = s.ia = -3;
-            EXPECT_TRUE(laser.readStatus(s, 0x40));
+            ok = laser.readStatus(s, 0x40);
         });
+        EXPECT_TRUE(ok);
         EXPECT_DOUBLE_EQ(s.is, c.current);
         EXPECT_DOUBLE_EQ(s.ia, c.current);
         EXPECT_FALSE(s.error) << "the status read reports no failure";

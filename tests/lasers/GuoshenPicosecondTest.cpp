@@ -207,12 +207,14 @@ TEST(LASER_GUOSHEN_PICOSECOND, StatusRead)
     rig.setValue("F", "");
     rig.setValue("SPO", "");
     TLaserStatus shortReply;
-    EXPECT_TRUE(rig.laser.readStatus(shortReply, 0x30));
+    rig.line.sentBy([&] { ok = rig.laser.readStatus(shortReply, 0x30); });
+    EXPECT_TRUE(ok);
     EXPECT_EQ(shortReply.prf, 0);
     EXPECT_EQ(shortReply.pwf, 0);
     rig.setValue("F", "99999999999");
     TLaserStatus huge;
-    EXPECT_TRUE(rig.laser.readStatus(huge, 0x10));
+    rig.line.sentBy([&] { ok = rig.laser.readStatus(huge, 0x10); });
+    EXPECT_TRUE(ok);
     EXPECT_EQ(huge.prf, std::numeric_limits<int>::max()) << "saturates";
     rig.setValue("F", "30");
     rig.setValue("SPO", "42.6");

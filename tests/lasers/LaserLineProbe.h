@@ -16,6 +16,7 @@
 #include <QList>
 #include <QThread>
 #include <functional>
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 class LaserLineProbe
@@ -26,8 +27,9 @@ public:
     // With an answer wait set, a call the laser answered too late for the
     // driver to take is made again under the faults it began with: a loaded
     // machine can hold the simulator past any wait, and a late answer then
-    // lands in the driver's next read. A responder's own state (a counted
-    // refusal) is not put back.
+    // lands in the driver's next read. What the call checked counts only for
+    // the trial that decides. A responder's own state (a counted refusal) is
+    // not put back.
     QByteArray sentBy(const std::function<void()> &call)
     {
         const QList<LaserSimFault> faults = m_sim->faults(m_com);
@@ -35,15 +37,24 @@ public:
             if (trial > 1)
                 m_sim->setFaults(m_com, faults);
             m_sim->clearRecords(m_com);
+            ::testing::TestPartResultArray checks;
             const qint64 startNs = LaserSimEngine::nowNs();
-            call();
-            const QByteArray bytes = drained();
-            if (m_answerWaitMs <= 0 || answeredInTime(startNs))
-                return bytes;
-            if (trial == 6) {
-                ADD_FAILURE() << "the machine was too busy to answer in time in six trials";
-                return bytes;
+            {
+                ::testing::ScopedFakeTestPartResultReporter held(
+                    ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &checks);
+                call();
             }
+            const QByteArray bytes = drained();
+            const bool inTime = m_answerWaitMs <= 0 || answeredInTime(startNs);
+            if (!inTime && trial < 6)
+                continue;
+            for (int i = 0; i < checks.size(); ++i)
+                if (checks.GetTestPartResult(i).failed())
+                    ADD_FAILURE_AT(checks.GetTestPartResult(i).file_name(), checks.GetTestPartResult(i).line_number())
+                        << checks.GetTestPartResult(i).message();
+            if (!inTime)
+                ADD_FAILURE() << "the machine was too busy to answer in time in six trials";
+            return bytes;
         }
     }
 

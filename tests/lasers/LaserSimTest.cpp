@@ -116,14 +116,12 @@ TEST(LaserLineProbe, RepeatsACallAnsweredTooLate)
     refusal.bytes = "NO\r\n";
     sim->addFault(8, refusal);
     int calls = 0;
-    int count = 0;
     const QByteArray sent = line.sentBy([&] {
         sim->setReplyDelay(8, ++calls == 1 ? 150 : 0);
-        count = laser.exchange("GO\r\n");
+        EXPECT_EQ(laser.exchange("GO\r\n"), 4) << "checked in the deciding call only";
     });
     EXPECT_EQ(sent, QByteArray("GO\r\n"));
     EXPECT_GE(calls, 2) << "the late call counts for nothing";
-    EXPECT_EQ(count, 4);
     EXPECT_STREQ(laser.reply, "NO\r\n") << "the one-shot fault acts again";
     ASSERT_EQ(sim->faults(8).size(), 1);
     EXPECT_EQ(sim->faults(8).first().times, 0) << "used up by the call that counted";
@@ -138,6 +136,11 @@ TEST(LaserLineProbe, RepeatsACallAnsweredTooLate)
     };
     EXPECT_NONFATAL_FAILURE(neverInTime(), "too busy");
     EXPECT_EQ(calls, 6);
+
+    // A check that fails in the deciding call is not lost.
+    sim->setReplyDelay(8, 0);
+    const auto failing = [&] { line.sentBy([&] { EXPECT_EQ(laser.exchange("GO\r\n"), 5) << "kept"; }); };
+    EXPECT_NONFATAL_FAILURE(failing(), "kept");
 }
 
 TEST(LaserSimProgram, ServesAComPortByHand)
