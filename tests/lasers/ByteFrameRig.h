@@ -36,6 +36,7 @@ struct Rig
         EXPECT_TRUE(laser.openPort());
         EXPECT_TRUE(laser.connect());
         laser.setMinimumWait(generousWaitMs);
+        line.setAnswerWait(generousWaitMs);
     }
 
     void onLaser(const std::function<void(Responder &)> &fn) { line.template onLaser<Responder>(fn); }

@@ -35,6 +35,7 @@ struct Rig
         EXPECT_TRUE(laser.configure(PULSEO355Para(), com, QStringLiteral("115200,N,8,1")));
         EXPECT_TRUE(laser.openPort());
         laser.setMinimumWait(generousWaitMs);
+        line.setAnswerWait(generousWaitMs);
         connectBytes = line.sentBy([&] { EXPECT_TRUE(laser.connect()); });
     }
 
