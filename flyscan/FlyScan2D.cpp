@@ -252,6 +252,15 @@ bool FlyScan2D::ForcedStop() const
     return thread && thread->stopRequest.load() != 0 && thread->stopNow.load() != 0;
 }
 
+void FlyScan2D::SendFollowSetup(HIMCC *card, double &zx, double &zy) const
+{
+    zx = 0.0;
+    zy = 0.0;
+    card->GetZero(&zx, &zy);
+    card->SendCommand(formatC("FG Z%.4f,%.4f", zx, zy));
+    card->SendCommand(formatC("FG T%d", para.FlyScanPara.nGalvoFollowTimeUs));
+}
+
 void FlyScan2D::SleepMs(int ms)
 {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -600,11 +609,8 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
     const auto motorLine = [card](const std::string &line) { card->SendLine(line); };
 
     card->SendCommand("RE");
-    double zx = 0.0;
-    double zy = 0.0;
-    card->GetZero(&zx, &zy);
-    card->SendCommand(formatC("FG Z%.4f,%.4f", zx, zy));
-    card->SendCommand(formatC("FG T%d", scan.nGalvoFollowTimeUs));
+    double zx, zy;
+    SendFollowSetup(card, zx, zy);
     motorLine(formatC("G07X%.3f", scan.fFlyMaxInterpAcc));
     motorLine("G08X5.0Y0.3");
 
@@ -1057,10 +1063,8 @@ int FlyScan2D::FlyByPathFill(CErrInfoStack &errors)
     const TFlyScanPara &scan = para.FlyScanPara;
     pMCC->SendLine("G08X0Y0Z0.001");
     pMCC->SendLine(formatC("G07X%.3fY%.3f", scan.fFlyMaxInterpAcc, scan.fFlyMaxInterpAcc));
-    double zx = 0.0, zy = 0.0;
-    pMCC->GetZero(&zx, &zy);
-    pMCC->SendCommand(formatC("FG Z%.4f,%.4f", zx, zy));
-    pMCC->SendCommand(formatC("FG T%d", scan.nGalvoFollowTimeUs));
+    double zx, zy;
+    SendFollowSetup(pMCC, zx, zy);
 
     TPathFillPlan &plan = pathFillPlan;
     // A plan whose lists disagree runs the paths without points, which

@@ -114,6 +114,9 @@ public:
     // Both stop fields of the worker thread set (a forced stop); false
     // without a thread.
     bool ForcedStop() const;
+    // The card's follow set-up: its work zero, read into zx and zy, sent as
+    // "FG Z", and the galvo follow time as "FG T".
+    void SendFollowSetup(HIMCC *card, double &zx, double &zy) const;
     // Polls the galvo buffer every kWaitPollMs until it is idle, keeping the
     // overflow flag of the last readable reply: 1 when idle; 0 with an entry
     // at place on a forced stop or after kMaxUnreadableReplies unreadable

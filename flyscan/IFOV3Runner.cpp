@@ -71,10 +71,8 @@ int IFOV3Runner::Run(FlyScan2D &fly, CErrInfoStack &errors)
         errors.PushErr(kRunPlace, FlyRunTexts::kMotorBufferFailed);
         return 0;
     }
-    double zx = 0.0, zy = 0.0;
-    card->GetZero(&zx, &zy);
-    card->SendCommand(formatC("FG Z%.4f,%.4f", zx, zy));
-    card->SendCommand(formatC("FG T%d", fly.para.FlyScanPara.nGalvoFollowTimeUs));
+    double zx, zy;
+    fly.SendFollowSetup(card, zx, zy);
 
     const TIfov3Plan &plan = fly.ifov3Plan;
     // A plan whose item lists do not match its paths is not run past them.

@@ -219,10 +219,8 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
     }
 
     card->SendCommand("RE");
-    double zx = 0.0, zy = 0.0;
-    card->GetZero(&zx, &zy);
-    card->SendCommand(formatC("FG Z%.4f,%.4f", zx, zy));
-    card->SendCommand(formatC("FG T%d", scan.nGalvoFollowTimeUs));
+    double zx, zy;
+    fly.SendFollowSetup(card, zx, zy);
 
     if (motor) {
         const TPlanPoint &first = fly.vecPlanPoints.front();
