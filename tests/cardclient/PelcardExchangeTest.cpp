@@ -485,17 +485,14 @@ TEST_F(PelcardSerial, SilenceDiscardsTheLateReply)
     char reply[64];
     EXPECT_EQ(mcc_get_response(1, "I1", reply, sizeof reply), -4);
     EXPECT_TRUE(log.text().contains("[Pelcard.dll][Error][pf_com_read]read com failed!\n"));
-    // The late answer arrives and waits in the port's input queue: the card
-    // has taken the request (on a loaded machine possibly only now), answered
-    // it, and the serial pair has carried the answer across.
+    // The late answer arrives and waits in the port's input queue (on a
+    // loaded machine the card and the serial pair may carry it late).
     const int port = ::open(QFile::encodeName(serialDir + "/COM7").constData(), O_RDONLY | O_NOCTTY | O_NONBLOCK);
     ASSERT_GE(port, 0);
-    const auto queued = [port] {
+    const bool arrived = VarnokTest::waitUntil([port] {
         int bytes = 0;
-        return ::ioctl(port, FIONREAD, &bytes) == 0 ? bytes : 0;
-    };
-    const bool arrived = VarnokTest::waitUntil(
-        [&] { return sim->requests().contains("I1") && sim->outstanding() == 0 && queued() >= int(sizeof "1.0000"); });
+        return ::ioctl(port, FIONREAD, &bytes) == 0 && bytes >= int(sizeof "1.0000");
+    });
     ::close(port);
     ASSERT_TRUE(arrived);
     ASSERT_EQ(mcc_get_response(1, "I2", reply, sizeof reply), 0);

@@ -1320,12 +1320,6 @@ int CardSimEngine::maxOutstanding() const
     return m_maxOutstanding;
 }
 
-int CardSimEngine::outstanding() const
-{
-    QMutexLocker lock(&m_mutex);
-    return m_outstanding;
-}
-
 // --- motors -----------------------------------------------------------------
 
 void CardSimEngine::setMotorTravel(int motor, double minCounts, double maxCounts)

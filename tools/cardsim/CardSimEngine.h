@@ -242,8 +242,6 @@ public:
 
     int connectionCount() const;
     int maxOutstanding() const; // most requests ever waiting for a reply at once
-    // Requests waiting for a reply now; a delayed reply has been written when it drops.
-    int outstanding() const;
 
     // Motors 1 to 12, positions in counts. A move runs at I<n>24 user units
     // per second (100 when never set) times the magnitude of the motor's
