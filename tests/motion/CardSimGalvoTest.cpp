@@ -88,9 +88,11 @@ TEST_F(CardSimGalvo, DrainHoldAndCount)
     EXPECT_EQ(sim->galvoWaiting(), 5000); // held
     EXPECT_TRUE(sim->galvoHeld());
 
-    EXPECT_EQ(reply(QStringLiteral("BSG")), QByteArray("OK"));
+    // Timed from before "BSG" is sent: draining starts when the card takes it,
+    // which a loaded machine may put well before its answer reaches us.
     QElapsedTimer t;
     t.start();
+    EXPECT_EQ(reply(QStringLiteral("BSG")), QByteArray("OK"));
     QThread::msleep(40);
     const qint64 left = sim->galvoWaiting();
     const qint64 elapsed = t.elapsed();
