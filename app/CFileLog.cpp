@@ -1,6 +1,7 @@
 #include "app/CFileLog.h"
 
 #include "app/LogClock.h"
+#include "common/KDailyLog.h"
 #include "common/ProgramFolder.h"
 
 #include <QDateTime>
@@ -33,6 +34,11 @@ CFileLog *CFileLog::instance()
 {
     static CFileLog log;
     return &log;
+}
+
+void CFileLog::connectSeams()
+{
+    KDailyLog::setWarningWriter([](const QString &text) { return instance()->writeWarningLog(text); });
 }
 
 void CFileLog::init()

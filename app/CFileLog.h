@@ -24,6 +24,8 @@ public:
     explicit CFileLog(QObject *parent = nullptr);
     ~CFileLog() override;
     static CFileLog *instance();
+    // At start-up: the daily warning file of the layers below (KDailyLog).
+    static void connectSeams();
 
     // Creates the log folders and opens today's two files.
     void init();

@@ -1,14 +1,12 @@
 #pragma once
 
 #include <QMessageBox>
-#include <QSharedPointer>
 #include <QString>
 
-// Message boxes of the GUI thread (QML "messageBox"). The non-modal ones leave
-// at most one box on screen: each new one replaces (and deletes) the previous;
-// the timed ones accept themselves after their time and stay hidden until the
-// next one replaces them. The instance itself is never shown. Every box goes
-// through KInteraction, so tests script them.
+// Message boxes of the GUI thread (QML "messageBox"), shown through KNotice:
+// the non-modal ones leave at most one box on screen, each new one replacing
+// (and deleting) the previous; the timed ones accept themselves after their
+// time. The instance itself is never shown.
 class KMessageBox : public QMessageBox
 {
     Q_OBJECT
@@ -27,7 +25,7 @@ public:
     void warning(const QString &text);
 
     // The current non-modal box, or null.
-    QMessageBox *currentBox() const { return m_current.data(); }
+    QMessageBox *currentBox() const;
     // Deletes the current box. The program's exit calls it while the
     // application object still exists: a shown box deleted after it crashes.
     void releaseCurrentBox();
@@ -39,9 +37,4 @@ public slots:
     void qmlWarning(const QString &text, int timer);
     // Modal question with "是" and "否" under the given title; true for "是".
     bool qmlWarning(const QString &title, const QString &text);
-
-private:
-    void showNonModal(QMessageBox::Icon icon, const QString &text, int ms);
-
-    QSharedPointer<QMessageBox> m_current;
 };

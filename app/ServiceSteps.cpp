@@ -1,12 +1,12 @@
 #include "app/ServiceSteps.h"
 
-#include "app/CFileLog.h"
-#include "app/GalvoCalibTableModel.h"
-#include "app/GalvoCalibListModel.h"
 #include "app/AutoFocusListModel.h"
 #include "app/AutoLocationModel.h"
-#include "app/PlatformCaliModel.h"
+#include "app/CFileLog.h"
+#include "app/GalvoCalibListModel.h"
+#include "app/GalvoCalibTableModel.h"
 #include "app/PlatCaliListModel.h"
+#include "app/PlatformCaliModel.h"
 #include "app/SQLiteList.h"
 #include "automation/CapPara.h"
 #include "common/ProgramFolder.h"
@@ -15,9 +15,9 @@
 #include "editor/KDrawingView.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CManualSort.h"
+#include "lasers/CLaserHolder.h"
 #include "layers/CArrayProcess.h"
 #include "layers/LayerParameter.h"
-#include "lasers/CLaserHolder.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
@@ -39,6 +39,7 @@
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
+#include "vision/CGalvoCalib.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -56,6 +57,11 @@ constexpr int kLogKeepDays = 90;
 const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
 {
     static const std::vector<Row> rows = {
+        // The services that answer the seams of the subsystems below them
+        // connect first, before any service can use a seam (bottom up).
+        {"9.0", "editor", [] { KDrawingView::connectSeams(); }, ConnectSeams},
+        {"9.0", "vision", [] { CGalvoCalib::connectSeams(); }, ConnectSeams},
+        {"9.0", "app", [] { CFileLog::connectSeams(); }, ConnectSeams},
         // Parameter store: opened (its tables created and filled on a first
         // start), every group loaded, translators and the layer set.
         {"9-10", "machineparams", [] { Preferences::instance()->startUp(); }},

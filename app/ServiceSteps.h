@@ -10,9 +10,11 @@
 class ServiceSteps
 {
 public:
-    // When a start-up row runs: before the QML engine exists (the services
-    // the window binds to), or once the main window is loaded.
-    enum Phase { BeforeQml, AfterRootDocument };
+    // When a start-up row runs: first the services that answer the seams of
+    // the subsystems below them connect (docs/ARCHITECTURE.md), then the
+    // services start before the QML engine exists (those the window binds
+    // to), or once the main window is loaded.
+    enum Phase { ConnectSeams, BeforeQml, AfterRootDocument };
 
     struct Row
     {

@@ -74,6 +74,7 @@ int main(int argc, char *argv[])
 
     CrashHandler::install(argv[0]);
 
+    ServiceSteps::runStartUp(ServiceSteps::ConnectSeams);
     ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
 
     QQmlApplicationEngine engine;

@@ -1,6 +1,6 @@
 #include "automation/CapPara.h"
 
-#include "app/KMessageBox.h"
+#include "common/KNotice.h"
 #include "machineparams/CapParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
@@ -233,11 +233,11 @@ void CapPara::saveSetup()
     // and announce only what really reached the store.
     const bool announce = isSave();
     if (!Preferences::instance()->saveCapParameters()) {
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
         return;
     }
     if (announce)
-        KMessageBox::instance()->information(tr("保存成功"), 1200);
+        KNotice::information(tr("保存成功"), 1200);
 }
 
 // <generated accessors>

@@ -1,6 +1,6 @@
 #include "automation/DualPlatAutoProcess.h"
 
-#include "app/KMessageBox.h"
+#include "common/KNotice.h"
 #include "machineparams/CDualPlatformParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
@@ -137,10 +137,10 @@ void DualPlatAutoProcess::saveSetup()
 {
     syncFromParaManager();
     if (!Preferences::instance()->saveDualPlatformParameters()) {
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
         return;
     }
-    KMessageBox::instance()->information(tr("保存成功"), 1200);
+    KNotice::information(tr("保存成功"), 1200);
 }
 
 // <generated accessors>

@@ -3,13 +3,48 @@
 set(VARNOK_ROOT ${CMAKE_CURRENT_LIST_DIR}/..)
 get_filename_component(VARNOK_ROOT ${VARNOK_ROOT} ABSOLUTE)
 
+# varnok_layer(<name> [LINK <targets...>] [DEPENDS <subsystems...>])
+# Declares a subsystem folder in the order of VARNOK_SUBSYSTEMS (bottom up):
+# LINK is what a subsystem that DEPENDS on it links (nothing when only its
+# headers are used), DEPENDS the subsystems below it that it uses.
+# varnok_subsystem() declares its own folder; the others call this.
+function(varnok_layer name)
+  cmake_parse_arguments(ARG "" "" "LINK;DEPENDS" ${ARGN})
+  _varnok_check_depends(${name} ${ARG_DEPENDS})
+  set_property(GLOBAL PROPERTY VARNOK_DECLARED_${name} TRUE)
+  set_property(GLOBAL PROPERTY VARNOK_LINK_${name} ${ARG_LINK})
+endfunction()
+
+# A DEPENDS may name only subsystems declared before (below) this one, so the
+# graph has no cycle; tools/layercheck checks the includes against it.
+function(_varnok_check_depends name)
+  foreach(dep IN LISTS ARGN)
+    get_property(declared GLOBAL PROPERTY VARNOK_DECLARED_${dep})
+    if(NOT declared)
+      message(FATAL_ERROR "${name}/CMakeLists.txt: DEPENDS names \"${dep}\", which is not below ${name} "
+        "in VARNOK_SUBSYSTEMS (docs/ARCHITECTURE.md): call it through a seam that ${name} owns.")
+    endif()
+  endforeach()
+endfunction()
+
+# The targets to link for a list of subsystems.
+function(_varnok_link_targets out)
+  set(targets)
+  foreach(dep IN LISTS ARGN)
+    get_property(link GLOBAL PROPERTY VARNOK_LINK_${dep})
+    list(APPEND targets ${link})
+  endforeach()
+  set(${out} ${targets} PARENT_SCOPE)
+endfunction()
+
 # varnok_subsystem(<name> [LIBS <libs...>] [DEPENDS <subsystems...>]
 #                  [EXCLUDE_REGEX <regex>] [SOURCES <extra...>])
 # Builds the folder's sources (all .cpp/.h below it, except those matching the
-# regex) into the static library varnok_<name>. DEPENDS names other subsystems;
-# the edges are linked once every folder has been read, so upward edges work.
+# regex) into the static library varnok_<name>, linked with the libraries of
+# the subsystems its DEPENDS names (all below it) and with common/.
 function(varnok_subsystem name)
-  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "LIBS;DEPENDS;SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "LIBS;DEPENDS;SOURCES;UPWARD" ${ARGN})
+  _varnok_check_depends(${name} ${ARG_DEPENDS})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
   if(ARG_EXCLUDE_REGEX)
@@ -24,12 +59,28 @@ function(varnok_subsystem name)
   endif()
   add_library(varnok_${name} STATIC ${srcs})
   target_include_directories(varnok_${name} PUBLIC ${VARNOK_ROOT})
-  target_link_libraries(varnok_${name} PUBLIC varnok_common ${ARG_LIBS})
-  # The subsystems call each other both ways; the linker walks the cycle of
-  # static libraries more than twice when a chain of calls crosses it often.
-  set_property(TARGET varnok_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
-  set_property(GLOBAL APPEND PROPERTY VARNOK_EDGE_OWNERS ${name})
-  set_property(GLOBAL PROPERTY VARNOK_EDGES_${name} ${ARG_DEPENDS})
+  _varnok_link_targets(deps ${ARG_DEPENDS})
+  target_link_libraries(varnok_${name} PUBLIC varnok_common ${deps} ${ARG_LIBS})
+  add_dependencies(varnok_${name} varnok_layercheck)
+  set_property(GLOBAL PROPERTY VARNOK_DECLARED_${name} TRUE)
+  set_property(GLOBAL PROPERTY VARNOK_LINK_${name} varnok_${name})
+  set_property(GLOBAL APPEND PROPERTY VARNOK_SUBSYSTEM_LIBRARIES varnok_${name})
+  # TRANSITION: edges up the order, linked once every folder is read.
+  if(ARG_UPWARD)
+    set_property(TARGET varnok_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
+    set_property(GLOBAL APPEND PROPERTY VARNOK_UPWARD_OWNERS ${name})
+    set_property(GLOBAL PROPERTY VARNOK_UPWARD_${name} ${ARG_UPWARD})
+  endif()
+endfunction()
+
+# TRANSITION: links the edges up the order.
+function(varnok_resolve_edges)
+  get_property(owners GLOBAL PROPERTY VARNOK_UPWARD_OWNERS)
+  foreach(owner IN LISTS owners)
+    get_property(deps GLOBAL PROPERTY VARNOK_UPWARD_${owner})
+    _varnok_link_targets(targets ${deps})
+    target_link_libraries(varnok_${owner} PUBLIC ${targets})
+  endforeach()
 endfunction()
 
 # The program's folder in the build: Varnok and libPelcard.so.
@@ -41,28 +92,14 @@ function(varnok_link_program)
   if(NOT TARGET Varnok)
     return()
   endif()
-  get_property(owners GLOBAL PROPERTY VARNOK_EDGE_OWNERS)
-  foreach(owner IN LISTS owners)
-    target_link_libraries(Varnok PRIVATE varnok_${owner})
-  endforeach()
+  get_property(libraries GLOBAL PROPERTY VARNOK_SUBSYSTEM_LIBRARIES)
+  target_link_libraries(Varnok PRIVATE ${libraries})
   if(TARGET OrvFlyScan2D)
     target_link_libraries(Varnok PRIVATE OrvFlyScan2D)
     # The library is built beside the program: $ORIGIN alone finds it, and
     # the build folder stays out of the program's run path.
     set_target_properties(Varnok PROPERTIES BUILD_WITH_INSTALL_RPATH ON)
   endif()
-endfunction()
-
-function(varnok_resolve_edges)
-  get_property(owners GLOBAL PROPERTY VARNOK_EDGE_OWNERS)
-  foreach(owner IN LISTS owners)
-    get_property(deps GLOBAL PROPERTY VARNOK_EDGES_${owner})
-    foreach(dep IN LISTS deps)
-      if(TARGET varnok_${dep})
-        target_link_libraries(varnok_${owner} PUBLIC varnok_${dep})
-      endif()
-    endforeach()
-  endforeach()
 endfunction()
 
 # varnok_add_test(<name> SOURCES <files...> [LIBS <libs...>] [DISPLAY] [TIMEOUT <s>])

@@ -2,10 +2,10 @@
 
 #include "documents/DocumentFiles.h"
 #include "documents/DxfExport.h"
-#include "documents/KEntityTree.h"
 #include "documents/LayerNames.h"
 #include "documents/MsgEmitter.h"
 #include "entities/KEntityGroup.h"
+#include "entities/KEntityTree.h"
 
 #include <QCoreApplication>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "documents/KTreeValue.h"
 #include "entities/KEntity.h"
+#include "entities/KTreeValue.h"
 
 #include <QList>
 #include <QMap>

@@ -1,10 +1,11 @@
 #include "documents/KDocumentManager.h"
-#include "documents/KEntityTree.h"
+#include "entities/KEntityTree.h"
 
+#include "common/KNotifyChannel.h"
 #include "documents/KDocument.h"
 #include "documents/LayerNames.h"
-#include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
+#include "entities/KViewPort.h"
 #include "settings/KUserSetting.h"
 
 #include <QVector2D>
@@ -63,7 +64,7 @@ template <typename Offer>
 bool pickNearest(const KDocument &document, const QPointF &p, bool onlySelected, const QPointF *last, Offer offer,
                  QPointF &result)
 {
-    const KDrawingView *view = KDrawingView::instance();
+    const KViewPort *view = KViewPort::current();
     const double factor = view->factor();
     const QPointF w = view->screenToWorld(p);
     const KEntityTree &tree = document.entityTree();
@@ -184,7 +185,7 @@ void KDocumentManager::newDocument(const QString &name, bool makeCurrent)
     const int last = m_documents.size() - 1;
     if (last != m_currentIndex) {
         m_currentIndex = last;
-        KDrawingView::instance()->update(QRect());
+        KViewPort::current()->repaintView();
     }
 }
 
@@ -286,7 +287,7 @@ void KDocumentManager::select(const QPointF &p1, const QPointF &p2)
     KDocument *document = currentDocument();
     if (!document)
         return;
-    KDrawingView *view = KDrawingView::instance();
+    const KViewPort *view = KViewPort::current();
     const double factor = view->factor();
     const double reach = PickPixels / factor;
     const QPointF w1 = view->screenToWorld(p1);
@@ -307,7 +308,7 @@ void KDocumentManager::select(const QPointF &p1, const QPointF &p2)
         if (p2.x() <= p1.x())
             crossingSelect(*document, box, 1.0 / factor);
     }
-    emit view->notifyUpdate();
+    emit KNotifyChannel::instance()->notifyUpdate();
 }
 
 QPointF KDocumentManager::getNearestPoint(const QPointF &p) const

@@ -1,6 +1,6 @@
 #include "editor/InnerOuterCut.h"
 
-#include "documents/KEntityTree.h"
+#include "entities/KEntityTree.h"
 
 #include <boost/geometry/geometries/polygon.hpp>
 

@@ -1,8 +1,8 @@
 #include "editor/KContourPick.h"
 
 #include "documents/KDocumentManager.h"
-#include "documents/KEntityTree.h"
 #include "entities/CutPathConversions.h"
+#include "entities/KEntityTree.h"
 
 #include <cmath>
 #include <limits>

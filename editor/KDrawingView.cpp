@@ -1,9 +1,10 @@
 #include "editor/KDrawingView.h"
 
+#include "common/KNotifyChannel.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
-#include "documents/KEntityTree.h"
 #include "entities/EntityFlatten.h"
+#include "entities/KEntityTree.h"
 #include "settings/KDeviceConfig.h"
 #include "settings/KLayerDefaults.h"
 #include "settings/KUserSetting.h"
@@ -514,6 +515,32 @@ void KDrawingView::setStartPntOrderArrowJLineOmitLayers(const QSet<int> &layers)
 {
     if (SettingAccess::assign(m_omitLayersMutex, m_omitLayers, layers))
         emit startPntOrderArrowJLineOmitLayersChanged();
+}
+
+void KDrawingView::repaintView()
+{
+    update(QRect());
+}
+
+void KDrawingView::connectSeams()
+{
+    static const bool connected = [] {
+        KViewPort::setProvider([]() -> KViewPort * { return KDrawingView::instance(); });
+        // Emitted on the thread that notifies, as if the canvas had emitted them.
+        KNotifyChannel *channel = KNotifyChannel::instance();
+        QObject::connect(
+            channel, &KNotifyChannel::notifyMessage, channel,
+            [](const QString &text) { emit KDrawingView::instance()->notifyMessage(text); }, Qt::DirectConnection);
+        QObject::connect(
+            channel, &KNotifyChannel::notifyWarning, channel,
+            [](const QString &text, int level) { emit KDrawingView::instance()->notifyWarning(text, level); },
+            Qt::DirectConnection);
+        QObject::connect(
+            channel, &KNotifyChannel::notifyUpdate, channel, [] { emit KDrawingView::instance()->notifyUpdate(); },
+            Qt::DirectConnection);
+        return true;
+    }();
+    Q_UNUSED(connected);
 }
 
 bool KDrawingView::isLayerOmitted(int layer) const

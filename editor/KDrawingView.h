@@ -1,8 +1,9 @@
 #pragma once
 
+#include "entities/KViewPort.h"
+
 #include <QColor>
 #include <QMutex>
-
 #include <QPointF>
 #include <QQuickPaintedItem>
 #include <QRectF>
@@ -24,7 +25,7 @@ class QQmlEngine;
 // It also holds the view transform and the display switches that entity
 // painting reads: a drawing point (x, y) is on screen at
 // (factor * x + offset.x, offset.y - factor * y).
-class KDrawingView : public QQuickPaintedItem
+class KDrawingView : public QQuickPaintedItem, public KViewPort
 {
     Q_OBJECT
     Q_PROPERTY(double factor READ factor WRITE setFactor NOTIFY factorChanged)
@@ -59,6 +60,9 @@ public:
     // The singleton type's provider: qmlRegisterSingletonType<KDrawingView>(uri, 1, 0,
     // "KDrawingView", KDrawingView::qmlInstance).
     static QObject *qmlInstance(QQmlEngine *engine, QJSEngine *scriptEngine);
+    // At start-up: the canvas answers the layers below it as their view
+    // (KViewPort) and carries their notifications (KNotifyChannel) as its own.
+    static void connectSeams();
 
     // Draws the visible part of the current document with its overlays. Up to
     // FullPaintLimit entities in view are painted whole; above it one point
@@ -66,7 +70,7 @@ public:
     void paint(QPainter *painter) override;
     static constexpr std::size_t FullPaintLimit = 100000;
 
-    double factor() const { return m_factor; }
+    double factor() const override { return m_factor; }
     void setFactor(double factor);
     QPointF offset() const { return m_offset; }
     void setOffset(const QPointF &offset);
@@ -74,13 +78,13 @@ public:
     void setStartPointVisible(bool on);
     bool orderVisible() const { return m_orderVisible; }
     void setOrderVisible(bool on);
-    bool arrowVisible() const { return m_arrowVisible; }
+    bool arrowVisible() const override { return m_arrowVisible; }
     void setArrowVisible(bool on);
     bool jumplineVisible() const { return m_jumplineVisible; }
     void setJumplineVisible(bool on);
-    bool notClosedRectVisible() const { return m_notClosedRectVisible; }
+    bool notClosedRectVisible() const override { return m_notClosedRectVisible; }
     void setNotClosedRectVisible(bool on);
-    bool notClosedRedVisible() const { return m_notClosedRedVisible; }
+    bool notClosedRedVisible() const override { return m_notClosedRedVisible; }
     void setNotClosedRedVisible(bool on);
     double dragX() const { return m_dragX; }
     void setDragX(double x);
@@ -107,7 +111,9 @@ public:
     // arrows. Readers get a copy taken under the set's own lock.
     QSet<int> startPntOrderArrowJLineOmitLayers() const;
     void setStartPntOrderArrowJLineOmitLayers(const QSet<int> &layers);
-    bool isLayerOmitted(int layer) const;
+    bool isLayerOmitted(int layer) const override;
+    // update(QRect()).
+    void repaintView() override;
 
 public slots:
     // Fit the document's entities, the selected ones, or the machine's cut range.
@@ -122,8 +128,8 @@ public slots:
     void zoomOut(const QPointF &ref);
     // Moves the drawing by delta screen pixels.
     void move(const QPointF &delta);
-    QPointF worldToScreen(const QPointF &pt) const;
-    QPointF screenToWorld(const QPointF &pt) const;
+    QPointF worldToScreen(const QPointF &pt) const override;
+    QPointF screenToWorld(const QPointF &pt) const override;
     void sendUpdate_slot();
 
 signals:

@@ -1,7 +1,7 @@
 #include "editor/KEntitySorter.h"
 
-#include "documents/KEntityTree.h"
 #include "entities/KEntityGroup.h"
+#include "entities/KEntityTree.h"
 #include "settings/KUserSetting.h"
 
 // GCC 12 takes the R-tree's nearest-query buffer for uninitialised.

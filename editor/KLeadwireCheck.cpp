@@ -2,10 +2,10 @@
 
 #include "common/KInteraction.h"
 #include "documents/KDocumentManager.h"
-#include "documents/KEntityTree.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
+#include "entities/KEntityTree.h"
 #include "settings/KUserSetting.h"
 
 #include <QList>

@@ -1,8 +1,8 @@
 #include "editor/KVertexPick.h"
 
 #include "documents/KDocumentManager.h"
-#include "documents/KEntityTree.h"
 #include "entities/KEntityPolyline.h"
+#include "entities/KEntityTree.h"
 
 #include <cmath>
 #include <limits>

@@ -1,11 +1,11 @@
 #include "entities/HatchGeneration.h"
 
+#include "entities/EntityContours.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityPolyline.h"
 #include "entities/KHatchGenerator.h"
-#include "geometry/EntityContours.h"
 #include "geometry/IslandOffsetter.h"
 #include "geometry/PolylineOffset.h"
 

@@ -2,10 +2,10 @@
 
 #include "entities/EntityGeometry.h"
 #include "entities/MicroJoints.h"
+#include "entities/SegmentSplit.h"
 #include "geometry/BulgePolyline.h"
 #include "geometry/PolylineOffset.h"
 #include "geometry/RawOffset.h"
-#include "jobedit/SegmentSplit.h"
 
 #include <QLineF>
 #include <QtDebug>

@@ -1,9 +1,9 @@
 #include "entities/KEntity.h"
 
-#include "editor/KDrawingView.h"
 #include "entities/CutPathConversions.h"
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityPolyline.h"
+#include "entities/KViewPort.h"
 #include "entities/LeadInterference.h"
 #include "entities/MicroJoints.h"
 #include "settings/KLayerDefaults.h"
@@ -167,7 +167,7 @@ QColor KEntity::drawColor(const KEntity &entity)
 {
     if (!(entity.flags() & ColorByLayer))
         return QColor(0xff, 0xff, 0xff);
-    if (!entity.isClosed() && KDrawingView::instance()->notClosedRedVisible())
+    if (!entity.isClosed() && KViewPort::current()->notClosedRedVisible())
         return QColor(0xff, 0x00, 0x00);
     if (entity.flags() & CutDone)
         return QColor(0x80, 0x80, 0x00);
@@ -182,7 +182,7 @@ void KEntity::paint(QPainter *painter)
 {
     if (!painter)
         return;
-    KDrawingView *view = KDrawingView::instance();
+    const KViewPort *view = KViewPort::current();
     const double factor = view->factor();
     painter->save();
     const double w = maxX() - minX();
@@ -217,7 +217,7 @@ void KEntity::paint(QPainter *painter)
 void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState &state,
                            const KPathSegment &segment, int layer)
 {
-    KDrawingView *view = KDrawingView::instance();
+    const KViewPort *view = KViewPort::current();
     const double factor = view->factor();
     const double length = segment.segmentLength() * factor;
     const quint8 f = segment.flags;

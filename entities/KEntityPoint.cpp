@@ -1,6 +1,6 @@
 #include "entities/KEntityPoint.h"
 
-#include "editor/KDrawingView.h"
+#include "entities/KViewPort.h"
 
 #include <QPainter>
 
@@ -80,7 +80,7 @@ void KEntityPoint::paint(QPainter *painter)
 {
     if (!painter)
         return;
-    const double r = 3.0 / KDrawingView::instance()->factor();
+    const double r = 3.0 / KViewPort::current()->factor();
     painter->save();
     painter->setPen(QColor(0, 0, 0, 0));
     painter->setBrush(drawColor(*this));

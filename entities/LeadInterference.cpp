@@ -1,8 +1,8 @@
 #include "entities/LeadInterference.h"
 
-#include "documents/KEntityTree.h"
 #include "entities/CutPathConversions.h"
 #include "entities/KEntityCircle.h"
+#include "entities/KEntityTree.h"
 
 #include <boost/geometry/algorithms/intersection.hpp>
 #include <boost/geometry/algorithms/intersects.hpp>

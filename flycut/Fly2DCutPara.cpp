@@ -1,8 +1,8 @@
 #include "flycut/Fly2DCutPara.h"
 
-#include "app/KMessageBox.h"
-#include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "common/KNotice.h"
+#include "common/TMessageBox.h"
 #include "flycut/FlyCutPara.h"
 #include "machineparams/CFly2DCutParaManager.h"
 #include "machineparams/ParamAccess.h"
@@ -174,11 +174,11 @@ void Fly2DCutPara::save()
     // and announce only what really reached the store.
     const bool announce = isSave();
     if (!Preferences::instance()->saveFlyParameters()) {
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
         return;
     }
     if (announce)
-        KMessageBox::instance()->information(tr("保存成功"), 1200);
+        KNotice::information(tr("保存成功"), 1200);
 }
 
 // <generated accessors>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "flycut/TMCCPara.h"
+#include "flyscan/TMCCPara.h"
 
 namespace NS_ORV_OFS2 {
 

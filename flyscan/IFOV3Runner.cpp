@@ -1,11 +1,11 @@
 #include "flyscan/IFOV3Runner.h"
 
 #include "common/CLocaleFormat.h"
-#include "flycut/CFlyThread.h"
-#include "flycut/HIMCC.h"
 #include "flyscan/CErrInfoStack.h"
+#include "flyscan/CFlyThread.h"
 #include "flyscan/FlyRunTexts.h"
 #include "flyscan/FlyScan2D.h"
+#include "flyscan/HIMCC.h"
 #include "flyscan/IFOV3Profiler.h"
 #include "flyscan/ToSingle.h"
 

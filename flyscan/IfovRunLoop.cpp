@@ -1,11 +1,11 @@
 #include "flyscan/IfovRunLoop.h"
 
 #include "common/CLocaleFormat.h"
-#include "flycut/HIMCC.h"
 #include "flyscan/CErrInfoStack.h"
 #include "flyscan/CutText.h"
 #include "flyscan/FlyRunTexts.h"
 #include "flyscan/FlyScan2D.h"
+#include "flyscan/HIMCC.h"
 #include "flyscan/ToSingle.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #include "flyscan/MCC_ORV_SCANSDG.h"
 
 #include "common/CLocaleFormat.h"
-#include "flycut/HIMCC.h"
+#include "flyscan/HIMCC.h"
 #include "flyscan/TOrvScanPara.h"
 #include "flyscan/TScanMarkPara.h"
 

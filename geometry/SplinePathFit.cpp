@@ -1,6 +1,5 @@
 #include "geometry/SplinePathFit.h"
 
-#include "entities/KEntitySpline.h"
 #include "geometry/BezierChain.h"
 
 #include <boost/geometry.hpp>
@@ -141,13 +140,4 @@ QPainterPath fitOutlinePath(const std::vector<QPointF> &points, double tolerance
     for (const std::vector<QPointF> &run : runs)
         appendRun(path, run, tolerance);
     return path;
-}
-
-KEntityHandle fitSplinePath(KEntityHandle entity, double tolerance)
-{
-    std::vector<QPointF> points;
-    if (entity)
-        points = entity->toPoints(0.001);
-    entity.reset();
-    return KEntityHandle(new KEntitySpline(fitOutlinePath(points, tolerance)));
 }

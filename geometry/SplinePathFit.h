@@ -1,7 +1,5 @@
 #pragma once
 
-#include "entities/KEntity.h"
-
 #include <QPainterPath>
 #include <QPointF>
 #include <vector>
@@ -22,9 +20,3 @@ std::vector<std::vector<QPointF>> splitAtCorners(const std::vector<QPointF> &poi
 // lineTo (two-point runs) or the cubics fitting the run densified to the
 // tolerance. An empty outline gives an empty path.
 QPainterPath fitOutlinePath(const std::vector<QPointF> &points, double tolerance);
-
-// A new spline entity (no attributes of the source) whose path fits the
-// entity's outline sampled at 0.001 within the tolerance (drawing units).
-// The argument handle is released on return; the result holds the only
-// reference. A null handle or an outline without points gives an empty path.
-KEntityHandle fitSplinePath(KEntityHandle entity, double tolerance);

@@ -1,6 +1,6 @@
 #include "jobedit/CDataOffset.h"
 
-#include "app/KMessageBox.h"
+#include "common/KNotice.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KModifyEntityCommand.h"
@@ -150,7 +150,7 @@ void CDataOffset::dataOffset(double offsetX, double offsetY)
         const QString text = fit == LeavesInX ? tr("X方向有数据偏移超出块的范围，请重新设置平移量")
                                               : tr("Y方向有数据偏移超出块的范围，请重新设置平移量");
         qInfo().noquote() << text;
-        KMessageBox::instance()->warning(text);
+        KNotice::warning(text);
         return;
     }
     KActionDispatch::instance()->tanslateSelected(offsetX, offsetY);

@@ -4,7 +4,7 @@
 #include "editor/KActionDispatch.h"
 #include "editor/KModifyEntityCommand.h"
 #include "entities/KEntityPolyline.h"
-#include "jobedit/SegmentSplit.h"
+#include "entities/SegmentSplit.h"
 
 #include <QLineF>
 #include <QtMath>

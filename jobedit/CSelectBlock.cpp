@@ -1,9 +1,9 @@
 #include "jobedit/CSelectBlock.h"
 
 #include "documents/KDocumentManager.h"
-#include "documents/KTreeValue.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "entities/KTreeValue.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/KBlockKeys.h"

@@ -1,7 +1,7 @@
 #include "jobedit/CSplitBlockCustom.h"
 
-#include "app/KMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "common/KNotice.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
@@ -66,7 +66,7 @@ double largestGap(const QList<double> &gaps)
 
 void notice(const QString &text)
 {
-    KMessageBox::instance()->information(text, kNoticeMs);
+    KNotice::information(text, kNoticeMs);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "jobedit/DrawEntity.h"
 
-#include "app/KMessageBox.h"
+#include "common/KNotice.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "editor/KModifyEntityCommand.h"
@@ -312,7 +312,7 @@ void DrawEntity::setRegularPolygonClockwise(bool value)
 
 void DrawEntity::refuse(const QString &boxText, const QString &lineText)
 {
-    KMessageBox::instance()->timedWarning(boxText, kRefusalBoxMs);
+    KNotice::warning(boxText, kRefusalBoxMs);
     emit KDrawingView::instance()->notifyDrawInfo(lineText);
 }
 

@@ -1,6 +1,6 @@
 #include "lasers/LASER_AIO_DSH355.h"
 
-#include "app/TMessageBox.h"
+#include "common/TMessageBox.h"
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 

@@ -1,7 +1,7 @@
 #include "layers/CArrayProcess.h"
 
-#include "app/KMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "common/KNotice.h"
 #include "common/KThreadStop.h"
 #include "editor/KActionDispatch.h"
 #include "jobedit/CDataModelManger.h"
@@ -302,7 +302,7 @@ bool CArrayProcess::isClosed()
 {
     if (m_idle)
         return true;
-    KMessageBox::instance()->qmlWarning(tr("正在加工，不能退出！"));
+    KNotice::modalWarning(tr("正在加工，不能退出！"));
     return m_idle;
 }
 

@@ -1,15 +1,15 @@
 #include "layers/CUserParaConfig.h"
 
-#include "app/KMessageBox.h"
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
+#include "common/KNotice.h"
 #include "documents/JobFile.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "editor/KModifyEntityCommand.h"
+#include "entities/EntityContours.h"
 #include "geometry/BulgePolyline.h"
-#include "geometry/EntityContours.h"
 #include "geometry/PolylineOffset.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/KBlockKeys.h"
@@ -422,11 +422,11 @@ void CUserParaConfig::saveSetup()
     // The writer clears isSave after a logged save: decide on the box first.
     const bool announce = isSave();
     if (!Preferences::instance()->saveUserParaConfig()) {
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
         return;
     }
     if (announce)
-        KMessageBox::instance()->information(tr("保存成功"), 1200);
+        KNotice::information(tr("保存成功"), 1200);
 }
 
 bool CUserParaConfig::saveJobOffsets(const QString &path)
@@ -458,7 +458,7 @@ void CUserParaConfig::setLead(bool isNagative)
 void CUserParaConfig::isNotAutoLocAsRepeatCut(bool checked)
 {
     const QString text = checked ? tr("是否启用切割时不自动定位？") : tr("是否关闭切割时不自动定位？");
-    if (!KMessageBox::instance()->qmlWarning(QString(), text)) {
+    if (!KNotice::askYesNo(QString(), text)) {
         // The panel's box follows the stored switch again.
         Preferences::instance()->loadGlobalParameters();
         return;

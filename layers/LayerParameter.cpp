@@ -5,10 +5,10 @@
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
 
-#include "app/KMessageBox.h"
 #include "common/CLocaleFormat.h"
 #include "common/JsonFileWrite.h"
 #include "common/KInteraction.h"
+#include "common/KNotice.h"
 #include "common/ProgramFolder.h"
 #include "documents/JobFile.h"
 
@@ -567,11 +567,11 @@ bool LayerParameter::saveSetup()
     // The writer clears isSave after a logged save: decide on the box first.
     const bool announce = isSave();
     if (!Preferences::instance()->saveLayerParameters()) {
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
         return false;
     }
     if (announce)
-        KMessageBox::instance()->information(QObject::tr("保存成功"), 1200);
+        KNotice::information(QObject::tr("保存成功"), 1200);
     return true;
 }
 

@@ -1,9 +1,9 @@
 #include "machineparams/AdminLogin.h"
 
 #include "app/SQLiteList.h"
-#include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
+#include "common/TMessageBox.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"

@@ -1,8 +1,8 @@
 #include "machineparams/CFly2DCutParaManager.h"
 
 #include "flycut/Fly2DCutPara.h"
+#include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/ParamAccess.h"
-#include "vision/CGalvoCalib.h"
 
 CFly2DCutParaManager::CFly2DCutParaManager(QObject *parent)
     : QObject(parent)
@@ -10,7 +10,7 @@ CFly2DCutParaManager::CFly2DCutParaManager(QObject *parent)
     // The galvo flying area keeps a tenth of the calibrated field in reserve;
     // the field size is the calibration's at this moment (its stored section
     // loads before this group).
-    const double field = CGalvoCalib::instance()->fieldSize();
+    const double field = GalvoSettingParameter::calibratedFieldSize();
     m_scannerSize = ParamAccess::roundedC(field * 0.9, "%.0f");
     m_blockSize = field;
 }

@@ -1,6 +1,6 @@
 #include "machineparams/CGlobalParameter.h"
 
-#include "app/KMessageBox.h"
+#include "common/KNotice.h"
 #include "machineparams/CGlobalParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
@@ -162,7 +162,7 @@ void CGlobalParameter::saveSetup()
 {
     const int lowpass = CGlobalParaManager::instance()->lowpassFreq();
     if (lowpass < 2 || lowpass > 20) {
-        KMessageBox::instance()->titledWarning(QString(), tr("低通频率取值范围为2~20，请重新输入！"));
+        KNotice::warning(tr("低通频率取值范围为2~20，请重新输入！"));
         emit lowpassFreqChanged(); // the dialog's field shows the stored value again
         return;
     }
@@ -171,11 +171,11 @@ void CGlobalParameter::saveSetup()
     // and announce only what really reached the store.
     const bool announce = isSave();
     if (!Preferences::instance()->saveGlobalParameters()) {
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
         return;
     }
     if (announce)
-        KMessageBox::instance()->information(tr("保存成功"), 1200);
+        KNotice::information(tr("保存成功"), 1200);
 }
 
 // <generated accessors>

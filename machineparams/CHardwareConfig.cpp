@@ -1,7 +1,7 @@
 #include "machineparams/CHardwareConfig.h"
 
-#include "app/KMessageBox.h"
-#include "app/TMessageBox.h"
+#include "common/KNotice.h"
+#include "common/TMessageBox.h"
 #include "machineparams/CHardwareConfigManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
@@ -212,10 +212,10 @@ void CHardwareConfig::saveSetup()
     }
     syncFromParaManager();
     if (!Preferences::instance()->saveHardwareConfig()) {
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
         return;
     }
-    KMessageBox::instance()->information(tr("保存成功"), 1200);
+    KNotice::information(tr("保存成功"), 1200);
 }
 
 // <generated accessors>

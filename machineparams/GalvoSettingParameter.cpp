@@ -1,11 +1,11 @@
 #include "machineparams/GalvoSettingParameter.h"
 
-#include "app/KMessageBox.h"
-#include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
+#include "common/KNotice.h"
 #include "common/KWait.h"
 #include "common/ProgramFolder.h"
+#include "common/TMessageBox.h"
 #include "machineparams/CGalvoParaManager.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/ParamAccess.h"
@@ -23,6 +23,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 
 GalvoSettingParameter::GalvoSettingParameter(QObject *parent)
@@ -38,6 +40,23 @@ GalvoSettingParameter *GalvoSettingParameter::instance()
 {
     static GalvoSettingParameter parameter;
     return &parameter;
+}
+
+namespace {
+std::atomic<GalvoSettingParameter::FieldSizeSource> fieldSizeSource{nullptr};
+} // namespace
+
+double GalvoSettingParameter::calibratedFieldSize()
+{
+    if (const FieldSizeSource source = fieldSizeSource.load())
+        return source();
+    const GalvoSettingParameter *galvo = instance();
+    return std::max(galvo->maxBlockWidth(), galvo->maxBlockHeight());
+}
+
+void GalvoSettingParameter::setCalibratedFieldSizeSource(FieldSizeSource source)
+{
+    fieldSizeSource.store(source);
 }
 
 void GalvoSettingParameter::syncFromParaManager()
@@ -1012,9 +1031,9 @@ void GalvoSettingParameter::saveSetup()
     CGalvoCalib::instance()->initStdCorFile();
     KCutter::instance()->setGalvoSoftLimits(halfField(this));
     if (stored)
-        KMessageBox::instance()->information(tr("保存成功"), 1200);
+        KNotice::information(tr("保存成功"), 1200);
     else
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
 }
 
 void GalvoSettingParameter::calculateFactor(int head)
@@ -1137,7 +1156,7 @@ void GalvoSettingParameter::loadCaliFile(int head)
     CGalvoCorTable::loadCorTableToCard(head);
     qInfo().noquote() << tr("导入振镜校正文件：") + name;
     if (!Preferences::instance()->saveDeviceParameters())
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
 }
 
 void GalvoSettingParameter::testCaliDirection()

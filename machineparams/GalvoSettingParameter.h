@@ -118,6 +118,13 @@ public:
     // time-scaled).
     static constexpr int directionTestTimeoutMs = 30000;
 
+    // The field size of the galvo calibration ("fieldSize"), which the
+    // calibration plugs in at start-up; until then the larger of the largest
+    // block width and height, where the calibration starts.
+    static double calibratedFieldSize();
+    using FieldSizeSource = double (*)();
+    static void setCalibratedFieldSizeSource(FieldSizeSource source);
+
 public slots:
     // Flags into both matrices, the manager's values, the range checks, the
     // device table, the calibration section, the scanner (when the card

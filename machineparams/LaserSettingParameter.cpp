@@ -5,17 +5,17 @@
 
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
+#include "common/KNotice.h"
+#include "common/KWait.h"
 #include "lasers/CLaserHolder.h"
 #include "lasers/HILaserBase.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/Preferences.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
-#include "motion/MccBinding.h"
-#include "machineparams/Preferences.h"
 #include "motion/HIScanner.h"
+#include "motion/MccBinding.h"
 #include "process/KCutter.h"
-#include "app/KMessageBox.h"
-#include "common/KWait.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -323,10 +323,10 @@ void LaserSettingParameter::saveSetup()
 {
     syncFromParaManager();
     if (!Preferences::instance()->saveDeviceParameters()) {
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
         return;
     }
-    KMessageBox::instance()->information(tr("保存成功"), 1200);
+    KNotice::information(tr("保存成功"), 1200);
 }
 
 void LaserSettingParameter::laserInit()
@@ -631,7 +631,7 @@ void LaserSettingParameter::oneKey(bool open, Step switchOne, Step switchTwo, bo
         done = m_shutdownAccepted;
     }
     if (done)
-        KMessageBox::instance()->information(open ? tr("一键设置成功!") : tr("一键关闭成功!"), 1200);
+        KNotice::information(open ? tr("一键设置成功!") : tr("一键关闭成功!"), 1200);
 }
 
 void LaserSettingParameter::oneKeyOpen()
@@ -724,7 +724,7 @@ void LaserSettingParameter::clickedAutoSet()
     KWait::sleep(20);
     fiberPulseReset();
     if (fiberFrequencyAndDuty() && fiberPower())
-        KMessageBox::instance()->information(tr("一键设置成功!"), 1200);
+        KNotice::information(tr("一键设置成功!"), 1200);
 }
 
 void LaserSettingParameter::redLight()

@@ -1,7 +1,7 @@
 #include "machineparams/MotorSettingParameter.h"
 
-#include "app/KMessageBox.h"
-#include "app/TMessageBox.h"
+#include "common/KNotice.h"
+#include "common/TMessageBox.h"
 #include "machineparams/CMotorParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
@@ -938,10 +938,10 @@ void MotorSettingParameter::saveSetup()
 {
     syncFromParaManager();
     if (!Preferences::instance()->saveDeviceParameters()) {
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
         return;
     }
-    KMessageBox::instance()->information(tr("保存成功"), 1200);
+    KNotice::information(tr("保存成功"), 1200);
 }
 
 void MotorSettingParameter::mccInit()

@@ -1,8 +1,8 @@
 #include "machineparams/PlatformSettingParameter.h"
 
-#include "app/KMessageBox.h"
 #include "common/CLocaleFormat.h"
-#include "editor/KDrawingView.h"
+#include "common/KNotice.h"
+#include "common/KNotifyChannel.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CPlatformParaManager.h"
 #include "machineparams/CameraSettingParameter.h"
@@ -383,9 +383,9 @@ void PlatformSettingParameter::saveSetup()
 {
     syncFromParaManager();
     if (!Preferences::instance()->saveDeviceParameters())
-        KMessageBox::instance()->titledWarning(QString(), tr("参数保存失败！"));
+        KNotice::warning(tr("参数保存失败！"));
     else
-        KMessageBox::instance()->information(tr("保存成功"), 1200);
+        KNotice::information(tr("保存成功"), 1200);
     setUpdateProceArange(true);
     updateProcArange();
 }
@@ -400,7 +400,7 @@ void PlatformSettingParameter::updateProcArange()
     config->setCutRangeRight((first ? cutRangeRight() : cutRangeRight2()) - zx);
     config->setCutRangeBottom((first ? cutRangeBottom() : cutRangeBottom2()) - zy);
     config->setCutRangeTop((first ? cutRangeTop() : cutRangeTop2()) - zy);
-    emit KDrawingView::instance()->notifyUpdate();
+    emit KNotifyChannel::instance()->notifyUpdate();
     if (updateProceArange()) {
         qInfo().noquote() << tr("修改加工范围");
         setUpdateProceArange(false);

@@ -1,10 +1,10 @@
 #include "motion/CGalvoCorTable.h"
 
-#include "app/CFileLog.h"
-#include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "common/KDailyLog.h"
 #include "common/ProgramFolder.h"
 #include "common/SaturatedInt.h"
+#include "common/TMessageBox.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
@@ -50,13 +50,13 @@ const QString loadFailure = QStringLiteral("振镜校正文件加载失败！");
 
 void logWarning(const QString &text)
 {
-    CFileLog::instance()->writeWarningLog(text);
+    KDailyLog::writeWarning(text);
     qWarning().noquote() << text;
 }
 
 void reportLoadFailure()
 {
-    CFileLog::instance()->writeWarningLog(loadFailure);
+    KDailyLog::writeWarning(loadFailure);
     TMessageBox::warning(QString(), loadFailure);
     qWarning().noquote() << loadFailure;
 }

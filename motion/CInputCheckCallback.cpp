@@ -1,7 +1,7 @@
 #include "motion/CInputCheckCallback.h"
 
-#include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "common/TMessageBox.h"
 #include "layers/CArrayProcess.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"

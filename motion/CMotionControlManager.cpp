@@ -1,20 +1,20 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/PropertyStore.h"
 
-#include "app/KMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "common/KInteraction.h"
+#include "common/KNotice.h"
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
+#include "machineparams/AdminLogin.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/MotorSettingParameter.h"
-#include "common/KInteraction.h"
-#include "machineparams/AdminLogin.h"
 #include "motion/CReturnHomeThread.h"
 #include "motion/CardNumbers.h"
 #include "motion/KMotionManager.h"
-#include "process/CProcessAction.h"
 #include "motion/MCC_TEST_BASIC.h"
 #include "motion/TAxisType.h"
+#include "process/CProcessAction.h"
 #include "process/KCutter.h"
 #include "vision/KVisionView.h"
 
@@ -467,7 +467,7 @@ bool CMotionControlManager::stopReturnHome()
 
 void CMotionControlManager::onFinishReturnHome()
 {
-    KMessageBox::instance()->information(tr("回零完成"), 1200);
+    KNotice::information(tr("回零完成"), 1200);
 }
 
 bool CMotionControlManager::sendConsoleCommand(const QString &cmd)

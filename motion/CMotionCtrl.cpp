@@ -1,10 +1,10 @@
 #include "motion/CMotionCtrl.h"
 #include "motion/PropertyStore.h"
 
-#include "app/KMessageBox.h"
-#include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
+#include "common/KNotice.h"
 #include "common/KWait.h"
+#include "common/TMessageBox.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "motion/CMotionControlManager.h"
@@ -329,7 +329,7 @@ void CMotionCtrl::setMotorManualSpeed()
 
 void CMotionCtrl::onFinishReturnHome()
 {
-    KMessageBox::instance()->information(tr("回零完成"), finishBoxMs);
+    KNotice::information(tr("回零完成"), finishBoxMs);
 }
 
 // --- single-axis homing -----------------------------------------------------

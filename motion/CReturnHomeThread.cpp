@@ -1,8 +1,8 @@
 #include "motion/CReturnHomeThread.h"
 
-#include "app/TMessageBox.h"
 #include "common/CLocaleFormat.h"
 #include "common/KWait.h"
+#include "common/TMessageBox.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/LaserSettingParameter.h"

@@ -1,18 +1,21 @@
 #include "motion/ScannerLifecycle.h"
 
+#include "common/CLocaleFormat.h"
 #include "common/ProgramFolder.h"
 #include "common/SaturatedInt.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "motion/CGalvoCorTable.h"
 #include "motion/CMotionControlManager.h"
+#include "motion/HIMCCBase.h"
 #include "motion/MCC_ORV_SCANSDG.h"
 #include "motion/TScannerPara.h"
-#include "process/KCutter.h"
-#include "vision/CGalvoCalib.h"
 
 #include <QDebug>
 #include <QFile>
+
+#include <climits>
+#include <cmath>
 
 namespace {
 
@@ -96,17 +99,17 @@ void initScanner(HIScanner **holder)
     // A fresh install has no standard table yet: lay it before the tables in
     // force are downloaded, so the first start reports no failure.
     if (!QFile::exists(programFolder() + QLatin1Char('/') + stdCorName))
-        CGalvoCorTable::initStdCorFile(CGalvoCalib::instance()->fieldSize(), galvo->calibFactor());
+        CGalvoCorTable::initStdCorFile(GalvoSettingParameter::calibratedFieldSize(), galvo->calibFactor());
 
     setScannerPara(holder);
     if (holder && *holder)
         (*holder)->Init();
 
     CGalvoCorTable *table = CGalvoCorTable::instance();
-    table->initGrid(CGalvoCalib::instance()->fieldSize(), galvo->calibFactor(), 3, 3);
+    table->initGrid(GalvoSettingParameter::calibratedFieldSize(), galvo->calibFactor(), 3, 3);
     table->save(programFolder() + QLatin1Char('/') + stdCorName);
     resolveStdCorPaths();
-    KCutter::instance()->setGalvoSoftLimits(qMax(galvo->maxBlockWidth(), galvo->maxBlockHeight()) / 2);
+    sendGalvoSoftLimits(qMax(galvo->maxBlockWidth(), galvo->maxBlockHeight()) / 2);
 }
 
 void resolveStdCorPaths()
@@ -121,7 +124,7 @@ void resolveStdCorPaths()
 
 void closeScanner(HIScanner **holder)
 {
-    KCutter::instance()->setGalvoSoftLimits(0);
+    sendGalvoSoftLimits(0);
     if (!holder || !*holder)
         return;
     HIScanner *scanner = *holder;
@@ -130,4 +133,14 @@ void closeScanner(HIScanner **holder)
     // The object stays, but its sender must not outlive the program's exit.
     if (auto *driver = dynamic_cast<MCC_ORV_SCANSDG *>(scanner))
         driver->stopSender();
+}
+
+void sendGalvoSoftLimits(double halfField)
+{
+    const int n = saturatedInt(std::trunc(halfField * GalvoSettingParameter::instance()->calibFactor()));
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    for (int motor = 9; motor <= 12; ++motor) {
+        card->SendCommand(QString::fromStdString(formatC("I%d13=%d", motor, n == INT_MIN ? INT_MAX : -n)));
+        card->SendCommand(QString::fromStdString(formatC("I%d14=%d", motor, n)));
+    }
 }

@@ -22,3 +22,7 @@ void initScanner(HIScanner **holder);
 void resolveStdCorPaths();
 // Shutdown: clears the galvo soft limits and switches the laser output off.
 void closeScanner(HIScanner **holder);
+// Travel limits of the galvo motors 9 to 12 on the motion-control manager's
+// card: ±halfField millimetres in counts of the galvo settings' calibration
+// factor; 0 clears them. The cutter's setGalvoSoftLimits.
+void sendGalvoSoftLimits(double halfField);

@@ -1,32 +1,31 @@
 #include "process/CProcessAction.h"
 
-#include "app/KMessageBox.h"
-#include "app/TMessageBox.h"
-#include "common/KWait.h"
+#include "automation/CapPara.h"
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
+#include "common/KNotice.h"
+#include "common/KWait.h"
+#include "common/TMessageBox.h"
+#include "documents/KDocumentManager.h"
+#include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "entities/EntityFlatten.h"
+#include "entities/KEntityBarcode.h"
 #include "flycut/Fly2DCutPara.h"
 #include "flycut/Fly2DPreview.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CutPreView.h"
-#include "machineparams/CGlobalParameter.h"
-#include "machineparams/MotorSettingParameter.h"
-#include "process/CutTest.h"
 #include "layers/CUserParaConfig.h"
+#include "layers/LayerParameter.h"
+#include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CameraSettingParameter.h"
+#include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
-#include "layers/LayerParameter.h"
-#include "documents/KDocumentManager.h"
-#include "automation/CapPara.h"
-#include "editor/KActionDispatch.h"
-#include "entities/EntityFlatten.h"
-#include "entities/KEntityBarcode.h"
-#include "vision/CMarkLocatorAction.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/TAxisType.h"
+#include "process/CutTest.h"
 #include "process/KCutter.h"
 #include "settings/KDeviceConfig.h"
 #include "vision/CMarkLocatorAction.h"
@@ -82,7 +81,7 @@ bool inputActive(int function)
 // A modal warning with an empty title and the one button "确定".
 void refuse(const QString &text)
 {
-    KMessageBox::instance()->qmlWarning(text);
+    KNotice::modalWarning(text);
 }
 
 // The refusals of the run preparation, which runs on the repeat worker's thread.
@@ -318,7 +317,7 @@ void CProcessAction::onProcMotionLimitAlarm(int nAxis)
     CMotionControlManager::instance()->card()->StopAxis(nAxis);
     const QString text = tr("%1轴移动过程中碰到极限了，停止运动").arg(nAxis);
     qInfo().noquote() << text;
-    KMessageBox::instance()->timedWarning(text, limitAlarmShowMs);
+    KNotice::warning(text, limitAlarmShowMs);
 }
 
 void CProcessAction::switchOutput(int function, bool on)

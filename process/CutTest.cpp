@@ -1,6 +1,6 @@
 #include "process/CutTest.h"
 
-#include "app/KMessageBox.h"
+#include "common/KNotice.h"
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "editor/KActionDispatch.h"
@@ -110,7 +110,7 @@ void CutTest::startCut()
     bool ok = false;
     const int runs = cutCount().toInt(&ok, 10);
     if (!ok || runs < 1) {
-        KMessageBox::instance()->qmlWarning(tr("测试切割次数无效，不能加工"));
+        KNotice::modalWarning(tr("测试切割次数无效，不能加工"));
         return;
     }
     m_runs = runs;

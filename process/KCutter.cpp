@@ -1,26 +1,26 @@
 #include "process/KCutter.h"
 
-#include "app/TMessageBox.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
 #include "common/CLocaleFormat.h"
 #include "common/KWait.h"
 #include "common/ProgramFolder.h"
 #include "common/SaturatedInt.h"
+#include "common/TMessageBox.h"
 #include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
 #include "entities/EntityGeometry.h"
+#include "entities/EntitySplineFit.h"
+#include "entities/KCutPath.h"
 #include "entities/KEntityArc.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityEllipse.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
 #include "entities/KEntityPolyline.h"
-#include "entities/KCutPath.h"
 #include "entities/KPathSegment.h"
 #include "flycut/Fly2DCutPara.h"
 #include "geometry/MarkTransformContext.h"
-#include "geometry/SplinePathFit.h"
 #include "interpolation/program/KInterpolation.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/KBlockRecord.h"
@@ -39,6 +39,7 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
+#include "motion/ScannerLifecycle.h"
 #include "motion/TScanMarkPara.h"
 #include "process/CProcessAction.h"
 #include "process/ElfVersionNote.h"
@@ -628,12 +629,7 @@ void KCutter::setBufferedAnalogPower(double value, bool bothHeads, int head, int
 
 void KCutter::setGalvoSoftLimits(double halfField)
 {
-    const int n = saturatedInt(std::trunc(halfField * GalvoSettingParameter::instance()->calibFactor()));
-    HIMCCBase *card = CMotionControlManager::instance()->card();
-    for (int motor = 9; motor <= 12; ++motor) {
-        card->SendCommand(fromC(formatC("I%d13=%d", motor, n == INT_MIN ? INT_MAX : -n)));
-        card->SendCommand(fromC(formatC("I%d14=%d", motor, n)));
-    }
+    sendGalvoSoftLimits(halfField);
 }
 
 // --- pause, lamps and buzzer ---------------------------------------------------

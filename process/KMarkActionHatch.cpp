@@ -3,7 +3,7 @@
 
 #include "process/KMarkAction.h"
 
-#include "app/TMessageBox.h"
+#include "common/TMessageBox.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"

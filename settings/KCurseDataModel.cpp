@@ -1,10 +1,10 @@
 #include "settings/KCurseDataModel.h"
 
 #include "common/CLocaleFormat.h"
-#include "editor/KDrawingView.h"
-#include "entities/KCurveSampling.h"
+#include "common/KNotifyChannel.h"
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
+#include "settings/KCurveSampling.h"
 #include "settings/KDeviceConfig.h"
 #include "settings/KProcessParameter.h"
 #include "settings/SettingAccess.h"
@@ -199,7 +199,7 @@ void KCurseDataModel::repaintView()
 
 void KCurseDataModel::warn(const char *text)
 {
-    emit KDrawingView::instance()->notifyWarning(QObject::tr(text), 0);
+    emit KNotifyChannel::instance()->notifyWarning(QObject::tr(text), 0);
 }
 
 void KCurseDataModel::handPointsToFunction()

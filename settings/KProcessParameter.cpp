@@ -1,8 +1,8 @@
 #include "settings/KProcessParameter.h"
 
 #include "common/KInteraction.h"
+#include "common/KNotifyChannel.h"
 #include "common/WholeFileWrite.h"
-#include "editor/KDrawingView.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -20,7 +20,7 @@ bool isStoreLayer(int layerIndex)
 
 void warn(const QString &text)
 {
-    emit KDrawingView::instance()->notifyWarning(text, 0);
+    emit KNotifyChannel::instance()->notifyWarning(text, 0);
 }
 
 } // namespace

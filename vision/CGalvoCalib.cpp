@@ -20,6 +20,11 @@ CGalvoCalib *CGalvoCalib::instance()
     return &calib;
 }
 
+void CGalvoCalib::connectSeams()
+{
+    GalvoSettingParameter::setCalibratedFieldSizeSource([] { return instance()->fieldSize(); });
+}
+
 void CGalvoCalib::fromJson(const QJsonObject &object)
 {
     // <generated fromJson>

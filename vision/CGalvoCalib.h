@@ -30,6 +30,9 @@ public:
     // fieldSize starts as the larger of the galvo settings' block width and height.
     explicit CGalvoCalib(QObject *parent = nullptr);
     static CGalvoCalib *instance();
+    // At start-up: the calibrated field size answers the galvo settings
+    // (GalvoSettingParameter::calibratedFieldSize).
+    static void connectSeams();
 
     // Sets every stored key present (a wrong JSON type reads as 0 or false).
     void fromJson(const QJsonObject &object);

@@ -1,9 +1,9 @@
 #include "vision/CMarkLocatorAction.h"
 
-#include "app/TMessageBox.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
 #include "common/CLocaleFormat.h"
+#include "common/TMessageBox.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KDrawingView.h"
 #include "jobedit/KBlockModelView.h"

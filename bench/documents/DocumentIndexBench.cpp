@@ -7,12 +7,11 @@
 
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
-#include "documents/KEntityTree.h"
-#include "editor/KDrawingView.h"
 #include "entities/KEntityArc.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
+#include "entities/KEntityTree.h"
 #include "settings/KUserSetting.h"
 
 #include <QGuiApplication>
@@ -90,11 +89,10 @@ std::vector<QPointF> cursors()
     return out;
 }
 
-// Factor 1 with the world origin at screen (0, 0): world (x, y) is screen (x, -y).
+// No canvas: the plain view has factor 1 with the world origin at screen
+// (0, 0), so world (x, y) is screen (x, -y).
 void setUpView()
 {
-    KDrawingView::instance()->setFactor(1);
-    KDrawingView::instance()->setOffset(QPointF(0, 0));
     KUserSetting::instance()->setCurrentRelativeZero(QPointF(-1000, -1000));
     KUserSetting::instance()->setPressOutEntityUnChecked(false);
 }

@@ -3,7 +3,7 @@
 // snprintf and memcpy loop that writes the same packets (checked byte for
 // byte before the timing).
 
-#include "flycut/HIMCC.h"
+#include "flyscan/HIMCC.h"
 #include "flyscan/MCC_ORV_SCANSDG.h"
 #include "flyscan/TOrvScanPara.h"
 #include "flyscan/TScanMarkPara.h"

@@ -4,10 +4,10 @@
 // grouping that scans every leaf left for every group (the order of both is
 // compared before timing).
 
+#include "entities/EntityContours.h"
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityPolyline.h"
-#include "geometry/EntityContours.h"
-#include "tests/geometry/ContourOrderReference.h"
+#include "tests/entities/ContourOrderReference.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,5 +1,6 @@
 #include "entities/text/KEntityText.h"
 
+#include "entities/EntityContours.h"
 #include "entities/EntityFlatten.h"
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityGroup.h"
@@ -8,7 +9,6 @@
 #include "entities/KEntitySpline.h"
 #include "entities/text/KShxFont.h"
 #include "entities/text/ShxGlyphPath.h"
-#include "geometry/EntityContours.h"
 
 #include <QDebug>
 #include <QFont>

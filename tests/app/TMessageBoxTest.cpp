@@ -1,4 +1,4 @@
-#include "app/TMessageBox.h"
+#include "common/TMessageBox.h"
 
 #include "BoxDriver.h"
 #include "VarnokTest.h"

@@ -1,8 +1,8 @@
 // The English translation compiled into the app library's resource.
 
 #include "app/KMessageBox.h"
-#include "app/TMessageBox.h"
 #include "app/uiStyle.h"
+#include "common/TMessageBox.h"
 
 #include "BoxDriver.h"
 #include "VarnokTest.h"

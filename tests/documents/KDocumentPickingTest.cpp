@@ -1,15 +1,16 @@
+#include "common/KNotifyChannel.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
-#include "documents/KEntityTree.h"
-#include "editor/KDrawingView.h"
 #include "entities/KEntityArc.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityCustom.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
+#include "entities/KEntityTree.h"
 #include "settings/KLayerDefaults.h"
 #include "settings/KUserSetting.h"
+#include "tests/entities/TestViewPort.h"
 
 #include <QSignalSpy>
 #include <QVector2D>
@@ -53,7 +54,7 @@ protected:
     }
     void TearDown() override { layerFrozenFlags = savedFrozen; }
 
-    static KDrawingView *view() { return KDrawingView::instance(); }
+    static TestViewPort *view() { return TestViewPort::instance(); }
     static KUserSetting *settings() { return KUserSetting::instance(); }
     static QPointF screen(double x, double y) { return QPointF(2 * x + 100, 500 - 2 * y); }
     void click(double x, double y) { manager->select(screen(x, y), screen(x, y)); }
@@ -100,7 +101,7 @@ std::set<KEntity *> handleSet(const std::vector<KTreeValue> &values)
 
 TEST_F(Picking, ClickTogglesTheEntityUnderTheCursor)
 {
-    QSignalSpy updates(view(), &KDrawingView::notifyUpdate);
+    QSignalSpy updates(KNotifyChannel::instance(), &KNotifyChannel::notifyUpdate);
     const KEntityHandle a = add(line(0, 0, 20, 0));
     click(10, 1); // 2 px off the line
     EXPECT_TRUE(a->isSelected());

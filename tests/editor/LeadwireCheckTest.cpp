@@ -4,13 +4,13 @@
 
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
-#include "documents/KEntityTree.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
+#include "entities/KEntityTree.h"
 #include "settings/KUserSetting.h"
 
 #include "tests/editor/CutAttributeDrawing.h"

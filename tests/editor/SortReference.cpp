@@ -1,7 +1,7 @@
 #include "SortReference.h"
 
-#include "documents/KEntityTree.h"
 #include "entities/KEntityGroup.h"
+#include "entities/KEntityTree.h"
 
 #include <QSet>
 #include <QStringList>

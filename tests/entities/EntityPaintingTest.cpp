@@ -1,7 +1,6 @@
 // Pixel probes of entity painting on an offscreen image: the canvas transform
 // is set up by hand exactly as the canvas does it (factor, offset, y up).
 
-#include "editor/KDrawingView.h"
 #include "entities/KEntityCustom.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
@@ -9,6 +8,7 @@
 #include "entities/KEntityRectangle.h"
 #include "settings/KLayerDefaults.h"
 #include "settings/KUserSetting.h"
+#include "tests/entities/TestViewPort.h"
 
 #include <QImage>
 #include <QPainter>
@@ -29,8 +29,8 @@ struct Canvas
     Canvas(double f, const QPointF &o, int w = 200, int h = 200) : image(w, h, QImage::Format_RGB32), factor(f), offset(o)
     {
         image.fill(kBlack);
-        KDrawingView::instance()->setFactor(f);
-        KDrawingView::instance()->setOffset(o);
+        TestViewPort::instance()->setFactor(f);
+        TestViewPort::instance()->setOffset(o);
     }
 
     // Lets draw() paint in drawing coordinates through the canvas transform.
@@ -86,7 +86,7 @@ class EntityPainting : public ::testing::Test
 protected:
     void SetUp() override
     {
-        KDrawingView *view = KDrawingView::instance();
+        TestViewPort *view = TestViewPort::instance();
         view->setArrowVisible(true);
         view->setNotClosedRectVisible(false);
         view->setNotClosedRedVisible(false);
@@ -103,7 +103,7 @@ KEntityPolyline unitSquare()
 
 TEST_F(EntityPainting, DrawColorFollowsStateThenLayer)
 {
-    KDrawingView *view = KDrawingView::instance();
+    TestViewPort *view = TestViewPort::instance();
     KEntityLine open(0, 0, 1, 1);
     KEntityRectangle closed(0, 0, 2, 2, 0, 0, false, 0);
     ASSERT_FALSE(open.isClosed());
@@ -203,7 +203,7 @@ TEST_F(EntityPainting, LeadsUnderThreePixelsAndLaserOffSegmentsAreSkipped)
     }
 
     // Pens of the leads: white, gray dashed when laser-off.
-    KDrawingView::instance()->setArrowVisible(false);
+    TestViewPort::instance()->setArrowVisible(false);
     Canvas c(1, QPointF(10, 100));
     KEntity::PaintState state;
     c.draw([&](QPainter &p) {
@@ -266,7 +266,7 @@ TEST_F(EntityPainting, ArrowsEveryEightyFirstPixelPointingAlongThePath)
     }
 
     // On an omitted layer the path is drawn, but without arrows.
-    KDrawingView::instance()->setStartPntOrderArrowJLineOmitLayers({0, 1, 13});
+    TestViewPort::instance()->setStartPntOrderArrowJLineOmitLayers({0, 1, 13});
     Canvas c(1, QPointF(50, 100));
     KEntity::PaintState state;
     c.draw([&](QPainter &p) {
@@ -277,10 +277,10 @@ TEST_F(EntityPainting, ArrowsEveryEightyFirstPixelPointingAlongThePath)
     EXPECT_FALSE(c.lit().isEmpty());
     for (const QPoint &p : c.lit())
         EXPECT_EQ(p.y(), 100);
-    KDrawingView::instance()->setStartPntOrderArrowJLineOmitLayers({});
+    TestViewPort::instance()->setStartPntOrderArrowJLineOmitLayers({});
 
     // Arrows off: none either.
-    KDrawingView::instance()->setArrowVisible(false);
+    TestViewPort::instance()->setArrowVisible(false);
     KEntity::PaintState quiet;
     Canvas d(1, QPointF(50, 100));
     d.draw([&](QPainter &p) { KEntity::paintSegment(&p, owner, quiet, KPathSegment::line(0, 0, 100, 0), 1); });
@@ -292,7 +292,7 @@ TEST_F(EntityPainting, ArrowsEveryEightyFirstPixelPointingAlongThePath)
 TEST_F(EntityPainting, ThinningDrawsRunsOfTinySegmentsAsSparsePoints)
 {
     KEntityLine owner(0, 0, 1, 1);
-    KDrawingView::instance()->setArrowVisible(false);
+    TestViewPort::instance()->setArrowVisible(false);
     Canvas c(1, QPointF(0, 100));
     KEntity::PaintState state;
     // 400 segments of 0.25 px along 100 px: one point every four segments (1.0 px).
@@ -350,7 +350,7 @@ TEST_F(EntityPainting, SelectedContourIsDashedOnlyWhenTheSettingSaysSo)
     KEntityLine line(0, 0, 100, 0);
     line.setFlag(KEntity::Selected);
     const QRgb magenta = qRgb(255, 0, 255);
-    KDrawingView::instance()->setArrowVisible(false);
+    TestViewPort::instance()->setArrowVisible(false);
     for (const bool dashed : {false, true}) {
         KUserSetting::instance()->setSelectEntityDashShow(dashed);
         Canvas c(1, QPointF(50, 50));
@@ -399,7 +399,7 @@ TEST_F(EntityPainting, RepeatBadgeIsBlueTwentyPixelsAtEveryZoom)
 
 TEST_F(EntityPainting, OpenOutlinesGetABoxWhenAsked)
 {
-    KDrawingView *view = KDrawingView::instance();
+    TestViewPort *view = TestViewPort::instance();
     view->setArrowVisible(false);
     // A triangle: the corner (40, 30) of its box is not on it.
     const QList<KPolylineVertex> open = {{0, 0, 0}, {40, 0, 0}, {0, 30, 0}};
@@ -422,7 +422,7 @@ TEST_F(EntityPainting, OpenOutlinesGetABoxWhenAsked)
 
 TEST_F(EntityPainting, KerfCompensationShowsTheDrawnOutlineBesideTheCut)
 {
-    KDrawingView::instance()->setArrowVisible(false);
+    TestViewPort::instance()->setArrowVisible(false);
     KEntityPolyline rect({{-10, -10, 0}, {10, -10, 0}, {10, 10, 0}, {-10, 10, 0}, {-10, -10, 0}});
     rect.setUserValue(QStringLiteral("cs"), QVariantMap{{QStringLiteral("t"), 0}, {QStringLiteral("v"), 2.0}});
     Canvas c(4, QPointF(100, 100));
@@ -467,7 +467,7 @@ TEST_F(EntityPainting, PointsAndCustomEntitiesAreThreePixelDiscs)
 
 TEST_F(EntityPainting, LeadsOfTheProcessedPathAreWhiteAndRedOnceFoundInvalid)
 {
-    KDrawingView::instance()->setArrowVisible(false);
+    TestViewPort::instance()->setArrowVisible(false);
     KEntityPolyline square({{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0, 20, 0}, {0, 0, 0}});
     square.setUserValue(QStringLiteral("li"), QVariantMap{{QStringLiteral("t"), 1},
                                                           {QStringLiteral("a"), M_PI / 2},

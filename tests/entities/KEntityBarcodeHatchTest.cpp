@@ -1,6 +1,6 @@
 #include "entities/KEntityBarcode.h"
+#include "tests/entities/EntityKindsSupport.h"
 
-#include "documents/EntityCodec.h"
 
 #include <gtest/gtest.h>
 
@@ -8,23 +8,9 @@
 #include <QJsonObject>
 #include <QPainterPath>
 
+using namespace EntityKindsTest;
+
 namespace {
-
-KEntityBarcode &barcode(const KEntityHandle &h)
-{
-    return *static_cast<KEntityBarcode *>(h.data());
-}
-
-KHatchParam enabledPass(double angle = 0.3)
-{
-    KHatchParam p;
-    p.enable = true;
-    p.penNo = 2;
-    p.type = KHatchParam::OneWay;
-    p.distance = 0.2;
-    p.angle = angle;
-    return p;
-}
 
 // The dark area of the code under the odd-even rule.
 QPainterPath darkArea(const KEntityBarcode &b)
@@ -63,15 +49,15 @@ TEST(KEntityBarcodeHatch, SetHatchParamBoundsAndDirtyFlag)
     EXPECT_FALSE(b.flags() & KEntity::CutPathDirty);
     const QJsonObject before = b.hatchParams().at(7).toJson();
     for (int bad : {-1, 8, 1000}) {
-        EXPECT_FALSE(b.setHatchParam(bad, enabledPass())) << bad;
+        EXPECT_FALSE(b.setHatchParam(bad, oneWayPass())) << bad;
         EXPECT_FALSE(b.flags() & KEntity::CutPathDirty) << bad;
     }
     EXPECT_EQ(b.hatchParams().at(7).toJson(), before);
     EXPECT_TRUE(b.hatchLines().isEmpty());
 
-    EXPECT_TRUE(b.setHatchParam(7, enabledPass()));
+    EXPECT_TRUE(b.setHatchParam(7, oneWayPass()));
     EXPECT_TRUE(b.flags() & KEntity::CutPathDirty);
-    EXPECT_EQ(b.hatchParams().at(7).toJson(), enabledPass().toJson());
+    EXPECT_EQ(b.hatchParams().at(7).toJson(), oneWayPass().toJson());
     const QList<KEntityHandle> flat = b.flatten();
     EXPECT_FALSE(b.flags() & KEntity::CutPathDirty);
     EXPECT_FALSE(b.hatchLines().isEmpty());
@@ -87,7 +73,7 @@ TEST(KEntityBarcodeHatch, FlattenOrderFollowsTheSwitches)
     b.hatchEnableContour = false;
     EXPECT_EQ(b.flatten(), outlines);
 
-    ASSERT_TRUE(b.setHatchParam(0, enabledPass()));
+    ASSERT_TRUE(b.setHatchParam(0, oneWayPass()));
     b.updateHatch();
     const QList<KEntityHandle> lines = b.hatchLines();
     ASSERT_FALSE(lines.isEmpty());
@@ -121,11 +107,11 @@ TEST(KEntityBarcodeHatch, FlattenOrderFollowsTheSwitches)
 TEST(KEntityBarcodeHatch, TransformsCarryThePasses)
 {
     KEntityHandle h(new KEntityBarcode);
-    barcode(h).setHatchParam(3, enabledPass(1.0));
+    barcode(h).setHatchParam(3, oneWayPass(1.0));
     barcode(h).hatchContourFirst = false;
     const KEntityHandle moved = h->translated(5, 0);
     const KEntityBarcode &m = barcode(moved);
-    EXPECT_EQ(m.hatchParams().at(3).toJson(), enabledPass(1.0).toJson());
+    EXPECT_EQ(m.hatchParams().at(3).toJson(), oneWayPass(1.0).toJson());
     EXPECT_FALSE(m.hatchContourFirst);
     EXPECT_FALSE(m.flags() & KEntity::CutPathDirty); // generated before it is handed back
     ASSERT_FALSE(m.hatchLines().isEmpty());
@@ -136,58 +122,3 @@ TEST(KEntityBarcodeHatch, TransformsCarryThePasses)
     EXPECT_LT(box.right(), 10.0 + 1e-6);
 }
 
-TEST(KEntityBarcodeHatch, HatchParamsJsonRoundTrip)
-{
-    // Made in the program: eight default passes are written.
-    KEntityHandle h(new KEntityBarcode);
-    const QJsonArray defaults = entityToJson(h)
-                                    .value(QStringLiteral("d")).toArray().at(1).toObject()
-                                    .value(QStringLiteral("hatchSetParams")).toArray();
-    ASSERT_EQ(defaults.size(), 8);
-    for (const QJsonValue &v : defaults)
-        EXPECT_EQ(v.toObject(), KHatchParam().toJson());
-
-    KHatchParam p = enabledPass(0.7);
-    p.type = KHatchParam::Bow;
-    p.insetCount = 2;
-    p.averageSpace = true;
-    p.spiralLoopCount = 4;
-    p.hatchDir = 1;
-    p.concShiftStartPos = true;
-    p.startPosShiftAngle = 0.25;
-    ASSERT_TRUE(barcode(h).setHatchParam(5, p));
-    const QJsonObject json = entityToJson(h);
-    const KEntityHandle back = entityFromJson(json);
-    ASSERT_TRUE(back);
-    ASSERT_EQ(barcode(back).hatchParams().size(), 8);
-    EXPECT_EQ(barcode(back).hatchParams().at(5).toJson(), p.toJson());
-    EXPECT_EQ(entityToJson(back), json);
-    EXPECT_FALSE(barcode(back).flatten().isEmpty());
-    EXPECT_FALSE(barcode(back).hatchLines().isEmpty());
-
-    // Short lists keep the defaults after them; elements past the eighth are ignored.
-    QJsonObject hatch{{QStringLiteral("hatchEnableContour"), true}};
-    QJsonArray sets{QJsonObject{{QStringLiteral("enable"), true}, {QStringLiteral("type"), 1}}};
-    QJsonArray many;
-    for (int i = 0; i < 10; ++i)
-        many.append(enabledPass(i).toJson());
-    const QJsonObject props = json.value(QStringLiteral("d")).toArray().at(0).toObject();
-    hatch.insert(QStringLiteral("hatchSetParams"), sets);
-    const KEntityHandle shortList =
-        entityFromJson(QJsonObject{{QStringLiteral("t"), 10}, {QStringLiteral("d"), QJsonArray{props, hatch}}});
-    ASSERT_TRUE(shortList);
-    const QList<KHatchParam> s = barcode(shortList).hatchParams();
-    ASSERT_EQ(s.size(), 8);
-    EXPECT_TRUE(s.at(0).enable);
-    EXPECT_EQ(s.at(0).type, 1);
-    EXPECT_EQ(s.at(0).distance, 0.0); // a missing distance reads as 0
-    EXPECT_EQ(s.at(1).toJson(), KHatchParam().toJson());
-    EXPECT_EQ(barcode(shortList).flatten(), barcode(shortList).outlines()); // distance 0 makes no lines
-
-    hatch.insert(QStringLiteral("hatchSetParams"), many);
-    const KEntityHandle longList =
-        entityFromJson(QJsonObject{{QStringLiteral("t"), 10}, {QStringLiteral("d"), QJsonArray{props, hatch}}});
-    ASSERT_TRUE(longList);
-    ASSERT_EQ(barcode(longList).hatchParams().size(), 8);
-    EXPECT_EQ(barcode(longList).hatchParams().at(7).toJson(), enabledPass(7).toJson());
-}

@@ -1,9 +1,9 @@
-#include "editor/KDrawingView.h"
 #include "entities/KEntityBarcode.h"
 
 #include "BarcodeTestSupport.h"
-#include "documents/EntityCodec.h"
 #include "entities/KEntityPolyline.h"
+#include "tests/entities/EntityKindsSupport.h"
+#include "tests/entities/TestViewPort.h"
 #include "tests/support/VarnokTest.h"
 
 #include <gtest/gtest.h>
@@ -14,63 +14,9 @@
 
 #include <cmath>
 
+using namespace EntityKindsTest;
+
 namespace {
-
-KBarcodeParams qr(const QString &text = QStringLiteral("TEXT"))
-{
-    KBarcodeParams p;
-    p.text = text;
-    return p;
-}
-
-const KEntityBarcode &barcode(const KEntityHandle &h)
-{
-    return *static_cast<const KEntityBarcode *>(h.data());
-}
-
-QPainterPath outlinePath(const KEntityBarcode &b)
-{
-    QPainterPath path;
-    for (const KEntityHandle &h : b.outlines()) {
-        const auto *poly = dynamic_cast<const KEntityPolyline *>(h.data());
-        EXPECT_TRUE(poly);
-        if (!poly)
-            continue;
-        const QList<KPolylineVertex> v = poly->vertices();
-        for (int i = 0; i < v.size(); ++i) {
-            if (i == 0)
-                path.moveTo(v[i].x, v[i].y);
-            else
-                path.lineTo(v[i].x, v[i].y);
-        }
-        path.closeSubpath();
-    }
-    return path;
-}
-
-QString decode(const KEntityBarcode &b, ZXing::BarcodeFormat format = ZXing::BarcodeFormat::QRCode)
-{
-    const QRectF box = b.boundingRect();
-    return BarcodeTest::decodeZxing(BarcodeTest::rasterise(outlinePath(b), box, 100.0 / box.width(), 40), format);
-}
-
-QList<QPointF> vertexPoints(const KEntityBarcode &b)
-{
-    QList<QPointF> out;
-    for (const KEntityHandle &h : b.outlines())
-        for (const KPolylineVertex &v : static_cast<const KEntityPolyline *>(h.data())->vertices())
-            out << QPointF(v.x, v.y);
-    return out;
-}
-
-void expectNear(const QList<QPointF> &a, const QList<QPointF> &b)
-{
-    ASSERT_EQ(a.size(), b.size());
-    for (int i = 0; i < a.size(); ++i) {
-        ASSERT_NEAR(a[i].x(), b[i].x(), 1e-6) << i;
-        ASSERT_NEAR(a[i].y(), b[i].y(), 1e-6) << i;
-    }
-}
 
 void expectRect(const QRectF &a, const QRectF &b)
 {
@@ -171,7 +117,7 @@ TEST(KEntityBarcode, LayerPointsAndPainting)
     EXPECT_NEAR(near.x(), -5, 1e-9);
     EXPECT_NEAR(near.y(), 5, 1e-9);
     // At 20 pixels per millimetre the cells are large enough to be drawn as outlines.
-    KDrawingView::instance()->setFactor(20);
+    TestViewPort::instance()->setFactor(20);
     QImage image(300, 300, QImage::Format_ARGB32);
     image.fill(Qt::white);
     QPainter painter(&image);
@@ -216,77 +162,6 @@ TEST(KEntityBarcode, FailedEncodingsAreMarked)
     KEntityHandle failed(new KEntityBarcode(qr(QString())));
     EXPECT_TRUE(barcode(KEntityHandle(failed->translated(1, 1))).isEncodingFailed());
     EXPECT_FALSE(barcode(KEntityHandle(new KEntityBarcode(qr()))->translated(1, 1)).isEncodingFailed());
-}
-
-TEST(KEntityBarcode, JsonFormAndCodec)
-{
-    KBarcodeParams p = qr(QStringLiteral("codec text"));
-    p.format = 128;
-    p.charset = QStringLiteral("UTF-8");
-    p.cx = 3;
-    p.cy = -4;
-    p.width = 12;
-    p.height = 8;
-    p.version = 0;
-    p.cellGeomNumber = 2;
-    p.eccLevel = 4;
-    KEntityHandle h(new KEntityBarcode(p));
-    h = h->rotated(QPointF(0, 0), 30);
-    h->setLayer(5);
-    auto *b = static_cast<KEntityBarcode *>(h.data());
-    b->hatchContourFirst = false;
-
-    const QJsonObject json = entityToJson(h);
-    EXPECT_EQ(json.value(QStringLiteral("t")).toInt(), 10);
-    const QJsonArray d = json.value(QStringLiteral("d")).toArray();
-    ASSERT_EQ(d.size(), 2);
-    const QJsonObject props = d.at(0).toObject();
-    for (const char *key : {"text", "format", "charset", "cx", "cy", "width", "height", "eccLevel", "margin", "inverted",
-                            "version", "mask", "cellMode", "cellGeomSize", "cellGeomNumber", "deleteCenter",
-                            "deleteCenterX", "deleteCenterY", "transform"})
-        EXPECT_TRUE(props.contains(QLatin1String(key))) << key;
-    EXPECT_EQ(props.value(QStringLiteral("transform")).toObject().size(), 9);
-    EXPECT_FALSE(d.at(1).toObject().value(QStringLiteral("hatchContourFirst")).toBool());
-
-    const KEntityHandle back = entityFromJson(json);
-    ASSERT_TRUE(back);
-    ASSERT_EQ(back->type(), KEntity::Barcode);
-    const KEntityBarcode &r = barcode(back);
-    EXPECT_EQ(r.barcodeParams().text, p.text);
-    EXPECT_EQ(r.barcodeParams().format, 128);
-    EXPECT_EQ(r.barcodeParams().transform, b->barcodeParams().transform);
-    EXPECT_EQ(back->layer(), 5);
-    EXPECT_EQ(r.outlines().first()->layer(), 5);
-    EXPECT_TRUE(r.hatchEnableContour);
-    EXPECT_FALSE(r.hatchContourFirst);
-    expectNear(vertexPoints(r), vertexPoints(*b));
-    r.flatten(); // the stale-lines bit is part of the flags word
-    EXPECT_EQ(entityToJson(back), json);
-}
-
-TEST(KEntityBarcode, JsonMissingKeysReadAsZero)
-{
-    QJsonObject props{{QStringLiteral("text"), QStringLiteral("plain")},
-                      {QStringLiteral("format"), 8192},
-                      {QStringLiteral("width"), 10},
-                      {QStringLiteral("height"), 10},
-                      {QStringLiteral("cellGeomNumber"), 1}};
-    const KEntityHandle h = entityFromJson(QJsonObject{{QStringLiteral("t"), 10}, {QStringLiteral("d"), QJsonArray{props}}});
-    ASSERT_TRUE(h);
-    const KEntityBarcode &b = barcode(h);
-    EXPECT_EQ(b.barcodeParams().eccLevel, 0);
-    EXPECT_EQ(b.barcodeParams().mask, 0); // not -1: a forced mask
-    EXPECT_EQ(b.barcodeParams().charset, QString());
-    EXPECT_TRUE(b.barcodeParams().transform.isIdentity());
-    EXPECT_FALSE(b.hatchEnableContour);
-    EXPECT_FALSE(b.hatchContourFirst);
-    EXPECT_FALSE(b.isEncodingFailed());
-    EXPECT_EQ(decode(b), QStringLiteral("plain"));
-
-    props.remove(QStringLiteral("text"));
-    const KEntityHandle noText = entityFromJson(QJsonObject{{QStringLiteral("t"), 10}, {QStringLiteral("d"), QJsonArray{props}}});
-    EXPECT_EQ(barcode(noText).outlines().size(), 3); // the crossed box
-    EXPECT_TRUE(barcode(noText).isEncodingFailed());
 }
 
 TEST(KEntityBarcode, OversizedJobValuesAreRefusedQuickly)

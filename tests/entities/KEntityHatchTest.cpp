@@ -1,10 +1,10 @@
-#include "documents/EntityCodec.h"
-#include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityHatch.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
+#include "tests/entities/EntityKindsSupport.h"
+#include "tests/entities/TestViewPort.h"
 
 #include <gtest/gtest.h>
 
@@ -15,23 +15,9 @@
 
 #include <cmath>
 
+using namespace EntityKindsTest;
+
 namespace {
-
-KEntityHandle square(double x1, double y1, double x2, double y2)
-{
-    KEntityHandle h(new KEntityPolyline({{x1, y1, 0}, {x2, y1, 0}, {x2, y2, 0}, {x1, y2, 0}, {x1, y1, 0}}));
-    return h;
-}
-
-KHatchParam lines(int type, double distance)
-{
-    KHatchParam p;
-    p.enable = true;
-    p.type = type;
-    p.distance = distance;
-    p.penNo = 3;
-    return p;
-}
 
 QList<KEntityHandle> linesOf(const KEntityHatch &h)
 {
@@ -199,88 +185,13 @@ TEST(KEntityHatch, TransformsCarryTheParameterSets)
     EXPECT_NEAR(near.y(), 0, 1e-9);
 }
 
-TEST(KEntityHatch, JobFileRoundTripAndDefaults)
-{
-    KEntityHandle h(new KEntityHatch({square(0, 0, 10, 10)}));
-    auto *hatch = static_cast<KEntityHatch *>(h.data());
-    KHatchParam p = lines(KHatchParam::Bow, 0.5);
-    p.angle = 0.25;
-    p.insetCount = 4;
-    p.spiralLoopCount = 2;
-    p.hatchDir = 3;
-    p.averageSpace = true;
-    hatch->setHatchParam(1, p);
-    hatch->contourFirst = false;
-    h->setLayer(4);
-
-    const QJsonObject o = entityToJson(h);
-    EXPECT_EQ(o.value("t").toInt(), 11);
-    KEntityHandle back = entityFromJson(QJsonDocument::fromJson(QJsonDocument(o).toJson()).object());
-    ASSERT_TRUE(back);
-    ASSERT_EQ(back->type(), KEntity::Hatch);
-    auto *b = static_cast<KEntityHatch *>(back.data());
-    EXPECT_EQ(b->boundaries().size(), 1);
-    EXPECT_TRUE(b->enableContour);
-    EXPECT_FALSE(b->contourFirst);
-    EXPECT_EQ(back->layer(), 4);
-    const KHatchParam q = b->hatchParams()[1];
-    EXPECT_TRUE(q.enable);
-    EXPECT_EQ(q.type, KHatchParam::Bow);
-    EXPECT_DOUBLE_EQ(q.distance, 0.5);
-    EXPECT_DOUBLE_EQ(q.angle, 0.25);
-    EXPECT_EQ(q.insetCount, 4);
-    EXPECT_EQ(q.spiralLoopCount, 2);
-    EXPECT_EQ(q.hatchDir, 3);
-    EXPECT_TRUE(q.averageSpace);
-    EXPECT_EQ(q.penNo, 3);
-
-    // Missing keys: switches false, "distance" 0 (no lines), optional fields default.
-    QJsonObject sparse = QJsonDocument::fromJson(R"({"t":11,"s":2,"d":[{
-        "bounds":[{"t":2,"d":[0,0,0, 10,0,0, 10,10,0, 0,10,0, 0,0,0]}],
-        "setParams":[{"enable":true,"type":0}]}]})").object();
-    KEntityHandle s = entityFromJson(sparse);
-    ASSERT_TRUE(s);
-    auto *sh = static_cast<KEntityHatch *>(s.data());
-    EXPECT_FALSE(sh->enableContour);
-    EXPECT_FALSE(sh->contourFirst);
-    EXPECT_DOUBLE_EQ(sh->hatchParams()[0].distance, 0);
-    EXPECT_EQ(sh->hatchParams()[0].insetCount, 0);
-    EXPECT_DOUBLE_EQ(sh->hatchParams()[1].distance, 0.1);
-    EXPECT_EQ(sh->flatten().size(), 1);
-}
-
-TEST(KEntityHatch, MalformedJobObjectsNeverCrash)
-{
-    const char *texts[] = {
-        R"({"t":11,"d":[]})",
-        R"({"t":11,"d":[{},{}]})",
-        R"({"t":11,"d":[5]})",
-        R"({"t":11,"d":[{"bounds":"x","setParams":{"a":1}}]})",
-        R"({"t":11,"d":[{"bounds":[{"t":11,"d":[{"bounds":[{"t":11,"d":[{}]}]}]}],
-            "setParams":[{"enable":true,"distance":1e308,"angle":1e308,"type":1e20,"insetCount":-1e30}]}]})",
-        R"({"t":11,"d":[{"bounds":[{"t":2,"d":[0,0,0,1e308,0,0,1e308,1e308,0,0,1e308,0]}],
-            "setParams":[{"enable":true,"type":2,"distance":1},{"enable":true,"type":0,"distance":1e-300}]}]})",
-    };
-    for (const char *t : texts) {
-        SCOPED_TRACE(t);
-        KEntityHandle e = entityFromJson(QJsonDocument::fromJson(t).object());
-        if (e) {
-            e->boundingRect();
-            flattenEntity(e);
-            entityToJson(e);
-        }
-    }
-    EXPECT_FALSE(entityFromJson(QJsonDocument::fromJson(texts[0]).object()));
-    EXPECT_FALSE(entityFromJson(QJsonDocument::fromJson(texts[1]).object()));
-}
-
 TEST(KEntityHatch, PaintDrawsBoundariesAndLinesInTheirColours)
 {
     // 10 px per mm, drawing origin at screen (50, 150), y up: as the canvas maps it.
     const double factor = 10;
     const QPointF offset(50, 150);
-    KDrawingView::instance()->setFactor(factor);
-    KDrawingView::instance()->setOffset(offset);
+    TestViewPort::instance()->setFactor(factor);
+    TestViewPort::instance()->setOffset(offset);
     auto screen = [&](double x, double y) { return QPointF(factor * x + offset.x(), offset.y() - factor * y); };
     auto render = [&](KEntityHatch &h) {
         QImage image(200, 200, QImage::Format_RGB32);

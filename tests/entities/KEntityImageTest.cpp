@@ -1,7 +1,7 @@
 #include "entities/KEntityImage.h"
-#include "editor/KDrawingView.h"
 #include "entities/KEntityPoint.h"
 #include "tests/entities/ImageTestSupport.h"
+#include "tests/entities/TestViewPort.h"
 #include "tests/support/VarnokTest.h"
 
 #include <QElapsedTimer>
@@ -282,7 +282,7 @@ TEST(KEntityImage, OutlineTakesTheDisplayColour)
         {KEntity::CutDone, 0, false, QColor(0x80, 0x80, 0)},
         {KEntity::Selected, 0, false, QColor(0xff, 0, 0xff)},
     };
-    KDrawingView *view = KDrawingView::instance();
+    TestViewPort *view = TestViewPort::instance();
     for (const auto &k : cases) {
         view->setNotClosedRedVisible(k.redOpen);
         for (KEntityImage *image : {&e, &missing}) {

@@ -2,12 +2,12 @@
 
 #include "ShxFontWriter.h"
 #include "VarnokTest.h"
-#include "documents/EntityCodec.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityPolyline.h"
 #include "entities/KEntitySpline.h"
 #include "entities/text/KShxFontResolver.h"
+#include "tests/entities/EntityKindsSupport.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -16,29 +16,10 @@
 
 using namespace ShxFontWriter;
 
+using namespace EntityKindsTest;
+
 namespace {
 constexpr double kPi = 3.14159265358979323846;
-
-KTextFields trueType(const QString &text, double height = 10, double width = 10, double space = 1)
-{
-    KTextFields f;
-    f.text = text;
-    f.fontName = QStringLiteral("DejaVu Sans");
-    f.charHeightScale = height;
-    f.charWidthScale = width;
-    f.charSpace = space;
-    return f;
-}
-
-QSharedPointer<KEntityText> make(const KTextFields &f)
-{
-    return QSharedPointer<KEntityText>(new KEntityText(f));
-}
-
-const KEntityText &asText(const KEntityHandle &h)
-{
-    return *static_cast<const KEntityText *>(h.data());
-}
 
 // Box shapes for A, B, C (east, north, west, south strokes), a hyphen, no Z.
 void writeShxFont()
@@ -65,11 +46,6 @@ KTextFields shx(const QString &text)
     return f;
 }
 
-QPolygonF poly(std::initializer_list<QPointF> points)
-{
-    return QPolygonF(QVector<QPointF>(points));
-}
-
 QRectF box(const KEntityHandle &e)
 {
     return e->boundingRect();
@@ -85,13 +61,6 @@ double firstStrokeAngle(const KEntityHandle &group)
     return std::atan2(b.y() - a.y(), b.x() - a.x()) * 180 / kPi;
 }
 
-void expectRectNear(const QRectF &a, const QRectF &b, double tol = 1e-6)
-{
-    EXPECT_NEAR(a.left(), b.left(), tol);
-    EXPECT_NEAR(a.top(), b.top(), tol);
-    EXPECT_NEAR(a.right(), b.right(), tol);
-    EXPECT_NEAR(a.bottom(), b.bottom(), tol);
-}
 } // namespace
 
 TEST(KEntityTextLayout, PlainTextAdvancesAndAnchor)
@@ -440,41 +409,6 @@ TEST(KEntityTextJson, TextParamsAndJobObjects)
     EXPECT_EQ(log.count(QStringLiteral("Invalid point format in JSON array.")), 1);
 }
 
-TEST(KEntityTextJson, CodecRoundTrip)
-{
-    KTextFields f = trueType(QStringLiteral("Hi\nyou"), 2, 1.5, 0.25);
-    f.x = 3;
-    f.y = -4;
-    f.alignment = 5;
-    f.rotateAngle = 0.3;
-    f.upsideDown = true;
-    f.polygon = poly({{1, 2}, {3, 4}});
-    f.path.baselineType = 3;
-    auto t = make(f);
-    t->setLayer(9);
-    t->hatchContourFirst = false;
-    const QJsonObject job = entityToJson(t);
-    EXPECT_EQ(job.value(QStringLiteral("t")).toInt(), 9);
-    const QJsonArray d = job.value(QStringLiteral("d")).toArray();
-    ASSERT_EQ(d.size(), 2);
-    EXPECT_TRUE(d.at(1).toObject().contains(QStringLiteral("hatchSetParams")));
-
-    // Through text, as a file would carry it.
-    const QJsonObject reread = QJsonDocument::fromJson(QJsonDocument(job).toJson()).object();
-    const KEntityHandle back = entityFromJson(reread);
-    ASSERT_TRUE(back);
-    ASSERT_EQ(back->type(), KEntity::Text);
-    const KEntityText &b = asText(back);
-    EXPECT_EQ(b.toJson(), t->toJson());
-    EXPECT_TRUE(b.hatchEnableContour);
-    EXPECT_FALSE(b.hatchContourFirst);
-    EXPECT_EQ(back->layer(), 9);
-    for (const KEntityHandle &leaf : flattenEntity(back))
-        EXPECT_EQ(leaf->layer(), 9);
-    expectRectNear(back->boundingRect(), t->boundingRect(), 1e-9);
-    EXPECT_EQ(entityToJson(back), job);
-}
-
 TEST(KEntityTextJson, EmptyTextAndFlatten)
 {
     auto empty = make(trueType(QString()));
@@ -505,16 +439,6 @@ bool boxInside(const QRectF &outer, const QRectF &inner)
            && inner.bottom() <= outer.bottom() + e;
 }
 
-KHatchParam enabledPass(double distance, double angle = 0)
-{
-    KHatchParam p;
-    p.enable = true;
-    p.type = KHatchParam::TwoWay;
-    p.distance = distance;
-    p.angle = angle;
-    p.penNo = 3;
-    return p;
-}
 } // namespace
 
 TEST(KEntityTextContours, HolesBeforeTheirOuterContour)
@@ -555,11 +479,11 @@ TEST(KEntityTextContours, HatchPassesAndOrder)
     auto t = make(trueType(QStringLiteral("B")));
     ASSERT_EQ(t->hatchParams().size(), 8);
     EXPECT_TRUE(t->hatchLines().isEmpty()); // no pass enabled
-    EXPECT_FALSE(t->setHatchParam(8, enabledPass(0.5)));
-    EXPECT_FALSE(t->setHatchParam(-1, enabledPass(0.5)));
+    EXPECT_FALSE(t->setHatchParam(8, twoWayPass(0.5)));
+    EXPECT_FALSE(t->setHatchParam(-1, twoWayPass(0.5)));
     EXPECT_TRUE(t->hatchLines().isEmpty());
 
-    ASSERT_TRUE(t->setHatchParam(1, enabledPass(0.5)));
+    ASSERT_TRUE(t->setHatchParam(1, twoWayPass(0.5)));
     const QList<KEntityHandle> lines = t->hatchLines();
     ASSERT_EQ(lines.size(), 1);
     const QList<KEntityHandle> strokes = flattenEntities(lines);
@@ -586,35 +510,12 @@ TEST(KEntityTextContours, HatchPassesAndOrder)
 
     // Turning the pass off drops the lines, even after the cut path was built.
     t->cutPath();
-    KHatchParam off = enabledPass(0.5);
+    KHatchParam off = twoWayPass(0.5);
     off.enable = false;
     ASSERT_TRUE(t->setHatchParam(1, off));
     EXPECT_TRUE(t->hatchLines().isEmpty());
     t->cutPath();
-    ASSERT_TRUE(t->setHatchParam(1, enabledPass(0.5)));
+    ASSERT_TRUE(t->setHatchParam(1, twoWayPass(0.5)));
     EXPECT_EQ(t->hatchLines().size(), 1);
 }
 
-TEST(KEntityTextContours, HatchPassesRoundTripThroughTheJobFile)
-{
-    auto t = make(trueType(QStringLiteral("回"), 5, 5));
-    const QJsonObject fresh = entityToJson(t);
-    EXPECT_EQ(fresh.value(QStringLiteral("d")).toArray().at(1).toObject().value(QStringLiteral("hatchSetParams"))
-                  .toArray()
-                  .size(),
-              8);
-
-    t->setHatchParam(2, enabledPass(0.3, 0.5));
-    t->setHatchParam(7, enabledPass(0.7, 1.2));
-    const QJsonObject job = QJsonDocument::fromJson(QJsonDocument(entityToJson(t)).toJson()).object();
-    const KEntityHandle back = entityFromJson(job);
-    ASSERT_TRUE(back);
-    const KEntityText &b = asText(back);
-    for (int i = 0; i < 8; ++i)
-        EXPECT_EQ(b.hatchParams().at(i).toJson(), t->hatchParams().at(i).toJson()) << i;
-    EXPECT_TRUE(b.hatchParams().at(2).enable);
-    EXPECT_DOUBLE_EQ(b.hatchParams().at(7).distance, 0.7);
-    EXPECT_EQ(entityToJson(back), entityToJson(t));
-    ASSERT_EQ(b.hatchLines().size(), 1);
-    EXPECT_EQ(flattenEntities(b.hatchLines()).size(), flattenEntities(t->hatchLines()).size());
-}

@@ -1,8 +1,8 @@
-#include "documents/KEntityTree.h"
 #include "entities/CutPathConversions.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
+#include "entities/KEntityTree.h"
 #include "entities/LeadInterference.h"
 
 #include <gtest/gtest.h>

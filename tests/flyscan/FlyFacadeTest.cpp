@@ -6,8 +6,8 @@
 #include "FlyEmissionFixture.h"
 #include "FlyScanFiles.h"
 #include "VarnokTest.h"
-#include "flycut/CFlyThread.h"
 #include "flyscan/CErrInfoStack.h"
+#include "flyscan/CFlyThread.h"
 #include "flyscan/COrvFlyScan2D.h"
 #include "flyscan/ICadDraw.h"
 

@@ -7,8 +7,8 @@
 
 #include "FlyEmissionFixture.h"
 #include "VarnokTest.h"
-#include "flycut/CFlyThread.h"
 #include "flyscan/CErrInfoStack.h"
+#include "flyscan/CFlyThread.h"
 
 #include <QByteArray>
 #include <QList>

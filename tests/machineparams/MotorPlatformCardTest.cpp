@@ -3,10 +3,10 @@
 // the processing range, the galvo correction line and the two dialogs.
 
 #include "app/uiStyle.h"
-#include "common/KWait.h"
-#include "editor/KDrawingView.h"
-#include "layers/CStatusIO.h"
 #include "automation/CapPara.h"
+#include "common/KNotifyChannel.h"
+#include "common/KWait.h"
+#include "layers/CStatusIO.h"
 #include "machineparams/CGlobalParaManager.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
@@ -205,7 +205,7 @@ TEST_F(CardSettings, ProcessingRangeFollowsTheZero)
     QObject::connect(config, &KDeviceConfig::cutRangeRightChanged, [&] { order << "right"; });
     QObject::connect(config, &KDeviceConfig::cutRangeBottomChanged, [&] { order << "bottom"; });
     QObject::connect(config, &KDeviceConfig::cutRangeTopChanged, [&] { order << "top"; });
-    QObject::connect(KDrawingView::instance(), &KDrawingView::notifyUpdate, [&] { order << "canvas"; });
+    QObject::connect(KNotifyChannel::instance(), &KNotifyChannel::notifyUpdate, [&] { order << "canvas"; });
 
     CMotionControlManager::instance()->setRelZeroByCoord(100.0, 50.0);
     plat->updateProcArange();

@@ -3,10 +3,10 @@
 
 #include "VarnokTest.h"
 
+#include "common/KDailyLog.h"
 #include "common/ProgramFolder.h"
 #include "motion/CGalvoCorTable.h"
 
-#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -157,7 +157,11 @@ TEST(CGalvoCorTable, LoadTable)
 
 TEST(CGalvoCorTable, UnreadableFileKeepsTheTableAndLogs)
 {
-    QDir().mkpath(programFolder() + "/Log/WarningLog");
+    QStringList dailyWarnings;
+    const KDailyLog::Writer previous = KDailyLog::setWarningWriter([&](const QString &text) {
+        dailyWarnings << text;
+        return true;
+    });
     CGalvoCorTable table;
     table.initGrid(100, 655, 3, 3);
     VarnokTest::MessageCapture log;
@@ -168,9 +172,8 @@ TEST(CGalvoCorTable, UnreadableFileKeepsTheTableAndLogs)
     const QString text = path + QStringLiteral("文件加载失败！");
     ASSERT_TRUE(log.contains(text));
     EXPECT_TRUE(log.texts().join('\n').contains(QStringLiteral("No such file")));
-    const QDate today = QDate::currentDate();
-    const QString day = QString::asprintf("%04d%02d%02d.txt", today.year(), today.month(), today.day());
-    EXPECT_TRUE(QString::fromUtf8(readAll(programFolder() + "/Log/WarningLog/" + day)).contains(text));
+    EXPECT_TRUE(dailyWarnings.join('\n').contains(text));
+    KDailyLog::setWarningWriter(previous);
 }
 
 TEST(CGalvoCorTable, Interpolate)

@@ -5,6 +5,7 @@
 #include "CardFixture.h"
 #include "VarnokTest.h"
 
+#include "common/KDailyLog.h"
 #include "common/ProgramFolder.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/GalvoSettingParameter.h"
@@ -71,7 +72,10 @@ protected:
     {
         CardFixture::SetUp();
         ASSERT_TRUE(open());
-        ASSERT_TRUE(QDir().mkpath(programFolder() + "/Log/WarningLog"));
+        previousDailyWriter = KDailyLog::setWarningWriter([this](const QString &text) {
+            dailyWarnings << text;
+            return true;
+        });
         CMotionControlManager::instance()->setCard(&card);
         galvo->setOwnFile(appFile("StdCor.txt"));
         galvo->setOwnFile2(appFile("StdCor.txt"));
@@ -80,11 +84,16 @@ protected:
     }
     void TearDown() override
     {
+        KDailyLog::setWarningWriter(previousDailyWriter);
         delete scanner;
         CMotionControlManager::instance()->setCard(nullptr);
         CardFixture::TearDown();
     }
     int downloads() const { return sim->downloadCount(); }
+
+    // The lines handed to the daily warning file.
+    QStringList dailyWarnings;
+    KDailyLog::Writer previousDailyWriter;
 
     GalvoSettingParameter *galvo = GalvoSettingParameter::instance();
     CHardwareConfig *hardware = CHardwareConfig::instance();
@@ -159,10 +168,7 @@ TEST_F(ScannerLifecycle, CorrectionFailuresAreReportedAndSendNothing)
         EXPECT_EQ(dialogs.messages().last().text, loadFailure);
         EXPECT_EQ(dialogs.messages().last().icon, QMessageBox::Warning);
     }
-    QDir warnings(programFolder() + "/Log/WarningLog");
-    const QStringList files = warnings.entryList(QDir::Files);
-    ASSERT_EQ(files.size(), 1);
-    EXPECT_EQ(QString::fromUtf8(readAll(warnings.filePath(files.first()))).count(loadFailure), 3);
+    EXPECT_EQ(dailyWarnings.count(loadFailure), 3);
 }
 
 TEST_F(ScannerLifecycle, ScanRecordFromTheSettings)

@@ -3,7 +3,7 @@
 #include "settings/KDeviceConfig.h"
 #include "settings/KProcessParameter.h"
 
-#include "editor/KDrawingView.h"
+#include "common/KNotifyChannel.h"
 
 #include "SettingsTestSupport.h"
 #include "VarnokTest.h"
@@ -25,7 +25,7 @@ class CurvePointModel : public ::testing::Test
 protected:
     KCurseDataModel model;
     QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
-    QSignalSpy warnings{KDrawingView::instance(), &KDrawingView::notifyWarning};
+    QSignalSpy warnings{KNotifyChannel::instance(), &KNotifyChannel::notifyWarning};
     KCurseManager *manager = KCurseManager::instance();
 
     void load(const QList<QPointF> &points, int showType = 2, int currentIndex = 1)

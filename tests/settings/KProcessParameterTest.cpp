@@ -1,6 +1,6 @@
 #include "settings/KProcessParameter.h"
 
-#include "editor/KDrawingView.h"
+#include "common/KNotifyChannel.h"
 
 #include "SettingsTestSupport.h"
 #include "VarnokTest.h"
@@ -262,7 +262,7 @@ class ProcessParameterStoreFile : public ::testing::Test
 protected:
     KProcessParameter p;
     VarnokTest::ScriptedDialogs dialogs;
-    QSignalSpy warnings{KDrawingView::instance(), &KDrawingView::notifyWarning};
+    QSignalSpy warnings{KNotifyChannel::instance(), &KNotifyChannel::notifyWarning};
     QString path(const char *name) const { return QDir(VarnokTest::workDir()).filePath(name); }
 };
 

@@ -1,5 +1,7 @@
 #include "VarnokTest.h"
 
+#include <gtest/gtest.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -249,6 +251,29 @@ QList<KInteraction::FileRequest> ScriptedDialogs::fileRequests() const
 {
     QMutexLocker lock(&scriptMutex);
     return fileLog;
+}
+
+namespace {
+
+class SeamsEnvironment : public ::testing::Environment
+{
+public:
+    explicit SeamsEnvironment(void (*connect)())
+        : m_connect(connect)
+    {
+    }
+    void SetUp() override { m_connect(); }
+
+private:
+    void (*m_connect)();
+};
+
+} // namespace
+
+bool connectSeamsBeforeTests(void (*connect)())
+{
+    ::testing::AddGlobalTestEnvironment(new SeamsEnvironment(connect));
+    return true;
 }
 
 } // namespace VarnokTest

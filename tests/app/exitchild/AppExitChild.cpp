@@ -6,7 +6,7 @@
 //                              and ends as the program's main does.
 
 #include "app/KMessageBox.h"
-#include "app/TMessageBox.h"
+#include "common/TMessageBox.h"
 
 #include <QApplication>
 #include <QThread>

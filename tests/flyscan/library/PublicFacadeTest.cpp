@@ -2,10 +2,10 @@
 // libOrvFlyScan2D.so. This binary defines no message-box function, so the
 // library's boxes reach standard error.
 
-#include "flycut/CFlyThread.h"
 #include "flyscan/CDrill.h"
 #include "flyscan/CDrillProgram.h"
 #include "flyscan/CErrInfoStack.h"
+#include "flyscan/CFlyThread.h"
 #include "flyscan/COrvFlyScan2D.h"
 #include "flyscan/EStopWay.h"
 #include "flyscan/ICadDraw.h"

@@ -6,7 +6,7 @@
 // correction files); the motion and IO slots answer false or 0 and send
 // nothing.
 
-#include "flycut/HIMCC.h"
+#include "flyscan/HIMCC.h"
 
 #include <memory>
 #include <string>

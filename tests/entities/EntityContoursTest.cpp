@@ -1,14 +1,14 @@
+#include "entities/EntityContours.h"
 #include "entities/EntityGeometry.h"
+#include "entities/EntitySplineFit.h"
 #include "entities/KEntityArc.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
 #include "entities/KEntitySpline.h"
-#include "geometry/EntityContours.h"
 #include "geometry/IslandOffsetter.h"
-#include "geometry/SplinePathFit.h"
-#include "tests/geometry/ContourOrderReference.h"
+#include "tests/entities/ContourOrderReference.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "entities/KCurveSampling.h"
+#include "settings/KCurveSampling.h"
 
 #include "settings/TkSplineFunc.h"
 

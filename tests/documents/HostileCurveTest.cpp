@@ -4,7 +4,6 @@
 
 #include "VarnokTest.h"
 #include "documents/EntityCodec.h"
-#include "editor/KDrawingView.h"
 #include "entities/CutPathConversions.h"
 #include "entities/EntityFlatten.h"
 #include "entities/EntityGeometry.h"
@@ -12,6 +11,7 @@
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityEllipse.h"
 #include "entities/KEntityPolyline.h"
+#include "tests/entities/TestViewPort.h"
 
 #include <QFile>
 #include <QImage>
@@ -53,8 +53,8 @@ QImage paintOn(const KEntityHandle &e, double factor)
 {
     QImage image(200, 200, QImage::Format_RGB32);
     image.fill(Qt::black);
-    KDrawingView::instance()->setFactor(factor);
-    KDrawingView::instance()->setOffset(QPointF(100, 100));
+    TestViewPort::instance()->setFactor(factor);
+    TestViewPort::instance()->setOffset(QPointF(100, 100));
     QPainter painter(&image);
     painter.setTransform(QTransform(factor, 0, 0, -factor, 100, 100));
     e->paint(&painter);

@@ -5,8 +5,8 @@
 // Slots are in a fixed order for the whole system; the few operations that
 // only a two-head or simulated card needs have bodies here.
 
-#include "flycut/TMCCPara.h"
 #include "flyscan/CDevice.h"
+#include "flyscan/TMCCPara.h"
 
 #include <string>
 

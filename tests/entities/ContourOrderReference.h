@@ -5,9 +5,9 @@
 // orderContours with it.
 
 #include "entities/CutPathConversions.h"
+#include "entities/EntityContours.h"
 #include "entities/EntityFlatten.h"
 #include "geometry/ContourPreparation.h"
-#include "geometry/EntityContours.h"
 
 #include <boost/geometry.hpp>
 

@@ -1,7 +1,7 @@
-#include "geometry/EntityContours.h"
+#include "entities/EntityContours.h"
 
-#include "entities/EntityFlatten.h"
 #include "entities/CutPathConversions.h"
+#include "entities/EntityFlatten.h"
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityPolyline.h"
 #include "geometry/IslandOffsetter.h"

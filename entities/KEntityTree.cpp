@@ -1,4 +1,4 @@
-#include "documents/KEntityTree.h"
+#include "entities/KEntityTree.h"
 
 #include "entities/CutPathConversions.h"
 #include "entities/EntityFlatten.h"

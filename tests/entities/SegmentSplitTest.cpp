@@ -1,4 +1,4 @@
-#include "jobedit/SegmentSplit.h"
+#include "entities/SegmentSplit.h"
 
 #include <QLineF>
 #include <cmath>

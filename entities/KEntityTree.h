@@ -4,8 +4,8 @@
 // The cut-outline index uses the same type with the boxes of the entities'
 // compensated cut outlines instead of their bounding boxes.
 
-#include "documents/KTreeValue.h"
 #include "entities/KEntity.h"
+#include "entities/KTreeValue.h"
 
 #include <QList>
 #include <boost/geometry.hpp>

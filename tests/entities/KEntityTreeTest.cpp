@@ -1,8 +1,8 @@
-#include "documents/KEntityTree.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
+#include "entities/KEntityTree.h"
 
 #include <gtest/gtest.h>
 
