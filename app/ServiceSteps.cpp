@@ -36,11 +36,13 @@
 #include "process/CProcessAction.h"
 #include "process/CutTest.h"
 #include "process/KCutter.h"
+#include "process/KProcessControlImp.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
 #include "vision/CGalvoCalib.h"
+#include "vision/KVisionView.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -62,7 +64,9 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         // connect first, before any service can use a seam (bottom up).
         {"9.0", "editor", [] { KDrawingView::connectSeams(); }, ConnectSeams},
         {"9.0", "layers", [] { CUserParaConfig::connectSeams(); }, ConnectSeams},
+        {"9.0", "process", [] { KProcessControlImp::connectSeams(); }, ConnectSeams},
         {"9.0", "vision", [] { CGalvoCalib::connectSeams(); }, ConnectSeams},
+        {"9.0", "vision", [] { KVisionView::connectSeams(); }, ConnectSeams},
         {"9.0", "app", [] { CFileLog::connectSeams(); }, ConnectSeams},
         // Parameter store: opened (its tables created and filled on a first
         // start), every group loaded, translators and the layer set.
