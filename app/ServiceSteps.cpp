@@ -17,6 +17,7 @@
 #include "jobedit/CManualSort.h"
 #include "lasers/CLaserHolder.h"
 #include "layers/CArrayProcess.h"
+#include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
@@ -35,11 +36,13 @@
 #include "process/CProcessAction.h"
 #include "process/CutTest.h"
 #include "process/KCutter.h"
+#include "process/KProcessControlImp.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
 #include "vision/CGalvoCalib.h"
+#include "vision/KVisionView.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -60,7 +63,10 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         // The services that answer the seams of the subsystems below them
         // connect first, before any service can use a seam (bottom up).
         {"9.0", "editor", [] { KDrawingView::connectSeams(); }, ConnectSeams},
+        {"9.0", "layers", [] { CUserParaConfig::connectSeams(); }, ConnectSeams},
+        {"9.0", "process", [] { KProcessControlImp::connectSeams(); }, ConnectSeams},
         {"9.0", "vision", [] { CGalvoCalib::connectSeams(); }, ConnectSeams},
+        {"9.0", "vision", [] { KVisionView::connectSeams(); }, ConnectSeams},
         {"9.0", "app", [] { CFileLog::connectSeams(); }, ConnectSeams},
         // Parameter store: opened (its tables created and filled on a first
         // start), every group loaded, translators and the layer set.

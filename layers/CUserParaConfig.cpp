@@ -19,6 +19,7 @@
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
+#include "motion/MccLog.h"
 #include "settings/KUserSetting.h"
 
 #include <QDebug>
@@ -1116,3 +1117,23 @@ void CUserParaConfig::setUseRotate4(bool value)
     emit useRotate4Changed();
 }
 // </generated>
+
+void CUserParaConfig::connectSeams()
+{
+    static const bool connected = [] {
+        MccLog::DebugLogSetting setting;
+        setting.mode = [] { return instance()->useDebugLog(); };
+        setting.follow = [](MccLog *log) {
+            connect(instance(), &CUserParaConfig::useDebugLogChanged, log, &MccLog::onUseDebugLog,
+                    Qt::UniqueConnection);
+        };
+        setting.store = [] {
+            CUserParaConfig *config = instance();
+            config->setIsSave(false);
+            config->saveSetup();
+        };
+        MccLog::setDebugLogSetting(setting);
+        return true;
+    }();
+    Q_UNUSED(connected);
+}

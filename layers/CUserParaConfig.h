@@ -242,6 +242,9 @@ public:
     void setUseRotate4(bool value);
     // </generated>
 
+    // Plugs the debug-log mode into the card log below (idempotent).
+    static void connectSeams();
+
 public slots:
     // Copies from the manager and stores table 2; "保存成功" only for a save
     // that reached the store and was asked for (isSave).

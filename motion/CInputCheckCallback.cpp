@@ -1,18 +1,16 @@
 #include "motion/CInputCheckCallback.h"
 
 #include "common/CLocaleFormat.h"
+#include "common/KWait.h"
 #include "common/TMessageBox.h"
-#include "layers/CArrayProcess.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/CardNumbers.h"
 #include "motion/HIMCCBase.h"
+#include "motion/KProcessControl.h"
 #include "motion/TAxisType.h"
-#include "process/CProcessAction.h"
-#include "process/CutTest.h"
-#include "process/KCutter.h"
 
 #include <QDebug>
 
@@ -71,10 +69,7 @@ void CInputCheckCallback::init(CInputCheckCallback *thread)
     // What the loop and the slots use is built first, so it outlives the
     // watcher at exit.
     CMotionControlManager::instance();
-    CProcessAction::instance();
-    CArrayProcess::instance();
-    CutTest::instance();
-    KCutter::instance();
+    KProcessControl::current()->build();
     connect(thread, &CInputCheckCallback::startProcess, thread, &CInputCheckCallback::onStartProcess);
     connect(thread, &CInputCheckCallback::stop, thread, &CInputCheckCallback::onStop);
     connect(thread, &CInputCheckCallback::safeDoor, thread, &CInputCheckCallback::onSafeDoor);
@@ -222,18 +217,17 @@ QStringList CInputCheckCallback::motorStatusCheck()
 
 bool CInputCheckCallback::stopRunningWork()
 {
-    CProcessAction *process = CProcessAction::instance();
+    KProcessControl *process = KProcessControl::current();
     if (process->arrayProcessMode()) {
-        CArrayProcess *array = CArrayProcess::instance();
-        if (array->startBtn())
+        if (process->arrayStartBtn())
             return false;
-        array->stopArrayCut();
+        process->stopArrayCut();
         return true;
     }
     if (process->startBtn())
         return false;
-    if (CutTest::instance()->testCut())
-        CutTest::instance()->stopCut();
+    if (process->testCut())
+        process->stopTestCut();
     else
         process->stopProcess();
     return true;
@@ -241,10 +235,10 @@ bool CInputCheckCallback::stopRunningWork()
 
 void CInputCheckCallback::pauseRunningWork()
 {
-    CProcessAction *process = CProcessAction::instance();
+    KProcessControl *process = KProcessControl::current();
     if (process->arrayProcessMode()) {
-        if (!CArrayProcess::instance()->startBtn())
-            CArrayProcess::instance()->pauseArrayCut();
+        if (!process->arrayStartBtn())
+            process->pauseArrayCut();
     } else if (!process->startBtn()) {
         process->pauseProcess();
     }
@@ -252,10 +246,10 @@ void CInputCheckCallback::pauseRunningWork()
 
 void CInputCheckCallback::resumeRunningWork()
 {
-    CProcessAction *process = CProcessAction::instance();
+    KProcessControl *process = KProcessControl::current();
     if (process->arrayProcessMode()) {
-        if (!CArrayProcess::instance()->startBtn())
-            CArrayProcess::instance()->resumeArrayCut();
+        if (!process->arrayStartBtn())
+            process->resumeArrayCut();
     } else if (!process->startBtn()) {
         process->resumeProcess();
     }
@@ -263,19 +257,12 @@ void CInputCheckCallback::resumeRunningWork()
 
 void CInputCheckCallback::alarm(const QString &text)
 {
-    KCutter::instance()->signalAlarm(true, true, text);
+    KProcessControl::current()->signalAlarm(text);
 }
 
 void CInputCheckCallback::setControls(bool enabled)
 {
-    CArrayProcess *array = CArrayProcess::instance();
-    array->setEnableMainBtnCtrl(enabled);
-    array->setStartBtn(enabled);
-    CProcessAction *process = CProcessAction::instance();
-    process->setEnableProcessBtnCtrl(enabled);
-    process->setEnableMarkLocateBtnCtrl(enabled);
-    process->setEmergencyStopCtrl(enabled);
-    process->setStartBtn(enabled);
+    KProcessControl::current()->setControlsEnabled(enabled);
 }
 
 // --- handlers ---------------------------------------------------------------
@@ -283,10 +270,10 @@ void CInputCheckCallback::setControls(bool enabled)
 void CInputCheckCallback::onStartProcess(int)
 {
     qInfo().noquote() << tr("按钮按下开始");
-    CProcessAction *process = CProcessAction::instance();
+    KProcessControl *process = KProcessControl::current();
     if (process->arrayProcessMode()) {
-        if (CArrayProcess::instance()->startBtn())
-            CArrayProcess::instance()->startArrayCut();
+        if (process->arrayStartBtn())
+            process->startArrayCut();
     } else if (process->startBtn()) {
         process->startProcess();
     }
@@ -375,7 +362,7 @@ void CInputCheckCallback::onMotorStatusAlarm(int, QStringList alarmList)
     stopRunningWork();
     for (const QString &text : qAsConst(alarmList)) {
         qWarning().noquote() << text;
-        KCutter::delayMs(alarmTextPauseMs);
+        KWait::eventLoop(alarmTextPauseMs);
     }
     alarm(tr("电机异常停止加工"));
 }
@@ -391,7 +378,7 @@ void CInputCheckCallback::onDriveReset(int w, int nIndex)
     const char *second = level != 0 ? "#%dR1" : "#%dR0";
     for (int axis = 1; axis <= axisCount; ++axis)
         c->SendCommand(command(first, axis));
-    KCutter::delayMs(driveResetMs);
+    KWait::eventLoop(driveResetMs);
     for (int axis = 1; axis <= axisCount; ++axis)
         c->SendCommand(command(second, axis));
     qInfo().noquote() << tr("驱动器复位，清除报警");
@@ -400,9 +387,9 @@ void CInputCheckCallback::onDriveReset(int w, int nIndex)
 void CInputCheckCallback::onManualMaterialPull(int w)
 {
     if (w == 0)
-        CProcessAction::instance()->moveToPosLimitW();
+        KProcessControl::current()->moveToPosLimitW();
     else
-        CProcessAction::instance()->stopMove(AxisW);
+        KProcessControl::current()->stopMove(AxisW);
 }
 
 void CInputCheckCallback::onSafeOpticalgratin(int w)
@@ -420,7 +407,7 @@ void CInputCheckCallback::lightCurtain(int w)
         if (replyOf(c, command("I%d00", motor)) == QLatin1String("1.0000"))
             moving = replyOf(c, command("M%d07", motor)) == QLatin1String("0");
     }
-    CProcessAction *process = CProcessAction::instance();
+    KProcessControl *process = KProcessControl::current();
     if (!moving && process->startBtn())
         return;
 
@@ -440,7 +427,7 @@ void CInputCheckCallback::lightCurtain(int w)
     }
     c->SendCommand(QStringLiteral("a"));
 
-    if (KCutter::instance()->processMode() == 2) {
+    if (process->processMode() == 2) {
         bool notInPlace = false;
         bool someMoving = false;
         for (int motor = 1; motor <= 3; ++motor) {
@@ -460,8 +447,8 @@ void CInputCheckCallback::lightCurtain(int w)
     const QString text = tr("光栅打开，暂停加工");
     qInfo().noquote() << text;
     if (process->arrayProcessMode()) {
-        if (!CArrayProcess::instance()->startBtn()) {
-            CArrayProcess::instance()->pauseArrayCut();
+        if (!process->arrayStartBtn()) {
+            process->pauseArrayCut();
             c->SendCommand(QStringLiteral("a"));
         }
     } else {

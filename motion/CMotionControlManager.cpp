@@ -11,12 +11,11 @@
 #include "machineparams/MotorSettingParameter.h"
 #include "motion/CReturnHomeThread.h"
 #include "motion/CardNumbers.h"
+#include "motion/KLiveImageMode.h"
 #include "motion/KMotionManager.h"
+#include "motion/KProcessControl.h"
 #include "motion/MCC_TEST_BASIC.h"
 #include "motion/TAxisType.h"
-#include "process/CProcessAction.h"
-#include "process/KCutter.h"
-#include "vision/KVisionView.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -475,7 +474,7 @@ bool CMotionControlManager::sendConsoleCommand(const QString &cmd)
     // Raw commands bypass every check of the machine: privileged users only,
     // never beside a running job.
     if (cmd.trimmed().isEmpty() || !AdminLogin::instance()->privileged()
-        || !CProcessAction::instance()->enableProcessBtnCtrl())
+        || !KProcessControl::current()->enableProcessBtnCtrl())
         return false;
     getMccResponse(cmd);
     return true;
@@ -656,11 +655,10 @@ bool CMotionControlManager::moveSyncXYFree(bool *bexitSync, double fPosX, double
 
 void CMotionControlManager::onLeftClickedMoveTo(double fXPos, double fYPos)
 {
-    KVisionView *view = KVisionView::instance();
-    if (view->refreshIndex() != 0)
-        view->setRefreshIndex(0);
+    if (KLiveImageMode::refreshIndex() != 0)
+        KLiveImageMode::setRefreshIndex(0);
     const int axisX = CHardwareConfig::instance()->haveCCDAxis() ? AxisW2 : AxisX;
-    const int axisY = KCutter::instance()->getCurPlatNo() == 2 ? AxisW : AxisY;
+    const int axisY = KProcessControl::current()->curPlatNo() == 2 ? AxisW : AxisY;
     m_card->MoveAxisRel(axisX, fXPos);
     m_card->MoveAxisRel(axisY, fYPos);
     QElapsedTimer waited;
@@ -668,7 +666,7 @@ void CMotionControlManager::onLeftClickedMoveTo(double fXPos, double fYPos)
     while (!(isPlacePos(axisX) && isPlacePos(axisY)) && waited.elapsed() < KWait::scaled(leftClickWaitMs))
         KWait::sleep(syncPollMs);
     qInfo().noquote() << tr("左击移动");
-    view->setRefreshIndex(1);
+    KLiveImageMode::setRefreshIndex(1);
 }
 
 // --- axis states ------------------------------------------------------------

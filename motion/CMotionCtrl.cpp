@@ -11,8 +11,8 @@
 #include "motion/CReturnHomeThread.h"
 #include "motion/CardNumbers.h"
 #include "motion/HIMCCBase.h"
+#include "motion/KProcessControl.h"
 #include "motion/TAxisType.h"
-#include "process/CProcessAction.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -349,7 +349,7 @@ void CMotionCtrl::axisStopReturnHome()
 {
     m_stopRequest = 1;
     setStrReturnHome(tr("单轴回零"));
-    CProcessAction::instance()->stopMove(motor());
+    KProcessControl::current()->stopMove(motor());
 }
 
 bool CMotionCtrl::waitStopped() const
@@ -359,7 +359,7 @@ bool CMotionCtrl::waitStopped() const
 
 void CMotionCtrl::homingTimedOut(int motor)
 {
-    CProcessAction::instance()->stopMove(motor);
+    KProcessControl::current()->stopMove(motor);
     const QString text = tr("回零超时退出！");
     setMotorInfo(text);
     TMessageBox::warning(QString(), text);

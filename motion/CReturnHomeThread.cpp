@@ -12,8 +12,8 @@
 #include "motion/CardNumbers.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
+#include "motion/KProcessControl.h"
 #include "motion/TAxisType.h"
-#include "process/CProcessAction.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
@@ -262,7 +262,7 @@ void CReturnHomeThread::finish()
         }
     }
 
-    CProcessAction::instance()->moveToHeadHeight(true);
+    KProcessControl::current()->moveToHeadHeight(true);
 
     if (CGlobalParameter::instance()->autoPullout()) {
         m_manager->applyMotorPara(3);
@@ -285,7 +285,7 @@ void CReturnHomeThread::finish()
 
 void CReturnHomeThread::timedOut(int count)
 {
-    CProcessAction *process = CProcessAction::instance();
+    KProcessControl *process = KProcessControl::current();
     for (int a = 1; a <= count; ++a)
         process->stopMove(a);
     TMessageBox::warning(QString(), CMotionControlManager::tr("回零超时退出！"));

@@ -3,7 +3,7 @@
 #include "motion/CMotionCtrl.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
-#include "process/CProcessAction.h"
+#include "motion/KProcessControl.h"
 
 #include <QDebug>
 
@@ -28,11 +28,17 @@ void ECVisitor::init(ECVisitor *thread)
     // What the loop reads is built first, so it outlives the watcher at exit.
     CMotionControlManager::instance();
     CMotionCtrl::instance();
-    CProcessAction::instance();
+    KProcessControl::current()->build();
     instance();
-    connect(thread, &ECVisitor::motionLimitAlarm, CProcessAction::instance(),
-            &CProcessAction::onProcMotionLimitAlarm, Qt::UniqueConnection);
+    // Queued to the GUI thread, where the watcher object lives, as process
+    // control's own slot would be.
+    connect(thread, &ECVisitor::motionLimitAlarm, thread, &ECVisitor::onMotionLimitAlarm, Qt::UniqueConnection);
     thread->startWatching();
+}
+
+void ECVisitor::onMotionLimitAlarm(int nAxis)
+{
+    KProcessControl::current()->motionLimitAlarm(nAxis);
 }
 
 void ECVisitor::run()
@@ -46,7 +52,7 @@ void ECVisitor::run()
     const QString homingIdle = CMotionControlManager::tr("   回    零");
     bool previous = false;
     for (;;) {
-        if (CProcessAction::instance()->enableProcessBtnCtrl()
+        if (KProcessControl::current()->enableProcessBtnCtrl()
             && CMotionCtrl::instance()->strReturnHome() == manualIdle
             && manager->strReturnHome() == homingIdle) {
             int code = 0;

@@ -5,7 +5,7 @@
 // The limit watcher: while the machine is idle (process controls enabled, no
 // job) and neither homing runs, it asks the card whether an axis stands on a
 // limit switch and raises motionLimitAlarm once when one newly does; process
-// control stops the axis and says so.
+// control (KProcessControl::motionLimitAlarm) stops the axis and says so.
 class ECVisitor : public CCardWatcherThread
 {
     Q_OBJECT
@@ -20,6 +20,10 @@ public:
 
     // Pause between two passes.
     static constexpr int passPauseMs = 20;
+
+public slots:
+    // Hands the alarm to process control (GUI thread).
+    void onMotionLimitAlarm(int nAxis);
 
 signals:
     void motionLimitAlarm(int nAxis);

@@ -2,7 +2,6 @@
 
 #include "common/KInteraction.h"
 #include "common/ProgramFolder.h"
-#include "layers/CUserParaConfig.h"
 #include "machineparams/CUserParaManager.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
@@ -33,6 +32,18 @@ int knownMode(int mode)
 // The card's log slot: the export always reads the first card.
 constexpr int uploadSlot = 1;
 
+MccLog::DebugLogSetting &debugLogSetting()
+{
+    static MccLog::DebugLogSetting setting;
+    return setting;
+}
+
+int settingMode()
+{
+    const MccLog::DebugLogSetting &setting = debugLogSetting();
+    return setting.mode ? setting.mode() : 2;
+}
+
 } // namespace
 
 const MccLog::LogFile MccLog::logFiles[4] = {
@@ -53,12 +64,17 @@ MccLog *MccLog::instance()
     return &log;
 }
 
+void MccLog::setDebugLogSetting(const DebugLogSetting &setting)
+{
+    debugLogSetting() = setting;
+}
+
 void MccLog::init()
 {
     MccLog *log = instance();
-    log->m_seenMode = CUserParaConfig::instance()->useDebugLog();
-    connect(CUserParaConfig::instance(), &CUserParaConfig::useDebugLogChanged, log, &MccLog::onUseDebugLog,
-            Qt::UniqueConnection);
+    log->m_seenMode = settingMode();
+    if (debugLogSetting().follow)
+        debugLogSetting().follow(log);
     log->mccLogInit();
 }
 
@@ -101,7 +117,7 @@ void MccLog::sendMode(int mode)
 
 void MccLog::onUseDebugLog()
 {
-    const int mode = CUserParaConfig::instance()->useDebugLog();
+    const int mode = settingMode();
     if (mode == m_seenMode)
         return; // a save that left the mode as it was
     m_seenMode = mode;
@@ -144,9 +160,8 @@ void MccLog::mccLogInit()
     setLogInfo(info);
 
     CUserParaManager::instance()->setUseDebugLog(mode);
-    CUserParaConfig *config = CUserParaConfig::instance();
-    config->setIsSave(false);
-    config->saveSetup();
+    if (debugLogSetting().store)
+        debugLogSetting().store();
 }
 
 void MccLog::mccReset()

@@ -6,12 +6,14 @@
 #include <QString>
 #include <QStringList>
 #include <atomic>
+#include <functional>
 
 // The card's own debug logs (QML "mccLog"): switches the card between full,
 // reduced and no logging through I5..I8, reads them back for display, clears
 // the logs, soft-restarts the card and exports its log files into a folder the
 // operator picks, packed into a zip by the outside archiver "7za". The mode is
-// the user setting useDebugLog. GUI thread only.
+// the user configuration's setting useDebugLog (DebugLogSetting). GUI thread
+// only.
 class MccLog : public QObject
 {
     Q_OBJECT
@@ -28,6 +30,21 @@ public:
         const char *failure;
     };
     static const LogFile logFiles[4];
+
+    // The user configuration's debug-log mode as the log reads, follows and
+    // stores it. The configuration plugs it in at start-up
+    // (CUserParaConfig::connectSeams); unplugged, the mode reads 2 (no log),
+    // nothing follows it and a store goes nowhere.
+    struct DebugLogSetting
+    {
+        std::function<int()> mode;
+        // Connects the mode's change signal (it also comes on every save) to
+        // the log's onUseDebugLog.
+        std::function<void(MccLog *log)> follow;
+        // Saves the configuration without its "保存成功" box.
+        std::function<void()> store;
+    };
+    static void setDebugLogSetting(const DebugLogSetting &setting);
 
     explicit MccLog(QObject *parent = nullptr);
     static MccLog *instance();

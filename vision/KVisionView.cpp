@@ -1,5 +1,7 @@
 #include "vision/KVisionView.h"
 
+#include "motion/KLiveImageMode.h"
+
 #include <QMutexLocker>
 #include <QPainter>
 
@@ -44,4 +46,14 @@ void KVisionView::drawPath(const QList<QPolygonF> &path)
 {
     QMutexLocker lock(&m_overlayMutex);
     m_overlayPaths = path;
+}
+
+void KVisionView::connectSeams()
+{
+    static const bool connected = [] {
+        KLiveImageMode::plug([] { return instance()->refreshIndex(); },
+                             [](int value) { instance()->setRefreshIndex(value); });
+        return true;
+    }();
+    Q_UNUSED(connected);
 }

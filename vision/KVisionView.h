@@ -35,6 +35,9 @@ public:
     // preview, or nothing.
     QList<QPolygonF> overlayPaths() const;
 
+    // Plugs the live-image mode into the layers below (idempotent).
+    static void connectSeams();
+
 public slots:
     // Replaces the overlay; an empty list removes it.
     void drawPath(const QList<QPolygonF> &path);

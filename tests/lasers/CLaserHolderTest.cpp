@@ -2,7 +2,7 @@
 // laser (pty, Modbus slave, telnet server or the simulated card), the card-PWM
 // laser, rebuilding, and the settings applied after building.
 
-#include "RecordingScanner.h"
+#include "LaserHolderFixture.h"
 
 #include "lasers/CLaserHolder.h"
 #include "lasers/HIRS232.h"
@@ -16,7 +16,6 @@
 #include "machineparams/CLaserParaManager.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "motion/CMotionControlManager.h"
-#include "process/KCutter.h"
 #include "tests/motion/CardFixture.h"
 #include "tests/support/VarnokTest.h"
 #include "tools/lasersim/LaserSimModbusSlave.h"
@@ -30,93 +29,6 @@
 #include <memory>
 #include <string>
 #include <vector>
-
-namespace {
-
-const int kPort = 3;
-const int kPort2 = 4;
-
-QStringList sentCommands(const QList<QByteArray> &requests, const char *prefix)
-{
-    QStringList out;
-    for (const QByteArray &r : requests)
-        if (r.startsWith(prefix))
-            out << QString::fromLatin1(r);
-    return out;
-}
-
-} // namespace
-
-class LaserHolder : public CardFixture
-{
-protected:
-    void SetUp() override
-    {
-        CardFixture::SetUp();
-        ASSERT_TRUE(open());
-        CMotionControlManager::instance()->setCard(&card);
-        *HIScanner::instance() = &scanner;
-        CHardwareConfig::instance()->setMaxAnalogVolt(10.0);
-        CLaserHolder::setStepObserver([this](const CLaserHolder::Step &s) {
-            steps.push_back({s.laser, s.name, s.record ? s.record->type : -1, s.port, s.settings, s.trigger});
-            if (auto *uv = dynamic_cast<const TOPTOWAVEUV12Para *>(s.record))
-                range = {uv->minFrequency, uv->maxFrequency};
-            if (auto *inngu = dynamic_cast<const INNGUPLUSE355Para *>(s.record))
-                range = {inngu->minFrequency, inngu->maxFrequency};
-            if (auto *pico = dynamic_cast<const TOPTOWAVEAOPICOPara *>(s.record))
-                range = {pico->minFrequency, pico->maxFrequency};
-            if (auto *fiber = dynamic_cast<const TFIBERMODELPara *>(s.record))
-                recordCard = fiber->card;
-            if (auto *jpt = dynamic_cast<const TJPTFIBERMODELPara *>(s.record))
-                recordCard = jpt->card;
-            if (auto *telnet = dynamic_cast<const BellinTelAmberNxPara *>(s.record))
-                host = telnet->host;
-        });
-    }
-    void TearDown() override
-    {
-        CLaserHolder::instance()->releaseLasers();
-        CLaserHolder::setStepObserver(nullptr);
-        CMotionControlManager::instance()->setCard(nullptr);
-        *HIScanner::instance() = nullptr;
-        qunsetenv("VARNOK_MCC_RECV_TIMEOUT_MS");
-        CardFixture::TearDown();
-    }
-
-    // The laser settings as the manager holds them, copied to the back-end.
-    static void settings(int type, bool doubleLaser = false, int interfaceMode = 0)
-    {
-        CLaserParaManager *m = CLaserParaManager::instance();
-        m->setLaserType(type);
-        m->setLaserPort(kPort);
-        m->setLaserPort2(kPort2);
-        m->setInterfaceMode(interfaceMode);
-        LaserSettingParameter::instance()->syncFromParaManager();
-        CHardwareConfig::instance()->setUseDoubleLaser(doubleLaser);
-    }
-
-    static HILaserUV *uv(HILaser *laser) { return dynamic_cast<HILaserUV *>(laser); }
-    static QString model(HILaser *laser)
-    {
-        return uv(laser) ? QString::fromLatin1(uv(laser)->modelName()) : QString();
-    }
-
-    struct Step
-    {
-        HILaser *laser;
-        std::string name;
-        int record;
-        int port;
-        QString settings;
-        bool trigger;
-    };
-    std::vector<Step> steps;
-    std::pair<int, int> range{-1, -1};
-    HIMCCBase *recordCard = nullptr;
-    QString host;
-    RecordingScanner scanner;
-    LaserSimRunner lasers;
-};
 
 // ---------------------------------------------------------------- factory
 
@@ -407,48 +319,6 @@ TEST_F(LaserHolder, PhonyLaserDrivesTheCardPwm)
 
 // ---------------------------------------------------------------- apply step
 
-TEST_F(LaserHolder, ApplyParaSendsPowerAndFrequencyEverywhere)
-{
-    QSignalSpy spy(KCutter::instance(), &KCutter::setPowerFreq);
-    CLaserParaManager *m = CLaserParaManager::instance();
-    m->setPowerPercent(30);
-    m->setPowerTurnOver(true);
-    m->setLaserFreq(40000.9);
-    settings(0, true);
-    EXPECT_TRUE(CLaserHolder::instance()->initLasers());
-    auto *first = dynamic_cast<LASER_PHONY *>(CLaserHolder::instance()->laser1);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->power(), 70);
-    EXPECT_EQ(first->frequency(), 40000);
-    auto *second = dynamic_cast<LASER_PHONY *>(CLaserHolder::instance()->laser2);
-    ASSERT_TRUE(second);
-    EXPECT_TRUE(second->laserIndex());
-    EXPECT_EQ(second->frequency(), 0) << "applyPara drives laser 1 only";
-
-    ASSERT_EQ(spy.count(), 2);
-    EXPECT_EQ(spy[0], (QList<QVariant>{70.0, 40000, 0}));
-    EXPECT_EQ(spy[1], (QList<QVariant>{70.0, 40000, 1}));
-    EXPECT_EQ(sentCommands(requests(), "#"), (QStringList{"#3D7.0000", "#4D7.0000"}));
-
-    spy.clear();
-    CHardwareConfig::instance()->setUseDoubleLaser(false);
-    LaserSettingParameter::instance()->applyPara();
-    EXPECT_EQ(spy.count(), 1);
-}
-
-TEST_F(LaserHolder, ApplyParaWithoutLaserStillReachesCutterAndAnalogOutput)
-{
-    QSignalSpy spy(KCutter::instance(), &KCutter::setPowerFreq);
-    CLaserParaManager::instance()->setPowerPercent(120);
-    CLaserParaManager::instance()->setLaserFreq(1e12);
-    settings(2);
-    ASSERT_EQ(CLaserHolder::instance()->laser1, nullptr);
-    LaserSettingParameter::instance()->applyPara();
-    ASSERT_EQ(spy.count(), 1);
-    EXPECT_EQ(spy[0][1].toInt(), std::numeric_limits<int>::max()) << "no overflow on a huge frequency";
-    EXPECT_EQ(sentCommands(requests(), "#"), (QStringList{"#3D10.0000", "#4D10.0000"}));
-}
-
 TEST_F(LaserHolder, ApplyParaSendsBurstAndControlModeToTheJptFiber)
 {
     ASSERT_TRUE(lasers.addLaser(kPort, LaserSimResponder::create(QStringLiteral("jpt-fiber"))));
@@ -470,17 +340,6 @@ TEST_F(LaserHolder, ApplyParaSendsBurstAndControlModeToTheJptFiber)
     lasers->clearRecords(kPort);
     LaserSettingParameter::instance()->applyPara();
     EXPECT_TRUE(lasers->received(kPort).contains("$29;012*"));
-}
-
-TEST_F(LaserHolder, ApplyParaGoesOnWhenTheGrace355RefusesTheBurst)
-{
-    QSignalSpy spy(KCutter::instance(), &KCutter::setPowerFreq);
-    settings(9);
-    EXPECT_TRUE(CLaserHolder::instance()->initLasers());
-    ASSERT_TRUE(CLaserHolder::instance()->laser1);
-    EXPECT_FALSE(CLaserHolder::instance()->laser1->setBurstNumber(3));
-    EXPECT_EQ(spy.count(), 1);
-    EXPECT_EQ(sentCommands(requests(), "#").size(), 2);
 }
 
 // ---------------------------------------------------------------- fiber apply

@@ -1,136 +1,15 @@
 // The input watcher: its poll loop over the simulated card's input word, the
-// motor status check and the handlers of its events.
+// motor status check and the handlers of its events, with process control
+// played by the test.
 
-#include "HomingFixture.h"
+#include "InputWatcherFixture.h"
+#include "RecordingProcessControl.h"
 
-#include "documents/KDocumentManager.h"
-#include "entities/KEntityCircle.h"
-#include "layers/CArrayProcess.h"
-#include "machineparams/CGlobalParameter.h"
 #include "machineparams/MotorSettingParameter.h"
-#include "motion/CInputCheckCallback.h"
 #include "motion/HIMCCBase.h"
-#include "process/CProcessAction.h"
-#include "process/CutTest.h"
 
-#include <QMutex>
-#include <QSignalSpy>
 #include <atomic>
 #include <memory>
-
-namespace {
-
-// Every signal of a watcher as "name(w)" (driveReset with its port), in order.
-class SignalLog
-{
-public:
-    explicit SignalLog(CInputCheckCallback *w)
-    {
-        auto add = [this](const QString &text) {
-            QMutexLocker lock(&m_mutex);
-            m_entries << text;
-        };
-        auto one = [&](void (CInputCheckCallback::*signal)(int), const char *name) {
-            QObject::connect(w, signal, w, [add, name](int v) { add(QStringLiteral("%1(%2)").arg(QLatin1String(name)).arg(v)); },
-                             Qt::DirectConnection);
-        };
-        one(&CInputCheckCallback::startProcess, "start");
-        one(&CInputCheckCallback::stop, "stop");
-        one(&CInputCheckCallback::safeDoor, "door");
-        one(&CInputCheckCallback::emergencyStop, "estop");
-        one(&CInputCheckCallback::laserAlarm, "laser");
-        one(&CInputCheckCallback::waterAlarm, "water");
-        one(&CInputCheckCallback::safeOpticalgratin, "curtain");
-        one(&CInputCheckCallback::airPressAlarm, "air");
-        one(&CInputCheckCallback::plcAlarm, "plc");
-        one(&CInputCheckCallback::manualMaterialPull, "pull");
-        QObject::connect(w, &CInputCheckCallback::driveReset, w,
-                         [add](int v, int port) { add(QStringLiteral("reset(%1,%2)").arg(v).arg(port)); },
-                         Qt::DirectConnection);
-        QObject::connect(w, &CInputCheckCallback::motorStatusAlarm, w,
-                         [add](int v, const QStringList &texts) {
-                             add(QStringLiteral("motor(%1,%2)").arg(v).arg(texts.join(QLatin1Char('|'))));
-                         },
-                         Qt::DirectConnection);
-    }
-    QStringList entries() const
-    {
-        QMutexLocker lock(&m_mutex);
-        return m_entries;
-    }
-    void clear()
-    {
-        QMutexLocker lock(&m_mutex);
-        m_entries.clear();
-    }
-
-private:
-    mutable QMutex m_mutex;
-    QStringList m_entries;
-};
-
-QList<int> unassigned(int n)
-{
-    return QVector<int>(n, -1).toList();
-}
-
-} // namespace
-
-class InputWatcher : public HomingFixture
-{
-protected:
-    void SetUp() override
-    {
-        HomingFixture::SetUp();
-        inputs = unassigned(31);
-        levels = QVector<int>(31, 1).toList();
-        outputs = unassigned(21);
-    }
-    void TearDown() override
-    {
-        if (watcher) {
-            EXPECT_TRUE(watcher->stopWatching());
-        }
-        HomingFixture::TearDown();
-    }
-    // The IO map, the manager, and the watcher: its loop alone (signals only)
-    // or with its handlers connected (init).
-    void start(bool handlers = false)
-    {
-        hw->setGpioInput(inputs);
-        hw->setGpioInputlevel(levels);
-        hw->setGpioOutput(outputs);
-        startManager(hw->axisCtrlMode());
-        if (beforeWatcher)
-            beforeWatcher();
-        // The motors' states are known before the watcher looks at them.
-        ASSERT_TRUE(waitFor([this] { return manager->motorState().value(0) != 0; }));
-        watcher = std::make_unique<CInputCheckCallback>();
-        log = std::make_unique<SignalLog>(watcher.get());
-        if (handlers)
-            CInputCheckCallback::init(watcher.get());
-        else
-            watcher->start();
-        // Its first cycle (the motor check asks I102) comes after the snapshot.
-        ASSERT_TRUE(waitFor([this] { return requests().contains("I102"); }));
-    }
-    void setInput(int port, bool high)
-    {
-        quint16 word = sim->gpIn(1);
-        word = high ? quint16(word | (1u << port)) : quint16(word & ~(1u << port));
-        sim->setGpIn(1, word);
-    }
-    // Long enough for several cycles of the watcher.
-    static void cycles() { QThread::msleep(120); }
-    bool waitEntries(int n) { return waitFor([&] { return log->entries().size() >= n; }); }
-    bool waitRequest(const QByteArray &r) { return waitFor([&] { return requests().contains(r); }); }
-
-    QList<int> inputs, levels, outputs;
-    std::function<void()> beforeWatcher; // card set up, watcher not yet started
-    std::unique_ptr<CInputCheckCallback> watcher;
-    std::unique_ptr<SignalLog> log;
-    VarnokTest::ScriptedDialogs boxes;
-};
 
 TEST_F(InputWatcher, EdgesOfTheWatchedFunctions)
 {
@@ -374,92 +253,7 @@ TEST_F(InputWatcher, CardThatAnswersLateIsWatchedOnceItDoes)
 
 // --- handlers ---------------------------------------------------------------
 
-class InputHandlers : public InputWatcher
-{
-protected:
-    void SetUp() override
-    {
-        InputWatcher::SetUp();
-        outputs[0] = 12; // red
-        outputs[1] = 13; // yellow
-        outputs[2] = 14; // green
-        outputs[3] = 15; // buzzer
-        global->setHaveEmergencyStop(true);
-        global->setSafetyDoorCheck(true);
-        global->setOpticalGrating(true);
-    }
-    // A job runs (as process control shows it).
-    void jobRuns() { process->setStartBtn(false); }
-    QStringList boxTexts() const
-    {
-        QStringList texts;
-        for (const auto &m : boxes.messages())
-            texts << m.text;
-        return texts;
-    }
-    // Presses (or releases) the input and lets its handler run here.
-    void drive(int port, bool high)
-    {
-        const int before = log->entries().size();
-        setInput(port, high);
-        ASSERT_TRUE(waitEntries(before + 1));
-        QCoreApplication::processEvents();
-    }
-
-    CGlobalParameter *global = CGlobalParameter::instance();
-    CProcessAction *process = CProcessAction::instance();
-    CArrayProcess *array = CArrayProcess::instance();
-};
-
-TEST_F(InputHandlers, EmergencyStopTurnsTheControlsOffBeforeItsBox)
-{
-    inputs[4] = 3;
-    inputs[0] = 0;
-    start(true);
-    QSignalSpy started(process, &CProcessAction::startTotalTime);
-    VarnokTest::MessageCapture messages;
-    bool controlsAtBox = true;
-    const KInteraction::MessageHandler scripted = KInteraction::setMessageHandler([&](const KInteraction::MessageRequest &r) {
-        if (r.text == QStringLiteral("急停按下，请处理")) {
-            controlsAtBox = process->startBtn() || process->enableProcessBtnCtrl() || process->emergencyStopCtrl()
-                            || process->enableMarkLocateBtnCtrl() || array->startBtn() || array->enableMainBtnCtrl();
-            // The start input pressed while the box shows.
-            setInput(0, true);
-            waitFor([&] { return messages.contains(QStringLiteral("按钮按下开始")); });
-        }
-        return QMessageBox::Ok;
-    });
-
-    drive(3, true);
-    ASSERT_TRUE(waitFor([&] { return messages.contains(QStringLiteral("按钮按下开始")); }));
-    KInteraction::setMessageHandler(scripted);
-    for (int n = 1; n <= 8; ++n)
-        EXPECT_TRUE(requests().contains("#" + QByteArray::number(n) + "k")) << n;
-    EXPECT_FALSE(controlsAtBox);
-    EXPECT_EQ(started.count(), 0);
-    EXPECT_TRUE(messages.contains(QStringLiteral("急停按钮按下")));
-
-    sim->clearLog();
-    drive(3, false);
-    EXPECT_TRUE(requests().contains("a"));
-    EXPECT_TRUE(process->startBtn() && process->enableProcessBtnCtrl() && process->emergencyStopCtrl()
-                && process->enableMarkLocateBtnCtrl() && array->startBtn() && array->enableMainBtnCtrl());
-}
-
-TEST_F(InputHandlers, EmergencyStopSwitchedOffDoesNothing)
-{
-    global->setHaveEmergencyStop(false);
-    inputs[4] = 3;
-    start(true);
-    drive(3, true);
-    drive(3, false);
-    for (const QByteArray &r : requests())
-        EXPECT_FALSE(r.endsWith("k") || r == "a") << r.constData();
-    EXPECT_TRUE(process->startBtn());
-    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char(',')).toStdString();
-}
-
-class InputDriveReset : public InputHandlers, public ::testing::WithParamInterface<int>
+class InputDriveReset : public InputHandling, public ::testing::WithParamInterface<int>
 {
 };
 
@@ -488,153 +282,252 @@ TEST_P(InputDriveReset, PulsesTheDrivesByThePolarity)
 
 INSTANTIATE_TEST_SUITE_P(Polarity, InputDriveReset, ::testing::Values(1, 0));
 
-TEST_F(InputHandlers, LightCurtain)
+namespace {
+
+// What runs, as process control answers it.
+enum class Work { Idle, Job, TestCut, ArrayIdle, ArrayRun };
+
+const char *nameOf(Work work)
 {
-    inputs[2] = 6;
-    start(true);
-
-    // Idle, no motor moving: nothing.
-    drive(6, true);
-    drive(6, false);
-    EXPECT_FALSE(requests().contains("a"));
-    EXPECT_TRUE(boxes.messages().isEmpty());
-
-    // A motor moving outside a job: the motion is aborted, nothing paused.
-    sim->setIVariable(100, 1);
-    manager->card()->SendCommand(QStringLiteral("#1j+"));
-    sim->clearLog();
-    drive(6, true);
-    EXPECT_EQ(requests().count("a"), 2); // "a" and the abort
-    EXPECT_FALSE(process->continueBtn());
-    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("光栅打开，暂停加工")});
-
-    // Cleared during a job: the box, then the job resumes.
-    jobRuns();
-    drive(6, false);
-    EXPECT_EQ(boxTexts().last(), QStringLiteral("光栅关闭"));
-    EXPECT_TRUE(process->pauseBtn());
-    EXPECT_FALSE(process->continueBtn());
+    static const char *const names[] = {"idle", "job", "test cut", "array idle", "array run"};
+    return names[int(work)];
 }
 
-TEST_F(InputHandlers, LightCurtainStopsHomingFirst)
+} // namespace
+
+// The handlers against process control played by the test: what they ask
+// and what they command, in order, on the GUI thread.
+class InputHandlerCalls : public InputHandling
 {
-    inputs[2] = 6;
-    hw->setHaveAxisZ(false);
+protected:
+    void setWork(Work work)
+    {
+        process.arrayMode = work == Work::ArrayIdle || work == Work::ArrayRun;
+        process.start = work != Work::Job && work != Work::TestCut;
+        process.testCutRuns = work == Work::TestCut;
+        process.arrayStart = work != Work::ArrayRun;
+    }
+    // The commands that driving the input gave; an edge that raises no
+    // signal is given a few cycles.
+    QStringList commandsOf(int port, bool high, bool signalled = true)
+    {
+        process.clear();
+        if (signalled) {
+            drive(port, high);
+        } else {
+            setInput(port, high);
+            cycles();
+            QCoreApplication::processEvents();
+        }
+        return process.commands();
+    }
+
+    RecordingProcessControl process;
+};
+
+TEST_F(InputHandlerCalls, InitBuildsProcessControlFirst)
+{
     start(true);
-    sim->setIVariable(100, 1); // motor 1 active: its move counts
-    sim->setLimitFlagDelay(1, -1); // homing goes on until stopped
-    ASSERT_TRUE(manager->returnHome(false));
-    ASSERT_TRUE(waitFor([this] { return requests().contains("#1j-"); }));
-    drive(6, true);
-    EXPECT_EQ(boxTexts(), (QStringList{QStringLiteral("光栅打开，停止回零"), QStringLiteral("光栅打开，暂停加工")}));
-    EXPECT_TRUE(waitFor([this] { return !manager->isReturningHome(); }));
-    EXPECT_EQ(manager->strReturnHome(), QStringLiteral("   回    零"));
+    EXPECT_EQ(process.commands(), QStringList{QStringLiteral("build")});
 }
 
-TEST_F(InputHandlers, ButtonsAndDoor)
+TEST_F(InputHandlerCalls, ButtonsAndDoorFollowTheRunningWork)
 {
     inputs[0] = 0;
     inputs[1] = 1;
     inputs[3] = 2;
     start(true);
-    QSignalSpy started(process, &CProcessAction::startTotalTime);
-    QSignalSpy stopped(process, &CProcessAction::stopTotalTime);
-    VarnokTest::MessageCapture messages;
+    const struct
+    {
+        Work work;
+        QStringList start, stop, doorOpen, doorClosed;
+    } cases[] = {
+        {Work::Idle, {"startProcess"}, {}, {}, {}},
+        {Work::Job, {}, {"stopProcess"}, {"pauseProcess"}, {"resumeProcess"}},
+        {Work::TestCut, {}, {"stopTestCut"}, {"pauseProcess"}, {"resumeProcess"}},
+        {Work::ArrayIdle, {"startArrayCut"}, {}, {}, {}},
+        {Work::ArrayRun, {}, {"stopArrayCut"}, {"pauseArrayCut"}, {"resumeArrayCut"}},
+    };
+    for (const auto &c : cases) {
+        setWork(c.work);
+        EXPECT_EQ(commandsOf(0, true), c.start) << nameOf(c.work);
+        EXPECT_TRUE(commandsOf(0, false, false).isEmpty()) << nameOf(c.work);
+        EXPECT_EQ(commandsOf(1, true), c.stop) << nameOf(c.work);
+        EXPECT_TRUE(commandsOf(1, false, false).isEmpty()) << nameOf(c.work);
+        EXPECT_EQ(commandsOf(2, true), c.doorOpen) << nameOf(c.work);
+        EXPECT_EQ(commandsOf(2, false), c.doorClosed) << nameOf(c.work);
+    }
 
-    drive(1, true); // stop while idle: logged only
-    EXPECT_TRUE(messages.contains(QStringLiteral("按钮按下停止")));
-    EXPECT_EQ(stopped.count(), 0);
-
-    jobRuns();
-    drive(0, true); // start while a job runs: logged only
-    EXPECT_TRUE(messages.contains(QStringLiteral("按钮按下开始")));
-    EXPECT_EQ(started.count(), 0);
-
-    // The door during an array run pauses it, closed it resumes it.
-    process->setArrayProcessMode(true);
-    array->setStartBtn(false);
-    drive(2, true);
-    EXPECT_TRUE(array->continueBtn());
-    EXPECT_FALSE(array->pauseBtn());
-    drive(2, false);
-    EXPECT_TRUE(array->pauseBtn());
-    EXPECT_FALSE(array->continueBtn());
-
+    // The door check switched off: the door is not acted on.
     global->setSafetyDoorCheck(false);
-    array->pauseArrayCut();
-    drive(2, true);
-    drive(2, false);
-    EXPECT_TRUE(array->continueBtn()); // untouched
+    setWork(Work::Job);
+    EXPECT_TRUE(commandsOf(2, true).isEmpty());
+    EXPECT_TRUE(commandsOf(2, false).isEmpty());
+    EXPECT_TRUE(process.commandsOnBuildingThread());
 }
 
-TEST_F(InputHandlers, StartStartsTheJobWhenIdle)
-{
-    inputs[0] = 0;
-    for (int motor = 1; motor <= 3; ++motor)
-        sim->setMVariable(motor * 100 + 3, 1); // homed, as the start checks
-    // A block job, which the start checks ask for.
-    KEntityHandle frame(new KEntityCircle(0, 0, 10, 0, false));
-    frame->setLayer(CGlobalParameter::instance()->blockLayer);
-    KDocumentManager::instance()->addEntity(frame);
-    start(true);
-    QSignalSpy started(process, &CProcessAction::startTotalTime);
-    drive(0, true);
-    EXPECT_EQ(started.count(), 1) << boxTexts().join(QLatin1Char(',')).toStdString();
-    EXPECT_TRUE(sim->gpOut(1) & (1 << 14)); // green
-    EXPECT_FALSE(sim->gpOut(1) & (1 << 13));
-    // The run it started ends before the test does.
-    EXPECT_TRUE(process->repeatWorker->waitHandlingEvents(kHangBoundMs));
-    KDocumentManager::instance()->clearEntities();
-}
-
-TEST_F(InputHandlers, AlarmsStopTheJobAndShowTheirBoxes)
+TEST_F(InputHandlerCalls, AlarmsStopTheWorkBeforeTheirAlarm)
 {
     const struct
     {
         int function;
         const char *text;
-    } cases[] = {{7, "激光器报警，停止加工"}, {9, "水箱报警，停止加工"}, {10, "气压报警，停止加工"}};
+    } alarms[] = {{7, "激光器报警，停止加工"}, {9, "水箱报警，停止加工"}, {10, "气压报警，停止加工"}};
     for (int i = 0; i < 3; ++i)
-        inputs[cases[i].function] = i;
+        inputs[alarms[i].function] = i;
     start(true);
-    for (int i = 0; i < 3; ++i) {
-        jobRuns();
-        QSignalSpy stopped(process, &CProcessAction::stopTotalTime);
-        int redDuringBox = -1;
-        const KInteraction::MessageHandler scripted = KInteraction::setMessageHandler([&](const KInteraction::MessageRequest &) {
-            redDuringBox = sim->gpOut(1) & (1 << 12) ? 1 : 0;
-            return QMessageBox::Ok;
-        });
-        drive(i, true);
-        EXPECT_EQ(stopped.count(), 1) << cases[i].text;
-        EXPECT_TRUE(process->startBtn());
-        EXPECT_EQ(redDuringBox, 1) << cases[i].text;
-        // After the box: idle lamps, buzzer off.
-        EXPECT_EQ(sim->gpOut(1) & 0xF000, 1 << 13) << cases[i].text;
-        KInteraction::setMessageHandler(scripted);
-        drive(i, false); // clearing does nothing
-        EXPECT_EQ(stopped.count(), 1);
+    const struct
+    {
+        Work work;
+        QStringList stop;
+    } works[] = {{Work::Idle, {}},
+                 {Work::Job, {"stopProcess"}},
+                 {Work::TestCut, {"stopTestCut"}},
+                 {Work::ArrayIdle, {}},
+                 {Work::ArrayRun, {"stopArrayCut"}}};
+    for (const auto &w : works) {
+        setWork(w.work);
+        for (int i = 0; i < 3; ++i) {
+            const QString alarm = QStringLiteral("signalAlarm(%1)").arg(QString::fromUtf8(alarms[i].text));
+            EXPECT_EQ(commandsOf(i, true), w.stop + QStringList{alarm}) << nameOf(w.work) << " " << alarms[i].text;
+            EXPECT_TRUE(commandsOf(i, false).isEmpty()) << alarms[i].text;
+        }
+        // The PLC alarm has no input of its own: its slot is called.
+        process.clear();
+        watcher->onPlcAlarm(0);
+        EXPECT_EQ(process.commands(), w.stop + QStringList{QStringLiteral("signalAlarm(PLC报警，停止加工)")})
+            << nameOf(w.work);
     }
+    EXPECT_TRUE(process.commandsOnBuildingThread());
 }
 
-TEST_F(InputHandlers, MotorAlarmDuringATestCutStopsIt)
+TEST_F(InputHandlerCalls, MotorAlarmStopsTheTestCutThenLogsItsTextsBeforeTheAlarm)
 {
     sim->setIVariable(102, 1);
     start(true);
-    jobRuns();
-    CutTest::instance()->setTestCut(true);
+    setWork(Work::TestCut);
+    process.clear();
     VarnokTest::MessageCapture messages;
-    bool loggedBeforeBox = false;
-    const KInteraction::MessageHandler scripted = KInteraction::setMessageHandler([&](const KInteraction::MessageRequest &r) {
-        if (r.text == QStringLiteral("电机异常停止加工"))
-            loggedBeforeBox = messages.contains(QStringLiteral("1轴掉使能，请检查电机"));
-        return QMessageBox::Ok;
-    });
     manager->card()->SendCommand(QStringLiteral("#1k"));
     ASSERT_TRUE(waitEntries(1));
-    ASSERT_TRUE(waitFor([&] { return !CutTest::instance()->testCut(); }));
+    ASSERT_TRUE(waitFor([&] { return !process.commands().isEmpty(); }));
+    EXPECT_EQ(process.commands(),
+              (QStringList{QStringLiteral("stopTestCut"), QStringLiteral("signalAlarm(电机异常停止加工)")}));
+    EXPECT_TRUE(messages.contains(QStringLiteral("1轴掉使能，请检查电机")));
+}
+
+TEST_F(InputHandlerCalls, EmergencyStopLocksTheControlsBeforeTheAlarm)
+{
+    inputs[4] = 3;
+    // The motors off from the start: their alarm comes once, before the
+    // emergency stop, whose kills then raise none.
+    beforeWatcher = [this] {
+        for (int n = 1; n <= 8; ++n)
+            manager->card()->SendCommand(QStringLiteral("#%1k").arg(n));
+        waitFor([this] { return manager->motorState().value(7) == 16; });
+    };
+    start(true);
+    ASSERT_TRUE(waitEntries(1));
     QCoreApplication::processEvents();
-    KInteraction::setMessageHandler(scripted);
-    EXPECT_TRUE(loggedBeforeBox);
-    EXPECT_TRUE(process->startBtn());
+    setWork(Work::Job);
+    sim->clearLog();
+    EXPECT_EQ(commandsOf(3, true),
+              (QStringList{QStringLiteral("stopProcess"), QStringLiteral("setControlsEnabled(false)"),
+                           QStringLiteral("signalAlarm(急停按下，请处理)")}));
+    for (int n = 1; n <= 8; ++n)
+        EXPECT_TRUE(requests().contains("#" + QByteArray::number(n) + "k")) << n;
+
+    sim->clearLog();
+    EXPECT_EQ(commandsOf(3, false), QStringList{QStringLiteral("setControlsEnabled(true)")});
+    EXPECT_TRUE(requests().contains("a"));
+}
+
+TEST_F(InputHandlerCalls, EmergencyStopSwitchedOffDoesNothing)
+{
+    global->setHaveEmergencyStop(false);
+    inputs[4] = 3;
+    start(true);
+    setWork(Work::Job);
+    EXPECT_TRUE(commandsOf(3, true).isEmpty());
+    EXPECT_TRUE(commandsOf(3, false).isEmpty());
+    for (const QByteArray &r : requests())
+        EXPECT_FALSE(r.endsWith("k") || r == "a") << r.constData();
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char(',')).toStdString();
+}
+
+TEST_F(InputHandlerCalls, ManualMaterialPullJogsAndStopsW)
+{
+    inputs[27] = 5;
+    start(true);
+    EXPECT_EQ(commandsOf(5, true), QStringList{QStringLiteral("moveToPosLimitW")});
+    EXPECT_EQ(commandsOf(5, false), QStringList{QStringLiteral("stopMove(4)")});
+}
+
+TEST_F(InputHandlerCalls, LightCurtain)
+{
+    inputs[2] = 6;
+    start(true);
+
+    // Idle, no motor moving: nothing.
+    EXPECT_TRUE(commandsOf(6, true).isEmpty());
+    EXPECT_TRUE(commandsOf(6, false).isEmpty());
+    EXPECT_FALSE(requests().contains("a"));
+    EXPECT_TRUE(boxTexts().isEmpty());
+
+    // Motor 1 active, and moving and out of place whatever is sent.
+    sim->setIVariable(100, 1);
+    for (const char *variable : {"M107", "M105"}) {
+        CardSimFault f;
+        f.kind = CardSimFault::Reply;
+        f.match = variable;
+        f.reply = "0";
+        f.times = -1;
+        sim->addFault(f);
+    }
+    const QString paused = QStringLiteral("signalAlarm(光栅打开，暂停加工)");
+    const QString stopped = QStringLiteral("signalAlarm(光栅打开，停止加工)");
+    const struct
+    {
+        Work work;
+        int mode;
+        QStringList opened;
+        int aborts; // "a" sent, the abort's own among them
+        QStringList closed;
+    } cases[] = {
+        {Work::Idle, 0, {paused}, 2, {}},
+        {Work::Job, 0, {"pauseProcess", paused}, 3, {"resumeProcess"}},
+        {Work::ArrayRun, 0, {"pauseArrayCut", paused}, 2, {"resumeArrayCut"}},
+        // Cutting in process mode 2 with a motor out of place: the work stops.
+        {Work::Idle, 2, {stopped}, 1, {}},
+        {Work::Job, 2, {"stopProcess", stopped}, 2, {"resumeProcess"}},
+        {Work::ArrayRun, 2, {"stopArrayCut", stopped}, 2, {"resumeArrayCut"}},
+    };
+    for (const auto &c : cases) {
+        setWork(c.work);
+        process.mode = c.mode;
+        sim->clearLog();
+        EXPECT_EQ(commandsOf(6, true), c.opened) << nameOf(c.work) << ", mode " << c.mode;
+        EXPECT_EQ(requests().count("a"), c.aborts) << nameOf(c.work) << ", mode " << c.mode;
+        EXPECT_EQ(commandsOf(6, false), c.closed) << nameOf(c.work) << ", mode " << c.mode;
+        EXPECT_EQ(boxTexts().last(), QStringLiteral("光栅关闭"));
+    }
+    EXPECT_TRUE(process.commandsOnBuildingThread());
+}
+
+// Without process control plugged in the machine is idle with nothing to
+// command: the press of the material pull moves nothing, its release still
+// stops W on the card.
+class InputHandlersUnplugged : public InputHandling
+{
+};
+
+TEST_F(InputHandlersUnplugged, ReleasingThePullStillStopsW)
+{
+    inputs[27] = 5;
+    start(true);
+    drive(5, true);
+    for (const QByteArray &r : requests())
+        EXPECT_FALSE(r.startsWith("#4j")) << r.constData();
+    drive(5, false);
+    EXPECT_TRUE(requests().contains("#4j/"));
 }

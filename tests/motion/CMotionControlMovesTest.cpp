@@ -2,12 +2,12 @@
 // and IO words against the card simulator.
 
 #include "CardFixture.h"
+#include "RecordingProcessControl.h"
 #include "VarnokTest.h"
 
 #include "machineparams/CHardwareConfig.h"
 #include "motion/CMotionControlManager.h"
-#include "process/KCutter.h"
-#include "vision/KVisionView.h"
+#include "motion/KLiveImageMode.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -319,32 +319,49 @@ TEST_F(MotionMoves, RawCommandIsLoggedAndShown)
     EXPECT_EQ(messages[1].text, QStringLiteral("指令反馈:80.0000"));
 }
 
+namespace {
+
+// The live image as a test plays it: its mode, and every switch in order.
+int liveMode = 1;
+QList<int> liveSwitches;
+
+} // namespace
+
 TEST_F(MotionMoves, LeftClickMovesTheCameraAxes)
 {
     KWait::setTimeScale(0.1);
     sim->setTimeScale(0.1);
-    KVisionView *view = KVisionView::instance();
-    QList<int> seen;
-    QObject::connect(view, &KVisionView::refreshIndexChanged, view, [&] { seen << view->refreshIndex(); });
+    RecordingProcessControl process;
+    KLiveImageMode::plug([] { return liveMode; },
+                         [](int value) {
+                             liveSwitches << value;
+                             liveMode = value;
+                         });
     const struct
     {
         bool ccdAxis;
         int platform;
+        int mode; // of the live image before the click
         QByteArray x, y;
-    } cases[] = {{false, 1, "#1j:", "#2j:"}, {true, 1, "#8j:", "#2j:"}, {true, 2, "#8j:", "#4j:"}};
+        QList<int> switches;
+    } cases[] = {{false, 1, 1, "#1j:", "#2j:", {0, 1}},
+                 {true, 1, 1, "#8j:", "#2j:", {0, 1}},
+                 {true, 2, 1, "#8j:", "#4j:", {0, 1}},
+                 {false, 1, 0, "#1j:", "#2j:", {1}}};
     for (const auto &c : cases) {
         hw->setHaveCCDAxis(c.ccdAxis);
-        KCutter::instance()->switchPlatform(c.platform, false);
-        ASSERT_EQ(KCutter::instance()->getCurPlatNo(), c.platform);
-        seen.clear();
+        process.platform = c.platform;
+        liveMode = c.mode;
+        liveSwitches.clear();
         sim->clearLog();
         VarnokTest::MessageCapture log;
         manager->onLeftClickedMoveTo(1.5, -0.5);
-        EXPECT_EQ(seen, (QList<int>{0, 1}));
+        EXPECT_EQ(liveSwitches, c.switches);
         EXPECT_TRUE(sent(c.x)) << c.x.constData();
         EXPECT_TRUE(sent(c.y)) << c.y.constData();
         EXPECT_TRUE(log.contains(QStringLiteral("左击移动")));
     }
+    KLiveImageMode::plug(nullptr, nullptr);
     // It waits until both axes stand.
     EXPECT_FALSE(sim->isMotorMoving(8));
     EXPECT_FALSE(sim->isMotorMoving(4));

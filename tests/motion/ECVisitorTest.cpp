@@ -1,74 +1,62 @@
-// The limit watcher: axes on a limit during manual operation.
+// The limit watcher: axes on a limit during manual operation, with process
+// control played by the test.
 
-#include "HomingFixture.h"
+#include "LimitWatcherFixture.h"
+#include "RecordingProcessControl.h"
 
 #include "motion/CMotionCtrl.h"
-#include "motion/ECVisitor.h"
-#include "process/CProcessAction.h"
 
 #include <QSignalSpy>
 
-class LimitWatcher : public HomingFixture
+class LimitWatcherCalls : public LimitWatcher
 {
 protected:
-    // The receive bound is read from the environment by every exchange: it is
-    // set before any thread talks to the card.
-    void start(bool quickTimeout = false)
-    {
-        if (quickTimeout)
-            qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", "40");
-        startManager(0);
-        giveTravel(1);
-    }
-    void TearDown() override
-    {
-        EXPECT_TRUE(watcher.stopWatching());
-        HomingFixture::TearDown();
-    }
-    // X at its positive end, or back in the middle.
-    void onLimit(bool on) { sim->setMotorPosition(1, on ? 2000.0 : 0.0); }
-    // Long enough for many passes of the watcher.
-    static void passes() { QThread::msleep(150); }
-
-    ECVisitor watcher;
-    VarnokTest::ScriptedDialogs boxes;
+    RecordingProcessControl process;
 };
 
-TEST_F(LimitWatcher, RaisesOncePerArrivalAndProcessControlStopsTheAxis)
+TEST_F(LimitWatcherCalls, RaisesOncePerArrivalToProcessControl)
 {
     start();
     ECVisitor::init(&watcher);
+    EXPECT_EQ(process.commands(), QStringList{QStringLiteral("build")});
     QSignalSpy alarms(&watcher, &ECVisitor::motionLimitAlarm);
 
     onLimit(true);
-    ASSERT_TRUE(waitFor([&] { return alarms.count() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return process.commands().size() == 2; }));
+    EXPECT_EQ(alarms.count(), 1);
     EXPECT_EQ(alarms.at(0).at(0).toInt(), 1);
-    ASSERT_TRUE(waitFor([&] { return !boxes.messages().isEmpty(); }));
-    const KInteraction::MessageRequest box = boxes.messages().last();
-    EXPECT_EQ(box.text, QStringLiteral("1轴移动过程中碰到极限了，停止运动"));
-    EXPECT_EQ(box.timeoutMs, 1500);
-    EXPECT_EQ(box.icon, QMessageBox::Warning);
-    EXPECT_TRUE(requests().contains("#1j/"));
+    EXPECT_EQ(process.commands().last(), QStringLiteral("motionLimitAlarm(1)"));
+    EXPECT_TRUE(process.commandsOnBuildingThread());
 
     passes();
     QCoreApplication::processEvents();
     EXPECT_EQ(alarms.count(), 1); // still on the limit: nothing new
+    EXPECT_EQ(process.commands().size(), 2);
 
     onLimit(false);
     passes();
     onLimit(true);
-    ASSERT_TRUE(waitFor([&] { return alarms.count() == 2; }));
+    ASSERT_TRUE(waitFor([&] { return process.commands().size() == 3; }));
+    EXPECT_EQ(alarms.count(), 2);
 }
 
-TEST_F(LimitWatcher, ClosedGatesRaiseNothing)
+TEST_F(LimitWatcher, UnpluggedTheCardStillStopsTheAxis)
+{
+    start();
+    ECVisitor::init(&watcher);
+    onLimit(true);
+    ASSERT_TRUE(waitFor([&] { return requests().contains("#1j/"); }));
+    EXPECT_TRUE(boxes.messages().isEmpty());
+}
+
+TEST_F(LimitWatcherCalls, ClosedGatesRaiseNothing)
 {
     start();
     ECVisitor::init(&watcher);
     QSignalSpy alarms(&watcher, &ECVisitor::motionLimitAlarm);
-    CProcessAction *process = CProcessAction::instance();
     CMotionCtrl *console = CMotionCtrl::instance();
     const QList<std::pair<std::function<void()>, std::function<void()>>> gates{
-        {[&] { process->setEnableProcessBtnCtrl(false); }, [&] { process->setEnableProcessBtnCtrl(true); }},
+        {[&] { process.processControls = false; }, [&] { process.processControls = true; }},
         {[&] { console->setStrReturnHome(QStringLiteral("停止回零")); },
          [&] { console->setStrReturnHome(QStringLiteral("单轴回零")); }},
         {[&] { manager->setStrReturnHome(QStringLiteral("   停    止")); },

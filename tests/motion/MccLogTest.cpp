@@ -1,220 +1,67 @@
-// The card log console against the card simulator: the mode read back from
-// I5..I8 and stored in the user group, the mode sent on a change, restart and
-// clearing, the export of the card's files with the archiver, and the dialog.
+// The card log console against the card simulator: restart and clearing,
+// and the export of the card's files with the archiver. Its mode and the user
+// configuration it follows are tested with the configuration (tests/layers).
 
-#include "common/KWait.h"
+#include "CardLogFixture.h"
+
 #include "common/ProgramFolder.h"
-#include "layers/CUserParaConfig.h"
 #include "machineparams/CUserParaManager.h"
-#include "machineparams/JQFile.h"
-#include "motion/CMotionControlManager.h"
-#include "motion/HIMCCBase.h"
-#include "motion/MccBinding.h"
-#include "motion/MccLog.h"
-#include "tools/cardsim/CardSimRunner.h"
-
-#include "VarnokTest.h"
-#include "tests/machineparams/DialogTestSupport.h"
-#include "tests/machineparams/ParamTestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QRegularExpression>
-#include <QSignalSpy>
 #include <QTest>
-#include <gtest/gtest.h>
-#include <memory>
+
+class CardLog : public CardLogFixture
+{
+};
 
 namespace {
 
-class CardLog : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        KWait::setTimeScale(0.0);
-        qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH);
-        ParamTest::createStore();
-        config->syncFromParaManager();
-        sim = std::make_unique<CardSimRunner>();
-        const quint16 port = sim->listen(0);
-        ASSERT_NE(port, 0);
-        TMCCPara::setCardLinkSettings(QStringLiteral("127.0.0.1"), port);
-        ASSERT_TRUE(card()->SetPara(CMotionControlManager::cardRecord()) && card()->Config() && card()->Open());
-        (*sim)->clearLog();
-    }
-    void TearDown() override
-    {
-        card()->Close();
-        sim.reset();
-        unbindMccLibrary();
-        KWait::setTimeScale(1.0);
-    }
-    static HIMCCBase *card() { return CMotionControlManager::instance()->card(); }
-    void setVariables(const std::vector<double> &values)
-    {
-        for (int i = 0; i < 4; ++i)
-            (*sim)->setIVariable(5 + i, values[i]);
-    }
-    QList<QByteArray> requests() const { return (*sim)->requests(); }
-    // Everything the card heard apart from the read-back queries.
-    QList<QByteArray> commands() const
-    {
-        QList<QByteArray> out;
-        for (const QByteArray &r : (*sim)->requests())
-            if (!QList<QByteArray>{"I5", "I6", "I7", "I8"}.contains(r))
-                out << r;
-        return out;
-    }
-    static QJsonValue storedMode()
-    {
-        return ParamTest::storedTable(JQFile::tableName(2)).value(QStringLiteral("userParaConfig")).toObject().value(
-            QStringLiteral("useDebugLog"));
-    }
-    // A text of the user table as it is on disk.
-    static QByteArray storedUserTable()
-    {
-        return QJsonDocument(ParamTest::storedTable(JQFile::tableName(2))).toJson(QJsonDocument::Compact);
-    }
-
-    std::unique_ptr<CardSimRunner> sim;
-    MccLog log;
-    CUserParaConfig *config = CUserParaConfig::instance();
-    CUserParaManager *manager = CUserParaManager::instance();
-};
-
-CardSimFault replyFault(const QByteArray &match, const QByteArray &reply)
-{
-    CardSimFault f;
-    f.kind = CardSimFault::Reply;
-    f.match = match;
-    f.reply = reply;
-    f.times = -1;
-    return f;
-}
-
-const QList<QByteArray> switchOff{"I5=0", "I6=0", "I7=0", "I8=0", "save"};
+// The user configuration's mode as a test plays it.
+int settingMode = 2;
+int stores = 0;
+MccLog *followed = nullptr;
 
 } // namespace
 
-TEST_F(CardLog, ReadBackSettlesTheMode)
+TEST_F(CardLog, FollowsAndStoresThePluggedSetting)
 {
-    const struct
-    {
-        std::vector<double> values;
-        const char *info;
-        int mode;
-        QList<QByteArray> sent;
-    } cases[] = {
-        {{5000, 150000, 1, 1}, "I5=5000\nI6=150000\nI7=1\nI8=1\n", 0, {}},
-        {{0, 0, 1, 0}, "I5=0\nI6=0\nI7=1\nI8=0\n", 1, {}},
-        {{0, 0, 0, 1}, "I5=0\nI6=0\nI7=0\nI8=0\n", 2, switchOff},
-        {{1.5, 0, 1, 0}, "I5=0\nI6=0\nI7=0\nI8=0\n", 2, switchOff},
-        {{5000, 150000, 1, 1}, "I5=5000\nI6=150000\nI7=1\nI8=1\n", 0, {}},
-    };
-    VarnokTest::ScriptedDialogs dialogs;
-    for (const auto &c : cases) {
-        setVariables(c.values);
-        (*sim)->clearLog();
-        config->setIsSave(true);
-        log.mccLogInit();
-        EXPECT_EQ(requests().mid(0, 4), (QList<QByteArray>{"I5", "I6", "I7", "I8"})) << c.info;
-        EXPECT_EQ(commands(), c.sent) << c.info;
-        EXPECT_EQ(log.logInfo(), QLatin1String(c.info));
-        EXPECT_EQ(manager->useDebugLog(), c.mode) << c.info;
-        EXPECT_EQ(config->useDebugLog(), c.mode) << c.info;
-        EXPECT_FALSE(config->isSave());
-        EXPECT_EQ(storedMode(), QJsonValue(c.mode)) << c.info;
-        if (!c.sent.isEmpty()) {
-            for (int n = 5; n <= 8; ++n)
-                EXPECT_EQ((*sim)->iVariable(n), 0.0) << "a mixed set is switched off on the card";
-        }
-    }
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << "the save is silent";
-}
+    MccLog::DebugLogSetting setting;
+    setting.mode = [] { return settingMode; };
+    setting.follow = [](MccLog *log) { followed = log; };
+    setting.store = [] { ++stores; };
+    MccLog::setDebugLogSetting(setting);
 
-TEST_F(CardLog, UnansweredQueriesChangeNothing)
-{
+    // Start-up: the card reads "reduced", which is stored.
     setVariables({0, 0, 1, 0});
-    log.mccLogInit();
-    ASSERT_EQ(manager->useDebugLog(), 1);
-    const QString info = log.logInfo();
-    const QByteArray stored = storedUserTable();
-    QSignalSpy modeSignals(manager, &CUserParaManager::useDebugLogChanged);
-    QSignalSpy infoSignals(&log, &MccLog::logInfoChanged);
-    VarnokTest::MessageCapture logged;
-    setVariables({0, 0, 0, 1}); // would switch the card off if it were read
-
-    const struct
-    {
-        const char *what;
-        std::function<void()> arrange;
-    } cases[] = {
-        {"empty reply", [&] { (*sim)->addFault(replyFault("I7", "")); }},
-        {"error reply", [&] { (*sim)->addFault(replyFault("I6", "[ERR]")); }},
-        {"stopped card", [&] { sim.reset(); }},
-    };
-    for (const auto &c : cases) {
-        if (sim) {
-            (*sim)->clearFaults();
-            (*sim)->clearLog();
-        }
-        c.arrange();
-        log.mccLogInit();
-        if (sim) {
-            EXPECT_TRUE(commands().isEmpty()) << c.what;
-        }
-        EXPECT_EQ(log.logInfo(), info) << c.what;
-        EXPECT_EQ(manager->useDebugLog(), 1) << c.what;
-        EXPECT_EQ(storedUserTable(), stored) << c.what;
-    }
-    EXPECT_EQ(modeSignals.count(), 0);
-    EXPECT_EQ(infoSignals.count(), 0);
-    EXPECT_FALSE(logged.contains(QStringLiteral("用户配置参数保存成功")));
-}
-
-TEST_F(CardLog, ModeChangeReachesTheCardOnlyWhenAsked)
-{
-    MccLog::init(); // reads the card: all zero, so the stored mode becomes 2
+    MccLog::init();
     MccLog *live = MccLog::instance();
-    ASSERT_EQ(config->useDebugLog(), 2);
-    const struct
-    {
-        int mode;
-        QList<QByteArray> sent;
-    } cases[] = {
-        {0, {"I5=5000", "I6=150000", "I7=1", "I8=1", "save"}},
-        {1, {"I5=0", "I6=0", "I7=1", "I8=0", "save"}},
-        {2, switchOff},
-    };
-    for (const auto &c : cases) {
-        // A load of the group (update clear) leaves the card alone.
-        manager->setUseDebugLog(c.mode == 0 ? 1 : 0);
-        (*sim)->clearLog();
-        config->syncFromParaManager();
-        EXPECT_TRUE(requests().isEmpty()) << c.mode;
+    EXPECT_EQ(followed, live);
+    EXPECT_EQ(stores, 1);
+    EXPECT_EQ(CUserParaManager::instance()->useDebugLog(), 1);
+    EXPECT_TRUE(commands().isEmpty());
 
-        live->setUpdate(true);
-        manager->setUseDebugLog(c.mode);
-        config->syncFromParaManager();
-        EXPECT_EQ(requests(), c.sent) << c.mode;
-        EXPECT_FALSE(live->update());
-    }
+    // A change of the setting reaches the card once the dialog asked for it.
+    (*sim)->clearLog();
+    settingMode = 0;
+    live->onUseDebugLog();
+    EXPECT_TRUE(requests().isEmpty());
+    settingMode = 1;
+    live->setUpdate(true);
+    live->onUseDebugLog();
+    EXPECT_EQ(requests(), (QList<QByteArray>{"I5=0", "I6=0", "I7=1", "I8=0", "save"}));
+    EXPECT_FALSE(live->update());
 
-    // The stored mode again: no change signal, nothing sent, update stays set.
+    // Unplugged the mode reads "no log" and a store goes nowhere.
+    MccLog::setDebugLogSetting({});
     (*sim)->clearLog();
     live->setUpdate(true);
-    manager->setUseDebugLog(2);
-    config->syncFromParaManager();
-    EXPECT_TRUE(requests().isEmpty());
-    EXPECT_TRUE(live->update());
-
-    // A mode that no setting should hold switches the logs off.
-    live->setUpdate(true);
-    manager->setUseDebugLog(7);
-    config->syncFromParaManager();
-    EXPECT_EQ(requests(), switchOff);
+    live->onUseDebugLog();
+    EXPECT_EQ(requests(), (QList<QByteArray>{"I5=0", "I6=0", "I7=0", "I8=0", "save"}));
+    log.mccLogInit();
+    EXPECT_EQ(stores, 1);
 }
 
 TEST_F(CardLog, RestartAndClearAskFirst)
@@ -477,44 +324,4 @@ TEST_F(CardLogExport, NoArchiverNoArchive)
     EXPECT_EQ(uploadMasks(), (QList<int>{5, 6, 7, 1}));
     EXPECT_TRUE(QDir(folder).entryList({QStringLiteral("*.zip")}, QDir::Files).isEmpty());
     EXPECT_TRUE(dialogs.messages().isEmpty());
-}
-
-TEST_F(CardLog, DialogClickChangesTheMode)
-{
-    MccLog::init();
-    ASSERT_EQ(config->useDebugLog(), 2);
-    MccLog *live = MccLog::instance();
-    VarnokTest::ScriptedDialogs dialogs;
-    ParamTest::DialogView dialog(QStringLiteral("MccLogDialog.qml"),
-                                 {{"mccLog", live}, {"userParaManager", manager}, {"userParaConfig", config}});
-    ASSERT_TRUE(dialog.ready()) << dialog.errors().toStdString();
-    EXPECT_EQ(dialog.root()->property("title").toString(), QStringLiteral("调试日志"));
-    EXPECT_TRUE(dialog.item(QStringLiteral("radio_noLog"))->property("checked").toBool());
-
-    QSignalSpy updates(live, &MccLog::updateChanged);
-    (*sim)->clearLog();
-    dialog.click(QStringLiteral("radio_reducedLog"));
-    EXPECT_EQ(updates.count(), 2) << "set by the click, cleared once sent";
-    EXPECT_FALSE(live->update());
-    EXPECT_EQ(requests(), (QList<QByteArray>{"I5=0", "I6=0", "I7=1", "I8=0", "save", "I5", "I6", "I7", "I8"}));
-    EXPECT_EQ(manager->useDebugLog(), 1);
-    EXPECT_EQ(storedMode(), QJsonValue(1));
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << "the save is silent";
-    EXPECT_EQ(live->logInfo(), QStringLiteral("I5=0\nI6=0\nI7=1\nI8=0\n"));
-    EXPECT_EQ(dialog.item(QStringLiteral("label_logInfo"))->property("text").toString(), live->logInfo());
-    EXPECT_TRUE(dialog.item(QStringLiteral("radio_reducedLog"))->property("checked").toBool());
-    EXPECT_FALSE(dialog.item(QStringLiteral("radio_noLog"))->property("checked").toBool());
-
-    // The stored mode once more: read back only, update stays set.
-    (*sim)->clearLog();
-    dialog.click(QStringLiteral("radio_reducedLog"));
-    EXPECT_EQ(requests(), (QList<QByteArray>{"I5", "I6", "I7", "I8"}));
-    EXPECT_TRUE(live->update());
-    EXPECT_TRUE(dialog.item(QStringLiteral("radio_reducedLog"))->property("checked").toBool());
-
-    // The buttons reach their slots.
-    dialogs.answerNextMessage(QMessageBox::Yes);
-    (*sim)->clearLog();
-    dialog.click(QStringLiteral("button_mccReset"));
-    EXPECT_EQ(requests(), (QList<QByteArray>{"Reset"}));
 }

@@ -15,7 +15,6 @@
 #include "motion/MCC_ORV_SCANSDG.h"
 #include "motion/ScannerLifecycle.h"
 #include "motion/TScannerPara.h"
-#include "vision/CGalvoCalib.h"
 
 #include <QDir>
 #include <QFile>
@@ -247,7 +246,8 @@ TEST_F(ScannerLifecycle, FirstStartOnAnEmptyFolder)
 {
     ASSERT_FALSE(QFile::exists(appFile("StdCor.txt")));
     sim->setIVariable(30, 1);
-    CGalvoCalib::instance()->setFieldSize(80);
+    // The calibrated field of the program's galvo calibration.
+    GalvoSettingParameter::setCalibratedFieldSizeSource([] { return 80.0; });
     galvo->setCalibFactor(1000.5);
     galvo->setMaxBlockWidth(60);
     galvo->setMaxBlockHeight(70.5);
@@ -278,6 +278,7 @@ TEST_F(ScannerLifecycle, FirstStartOnAnEmptyFolder)
         EXPECT_GT(high, low) << motor;
         at = high;
     }
+    GalvoSettingParameter::setCalibratedFieldSizeSource(nullptr);
 }
 
 TEST_F(ScannerLifecycle, ShutdownClearsTheSoftLimitsFirst)

@@ -1,6 +1,7 @@
-// The card command console and the motion dialogs, loaded offscreen.
+// The card command console and the motion dialogs, loaded offscreen with
+// the program's process control.
 
-#include "HomingFixture.h"
+#include "tests/motion/HomingFixture.h"
 #include "tests/machineparams/DialogTestSupport.h"
 
 #include "machineparams/AdminLogin.h"
@@ -61,32 +62,6 @@ protected:
         startManager(0);
     }
 };
-
-TEST_F(ConsoleCommand, OnlyPrivilegedUsersOutsideAJobSend)
-{
-    struct Case
-    {
-        QList<bool> user;
-        bool idle;
-        bool sent;
-    };
-    const QList<Case> cases{
-        {{false, true, false}, true, true},   {{true, false, false}, true, true},
-        {{false, false, true}, true, false},  {{false, false, false}, true, false},
-        {{false, true, false}, false, false}, {{true, false, false}, false, false},
-    };
-    for (const Case &c : cases) {
-        AdminLogin::instance()->setUser(c.user);
-        CProcessAction::instance()->setEnableProcessBtnCtrl(c.idle);
-        manager->setStrCmd(QString());
-        sim->clearLog();
-        VarnokTest::MessageCapture log;
-        EXPECT_EQ(manager->sendConsoleCommand(QStringLiteral("ver")), c.sent);
-        EXPECT_EQ(requests().contains("ver"), c.sent);
-        EXPECT_EQ(manager->strCmd(), c.sent ? QStringLiteral("VSIM MCC:20231115") : QString());
-        EXPECT_EQ(log.contains(QStringLiteral("输入指令:ver")), c.sent);
-    }
-}
 
 TEST_F(ConsoleCommand, DialogFollowsTheCheckAndTheReply)
 {
