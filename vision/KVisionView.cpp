@@ -1,5 +1,7 @@
 #include "vision/KVisionView.h"
 
+#include "jobedit/CutPreView.h"
+
 #include <QMutexLocker>
 #include <QPainter>
 
@@ -12,6 +14,19 @@ KVisionView *KVisionView::instance()
 {
     static KVisionView *view = new KVisionView;
     return view;
+}
+
+void KVisionView::connectSeams()
+{
+    static const bool connected = [] {
+        // On the thread of the preview, as if it drew the paths itself.
+        CutPreView *preview = CutPreView::instance();
+        QObject::connect(
+            preview, &CutPreView::previewPaths, preview,
+            [](const QList<QPolygonF> &paths) { KVisionView::instance()->drawPath(paths); }, Qt::DirectConnection);
+        return true;
+    }();
+    Q_UNUSED(connected);
 }
 
 void KVisionView::paint(QPainter *painter)

@@ -21,6 +21,8 @@ public:
     // Built on first use and never deleted: a Qt Quick item must not outlive
     // the application object.
     static KVisionView *instance();
+    // Takes the cut preview's paths as its overlay. Idempotent.
+    static void connectSeams();
 
     void paint(QPainter *painter) override;
 
