@@ -9,7 +9,7 @@
 // the production rows show. Coil production plugs itself in at start-up.
 // While nothing is plugged in there is no coil mode: the values of a fresh
 // back-end (work mode 0, no sections, no scaling, one repeat and one turn at
-// 1000, the cylinder delays 300 ms) and nothing to record.
+// 1000 mm/s, cylinder delays of 300 ms) and nothing to record.
 class KCoilProduction : public KSeam<KCoilProduction>
 {
 public:

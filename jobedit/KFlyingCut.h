@@ -11,8 +11,9 @@
 // saved does not count), whether the two-axis data were prepared, the
 // two-axis check of an entity and the repaint of the flying-path preview.
 // The flying cut plugs itself in at start-up. While nothing is plugged in
-// nothing flies: no platform flying, flying type 0, blocks moving X first
-// over 10 mm, no data prepared, every entity refused and no preview.
+// nothing flies: no platform flying, flying type 0, no planning running,
+// no data prepared and every entity refused, no preview; the one-axis values
+// are a fresh back-end's (blocks move along X first, flying distance 10 mm).
 class KFlyingCut : public KSeam<KFlyingCut>
 {
 public:
