@@ -9,10 +9,13 @@
 #include "app/PlatformCaliModel.h"
 #include "app/SQLiteList.h"
 #include "automation/CapPara.h"
+#include "automation/KCoilProductionImp.h"
+#include "automation/KTwoPlatformProductionImp.h"
 #include "common/ProgramFolder.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "flycut/KFlyingCutImp.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CManualSort.h"
 #include "lasers/CLaserHolder.h"
@@ -35,13 +38,16 @@
 #include "motion/ScannerLifecycle.h"
 #include "process/CProcessAction.h"
 #include "process/CutTest.h"
+#include "process/KArrayProcessControlImp.h"
 #include "process/KCutter.h"
+#include "process/KMarkAction.h"
 #include "process/KProcessControlImp.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
 #include "vision/CGalvoCalib.h"
+#include "vision/CMarkLocatorAction.h"
 #include "vision/KVisionView.h"
 
 #include <QColor>
@@ -64,9 +70,16 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         // connect first, before any service can use a seam (bottom up).
         {"9.0", "editor", [] { KDrawingView::connectSeams(); }, ConnectSeams},
         {"9.0", "layers", [] { CUserParaConfig::connectSeams(); }, ConnectSeams},
+        {"9.0", "jobedit", [] { CDataModelManger::connectSeams(); }, ConnectSeams},
         {"9.0", "process", [] { KProcessControlImp::connectSeams(); }, ConnectSeams},
+        {"9.0", "process", [] { KMarkAction::connectSeams(); }, ConnectSeams},
+        {"9.0", "process", [] { KArrayProcessControlImp::connectSeams(); }, ConnectSeams},
         {"9.0", "vision", [] { CGalvoCalib::connectSeams(); }, ConnectSeams},
+        {"9.0", "vision", [] { CMarkLocatorAction::connectSeams(); }, ConnectSeams},
         {"9.0", "vision", [] { KVisionView::connectSeams(); }, ConnectSeams},
+        {"9.0", "flycut", [] { KFlyingCutImp::connectSeams(); }, ConnectSeams},
+        {"9.0", "automation", [] { KCoilProductionImp::connectSeams(); }, ConnectSeams},
+        {"9.0", "automation", [] { KTwoPlatformProductionImp::connectSeams(); }, ConnectSeams},
         {"9.0", "app", [] { CFileLog::connectSeams(); }, ConnectSeams},
         // Parameter store: opened (its tables created and filled on a first
         // start), every group loaded, translators and the layer set.

@@ -13,12 +13,12 @@
 #include "entities/text/KEntityText.h"
 #include "jobedit/KBlockKeys.h"
 #include "jobedit/KBlockModelView.h"
+#include "jobedit/KJobMarks.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "settings/KLayerDefaults.h"
 #include "settings/KUserSetting.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -113,6 +113,37 @@ int layerValue(const QList<int> &values, int layer)
     return layer >= 0 && layer <= kLastJobLayer && layer < values.size() ? values.at(layer) : 0;
 }
 
+// The block that a cut entity's new contours join: position "EntInblockPosIndex"
+// of group 1, or of the group numbered like the layer when mixed cutting cuts
+// blocks by layer. Null when the group or the position does not exist.
+KBlockRecord *blockOfCutEntity(const KEntity &entity, const QVariantMap &keys)
+{
+    const CGlobalParameter *global = CGlobalParameter::instance();
+    const int group = global->mixCut() && global->useBlockCutByLayer() ? entity.layer() : 1;
+    CDataModelManger *model = CDataModelManger::instance();
+    if (group < 1 || group > int(model->blockGrids.size()))
+        return nullptr;
+    const KBlockGrid &grid = model->blockGrids[std::size_t(group - 1)];
+    const int position = KBlockKeys::intKey(keys, KBlockKeys::EntInblockPosIndex, -1);
+    if (position < 0 || position >= grid.blocks.size())
+        return nullptr;
+    return grid.blocks.at(position).data();
+}
+
+// The contours made of a cut entity take its keys and join its block.
+void joinCutContours(const KEntity &cutEntity, const QList<KEntityHandle> &contours)
+{
+    const QVariantMap keys = cutEntity.usrExt();
+    if (!KBlockKeys::isCutEntity(cutEntity))
+        return;
+    KBlockRecord *block = blockOfCutEntity(cutEntity, keys);
+    for (const KEntityHandle &contour : contours) {
+        contour->setUsrExt(keys);
+        if (block)
+            block->entities.append(contour);
+    }
+}
+
 } // namespace
 
 CDataModelManger::CDataModelManger(QObject *parent)
@@ -170,8 +201,17 @@ void CDataModelManger::setDataReadyed(bool value)
 
 void CDataModelManger::connectSignals()
 {
-    connect(this, &CDataModelManger::loadMarkData, CMarkLocatorAction::instance(), &CMarkLocatorAction::loadMarkPoint,
-            Qt::UniqueConnection);
+    connect(this, &CDataModelManger::loadMarkData, this, &CDataModelManger::loadJobMarks, Qt::UniqueConnection);
+}
+
+void CDataModelManger::loadJobMarks()
+{
+    KJobMarks::current()->loadMarkPoint();
+}
+
+void CDataModelManger::connectSeams()
+{
+    CUserParaConfig::setCutContourJoin(&joinCutContours);
 }
 
 bool CDataModelManger::isSmallEntity(const KEntity *entity)
@@ -481,7 +521,7 @@ bool CDataModelManger::setZero(int nDataZeroType, bool bSelectAll)
     qInfo().noquote() << QString::fromUtf8(text);
     const QPointF offset = KUserSetting::instance()->currentRelativeZero() - reference;
     translateJob(offset.x(), offset.y());
-    CMarkLocatorAction::instance()->updateMarkLocatorThoery(offset.x(), offset.y());
+    KJobMarks::current()->updateMarkLocatorThoery(offset.x(), offset.y());
     return false;
 }
 

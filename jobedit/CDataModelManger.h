@@ -76,6 +76,9 @@ public:
 
     // Connects loadMarkData to the mark locator's loadMarkPoint. Called once at start-up.
     void connectSignals();
+    // Plugs the block model into the user configuration: the contours its
+    // reduce/expand offset makes of a cut entity join the entity's block.
+    static void connectSeams();
     // Empties the block lists of the block model and of the run lists; sizes,
     // rows and columns stay.
     void clearBlockLists();
@@ -145,6 +148,10 @@ public slots:
     // Records the outcome; false marks the prepared data invalid (a new job, a
     // switch that changes the prepared data, "撤销数据").
     void setDataReadySucceed(bool bRet);
+
+private slots:
+    // The mark locator takes the marks of the newly loaded job.
+    void loadJobMarks();
 
 private:
     // Translates every entity by (dx, dy) as one "编辑" step, re-attaches the

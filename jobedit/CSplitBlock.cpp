@@ -1,6 +1,5 @@
 #include "jobedit/CSplitBlock.h"
 
-#include "automation/CapPara.h"
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
 #include "documents/KDocument.h"
@@ -9,14 +8,15 @@
 #include "editor/KDrawingView.h"
 #include "editor/KModifyEntityCommand.h"
 #include "entities/KEntityLine.h"
-#include "flycut/Fly2DCutPara.h"
-#include "flycut/FlyCutPara.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CSelectBlock.h"
 #include "jobedit/KBlockKeys.h"
 #include "jobedit/KBlockModelView.h"
 #include "jobedit/KBlockOrder.h"
 #include "jobedit/KBlockSplitter.h"
+#include "jobedit/KCoilProduction.h"
+#include "jobedit/KFlyingCut.h"
+#include "jobedit/KJobMarks.h"
 #include "jobedit/KSplitStepCommand.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
@@ -24,7 +24,6 @@
 #include "machineparams/CUserParaManager.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "settings/KLayerDefaults.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -170,7 +169,7 @@ int CSplitBlock::blockOrderTypeOfLayer(int layer)
     case 0:
         return layerValue(layers->cutOrder(), layer);
     case 1:
-        if (!FlyCutPara::instance()->blockMoveOrderXOrYPrior()) {
+        if (!KFlyingCut::current()->blockMoveOrderXOrYPrior()) {
             static const int byY[] = {1, 2, 5, 6};
             const int y = layerValue(layers->flyScanOrderY(), layer);
             return y >= 0 && y < 4 ? byY[y] : 0;
@@ -191,8 +190,8 @@ void CSplitBlock::blockSize(bool platformFlying, double &width, double &height)
     height = config->blockHeight();
     if (!platformFlying)
         return;
-    FlyCutPara *fly = FlyCutPara::instance();
-    CapPara *cap = CapPara::instance();
+    const KFlyingCut *fly = KFlyingCut::current();
+    const KCoilProduction *cap = KCoilProduction::current();
     if (!fly->blockMoveOrderXOrYPrior()) {
         height = fly->flyDist();
         if (cap->reduceExpand())
@@ -318,7 +317,7 @@ bool CSplitBlock::splitBlock()
     QUndoStack *stack = documentStack();
     if (!stack)
         return false;
-    const bool flying = Fly2DCutPara::instance()->usePlatFly();
+    const bool flying = KFlyingCut::current()->usePlatFly();
 
     // An earlier split on top of the stack is undone; one below later edits
     // loses its frames inside the new step, so the later edits stay.
@@ -352,7 +351,7 @@ bool CSplitBlock::splitBlock()
     KSplitStepCommand::beginStep(stack, tr("编辑"));
     if (removeEarlier)
         removeFrames();
-    CMarkLocatorAction::instance()->resetData();
+    KJobMarks::current()->resetData();
     manager->setZero(CUserParaConfig::instance()->dataZero(), true);
     dispatch->selectAll();
     const QList<KEntityHandle> old = documents->allEntities();
@@ -380,9 +379,9 @@ bool CSplitBlock::splitBlock()
 
 void CSplitBlock::splitBlockByEntityList(const QList<KEntityHandle> &entityList)
 {
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    if (locator->modules.size() > 1)
-        locator->resetData();
+    KJobMarks *marks = KJobMarks::current();
+    if (marks->moduleCount() > 1)
+        marks->resetData();
     QUndoStack *stack = documentStack();
     KBlockGrid grid;
     if (!stack || !split(grid, entityList, false))
@@ -398,9 +397,9 @@ void CSplitBlock::splitBlockLayer(int nLayerIndex, bool bFlyMode)
 {
     if (nLayerIndex < 1 || nLayerIndex > kGroups)
         return;
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    if (locator->modules.size() > 1)
-        locator->resetData();
+    KJobMarks *marks = KJobMarks::current();
+    if (marks->moduleCount() > 1)
+        marks->resetData();
     CDataModelManger *manager = CDataModelManger::instance();
     QUndoStack *stack = documentStack();
     if (!stack)
@@ -461,8 +460,9 @@ bool CSplitBlock::modifyBlockOrderType(int nLayerIndex, bool bSplitBlockLaye)
     if (nLayerIndex < 1 || nLayerIndex > kGroups)
         return false;
     int type = CUserParaConfig::instance()->cutOrder();
-    if (Fly2DCutPara::instance()->usePlatFly())
-        type = FlyCutPara::instance()->blockMoveOrderXOrYPrior() ? 0 : 1;
+    const KFlyingCut *fly = KFlyingCut::current();
+    if (fly->usePlatFly())
+        type = fly->blockMoveOrderXOrYPrior() ? 0 : 1;
     if (bSplitBlockLaye && CGlobalParameter::instance()->mixCut())
         type = blockOrderTypeOfLayer(nLayerIndex);
     CDataModelManger *manager = CDataModelManger::instance();

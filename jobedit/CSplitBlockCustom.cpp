@@ -13,13 +13,13 @@
 #include "jobedit/KBlockKeys.h"
 #include "jobedit/KBlockModelView.h"
 #include "jobedit/KBlockSplitter.h"
+#include "jobedit/KJobMarks.h"
 #include "jobedit/KSplitMessage.h"
 #include "jobedit/KSplitStepCommand.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "settings/KLayerDefaults.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -368,7 +368,7 @@ void CSplitBlockCustom::clearGroupOne()
 
 void CSplitBlockCustom::splitBlock()
 {
-    CMarkLocatorAction::instance()->resetData();
+    KJobMarks::current()->resetData();
     CDataModelManger *manager = CDataModelManger::instance();
     // A job that holds frames already would have them cut as holes.
     if (manager->splitJobLoaded || manager->splitBlockModel()) {

@@ -1,7 +1,5 @@
 #include "jobedit/CutPreView.h"
 
-#include "vision/KVisionView.h"
-
 #include <QCoreApplication>
 #include <QThread>
 
@@ -29,6 +27,6 @@ void CutPreView::deletePreView()
         QMetaObject::invokeMethod(this, &CutPreView::deletePreView, Qt::BlockingQueuedConnection);
         return;
     }
-    KVisionView::instance()->drawPath({});
+    emit previewPaths({});
     setShowPreView(false);
 }

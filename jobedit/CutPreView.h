@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPolygonF>
 
 #include <atomic>
 
@@ -28,6 +30,10 @@ public slots:
 
 signals:
     void showPreViewChanged();
+    // The paths the vision view draws over the camera image, in machine
+    // millimetres; an empty list removes them. The vision view takes them at
+    // once, on the emitting thread.
+    void previewPaths(const QList<QPolygonF> &paths);
 
 private:
     std::atomic<bool> m_showPreView{false};

@@ -4,7 +4,7 @@
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "editor/KModifyEntityCommand.h"
-#include "process/KMarkAction.h"
+#include "jobedit/KShapeFactory.h"
 
 #include <cmath>
 #include <initializer_list>
@@ -326,7 +326,7 @@ void DrawEntity::drawLine(double startX, double startY, double endX, double endY
 {
     const bool accepted = allFinite({startX, startY, endX, endY}) && (startX != endX || startY != endY);
     const KEntityHandle entity =
-        accepted ? KMarkAction::instance()->createLine(startX, startY, endX, endY, layerIndex) : KEntityHandle();
+        accepted ? KShapeFactory::current()->createLine(startX, startY, endX, endY, layerIndex) : KEntityHandle();
     if (!entity)
         return refuse(tr("坐标输入有误！"), tr("坐标输入有误！"));
     add(entity, tr("生成直线完成"));
@@ -335,8 +335,9 @@ void DrawEntity::drawLine(double startX, double startY, double endX, double endY
 void DrawEntity::drawArc(double cx, double cy, double startAngle, double radian, double radius, int layerIndex)
 {
     const bool accepted = allFinite({cx, cy, startAngle, radian, radius}) && radius > 0 && radian != 0;
-    const KEntityHandle entity =
-        accepted ? KMarkAction::instance()->createArc(cx, cy, startAngle, radian, radius, layerIndex) : KEntityHandle();
+    const KEntityHandle entity = accepted
+        ? KShapeFactory::current()->createArc(cx, cy, startAngle, radian, radius, layerIndex)
+        : KEntityHandle();
     if (!entity)
         return refuse(tr("半径或弧长输入有误，需大于0!"), tr("半径或弧长输入有误，需大于0"));
     add(directed(entity, m_arcClockwise), tr("生成圆弧完成"));
@@ -345,8 +346,9 @@ void DrawEntity::drawArc(double cx, double cy, double startAngle, double radian,
 void DrawEntity::drawCircular(double cx, double cy, double radius, double angle, bool clockwise, int layerIndex)
 {
     const bool accepted = allFinite({cx, cy, radius, angle}) && radius > 0;
-    const KEntityHandle entity =
-        accepted ? KMarkAction::instance()->createCircle(cx, cy, radius, angle, clockwise, layerIndex) : KEntityHandle();
+    const KEntityHandle entity = accepted
+        ? KShapeFactory::current()->createCircle(cx, cy, radius, angle, clockwise, layerIndex)
+        : KEntityHandle();
     if (!entity)
         return refuse(tr("半径输入有误，需大于0!"), tr("半径输入有误，需大于0"));
     add(entity, tr("生成圆完成"));
@@ -356,7 +358,7 @@ void DrawEntity::drawEllipse(double cx, double cy, double xWidth, double yHeight
 {
     const bool accepted = allFinite({cx, cy, xWidth, yHeight}) && xWidth > 0 && yHeight > 0;
     const KEntityHandle entity =
-        accepted ? KMarkAction::instance()->createEllipse(cx, cy, xWidth, yHeight, layerIndex) : KEntityHandle();
+        accepted ? KShapeFactory::current()->createEllipse(cx, cy, xWidth, yHeight, layerIndex) : KEntityHandle();
     if (!entity)
         return refuse(tr("主轴或副轴长度输入有误，均需大于0！"), tr("主轴或副轴长度输入有误，均需大于0"));
     add(directed(entity, m_ellipseClockwise), tr("生成椭圆完成"));
@@ -366,7 +368,7 @@ void DrawEntity::drawRectangle(double cx, double cy, double width, double height
                                bool direction, int layerIndex, int startCornerIndex)
 {
     const bool accepted = allFinite({cx, cy, width, height, angleRaduis, rotAngle}) && width > 0 && height > 0;
-    const KEntityHandle entity = accepted ? KMarkAction::instance()->createRectangle(
+    const KEntityHandle entity = accepted ? KShapeFactory::current()->createRectangle(
                                                 cx, cy, width, height, angleRaduis, rotAngle, direction, layerIndex,
                                                 startCornerIndex)
                                           : KEntityHandle();
@@ -379,7 +381,7 @@ void DrawEntity::drawRegularDolygon(int num, QPointF cenCir, double radius, doub
                                     bool direction, int layerIndex)
 {
     const bool accepted = allFinite({cenCir.x(), cenCir.y(), radius, angle}) && num > 2 && radius > 0;
-    const KEntityHandle entity = accepted ? KMarkAction::instance()->createRegularPolygon(
+    const KEntityHandle entity = accepted ? KShapeFactory::current()->createRegularPolygon(
                                                 num, cenCir, radius, angle, produceType, direction, layerIndex)
                                           : KEntityHandle();
     if (!entity)

@@ -4,9 +4,9 @@
 #include "editor/KDrawingView.h"
 #include "jobedit/KBlockGrid.h"
 #include "jobedit/KBlockKeys.h"
+#include "jobedit/KJobMarks.h"
 #include "machineparams/CGlobalParameter.h"
 #include "settings/SettingAccess.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QPainter>
 #include <QPolygonF>
@@ -95,20 +95,15 @@ void KBlockModelView::paint(QPainter *painter)
         }
     }
 
-    const CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    if (!locator->showMarkLabels)
+    const QList<QPointF> marks = KJobMarks::current()->numberedMarks();
+    if (marks.isEmpty())
         return;
     painter->setPen(hairline(QColor(255, 0, 0), Qt::SolidLine));
     painter->setFont(defaultBlockIndexFont());
-    int i = 0;
-    for (const MarkModule &module : locator->modules) {
-        const int count = std::min(module.markCount, MarkModule::kMaxMarks);
-        for (int j = 0; j < count; ++j, ++i) {
-            const MarkPoint &mark = module.marks[std::size_t(j)];
-            // Two-digit numbers start further left so they stay centred on the mark.
-            const double left = i <= 8 ? 3 : 8;
-            painter->drawText(toPixel(mark.theoryX, mark.theoryY) + QPointF(-left, 5), QString::number(i + 1));
-        }
+    for (int i = 0; i < marks.size(); ++i) {
+        // Two-digit numbers start further left so they stay centred on the mark.
+        const double left = i <= 8 ? 3 : 8;
+        painter->drawText(toPixel(marks.at(i).x(), marks.at(i).y()) + QPointF(-left, 5), QString::number(i + 1));
     }
 }
 

@@ -4,13 +4,10 @@
 #include "common/KNotice.h"
 #include "common/KThreadStop.h"
 #include "editor/KActionDispatch.h"
-#include "jobedit/CDataModelManger.h"
+#include "layers/KArrayProcessControl.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "motion/CMotionControlManager.h"
-#include "process/CProcessAction.h"
-#include "process/KCutter.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -268,8 +265,7 @@ void CArrayProcess::connectSignals()
     if (m_timer)
         connect(m_timer, &QTimer::timeout, this, &CArrayProcess::updateTimes, Qt::UniqueConnection);
     connect(this, &CArrayProcess::startTimes, this, &CArrayProcess::onStartTimes, Qt::UniqueConnection);
-    connect(KCutter::instance(), &KCutter::notReadyFlyData, this, &CArrayProcess::onNotReadyFlyData,
-            Qt::UniqueConnection);
+    KArrayProcessControl::current()->connectFlyDataNotReady(this);
 }
 
 void CArrayProcess::deleteTimer()
@@ -317,19 +313,17 @@ void CArrayProcess::startArrayCut()
     // does nothing then) while the screen already showed a run.
     if (!KThreadStop::waitHandlingEvents(this, restartWaitMs))
         return;
-    CProcessAction *process = CProcessAction::instance();
+    KArrayProcessControl *process = KArrayProcessControl::current();
     if (!process->checkBeforeStart())
         return;
-    CDataModelManger::instance()->decodeBlockList(false);
-    KCutter::instance()->setPause(false);
-    CMarkLocatorAction::instance()->setPause(false);
+    process->prepareStart();
     setParameterEditing(false);
-    CProcessAction::setLamps(false, true, false);
+    process->setLamps(false, true, false);
     // A new sheet: the last one's "cut finished" no longer holds.
-    CProcessAction::switchOutput(cutFinishedFunction, false);
+    process->switchOutput(cutFinishedFunction, false);
     process->setNeedLocate(true);
     qInfo().noquote() << tr("进入阵列加工");
-    emit process->startTotalTime();
+    process->startTotalTime();
     // Cleared here rather than on the array thread, so that a stop coming
     // before the loop's first step still ends it.
     m_idle = false;
@@ -344,7 +338,7 @@ void CArrayProcess::run()
     emit startTimes();
 
     CMotionControlManager *manager = CMotionControlManager::instance();
-    CProcessAction *process = CProcessAction::instance();
+    KArrayProcessControl *process = KArrayProcessControl::current();
     const QPointF zero = manager->getRelZero();
     const double x0 = zero.x();
     const double y0 = zero.y();
@@ -375,7 +369,7 @@ void CArrayProcess::run()
                 completed = false;
                 break;
             }
-            while (process->repeatWorker->isRunning() || process->cutRunning()) {
+            while (process->runActive()) {
                 if (m_idle)
                     break;
                 pollWait();
@@ -399,22 +393,21 @@ void CArrayProcess::run()
 
 void CArrayProcess::finishLoop(double x0, double y0, bool completed)
 {
-    CProcessAction *process = CProcessAction::instance();
+    KArrayProcessControl *process = KArrayProcessControl::current();
     qInfo().noquote() << tr("阵列加工完成");
     QMetaObject::invokeMethod(this, "stopTimer", Qt::QueuedConnection);
-    emit process->stopTotalTime();
+    process->stopTotalTime();
     setButtons(true, false, false, false);
     CMotionControlManager::instance()->setRelZeroByCoord(x0, y0);
     KActionDispatch *dispatch = KActionDispatch::instance();
     runOnThreadOf(dispatch, [dispatch] { dispatch->reset(); });
-    process->setEnableProcessBtnCtrl(true);
-    process->setEnableMarkLocateBtnCtrl(true);
+    process->releaseControls();
     setParameterEditing(true);
     toGridOrder();
-    CProcessAction::setLamps(false, false, true);
+    process->setLamps(false, false, true);
     // Only a sheet whose every cell was cut is announced as finished.
     if (completed && !m_idle)
-        CProcessAction::switchOutput(cutFinishedFunction, true);
+        process->switchOutput(cutFinishedFunction, true);
     m_idle = true;
     if (CGlobalParameter::instance()->autoPullout())
         process->pullOut();
@@ -436,28 +429,27 @@ void CArrayProcess::pollWait()
 void CArrayProcess::stopArrayCut()
 {
     m_idle = true;
-    CProcessAction *process = CProcessAction::instance();
-    emit process->stopTotalTime();
+    KArrayProcessControl *process = KArrayProcessControl::current();
+    process->stopTotalTime();
     process->stopRunners();
-    process->setEnableProcessBtnCtrl(true);
-    process->setEnableMarkLocateBtnCtrl(true);
+    process->releaseControls();
     setParameterEditing(true);
     setButtons(true, false, false, false);
-    CProcessAction::setLamps(false, false, true);
+    process->setLamps(false, false, true);
 }
 
 void CArrayProcess::pauseArrayCut()
 {
-    KCutter::instance()->setPause(true);
-    CMarkLocatorAction::instance()->setPause(true);
+    KArrayProcessControl *process = KArrayProcessControl::current();
+    process->setRunPaused(true);
     setButtons(false, true, false, true);
-    CProcessAction::setLamps(false, false, true);
+    process->setLamps(false, false, true);
 }
 
 void CArrayProcess::resumeArrayCut()
 {
-    KCutter::instance()->setPause(false);
-    CMarkLocatorAction::instance()->setPause(false);
+    KArrayProcessControl *process = KArrayProcessControl::current();
+    process->setRunPaused(false);
     setButtons(false, true, true, false);
-    CProcessAction::setLamps(false, true, false);
+    process->setLamps(false, true, false);
 }

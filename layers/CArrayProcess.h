@@ -112,7 +112,7 @@ public:
     void deleteTimer();
     QTimer *timer() const { return m_timer; }
 
-    // Replaces CProcessAction::runProcess for the loop (tests); called on the
+    // Replaces process control's runProcess for the loop (tests); called on the
     // array thread, false for a refused run. An empty function restores it.
     using RunHook = std::function<bool()>;
     void setRunHook(RunHook hook) { m_runHook = std::move(hook); }

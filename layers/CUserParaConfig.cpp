@@ -11,8 +11,6 @@
 #include "entities/EntityContours.h"
 #include "geometry/BulgePolyline.h"
 #include "geometry/PolylineOffset.h"
-#include "jobedit/CDataModelManger.h"
-#include "jobedit/KBlockKeys.h"
 #include "machineparams/CGlobalParaManager.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CUserParaManager.h"
@@ -106,22 +104,7 @@ double stretchFactor(double extent, double length)
     return factor <= 1e-6 ? 1.0 : factor;
 }
 
-// The block that a cut entity's new contours join: position "EntInblockPosIndex"
-// of group 1, or of the group numbered like the layer when mixed cutting cuts
-// blocks by layer. Null when the group or the position does not exist.
-KBlockRecord *blockOfCutEntity(const KEntity &entity, const QVariantMap &keys)
-{
-    const CGlobalParameter *global = CGlobalParameter::instance();
-    const int group = global->mixCut() && global->useBlockCutByLayer() ? entity.layer() : 1;
-    CDataModelManger *model = CDataModelManger::instance();
-    if (group < 1 || group > int(model->blockGrids.size()))
-        return nullptr;
-    const KBlockGrid &grid = model->blockGrids[std::size_t(group - 1)];
-    const int position = KBlockKeys::intKey(keys, KBlockKeys::EntInblockPosIndex, -1);
-    if (position < 0 || position >= grid.blocks.size())
-        return nullptr;
-    return grid.blocks.at(position).data();
-}
+std::atomic<CUserParaConfig::CutContourJoin> cutContourJoin{nullptr};
 
 } // namespace
 
@@ -135,6 +118,11 @@ CUserParaConfig *CUserParaConfig::instance()
 {
     static CUserParaConfig config;
     return &config;
+}
+
+void CUserParaConfig::setCutContourJoin(CutContourJoin join)
+{
+    cutContourJoin.store(join);
 }
 
 void CUserParaConfig::onRecentFileChanged()
@@ -572,15 +560,8 @@ void CUserParaConfig::reduceExpandOffset(double length, bool reduce)
                 reversePolyline(contour);
             offsetPolylinesToEntities(offsetPolyline(contour, distance, false), offsets, entity->layer());
         }
-        const QVariantMap keys = entity->usrExt();
-        if (KBlockKeys::isCutEntity(*entity)) {
-            KBlockRecord *block = blockOfCutEntity(*entity, keys);
-            for (const KEntityHandle &offset : offsets) {
-                offset->setUsrExt(keys);
-                if (block)
-                    block->entities.append(offset);
-            }
-        }
+        if (const CutContourJoin join = cutContourJoin.load())
+            join(*entity, offsets);
         result.append(offsets);
     }
     KActionDispatch *dispatch = KActionDispatch::instance();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "entities/KEntity.h"
+
 #include <QJsonObject>
+#include <QList>
 #include <QObject>
 
 #include <atomic>
@@ -98,6 +101,13 @@ public:
     QJsonObject offsetsToJson();
     // Five or three decimals as the values need; the language follows the manager.
     void roundValues();
+
+    // Where reduceExpandOffset hands the contours it made of a cut entity: they
+    // take the entity's block keys and join its block. The block data model
+    // plugs this in at start-up; until then there are no blocks, and the
+    // contours stay plain entities.
+    using CutContourJoin = void (*)(const KEntity &cutEntity, const QList<KEntityHandle> &contours);
+    static void setCutContourJoin(CutContourJoin join);
 
     // Job files carry the offsets as their member "overallOffset". Writing
     // stores offsetsToJson() into the saved file; false when it could not.

@@ -1,17 +1,18 @@
 #include "process/CAutoRepeatThreadCallback.h"
 
-#include "automation/CapPara.h"
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "editor/KActionDispatch.h"
 #include "jobedit/CutPreView.h"
+#include "jobedit/KCoilProduction.h"
+#include "jobedit/KJobMarks.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "motion/CMotionControlManager.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
-#include "vision/CMarkLocatorAction.h"
+#include "process/KMarkLocating.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -94,22 +95,22 @@ bool CAutoRepeatThreadCallback::locatingDue()
 {
     CGlobalParameter *global = CGlobalParameter::instance();
     CHardwareConfig *hw = CHardwareConfig::instance();
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    KMarkLocating *locator = KMarkLocating::current();
     const bool autoProcess = CUserParaConfig::instance()->useAutoProcess();
     bool syncLocate = global->syncLocatorCut();
     bool coilOk = true;
     if (autoProcess && hw->axisCtrlMode() == 2) {
         // Coil production locates each new piece of material: the first
         // section of a multi-section coil keeps the result of the piece.
-        const CapPara *cap = CapPara::instance();
-        coilOk = cap->multSectionCut() == 0 || cap->currentSectionNo != 0;
+        const KCoilProduction *cap = KCoilProduction::current();
+        coilOk = cap->multSectionCut() == 0 || cap->currentSectionNo() != 0;
         if (coilOk)
             locator->clearLocatedResults();
     }
     if (hw->axisCtrlMode() == 1 && hw->haveCCDAxis() && autoProcess)
         syncLocate = true;
 
-    const bool marks = locator->haveMark();
+    const bool marks = KJobMarks::current()->haveMark();
     if (marks && CProcessAction::instance()->needLocate() && coilOk && !syncLocate
         && (!locator->isLocated() || !global->noAutoLocAsRepeatCut()))
         return true;
@@ -123,7 +124,7 @@ bool CAutoRepeatThreadCallback::locate()
     // The camera's recognition is not part of the run: locating fails, and
     // the run takes the failure road of a recognition that found nothing.
     qWarning().noquote() << tr("定位失败");
-    CMarkLocatorAction::instance()->clearLocatedResults();
+    KMarkLocating::current()->clearLocatedResults();
     KCutter::instance()->signalAlarm(true, true, tr("定位失败暂停加工，请处理！"));
     CProcessAction::instance()->stopProcess();
     return false;

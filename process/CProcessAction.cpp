@@ -1,6 +1,5 @@
 #include "process/CProcessAction.h"
 
-#include "automation/CapPara.h"
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
 #include "common/KNotice.h"
@@ -11,10 +10,11 @@
 #include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityBarcode.h"
-#include "flycut/Fly2DCutPara.h"
-#include "flycut/Fly2DPreview.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CutPreView.h"
+#include "jobedit/KCoilProduction.h"
+#include "jobedit/KFlyingCut.h"
+#include "jobedit/KJobMarks.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
@@ -27,8 +27,8 @@
 #include "motion/TAxisType.h"
 #include "process/CutTest.h"
 #include "process/KCutter.h"
+#include "process/KMarkLocating.h"
 #include "settings/KDeviceConfig.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -151,10 +151,10 @@ class SectionFilter
 public:
     SectionFilter()
     {
-        const CapPara *cap = CapPara::instance();
+        const KCoilProduction *cap = KCoilProduction::current();
         m_active = CHardwareConfig::instance()->axisCtrlMode() == 2 && CUserParaConfig::instance()->useAutoProcess()
                    && cap->multSectionCut() != 0;
-        m_section = cap->currentSectionNo + 1;
+        m_section = cap->currentSectionNo() + 1;
     }
     bool takes(const KEntity &entity) const { return !m_active || entity.module() == m_section; }
 
@@ -366,7 +366,7 @@ bool CProcessAction::checkBeforeStart()
         }
         return true;
     }
-    Fly2DCutPara *fly = Fly2DCutPara::instance();
+    const KFlyingCut *fly = KFlyingCut::current();
     if (!(fly->usePlatFly() && fly->flyCutType() == 1)) {
         if (!CDataModelManger::instance()->splitBlockModel()) {
             refuse(tr("不是块模式不能加工！"));
@@ -398,7 +398,7 @@ void CProcessAction::startProcess()
         return;
     CDataModelManger::instance()->decodeBlockList(false);
     KCutter::instance()->setPause(false);
-    CMarkLocatorAction::instance()->setPause(false);
+    KMarkLocating::current()->setPause(false);
     runProcess();
 }
 
@@ -406,10 +406,10 @@ void CProcessAction::stopRunners()
 {
     setProcessStopRequested(true);
     KCutter *cutter = KCutter::instance();
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    KMarkLocating *locator = KMarkLocating::current();
     cutter->setPause(false);
     locator->setPause(false);
-    locator->stopRequested = true;
+    locator->requestStop();
     cutter->stop();
 }
 
@@ -437,7 +437,7 @@ void CProcessAction::stopProcess()
 void CProcessAction::pauseProcess()
 {
     KCutter::instance()->setPause(true);
-    CMarkLocatorAction::instance()->setPause(true);
+    KMarkLocating::current()->setPause(true);
     setStartBtn(false);
     if (!CutTest::instance()->testCut())
         setStopBtn(true);
@@ -449,7 +449,7 @@ void CProcessAction::pauseProcess()
 void CProcessAction::resumeProcess()
 {
     KCutter::instance()->setPause(false);
-    CMarkLocatorAction::instance()->setPause(false);
+    KMarkLocating::current()->setPause(false);
     setStartBtn(false);
     if (!CutTest::instance()->testCut())
         setStopBtn(true);
@@ -809,7 +809,7 @@ void CProcessAction::setZero()
     device->setCutRangeBottom((second ? platform->cutRangeBottom2() : platform->cutRangeBottom()) - zero.y());
     device->setCutRangeTop((second ? platform->cutRangeTop2() : platform->cutRangeTop()) - zero.y());
     emit KDrawingView::instance()->notifyUpdate();
-    Fly2DPreview::instance()->update();
+    KFlyingCut::current()->updatePreview();
 }
 
 void CProcessAction::moveToMarkLocatePos()
@@ -919,7 +919,7 @@ bool CProcessAction::dataCheck()
     }
 
     const bool mixCut = global->mixCut();
-    Fly2DCutPara *fly = Fly2DCutPara::instance();
+    const KFlyingCut *fly = KFlyingCut::current();
     const bool fly2D = fly->usePlatFly() && fly->flyCutType() == 1;
     bool cutHeadMode = false;
     int count = 0;
@@ -947,8 +947,7 @@ bool CProcessAction::dataCheck()
     if (!checkCuttable(mixCut, fly2D))
         return false;
     if (global->checkMarkLocBeforeCut()) {
-        const CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-        if (locator->haveMark() && !locator->isLocated()) {
+        if (KJobMarks::current()->haveMark() && !KMarkLocating::current()->isLocated()) {
             refuseRun(tr("勾选了加工前检查定位是否完成，检查未进行定位，不能加工"));
             return false;
         }
@@ -1033,7 +1032,7 @@ bool CProcessAction::fillRunList(int &count, bool &outOfRange, int slot, bool al
     run.cols = source.cols;
 
     const SectionFilter section;
-    const bool keepEmpty = allBlocks ? Fly2DCutPara::instance()->usePlatFly()
+    const bool keepEmpty = allBlocks ? KFlyingCut::current()->usePlatFly()
                                      : LayerParameter::instance()->processMode().value(slot + 1) == 1;
     for (const KBlockRecordPtr &block : source.blocks) {
         if (!block)
@@ -1073,7 +1072,7 @@ bool CProcessAction::prepareFly2DBlockLists(int &count)
     CDataModelManger *model = CDataModelManger::instance();
     for (QList<KEntityHandle> &list : model->fly2DLayerLists)
         list.clear();
-    Fly2DCutPara *fly = Fly2DCutPara::instance();
+    const KFlyingCut *fly = KFlyingCut::current();
     for (const KEntityHandle &entity : KDocumentManager::instance()->selectedEntities()) {
         const int layer = entity->layer();
         if (layer < 1 || layer > blockGroups)
@@ -1140,21 +1139,21 @@ bool CProcessAction::runProcess()
     if (!arrayProcessMode())
         setNeedLocate(true);
     emit startTime();
-    if (!CMarkLocatorAction::instance()->markDataCheck())
+    if (!KMarkLocating::current()->markDataCheck())
         return false;
 
     CGlobalParameter *global = CGlobalParameter::instance();
     KCutter *cutter = KCutter::instance();
     if (!global->mixCut()) {
         opticalPathToGalvo();
-        const Fly2DCutPara *fly = Fly2DCutPara::instance();
+        const KFlyingCut *fly = KFlyingCut::current();
         cutter->setProcessMode(fly->usePlatFly() ? (fly->flyCutType() == 1 ? 2 : 1) : 0);
         startRepeatWorker();
         return true;
     }
 
     CUserParaConfig *user = CUserParaConfig::instance();
-    const CapPara *cap = CapPara::instance();
+    const KCoilProduction *cap = KCoilProduction::current();
     const bool vacuum = global->useVacuumAdsorb();
     if (vacuum) {
         switchOutput(vacuumOutput, true);

@@ -7,7 +7,7 @@
 #include "machineparams/CGlobalParameter.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
-#include "vision/CMarkLocatorAction.h"
+#include "process/KMarkLocating.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -119,7 +119,7 @@ void CutTest::startCut()
     // A pull-out of an earlier test cut does not count for this one.
     setPulloutFinsh(false);
     KCutter::instance()->setPause(false);
-    CMarkLocatorAction::instance()->setPause(false);
+    KMarkLocating::current()->setPause(false);
     process->setPauseBtn(true);
     process->setContinueBtn(false);
     process->setStartBtn(false);

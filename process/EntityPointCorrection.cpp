@@ -2,11 +2,11 @@
 
 #include "entities/KEntity.h"
 #include "machineparams/CGlobalParameter.h"
-#include "vision/CMarkLocatorAction.h"
+#include "process/KMarkLocating.h"
 
 QPointF correctEntityPoint(const QPointF &point, const KEntity &entity)
 {
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    const KMarkLocating *locator = KMarkLocating::current();
     double x = point.x();
     double y = point.y();
     // Both leave the point as it is when no located module has the number.

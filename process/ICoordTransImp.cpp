@@ -2,7 +2,7 @@
 
 #include "machineparams/CGlobalParameter.h"
 #include "process/KCutter.h"
-#include "vision/CMarkLocatorAction.h"
+#include "process/KMarkLocating.h"
 
 bool ICoordTransImp::TransPoint(double x, double y, double *outX, double *outY)
 {
@@ -10,7 +10,7 @@ bool ICoordTransImp::TransPoint(double x, double y, double *outX, double *outY)
         return false;
     *outX = x;
     *outY = y;
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    const KMarkLocating *locator = KMarkLocating::current();
     if (CGlobalParameter::instance()->useOneMarkLocator()) {
         // A plan of module entities carries its layer's module, plan p + 1.
         const int moduleNo = m_cutter.perPlanModule() ? m_cutter.fly2DPlanIndex() + 1 : 0;

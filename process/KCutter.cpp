@@ -1,7 +1,5 @@
 #include "process/KCutter.h"
 
-#include "automation/CapPara.h"
-#include "automation/DualPlatAutoProcess.h"
 #include "common/CLocaleFormat.h"
 #include "common/KWait.h"
 #include "common/ProgramFolder.h"
@@ -19,11 +17,13 @@
 #include "entities/KEntityPoint.h"
 #include "entities/KEntityPolyline.h"
 #include "entities/KPathSegment.h"
-#include "flycut/Fly2DCutPara.h"
 #include "geometry/MarkTransformContext.h"
 #include "interpolation/program/KInterpolation.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/KBlockRecord.h"
+#include "jobedit/KCoilProduction.h"
+#include "jobedit/KFlyingCut.h"
+#include "jobedit/KJobMarks.h"
 #include "lasers/CLaserHolder.h"
 #include "lasers/HILaser.h"
 #include "layers/CUserParaConfig.h"
@@ -44,10 +44,11 @@
 #include "process/CProcessAction.h"
 #include "process/ElfVersionNote.h"
 #include "process/EntityPointCorrection.h"
+#include "process/KMarkLocating.h"
+#include "process/KTwoPlatformProduction.h"
 #include "process/StartPointShift.h"
 #include "settings/KDeviceConfig.h"
 #include "settings/KUserSetting.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QDate>
 #include <QDir>
@@ -265,9 +266,8 @@ void KCutter::run()
     m_layerSetupPending = true;
     m_arcStepWarned = false;
     const int axisMode = CHardwareConfig::instance()->axisCtrlMode();
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    if (!locator->haveMark())
-        locator->simulationTranPara(axisMode == 2 || axisMode == 3 ? 0 : 1);
+    if (!KJobMarks::current()->haveMark())
+        KMarkLocating::current()->simulationTranPara(axisMode == 2 || axisMode == 3 ? 0 : 1);
     double zeroX = 0.0, zeroY = 0.0;
     applyRunZeroOffset(zeroX, zeroY);
     if (m_isContourCut)
@@ -386,10 +386,10 @@ bool KCutter::loadOrdinateCutSet(const QStringList &names, int j)
 
 KCutter::BlockLocate KCutter::syncLocateBlock(const KBlockRecord &block, int n)
 {
-    const CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    const int modules = locator->modules.size();
-    if (!locator->haveMark() || modules > 1) {
-        TMessageBox::warning(QString(), !locator->haveMark() && modules <= 1
+    const KJobMarks *marks = KJobMarks::current();
+    const int modules = marks->moduleCount();
+    if (!marks->haveMark() || modules > 1) {
+        TMessageBox::warning(QString(), !marks->haveMark() && modules <= 1
                                             ? tr("同步定位切割没有添加Mark点,不能加工！")
                                             : tr("同步定位切割不能使用分组定位"));
         return BlockLocate::Finish;
@@ -451,15 +451,13 @@ bool KCutter::cutLayer(std::atomic<bool> &stop, const KBlockRecord &block, int k
     const CHardwareConfig *hw = CHardwareConfig::instance();
     const int machineMode = hw->axisCtrlMode();
     if (machineMode == 2) {
-        CapPara *cap = CapPara::instance();
+        KCoilProduction *cap = KCoilProduction::current();
         if (CUserParaConfig::instance()->useAutoProcess() && !cap->useLayerPara()) {
             repeats = cap->repeatCnt();
             turns = cap->turnCnt();
             para.fMarkSpeed = cap->markSpeed();
         }
-        cap->usedRepeatCnt = repeats;
-        cap->usedTurnCnt = turns;
-        cap->usedMarkSpeed = saturatedInt(std::trunc(para.fMarkSpeed));
+        cap->setUsedRunValues(repeats, turns, saturatedInt(std::trunc(para.fMarkSpeed)));
     }
 
     const CameraSettingParameter *camera = CameraSettingParameter::instance();
@@ -722,7 +720,7 @@ int settingsStation()
 {
     if (!CUserParaConfig::instance()->useAutoProcess())
         return 0;
-    const DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    const KTwoPlatformProduction *dual = KTwoPlatformProduction::current();
     const qint64 cells = qint64(dual->numberX()) * dual->numberY();
     if (CHardwareConfig::instance()->axisCtrlMode() != 1 || cells > 2)
         return -1;
@@ -808,18 +806,6 @@ QString identityLine(int head)
     return csolLine(head, CsolMatrix(), head == 1 ? " " : "");
 }
 
-// The module whose transforms give the coordinate-system lines: module index
-// of the marks, or the job module when the job has none; null for an index
-// outside the list.
-const MarkModule *csolModule(const CMarkLocatorAction &locator, int index)
-{
-    if (locator.modules.isEmpty())
-        return &locator.jobModule;
-    if (index < 0 || index >= locator.modules.size())
-        return nullptr;
-    return &locator.modules.at(index);
-}
-
 // Both heads' lines, head 1 first; false when the card did not take them.
 bool sendCsolLines(const QString &head1, const QString &head2)
 {
@@ -831,7 +817,7 @@ bool sendCsolLines(const QString &head1, const QString &head2)
 
 bool KCutter::dualPlatformArray()
 {
-    const DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    const KTwoPlatformProduction *dual = KTwoPlatformProduction::current();
     return CHardwareConfig::instance()->haveCCDAxis() && CUserParaConfig::instance()->useAutoProcess()
         && qint64(dual->numberX()) * dual->numberY() == 2;
 }
@@ -839,9 +825,9 @@ bool KCutter::dualPlatformArray()
 QPointF KCutter::correctBlockPoint(const QPointF &point, const KBlockRecord &block, const KEntity &entity) const
 {
     const QPointF centre(block.centreX, block.centreY);
-    if (CapPara::instance()->workMode() == 2)
+    if (KCoilProduction::current()->workMode() == 2)
         return point - centre;
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    const KMarkLocating *locator = KMarkLocating::current();
     const CGlobalParameter *global = CGlobalParameter::instance();
     const int moduleNo = entity.module();
     double x = point.x();
@@ -868,7 +854,7 @@ bool KCutter::TransPoint(double x, double y, double *outX, double *outY)
         return false;
     *outX = x;
     *outY = y;
-    return CMarkLocatorAction::instance()->applyModuleTransform(x, y, *outX, *outY, 0);
+    return KMarkLocating::current()->applyModuleTransform(x, y, *outX, *outY, 0);
 }
 
 void KCutter::rotatePlatformPoint(double x, double y, double *outX, double *outY) const
@@ -892,21 +878,23 @@ void KCutter::rotatePlatformPoint(double x, double y, double *outX, double *outY
         angle = station == 1 ? user->rotateAngle4() : user->rotateAngle3();
     }
     if (on)
-        CMarkLocatorAction::instance()->rotateByLocatedAngle(x, y, *outX, *outY, angle);
+        KMarkLocating::current()->rotateByLocatedAngle(x, y, *outX, *outY, angle);
 }
 
 bool KCutter::buildDoubleHeadCsol(int moduleIndex)
 {
-    const CMarkLocatorAction &locator = *CMarkLocatorAction::instance();
+    const KMarkLocating &locator = *KMarkLocating::current();
     if (!locator.isLocated(false)) {
         m_csol1 = identityLine(1);
         m_csol2 = identityLine(2);
         return true;
     }
-    const MarkModule *module = csolModule(locator, moduleIndex);
+    // The module's transforms, or the job's when it has no modules.
+    const MarkTransformContext *transform1 = locator.moduleTransform(moduleIndex, 0);
+    const MarkTransformContext *transform2 = locator.moduleTransform(moduleIndex, 2);
     SquareImage head1;
     SquareImage head2;
-    if (!module || !squareImage(module->transforms[0], head1) || !squareImage(module->transforms[2], head2))
+    if (!transform1 || !transform2 || !squareImage(*transform1, head1) || !squareImage(*transform2, head2))
         return false;
     const CsolMatrix m1 = matrixOf(head1);
     const CsolMatrix m2 = matrixOf(head2);
@@ -919,17 +907,19 @@ bool KCutter::buildDoubleHeadCsol(int moduleIndex)
 
 bool KCutter::sendModuleCsol(const KBlockRecord &block, int moduleIndex)
 {
-    const CMarkLocatorAction &locator = *CMarkLocatorAction::instance();
+    const KMarkLocating &locator = *KMarkLocating::current();
     if (!locator.isLocated(false))
         return sendCsolLines(identityLine(1), identityLine(2));
-    const MarkModule *module = csolModule(locator, moduleIndex);
-    if (!module)
+    // The module's transforms, or the job's when it has no modules.
+    const MarkTransformContext *heads[2] = {locator.moduleTransform(moduleIndex, 0),
+                                            locator.moduleTransform(moduleIndex, 2)};
+    if (!heads[0] || !heads[1])
         return false;
-    const MarkTransformContext *heads[2] = {&module->transforms[0], &module->transforms[2]};
     // Sections cut one after another with the scale the card already has.
-    const bool unitScale = CUserParaConfig::instance()->useAutoProcess() && CapPara::instance()->multSectionCut() != 0;
+    const bool unitScale =
+        CUserParaConfig::instance()->useAutoProcess() && KCoilProduction::current()->multSectionCut() != 0;
     QString lines[2];
-    if (Fly2DCutPara::instance()->usePlatFly()) {
+    if (KFlyingCut::current()->usePlatFly()) {
         for (int h = 0; h < 2; ++h) {
             SquareImage image;
             if (!squareImage(*heads[h], image))
@@ -954,7 +944,7 @@ bool KCutter::sendModuleCsol(const KBlockRecord &block, int moduleIndex)
         for (int i = 0; i < 4; ++i)
             source[i] = corners[i] - centre;
         const bool affine = CHardwareConfig::instance()->axisCtrlMode() == 2
-            && (CapPara::instance()->multSectionCut() == 0 || CHardwareConfig::instance()->lengCutType() != 0);
+            && (KCoilProduction::current()->multSectionCut() == 0 || CHardwareConfig::instance()->lengCutType() != 0);
         for (int h = 0; h < 2; ++h) {
             QPointF target[4];
             if (!heads[h]->mapPoints(4, corners, target))
@@ -977,8 +967,9 @@ bool KCutter::sendModuleCsol(const KBlockRecord &block, int moduleIndex)
                     return false;
                 // The stored scale corrections belong to the modules after the first two.
                 if (moduleIndex > 1) {
-                    image.sx = module->results[h].expansionRatioX + 1.0;
-                    image.sy = module->results[h].expansionRatioY + 1.0;
+                    const QPointF stored = locator.moduleExpansionRatios(moduleIndex, h);
+                    image.sx = stored.x() + 1.0;
+                    image.sy = stored.y() + 1.0;
                 }
                 if (unitScale)
                     image.sx = image.sy = 1.0;
@@ -1066,7 +1057,7 @@ bool KCutter::moveFocus(std::atomic<bool> &stop, double h1, double h2)
         double height;
     };
     QList<Move> moves;
-    const int workMode = CapPara::instance()->workMode();
+    const int workMode = KCoilProduction::current()->workMode();
     if (CHardwareConfig::instance()->axisCtrlMode() == 2) {
         if (workMode == 0 || workMode == 2)
             moves.append({focusAxis1, h1});
@@ -1559,12 +1550,12 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
     }
     scanner->SetCorrectionOffset(0, 0);
 
-    const int workMode = CapPara::instance()->workMode();
-    const CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    const int modules = workMode == separateModulesWorkMode && locator->haveMark() ? locator->modules.size() : 1;
+    const int workMode = KCoilProduction::current()->workMode();
+    const KJobMarks *marks = KJobMarks::current();
+    const int modules = workMode == separateModulesWorkMode && marks->haveMark() ? marks->moduleCount() : 1;
     const bool noCut = layers->noCutTheLayerDirll().value(k);
     const bool perHead = CHardwareConfig::instance()->useDoubleHeadCut();
-    const int fewerForTiny = CapPara::instance()->smallDrillRepeatCountPlus();
+    const int fewerForTiny = KCoilProduction::current()->smallDrillRepeatCountPlus();
 
     for (int m = 0; m < modules; ++m) {
         // Never cut a module in a coordinate system that was not located for it.

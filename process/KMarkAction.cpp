@@ -55,6 +55,11 @@ KMarkAction *KMarkAction::instance()
     return object;
 }
 
+void KMarkAction::connectSeams()
+{
+    KShapeFactory::setProvider([]() -> KShapeFactory * { return instance(); });
+}
+
 double KMarkAction::dataZeroX() const { return m_dataZeroX; }
 void KMarkAction::setDataZeroX(double value)
 {

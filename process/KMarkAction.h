@@ -3,6 +3,7 @@
 #include "entities/KEntity.h"
 #include "entities/KBarcodeParams.h"
 #include "entities/KHatchParam.h"
+#include "jobedit/KShapeFactory.h"
 
 #include <QColor>
 #include <QJsonObject>
@@ -18,7 +19,7 @@
 // Back-end of the marking screens (QML "markAction"): opens, creates and saves
 // job files and drawings, and keeps the job's data zero. Edits go through the
 // editor dispatcher's stack; this object's own undo stack stays unused.
-class KMarkAction : public QUndoStack
+class KMarkAction : public QUndoStack, public KShapeFactory
 {
     Q_OBJECT
     Q_PROPERTY(double dataZeroX READ dataZeroX WRITE setDataZeroX NOTIFY dataZeroXChanged)
@@ -43,6 +44,8 @@ class KMarkAction : public QUndoStack
 public:
     explicit KMarkAction(QObject *parent = nullptr);
     static KMarkAction *instance();
+    // Plugs it in as the drawing dialogs' shape factory. Idempotent.
+    static void connectSeams();
 
     double dataZeroX() const;
     void setDataZeroX(double value);
@@ -94,19 +97,20 @@ public:
     // Shapes for the other back-ends: a new entity on the layer, numbered
     // after the current document's entities and not added to any document.
     // Angles are in degrees.
-    KEntityHandle createArc(double cx, double cy, double startAngle, double endAngle, double radius, int layer);
-    KEntityHandle createCircle(double cx, double cy, double radius, double angle, bool clockwise, int layer);
+    KEntityHandle createArc(double cx, double cy, double startAngle, double endAngle, double radius,
+                            int layer) override;
+    KEntityHandle createCircle(double cx, double cy, double radius, double angle, bool clockwise, int layer) override;
     // Null (and a warning) for an xWidth of 0 or a size that is not finite.
-    KEntityHandle createEllipse(double cx, double cy, double xWidth, double yHeight, int layer);
-    KEntityHandle createLine(double startX, double startY, double endX, double endY, int layer);
+    KEntityHandle createEllipse(double cx, double cy, double xWidth, double yHeight, int layer) override;
+    KEntityHandle createLine(double startX, double startY, double endX, double endY, int layer) override;
     KEntityHandle createRectangle(double cx, double cy, double width, double height, double cornerRadius,
-                                  double rotAngle, bool direction, int layer, int startCornerIndex);
+                                  double rotAngle, bool direction, int layer, int startCornerIndex) override;
     // num + 1 points, the last on the first; produceType true puts the vertices
     // on radius, false the edges' midpoints; direction true runs clockwise.
     // num below 1 gives a polyline without points; more than a million sides,
     // or two sides with produceType false, a null handle.
     KEntityHandle createRegularPolygon(int num, QPointF centre, double radius, double angle, bool produceType,
-                                       bool direction, int layer);
+                                       bool direction, int layer) override;
 
     // ".jqc" or ".jqs", in any case.
     static bool isJobFileName(const QString &fileName);

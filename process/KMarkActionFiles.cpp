@@ -6,17 +6,17 @@
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
-#include "flycut/Fly2DCutPara.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/CutPreView.h"
 #include "jobedit/KBlockModelView.h"
+#include "jobedit/KFlyingCut.h"
+#include "jobedit/KJobMarks.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CUserParaManager.h"
 #include "settings/KUserSetting.h"
-#include "vision/CMarkLocatorAction.h"
 #include "common/KInteraction.h"
 
 #include <QFileInfo>
@@ -164,7 +164,7 @@ bool KMarkAction::openFileSteps(const QString &chosen)
     }
     user->recordRecentFile(fileName);
     setHistory(fileName);
-    CMarkLocatorAction::instance()->resetData();
+    KJobMarks::current()->resetData();
     copyCleanUpSwitches(fileName);
 
     KDocumentManager *documents = KDocumentManager::instance();
@@ -189,7 +189,7 @@ bool KMarkAction::openFileSteps(const QString &chosen)
         dispatch->setCurrentfileName(fileName);
         CutPreView::instance()->deletePreView();
         model->setDataReadySucceed(false);
-        Fly2DCutPara::instance()->setDataReadySucceed(false);
+        KFlyingCut::current()->setDataReadySucceed(false);
         if (config->optimizeVerts() && !endsWithSuffix(fileName, ".jqs"))
             dispatch->optPlinesVertsCount(config->pointEqualTol(), config->pointEqualTol());
         LayerParameter::instance()->loadLayerPara(fileName);
@@ -289,9 +289,9 @@ void KMarkAction::newFile()
     CDataModelManger *model = CDataModelManger::instance();
     model->clearBlockLists();
     model->setDataReadySucceed(false);
-    Fly2DCutPara::instance()->setDataReadySucceed(false);
+    KFlyingCut::current()->setDataReadySucceed(false);
     model->splitJobLoaded = false;
-    CMarkLocatorAction::instance()->resetData();
+    KJobMarks::current()->resetData();
 
     KDrawingView *view = KDrawingView::instance();
     KBlockModelView *blocks = KBlockModelView::instance();

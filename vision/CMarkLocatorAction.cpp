@@ -1,16 +1,16 @@
 #include "vision/CMarkLocatorAction.h"
 
-#include "automation/CapPara.h"
-#include "automation/DualPlatAutoProcess.h"
 #include "common/CLocaleFormat.h"
 #include "common/TMessageBox.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KDrawingView.h"
 #include "jobedit/KBlockModelView.h"
+#include "jobedit/KCoilProduction.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "process/KCutter.h"
+#include "process/KTwoPlatformProduction.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -153,7 +153,7 @@ int markIndexPos(const QVariantMap &keys)
 
 bool dualHeadMode()
 {
-    return CapPara::instance()->workMode() == 2;
+    return KCoilProduction::current()->workMode() == 2;
 }
 
 // Points the block overlay at the canvas and repaints it.
@@ -182,6 +182,53 @@ CMarkLocatorAction *CMarkLocatorAction::instance()
 {
     static CMarkLocatorAction locator;
     return &locator;
+}
+
+void CMarkLocatorAction::connectSeams()
+{
+    KJobMarks::setProvider([]() -> KJobMarks * { return instance(); });
+    KMarkLocating::setProvider([]() -> KMarkLocating * { return instance(); });
+}
+
+QList<QPointF> CMarkLocatorAction::numberedMarks() const
+{
+    QList<QPointF> points;
+    if (!showMarkLabels)
+        return points;
+    for (const MarkModule &module : modules) {
+        const int count = std::min(module.markCount, MarkModule::kMaxMarks);
+        for (int j = 0; j < count; ++j) {
+            const MarkPoint &mark = module.marks[std::size_t(j)];
+            points << QPointF(mark.theoryX, mark.theoryY);
+        }
+    }
+    return points;
+}
+
+const MarkModule *CMarkLocatorAction::csolModule(int moduleIndex) const
+{
+    if (modules.isEmpty())
+        return &jobModule;
+    if (moduleIndex < 0 || moduleIndex >= modules.size())
+        return nullptr;
+    return &modules.at(moduleIndex);
+}
+
+const MarkTransformContext *CMarkLocatorAction::moduleTransform(int moduleIndex, int context) const
+{
+    const MarkModule *module = csolModule(moduleIndex);
+    if (!module || context < 0 || context >= int(module->transforms.size()))
+        return nullptr;
+    return &module->transforms[std::size_t(context)];
+}
+
+QPointF CMarkLocatorAction::moduleExpansionRatios(int moduleIndex, int result) const
+{
+    const MarkModule *module = csolModule(moduleIndex);
+    if (!module || result < 0 || result >= int(module->results.size()))
+        return {};
+    const ModuleResult &r = module->results[std::size_t(result)];
+    return {r.expansionRatioX, r.expansionRatioY};
 }
 
 QString CMarkLocatorAction::text(const QString &field) const
@@ -384,7 +431,7 @@ void CMarkLocatorAction::refreshTableData()
 
 int CMarkLocatorAction::currentPlatform()
 {
-    if (DualPlatAutoProcess::instance()->isRunning() && CUserParaConfig::instance()->useAutoProcess()
+    if (KTwoPlatformProduction::current()->isRunning() && CUserParaConfig::instance()->useAutoProcess()
         && CHardwareConfig::instance()->haveCCDAxis())
         return KCutter::instance()->getCurMarkLocPlatNo() == 1 ? 1 : 2;
     return cutterPlatform();
@@ -657,7 +704,7 @@ inline const MarkModule *CMarkLocatorAction::findModule(const QList<MarkModule> 
 
 const QList<MarkModule> *CMarkLocatorAction::currentBlockList(int platform) const
 {
-    const int position = DualPlatAutoProcess::instance()->currentIndex();
+    const int position = KTwoPlatformProduction::current()->currentIndex();
     if (position < 0 || position >= kArrayPositions)
         return nullptr;
     return &blockModules[platform == 1 ? 0 : 1][position];
@@ -817,7 +864,7 @@ void CMarkLocatorAction::simulationTranPara(int nUseTye)
         jobModule.marks[i].theoryX = corners[i].x();
         jobModule.marks[i].theoryY = corners[i].y();
     }
-    const CapPara *cap = CapPara::instance();
+    const KCoilProduction *cap = KCoilProduction::current();
     if (!cap->reduceExpand()) {
         jobModule.markCount = 0;
         locatedPlatform1 = false;

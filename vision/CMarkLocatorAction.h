@@ -1,5 +1,7 @@
 #pragma once
 
+#include "jobedit/KJobMarks.h"
+#include "process/KMarkLocating.h"
 #include "vision/MarkModule.h"
 
 #include <QList>
@@ -21,7 +23,11 @@
 // mappings run on the cutter's thread and on the flying library's planning
 // threads; they take no lock and only read the records, so nothing may solve
 // or edit the modules while a job is cut.
-class CMarkLocatorAction : public QThread
+//
+// The job's marks are what job editing and the run see of it (KJobMarks);
+// the located transforms and the locating run what the cutter and process
+// control use (KMarkLocating).
+class CMarkLocatorAction : public QThread, public KJobMarks, public KMarkLocating
 {
     Q_OBJECT
     Q_PROPERTY(QString autoStart READ autoStart WRITE setAutoStart NOTIFY autoStartChanged)
@@ -38,6 +44,8 @@ public:
     explicit CMarkLocatorAction(QObject *parent = nullptr);
     ~CMarkLocatorAction() override;
     static CMarkLocatorAction *instance();
+    // Plugs it in as the job's marks and as mark locating. Idempotent.
+    static void connectSeams();
 
     // Caption of the main window's automatic-locating button: "   自动定位"
     // while no locating runs.
@@ -65,7 +73,7 @@ public:
     static int currentPlatform();
     // Located flag of the cutter's current platform, or with useDualRule of
     // the platform currentPlatform() names.
-    bool isLocated(bool useDualRule = false) const;
+    bool isLocated(bool useDualRule = false) const override;
 
     // Solves the module's theory -> actual transform into context and fills
     // the module's result of currentPlatform(). False, after a warning to
@@ -85,17 +93,21 @@ public:
     // Mappings of a job point for the cutter. Each writes the mapped point
     // and returns true, or writes the point unchanged and returns false when
     // nothing located can map it.
-    bool applyModuleTransform(double x, double y, double &outX, double &outY, int moduleNo) const;
-    bool applyBlockModuleTransform(double x, double y, double &outX, double &outY, int moduleNo) const;
-    bool applyCurrentModuleTransform(double x, double y, double &outX, double &outY) const;
-    bool applyCurrentBlockModuleTransform(double x, double y, double &outX, double &outY) const;
+    bool applyModuleTransform(double x, double y, double &outX, double &outY, int moduleNo) const override;
+    bool applyBlockModuleTransform(double x, double y, double &outX, double &outY, int moduleNo) const override;
+    bool applyCurrentModuleTransform(double x, double y, double &outX, double &outY) const override;
+    bool applyCurrentBlockModuleTransform(double x, double y, double &outX, double &outY) const override;
     // Single-mark correction: the module's offset, then its rotation about
     // its first actual mark.
     bool applyModuleOffset(double x, double y, double &outX, double &outY, int moduleNo,
-                           bool useDualRule) const;
+                           bool useDualRule) const override;
     // Rotates by -angle degrees about the origin when the cutter's platform
     // is located, else copies; always true.
-    bool rotateByLocatedAngle(double x, double y, double &outX, double &outY, double angle) const;
+    bool rotateByLocatedAngle(double x, double y, double &outX, double &outY, double angle) const override;
+    // The transform context of a module for the coordinate-system lines: of
+    // modules[moduleIndex], or of jobModule when there are no modules.
+    const MarkTransformContext *moduleTransform(int moduleIndex, int context) const override;
+    QPointF moduleExpansionRatios(int moduleIndex, int result) const override;
 
     // Rebuilds the locating table: one row per mark of every module in
     // order (each mark's markRow written), padded with empty rows to
@@ -104,7 +116,13 @@ public:
 
     // Forgets the located results of both platforms: the next cut maps
     // nothing until the marks are located again.
-    void clearLocatedResults();
+    void clearLocatedResults() override;
+    // The locating run is to end (stopRequested).
+    void requestStop() override { stopRequested = true; }
+    int moduleCount() const override { return modules.size(); }
+    // The theory points of all marks, in module and mark order, while
+    // showMarkLabels is set.
+    QList<QPointF> numberedMarks() const override;
 
     // The modules of the job, sorted by moduleNo.
     QList<MarkModule> modules;
@@ -141,24 +159,24 @@ public:
 public slots:
     // Takes the marks of the current job (layer-0 entities tagged "MarkAdd",
     // in "IndexPos" order) into their modules, added to those present.
-    void loadMarkPoint();
+    void loadMarkPoint() override;
     // Clears all mark data and untags the layer-0 entities.
-    void resetData();
+    void resetData() override;
     // Follows a move of the whole job: the marks' entities and theory points
     // move by the offset, actual points and located results are dropped.
-    void updateMarkLocatorThoery(double fOffsetX, double fOffsetY);
-    bool haveMark() const { return !modules.isEmpty(); }
+    void updateMarkLocatorThoery(double fOffsetX, double fOffsetY) override;
+    bool haveMark() const override { return !modules.isEmpty(); }
     // Marks of all modules.
     int getMarkCount() const;
     // The scale transform of a job cut without locating (nUseTye 0: the
     // platforms' reduceExpand factors; else none).
-    void simulationTranPara(int nUseTye);
+    void simulationTranPara(int nUseTye) override;
     void simulationTranPara() { simulationTranPara(0); }
-    void setPause(bool bPause) { paused = bPause; }
+    void setPause(bool bPause) override { paused = bPause; }
     // Whether every module has a mark count the locating mode can use: one
     // mark with single-mark locating, more than one otherwise. The first
     // module that does not is logged and shown; false then.
-    bool markDataCheck();
+    bool markDataCheck() override;
 
 signals:
     void autoStartChanged();
@@ -182,6 +200,10 @@ signals:
 
 private:
     bool platformLocated(int platform) const;
+    // The module whose transforms give the cutter's coordinate-system lines:
+    // modules[moduleIndex], or jobModule when there are none; null for an
+    // index outside the list.
+    const MarkModule *csolModule(int moduleIndex) const;
     // The module of list with number moduleNo, or null.
     static const MarkModule *findModule(const QList<MarkModule> &list, int moduleNo);
     // The module list of platform at the array's current position, or null.

@@ -1,5 +1,6 @@
 #include "vision/KVisionView.h"
 
+#include "jobedit/CutPreView.h"
 #include "motion/KLiveImageMode.h"
 
 #include <QMutexLocker>
@@ -14,6 +15,21 @@ KVisionView *KVisionView::instance()
 {
     static KVisionView *view = new KVisionView;
     return view;
+}
+
+void KVisionView::connectSeams()
+{
+    static const bool connected = [] {
+        KLiveImageMode::plug([] { return instance()->refreshIndex(); },
+                             [](int value) { instance()->setRefreshIndex(value); });
+        // On the thread of the preview, as if it drew the paths itself.
+        CutPreView *preview = CutPreView::instance();
+        QObject::connect(
+            preview, &CutPreView::previewPaths, preview,
+            [](const QList<QPolygonF> &paths) { KVisionView::instance()->drawPath(paths); }, Qt::DirectConnection);
+        return true;
+    }();
+    Q_UNUSED(connected);
 }
 
 void KVisionView::paint(QPainter *painter)
@@ -46,14 +62,4 @@ void KVisionView::drawPath(const QList<QPolygonF> &path)
 {
     QMutexLocker lock(&m_overlayMutex);
     m_overlayPaths = path;
-}
-
-void KVisionView::connectSeams()
-{
-    static const bool connected = [] {
-        KLiveImageMode::plug([] { return instance()->refreshIndex(); },
-                             [](int value) { instance()->setRefreshIndex(value); });
-        return true;
-    }();
-    Q_UNUSED(connected);
 }

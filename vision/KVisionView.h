@@ -21,6 +21,9 @@ public:
     // Built on first use and never deleted: a Qt Quick item must not outlive
     // the application object.
     static KVisionView *instance();
+    // Plugs the live-image mode into the layers below and takes the cut
+    // preview's paths as its overlay. Idempotent.
+    static void connectSeams();
 
     void paint(QPainter *painter) override;
 
@@ -34,9 +37,6 @@ public:
     // Polylines in machine millimetres drawn over the image: the job's cut
     // preview, or nothing.
     QList<QPolygonF> overlayPaths() const;
-
-    // Plugs the live-image mode into the layers below (idempotent).
-    static void connectSeams();
 
 public slots:
     // Replaces the overlay; an empty list removes it.

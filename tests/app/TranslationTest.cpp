@@ -3,6 +3,8 @@
 #include "app/KMessageBox.h"
 #include "app/uiStyle.h"
 #include "common/TMessageBox.h"
+#include "jobedit/KBlockOrder.h"
+#include "tests/editor/ManualOrderFixture.h"
 
 #include "BoxDriver.h"
 #include "VarnokTest.h"
@@ -92,4 +94,25 @@ TEST(Translation, UiStyleTexts)
         for (QChar c : m.text)
             EXPECT_LT(c.unicode(), 128) << m.text.toStdString();
     }
+}
+
+// The texts of the subsystems below the program read English too.
+TEST(KBlockOrder, LabelsTranslate)
+{
+    English english;
+    ASSERT_TRUE(english.loaded());
+    EXPECT_EQ(KBlockOrder::label(0), QStringLiteral("Left bottom to right"));
+    EXPECT_EQ(KBlockOrder::label(6), QStringLiteral("Right up to bottom"));
+    EXPECT_EQ(KBlockOrder::label(8), QStringLiteral("Default"));
+}
+
+TEST_F(ManualOrder, TranslatedMessagesAreFilledToo)
+{
+    English english;
+    ASSERT_TRUE(english.loaded());
+    click(2);
+    EXPECT_EQ(lastInfo(), QStringLiteral("Order number of this entity set to 1, next order number 2"));
+    for (int original : {1, 3, 4, 5})
+        click(original);
+    EXPECT_EQ(lastInfo(), QStringLiteral("Order number of this entity set to 5, all order numbers set "));
 }

@@ -11,6 +11,7 @@
 #include "settings/KUserSetting.h"
 
 #include "tests/editor/EditorCommandFixture.h"
+#include "tests/editor/ManualOrderFixture.h"
 #include "tests/support/VarnokTest.h"
 
 #include <QCoreApplication>
@@ -20,16 +21,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
-#include <QTranslator>
 #include <cmath>
 #include <gtest/gtest.h>
 
 using namespace EditorFixture;
-
-static void initTranslations()
-{
-    Q_INIT_RESOURCE(varnok_translations);
-}
 
 namespace {
 
@@ -37,37 +32,6 @@ KUserSetting *user()
 {
     return KUserSetting::instance();
 }
-
-// Five circles of radius 5 along x, numbered 1 to 5 from the left; a run is started.
-class ManualOrder : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        for (int i = 0; i < 5; ++i) {
-            circles.append(add(new KEntityCircle(30 * i, 0, 5, 0, false), i % 2 == 0));
-            circles.last()->setOrder(i + 1);
-        }
-        dispatch.setAllEntityUnManualSort(true);
-    }
-
-    // Clicks the circle that carried the number before the run.
-    void click(int original) { dispatch.manualSetEntityOrder(QPointF(30 * (original - 1) + 5, 0)); }
-
-    QList<int> orders() const
-    {
-        QList<int> out;
-        for (const KEntityHandle &c : circles)
-            out << c->order();
-        return out;
-    }
-
-    QString lastInfo() const { return info.isEmpty() ? QString() : info.last().at(0).toString(); }
-
-    QSignalSpy info{KDrawingView::instance(), &KDrawingView::notifyDrawInfo};
-    KActionDispatch dispatch;
-    QList<KEntityHandle> circles;
-};
 
 } // namespace
 
@@ -143,20 +107,6 @@ TEST_F(ManualOrder, AnIndexBeyondTheDrawingRestartsAtOne)
 
     click(3);
     EXPECT_EQ(circles[2]->order(), 1) << "numbering starts again";
-}
-
-TEST_F(ManualOrder, TranslatedMessagesAreFilledToo)
-{
-    initTranslations();
-    QTranslator english;
-    ASSERT_TRUE(english.load(QStringLiteral(":/varnok_en_us.qm")));
-    QCoreApplication::installTranslator(&english);
-    click(2);
-    EXPECT_EQ(lastInfo(), QStringLiteral("Order number of this entity set to 1, next order number 2"));
-    for (int original : {1, 3, 4, 5})
-        click(original);
-    EXPECT_EQ(lastInfo(), QStringLiteral("Order number of this entity set to 5, all order numbers set "));
-    QCoreApplication::removeTranslator(&english);
 }
 
 TEST_F(ManualOrder, ClicksAwayFromEveryEntityAreIgnored)

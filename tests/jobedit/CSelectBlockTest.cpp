@@ -81,8 +81,8 @@ TEST_F(SelectBlock, CellsSelectTheBlocksAtTheirPlaceWhateverTheCuttingOrder)
         stack()->clear();
         addSixCircles();
         setUser("cutOrder", c.orderAtSplit);
-        Fly2DCutPara::instance()->setUsePlatFly(c.flying);
-        FlyCutPara::instance()->setFlyDist(40);
+        flyingCut.platFly = c.flying;
+        flyingCut.distance = 40;
         ASSERT_TRUE(splitter()->splitBlock());
         ASSERT_EQ(groupOne().blocks.size(), 6);
         const KEntityHandle frame = groupOne().blocks[1]->frame;

@@ -245,22 +245,22 @@ TEST_F(SplitBlock, LoadedSplitJobsAndEmptySelectionsAreRefused)
 TEST_F(SplitBlock, PlatformFlyingSetsOneSideToTheFlyingDistance)
 {
     addSixCircles();
-    Fly2DCutPara::instance()->setUsePlatFly(true);
-    CapPara::instance()->setReduceExpand(true);
-    CapPara::instance()->setReduceExpandX(0.002);
-    CapPara::instance()->setReduceExpandY(-0.003);
+    flyingCut.platFly = true;
+    coil.scaling = true;
+    coil.scaleX = 0.002;
+    coil.scaleY = -0.003;
     ASSERT_TRUE(splitter()->splitBlock());
     EXPECT_NEAR(groupOne().blockWidth, 37.999, 1e-9);
     EXPECT_NEAR(groupOne().blockHeight, 30, 1e-9);
 
-    FlyCutPara::instance()->setBlockMoveOrderXOrYPrior(true);
+    flyingCut.xFirst = true;
     ASSERT_TRUE(splitter()->splitBlock());
     EXPECT_NEAR(groupOne().blockWidth, 30, 1e-9);
     EXPECT_NEAR(groupOne().blockHeight, 36.999, 1e-9);
     EXPECT_EQ(stack()->count(), 1);
 
     // A flying distance of 0 leaves no block: refused, and the split stays as it was.
-    FlyCutPara::instance()->setFlyDist(0);
+    flyingCut.distance = 0;
     const int rows = splitter()->blockRow(), cols = splitter()->blockCol();
     const QList<KEntityHandle> before = documents()->allEntities();
     EXPECT_FALSE(splitter()->splitBlock());
@@ -365,17 +365,17 @@ TEST_F(SplitBlock, OrderTypeFollowsCutOrderFlyingAndTheLayerUnderMixedCutting)
     };
     setUser("cutOrder", 4);
     EXPECT_EQ(typeOf(1, false), 4);
-    Fly2DCutPara::instance()->setUsePlatFly(true);
-    FlyCutPara::instance()->setBlockMoveOrderXOrYPrior(true);
+    flyingCut.platFly = true;
+    flyingCut.xFirst = true;
     EXPECT_EQ(typeOf(1, false), 0);
-    FlyCutPara::instance()->setBlockMoveOrderXOrYPrior(false);
+    flyingCut.xFirst = false;
     EXPECT_EQ(typeOf(1, false), 1);
 
     setLayer3(1, 0, 4, 2);
     EXPECT_EQ(typeOf(3, true), 1); // without mixed cutting the layer rule is off
     CGlobalParameter::instance()->setMixCut(true);
     EXPECT_EQ(typeOf(3, true), 5);
-    FlyCutPara::instance()->setBlockMoveOrderXOrYPrior(true);
+    flyingCut.xFirst = true;
     EXPECT_EQ(typeOf(3, true), 8);
     setLayer3(0, 6, 0, 0);
     EXPECT_EQ(typeOf(3, true), 6);
@@ -390,7 +390,7 @@ TEST_F(SplitBlock, OrderTypeFollowsCutOrderFlyingAndTheLayerUnderMixedCutting)
     const Case flying[] = {{false, 0, 0, 1}, {false, 0, 1, 2}, {false, 0, 3, 6}, {false, 0, 7, 0},
                            {true, 0, 0, 0},  {true, 1, 0, 3},  {true, 3, 0, 7},  {true, 9, 0, 0}};
     for (const Case &c : flying) {
-        FlyCutPara::instance()->setBlockMoveOrderXOrYPrior(c.prior);
+        flyingCut.xFirst = c.prior;
         setLayer3(1, 0, c.x, c.y);
         EXPECT_EQ(CSplitBlock::blockOrderTypeOfLayer(3), c.type) << c.prior << " " << c.x << " " << c.y;
     }

@@ -1,5 +1,4 @@
 #include "jobedit/CutPreView.h"
-#include "vision/KVisionView.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -11,11 +10,23 @@
 
 namespace {
 
-void showSomePreview(CutPreView &preview)
+// The paths handed to the vision view, each call's list.
+class HandedPaths
 {
-    KVisionView::instance()->drawPath({QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(3, 4)})});
-    preview.setShowPreView(true);
-}
+public:
+    explicit HandedPaths(CutPreView &preview)
+    {
+        QObject::connect(
+            &preview, &CutPreView::previewPaths, &preview,
+            [this](const QList<QPolygonF> &paths) {
+                lists << paths;
+                threads << QThread::currentThread();
+            },
+            Qt::DirectConnection);
+    }
+    QList<QList<QPolygonF>> lists;
+    QList<QThread *> threads;
+};
 
 } // namespace
 
@@ -23,16 +34,19 @@ TEST(CutPreView, DeletingEmptiesTheOverlayAndMayRepeat)
 {
     CutPreView *preview = CutPreView::instance();
     EXPECT_EQ(preview, CutPreView::instance());
-    showSomePreview(*preview);
+    preview->setShowPreView(true);
+    HandedPaths handed(*preview);
     QSignalSpy changed(preview, &CutPreView::showPreViewChanged);
 
     preview->deletePreView();
-    EXPECT_TRUE(KVisionView::instance()->overlayPaths().isEmpty());
+    ASSERT_EQ(handed.lists.size(), 1);
+    EXPECT_TRUE(handed.lists.at(0).isEmpty());
     EXPECT_FALSE(preview->showPreView());
     EXPECT_EQ(changed.count(), 1);
 
     preview->deletePreView();
-    EXPECT_TRUE(KVisionView::instance()->overlayPaths().isEmpty());
+    ASSERT_EQ(handed.lists.size(), 2);
+    EXPECT_TRUE(handed.lists.at(1).isEmpty());
     EXPECT_FALSE(preview->showPreView());
     EXPECT_EQ(changed.count(), 1);
 }
@@ -40,7 +54,8 @@ TEST(CutPreView, DeletingEmptiesTheOverlayAndMayRepeat)
 TEST(CutPreView, DeletingFromAWorkerRunsOnTheOwnThread)
 {
     CutPreView *preview = CutPreView::instance();
-    showSomePreview(*preview);
+    preview->setShowPreView(true);
+    HandedPaths handed(*preview);
     QThread *changedOn = nullptr;
     QObject::connect(preview, &CutPreView::showPreViewChanged, preview,
                      [&] { changedOn = QThread::currentThread(); }, Qt::DirectConnection);
@@ -50,7 +65,7 @@ TEST(CutPreView, DeletingFromAWorkerRunsOnTheOwnThread)
         preview->deletePreView();
         // The worker goes on only after the deletion is done.
         EXPECT_FALSE(preview->showPreView());
-        EXPECT_TRUE(KVisionView::instance()->overlayPaths().isEmpty());
+        EXPECT_EQ(handed.lists.size(), 1);
         returned = true;
     });
     worker->start();
@@ -59,4 +74,7 @@ TEST(CutPreView, DeletingFromAWorkerRunsOnTheOwnThread)
     delete worker;
     EXPECT_TRUE(returned);
     EXPECT_EQ(changedOn, QThread::currentThread());
+    ASSERT_EQ(handed.threads.size(), 1);
+    EXPECT_EQ(handed.threads.at(0), QThread::currentThread());
+    EXPECT_TRUE(handed.lists.at(0).isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "BlockTestSupport.h"
+#include "JobMarksStandIn.h"
 #include "VarnokTest.h"
 
 #include "documents/KDocumentManager.h"
@@ -10,7 +11,6 @@
 
 #include "jobedit/KBlockModelView.h"
 #include "jobedit/KBlockSplitter.h"
-#include "vision/CMarkLocatorAction.h"
 #include "machineparams/CGlobalParameter.h"
 
 #include <QCoreApplication>
@@ -535,10 +535,10 @@ doc.saveas(sys.argv[1])
     CDataModelManger *model = CDataModelManger::instance();
     model->connectSignals();
     QSignalSpy loaded(model, &CDataModelManger::loadMarkData);
-    QSignalSpy marksLoaded(CMarkLocatorAction::instance(), &CMarkLocatorAction::clearTableData);
+    JobMarksStandIn &marks = JobMarksStandIn::plugged();
     model->decodeBlockList(true);
     EXPECT_EQ(loaded.count(), 1);
-    EXPECT_EQ(marksLoaded.count(), 1) << "the locator's loadMarkPoint ran";
+    EXPECT_EQ(marks.loads, 1) << "the locator's loadMarkPoint ran";
 
     const KBlockGrid &decoded = model->blockGrids[0];
     ASSERT_EQ(decoded.blocks.size(), grid.blocks.size());

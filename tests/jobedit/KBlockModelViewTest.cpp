@@ -1,11 +1,11 @@
 #include "BlockTestSupport.h"
+#include "JobMarksStandIn.h"
 
 #include "documents/KDocumentManager.h"
 #include "editor/KDrawingView.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/KBlockKeys.h"
 #include "jobedit/KBlockModelView.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QImage>
 #include <QPainter>
@@ -253,22 +253,15 @@ TEST_F(BlockModelView, DefaultPensAndFont)
 // label 10 8 px left, all 5 px down, counted across the modules.
 TEST_F(BlockModelView, NumbersTheMarksOfTheLocatorWhileItsLabelsAreShown)
 {
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    locator->modules.clear();
+    JobMarksStandIn &marks = JobMarksStandIn::plugged();
     QList<QPointF> pixels;
     for (int m = 0; m < 2; ++m) {
-        MarkModule module;
-        module.moduleNo = m + 1;
-        module.markCount = 5;
         for (int j = 0; j < 5; ++j) {
             const double x = 15 + 18 * (m * 5 + j);
-            module.marks[std::size_t(j)].theoryX = x;
-            module.marks[std::size_t(j)].theoryY = 100 + j;
+            marks.numbered << QPointF(x, 100 + j);
             pixels << QPointF(x, 200 - (100 + j));
         }
-        locator->modules << module;
     }
-    locator->showMarkLabels = true;
 
     KBlockModelView view;
     EXPECT_EQ(painted(view), blank()) << "without a canvas not even mark numbers";
@@ -286,9 +279,9 @@ TEST_F(BlockModelView, NumbersTheMarksOfTheLocatorWhileItsLabelsAreShown)
     EXPECT_GT(countColour(img, qRgb(255, 0, 0), img.rect()), 0);
     EXPECT_EQ(img, expected);
 
-    locator->showMarkLabels = false;
+    // The labels are off: the locator numbers no marks.
+    marks.numbered.clear();
     EXPECT_EQ(painted(view), blank());
-    locator->modules.clear();
 }
 
 namespace {

@@ -5,8 +5,6 @@
 #include "jobedit/KBlockOrder.h"
 #include "jobedit/KBlockSplitter.h"
 
-#include <QCoreApplication>
-#include <QTranslator>
 
 #include <gtest/gtest.h>
 
@@ -118,18 +116,10 @@ TEST(KBlockOrder, ShortListsAndEmptyGridsAreSafe)
     EXPECT_TRUE(KBlockOrder::visitSequence(0, 3, 0).isEmpty());
 }
 
-TEST(KBlockOrder, LabelsAreTheComboTextsAndTranslate)
+TEST(KBlockOrder, LabelsAreTheComboTexts)
 {
     EXPECT_EQ(KBlockOrder::labels(),
               (QStringList{"左下到右", "左下到上", "左上到下", "左上到右", "右下到左", "右下到上", "右上到下",
                            "右上到左", "默认"}));
-    Q_INIT_RESOURCE(varnok_translations);
-    QTranslator english;
-    ASSERT_TRUE(english.load(QStringLiteral(":/varnok_en_us.qm")));
-    QCoreApplication::installTranslator(&english);
-    EXPECT_EQ(KBlockOrder::label(0), QStringLiteral("Left bottom to right"));
-    EXPECT_EQ(KBlockOrder::label(6), QStringLiteral("Right up to bottom"));
-    EXPECT_EQ(KBlockOrder::label(8), QStringLiteral("Default"));
-    QCoreApplication::removeTranslator(&english);
     EXPECT_TRUE(KBlockOrder::label(9).isEmpty());
 }

@@ -1,4 +1,5 @@
 #include "BlockTestSupport.h"
+#include "JobMarksStandIn.h"
 #include "VarnokTest.h"
 
 #include "documents/KDocument.h"
@@ -7,7 +8,6 @@
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/KBlockKeys.h"
 #include "settings/KUserSetting.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QUndoStack>
 
@@ -27,13 +27,11 @@ protected:
         documents()->clearEntities();
         KDocumentManager::instance()->currentDocument()->undoStack()->clear();
         KUserSetting::instance()->setCurrentRelativeZero(QPointF(0, 0));
-        CMarkLocatorAction::instance()->modules.clear();
     }
     void TearDown() override
     {
         documents()->clearEntities();
         KUserSetting::instance()->setCurrentRelativeZero(QPointF(0, 0));
-        CMarkLocatorAction::instance()->modules.clear();
     }
 
     static KDocumentManager *documents() { return KDocumentManager::instance(); }
@@ -137,16 +135,8 @@ TEST_F(SetZero, BlockRecordsFollowTheMovedFramesAndTheMarksTheOffset)
     model->decodeBlockList(false);
     ASSERT_EQ(model->blockGrids[0].blocks.size(), 1);
 
-    // A mark whose theory point is the centre of a layer-0 circle at (40, 40).
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    KEntityHandle markEntity = BlockTest::circle(40, 40, 1, 0);
-    MarkModule module;
-    module.markCount = 1;
-    module.marks[0].theoryX = 40;
-    module.marks[0].theoryY = 40;
-    module.marks[0].actualX = 41;
-    module.entities << markEntity;
-    locator->modules << module;
+    // The job's marks follow the move (what they do then is the locator's).
+    JobMarksStandIn &marks = JobMarksStandIn::plugged();
 
     model->setZero(3, false); // by (-10, -20)
     const KBlockRecordPtr block = model->blockGrids[0].blocks.at(0);
@@ -156,10 +146,7 @@ TEST_F(SetZero, BlockRecordsFollowTheMovedFramesAndTheMarksTheOffset)
     EXPECT_DOUBLE_EQ(block->frame->minX(), -10);
     ASSERT_EQ(block->entities.size(), 1);
     EXPECT_DOUBLE_EQ(block->entities[0]->boundingRect().center().y(), -15);
-    ASSERT_EQ(locator->modules.size(), 1);
-    EXPECT_DOUBLE_EQ(locator->modules[0].marks[0].theoryX, 30);
-    EXPECT_DOUBLE_EQ(locator->modules[0].marks[0].theoryY, 20);
-    EXPECT_DOUBLE_EQ(locator->modules[0].marks[0].actualX, 0);
+    EXPECT_EQ(marks.moves, (QList<QPointF>{{-10, -20}}));
 
     // The coil loop's variant: the same move, no log text, marks left alone.
     const QList<QPointF> before = corners();
@@ -167,6 +154,6 @@ TEST_F(SetZero, BlockRecordsFollowTheMovedFramesAndTheMarksTheOffset)
     model->offsetAllEntities(10, 20);
     expectMovedBy(before, {-10, -20}, "offsetAllEntities");
     EXPECT_FALSE(log.contains(QStringLiteral("设置零点")));
-    EXPECT_DOUBLE_EQ(locator->modules[0].marks[0].theoryX, 30);
+    EXPECT_EQ(marks.moves.size(), 1);
     EXPECT_DOUBLE_EQ(model->blockGrids[0].blocks.at(0)->frame->minX(), -20);
 }

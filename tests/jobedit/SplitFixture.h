@@ -2,18 +2,18 @@
 
 // A clean job, document and undo stack, and the split settings of the block
 // tests: blocks 40 x 40 without overlap, margins 2, a centred grid, cut order
-// 0, no platform flying, galvo limits 10 to 300.
+// 0, no platform flying, galvo limits 10 to 300. The flying cut and the coil
+// production are stand-ins the tests set.
 
 #include "BlockTestSupport.h"
+#include "CoilProductionStandIn.h"
+#include "FlyingCutStandIn.h"
 #include "VarnokTest.h"
 
-#include "automation/CapPara.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
-#include "flycut/Fly2DCutPara.h"
-#include "flycut/FlyCutPara.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CSelectBlock.h"
 #include "jobedit/CSplitBlock.h"
@@ -24,7 +24,6 @@
 #include "machineparams/GalvoSettingParameter.h"
 #include "settings/KLayerDefaults.h"
 #include "settings/KUserSetting.h"
-#include "vision/CMarkLocatorAction.h"
 #include "tests/machineparams/ParamTestSupport.h"
 
 #include <QUndoStack>
@@ -48,7 +47,6 @@ protected:
         log = std::make_unique<VarnokTest::MessageCapture>();
         clearJob();
         KUserSetting::instance()->setCurrentRelativeZero(QPointF(0, 0));
-        CMarkLocatorAction::instance()->modules.clear();
         for (int i = 0; i < layerVisibleFlags.size(); ++i)
             layerVisibleFlags[i] = true;
         setUser("blockWidth", 40);
@@ -67,8 +65,8 @@ protected:
         galvo->setMaxBlockHeight(300);
         galvo->setMinBlockWidth(10);
         galvo->setMinBlockHeight(10);
-        FlyCutPara::instance()->setBlockMoveOrderXOrYPrior(false);
-        FlyCutPara::instance()->setFlyDist(30);
+        flyingCut.xFirst = false;
+        flyingCut.distance = 30;
     }
 
     void TearDown() override { clearJob(); }
@@ -86,8 +84,8 @@ protected:
             grid.clear();
         for (int i = 0; i < layerFrozenFlags.size(); ++i)
             layerFrozenFlags[i] = false;
-        Fly2DCutPara::instance()->setUsePlatFly(false);
-        CapPara::instance()->setReduceExpand(false);
+        FlyingCutStandIn::plugged().platFly = false;
+        CoilProductionStandIn::plugged().scaling = false;
         CGlobalParameter::instance()->setMixCut(false);
         CSplitBlock::instance()->setBlockRow(1);
         CSplitBlock::instance()->setBlockCol(1);
@@ -143,4 +141,6 @@ protected:
 
     std::unique_ptr<VarnokTest::ScriptedDialogs> dialogs;
     std::unique_ptr<VarnokTest::MessageCapture> log;
+    FlyingCutStandIn &flyingCut = FlyingCutStandIn::plugged();
+    CoilProductionStandIn &coil = CoilProductionStandIn::plugged();
 };

@@ -3,12 +3,12 @@
 // The cutter over the simulated card with a scanner of the test's choice in
 // the program's scanner holder (restored afterwards), layer 3 set up as a
 // plain marking layer (power 50, 20 kHz, no first-pulse ramp, no galvo
-// follow) and an empty block centred on the origin. Waits are skipped.
+// follow) and an empty block centred on the origin. Waits are skipped. The
+// coil production is a stand-in the tests set.
 
 #include "CallRecordingScanner.h"
 #include "CutterFixture.h"
 
-#include "automation/CapPara.h"
 #include "jobedit/KBlockRecord.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
@@ -18,6 +18,7 @@
 #include "motion/HIScanner.h"
 #include "motion/MCC_ORV_SCANSDG.h"
 #include "motion/TScannerPara.h"
+#include "tests/jobedit/CoilProductionStandIn.h"
 
 #include <atomic>
 #include <memory>
@@ -36,8 +37,8 @@ protected:
         LaserSettingParameter::instance()->setLaserType(0);
         hw->setUseDoubleLaser(false);
         hw->setUseDoubleHeadCut(false);
-        CapPara::instance()->setWorkMode(0);
-        CapPara::instance()->setSmallDrillRepeatCountPlus(0);
+        coil.mode = 0;
+        coil.fewerForTiny = 0;
         CGlobalParameter::instance()->setUseModifyStartPt(false);
         Preferences::instance()->setArcStep(20);
         cutter.setProcessMode(0);
@@ -105,6 +106,7 @@ protected:
         return out;
     }
 
+    CoilProductionStandIn &coil = CoilProductionStandIn::plugged();
     CallRecordingScanner recorder;
     HIScanner **holder = nullptr;
     HIScanner *saved = nullptr;

@@ -3,10 +3,10 @@
 // pull-out and its wait, and the elapsed-time counters.
 
 #include "CutterFixture.h"
+#include "MarkLocatingStandIn.h"
 
 #include "documents/KDocumentManager.h"
 #include "entities/KEntityCircle.h"
-#include "flycut/Fly2DCutPara.h"
 #include "jobedit/CDataModelManger.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
@@ -14,8 +14,8 @@
 #include "machineparams/PlatformSettingParameter.h"
 #include "process/CProcessAction.h"
 #include "process/CutTest.h"
+#include "tests/jobedit/FlyingCutStandIn.h"
 #include "tests/support/VarnokTest.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -94,11 +94,11 @@ protected:
         user->setCheckProcessFinishHome(false);
         user->setUseAutoProcess(false);
         user->setCutCount(0);
-        Fly2DCutPara *fly = Fly2DCutPara::instance();
-        fly->setUsePlatFly(false);
-        fly->setFlyCutType(0);
-        fly->setReadyDataBtnCtrl(true);
-        fly->setDataReadySucceed(false);
+        FlyingCutStandIn &fly = FlyingCutStandIn::plugged();
+        fly.platFly = false;
+        fly.cutType = 0;
+        fly.planningIdle = true;
+        fly.prepared = false;
         CDataModelManger::instance()->setDataReadySucceed(false);
         hw->setHaveAxisZ(false);
         hw->setGpioInput(inputs);
@@ -183,7 +183,7 @@ TEST_F(ProcessControl, EachFailedCheckShowsItsBoxAndChangesNothing)
         bool standardOk = false;
     };
     CGlobalParameter *global = CGlobalParameter::instance();
-    Fly2DCutPara *fly = Fly2DCutPara::instance();
+    FlyingCutStandIn &fly = FlyingCutStandIn::plugged();
     const Case cases[] = {
         {"emergency stop pressed", [&] { process->setEmergencyStopCtrl(false); }, QStringLiteral("急停按下，不能加工！")},
         {"door active high", [&] { global->setSafetyDoorCheck(true); wireInput(3, doorPort, 1, true); },
@@ -209,29 +209,29 @@ TEST_F(ProcessControl, EachFailedCheckShowsItsBoxAndChangesNothing)
          QStringLiteral("不是块模式不能加工！")},
         {"one-axis flying needs frames",
          [&] {
-             fly->setUsePlatFly(true);
+             fly.platFly = true;
              KDocumentManager::instance()->clearEntities();
          },
          QStringLiteral("不是块模式不能加工！")},
         {"two-axis flying being planned",
          [&] {
-             fly->setUsePlatFly(true);
-             fly->setFlyCutType(1);
-             fly->setReadyDataBtnCtrl(false);
-             fly->setDataReadySucceed(true);
+             fly.platFly = true;
+             fly.cutType = 1;
+             fly.planningIdle = false;
+             fly.prepared = true;
          },
          QStringLiteral("数据正在规划，不能加工！")},
         {"two-axis flying not planned",
          [&] {
-             fly->setUsePlatFly(true);
-             fly->setFlyCutType(1);
+             fly.platFly = true;
+             fly.cutType = 1;
          },
          QStringLiteral("没有进行二维飞行数据规划，不能加工！"), true},
         {"two-axis flying planned, no frames",
          [&] {
-             fly->setUsePlatFly(true);
-             fly->setFlyCutType(1);
-             fly->setDataReadySucceed(true);
+             fly.platFly = true;
+             fly.cutType = 1;
+             fly.prepared = true;
              KDocumentManager::instance()->clearEntities();
          },
          QString()},
@@ -382,11 +382,11 @@ TEST_F(ProcessControl, StartSwitchesTheRunningLampsThenClearsCutFinished)
 TEST_F(ProcessControl, PauseAndContinueSwitchPausesButtonsAndLamps)
 {
     KCutter *cutter = KCutter::instance();
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    MarkLocatingStandIn &locator = MarkLocatingStandIn::plugged();
     setButtons({false, true, true, false});
     process->pauseProcess();
     EXPECT_TRUE(cutter->isPaused());
-    EXPECT_TRUE(locator->paused);
+    EXPECT_TRUE(locator.paused);
     EXPECT_EQ(buttons(), (Buttons{false, true, false, true}));
     EXPECT_EQ(outputWrites().size(), 3);
     EXPECT_EQ(lastOutputWord(), yellowBit);
@@ -394,7 +394,7 @@ TEST_F(ProcessControl, PauseAndContinueSwitchPausesButtonsAndLamps)
     sim->clearLog();
     process->resumeProcess();
     EXPECT_FALSE(cutter->isPaused());
-    EXPECT_FALSE(locator->paused);
+    EXPECT_FALSE(locator.paused);
     EXPECT_EQ(buttons(), (Buttons{false, true, true, false}));
     EXPECT_EQ(outputWrites().size(), 3);
     EXPECT_EQ(lastOutputWord(), greenBit);
@@ -411,9 +411,9 @@ TEST_F(ProcessControl, PauseAndContinueSwitchPausesButtonsAndLamps)
 TEST_F(ProcessControl, StopEndsTheRunEverywhereAndReturnsToIdle)
 {
     KCutter *cutter = KCutter::instance();
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    MarkLocatingStandIn &locator = MarkLocatingStandIn::plugged();
     process->pauseProcess();
-    locator->stopRequested = false;
+    locator.stopRequested = false;
     process->onStartTotalTime();
     process->onStartTime();
     process->setEnableProcessBtnCtrl(false);
@@ -422,9 +422,9 @@ TEST_F(ProcessControl, StopEndsTheRunEverywhereAndReturnsToIdle)
     QSignalSpy stopTotal(process, &CProcessAction::stopTotalTime);
     process->stopProcess();
     EXPECT_TRUE(process->processStopRequested());
-    EXPECT_TRUE(locator->stopRequested);
+    EXPECT_TRUE(locator.stopRequested);
     EXPECT_FALSE(cutter->isPaused());
-    EXPECT_FALSE(locator->paused);
+    EXPECT_FALSE(locator.paused);
     EXPECT_TRUE(cutter->stopRequested());
     EXPECT_EQ(buttons(), (Buttons{true, false, false, false}));
     EXPECT_TRUE(process->enableProcessBtnCtrl());

@@ -1,6 +1,7 @@
 // The test cut: the job run again and again through process control's run
 // and its worker, with the cutter's galvo block run over the simulated card.
 
+#include "MarkLocatingStandIn.h"
 #include "ProcessRunFixture.h"
 
 #include "common/KWait.h"
@@ -37,7 +38,6 @@ protected:
         endOfTestCut();
         hw->setGpioInput(inputs);
         test->setPulloutFinsh(false);
-        CMarkLocatorAction::instance()->stopRequested = false;
         ProcessRunFixture::TearDown();
     }
 
@@ -278,10 +278,8 @@ TEST_F(TestCut, ACompletedTestCutOfTwoIsFinished)
 TEST_F(TestCut, AJobWithMarksEndsAtTheFirstFailedLocating)
 {
     test->setCutCount(QStringLiteral("3"));
-    MarkModule module;
-    module.moduleNo = 1;
-    module.markCount = 4;
-    CMarkLocatorAction::instance()->modules = {module};
+    // One module of four marks, not located.
+    MarkLocatingStandIn::plugged().modules = 1;
     QSignalSpy finished(process, &CProcessAction::processFinished);
     ASSERT_TRUE(runTestCut());
     EXPECT_TRUE(boxTexts().contains(QStringLiteral("定位失败暂停加工，请处理！"))) << boxTexts().join('|').toStdString();

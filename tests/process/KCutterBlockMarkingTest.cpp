@@ -4,9 +4,11 @@
 // are read from a recording scanner; card lines from the simulator's log.
 
 #include "BlockMarkingFixture.h"
+#include "MarkLocatingStandIn.h"
 #include "ProcessTestSupport.h"
 #include "RecordingLaser.h"
 #include "VarnokTest.h"
+#include "tests/jobedit/FlyingCutStandIn.h"
 
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityArc.h"
@@ -18,10 +20,8 @@
 #include "entities/KEntityPolyline.h"
 #include "entities/KEntityRectangle.h"
 #include "entities/KEntitySpline.h"
-#include "flycut/Fly2DCutPara.h"
 #include "lasers/CLaserHolder.h"
 #include "process/StartPointShift.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QPainterPath>
 #include <QSignalSpy>
@@ -341,7 +341,7 @@ TEST_F(BlockMarking, TinyPiecesLoseTheExtraRepeats)
 {
     add(new KEntityCircle(0, 0, 0.2, 0, false)); // 0.4 mm across
     add(new KEntityCircle(10, 0, 0.3, 0, false)); // 0.6 mm across
-    CapPara::instance()->setSmallDrillRepeatCountPlus(2);
+    coil.fewerForTiny = 2;
     auto turnsAbout = [this](double cx) {
         int n = 0;
         for (const auto &c : recorder.only({QStringLiteral("ArcToAngle")}))
@@ -547,46 +547,33 @@ protected:
     void SetUp() override
     {
         BlockMarkingFixture::SetUp();
-        CapPara::instance()->setWorkMode(2);
+        coil.mode = 2;
         hw->setAxisCtrlMode(0);
-        Fly2DCutPara::instance()->setUsePlatFly(false);
+        FlyingCutStandIn::plugged().platFly = false;
         block = KBlockRecord(40, 40, 0, 0, 1, 1);
         block.frame = KEntityHandle(new KEntityLine(-20, -20, 20, 20));
     }
-    void TearDown() override
-    {
-        locator->modules.clear();
-        locator->locatedPlatform1 = false;
-        BlockMarkingFixture::TearDown();
-    }
-    // A module located where its marks were drawn, for both heads; with
-    // collinear marks its transforms map nothing.
-    static MarkModule module(int moduleNo, bool collinear = false)
+    // The contexts of a module located where its marks were drawn, for both
+    // heads; with collinear marks its transforms map nothing.
+    static MarkLocatingStandIn::Contexts module(bool collinear = false)
     {
         static const QPointF square[4] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
         static const QPointF line[4] = {{0, 0}, {10, 0}, {20, 0}, {30, 0}};
         const QPointF *marks = collinear ? line : square;
-        MarkModule m;
-        m.moduleNo = moduleNo;
-        m.markCount = 4;
-        for (int i = 0; i < 4; ++i) {
-            m.marks[i].theoryX = m.marks[i].actualX = marks[i].x();
-            m.marks[i].theoryY = m.marks[i].actualY = marks[i].y();
-            m.recognized[i] = true;
-        }
+        MarkLocatingStandIn::Contexts m;
         for (int t : {0, 2})
-            m.transforms[t].solve(4, marks, marks, 0.1, 2000);
+            m[std::size_t(t)].solve(4, marks, marks, 0.1, 2000);
         return m;
     }
     int csolLines() const { return requestsStartingWith("CSOL").size(); }
 
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    MarkLocatingStandIn &locator = MarkLocatingStandIn::plugged();
 };
 
 TEST_F(BlockMarkingModules, EachModulesPiecesAfterItsCoordinateSystems)
 {
-    locator->modules = {module(0), module(1)};
-    locator->locatedPlatform1 = true;
+    locator.setModules({module(), module()});
+    locator.located = true;
     hw->setUseDoubleHeadCut(true);
     add(new KEntityLine(0, 0, 1, 0))->setModule(1);
     add(new KEntityLine(0, 1, 1, 1));
@@ -602,8 +589,8 @@ TEST_F(BlockMarkingModules, EachModulesPiecesAfterItsCoordinateSystems)
 
 TEST_F(BlockMarkingModules, ModuleThatMapsNothingEndsTheLayerUncut)
 {
-    locator->modules = {module(0), module(1, true)};
-    locator->locatedPlatform1 = true;
+    locator.setModules({module(), module(true)});
+    locator.located = true;
     add(new KEntityLine(0, 0, 1, 0));
     EXPECT_FALSE(mark());
     // Module 0 was marked; nothing of module 1, and the buffer never finished.
@@ -615,7 +602,7 @@ TEST_F(BlockMarkingModules, ModuleThatMapsNothingEndsTheLayerUncut)
     EXPECT_EQ(tail, (QStringList{"EndBuffer", "CloseLaser"}));
 
     recorder.calls.clear();
-    locator->modules = {module(0, true)};
+    locator.setModules({module(true)});
     EXPECT_FALSE(mark());
     EXPECT_TRUE(recorder.motion().isEmpty());
     EXPECT_EQ(csolLines(), 2); // module 0's two lines of the first run only

@@ -4,10 +4,10 @@
 
 #include "CutterFixture.h"
 #include "ProcessTestSupport.h"
+#include "TwoPlatformStandIn.h"
 #include "VarnokTest.h"
+#include "tests/jobedit/CoilProductionStandIn.h"
 
-#include "automation/CapPara.h"
-#include "automation/DualPlatAutoProcess.h"
 #include "jobedit/KBlockRecord.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
@@ -61,8 +61,10 @@ protected:
         KWait::setTimeScale(1.0 / 50);
         CGlobalParameter::instance()->setNoUseAxisZ(false);
         hw->setHaveAxisZ(true);
-        CapPara::instance()->setWorkMode(0);
+        coil.mode = 0;
     }
+
+    CoilProductionStandIn &coil = CoilProductionStandIn::plugged();
 };
 
 TEST_F(CutterSteps, VelocityCheckComparesCommandedAndUserSpeed)
@@ -179,7 +181,7 @@ TEST_F(CutterSteps, FocusMovesByMachineModePlatformAndWorkMode)
         fastMotors();
         cutter.switchPlatform(c.platform);
         manager->setCurPlatNo(1);
-        CapPara::instance()->setWorkMode(c.workMode);
+        coil.mode = c.workMode;
         sim->clearLog();
         std::atomic<bool> stop{false};
         BoxLog boxes;
@@ -203,7 +205,7 @@ TEST_F(CutterSteps, FocusMovesByMachineModePlatformAndWorkMode)
 
 TEST_F(CutterSteps, FocusMoveEndedByStopLeavesItToTheCaller)
 {
-    CapPara::instance()->setWorkMode(0);
+    coil.mode = 0;
     sim->setIVariable(324, 0);
     std::atomic<bool> stop{true};
     BoxLog boxes;
@@ -213,7 +215,7 @@ TEST_F(CutterSteps, FocusMoveEndedByStopLeavesItToTheCaller)
 
 TEST_F(CutterSteps, FocusMissedShowsTheAxisStateOrTheTimeout)
 {
-    CapPara::instance()->setWorkMode(0);
+    coil.mode = 0;
     // Z stops 0.2 short of every target, in position.
     sim->setPrefixHandler("#3j=", [](CardSimEngine &engine, const QByteArray &, CardSimSession &) {
         engine.setMotorPosition(3, 4800);
@@ -256,7 +258,7 @@ TEST_F(CutterSteps, FocusNeverInPositionReportsTheTimeout)
     };
     const Case cases[] = {{0, 3, "Z轴同步到位超时报警"}, {1, 7, "Z2轴同步到位超时报警"}};
     for (const Case &c : cases) {
-        CapPara::instance()->setWorkMode(c.workMode);
+        coil.mode = c.workMode;
         sim->setIVariable(c.motor * 100 + 24, 0);
         std::atomic<bool> stop{false};
         VarnokTest::MessageCapture log;
@@ -364,7 +366,7 @@ TEST_F(CutterSteps, OpticalPathWaitAsksEvery36PollsUntilTheInputOrStop)
 TEST_F(CutterSteps, RunZeroOffsetIsRestoredExactly)
 {
     CUserParaConfig *user = CUserParaConfig::instance();
-    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    TwoPlatformStandIn &dual = TwoPlatformStandIn::plugged();
     PlatformSettingParameter *plat = PlatformSettingParameter::instance();
     KDeviceConfig *config = KDeviceConfig::instance();
     plat->setCutRangeLeft(100.0);
@@ -408,9 +410,9 @@ TEST_F(CutterSteps, RunZeroOffsetIsRestoredExactly)
         SCOPED_TRACE(c.name);
         user->setUseAutoProcess(c.autoProcess);
         hw->setAxisCtrlMode(c.mode);
-        dual->setNumberX(c.numberX);
-        dual->setNumberY(1);
-        dual->setCurrentIndex(c.station);
+        dual.cellsX = c.numberX;
+        dual.cellsY = 1;
+        dual.position = c.station;
         cutter.switchPlatform(c.platform);
         for (auto set : {&CUserParaConfig::setUseOffset, &CUserParaConfig::setUseOffset2,
                          &CUserParaConfig::setUseOffset3, &CUserParaConfig::setUseOffset4})

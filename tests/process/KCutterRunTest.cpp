@@ -3,6 +3,7 @@
 
 #include "BlockMarkingFixture.h"
 #include "CutterRunSupport.h"
+#include "MarkLocatingStandIn.h"
 #include "RecordingLaser.h"
 #include "VarnokTest.h"
 
@@ -17,7 +18,6 @@
 #include "motion/TScanMarkPara.h"
 #include "motion/TScannerPara.h"
 #include "process/CProcessAction.h"
-#include "vision/CMarkLocatorAction.h"
 
 #include <QElapsedTimer>
 #include <QProcess>
@@ -82,7 +82,6 @@ protected:
         cutter.stop();
         cutter.wait();
         CDataModelManger::instance()->clearBlockLists();
-        CMarkLocatorAction::instance()->modules.clear();
         BlockMarkingFixture::TearDown();
     }
 
@@ -384,7 +383,7 @@ TEST_F(CutterRun, SynchronousLocatingRefusals)
     CGlobalParameter::instance()->setSyncLocatorCut(true);
     addBlock(10, 10, {});
     addBlock(55, 10, {kLayer});
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    MarkLocatingStandIn &locator = MarkLocatingStandIn::plugged();
 
     // No marks: the first block with entities is reached, then the refusal.
     EXPECT_EQ(run(), KCutter::RunFailed);
@@ -394,13 +393,13 @@ TEST_F(CutterRun, SynchronousLocatingRefusals)
     EXPECT_EQ(countCalls("BeginBuffer"), 0);
 
     // Two modules: grouped locating is refused.
-    locator->modules = {MarkModule(), MarkModule()};
+    locator.modules = 2;
     EXPECT_EQ(run(), KCutter::RunFailed);
     ASSERT_EQ(dialogs.messages().size(), 2);
     EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("同步定位切割不能使用分组定位"));
 
     // One module without the pause: every block is skipped and logged.
-    locator->modules = {MarkModule()};
+    locator.modules = 1;
     addBlock(80, 10, {kLayer});
     log.clear();
     EXPECT_EQ(run(), KCutter::RunFailed);
@@ -415,7 +414,7 @@ TEST_F(CutterRun, SynchronousLocatingAsksWhenItFails)
 {
     CGlobalParameter::instance()->setSyncLocatorCut(true);
     CGlobalParameter::instance()->setSyncLocatorFailePause(true);
-    CMarkLocatorAction::instance()->modules = {MarkModule()};
+    MarkLocatingStandIn::plugged().modules = 1;
     addBlock(10, 10, {kLayer});
     addBlock(30, 10, {kLayer});
     const QString question = QStringLiteral("同步定位切割识别失败,点'是'跳过此次位置切割，点‘否’暂停");
@@ -501,11 +500,11 @@ TEST_F(CutterRun, CoilProductionTakesTheCoilValues)
     openCard(2);
     fastMotors();
     CUserParaConfig::instance()->setUseAutoProcess(true);
-    CapPara *cap = CapPara::instance();
-    cap->setUseLayerPara(false);
-    cap->setRepeatCnt(2);
-    cap->setTurnCnt(1);
-    cap->setMarkSpeed(100.7);
+    CoilProductionStandIn *cap = &coil;
+    cap->layerValues = false;
+    cap->repeats = 2;
+    cap->turns = 1;
+    cap->speed = 100.7;
     addBlock(10, 10, {kLayer});
     RecordingLaser laser;
     LaserSettingParameter::instance()->setLaserType(5);

@@ -3,7 +3,6 @@
 
 #include "ProcessRunFixture.h"
 
-#include "automation/CapPara.h"
 #include "common/KWait.h"
 
 #include <QElapsedTimer>
@@ -225,8 +224,8 @@ TEST_F(MixedProcessRun, VacuumWithTheCylinderDelays)
     CGlobalParameter::instance()->setUseVacuumAdsorb(true);
     CUserParaConfig::instance()->setUseAutoProcess(true);
     hw->setAxisCtrlMode(5);
-    CapPara::instance()->setCylinderOnDelay(-300);
-    CapPara::instance()->setCylinderOffDelay(200);
+    coil.cylinderOn = -300;
+    coil.cylinderOff = 200;
     setModes({});
     KWait::setTimeScale(1.0);
     QElapsedTimer clock;

@@ -7,6 +7,8 @@
 // on the block layer and squares on layer 3 carrying their block keys, which
 // the start decodes. Besides the lamps and the buzzer (ports 0..3) the IO map
 // wires vacuum (4), blowing (5), cut finished (7) and the optical path (8).
+// The flying cut is a stand-in the tests set; the mark locator is what the
+// test binary plugs in (nothing located, unless a test plugs a stand-in).
 
 #include "BlockMarkingFixture.h"
 #include "CutterRunSupport.h"
@@ -15,7 +17,6 @@
 
 #include "documents/KDocumentManager.h"
 #include "editor/KDrawingView.h"
-#include "flycut/Fly2DCutPara.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/KBlockKeys.h"
 #include "lasers/CLaserHolder.h"
@@ -28,7 +29,7 @@
 #include "process/CutTest.h"
 #include "process/KCutter.h"
 #include "tests/jobedit/BlockTestSupport.h"
-#include "vision/CMarkLocatorAction.h"
+#include "tests/jobedit/FlyingCutStandIn.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -105,8 +106,6 @@ protected:
         CDataModelManger::instance()->clearBlockLists();
         for (KBlockGrid &grid : CDataModelManger::instance()->blockGrids)
             grid.clear();
-        CMarkLocatorAction::instance()->modules.clear();
-        CMarkLocatorAction::instance()->clearLocatedResults();
         BlockMarkingFixture::TearDown();
     }
 
@@ -130,10 +129,9 @@ protected:
         user->setCheckProcessFinishHome(false);
         user->setUseAutoProcess(false);
         user->setCutCount(0);
-        Fly2DCutPara *fly = Fly2DCutPara::instance();
-        fly->setUsePlatFly(false);
-        fly->setFlyCutType(0);
-        fly->setReadyDataBtnCtrl(true);
+        flyingCut.platFly = false;
+        flyingCut.cutType = 0;
+        flyingCut.planningIdle = true;
         CutTest::instance()->setTestCut(false);
         process->setEmergencyStopCtrl(true);
         process->setArrayProcessMode(false);
@@ -260,6 +258,7 @@ protected:
     }
 
     CProcessAction *process = CProcessAction::instance();
+    FlyingCutStandIn &flyingCut = FlyingCutStandIn::plugged();
     std::unique_ptr<MCC_ORV_SCANSDG> driver;
     RecordingLaser laser;
     HILaser *savedLaser = nullptr;

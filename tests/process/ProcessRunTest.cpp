@@ -2,10 +2,10 @@
 // the cutter and its end, failures and stops, the locating decision, the mode
 // and layer choices of the process run, and the worker's threads.
 
+#include "MarkLocatingStandIn.h"
 #include "ProcessRunFixture.h"
 
 #include "jobedit/CutPreView.h"
-#include "vision/KVisionView.h"
 
 #include <QProcess>
 #include <QSignalSpy>
@@ -110,7 +110,7 @@ TEST_F(ProcessRun, FailedCutsAreNotFinished)
     } cases[] = {
         // The run's motor speeds hold the focus axis.
         {"focus axis never arrives", [] { MotorSettingParameter::instance()->setMotorSpeedZ(QStringLiteral("0")); }},
-        {"one-axis flying", [] { Fly2DCutPara::instance()->setUsePlatFly(true); }},
+        {"one-axis flying", [this] { flyingCut.platFly = true; }},
     };
     CGlobalParameter::instance()->setAutoPullout(true);
     CGlobalParameter::instance()->setShowMsgOnCutFinished(true);
@@ -153,10 +153,10 @@ TEST_F(ProcessRun, StopDuringTheCut)
 
 TEST_F(ProcessRun, LocatingFailsWithoutRecognition)
 {
-    MarkModule module;
-    module.markCount = 4;
-    CMarkLocatorAction::instance()->modules = {module};
-    CMarkLocatorAction::instance()->locatedPlatform1 = true;
+    // One module of four marks, located.
+    MarkLocatingStandIn &locator = MarkLocatingStandIn::plugged();
+    locator.modules = 1;
+    locator.located = true;
     CGlobalParameter::instance()->setShowMsgOnCutFinished(true);
     addBlock(100, 50, 0);
     // The alarm's box is open: red lamp and buzzer.
@@ -187,7 +187,7 @@ TEST_F(ProcessRun, LocatingFailsWithoutRecognition)
         EXPECT_EQ(litAxisPositions().size(), 0);
         EXPECT_FALSE(output(3));
         EXPECT_TRUE(process->needLocate());
-        EXPECT_FALSE(CMarkLocatorAction::instance()->isLocated());
+        EXPECT_FALSE(locator.located);
         expectIdleWithoutFinished();
     }
     KInteraction::setMessageHandler(script);
@@ -196,17 +196,9 @@ TEST_F(ProcessRun, LocatingFailsWithoutRecognition)
 TEST_F(ProcessRun, RepeatCutWithoutLocatingAgain)
 {
     // A located module that maps every point onto itself.
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    MarkModule module;
-    const QPointF marks[] = {{0, 0}, {300, 0}, {0, 200}, {300, 200}};
-    module.markCount = 4;
-    for (int i = 0; i < 4; ++i) {
-        module.marks[i] = {marks[i].x(), marks[i].y(), marks[i].x(), marks[i].y()};
-        module.recognized[i] = true;
-    }
-    ASSERT_TRUE(locator->calcModuleTransform(module, module.transforms[0]));
-    locator->modules = {module};
-    locator->locatedPlatform1 = true;
+    MarkLocatingStandIn &locator = MarkLocatingStandIn::plugged();
+    locator.modules = 1;
+    locator.located = true;
     CGlobalParameter::instance()->setNoAutoLocAsRepeatCut(true);
     addBlock(100, 50, 0);
     startAndWait();
@@ -220,7 +212,7 @@ TEST_F(ProcessRun, RepeatCutWithoutLocatingAgain)
 TEST_F(ProcessRun, SynchronousLocatingIsLeftToTheCutter)
 {
     CGlobalParameter::instance()->setSyncLocatorCut(true);
-    CMarkLocatorAction::instance()->modules = {MarkModule()};
+    MarkLocatingStandIn::plugged().modules = 1;
     addBlock(100, 50, 0);
     addBlock(150, 50, 1);
     startAndWait();
@@ -232,21 +224,6 @@ TEST_F(ProcessRun, SynchronousLocatingIsLeftToTheCutter)
     expectIdleWithoutFinished();
 }
 
-TEST_F(ProcessRun, UnfitMarksRefuseBeforeAnythingIsSwitched)
-{
-    MarkModule module;
-    module.moduleNo = 1;
-    module.markCount = 1;
-    CMarkLocatorAction::instance()->modules = {module};
-    addBlock(100, 50, 0);
-    sim->clearLog();
-    EXPECT_FALSE(process->runProcess());
-    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("非单点定位模式下模块1Mark点个数为1，不能加工")});
-    EXPECT_TRUE(outputWrites().isEmpty());
-    EXPECT_FALSE(process->repeatWorker->isRunning());
-    EXPECT_EQ(buttons(), (Buttons{true, false, false, false}));
-}
-
 TEST_F(ProcessRun, CutterModeByFlying)
 {
     const struct
@@ -256,8 +233,8 @@ TEST_F(ProcessRun, CutterModeByFlying)
         int mode;
     } cases[] = {{false, 1, 0}, {true, 1, 2}, {true, 0, 1}, {true, 2, 1}};
     for (const auto &c : cases) {
-        Fly2DCutPara::instance()->setUsePlatFly(c.platFly);
-        Fly2DCutPara::instance()->setFlyCutType(c.type);
+        flyingCut.platFly = c.platFly;
+        flyingCut.cutType = c.type;
         KCutter::instance()->setProcessMode(-1);
         ASSERT_TRUE(process->runProcess());
         EXPECT_EQ(KCutter::instance()->processMode(), c.mode) << c.platFly << " " << c.type;
@@ -282,12 +259,18 @@ TEST_F(ProcessRun, OpticalPathToTheGalvoOnMachineMode3)
 
 TEST_F(ProcessRun, TheCutPreviewGoesBeforeTheRun)
 {
-    KVisionView::instance()->drawPath({QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(1, 1)})});
+    // The paths the preview hands the vision view.
+    QList<QList<QPolygonF>> handed;
+    QObject receiver;
+    QObject::connect(
+        CutPreView::instance(), &CutPreView::previewPaths, &receiver,
+        [&handed](const QList<QPolygonF> &paths) { handed << paths; }, Qt::DirectConnection);
     CutPreView::instance()->setShowPreView(true);
     for (int run = 0; run < 2; ++run) {
         ASSERT_TRUE(process->runProcess());
         waitForWorker();
-        EXPECT_TRUE(KVisionView::instance()->overlayPaths().isEmpty());
+        ASSERT_EQ(handed.size(), run + 1);
+        EXPECT_TRUE(handed.last().isEmpty());
         EXPECT_FALSE(CutPreView::instance()->showPreView());
     }
 }

@@ -1,7 +1,8 @@
-// The seams this binary's tests reach, connected as the program does: the
-// machine's watchers, homing and consoles ask the real process control.
+// The process tests see the seams that job editing and process answer
+// connected as the program connects them. The services above process are
+// not linked: their seams give their safe answers, or a test's stand-in.
 
+#include "ProcessSeams.h"
 #include "VarnokTest.h"
-#include "process/KProcessControlImp.h"
 
-static const bool seams = VarnokTest::connectSeamsBeforeTests([] { KProcessControlImp::connectSeams(); });
+static const bool seams = VarnokTest::connectSeamsBeforeTests(connectProcessSeams);

@@ -1,126 +1,18 @@
-#include "ProcessRangeFixture.h"
+#include "RunPreparationFixture.h"
 
-#include "automation/CapPara.h"
+#include "MarkLocatingStandIn.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
-#include "entities/KEntityBarcode.h"
 #include "entities/KEntityGroup.h"
-#include "entities/KEntityHatch.h"
-#include "entities/KEntityPoint.h"
-#include "flycut/Fly2DCutPara.h"
-#include "jobedit/CDataModelManger.h"
-#include "layers/CUserParaConfig.h"
-#include "layers/LayerParameter.h"
-#include "process/CProcessAction.h"
-#include "settings/KLayerDefaults.h"
-#include "tests/jobedit/BlockTestSupport.h"
-#include "tests/support/VarnokTest.h"
-#include "vision/CMarkLocatorAction.h"
+#include "tests/jobedit/CoilProductionStandIn.h"
+#include "tests/jobedit/FlyingCutStandIn.h"
 
 #include <QSignalSpy>
-
-#include <gtest/gtest.h>
 
 namespace {
 
 using BlockTest::circle;
 using BlockTest::square;
-
-// Process modes of layers 0..5: layer 3 is a contour layer (buffered run),
-// layer 4 a one-axis flying layer; layer 5 is not cut.
-class RunPreparation : public ProcessRangeFixture
-{
-protected:
-    void SetUp() override
-    {
-        ProcessRangeFixture::SetUp();
-        KDocumentManager::instance()->clearEntities();
-        model->clearBlockLists();
-        for (KBlockGrid &grid : model->blockGrids)
-            grid.clear();
-        LayerParameter::instance()->setProcessMode({0, 0, 0, 3, 1, 0});
-        LayerParameter::instance()->setNoCutTheLayerDirll({false, false, false, false, false, true});
-        resetSwitches();
-    }
-    void TearDown() override
-    {
-        resetSwitches();
-        KDocumentManager::instance()->clearEntities();
-        model->clearBlockLists();
-        for (KBlockGrid &grid : model->blockGrids)
-            grid.clear();
-        for (QList<KEntityHandle> &list : model->fly2DLayerLists)
-            list.clear();
-        LayerParameter::instance()->setProcessMode({});
-        LayerParameter::instance()->setNoCutTheLayerDirll({});
-        ProcessRangeFixture::TearDown();
-    }
-    static void resetSwitches()
-    {
-        CGlobalParameter *global = CGlobalParameter::instance();
-        global->setMixCut(false);
-        global->setNoAllProcess(false);
-        global->setCheckMarkLocBeforeCut(false);
-        Fly2DCutPara *fly = Fly2DCutPara::instance();
-        fly->setUsePlatFly(false);
-        fly->setFlyCutType(0);
-        fly->setFlyScanWorkMode(0);
-        CUserParaConfig::instance()->setUseAutoProcess(false);
-        CapPara::instance()->setMultSectionCut(0);
-        CapPara::instance()->currentSectionNo = 0;
-        CMarkLocatorAction::instance()->modules.clear();
-        for (bool &frozen : layerFrozenFlags)
-            frozen = false;
-    }
-
-    // A document entity, selected unless said otherwise.
-    static KEntityHandle add(const KEntityHandle &entity, bool selected = true)
-    {
-        entity->setFlag(KEntity::Selected, selected);
-        KDocumentManager::instance()->addEntity(entity);
-        return entity;
-    }
-    static KEntityHandle hole(double x, double y, int layer, bool selected = true)
-    {
-        return add(circle(x, y, 0.5, layer), selected);
-    }
-    // A 10 x 10 block whose frame is drawn around (cx, cy); the record's own
-    // centre is left at the origin, so a run block's centre can only come
-    // from the frame.
-    static KBlockRecordPtr block(double cx, double cy, const QList<KEntityHandle> &entities, int row = 1, int col = 1)
-    {
-        KBlockRecordPtr b(new KBlockRecord(10, 10, 0, 0, row, col));
-        b->frame = square(cx - 5, cy - 5, 10, 13);
-        b->entities = entities;
-        return b;
-    }
-    void setGroup(int slot, const QList<KBlockRecordPtr> &blocks)
-    {
-        KBlockGrid &grid = model->blockGrids[size_t(slot)];
-        grid.blockWidth = 10;
-        grid.blockHeight = 10;
-        grid.rows = 2;
-        grid.cols = 3;
-        grid.blocks = blocks;
-    }
-    const KBlockGrid &run() const { return model->runBlockGrids[0]; }
-
-    // Runs the data check and returns the texts of the boxes it showed.
-    QStringList check(bool expected)
-    {
-        VarnokTest::ScriptedDialogs dialogs;
-        EXPECT_EQ(action.dataCheck(), expected);
-        QStringList texts;
-        for (const KInteraction::MessageRequest &r : dialogs.messages()) {
-            EXPECT_TRUE(r.title.isEmpty()) << r.text.toStdString();
-            texts << r.text;
-        }
-        return texts;
-    }
-
-    CDataModelManger *model = CDataModelManger::instance();
-    CProcessAction action;
-};
 
 TEST_F(RunPreparation, AllBlocksTakeSelectableHolesOffLayerZero)
 {
@@ -157,13 +49,14 @@ TEST_F(RunPreparation, AllBlocksTakeSelectableHolesOffLayerZero)
     EXPECT_EQ(action.firstBlockCentre(), QPointF(40, 0));
 
     // Platform flying keeps the empty block.
-    Fly2DCutPara::instance()->setUsePlatFly(true);
+    FlyingCutStandIn &flying = FlyingCutStandIn::plugged();
+    flying.platFly = true;
     EXPECT_TRUE(action.prepareAllBlocks(count, out));
     EXPECT_EQ(run().blocks.size(), 4);
     EXPECT_TRUE(run().blocks.at(1)->entities.isEmpty());
 
     // Nothing selected: an empty run list, centre (0, 0).
-    Fly2DCutPara::instance()->setUsePlatFly(false);
+    flying.platFly = false;
     for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
         e->setFlag(KEntity::Selected, false);
     EXPECT_FALSE(action.prepareAllBlocks(count, out));
@@ -199,15 +92,16 @@ TEST_F(RunPreparation, CoilProductionTakesTheCurrentSection)
     setGroup(0, {block(0, 0, {s1, s2, s3})});
     openCardKeepingZero(2);
     CUserParaConfig::instance()->setUseAutoProcess(true);
-    CapPara::instance()->setMultSectionCut(2);
-    CapPara::instance()->currentSectionNo = 1;
+    CoilProductionStandIn &coil = CoilProductionStandIn::plugged();
+    coil.sections = 2;
+    coil.section = 1;
     int count = 0;
     bool out = false;
     EXPECT_TRUE(action.prepareAllBlocks(count, out));
     EXPECT_EQ(run().blocks.at(0)->entities, QList<KEntityHandle>{s2});
 
     // The filter needs all three: machine mode 2, automatic production and sections.
-    CapPara::instance()->setMultSectionCut(0);
+    coil.sections = 0;
     EXPECT_TRUE(action.prepareAllBlocks(count, out));
     EXPECT_EQ(count, 3);
 }
@@ -262,7 +156,7 @@ TEST_F(RunPreparation, DataCheckRefusals)
     setGroup(0, {block(0, 0, {a})});
     CGlobalParameter::instance()->setCheckMarkLocBeforeCut(true);
     EXPECT_TRUE(check(true).isEmpty()); // no marks
-    CMarkLocatorAction::instance()->modules << MarkModule();
+    MarkLocatingStandIn::plugged().modules = 1;
     EXPECT_EQ(check(false), QStringList{"勾选了加工前检查定位是否完成，检查未进行定位，不能加工"});
 }
 
@@ -302,14 +196,6 @@ TEST_F(RunPreparation, DataCheckSelectsAllOrClearsTheSelectionsCutMarks)
     EXPECT_EQ(run().blocks.at(0)->entities.size(), 2);
 }
 
-KEntityHandle failedBarcode(int layer)
-{
-    KBarcodeParams p;
-    p.text = QString(5000, QLatin1Char('a')); // beyond a QR code's capacity
-    KEntityHandle e(new KEntityBarcode(p));
-    e->setLayer(layer);
-    return e;
-}
 
 TEST_F(RunPreparation, DataCheckRefusesABarcodeThatFailedToEncode)
 {
@@ -374,6 +260,7 @@ TEST_F(RunPreparation, MixedRunRefusesAContourWhoseCompensationFails)
 
 TEST_F(RunPreparation, TwoAxisFlyingListsFromTheSelection)
 {
+    FlyingCutStandIn::plugged(); // takes every entity
     const KEntityHandle a = hole(0, 0, 1);
     const KEntityHandle b = hole(1, 0, 12);
     hole(2, 0, 0);
@@ -395,53 +282,6 @@ TEST_F(RunPreparation, TwoAxisFlyingListsFromTheSelection)
     for (int slot = 2; slot < 11; ++slot)
         EXPECT_TRUE(model->fly2DLayerLists[size_t(slot)].isEmpty());
     EXPECT_TRUE(dialogs.messages().isEmpty());
-}
-
-TEST_F(RunPreparation, TwoAxisFlyingRefusesWhatItCannotCut)
-{
-    KEntityHandle hatch(new KEntityHatch({square(0, 0, 10)}));
-    struct Case
-    {
-        KEntityHandle entity;
-        bool inGroup;
-        int workMode;
-        QString refusal; // empty: taken
-    };
-    const Case cases[] = {
-        {KEntityHandle(new KEntityPoint(1, 1)), false, 0, "二维飞行不支持切割点类型数据！"},
-        {failedBarcode(1), false, 0, "二维飞行不支持切割条码类型数据！"},
-        {failedBarcode(1), true, 0, "二维飞行不支持切割条码类型数据！"},
-        {hatch, false, 0, QString()},
-        {hatch, false, 1, "二维飞行使用填充飞行模式下不支持传入已填充类型数据！"},
-        {hatch, true, 4, "二维飞行使用填充飞行模式下不支持传入已填充类型数据！"},
-        {circle(0, 0, 1), false, 2, QString()},
-    };
-    for (const Case &c : cases) {
-        KDocumentManager::instance()->clearEntities();
-        const KEntityHandle before = hole(50, 0, 1); // listed ahead of the refused one
-        KEntityHandle entity = c.entity;
-        if (c.inGroup)
-            entity = KEntityHandle(new KEntityGroup({circle(60, 0, 1), entity}));
-        entity->setLayer(1);
-        add(entity);
-        Fly2DCutPara::instance()->setFlyScanWorkMode(c.workMode);
-        VarnokTest::ScriptedDialogs dialogs;
-        int count = 0;
-        const bool ok = CProcessAction::prepareFly2DBlockLists(count);
-        SCOPED_TRACE(c.refusal.toStdString() + " mode " + std::to_string(c.workMode));
-        if (c.refusal.isEmpty()) {
-            EXPECT_TRUE(ok);
-            EXPECT_EQ(count, 2);
-            EXPECT_TRUE(dialogs.messages().isEmpty());
-            EXPECT_EQ(model->fly2DLayerLists[0].size(), 2);
-        } else {
-            EXPECT_FALSE(ok);
-            ASSERT_EQ(dialogs.messages().size(), 1);
-            EXPECT_EQ(dialogs.messages().at(0).text, c.refusal);
-            EXPECT_TRUE(dialogs.messages().at(0).title.isEmpty());
-            EXPECT_TRUE(model->fly2DLayerLists[0].isEmpty()); // the layer's list is emptied
-        }
-    }
 }
 
 } // namespace

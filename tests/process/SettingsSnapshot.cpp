@@ -1,8 +1,5 @@
 #include "SettingsSnapshot.h"
 
-#include "automation/CapPara.h"
-#include "automation/DualPlatAutoProcess.h"
-#include "flycut/Fly2DCutPara.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CameraSettingParameter.h"
@@ -23,13 +20,11 @@ namespace {
 // buffered run lose its card link now and then.
 QList<QObject *> settingsObjects()
 {
-    return {CGlobalParameter::instance(),         CapPara::instance(),
-            CUserParaConfig::instance(),          LayerParameter::instance(),
-            LaserSettingParameter::instance(),    Fly2DCutPara::instance(),
+    return {CGlobalParameter::instance(),         CUserParaConfig::instance(),
+            LayerParameter::instance(),           LaserSettingParameter::instance(),
             PlatformSettingParameter::instance(), KUserSetting::instance(),
             CameraSettingParameter::instance(),   MotorSettingParameter::instance(),
-            DualPlatAutoProcess::instance(),      CHardwareConfig::instance(),
-            GalvoSettingParameter::instance()};
+            CHardwareConfig::instance(),          GalvoSettingParameter::instance()};
 }
 
 // Takes the start-up settings before the first test of the binary and writes

@@ -1,9 +1,9 @@
-#include "automation/CapPara.h"
-#include "automation/DualPlatAutoProcess.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "process/KCutter.h"
+#include "tests/jobedit/CoilProductionStandIn.h"
+#include "tests/process/TwoPlatformStandIn.h"
 #include "tests/support/VarnokTest.h"
 #include "vision/CMarkLocatorAction.h"
 
@@ -245,16 +245,13 @@ TEST_F(CMarkLocatorActionTest, ResultsGoToThePlatformBeingLocated)
     CHardwareConfig::instance()->setHaveCCDAxis(true);
     KCutter::instance()->switchMarkLocPlatform(1);
     EXPECT_EQ(CMarkLocatorAction::currentPlatform(), 2);
-    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
-    dual->start();
-    while (!dual->isRunning())
-        QThread::msleep(1);
+    TwoPlatformStandIn &dual = TwoPlatformStandIn::plugged();
+    dual.running = true;
     EXPECT_EQ(CMarkLocatorAction::currentPlatform(), 1);
     locator.locatedPlatform1 = true;
     EXPECT_TRUE(locator.isLocated(true));
     EXPECT_FALSE(locator.isLocated(false));
-    dual->quit();
-    dual->wait();
+    dual.running = false;
 }
 
 TEST_F(CMarkLocatorActionTest, ModuleMappingTable)
@@ -307,18 +304,18 @@ TEST_F(CMarkLocatorActionTest, ModuleMappingTable)
 
 TEST_F(CMarkLocatorActionTest, JobModuleScaleWithoutLocating)
 {
-    CapPara *cap = CapPara::instance();
-    cap->setReduceExpandX(0.001);
-    cap->setReduceExpandY(0.002);
-    cap->setReduceExpandX2(0.003);
-    cap->setReduceExpandY2(0.004);
+    CoilProductionStandIn &cap = CoilProductionStandIn::plugged();
+    cap.scaleX = 0.001;
+    cap.scaleY = 0.002;
+    cap.scaleX2 = 0.003;
+    cap.scaleY2 = 0.004;
 
     locator.simulationTranPara(0);
     EXPECT_EQ(locator.jobModule.markCount, 0);
     EXPECT_FALSE(locator.locatedPlatform1);
     EXPECT_FALSE(applyModule(locator, 50, 50, 0).ok);
 
-    cap->setReduceExpand(true);
+    cap.scaling = true;
     VarnokTest::MessageCapture log;
     locator.simulationTranPara();
     EXPECT_TRUE(locator.locatedPlatform1);
@@ -356,7 +353,7 @@ TEST_F(CMarkLocatorActionTest, CurrentAndBlockMappings)
     locator.modules = {zero, six};
     locator.blockModules[0][1] = {five, six};
     locator.locatedPlatform1 = true;
-    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    TwoPlatformStandIn &dual = TwoPlatformStandIn::plugged();
     double x = 0, y = 0;
 
     // Module by module off: module number 0.
@@ -370,7 +367,7 @@ TEST_F(CMarkLocatorActionTest, CurrentAndBlockMappings)
     EXPECT_FALSE(locator.applyCurrentModuleTransform(10, 10, x, y));
     EXPECT_EQ(x, 10.0);
 
-    dual->setCurrentIndex(1);
+    dual.position = 1;
     EXPECT_TRUE(locator.applyBlockModuleTransform(10, 10, x, y, 5));
     EXPECT_NEAR(y, 11.0, 1e-9);
     EXPECT_FALSE(locator.applyBlockModuleTransform(10, 10, x, y, 0)); // not at this position
@@ -383,7 +380,7 @@ TEST_F(CMarkLocatorActionTest, CurrentAndBlockMappings)
     EXPECT_FALSE(locator.applyCurrentBlockModuleTransform(10, 10, x, y));
 
     for (int position : {2, 50, -1}) { // empty list, outside the array
-        dual->setCurrentIndex(position);
+        dual.position = position;
         EXPECT_FALSE(locator.applyBlockModuleTransform(10, 10, x, y, 5));
         EXPECT_EQ(x, 10.0);
         EXPECT_EQ(y, 10.0);

@@ -1,6 +1,10 @@
 #include "vision/KVisionView.h"
 
+#include "jobedit/CutPreView.h"
+
+#include <QCoreApplication>
 #include <QSignalSpy>
+#include <QThread>
 
 #include <gtest/gtest.h>
 
@@ -28,4 +32,27 @@ TEST(KVisionView, OverlayPathsAreReplacedWhole)
     EXPECT_EQ(view->overlayPaths().size(), 1);
     view->drawPath({});
     EXPECT_TRUE(view->overlayPaths().isEmpty());
+}
+
+// The cut preview hands its paths to the view; its removal empties the
+// overlay, whichever thread asks for it.
+TEST(KVisionView, RemovingTheCutPreviewEmptiesTheOverlay)
+{
+    KVisionView *view = KVisionView::instance();
+    CutPreView *preview = CutPreView::instance();
+    for (bool fromWorker : {false, true}) {
+        view->drawPath({QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(3, 4)})});
+        preview->setShowPreView(true);
+        if (fromWorker) {
+            QThread *worker = QThread::create([preview] { preview->deletePreView(); });
+            worker->start();
+            while (!worker->wait(10))
+                QCoreApplication::processEvents();
+            delete worker;
+        } else {
+            preview->deletePreView();
+        }
+        EXPECT_TRUE(view->overlayPaths().isEmpty()) << fromWorker;
+        EXPECT_FALSE(preview->showPreView()) << fromWorker;
+    }
 }

@@ -1,6 +1,6 @@
 // The "阵列加工" dialog with its grid, over the array process of the fixture.
 
-#include "ArrayProcessFixture.h"
+#include "tests/process/ArrayProcessFixture.h"
 #include "tests/machineparams/DialogTestSupport.h"
 
 #include "app/KMessageBox.h"

@@ -1,7 +1,7 @@
 // The "复制平移" dialog offscreen with the real back-ends: each button runs
 // its operation with the typed values, then refreshes the marking list.
 
-#include "SplitFixture.h"
+#include "tests/jobedit/SplitFixture.h"
 
 #include "jobedit/CDataOffset.h"
 #include "process/CProcessAction.h"

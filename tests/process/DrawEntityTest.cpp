@@ -1,7 +1,7 @@
 // The drawing back-end against the real document, undo stack, message boxes
 // and information line: what each slot adds, refuses and reports.
 
-#include "SplitFixture.h"
+#include "tests/jobedit/SplitFixture.h"
 
 #include "editor/KModifyEntityCommand.h"
 #include "entities/KEntityArc.h"

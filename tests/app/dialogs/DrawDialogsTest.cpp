@@ -2,7 +2,7 @@
 // back-ends: what the fields start at, what "确定" writes back and draws,
 // and the refusals in block mode.
 
-#include "SplitFixture.h"
+#include "tests/jobedit/SplitFixture.h"
 
 #include "app/KMessageBox.h"
 #include "editor/KModifyEntityCommand.h"

@@ -9,7 +9,7 @@
 // unsuccessfully. Lamps red, yellow, green on ports 0, 1, 2, cut
 // finished on port 7.
 
-#include "tests/process/ProcessRunFixture.h"
+#include "ProcessRunFixture.h"
 
 #include "layers/CArrayProcess.h"
 

@@ -1,8 +1,9 @@
 // The manual split dialog offscreen, with the real back-ends.
 
-#include "ManualBlockFixture.h"
+#include "tests/jobedit/ManualBlockFixture.h"
 
 #include "tests/machineparams/DialogTestSupport.h"
+#include "vision/CMarkLocatorAction.h"
 
 #include <QSignalSpy>
 

@@ -1,20 +1,21 @@
 // Mark correction of the cutter's points and the scan heads' coordinate-system
 // lines, over module fixtures built through the real mark locator and the card
-// simulator's command log.
+// simulator's command log. The coil production, the two-platform production
+// and the flying cut are stand-ins the tests set.
 
-#include "CutterFixture.h"
+#include "tests/process/CutterFixture.h"
 #include "VarnokTest.h"
 
-#include "automation/CapPara.h"
-#include "automation/DualPlatAutoProcess.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
-#include "flycut/Fly2DCutPara.h"
 #include "jobedit/KBlockRecord.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
 #include "process/EntityPointCorrection.h"
 #include "process/ICoordTransImp.h"
+#include "tests/jobedit/CoilProductionStandIn.h"
+#include "tests/jobedit/FlyingCutStandIn.h"
+#include "tests/process/TwoPlatformStandIn.h"
 #include "vision/CMarkLocatorAction.h"
 
 #include <QStringList>
@@ -110,7 +111,7 @@ protected:
     void SetUp() override
     {
         CutterFixture::SetUp();
-        CapPara::instance()->setWorkMode(0);
+        coil.mode = 0;
         hw->setAxisCtrlMode(0);
     }
     // The process-wide cutter and mark locator outlive the test: what the
@@ -188,6 +189,8 @@ protected:
 
     CMarkLocatorAction *locator = CMarkLocatorAction::instance();
     KCutter &cut = *KCutter::instance();
+    CoilProductionStandIn &coil = CoilProductionStandIn::plugged();
+    FlyingCutStandIn &flyingCut = FlyingCutStandIn::plugged();
 };
 
 TEST_F(MarkCorrection, EntityPointsFollowTheirModule)
@@ -244,7 +247,7 @@ TEST_F(MarkCorrection, BlockPointsRelativeToTheCentre)
     };
     for (const Case &c : cases) {
         cut.setProcessMode(c.processMode);
-        CapPara::instance()->setWorkMode(c.workMode);
+        coil.mode = c.workMode;
         const QPointF q = cut.correctBlockPoint(p, block, *entity);
         EXPECT_NEAR(q.x(), c.expected.x(), 1e-9) << c.what;
         EXPECT_NEAR(q.y(), c.expected.y(), 1e-9) << c.what;
@@ -290,10 +293,10 @@ TEST_F(MarkCorrection, DualPlatformArrayUsesTheCurrentCellsModules)
     setLocated(true);
     hw->setHaveCCDAxis(true);
     CUserParaConfig::instance()->setUseAutoProcess(true);
-    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
-    dual->setNumberX(2);
-    dual->setNumberY(1);
-    dual->setCurrentIndex(1);
+    TwoPlatformStandIn &dual = TwoPlatformStandIn::plugged();
+    dual.cellsX = 2;
+    dual.cellsY = 1;
+    dual.position = 1;
     ASSERT_TRUE(KCutter::dualPlatformArray());
     const KBlockRecord block(50, 50, 100.0, 50.0, 1, 1);
     const KEntityHandle entity = pointOf(0, 0, 1);
@@ -302,7 +305,7 @@ TEST_F(MarkCorrection, DualPlatformArrayUsesTheCurrentCellsModules)
     EXPECT_NEAR(q.y(), 7.0, 1e-9);
 
     // Three cells are no pair of platforms: the job's modules again.
-    dual->setNumberX(3);
+    dual.cellsX = 3;
     EXPECT_FALSE(KCutter::dualPlatformArray());
     q = cut.correctBlockPoint({110, 50}, block, *entity);
     EXPECT_NEAR(q.x(), 13.0, 1e-9);
@@ -402,10 +405,10 @@ TEST_F(MarkCorrection, PlatformRotationBySettingsOfPlatformAndStation)
     // The second station of the two-platform process takes the second angle.
     user->setUseAutoProcess(true);
     hw->setAxisCtrlMode(1);
-    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
-    dual->setNumberX(2);
-    dual->setNumberY(1);
-    dual->setCurrentIndex(1);
+    TwoPlatformStandIn &dual = TwoPlatformStandIn::plugged();
+    dual.cellsX = 2;
+    dual.cellsY = 1;
+    dual.position = 1;
     cut.rotatePlatformPoint(10, 0, &x, &y);
     EXPECT_NEAR(x, -10.0, 1e-9);
     EXPECT_NEAR(y, 0.0, 1e-9);
@@ -414,7 +417,7 @@ TEST_F(MarkCorrection, PlatformRotationBySettingsOfPlatformAndStation)
     EXPECT_NEAR(x, 0.0, 1e-9) << "platform 2, second station";
     EXPECT_NEAR(y, 10.0, 1e-9);
     // An array of more cells has no station settings: the point unchanged.
-    dual->setNumberY(2);
+    dual.cellsY = 2;
     x = 7;
     cut.rotatePlatformPoint(10, 0, &x, &y);
     EXPECT_EQ(QPointF(x, y), QPointF(10, 0));
@@ -484,7 +487,7 @@ TEST_F(MarkCorrection, ModuleLinesIdentityWithoutLocatedResult)
 
 TEST_F(MarkCorrection, ModuleLinesOfPlatformFlyingEndWithAComma)
 {
-    Fly2DCutPara::instance()->setUsePlatFly(true);
+    flyingCut.platFly = true;
     const Similarity head1{30.0, 1.001, 3.0, 4.0};
     const Similarity head2{5.0, 1.0, -1.0, 0.5};
     locator->modules = {locatedModule(0, head1, head2)};
@@ -551,7 +554,7 @@ TEST_F(MarkCorrection, ModuleLinesStoredScaleCorrectionsAfterTheFirstTwoModules)
 
     // Sections of the two-platform process: unit scales win.
     CUserParaConfig::instance()->setUseAutoProcess(true);
-    CapPara::instance()->setMultSectionCut(1);
+    coil.sections = 1;
     sim->clearLog();
     EXPECT_TRUE(cut.sendModuleCsol(block, 2));
     CsolValues h1, h2;
@@ -563,7 +566,7 @@ TEST_F(MarkCorrection, ModuleLinesStoredScaleCorrectionsAfterTheFirstTwoModules)
 TEST_F(MarkCorrection, ModuleLinesOfMachineModeTwoCarryTheAffineFit)
 {
     hw->setAxisCtrlMode(2);
-    CapPara::instance()->setMultSectionCut(0);
+    coil.sections = 0;
     const Similarity shift{0.0, 1.0, 3.0, 4.0};
     const Similarity turn{30.0, 1.0, 0.0, 0.0};
     locator->modules = {locatedModule(0, shift, turn)};
@@ -597,7 +600,7 @@ TEST_F(MarkCorrection, ModuleLinesOfMachineModeTwoCarryTheAffineFit)
     EXPECT_NEAR(s1.v[3], 1.0, 1e-12);
 
     // A cut of several sections fits the matrix form instead, unless lengths are cut.
-    CapPara::instance()->setMultSectionCut(1);
+    coil.sections = 1;
     sim->clearLog();
     EXPECT_TRUE(cut.sendModuleCsol(block, 1));
     sentLines(s1, s2);
@@ -620,7 +623,7 @@ TEST_F(MarkCorrection, ModuleLinesRefuseATransformThatMapsNothing)
     KBlockRecord block(40, 40, 0, 0, 1, 1);
     block.frame = KEntityHandle(new KEntityLine(-20, -20, 20, 20));
     for (bool platFly : {false, true}) {
-        Fly2DCutPara::instance()->setUsePlatFly(platFly);
+        flyingCut.platFly = platFly;
         EXPECT_FALSE(cut.sendModuleCsol(block, 0)) << platFly;
     }
     EXPECT_FALSE(cut.sendModuleCsol(block, 1)) << "no module at index 1";

@@ -1,13 +1,14 @@
 // The split dialog and the block selection panel offscreen, with the real
 // back-ends: what the buttons run and in which order.
 
-#include "SplitFixture.h"
+#include "tests/jobedit/SplitFixture.h"
 
 #include "jobedit/CFreeSplitBlock.h"
 #include "jobedit/CSplitBlockCustom.h"
 #include "jobedit/KBlockOrder.h"
 #include "machineparams/Preferences.h"
 #include "tests/machineparams/DialogTestSupport.h"
+#include "vision/CMarkLocatorAction.h"
 
 namespace {
 

@@ -1,135 +1,14 @@
-// Step-and-repeat processing: the cell orderings, the loop over the simulated
-// card with scripted runs, its lamps, skips, failures, stop and restart, the
-// elapsed time and the close check.
+// Step-and-repeat processing over the simulated card and the program's process
+// control with scripted runs: the loop, its lamps, skips, failures, stop and
+// restart, the elapsed time and the close check.
 
 #include "ArrayProcessFixture.h"
+#include "MarkLocatingStandIn.h"
+#include "tests/layers/ArrayStates.h"
 
 #include <QSignalSpy>
 
-namespace {
-
-using Orders = QList<int>;
-
-QStringList states(std::initializer_list<const char *> names)
-{
-    QStringList out;
-    for (const char *n : names)
-        out << QLatin1String(n);
-    return out;
-}
-
-QStringList repeated(int n, const char *state)
-{
-    QStringList out;
-    for (int i = 0; i < n; ++i)
-        out << QLatin1String(state);
-    return out;
-}
-
-} // namespace
-
-TEST(ArrayOrdering, ProcessingIndexToGridIndexFollowsTheDistancesSigns)
-{
-    const struct
-    {
-        int nx, ny;
-        double ox, oy;
-        Orders expected;
-    } cases[] = {
-        {3, 2, 5, 3, {3, 4, 5, 2, 1, 0}},
-        {3, 2, -5, -3, {2, 1, 0, 3, 4, 5}},
-        {3, 2, -5, 3, {5, 4, 3, 0, 1, 2}},
-        {4, 3, 5, -3, {0, 1, 2, 3, 7, 6, 5, 4, 8, 9, 10, 11}},
-        // Below -1e-6 only counts as negative.
-        {3, 2, -1e-7, -1e-7, {3, 4, 5, 2, 1, 0}},
-        {1, 1, 0, 0, {0}},
-    };
-    for (const auto &c : cases) {
-        CArrayProcess array;
-        array.setNumberX(c.nx);
-        array.setNumberY(c.ny);
-        array.setOffsetX(c.ox);
-        array.setOffsetY(c.oy);
-        array.resetArrayList();
-        QSignalSpy indexSignal(&array, &CArrayProcess::arryListIndexChanged);
-        array.buildListIndex();
-        EXPECT_EQ(array.arryListIndex(), c.expected) << c.nx << "x" << c.ny << " (" << c.ox << ", " << c.oy << ")";
-        EXPECT_EQ(indexSignal.count(), 0);
-    }
-}
-
-TEST(ArrayOrdering, GridOrderRestoresAnyStateList)
-{
-    CArrayProcess array;
-    array.setNumberX(4);
-    array.setNumberY(3);
-    array.setOffsetX(5);
-    array.setOffsetY(-3);
-    QStringList grid;
-    for (int i = 0; i < 12; ++i)
-        grid << QStringLiteral("s%1").arg(i);
-    array.setArrayState(grid);
-    array.buildListIndex();
-    const QStringList processing = array.arrayState();
-    ASSERT_EQ(processing.size(), 12);
-    EXPECT_EQ(processing.at(4), QStringLiteral("s7")); // the second row runs backwards
-    array.toGridOrder();
-    EXPECT_EQ(array.arrayState(), grid);
-
-    // Counts written without resetArrayList: the missing cells are still to do.
-    array.setArrayState(states({"notArray", "array"}));
-    array.setNumberX(2);
-    array.setNumberY(2);
-    array.setOffsetY(3);
-    array.buildListIndex();
-    array.toGridOrder();
-    EXPECT_EQ(array.arrayState(), states({"notArray", "array", "array", "array"}));
-}
-
-TEST(ArrayOrdering, ResetAndSettersSignalAsTheDialogExpects)
-{
-    CArrayProcess array;
-    EXPECT_EQ(array.arrayState(), states({"array"}));
-    EXPECT_EQ(array.processTimes(), QStringLiteral("00:00:00"));
-    EXPECT_TRUE(array.idle());
-    QSignalSpy stateSignal(&array, &CArrayProcess::arrayStateChanged);
-    QSignalSpy countSignal(&array, &CArrayProcess::numberXChanged);
-    array.setNumberX(3);
-    array.setNumberX(3);
-    EXPECT_EQ(countSignal.count(), 1);
-    EXPECT_EQ(array.arrayState().size(), 1) << "the counts leave the states alone";
-    array.setNumberY(2);
-    array.resetArrayList();
-    EXPECT_EQ(array.arrayState(), repeated(6, "array"));
-    EXPECT_EQ(stateSignal.count(), 0);
-    array.setArrayState(states({"notArray"}));
-    array.setArrayState(states({"notArray"}));
-    EXPECT_EQ(stateSignal.count(), 1);
-}
-
-TEST(ArrayTimes, EachRunStartsAtZeroAndTicksOneSecondWrappingAtMidnight)
-{
-    CArrayProcess array;
-    array.connectSignals();
-    EXPECT_EQ(array.timer()->thread(), QThread::currentThread());
-    emit array.startTimes();
-    EXPECT_TRUE(array.timer()->isActive());
-    EXPECT_EQ(array.timer()->interval(), 1000);
-    QMetaObject::invokeMethod(array.timer(), "timeout");
-    QMetaObject::invokeMethod(array.timer(), "timeout");
-    EXPECT_EQ(array.processTimes(), QStringLiteral("00:00:02"));
-    for (int i = 2; i < 24 * 3600 - 1; ++i)
-        array.updateTimes();
-    EXPECT_EQ(array.processTimes(), QStringLiteral("23:59:59"));
-    array.updateTimes();
-    EXPECT_EQ(array.processTimes(), QStringLiteral("00:00:00"));
-    array.updateTimes();
-    emit array.startTimes();
-    EXPECT_EQ(array.processTimes(), QStringLiteral("00:00:00"));
-    array.deleteTimer();
-    EXPECT_EQ(array.timer(), nullptr);
-    emit array.startTimes(); // no timer left: nothing to start
-}
+using namespace ArrayStates;
 
 using ArrayRun = ArrayProcessFixture;
 
@@ -187,6 +66,7 @@ TEST_F(ArrayRun, NegativeDistancesRunTowardsTheNegativeSide)
 
 TEST_F(ArrayRun, PauseAndResumeSwitchLampsAndButtons)
 {
+    MarkLocatingStandIn &locating = MarkLocatingStandIn::plugged();
     layOut(1, 1, 0, 0);
     script = {Cell{400}};
     array.startArrayCut();
@@ -195,11 +75,12 @@ TEST_F(ArrayRun, PauseAndResumeSwitchLampsAndButtons)
     EXPECT_EQ(lamps(), QStringLiteral("-Y--"));
     EXPECT_EQ(arrayButtons(), (ArrayButtons{false, true, false, true}));
     EXPECT_TRUE(KCutter::instance()->isPaused());
-    EXPECT_TRUE(CMarkLocatorAction::instance()->paused);
+    EXPECT_TRUE(locating.paused);
     array.resumeArrayCut();
     EXPECT_EQ(lamps(), QStringLiteral("--G-"));
     EXPECT_EQ(arrayButtons(), (ArrayButtons{false, true, true, false}));
     EXPECT_FALSE(KCutter::instance()->isPaused());
+    EXPECT_FALSE(locating.paused);
     EXPECT_FALSE(array.idle()) << "pausing never ends the loop";
     ASSERT_TRUE(waitIdle());
     EXPECT_EQ(lamps(), QStringLiteral("-Y-F"));
@@ -272,6 +153,7 @@ TEST_F(ArrayRun, AFailedOrRefusedSecondCellEndsTheArrayWithoutCutFinished)
 
 TEST_F(ArrayRun, StopDuringACellEndsTheLoopWithoutWaitingForTheRun)
 {
+    MarkLocatingStandIn &locating = MarkLocatingStandIn::plugged();
     layOut(3, 2, 5, 3);
     // The run holds on past the stop; the loop does not wait for it.
     script = {Cell{1500, true, false, true}};
@@ -281,7 +163,7 @@ TEST_F(ArrayRun, StopDuringACellEndsTheLoopWithoutWaitingForTheRun)
     array.stopArrayCut();
     EXPECT_TRUE(KCutter::instance()->stopRequested());
     EXPECT_TRUE(process->processStopRequested());
-    EXPECT_TRUE(CMarkLocatorAction::instance()->stopRequested);
+    EXPECT_TRUE(locating.stopRequested);
     EXPECT_EQ(arrayButtons(), (ArrayButtons{true, false, false, false}));
     EXPECT_EQ(lamps(), QStringLiteral("-Y--"));
     ASSERT_TRUE(waitIdle());

@@ -1,4 +1,4 @@
-#include "BlockTestSupport.h"
+#include "tests/jobedit/BlockTestSupport.h"
 
 #include "documents/KDocumentManager.h"
 #include "editor/KDrawingView.h"
@@ -91,6 +91,25 @@ TEST_F(MarkLoading, BuildsTheModulesInIndexOrderAndFillsTheTable)
     ASSERT_EQ(locator()->modules.size(), 1);
     EXPECT_EQ(locator()->modules.at(0).markCount, 3);
     EXPECT_FALSE(locator()->showMarkLabels);
+}
+
+// The block overlay numbers the drawn points of all marks, module after
+// module, while the labels are on.
+TEST_F(MarkLoading, NumberedMarksFollowTheModulesWhileLabelsAreOn)
+{
+    mark(0, 0, 2, 3);
+    mark(1, 2, 1, 1);
+    mark(3, 4, 0, 1);
+    locator()->loadMarkPoint();
+    ASSERT_TRUE(locator()->showMarkLabels);
+    const KJobMarks *marks = KJobMarks::current();
+    EXPECT_EQ(marks, locator()) << "the program's seam is connected";
+    EXPECT_EQ(marks->moduleCount(), 2);
+    EXPECT_EQ(marks->numberedMarks(), (QList<QPointF>{{3, 4}, {1, 2}, {0, 0}}));
+    locator()->showMarkLabels = false;
+    EXPECT_TRUE(marks->numberedMarks().isEmpty());
+    locator()->resetData();
+    EXPECT_EQ(marks->moduleCount(), 0);
 }
 
 TEST_F(MarkLoading, ModulesSortByNumber)

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "jobedit/KFlyingCut.h"
+
+// The flying cut as job editing and the run use it: each value is read from
+// the flying-cut back-ends (Fly2DCutPara, FlyCutPara) when it is asked for,
+// and the preview is the flying-path preview (Fly2DPreview).
+class KFlyingCutImp : public KFlyingCut
+{
+public:
+    // Plugs it in as the flying cut of the layers below. Idempotent.
+    static void connectSeams();
+
+    bool usePlatFly() const override;
+    int flyCutType() const override;
+    bool readyDataBtnCtrl() const override;
+    bool dataReady() const override;
+    void setDataReadySucceed(bool bRet) override;
+    bool checkFlyData(const KEntityHandle &entity, QString &message) const override;
+    bool blockMoveOrderXOrYPrior() const override;
+    double flyDist() const override;
+    void updatePreview() override;
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include "common/KSeam.h"
+
+// The automatic two-platform production as the cutter and mark locating read
+// it: whether it runs, the size of its array and the position being worked
+// (values read at the moment they are asked for). The production plugs
+// itself in at start-up. While nothing is plugged in there is no two-platform
+// production: it does not run, its array is one position, position 0.
+class KTwoPlatformProduction : public KSeam<KTwoPlatformProduction>
+{
+public:
+    virtual ~KTwoPlatformProduction();
+
+    virtual bool isRunning() const = 0;
+    virtual int numberX() const = 0;
+    virtual int numberY() const = 0;
+    virtual int currentIndex() const = 0;
+
+    // What serves while nothing is plugged in (see above).
+    static KTwoPlatformProduction &safeAnswer();
+};

@@ -1,0 +1,39 @@
+#pragma once
+
+// The flying cut as a test sets it, plugged in where the program plugs in the
+// flying-cut back-ends. Its values start as those of fresh back-ends.
+
+#include "jobedit/KFlyingCut.h"
+#include "tests/layers/SeamStandIn.h"
+
+#include <atomic>
+
+class FlyingCutStandIn : public KFlyingCut
+{
+public:
+    static FlyingCutStandIn &plugged() { return pluggedStandIn<FlyingCutStandIn, KFlyingCut>(); }
+
+    bool usePlatFly() const override { return platFly; }
+    int flyCutType() const override { return cutType; }
+    bool readyDataBtnCtrl() const override { return planningIdle; }
+    bool dataReady() const override { return prepared; }
+    void setDataReadySucceed(bool bRet) override { prepared = bRet; }
+    // Takes every entity unless refusal is set, which it then gives as the reason.
+    bool checkFlyData(const KEntityHandle &, QString &message) const override
+    {
+        message = refusal;
+        return refusal.isEmpty();
+    }
+    bool blockMoveOrderXOrYPrior() const override { return xFirst; }
+    double flyDist() const override { return distance; }
+    void updatePreview() override { ++previewUpdates; }
+
+    std::atomic<bool> platFly{false};
+    std::atomic<int> cutType{0};
+    std::atomic<bool> planningIdle{true};
+    std::atomic<bool> prepared{false};
+    QString refusal;
+    std::atomic<bool> xFirst{true};
+    std::atomic<double> distance{10.0};
+    std::atomic<int> previewUpdates{0};
+};
