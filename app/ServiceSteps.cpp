@@ -9,14 +9,19 @@
 #include "app/PlatformCaliModel.h"
 #include "app/SQLiteList.h"
 #include "automation/CapPara.h"
+#include "automation/DualPlatAutoProcess.h"
 #include "common/ProgramFolder.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "flycut/Fly2DCutPara.h"
+#include "flycut/FlyCutPara.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CManualSort.h"
 #include "lasers/CLaserHolder.h"
 #include "layers/CArrayProcess.h"
+#include "layers/CStatusIO.h"
+#include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
@@ -40,6 +45,8 @@
 #include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
 #include "vision/CGalvoCalib.h"
+#include "vision/CPowerCheckNew.h"
+#include "vision/KVisionView.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -59,9 +66,23 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
     static const std::vector<Row> rows = {
         // The services that answer the seams of the subsystems below them
         // connect first, before any service can use a seam (bottom up).
+        {"9.0", "motion", [] { CMotionControlManager::connectSeams(); }, ConnectSeams},
+        {"9.0", "motion", [] { HIScanner::connectSeams(); }, ConnectSeams},
+        {"9.0", "lasers", [] { CLaserHolder::connectSeams(); }, ConnectSeams},
         {"9.0", "editor", [] { KDrawingView::connectSeams(); }, ConnectSeams},
+        {"9.0", "layers", [] { CUserParaConfig::connectSeams(); }, ConnectSeams},
+        {"9.0", "layers", [] { LayerParameter::connectSeams(); }, ConnectSeams},
+        {"9.0", "layers", [] { CStatusIO::connectSeams(); }, ConnectSeams},
+        {"9.0", "process", [] { KCutter::connectSeams(); }, ConnectSeams},
         {"9.0", "vision", [] { CGalvoCalib::connectSeams(); }, ConnectSeams},
+        {"9.0", "vision", [] { CPowerCheckNew::connectSeams(); }, ConnectSeams},
+        {"9.0", "vision", [] { KVisionView::connectSeams(); }, ConnectSeams},
+        {"9.0", "flycut", [] { Fly2DCutPara::connectSeams(); }, ConnectSeams},
+        {"9.0", "flycut", [] { FlyCutPara::connectSeams(); }, ConnectSeams},
+        {"9.0", "automation", [] { CapPara::connectSeams(); }, ConnectSeams},
+        {"9.0", "automation", [] { DualPlatAutoProcess::connectSeams(); }, ConnectSeams},
         {"9.0", "app", [] { CFileLog::connectSeams(); }, ConnectSeams},
+        {"9.0", "app", [] { SQLiteList::connectSeams(); }, ConnectSeams},
         // Parameter store: opened (its tables created and filled on a first
         // start), every group loaded, translators and the layer set.
         {"9-10", "machineparams", [] { Preferences::instance()->startUp(); }},

@@ -334,3 +334,16 @@ void Fly2DCutPara::setReadyDataByLayerBtnCtrl(bool value)
     emit readyDataByLayerBtnCtrlChanged();
 }
 // </generated>
+
+void Fly2DCutPara::connectSeams()
+{
+    static const bool connected = [] {
+        CFly2DCutParaManager *manager = CFly2DCutParaManager::instance();
+        QObject::connect(
+            manager, &CFly2DCutParaManager::groupLoaded, manager, [] { instance()->syncFromManager(); },
+            Qt::DirectConnection);
+        Preferences::plugSection(QStringLiteral("fly2DCutParameter"), Preferences::sectionFlaggedBy<Fly2DCutPara>());
+        return true;
+    }();
+    Q_UNUSED(connected);
+}

@@ -1116,3 +1116,17 @@ void CUserParaConfig::setUseRotate4(bool value)
     emit useRotate4Changed();
 }
 // </generated>
+
+void CUserParaConfig::connectSeams()
+{
+    static const bool connected = [] {
+        CUserParaManager *manager = CUserParaManager::instance();
+        QObject::connect(
+            manager, &CUserParaManager::groupLoaded, manager, [] { instance()->syncFromParaManager(); },
+            Qt::DirectConnection);
+        Preferences::plugSection(QStringLiteral("userParaConfig"), Preferences::sectionFlaggedBy<CUserParaConfig>());
+        Preferences::plugLanguage([] { return instance()->language(); });
+        return true;
+    }();
+    Q_UNUSED(connected);
+}

@@ -411,4 +411,9 @@ private:
     std::atomic<bool> m_useRotate3{false};
     std::atomic<bool> m_useRotate4{false};
     // </generated>
+
+public:
+    // Copies the manager on every load of its group, and hands the parameter
+    // store its section, isSave flag and language. Idempotent.
+    static void connectSeams();
 };

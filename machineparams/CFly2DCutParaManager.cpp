@@ -1,6 +1,5 @@
 #include "machineparams/CFly2DCutParaManager.h"
 
-#include "flycut/Fly2DCutPara.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/ParamAccess.h"
 
@@ -53,7 +52,7 @@ void CFly2DCutParaManager::fromJson(const QJsonObject &object)
     if (object.contains(QStringLiteral("flyPathType")))
         setFlyPathType(SettingAccess::jsonInt(object.value(QStringLiteral("flyPathType"))));
     // </generated>
-    Fly2DCutPara::instance()->syncFromManager();
+    emit groupLoaded();
 }
 
 // <generated accessors>

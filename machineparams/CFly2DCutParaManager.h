@@ -31,8 +31,7 @@ public:
     explicit CFly2DCutParaManager(QObject *parent = nullptr);
     static CFly2DCutParaManager *instance();
 
-    // Takes the keys present (a wrong JSON type reads as 0 or false), then has
-    // Fly2DCutPara copy every value.
+    // Takes the keys present (a wrong JSON type reads as 0 or false), then signals groupLoaded.
     void fromJson(const QJsonObject &object);
 
     // <generated accessors>
@@ -83,6 +82,8 @@ signals:
     void flyJumpDesVelChanged();
     void flyPathTypeChanged();
     // </generated>
+    // The last step of fromJson: Fly2DCutPara copies every value.
+    void groupLoaded();
 
 private:
     // <generated members>

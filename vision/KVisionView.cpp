@@ -1,5 +1,7 @@
 #include "vision/KVisionView.h"
 
+#include "machineparams/CameraSettingParameter.h"
+
 #include <QMutexLocker>
 #include <QPainter>
 
@@ -44,4 +46,16 @@ void KVisionView::drawPath(const QList<QPolygonF> &path)
 {
     QMutexLocker lock(&m_overlayMutex);
     m_overlayPaths = path;
+}
+
+void KVisionView::connectSeams()
+{
+    static const bool connected = [] {
+        CameraSettingParameter *camera = CameraSettingParameter::instance();
+        QObject::connect(
+            camera, &CameraSettingParameter::pixelsPerMMSynced, camera,
+            [](double pixelsPerMM) { instance()->setPixelsPerMM(pixelsPerMM); }, Qt::DirectConnection);
+        return true;
+    }();
+    Q_UNUSED(connected);
 }

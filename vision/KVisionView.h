@@ -48,4 +48,9 @@ private:
     std::atomic<int> m_refreshIndex{1};
     mutable QMutex m_overlayMutex;
     QList<QPolygonF> m_overlayPaths;
+
+public:
+    // Takes its scale from the camera settings each time they copy their
+    // manager. Idempotent.
+    static void connectSeams();
 };

@@ -1,5 +1,7 @@
 #include "vision/KVisionView.h"
 
+#include "machineparams/CCameraParaManager.h"
+
 #include <QSignalSpy>
 
 #include <gtest/gtest.h>
@@ -28,4 +30,11 @@ TEST(KVisionView, OverlayPathsAreReplacedWhole)
     EXPECT_EQ(view->overlayPaths().size(), 1);
     view->drawPath({});
     EXPECT_TRUE(view->overlayPaths().isEmpty());
+}
+
+// The camera settings' copy from their manager sets the view's scale.
+TEST(KVisionView, ScaleFollowsTheCameraSettings)
+{
+    CCameraParaManager::instance()->fromJson({{"kcr", 150.5}});
+    EXPECT_EQ(KVisionView::instance()->pixelsPerMM(), 150.5);
 }
