@@ -338,10 +338,7 @@ void Fly2DCutPara::setReadyDataByLayerBtnCtrl(bool value)
 void Fly2DCutPara::connectSeams()
 {
     static const bool connected = [] {
-        CFly2DCutParaManager *manager = CFly2DCutParaManager::instance();
-        QObject::connect(
-            manager, &CFly2DCutParaManager::groupLoaded, manager, [] { instance()->syncFromManager(); },
-            Qt::DirectConnection);
+        CFly2DCutParaManager::setLoadedHook([] { instance()->syncFromManager(); });
         Preferences::plugSection(QStringLiteral("fly2DCutParameter"), Preferences::sectionFlaggedBy<Fly2DCutPara>());
         return true;
     }();

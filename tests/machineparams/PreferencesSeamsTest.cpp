@@ -250,7 +250,6 @@ TEST(PreferencesSeams, ManagersSignalEveryLoad)
         {CapParaManager::instance(), [] { CapParaManager::instance()->fromJson({}); }},
         {CDualPlatformParaManager::instance(), [] { CDualPlatformParaManager::instance()->fromJson({}); }},
         {CFlyCutParaManager::instance(), [] { CFlyCutParaManager::instance()->fromJson({}); }},
-        {CFly2DCutParaManager::instance(), [] { CFly2DCutParaManager::instance()->fromJson({}); }},
         {CUserParaManager::instance(), [] { CUserParaManager::instance()->fromJson({{"cutCount", 2}}); }},
         {CLayerParaManager::instance(), [] { CLayerParaManager::instance()->fromJson({}); }},
     };
@@ -259,4 +258,18 @@ TEST(PreferencesSeams, ManagersSignalEveryLoad)
         m.second();
         EXPECT_EQ(loaded.count(), 1) << m.first->metaObject()->className();
     }
+}
+
+// The two-axis flying group's manager runs its hook instead: building it
+// reads the calibrated field, so nothing may build it before its group loads.
+TEST(PreferencesSeams, TwoAxisFlyingLoadRunsItsHook)
+{
+    static int loads = 0;
+    CFly2DCutParaManager::setLoadedHook([] { ++loads; });
+    CFly2DCutParaManager::instance()->fromJson({});
+    CFly2DCutParaManager::instance()->fromJson({{"fillDist", 0.5}});
+    EXPECT_EQ(loads, 2);
+    CFly2DCutParaManager::setLoadedHook(nullptr);
+    CFly2DCutParaManager::instance()->fromJson({});
+    EXPECT_EQ(loads, 2);
 }
