@@ -28,6 +28,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
 #include <QMutex>
@@ -116,6 +117,18 @@ Preferences::LayerSetNames layerSetNames()
     Plugged &p = plugged();
     QMutexLocker lock(&p.mutex);
     return p.layerSetNames;
+}
+
+// The user configuration's language, else its manager's.
+int language()
+{
+    std::function<int()> source;
+    {
+        Plugged &p = plugged();
+        QMutexLocker lock(&p.mutex);
+        source = p.language;
+    }
+    return source ? source() : CUserParaManager::instance()->language();
 }
 
 // Logs the success line of a save and clears the owner's isSave flag, when
@@ -229,13 +242,7 @@ void Preferences::loadAll()
 
 void Preferences::loadTranslators()
 {
-    std::function<int()> language;
-    {
-        Plugged &p = plugged();
-        QMutexLocker lock(&p.mutex);
-        language = p.language;
-    }
-    if ((language ? language() : CUserParaManager::instance()->language()) == 0) {
+    if (language() == 0) {
         for (int i = 0; i < TranslatorCount; ++i) {
             // A missing file leaves an empty translator: the texts stay as written.
             m_translators[i].load(QString::fromLatin1(kTranslatorFiles[i]));
