@@ -10,6 +10,7 @@
 #include "common/ProgramFolder.h"
 #include "editor/KDrawingView.h"
 #include "layers/CUserParaConfig.h"
+#include "machineparams/LoginUserTable.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -844,4 +845,20 @@ void SQLiteList::exportTable(const QString &table, const QStringList &headers, c
         return;
     }
     KMessageBox::instance()->information(tr("保存成功！"), 1200);
+}
+
+void SQLiteList::connectSeams()
+{
+    static const bool connected = [] {
+        LoginUserTable::Functions table;
+        table.userPassword = [](const QString &username) { return instance()->userPassword(username); };
+        table.passwordMatches = passwordMatches;
+        table.isPasswordHash = isPasswordHash;
+        table.updateUser = [](int id, const QString &username, const QString &password) {
+            return instance()->updateUser(id, username, password);
+        };
+        LoginUserTable::plug(std::move(table));
+        return true;
+    }();
+    Q_UNUSED(connected);
 }

@@ -197,4 +197,9 @@ private:
     QtMessageHandler m_previousHandler = nullptr;
 
     mutable QMutex m_userMutex;
+
+public:
+    // Answers the login's questions on the operator table (LoginUserTable).
+    // Idempotent.
+    static void connectSeams();
 };

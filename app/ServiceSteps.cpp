@@ -1,5 +1,6 @@
 #include "app/ServiceSteps.h"
 
+#include "app/AppSeams.h"
 #include "app/AutoFocusListModel.h"
 #include "app/AutoLocationModel.h"
 #include "app/CFileLog.h"
@@ -9,18 +10,14 @@
 #include "app/PlatformCaliModel.h"
 #include "app/SQLiteList.h"
 #include "automation/CapPara.h"
-#include "automation/KCoilProductionImp.h"
-#include "automation/KTwoPlatformProductionImp.h"
 #include "common/ProgramFolder.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
-#include "flycut/KFlyingCutImp.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CManualSort.h"
 #include "lasers/CLaserHolder.h"
 #include "layers/CArrayProcess.h"
-#include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
@@ -38,17 +35,11 @@
 #include "motion/ScannerLifecycle.h"
 #include "process/CProcessAction.h"
 #include "process/CutTest.h"
-#include "process/KArrayProcessControlImp.h"
 #include "process/KCutter.h"
-#include "process/KMarkAction.h"
-#include "process/KProcessControlImp.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
-#include "vision/CGalvoCalib.h"
-#include "vision/CMarkLocatorAction.h"
-#include "vision/KVisionView.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -67,20 +58,8 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
 {
     static const std::vector<Row> rows = {
         // The services that answer the seams of the subsystems below them
-        // connect first, before any service can use a seam (bottom up).
-        {"9.0", "editor", [] { KDrawingView::connectSeams(); }, ConnectSeams},
-        {"9.0", "layers", [] { CUserParaConfig::connectSeams(); }, ConnectSeams},
-        {"9.0", "jobedit", [] { CDataModelManger::connectSeams(); }, ConnectSeams},
-        {"9.0", "process", [] { KProcessControlImp::connectSeams(); }, ConnectSeams},
-        {"9.0", "process", [] { KMarkAction::connectSeams(); }, ConnectSeams},
-        {"9.0", "process", [] { KArrayProcessControlImp::connectSeams(); }, ConnectSeams},
-        {"9.0", "vision", [] { CGalvoCalib::connectSeams(); }, ConnectSeams},
-        {"9.0", "vision", [] { CMarkLocatorAction::connectSeams(); }, ConnectSeams},
-        {"9.0", "vision", [] { KVisionView::connectSeams(); }, ConnectSeams},
-        {"9.0", "flycut", [] { KFlyingCutImp::connectSeams(); }, ConnectSeams},
-        {"9.0", "automation", [] { KCoilProductionImp::connectSeams(); }, ConnectSeams},
-        {"9.0", "automation", [] { KTwoPlatformProductionImp::connectSeams(); }, ConnectSeams},
-        {"9.0", "app", [] { CFileLog::connectSeams(); }, ConnectSeams},
+        // connect first, before any service can use a seam.
+        {"9.0", "app", [] { AppSeams::connect(); }, ConnectSeams},
         // Parameter store: opened (its tables created and filled on a first
         // start), every group loaded, translators and the layer set.
         {"9-10", "machineparams", [] { Preferences::instance()->startUp(); }},

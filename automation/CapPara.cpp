@@ -713,3 +713,16 @@ void CapPara::setIsSave(bool value)
     emit isSaveChanged();
 }
 // </generated>
+
+void CapPara::connectSeams()
+{
+    static const bool connected = [] {
+        CapParaManager *manager = CapParaManager::instance();
+        QObject::connect(
+            manager, &CapParaManager::groupLoaded, manager, [] { instance()->syncFromParaManager(); },
+            Qt::DirectConnection);
+        Preferences::plugSection(QStringLiteral("CapParameter"), Preferences::sectionFlaggedBy<CapPara>());
+        return true;
+    }();
+    Q_UNUSED(connected);
+}

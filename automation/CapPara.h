@@ -355,4 +355,9 @@ private:
     std::atomic<bool> m_enableBtnCtrl{false};
     std::atomic<bool> m_isSave{false};
     // </generated>
+
+public:
+    // Copies the manager on every load of its group, and hands the parameter
+    // store its section and isSave flag. Idempotent.
+    static void connectSeams();
 };

@@ -413,3 +413,16 @@ void DualPlatAutoProcess::setEnableBtnCtrl(bool value)
     emit enableBtnCtrlChanged();
 }
 // </generated>
+
+void DualPlatAutoProcess::connectSeams()
+{
+    static const bool connected = [] {
+        CDualPlatformParaManager *manager = CDualPlatformParaManager::instance();
+        QObject::connect(
+            manager, &CDualPlatformParaManager::groupLoaded, manager, [] { instance()->syncFromParaManager(); },
+            Qt::DirectConnection);
+        Preferences::plugSection(QStringLiteral("DualPlatformParameter"), Preferences::sectionFlaggedBy<DualPlatAutoProcess>());
+        return true;
+    }();
+    Q_UNUSED(connected);
+}

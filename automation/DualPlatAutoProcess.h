@@ -220,4 +220,9 @@ private:
     QList<bool> m_cutArryBlockIndex;
     std::atomic<bool> m_enableBtnCtrl{false};
     // </generated>
+
+public:
+    // Copies the manager on every load of its group, and hands the parameter
+    // store its section and isSave flag. Idempotent.
+    static void connectSeams();
 };

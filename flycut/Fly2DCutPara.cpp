@@ -334,3 +334,13 @@ void Fly2DCutPara::setReadyDataByLayerBtnCtrl(bool value)
     emit readyDataByLayerBtnCtrlChanged();
 }
 // </generated>
+
+void Fly2DCutPara::connectSeams()
+{
+    static const bool connected = [] {
+        CFly2DCutParaManager::setLoadedHook([] { instance()->syncFromManager(); });
+        Preferences::plugSection(QStringLiteral("fly2DCutParameter"), Preferences::sectionFlaggedBy<Fly2DCutPara>());
+        return true;
+    }();
+    Q_UNUSED(connected);
+}

@@ -157,4 +157,9 @@ private:
     std::atomic<bool> m_readyDataBtnCtrl{true};
     std::atomic<bool> m_readyDataByLayerBtnCtrl{true};
     // </generated>
+
+public:
+    // Copies the manager on every load of its group, and hands the parameter
+    // store its section and the flying table's isSave flag. Idempotent.
+    static void connectSeams();
 };

@@ -2,6 +2,7 @@
 
 #include "machineparams/CFlyCutParaManager.h"
 #include "machineparams/ParamAccess.h"
+#include "machineparams/Preferences.h"
 
 FlyCutPara::FlyCutPara(QObject *parent)
     : QObject(parent)
@@ -172,3 +173,16 @@ void FlyCutPara::setEnableBtnCtrl(bool value)
     emit enableBtnCtrlChanged();
 }
 // </generated>
+
+void FlyCutPara::connectSeams()
+{
+    static const bool connected = [] {
+        CFlyCutParaManager *manager = CFlyCutParaManager::instance();
+        QObject::connect(
+            manager, &CFlyCutParaManager::groupLoaded, manager, [] { instance()->syncFromManager(); },
+            Qt::DirectConnection);
+        Preferences::plugSection(QStringLiteral("flyCutParameter"), Preferences::sectionWrittenBy<FlyCutPara>());
+        return true;
+    }();
+    Q_UNUSED(connected);
+}

@@ -107,4 +107,9 @@ private:
     std::atomic<bool> m_bUsePluseFlyFunction{false};
     std::atomic<bool> m_enableBtnCtrl{false};
     // </generated>
+
+public:
+    // Copies the manager on every load of its group, and hands the parameter
+    // store its section. Idempotent.
+    static void connectSeams();
 };

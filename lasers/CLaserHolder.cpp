@@ -1,5 +1,8 @@
 #include "lasers/CLaserHolder.h"
 
+#include "lasers/HILaserBase.h"
+#include "machineparams/LaserLink.h"
+
 #include "lasers/LASERUV_INNGU_PLUSE355.h"
 #include "lasers/LASERUV_OPTOWAVE_AOPICO.h"
 #include "lasers/LASERUV_OPTOWAVE_UV12.h"
@@ -238,4 +241,70 @@ void CLaserHolder::setTelnetSettings(const QString &host, int port)
 void CLaserHolder::setStepObserver(StepObserver observer)
 {
     stepObserver() = std::move(observer);
+}
+
+namespace {
+
+// Calls laser 1 when there is one.
+void onLaserOne(const std::function<void(HILaser *)> &call)
+{
+    if (HILaser *laser = CLaserHolder::instance()->laser1)
+        call(laser);
+}
+
+// The same for the switching operations, which every driver's base has.
+void onLaserModel(const std::function<void(HILaserBase *)> &call)
+{
+    if (auto *model = dynamic_cast<HILaserBase *>(CLaserHolder::instance()->laser1))
+        call(model);
+}
+
+void setSwitch(HILaserBase *model, LaserLink::Switch which, bool on)
+{
+    switch (which) {
+    case LaserLink::Shutter:
+        model->setShutter(on);
+        break;
+    case LaserLink::QSwitch:
+        model->setQSwitch(on);
+        break;
+    case LaserLink::PC:
+        model->setPC(on);
+        break;
+    case LaserLink::AOM:
+        model->setAOM(on);
+        break;
+    case LaserLink::ExternalTrigger:
+        model->setTriggerMode(on);
+        break;
+    }
+}
+
+} // namespace
+
+void CLaserHolder::connectSeams()
+{
+    static const bool connected = [] {
+        LaserLink::Functions link;
+        link.present = [] { return instance()->laser1 != nullptr; };
+        link.setPower = [](double percent) { onLaserOne([=](HILaser *l) { l->setPower(percent); }); };
+        link.setFrequency = [](int hertz) { onLaserOne([=](HILaser *l) { l->setFrequency(hertz); }); };
+        link.setBurstNumber = [](int count) { onLaserOne([=](HILaser *l) { l->setBurstNumber(count); }); };
+        link.setControlMode = [](bool power, bool pulse, bool frequency, bool onOff) {
+            onLaserModel([=](HILaserBase *m) { m->setControlMode(power, pulse, frequency, onOff); });
+        };
+        link.setSwitch = [](LaserLink::Switch which, bool on) {
+            onLaserModel([=](HILaserBase *m) { setSwitch(m, which, on); });
+        };
+        link.setDiode = [](bool on) { onLaserOne([=](HILaser *l) { l->setDiode(on); }); };
+        link.setCurrent = [](double amperes) { onLaserOne([=](HILaser *l) { l->setCurrent(amperes); }); };
+        link.restart = [] {
+            CLaserHolder *holder = instance();
+            holder->releaseLasers();
+            holder->initLasers();
+        };
+        LaserLink::plug(std::move(link));
+        return true;
+    }();
+    Q_UNUSED(connected);
 }

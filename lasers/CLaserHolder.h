@@ -58,4 +58,8 @@ public:
 
     CLaserHolder(const CLaserHolder &) = delete;
     CLaserHolder &operator=(const CLaserHolder &) = delete;
+
+public:
+    // Plugs laser 1 into the laser settings' seam (LaserLink). Idempotent.
+    static void connectSeams();
 };

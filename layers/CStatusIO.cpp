@@ -64,3 +64,16 @@ void CStatusIO::updateIO()
     emit inputIONameChanged();
     emit outputIONameChanged();
 }
+
+void CStatusIO::connectSeams()
+{
+    static const bool connected = [] {
+        Preferences *preferences = Preferences::instance();
+        QObject::connect(
+            preferences, &Preferences::ioPortsRead, preferences,
+            [](const QJsonObject &document, const QString &key) { instance()->loadIONames(document, key); },
+            Qt::DirectConnection);
+        return true;
+    }();
+    Q_UNUSED(connected);
+}

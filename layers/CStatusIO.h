@@ -45,4 +45,9 @@ private:
     QStringList m_inputIOName;
     mutable QMutex m_outputIONameMutex;
     QStringList m_outputIOName;
+
+public:
+    // Takes the port names of every hardware table the parameter store reads.
+    // Idempotent.
+    static void connectSeams();
 };

@@ -1114,6 +1114,13 @@ void CUserParaConfig::connectSeams()
             config->saveSetup();
         };
         MccLog::setDebugLogSetting(setting);
+
+        CUserParaManager *manager = CUserParaManager::instance();
+        QObject::connect(
+            manager, &CUserParaManager::groupLoaded, manager, [] { instance()->syncFromParaManager(); },
+            Qt::DirectConnection);
+        Preferences::plugSection(QStringLiteral("userParaConfig"), Preferences::sectionFlaggedBy<CUserParaConfig>());
+        Preferences::plugLanguage([] { return instance()->language(); });
         return true;
     }();
     Q_UNUSED(connected);

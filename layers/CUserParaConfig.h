@@ -252,9 +252,6 @@ public:
     void setUseRotate4(bool value);
     // </generated>
 
-    // Plugs the debug-log mode into the card log below (idempotent).
-    static void connectSeams();
-
 public slots:
     // Copies from the manager and stores table 2; "保存成功" only for a save
     // that reached the store and was asked for (isSave).
@@ -424,4 +421,10 @@ private:
     std::atomic<bool> m_useRotate3{false};
     std::atomic<bool> m_useRotate4{false};
     // </generated>
+
+public:
+    // Copies the manager on every load of its group, hands the parameter
+    // store its section, isSave flag and language, and the card log below
+    // its debug-log mode. Idempotent.
+    static void connectSeams();
 };

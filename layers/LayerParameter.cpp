@@ -1,5 +1,6 @@
 #include "layers/LayerParameter.h"
 
+#include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CLayerParaManager.h"
 #include "machineparams/ParamAccess.h"
@@ -1173,3 +1174,31 @@ void LayerParameter::setCtrlEnable(bool value)
     emit ctrlEnableChanged();
 }
 // </generated>
+
+void LayerParameter::connectSeams()
+{
+    static const bool connected = [] {
+        CLayerParaManager *manager = CLayerParaManager::instance();
+        QObject::connect(
+            manager, &CLayerParaManager::groupLoaded, manager,
+            [] {
+                LayerParameter *layers = instance();
+                layers->syncFromParaManager();
+                layers->updatePara();
+                emit layers->processModeChanged();
+            },
+            Qt::DirectConnection);
+        AdminLogin *login = AdminLogin::instance();
+        QObject::connect(
+            login, &AdminLogin::layerCtrlEnable, login, [](bool enable) { instance()->setCtrlEnable(enable); },
+            Qt::DirectConnection);
+        Preferences::plugSection(QStringLiteral("layerParameter"), Preferences::sectionFlaggedBy<LayerParameter>());
+        Preferences::LayerSetNames names;
+        names.addFileName = [] { return instance()->addFileName(); };
+        names.setAddFileName = [](const QString &name) { instance()->setAddFileName(name); };
+        names.cutFileName = [] { return instance()->cutFileName(); };
+        Preferences::plugLayerSetNames(std::move(names));
+        return true;
+    }();
+    Q_UNUSED(connected);
+}

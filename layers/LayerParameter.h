@@ -488,4 +488,10 @@ private:
     QStringList m_ordinateCutFiles;
     QJsonObject m_layerClipboard;
     QJsonObject m_setClipboard;
+
+public:
+    // Copies the manager on every load of the layer set, follows a login's
+    // ctrlEnable, and hands the parameter store the set's section, isSave flag
+    // and names. Idempotent.
+    static void connectSeams();
 };

@@ -1,15 +1,10 @@
 #include "machineparams/AdminLogin.h"
 
-#include "app/SQLiteList.h"
-#include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
 #include "common/TMessageBox.h"
-#include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
-#include "machineparams/CHardwareConfig.h"
-#include "motion/CMotionControlManager.h"
-#include "motion/CardNumbers.h"
-#include "motion/HIMCCBase.h"
+#include "machineparams/LoginUserTable.h"
+#include "machineparams/MotionControlLink.h"
 #include "settings/SettingAccess.h"
 
 #include <QDebug>
@@ -130,16 +125,15 @@ void AdminLogin::clearTexts()
 bool AdminLogin::userLogin(int nUser)
 {
     const QString name = userName(nUser);
-    SQLiteList *db = SQLiteList::instance();
-    const QString stored = name.isEmpty() ? QString() : db->userPassword(name);
+    const QString stored = name.isEmpty() ? QString() : LoginUserTable::userPassword(name);
     const QString typed = password();
-    if (!SQLiteList::passwordMatches(typed, stored)) {
+    if (!LoginUserTable::passwordMatches(typed, stored)) {
         TMessageBox::warning(QString(), tr("密码输入错误！"));
         return false;
     }
     // A row of an older database still holds its password in the clear.
-    if (!SQLiteList::isPasswordHash(stored))
-        db->updateUser(nUser + 1, name, typed);
+    if (!LoginUserTable::isPasswordHash(stored))
+        LoginUserTable::updateUser(nUser + 1, name, typed);
 
     const QString next = newPwd();
     if (modifyPwd() && !next.isEmpty()) {
@@ -147,7 +141,7 @@ bool AdminLogin::userLogin(int nUser)
             TMessageBox::warning(QString(), tr("两次输入的新密码不一致！"));
             return false;
         }
-        if (!db->updateUser(nUser + 1, name, next)) {
+        if (!LoginUserTable::updateUser(nUser + 1, name, next)) {
             TMessageBox::warning(QString(), tr("旧密码输入错误，不能修改用户密码！"));
             return true;
         }
@@ -160,7 +154,7 @@ bool AdminLogin::userLogin(int nUser)
     const bool granted = nUser != 2;
     if (granted)
         emit login();
-    LayerParameter::instance()->setCtrlEnable(granted);
+    emit layerCtrlEnable(granted);
     CGlobalParameter::instance()->setCtrlEnable(granted);
     for (int i = 0; i < buttonCount; ++i)
         setButtonEntry(i, granted);
@@ -174,36 +168,21 @@ bool AdminLogin::modifyPassword(int id, const QString &userName, const QString &
 {
     if (!user().value(0))
         return false;
-    return SQLiteList::instance()->updateUser(id, userName, password);
+    return LoginUserTable::updateUser(id, userName, password);
 }
 
 void AdminLogin::checkFinishHome()
 {
-    CMotionControlManager *manager = CMotionControlManager::instance();
-    HIMCCBase *card = manager->card();
-    if (!card->SendCommand(QStringLiteral("ver"))) {
+    if (!MotionControlLink::sendCommand(QStringLiteral("ver"))) {
         TMessageBox::warning(QString(), tr("板卡连接已断开！"));
         qWarning().noquote() << tr("板卡连接已断开!");
         return;
     }
-    const CHardwareConfig *hw = CHardwareConfig::instance();
-    bool homed = true;
-    for (int axis = 1; axis <= CMotionControlManager::axisCount && homed; ++axis) {
-        QString active;
-        card->GetResponseText(QString::fromLatin1(formatC("I%d00", axis).c_str()), active);
-        if (active != QLatin1String("1.0000"))
-            continue;
-        if ((axis == 3 && !hw->haveAxisZ()) || (axis == 7 && !hw->haveAxisZ2()))
-            continue;
-        QString home;
-        card->GetResponseText(QString::fromLatin1(formatC("M%d03", axis).c_str()), home);
-        homed = replyInt(home.toLatin1().constData()) == 1;
-    }
-    if (homed)
+    if (MotionControlLink::activeAxesHomed())
         return;
     if (KInteraction::warning(QString(), tr("有轴没有回零，是否回零？"), QMessageBox::Yes | QMessageBox::No)
         != QMessageBox::Yes)
         return;
-    manager->returnHome(false);
+    MotionControlLink::returnHome();
     emit isReturnHome();
 }

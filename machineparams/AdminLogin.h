@@ -77,6 +77,9 @@ signals:
     void show();
     // The home check started homing.
     void isReturnHome();
+    // A login sets the layer parameters' ctrlEnable: true for an
+    // administrator or a technician, false for an operator.
+    void layerCtrlEnable(bool enable);
 
 private:
     void setButtonEntry(int index, bool value);

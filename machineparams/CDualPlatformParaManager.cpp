@@ -1,6 +1,5 @@
 #include "machineparams/CDualPlatformParaManager.h"
 
-#include "automation/DualPlatAutoProcess.h"
 #include "machineparams/ParamAccess.h"
 
 CDualPlatformParaManager::CDualPlatformParaManager(QObject *parent)
@@ -66,7 +65,7 @@ void CDualPlatformParaManager::fromJson(const QJsonObject &object)
     if (object.contains(QStringLiteral("platUnloadOpticalGratingUseless")))
         setPlatUnloadOpticalGratingUseless(SettingAccess::jsonBool(object.value(QStringLiteral("platUnloadOpticalGratingUseless"))));
     // </generated>
-    DualPlatAutoProcess::instance()->syncFromParaManager();
+    emit groupLoaded();
 }
 
 // <generated accessors>

@@ -40,8 +40,7 @@ public:
     explicit CDualPlatformParaManager(QObject *parent = nullptr);
     static CDualPlatformParaManager *instance();
 
-    // Takes the keys present (a wrong JSON type reads as 0 or false), then has
-    // DualPlatAutoProcess copy every value.
+    // Takes the keys present (a wrong JSON type reads as 0 or false), then signals groupLoaded.
     void fromJson(const QJsonObject &object);
 
     // <generated accessors>
@@ -122,6 +121,8 @@ signals:
     void doubleOpticalGratingChanged();
     void platUnloadOpticalGratingUselessChanged();
     // </generated>
+    // The last step of fromJson: DualPlatAutoProcess copies every value.
+    void groupLoaded();
 
 private:
     // <generated members>

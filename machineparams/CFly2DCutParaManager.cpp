@@ -1,8 +1,13 @@
 #include "machineparams/CFly2DCutParaManager.h"
 
-#include "flycut/Fly2DCutPara.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/ParamAccess.h"
+
+#include <atomic>
+
+namespace {
+std::atomic<CFly2DCutParaManager::LoadedHook> loadedHook{nullptr};
+} // namespace
 
 CFly2DCutParaManager::CFly2DCutParaManager(QObject *parent)
     : QObject(parent)
@@ -19,6 +24,11 @@ CFly2DCutParaManager *CFly2DCutParaManager::instance()
 {
     static CFly2DCutParaManager manager;
     return &manager;
+}
+
+void CFly2DCutParaManager::setLoadedHook(LoadedHook hook)
+{
+    loadedHook.store(hook);
 }
 
 void CFly2DCutParaManager::fromJson(const QJsonObject &object)
@@ -53,7 +63,8 @@ void CFly2DCutParaManager::fromJson(const QJsonObject &object)
     if (object.contains(QStringLiteral("flyPathType")))
         setFlyPathType(SettingAccess::jsonInt(object.value(QStringLiteral("flyPathType"))));
     // </generated>
-    Fly2DCutPara::instance()->syncFromManager();
+    if (const LoadedHook hook = loadedHook.load())
+        hook();
 }
 
 // <generated accessors>

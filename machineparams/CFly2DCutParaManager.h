@@ -31,9 +31,15 @@ public:
     explicit CFly2DCutParaManager(QObject *parent = nullptr);
     static CFly2DCutParaManager *instance();
 
-    // Takes the keys present (a wrong JSON type reads as 0 or false), then has
-    // Fly2DCutPara copy every value.
+    // Takes the keys present (a wrong JSON type reads as 0 or false), then runs
+    // the loaded hook.
     void fromJson(const QJsonObject &object);
+    // The last step of fromJson: Fly2DCutPara, which plugs it in at start-up,
+    // copies every value; until then nothing follows the load. A function, not
+    // a signal on the instance: the manager's construction reads the
+    // calibrated field, so nothing may build it before its group loads.
+    using LoadedHook = void (*)();
+    static void setLoadedHook(LoadedHook hook);
 
     // <generated accessors>
     double flyProcDesVel() const;

@@ -1,6 +1,5 @@
 #include "machineparams/CFlyCutParaManager.h"
 
-#include "flycut/FlyCutPara.h"
 #include "machineparams/ParamAccess.h"
 
 CFlyCutParaManager::CFlyCutParaManager(QObject *parent)
@@ -38,7 +37,7 @@ void CFlyCutParaManager::fromJson(const QJsonObject &object)
     if (object.contains(QStringLiteral("useTurnCnt")))
         setUseTurnCnt(SettingAccess::jsonBool(object.value(QStringLiteral("useTurnCnt"))));
     // </generated>
-    FlyCutPara::instance()->syncFromManager();
+    emit groupLoaded();
 }
 
 // <generated accessors>

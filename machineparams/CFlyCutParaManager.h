@@ -26,8 +26,7 @@ public:
     explicit CFlyCutParaManager(QObject *parent = nullptr);
     static CFlyCutParaManager *instance();
 
-    // Takes the keys present (a wrong JSON type reads as 0 or false), then has
-    // FlyCutPara copy every value.
+    // Takes the keys present (a wrong JSON type reads as 0 or false), then signals groupLoaded.
     void fromJson(const QJsonObject &object);
 
     // <generated accessors>
@@ -66,6 +65,8 @@ signals:
     void blockMoveOrderXOrYPriorChanged();
     void useTurnCntChanged();
     // </generated>
+    // The last step of fromJson: FlyCutPara copies every value.
+    void groupLoaded();
 
 private:
     // <generated members>

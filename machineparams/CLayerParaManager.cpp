@@ -1,6 +1,5 @@
 #include "machineparams/CLayerParaManager.h"
 
-#include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/ParamAccess.h"
 
@@ -175,10 +174,7 @@ void CLayerParaManager::fromJson(const QJsonObject &object)
     if (object.contains(QStringLiteral("enableGvPso")))
         ParamAccess::loadElements(m_enableGvPsoMutex, m_enableGvPso, object.value(QStringLiteral("enableGvPso")), SettingAccess::jsonBool, [this] { emit enableGvPsoChanged(); });
     // </generated>
-    LayerParameter *layers = LayerParameter::instance();
-    layers->syncFromParaManager();
-    layers->updatePara();
-    emit layers->processModeChanged();
+    emit groupLoaded();
 }
 
 // <generated accessors>

@@ -72,8 +72,7 @@ public:
     static CLayerParaManager *instance();
 
     // Element by element in place, one signal per element stored (surplus
-    // elements are dropped, a non-array is empty); then LayerParameter copies
-    // every list and refreshes the dialog.
+    // elements are dropped, a non-array is empty); then signals groupLoaded.
     void fromJson(const QJsonObject &object);
 
     // <generated accessors>
@@ -235,6 +234,8 @@ signals:
     void galvoFollowSpeedChanged();
     void enableGvPsoChanged();
     // </generated>
+    // The last step of fromJson: LayerParameter copies every list and refreshes the dialog.
+    void groupLoaded();
 
 private:
     // <generated members>

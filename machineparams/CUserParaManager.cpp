@@ -1,6 +1,5 @@
 #include "machineparams/CUserParaManager.h"
 
-#include "layers/CUserParaConfig.h"
 #include "machineparams/ParamAccess.h"
 
 CUserParaManager::CUserParaManager(QObject *parent)
@@ -91,7 +90,7 @@ void CUserParaManager::fromJson(const QJsonObject &object)
         setCutCount(SettingAccess::jsonInt(object.value(QStringLiteral("cutCount"))));
     overallOffsetFromJson(object);
     // </generated>
-    CUserParaConfig::instance()->syncFromParaManager();
+    emit groupLoaded();
 }
 
 void CUserParaManager::overallOffsetFromJson(const QJsonObject &object)

@@ -83,7 +83,7 @@ public:
     static CUserParaManager *instance();
 
     // Takes the stored keys present (a wrong JSON type reads as 0 or false),
-    // then has CUserParaConfig copy every value.
+    // then signals groupLoaded.
     void fromJson(const QJsonObject &object);
     // A job file's "overallOffset": only the offset, reduce/expand and rotation
     // keys, and no copy into CUserParaConfig.
@@ -287,6 +287,8 @@ signals:
     void leftAndRightOffsetChanged();
     void topAndBottomOffsetChanged();
     // </generated>
+    // The last step of fromJson: CUserParaConfig copies every value.
+    void groupLoaded();
 
 private:
     // <generated members>

@@ -2,7 +2,6 @@
 
 #include "machineparams/CCameraParaManager.h"
 #include "machineparams/ParamAccess.h"
-#include "vision/KVisionView.h"
 
 CameraSettingParameter::CameraSettingParameter(QObject *parent)
     : QThread(parent)
@@ -59,7 +58,7 @@ void CameraSettingParameter::syncFromParaManager()
     setRecognizeDelay(manager->recognizeDelay());
     setMaxRecognizeDelay(manager->maxRecognizeDelay());
     // </generated>
-    KVisionView::instance()->setPixelsPerMM(manager->kcr());
+    emit pixelsPerMMSynced(manager->kcr());
     // <generated refresh>
     emit ccdTypeChanged();
     emit imageWidthChanged();

@@ -203,6 +203,9 @@ signals:
     void ctrlEnableChanged();
     void startEnableChanged();
     // </generated>
+    // The copy from the manager hands the vision view its scale: the
+    // manager's kcr, in pixels per millimetre.
+    void pixelsPerMMSynced(double pixelsPerMM);
 
 private:
     // <generated members>

@@ -1,6 +1,5 @@
 #include "machineparams/CapParaManager.h"
 
-#include "automation/CapPara.h"
 #include "machineparams/ParamAccess.h"
 
 CapParaManager::CapParaManager(QObject *parent)
@@ -120,7 +119,7 @@ void CapParaManager::fromJson(const QJsonObject &object)
     if (object.contains(QStringLiteral("distance2")))
         setDistance2(SettingAccess::jsonDouble(object.value(QStringLiteral("distance2"))));
     // </generated>
-    CapPara::instance()->syncFromParaManager();
+    emit groupLoaded();
 }
 
 // <generated accessors>

@@ -72,7 +72,7 @@ public:
     static CapParaManager *instance();
 
     // Takes the keys present (a wrong JSON type reads as 0 or false; the piece
-    // counters are never read), then has CapPara copy every value.
+    // counters are never read), then signals groupLoaded.
     void fromJson(const QJsonObject &object);
 
     // <generated accessors>
@@ -240,6 +240,8 @@ signals:
     void processCountChanged();
     void processCountResidueChanged();
     // </generated>
+    // The last step of fromJson: CapPara copies every value.
+    void groupLoaded();
 
 private:
     // <generated members>

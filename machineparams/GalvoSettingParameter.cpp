@@ -3,24 +3,14 @@
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
 #include "common/KNotice.h"
-#include "common/KWait.h"
 #include "common/ProgramFolder.h"
-#include "common/TMessageBox.h"
 #include "machineparams/CGalvoParaManager.h"
-#include "machineparams/LaserSettingParameter.h"
+#include "machineparams/MotionControlLink.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
-#include "motion/CGalvoCorTable.h"
-#include "motion/CMotionControlManager.h"
-#include "motion/HIMCCBase.h"
-#include "motion/HIScanner.h"
-#include "motion/ScannerLifecycle.h"
-#include "motion/TScanMarkPara.h"
-#include "process/KCutter.h"
-#include "vision/CGalvoCalib.h"
+#include "machineparams/ScannerLink.h"
 
 #include <QDebug>
-#include <QElapsedTimer>
 #include <QFile>
 
 #include <algorithm>
@@ -44,6 +34,15 @@ GalvoSettingParameter *GalvoSettingParameter::instance()
 
 namespace {
 std::atomic<GalvoSettingParameter::FieldSizeSource> fieldSizeSource{nullptr};
+std::atomic<GalvoSettingParameter::CalibrationStep> calibrationSave{nullptr};
+std::atomic<GalvoSettingParameter::CalibrationStep> calibrationStdCorFile{nullptr};
+std::atomic<GalvoSettingParameter::DirectionFigure> directionFigure{nullptr};
+
+bool runStep(const std::atomic<GalvoSettingParameter::CalibrationStep> &step)
+{
+    const GalvoSettingParameter::CalibrationStep run = step.load();
+    return run ? run() : false;
+}
 } // namespace
 
 double GalvoSettingParameter::calibratedFieldSize()
@@ -57,6 +56,17 @@ double GalvoSettingParameter::calibratedFieldSize()
 void GalvoSettingParameter::setCalibratedFieldSizeSource(FieldSizeSource source)
 {
     fieldSizeSource.store(source);
+}
+
+void GalvoSettingParameter::setCalibrationSteps(CalibrationStep saveSetup, CalibrationStep initStdCorFile)
+{
+    calibrationSave.store(saveSetup);
+    calibrationStdCorFile.store(initStdCorFile);
+}
+
+void GalvoSettingParameter::setDirectionFigureMarker(DirectionFigure marker)
+{
+    directionFigure.store(marker);
 }
 
 void GalvoSettingParameter::syncFromParaManager()
@@ -916,7 +926,7 @@ QString GalvoSettingParameter::correctionCommand(int head, bool withSwitches) co
 
 void GalvoSettingParameter::sendCorrectionParameters(int head, bool withSwitches)
 {
-    CMotionControlManager::instance()->card()->SendCommand(correctionCommand(head, withSwitches));
+    MotionControlLink::sendCommand(correctionCommand(head, withSwitches));
 }
 
 // ---------------------------------------------------------------- operator slots
@@ -988,13 +998,12 @@ const HeadProperties &headProperties(int head)
     return head == 2 ? two : one;
 }
 
-// Half of the larger block edge: the galvo travel limits outside a test.
-double halfField(const GalvoSettingParameter *galvo)
-{
-    return qMax(galvo->maxBlockWidth(), galvo->maxBlockHeight()) / 2;
-}
-
 } // namespace
+
+double GalvoSettingParameter::halfField() const
+{
+    return qMax(maxBlockWidth(), maxBlockHeight()) / 2;
+}
 
 void GalvoSettingParameter::applyDirectionFlags(int head)
 {
@@ -1023,13 +1032,12 @@ void GalvoSettingParameter::saveSetup()
     saveCaliPara();
     saveCaliPara2();
     const bool stored = Preferences::instance()->saveDeviceParameters();
-    CGalvoCalib::instance()->saveSetup();
+    runStep(calibrationSave);
     // A card that does not answer keeps the scanner's old record.
-    HIMCCBase *card = CMotionControlManager::instance()->card();
-    if (card && card->SendCommand(QStringLiteral("ver")))
-        setScannerPara(HIScanner::instance());
-    CGalvoCalib::instance()->initStdCorFile();
-    KCutter::instance()->setGalvoSoftLimits(halfField(this));
+    if (MotionControlLink::sendCommand(QStringLiteral("ver")))
+        ScannerLink::applySettings();
+    runStep(calibrationStdCorFile);
+    ScannerLink::setSoftLimits(halfField());
     if (stored)
         KNotice::information(tr("保存成功"), 1200);
     else
@@ -1153,7 +1161,7 @@ void GalvoSettingParameter::loadCaliFile(int head)
         setOwnFile(name);
         manager->setOwnFile(name);
     }
-    CGalvoCorTable::loadCorTableToCard(head);
+    ScannerLink::loadCorTable(head);
     qInfo().noquote() << tr("导入振镜校正文件：") + name;
     if (!Preferences::instance()->saveDeviceParameters())
         KNotice::warning(tr("参数保存失败！"));
@@ -1171,8 +1179,8 @@ void GalvoSettingParameter::confirmationCaliDirection()
 
 void GalvoSettingParameter::markDirectionFigure(bool withSwitches)
 {
-    // The wait below runs the event loop: a second press must not open the
-    // buffer again under the figure still running.
+    // The figure's wait runs the event loop: a second press must not open
+    // the buffer again under the figure still running.
     if (m_directionTestRunning)
         return;
     m_directionTestRunning = true;
@@ -1182,69 +1190,6 @@ void GalvoSettingParameter::markDirectionFigure(bool withSwitches)
         ~Running() { flag = false; }
     } running{m_directionTestRunning};
 
-    KCutter *cutter = KCutter::instance();
-    const double half = halfField(this);
-    const int head = cutter->getCurCutHeadNo();
-    // Every way out leaves the head with its own directions and its travel limits.
-    const auto restore = [&] {
-        sendCorrectionParameters(head, true);
-        cutter->setGalvoSoftLimits(half);
-    };
-
-    cutter->setGalvoSoftLimits(0);
-    HIScanner *scanner = *HIScanner::instance();
-    if (!scanner) {
-        cutter->setGalvoSoftLimits(half);
-        return;
-    }
-    TScanMarkPara mark;
-    mark.fMarkSpeed = markSpeed();
-    mark.fJumpSpeed = jumpSpeed();
-    mark.nJumpDelay = jumpDelay();
-    mark.nLaserOnDelay = laserOnDelay();
-    mark.nLaserOffDelay = laserOffDelay();
-    mark.nMarkDelay = markDelay();
-    mark.nPolygonDelay = polygonDelay();
-    scanner->SetMarkPara(mark);
-    sendCorrectionParameters(head, withSwitches);
-    const double power = LaserSettingParameter::instance()->powerPercent();
-    cutter->setAnalogPower(power);
-
-    QString error;
-    if (!scanner->BeginBuffer(error, true)) {
-        restore();
-        TMessageBox::warning(QString(), error);
-        return;
-    }
-    cutter->setBufferedAnalogPower(power, true, 1, 0);
-
-    // The X axis with an X at its positive end, the Y axis with a Y.
-    scanner->JumpTo(-10, 0);
-    scanner->MarkTo(12, 0);
-    scanner->JumpTo(12, 4);
-    scanner->MarkTo(10, -4);
-    scanner->JumpTo(10, 4);
-    scanner->MarkTo(12, -4);
-    scanner->JumpTo(0, -10);
-    scanner->MarkTo(0, 10);
-    scanner->MarkTo(-4, 14);
-    scanner->JumpTo(0, 10);
-    scanner->MarkTo(4, 14);
-    scanner->FinishList();
-
-    // A card that stops answering reads as busy: wait with a bound, and keep
-    // the window alive meanwhile.
-    QElapsedTimer clock;
-    clock.start();
-    const qint64 limit = KWait::scaled(directionTestTimeoutMs);
-    while (scanner->QueryBuffer(nullptr, nullptr, nullptr)) {
-        if (clock.elapsed() >= limit) {
-            scanner->EndBuffer();
-            restore();
-            TMessageBox::warning(QString(), tr("振镜方向测试超时！"));
-            return;
-        }
-        KWait::eventLoop(10);
-    }
-    restore();
+    if (const DirectionFigure mark = directionFigure.load())
+        mark(withSwitches);
 }

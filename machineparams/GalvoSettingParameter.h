@@ -124,6 +124,19 @@ public:
     static double calibratedFieldSize();
     using FieldSizeSource = double (*)();
     static void setCalibratedFieldSizeSource(FieldSizeSource source);
+    // The galvo calibration's part of a save: its own save and the standard
+    // correction file, which the calibration plugs in at start-up; until
+    // then a save does neither.
+    using CalibrationStep = bool (*)();
+    static void setCalibrationSteps(CalibrationStep saveSetup, CalibrationStep initStdCorFile);
+    // The direction test's figure (the marking through the scanner with the
+    // cutter's head and power), which the cutter plugs in at start-up; until
+    // then the test marks nothing.
+    using DirectionFigure = void (*)(bool withSwitches);
+    static void setDirectionFigureMarker(DirectionFigure marker);
+
+    // Half of the larger block edge: the galvo travel limits outside a test.
+    double halfField() const;
 
 public slots:
     // Flags into both matrices, the manager's values, the range checks, the

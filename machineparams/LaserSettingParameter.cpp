@@ -7,15 +7,11 @@
 #include "common/KInteraction.h"
 #include "common/KNotice.h"
 #include "common/KWait.h"
-#include "lasers/CLaserHolder.h"
-#include "lasers/HILaserBase.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/LaserLink.h"
+#include "machineparams/MotionControlLink.h"
 #include "machineparams/Preferences.h"
-#include "motion/CMotionControlManager.h"
-#include "motion/HIMCCBase.h"
-#include "motion/HIScanner.h"
-#include "motion/MccBinding.h"
-#include "process/KCutter.h"
+#include "machineparams/ScannerLink.h"
 
 #include <QDebug>
 #include <QTimer>
@@ -162,24 +158,22 @@ void LaserSettingParameter::applyPara()
     const double power = powerTurnOver() ? 100.0 - powerPercent() : powerPercent();
     const int frequency = truncatedInt(laserFreq());
 
-    HILaser *laser = CLaserHolder::instance()->laser1;
+    const bool laser = LaserLink::present();
     if (laser) {
-        laser->setPower(power);
-        laser->setFrequency(frequency);
+        LaserLink::setPower(power);
+        LaserLink::setFrequency(frequency);
     }
-    KCutter *cutter = KCutter::instance();
-    emit cutter->setPowerFreq(power, frequency, 0);
+    emit powerFreqApplied(power, frequency, 0);
     if (CHardwareConfig::instance()->useDoubleLaser())
-        emit cutter->setPowerFreq(power, frequency, 1);
-    cutter->setAnalogPower(power);
+        emit powerFreqApplied(power, frequency, 1);
+    emit analogPowerApplied(power);
 
     // Burst count and control switches: the JPT fiber laser takes both; the
     // GRACE355 is asked too and answers that it has neither.
     const int type = laserType();
     if (laser && (type == typeGrace355 || type == typeJptFiber)) {
-        laser->setBurstNumber(truncatedInt(pulse()));
-        if (auto *model = dynamic_cast<HILaserBase *>(laser))
-            model->setControlMode(powerCtrl(), pulseCtrl(), freqCtrl(), on_offCtrl());
+        LaserLink::setBurstNumber(truncatedInt(pulse()));
+        LaserLink::setControlMode(powerCtrl(), pulseCtrl(), freqCtrl(), on_offCtrl());
     }
 }
 
@@ -195,13 +189,10 @@ void LaserSettingParameter::fiberApplyPara()
 
 void LaserSettingParameter::fiberPulseReset()
 {
-    HIMCCBase *card = CMotionControlManager::instance()->card();
-    if (!card)
-        return;
-    card->SendCommand(QStringLiteral("FLC PW,0"));
-    card->SendCommand(QStringLiteral("FLC PA,0"));
+    MotionControlLink::sendCommand(QStringLiteral("FLC PW,0"));
+    MotionControlLink::sendCommand(QStringLiteral("FLC PA,0"));
     const double width = std::isfinite(pulse()) ? pulse() : 0.0;
-    card->SendCommand(QString::fromStdString(formatC("FLC QW,%.0f", width)));
+    MotionControlLink::sendCommand(QString::fromStdString(formatC("FLC QW,%.0f", width)));
 }
 
 bool LaserSettingParameter::fiberFrequencyAndDuty()
@@ -254,10 +245,7 @@ bool LaserSettingParameter::fiberPower()
 
 void LaserSettingParameter::sendDirect(const std::string &command)
 {
-    if (!MccBinding::mcc_get_response)
-        return; // the card client is not loaded: the command cannot go anywhere
-    char reply[256] = {};
-    MccBinding::mcc_get_response(1, command.c_str(), reply, 255);
+    MotionControlLink::sendDirect(command);
 }
 
 // ---------------------------------------------------------------- operator controls
@@ -272,16 +260,6 @@ const QString adjustingText()
 bool asked(const QString &text)
 {
     return KInteraction::question(QString(), text, QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
-}
-
-HILaser *laserOne()
-{
-    return CLaserHolder::instance()->laser1;
-}
-
-HIScanner *scanner()
-{
-    return *HIScanner::instance();
 }
 
 // Half-ampere steps up to a current, without overflow (NaN and negatives: none).
@@ -335,9 +313,7 @@ void LaserSettingParameter::laserInit()
         return;
     // The lasers are built from this object's values: take the edits first.
     syncFromParaManager();
-    CLaserHolder *holder = CLaserHolder::instance();
-    holder->releaseLasers();
-    holder->initLasers();
+    LaserLink::restart();
 }
 
 void LaserSettingParameter::laserOn()
@@ -346,80 +322,75 @@ void LaserSettingParameter::laserOn()
         return;
     shutterOn();
     qInfo().noquote() << tr("激光器出光");
-    if (HIScanner *s = scanner())
-        s->OpenLaser();
+    ScannerLink::openLaser();
 }
 
 void LaserSettingParameter::laserOff()
 {
     qInfo().noquote() << tr("激光器关光");
     stopShotTimer();
-    if (HIScanner *s = scanner())
-        s->CloseLaser();
+    ScannerLink::closeLaser();
     shutterOff();
     KInteraction::information(QString(), tr("激光器已关闭！"));
 }
 
-void LaserSettingParameter::single(const QString &text, const std::function<void(HILaserBase *)> &fn)
+void LaserSettingParameter::single(const QString &text, LaserLink::Switch which, bool on)
 {
     qInfo().noquote() << text;
-    HILaser *laser = laserOne();
-    if (!laser)
+    if (!LaserLink::present())
         return;
-    // Every driver derives from the base with the switching operations.
-    if (auto *model = dynamic_cast<HILaserBase *>(laser))
-        fn(model);
+    LaserLink::setSwitch(which, on);
     KWait::eventLoop(500);
 }
 
 void LaserSettingParameter::shutterOn()
 {
-    single(tr("打开光闸"), [](HILaserBase *l) { l->setShutter(true); });
+    single(tr("打开光闸"), LaserLink::Shutter, true);
 }
 
 void LaserSettingParameter::shutterOff()
 {
-    single(tr("关闭光闸"), [](HILaserBase *l) { l->setShutter(false); });
+    single(tr("关闭光闸"), LaserLink::Shutter, false);
 }
 
 void LaserSettingParameter::openQson()
 {
-    single(tr("打开Q开关"), [](HILaserBase *l) { l->setQSwitch(true); });
+    single(tr("打开Q开关"), LaserLink::QSwitch, true);
 }
 
 void LaserSettingParameter::closeQson()
 {
-    single(tr("关闭Q开关"), [](HILaserBase *l) { l->setQSwitch(false); });
+    single(tr("关闭Q开关"), LaserLink::QSwitch, false);
 }
 
 void LaserSettingParameter::openPC()
 {
-    single(tr("打开PC"), [](HILaserBase *l) { l->setPC(true); });
+    single(tr("打开PC"), LaserLink::PC, true);
 }
 
 void LaserSettingParameter::closePC()
 {
-    single(tr("关闭PC"), [](HILaserBase *l) { l->setPC(false); });
+    single(tr("关闭PC"), LaserLink::PC, false);
 }
 
 void LaserSettingParameter::openAOM()
 {
-    single(tr("打开AOM"), [](HILaserBase *l) { l->setAOM(true); });
+    single(tr("打开AOM"), LaserLink::AOM, true);
 }
 
 void LaserSettingParameter::closeAOM()
 {
-    single(tr("关闭AOM"), [](HILaserBase *l) { l->setAOM(false); });
+    single(tr("关闭AOM"), LaserLink::AOM, false);
 }
 
 void LaserSettingParameter::externTrigger()
 {
-    single(tr("激光器设置为外部触发"), [](HILaserBase *l) { l->setTriggerMode(true); });
+    single(tr("激光器设置为外部触发"), LaserLink::ExternalTrigger, true);
 }
 
 void LaserSettingParameter::internTrigger()
 {
-    single(tr("激光器设置为内部触发"), [](HILaserBase *l) { l->setTriggerMode(false); });
+    single(tr("激光器设置为内部触发"), LaserLink::ExternalTrigger, false);
 }
 
 void LaserSettingParameter::setProgress(int value)
@@ -440,7 +411,7 @@ void LaserSettingParameter::laserStart()
 void LaserSettingParameter::runLaserStart()
 {
     qInfo().noquote() << tr("增加电流");
-    if (!laserOne())
+    if (!LaserLink::present())
         return;
     m_rampAborted = false;
     const double target = laserIS();
@@ -453,8 +424,7 @@ void LaserSettingParameter::runLaserStart()
         setProgress(0);
         m_rampRunning = true;
         setProgressBarText(tr("设置电流"));
-        if (HILaser *laser = laserOne())
-            laser->setDiode(true);
+        LaserLink::setDiode(true);
         KWait::eventLoop(1000);
         setProgress(m_progressCurrent + 10);
 
@@ -468,15 +438,13 @@ void LaserSettingParameter::runLaserStart()
                 return;
             const double amperes = i * 0.5;
             setProgressBarText(oneDecimal(pattern, amperes));
-            if (HILaser *laser = laserOne())
-                laser->setCurrent(amperes);
+            LaserLink::setCurrent(amperes);
             m_lastRampCurrent = amperes;
             KWait::eventLoop(250);
             setProgress(int(qint64(90) * i / steps) + 10);
         }
         if (!m_rampAborted) {
-            if (HILaser *laser = laserOne())
-                laser->setCurrent(target);
+            LaserLink::setCurrent(target);
             m_lastRampCurrent = target;
             setProgress(100);
             m_rampRunning = false;
@@ -498,7 +466,7 @@ void LaserSettingParameter::laserShutdown()
 void LaserSettingParameter::runLaserShutdown()
 {
     qInfo().noquote() << tr("关闭电流");
-    if (!laserOne())
+    if (!LaserLink::present())
         return;
     m_rampAborted = false;
     // Never above what a ramp of this run left the laser at: a stopped ramp-up
@@ -522,16 +490,14 @@ void LaserSettingParameter::runLaserShutdown()
                 return;
             const double amperes = n * 0.5;
             setProgressBarText(oneDecimal(QStringLiteral("Current drops :%.1f A..."), amperes));
-            if (HILaser *laser = laserOne())
-                laser->setCurrent(amperes);
+            LaserLink::setCurrent(amperes);
             m_lastRampCurrent = amperes;
             KWait::eventLoop(200);
             setProgress(n > 0 ? int(qint64(90) * (steps - n) / steps) : 100);
         }
         if (!m_rampAborted) {
             setProgressBarText(QStringLiteral("Close current.."));
-            if (HILaser *laser = laserOne())
-                laser->setDiode(false);
+            LaserLink::setDiode(false);
             KWait::eventLoop(1000);
             setProgress(100);
             m_rampRunning = false;
@@ -550,15 +516,13 @@ void LaserSettingParameter::stop()
 
 void LaserSettingParameter::fixedFireOn()
 {
-    if (HIScanner *s = scanner())
-        s->OpenLaser();
+    ScannerLink::openLaser();
 }
 
 void LaserSettingParameter::fixedFireOff()
 {
     stopShotTimer();
-    if (HIScanner *s = scanner())
-        s->CloseLaser();
+    ScannerLink::closeLaser();
 }
 
 bool LaserSettingParameter::stopShotTimer()
@@ -573,8 +537,7 @@ void LaserSettingParameter::endShot()
 {
     if (!stopShotTimer())
         return;
-    if (HIScanner *s = scanner())
-        s->CloseLaser();
+    ScannerLink::closeLaser();
 }
 
 void LaserSettingParameter::fixedFireOnTimes()
@@ -592,8 +555,7 @@ void LaserSettingParameter::fixedFireOnTimes()
         }
     }
     stopShotTimer(); // a new shot replaces a running one
-    if (HIScanner *s = scanner())
-        s->OpenLaser();
+    ScannerLink::openLaser();
     if (!timed)
         return;
     if (!m_shotTimer) {
@@ -601,8 +563,7 @@ void LaserSettingParameter::fixedFireOnTimes()
         m_shotTimer->setSingleShot(true);
         m_shotTimer->setTimerType(Qt::PreciseTimer);
         connect(m_shotTimer, &QTimer::timeout, this, [] {
-            if (HIScanner *s = scanner())
-                s->CloseLaser();
+            ScannerLink::closeLaser();
         });
     }
     m_shotTimer->start(KWait::scaled(ms));
@@ -716,8 +677,7 @@ void LaserSettingParameter::clickedAutoSet()
 {
     if (!asked(tr("是否要一键设置?")))
         return;
-    if (HIMCCBase *card = CMotionControlManager::instance()->card())
-        card->SendCommand(QString::fromStdString(formatC("SPWM %d,50", truncatedInt(laserFreq()))));
+    MotionControlLink::sendCommand(QString::fromStdString(formatC("SPWM %d,50", truncatedInt(laserFreq()))));
     fiberES(true);
     KWait::sleep(20);
     fiberMO(true);
@@ -729,8 +689,7 @@ void LaserSettingParameter::clickedAutoSet()
 
 void LaserSettingParameter::redLight()
 {
-    CMotionControlManager::instance()->getMccResponse(redLightStatus() ? QStringLiteral("FLC RL,1")
-                                                                       : QStringLiteral("FLC RL,0"));
+    MotionControlLink::consoleCommand(redLightStatus() ? QStringLiteral("FLC RL,1") : QStringLiteral("FLC RL,0"));
 }
 
 void LaserSettingParameter::initFiberLaserTexts()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "machineparams/LaserLink.h"
+
 #include <QJsonObject>
 #include <QMutex>
 #include <QObject>
@@ -9,7 +11,6 @@
 #include <functional>
 #include <string>
 
-class HILaserBase;
 class QTimer;
 
 // The laser settings that the program reads (QML "laserParameter"): model,
@@ -230,6 +231,10 @@ signals:
     void stopedChanged();
     void ctrlEnableChanged();
     // </generated>
+    // Applying the parameters: the cutter hands power and frequency to
+    // laser laserNo (0, and 1 with two lasers) and sets the analog power.
+    void powerFreqApplied(double power, int frequency, int laserNo);
+    void analogPowerApplied(double percent);
 
 private:
     // Fiber laser steps (also the one-key set-up's): "FLC PW,0", "FLC PA,0",
@@ -246,8 +251,8 @@ private:
     void fiberES(bool on);
     void fiberMO(bool on);
     void fiberPA(bool on);
-    // Logs text; with laser 1 calls fn on it and waits 500 ms.
-    void single(const QString &text, const std::function<void(HILaserBase *)> &fn);
+    // Logs text; with laser 1 sets one of its switches and waits 500 ms.
+    void single(const QString &text, LaserLink::Switch which, bool on);
     // A one-key sequence: the question, the shutter, one or two switches of
     // laser 1, with ramp the current ramp; the success box unless the ramp
     // was refused or stopped.

@@ -1,13 +1,12 @@
 #include "machineparams/MotorSettingParameter.h"
 
 #include "common/KNotice.h"
+#include "common/SaturatedInt.h"
 #include "common/TMessageBox.h"
 #include "machineparams/CMotorParaManager.h"
+#include "machineparams/MotionControlLink.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
-#include "motion/CMotionControlManager.h"
-#include "motion/CardNumbers.h"
-#include "motion/HIMCCBase.h"
 
 #include <cmath>
 
@@ -947,22 +946,12 @@ void MotorSettingParameter::saveSetup()
 void MotorSettingParameter::mccInit()
 {
     syncFromParaManager();
-    HIMCCBase *card = CMotionControlManager::instance()->card();
-    card->InitAxes(CMotionControlManager::cardRecord(this));
-    static const char *const families[2][2] = {{"motorManualSpeed", "24="}, {"homeSpeed", "25="}};
-    static const char *const axes[8] = {"X", "Y", "Z", "W", "X2", "Y2", "Z2", "W2"};
-    for (const auto &family : families) {
-        for (int i = 0; i < 8; ++i) {
-            const QString text = property((QByteArray(family[0]) + axes[i]).constData()).toString();
-            if (isDecimalText(text))
-                card->SendCommand(QStringLiteral("I") + QString::number(i + 1) + QLatin1String(family[1]) + text);
-        }
-    }
+    MotionControlLink::initAxes(this);
 }
 
 bool MotorSettingParameter::hardwareCheck()
 {
-    if (CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("ver")))
+    if (MotionControlLink::sendCommand(QStringLiteral("ver")))
         return true;
     TMessageBox::information(QString(), tr("MCC连接已断开!电机初始化参数写入失败！"));
     return false;
@@ -972,9 +961,9 @@ void MotorSettingParameter::takeLimit(int axis, void (MotorSettingParameter::*se
 {
     double pos = 0.0;
     // A silent card or an undefined axis gives no position: the limit stays.
-    if (!CMotionControlManager::instance()->getPositionFree(axis, &pos) || !std::isfinite(pos))
+    if (!MotionControlLink::positionFree(axis, &pos) || !std::isfinite(pos))
         return;
-    (this->*set)(truncCounts(pos));
+    (this->*set)(saturatedInt(pos));
 }
 
 void MotorSettingParameter::getSoftPosLimitX() { takeLimit(1, &MotorSettingParameter::setSoftPosLimitX); }

@@ -8,7 +8,7 @@
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
-#include "motion/CMotionControlManager.h"
+#include "machineparams/MotionControlLink.h"
 #include "settings/KDeviceConfig.h"
 
 #include <QDebug>
@@ -393,7 +393,7 @@ void PlatformSettingParameter::saveSetup()
 void PlatformSettingParameter::updateProcArange()
 {
     double zx = 0.0, zy = 0.0;
-    CMotionControlManager::instance()->getRelZero(zx, zy);
+    MotionControlLink::relZero(zx, zy);
     const bool first = curPlatNo() == 1;
     KDeviceConfig *config = KDeviceConfig::instance();
     config->setCutRangeLeft((first ? cutRangeLeft() : cutRangeLeft2()) - zx);
@@ -414,7 +414,7 @@ void PlatformSettingParameter::takePosition(void (PlatformSettingParameter::*set
 {
     double x = 0.0, y = 0.0;
     // A silent card reports no position: the pair keeps its values.
-    if (!CMotionControlManager::instance()->getPositionAbs(&x, &y))
+    if (!MotionControlLink::positionAbs(&x, &y))
         return;
     x = parseDoubleC(formatC("%.3f", x).c_str());
     y = parseDoubleC(formatC("%.3f", y).c_str());
@@ -466,5 +466,5 @@ void PlatformSettingParameter::getFetchPosAbs()
 
 void PlatformSettingParameter::moveToAbs(double fXPos, double fYPos)
 {
-    CMotionControlManager::instance()->moveToAbs(fXPos, fYPos);
+    MotionControlLink::moveToAbs(fXPos, fYPos);
 }

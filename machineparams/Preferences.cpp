@@ -1,13 +1,6 @@
 #include "machineparams/Preferences.h"
 
-#include "automation/CapPara.h"
-#include "automation/DualPlatAutoProcess.h"
 #include "common/WholeFileWrite.h"
-#include "flycut/Fly2DCutPara.h"
-#include "flycut/FlyCutPara.h"
-#include "layers/CStatusIO.h"
-#include "layers/CUserParaConfig.h"
-#include "layers/LayerParameter.h"
 #include "machineparams/CCameraParaManager.h"
 #include "machineparams/CDualPlatformParaManager.h"
 #include "machineparams/CFly2DCutParaManager.h"
@@ -29,21 +22,25 @@
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
-#include "vision/CGalvoCalib.h"
-#include "vision/CPowerCheckNew.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonParseError>
+#include <QMutex>
+#include <QMutexLocker>
+
 #include <cmath>
 
 namespace {
 
 // One section of a table: its key, the writer of its object and its reader.
+// A section whose object lies above the store has its writer (and, where no
+// manager reads it, its reader) plugged in by that object.
 struct Section
 {
     const char *key;
@@ -75,28 +72,74 @@ const std::vector<Table> &tables()
           {"motorParameter", [] { return MotorSettingParameter::instance()->toJson(); },
            [](const QJsonObject &o) { CMotorParaManager::instance()->fromJson(o); }}}},
         {"UserParaConfig.json",
-         {{"userParaConfig", [] { return CUserParaConfig::instance()->toJson(); },
-           [](const QJsonObject &o) { CUserParaManager::instance()->fromJson(o); }},
-          {"galvoCalib", [] { return CGalvoCalib::instance()->toJson(); },
-           [](const QJsonObject &o) { CGalvoCalib::instance()->fromJson(o); }},
-          {"powerCheck", [] { return CPowerCheckNew::instance()->toJson(); },
-           [](const QJsonObject &o) { CPowerCheckNew::instance()->fromJson(o); }}}},
+         {{"userParaConfig", nullptr, [](const QJsonObject &o) { CUserParaManager::instance()->fromJson(o); }},
+          {"galvoCalib", nullptr, nullptr},
+          {"powerCheck", nullptr, nullptr}}},
         {"CapParameter.json",
-         {{"CapParameter", [] { return CapPara::instance()->toJson(); },
-           [](const QJsonObject &o) { CapParaManager::instance()->fromJson(o); }}}},
+         {{"CapParameter", nullptr, [](const QJsonObject &o) { CapParaManager::instance()->fromJson(o); }}}},
         {"DualPlatformParameter.json",
-         {{"DualPlatformParameter", [] { return DualPlatAutoProcess::instance()->toJson(); },
+         {{"DualPlatformParameter", nullptr,
            [](const QJsonObject &o) { CDualPlatformParaManager::instance()->fromJson(o); }}}},
         {"GlobalParameter.json",
          {{"globalParameter", [] { return CGlobalParameter::instance()->toJson(); },
            [](const QJsonObject &o) { CGlobalParaManager::instance()->fromJson(o); }}}},
         {"FlyCutParameter.json",
-         {{"fly2DCutParameter", [] { return Fly2DCutPara::instance()->toJson(); },
-           [](const QJsonObject &o) { CFly2DCutParaManager::instance()->fromJson(o); }},
-          {"flyCutParameter", [] { return FlyCutPara::instance()->toJson(); },
-           [](const QJsonObject &o) { CFlyCutParaManager::instance()->fromJson(o); }}}},
+         {{"fly2DCutParameter", nullptr, [](const QJsonObject &o) { CFly2DCutParaManager::instance()->fromJson(o); }},
+          {"flyCutParameter", nullptr, [](const QJsonObject &o) { CFlyCutParaManager::instance()->fromJson(o); }}}},
     };
     return list;
+}
+
+// What the objects above the store plugged in, by section name.
+struct Plugged
+{
+    QMutex mutex;
+    QHash<QString, Preferences::SectionPlug> sections;
+    Preferences::LayerSetNames layerSetNames;
+    std::function<int()> language;
+};
+
+Plugged &plugged()
+{
+    static Plugged p;
+    return p;
+}
+
+Preferences::SectionPlug sectionPlug(const QString &key)
+{
+    Plugged &p = plugged();
+    QMutexLocker lock(&p.mutex);
+    return p.sections.value(key);
+}
+
+Preferences::LayerSetNames layerSetNames()
+{
+    Plugged &p = plugged();
+    QMutexLocker lock(&p.mutex);
+    return p.layerSetNames;
+}
+
+// The user configuration's language, else its manager's.
+int language()
+{
+    std::function<int()> source;
+    {
+        Plugged &p = plugged();
+        QMutexLocker lock(&p.mutex);
+        source = p.language;
+    }
+    return source ? source() : CUserParaManager::instance()->language();
+}
+
+// Logs the success line of a save and clears the owner's isSave flag, when
+// it is set.
+void announceSave(const Preferences::SectionPlug &owner, const QString &text)
+{
+    if (!owner.isSave || !owner.isSave())
+        return;
+    qInfo().noquote() << text;
+    if (owner.setIsSave)
+        owner.setIsSave(false);
 }
 
 const char *const kTranslatorFiles[Preferences::TranslatorCount] = {
@@ -169,7 +212,7 @@ void Preferences::createDefaultTables()
         QJsonObject document;
         if (!file.open(QIODevice::ReadOnly)) {
             qWarning().noquote() << fileName + QStringLiteral(": ") + file.errorString();
-            document = tableDocument(index);
+            document = tableDocument(index, false);
         } else {
             // A legacy file that does not parse would leave the machine without
             // its settings (its safety inputs among them): say so, use the defaults.
@@ -180,7 +223,7 @@ void Preferences::createDefaultTables()
                                            ? error.errorString()
                                            : QStringLiteral("not a JSON object");
                 qWarning().noquote() << tr("%1解析失败：%2 (%3)").arg(fileName, reason).arg(error.offset);
-                document = tableDocument(index);
+                document = tableDocument(index, false);
             } else {
                 document = parsed.object();
             }
@@ -199,7 +242,7 @@ void Preferences::loadAll()
 
 void Preferences::loadTranslators()
 {
-    if (CUserParaConfig::instance()->language() == 0) {
+    if (language() == 0) {
         for (int i = 0; i < TranslatorCount; ++i) {
             // A missing file leaves an empty translator: the texts stay as written.
             m_translators[i].load(QString::fromLatin1(kTranslatorFiles[i]));
@@ -223,11 +266,26 @@ QList<QTranslator *> Preferences::translators()
     return list;
 }
 
-QJsonObject Preferences::tableDocument(int index)
+QJsonObject Preferences::tableDocument(int index, bool keepStored)
 {
     QJsonObject document;
-    for (const Section &section : tables().at(index).sections)
-        document.insert(QLatin1String(section.key), section.toJson());
+    QJsonObject stored;
+    bool storedRead = false;
+    for (const Section &section : tables().at(index).sections) {
+        const QString key = QLatin1String(section.key);
+        if (section.toJson) {
+            document.insert(key, section.toJson());
+        } else if (const SectionPlug plug = sectionPlug(key); plug.toJson) {
+            document.insert(key, plug.toJson());
+        } else if (keepStored) {
+            if (!storedRead) {
+                stored = readTable(index);
+                storedRead = true;
+            }
+            if (stored.contains(key))
+                document.insert(key, stored.value(key));
+        }
+    }
     return document;
 }
 
@@ -235,9 +293,42 @@ void Preferences::loadTable(int index, const QJsonObject &document)
 {
     for (const Section &section : tables().at(index).sections) {
         const QString key = QLatin1String(section.key);
-        if (document.contains(key))
+        if (!document.contains(key))
+            continue;
+        if (section.fromJson)
             section.fromJson(document.value(key).toObject());
+        else if (const SectionPlug plug = sectionPlug(key); plug.fromJson)
+            plug.fromJson(document.value(key).toObject());
     }
+}
+
+void Preferences::plugSection(const QString &key, SectionPlug plug)
+{
+    bool known = key == kLayerSection;
+    for (const Table &table : tables())
+        for (const Section &section : table.sections)
+            known = known || key == QLatin1String(section.key);
+    if (!known) {
+        qWarning().noquote() << QStringLiteral("Preferences: no section ") + key;
+        return;
+    }
+    Plugged &p = plugged();
+    QMutexLocker lock(&p.mutex);
+    p.sections.insert(key, std::move(plug));
+}
+
+void Preferences::plugLayerSetNames(LayerSetNames names)
+{
+    Plugged &p = plugged();
+    QMutexLocker lock(&p.mutex);
+    p.layerSetNames = std::move(names);
+}
+
+void Preferences::plugLanguage(std::function<int()> language)
+{
+    Plugged &p = plugged();
+    QMutexLocker lock(&p.mutex);
+    p.language = std::move(language);
 }
 
 bool Preferences::writeTable(int index, const QJsonObject &object)
@@ -272,8 +363,8 @@ void Preferences::loadHardwareConfig()
         return;
     CHardwareConfig::removeDuplicatePorts(document, QStringLiteral("gpioInput"));
     CHardwareConfig::removeDuplicatePorts(document, QStringLiteral("gpioOutput"));
-    CStatusIO::instance()->loadIONames(document, QStringLiteral("gpioInput"));
-    CStatusIO::instance()->loadIONames(document, QStringLiteral("gpioOutput"));
+    emit ioPortsRead(document, QStringLiteral("gpioInput"));
+    emit ioPortsRead(document, QStringLiteral("gpioOutput"));
     loadTable(0, document);
 }
 
@@ -308,11 +399,7 @@ bool Preferences::saveUserParaConfig()
 {
     if (!writeTable(2, tableDocument(2)))
         return false;
-    CUserParaConfig *user = CUserParaConfig::instance();
-    if (user->isSave()) {
-        qInfo().noquote() << tr("用户配置参数保存成功");
-        user->setIsSave(false);
-    }
+    announceSave(sectionPlug(QStringLiteral("userParaConfig")), tr("用户配置参数保存成功"));
     return true;
 }
 
@@ -347,11 +434,7 @@ bool Preferences::saveCapParameters()
 {
     if (!writeTable(3, tableDocument(3)))
         return false;
-    CapPara *cap = CapPara::instance();
-    if (cap->isSave()) {
-        qInfo().noquote() << tr("卷料参数保存成功");
-        cap->setIsSave(false);
-    }
+    announceSave(sectionPlug(QStringLiteral("CapParameter")), tr("卷料参数保存成功"));
     return true;
 }
 
@@ -364,11 +447,7 @@ bool Preferences::saveDualPlatformParameters()
 {
     if (!writeTable(4, tableDocument(4)))
         return false;
-    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
-    if (dual->isSave()) {
-        qInfo().noquote() << tr("双平台参数保存成功");
-        dual->setIsSave(false);
-    }
+    announceSave(sectionPlug(QStringLiteral("DualPlatformParameter")), tr("双平台参数保存成功"));
     return true;
 }
 
@@ -381,11 +460,7 @@ bool Preferences::saveFlyParameters()
 {
     if (!writeTable(6, tableDocument(6)))
         return false;
-    Fly2DCutPara *fly2D = Fly2DCutPara::instance();
-    if (fly2D->isSave()) {
-        qInfo().noquote() << tr("飞行参数保存成功");
-        fly2D->setIsSave(false);
-    }
+    announceSave(sectionPlug(QStringLiteral("fly2DCutParameter")), tr("飞行参数保存成功"));
     return true;
 }
 
@@ -414,10 +489,12 @@ bool Preferences::isValidSetName(const QString &name)
 
 void Preferences::loadLayerParameters()
 {
-    LayerParameter *layers = LayerParameter::instance();
-    if (layers->addFileName().isEmpty())
-        layers->setAddFileName(QObject::tr("默认参数"));
-    const QString name = layers->addFileName();
+    const LayerSetNames names = layerSetNames();
+    if (!names.addFileName)
+        return;
+    if (names.addFileName().isEmpty() && names.setAddFileName)
+        names.setAddFileName(QObject::tr("默认参数"));
+    const QString name = names.addFileName();
     if (!isValidSetName(name)) {
         qWarning().noquote() << tr("层参数文件名无效：") + name;
         return;
@@ -438,22 +515,22 @@ void Preferences::loadLayerParameters()
 
 bool Preferences::saveLayerParameters()
 {
-    LayerParameter *layers = LayerParameter::instance();
+    const SectionPlug layers = sectionPlug(kLayerSection);
+    const LayerSetNames names = layerSetNames();
+    if (!layers.toJson || !names.cutFileName)
+        return false;
     QDir().mkpath(kLayerFolder);
     QString path = defaultLayerSetPath();
     if (!isBlankFile(path)) {
-        const QString name = layers->cutFileName();
+        const QString name = names.cutFileName();
         if (!isValidSetName(name)) {
             qWarning().noquote() << tr("层参数文件名无效：") + name;
             return false;
         }
         path = layerSetPath(name);
     }
-    if (!writeJsonFile(path, QJsonObject{{kLayerSection, layers->toJson()}}))
+    if (!writeJsonFile(path, QJsonObject{{kLayerSection, layers.toJson()}}))
         return false;
-    if (layers->isSave()) {
-        qInfo().noquote() << tr("层参数保存成功");
-        layers->setIsSave(false);
-    }
+    announceSave(layers, tr("层参数保存成功"));
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QTranslator>
 
 #include <atomic>
+#include <functional>
 
 // Moves the machine parameter groups between the parameter store (JQFile) and
 // the objects that hold them (QML "preferences"): a load hands each section of
@@ -71,8 +72,67 @@ public:
     double arcStep() const { return m_arcStep.load(); }
     void setArcStep(double value);
 
+    // A section whose object lies above the store ("userParaConfig",
+    // "galvoCalib", "powerCheck", "CapParameter", "DualPlatformParameter",
+    // "fly2DCutParameter", "flyCutParameter", and the layer set's
+    // "layerParameter"): that object plugs in at start-up (its connectSeams)
+    // its writer, its reader where no manager here reads the section, and the
+    // isSave flag it holds for its table. The tables keep their files,
+    // sections and order. Unplugged, a table's write keeps the section the
+    // store holds, a load does not read it, and no success line is logged.
+    struct SectionPlug
+    {
+        std::function<QJsonObject()> toJson;
+        std::function<void(const QJsonObject &)> fromJson;
+        std::function<bool()> isSave;
+        std::function<void(bool)> setIsSave;
+    };
+    static void plugSection(const QString &key, SectionPlug plug);
+    // The plugs of a section whose object is T::instance(): written by its
+    // toJson; also holding the table's isSave flag; also reading the section
+    // (its fromJson).
+    template <typename T>
+    static SectionPlug sectionWrittenBy()
+    {
+        SectionPlug plug;
+        plug.toJson = [] { return T::instance()->toJson(); };
+        return plug;
+    }
+    template <typename T>
+    static SectionPlug sectionFlaggedBy()
+    {
+        SectionPlug plug = sectionWrittenBy<T>();
+        plug.isSave = [] { return T::instance()->isSave(); };
+        plug.setIsSave = [](bool value) { T::instance()->setIsSave(value); };
+        return plug;
+    }
+    template <typename T>
+    static SectionPlug sectionReadBy()
+    {
+        SectionPlug plug = sectionWrittenBy<T>();
+        plug.fromJson = [](const QJsonObject &object) { T::instance()->fromJson(object); };
+        return plug;
+    }
+    // The layer set's names, which the layer parameters hold. Unplugged: no
+    // set is named, so none loads and none is saved.
+    struct LayerSetNames
+    {
+        std::function<QString()> addFileName;
+        std::function<void(const QString &)> setAddFileName;
+        std::function<QString()> cutFileName;
+    };
+    static void plugLayerSetNames(LayerSetNames names);
+    // The user configuration's language, which decides on the translators.
+    // Unplugged: the language of CUserParaManager, which the configuration
+    // copies on every load.
+    static void plugLanguage(std::function<int()> language);
+
 signals:
     void arcStepChanged();
+    // The hardware table's document, read before the hardware configuration
+    // takes it: its ports under key ("gpioInput", then "gpioOutput"), with
+    // repeats dropped, for the status view's port names.
+    void ioPortsRead(const QJsonObject &document, const QString &key);
 
 public slots:
     // Table 0: {"hardwareConfig": CHardwareConfig::toJson()}; logs
@@ -111,8 +171,9 @@ public slots:
     void layerParaInit();
 
 private:
-    // The table's document built from its objects' toJson, sections in order.
-    QJsonObject tableDocument(int index);
+    // The table's document built from its objects' toJson, sections in order;
+    // keepStored: a section without a writer keeps what the store holds.
+    QJsonObject tableDocument(int index, bool keepStored = true);
     // Each section of the document present for the table to its reader.
     void loadTable(int index, const QJsonObject &document);
     // Indented JSON text of the table's object into the store; logs the failure.

@@ -8,6 +8,7 @@
 #include "common/KWait.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/MotionControlLink.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "motion/CReturnHomeThread.h"
 #include "motion/CardNumbers.h"
@@ -15,6 +16,7 @@
 #include "motion/KMotionManager.h"
 #include "motion/KProcessControl.h"
 #include "motion/MCC_TEST_BASIC.h"
+#include "motion/MccBinding.h"
 #include "motion/TAxisType.h"
 
 #include <QCoreApplication>
@@ -829,4 +831,74 @@ void CMotionControlManager::setGpioOutCustom(int nIndexFuction, bool bOn)
         return;
     QMutexLocker lock(&gpOutWriteLock);
     changeOutputBit(uint(nIndexFuction), bOn);
+}
+
+// --- the settings back-ends' seam ---------------------------------------------
+
+namespace {
+
+// The card's axes from the motor settings: the card record, then the manual
+// and homing speeds of the eight axes as axis variables (a speed text that is
+// no plain number is left out).
+void initAxesFromMotorSettings(const MotorSettingParameter *motor)
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    card->InitAxes(CMotionControlManager::cardRecord(motor));
+    static const char *const families[2][2] = {{"motorManualSpeed", "24="}, {"homeSpeed", "25="}};
+    static const char *const axes[8] = {"X", "Y", "Z", "W", "X2", "Y2", "Z2", "W2"};
+    for (const auto &family : families) {
+        for (int i = 0; i < 8; ++i) {
+            const QString text = motor->property((QByteArray(family[0]) + axes[i]).constData()).toString();
+            if (isDecimalText(text))
+                card->SendCommand(QStringLiteral("I") + QString::number(i + 1) + QLatin1String(family[1]) + text);
+        }
+    }
+}
+
+// Whether every active axis reports its home bit; a Z axis the hardware does
+// not have is not asked.
+bool activeAxesHomed()
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    const CHardwareConfig *hw = CHardwareConfig::instance();
+    bool homed = true;
+    for (int axis = 1; axis <= CMotionControlManager::axisCount && homed; ++axis) {
+        QString active;
+        card->GetResponseText(QString::fromLatin1(formatC("I%d00", axis).c_str()), active);
+        if (active != QLatin1String("1.0000"))
+            continue;
+        if ((axis == 3 && !hw->haveAxisZ()) || (axis == 7 && !hw->haveAxisZ2()))
+            continue;
+        QString home;
+        card->GetResponseText(QString::fromLatin1(formatC("M%d03", axis).c_str()), home);
+        homed = replyInt(home.toLatin1().constData()) == 1;
+    }
+    return homed;
+}
+
+} // namespace
+
+void CMotionControlManager::connectSeams()
+{
+    static const bool connected = [] {
+        MotionControlLink::Functions link;
+        link.sendCommand = [](const QString &line) { return instance()->card()->SendCommand(line); };
+        link.sendDirect = [](const std::string &line) {
+            if (!MccBinding::mcc_get_response)
+                return; // the card client is not loaded: the command cannot go anywhere
+            char reply[256] = {};
+            MccBinding::mcc_get_response(1, line.c_str(), reply, 255);
+        };
+        link.consoleCommand = [](const QString &line) { instance()->getMccResponse(line); };
+        link.initAxes = initAxesFromMotorSettings;
+        link.positionFree = [](int axis, double *position) { return instance()->getPositionFree(axis, position); };
+        link.positionAbs = [](double *x, double *y) { return instance()->getPositionAbs(x, y); };
+        link.relZero = [](double &x, double &y) { instance()->getRelZero(x, y); };
+        link.moveToAbs = [](double x, double y) { instance()->moveToAbs(x, y); };
+        link.activeAxesHomed = activeAxesHomed;
+        link.returnHome = [] { instance()->returnHome(false); };
+        MotionControlLink::plug(std::move(link));
+        return true;
+    }();
+    Q_UNUSED(connected);
 }

@@ -234,4 +234,9 @@ private:
     QMutex m_stopMutex;
     QWaitCondition m_stopCondition;
     bool m_stopRequest = false;
+
+public:
+    // Plugs the manager and its card into the settings back-ends' and the
+    // login's seam (MotionControlLink). Idempotent.
+    static void connectSeams();
 };

@@ -1,5 +1,7 @@
 #include "motion/HIScanner.h"
 
+#include "machineparams/ScannerLink.h"
+#include "motion/CGalvoCorTable.h"
 #include "motion/ScannerLifecycle.h"
 
 #include <atomic>
@@ -67,4 +69,25 @@ bool HIScanner::SetCorrection2(double, double, double, double)
 bool HIScanner::SetCorrectionOffset2(double, double)
 {
     return false;
+}
+
+void HIScanner::connectSeams()
+{
+    static const bool connected = [] {
+        ScannerLink::Functions link;
+        link.applySettings = [] { setScannerPara(instance()); };
+        link.openLaser = [] {
+            if (HIScanner *scanner = *instance())
+                scanner->OpenLaser();
+        };
+        link.closeLaser = [] {
+            if (HIScanner *scanner = *instance())
+                scanner->CloseLaser();
+        };
+        link.loadCorTable = [](int head) { return CGalvoCorTable::loadCorTableToCard(head); };
+        link.setSoftLimits = sendGalvoSoftLimits;
+        ScannerLink::plug(std::move(link));
+        return true;
+    }();
+    Q_UNUSED(connected);
 }

@@ -77,4 +77,8 @@ public:
                              double tolerance) = 0;
 
     virtual const char *GetName() = 0;
+
+    // Plugs the scanner, its life cycle and the correction tables into the
+    // galvo and laser settings' seam (ScannerLink). Idempotent.
+    static void connectSeams();
 };

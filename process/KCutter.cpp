@@ -39,6 +39,7 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
+#include "process/GalvoDirectionTest.h"
 #include "motion/ScannerLifecycle.h"
 #include "motion/TScanMarkPara.h"
 #include "process/CProcessAction.h"
@@ -2005,4 +2006,22 @@ void KCutter::setBufferedLaserPara(int L)
     sendFirstPulse(card, laserType == 0 && layers->enableSpwmFps().value(L) && ctrlMode == 0,
                    layers->spwmFsInitPluseWide().value(L) / period * 100.0,
                    layers->spwmFsPluseWideStep().value(L) / period * 100.0, fromC(spwmLine(f, d)));
+}
+
+void KCutter::connectSeams()
+{
+    static const bool connected = [] {
+        // Emitted on the settings' thread, as if the cutter had been called.
+        LaserSettingParameter *laser = LaserSettingParameter::instance();
+        QObject::connect(
+            laser, &LaserSettingParameter::powerFreqApplied, laser,
+            [](double power, int frequency, int laserNo) { emit instance()->setPowerFreq(power, frequency, laserNo); },
+            Qt::DirectConnection);
+        QObject::connect(
+            laser, &LaserSettingParameter::analogPowerApplied, laser,
+            [](double percent) { instance()->setAnalogPower(percent); }, Qt::DirectConnection);
+        GalvoSettingParameter::setDirectionFigureMarker(markGalvoDirectionFigure);
+        return true;
+    }();
+    Q_UNUSED(connected);
 }

@@ -412,4 +412,9 @@ private:
     bool waitBufferedCard(const std::atomic<bool> &stop, bool untilIdle);
     bool m_servoForced = false; // this layer put 1000 into I10
     std::atomic<qint64> m_bufferedPoints{0};
+
+public:
+    // Plugs the cutter into the laser and galvo settings' seams: the power
+    // and frequency they apply, and the direction test's figure. Idempotent.
+    static void connectSeams();
 };

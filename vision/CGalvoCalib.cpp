@@ -23,6 +23,9 @@ CGalvoCalib *CGalvoCalib::instance()
 void CGalvoCalib::connectSeams()
 {
     GalvoSettingParameter::setCalibratedFieldSizeSource([] { return instance()->fieldSize(); });
+    GalvoSettingParameter::setCalibrationSteps([] { return instance()->saveSetup(); },
+                                               [] { return instance()->initStdCorFile(); });
+    Preferences::plugSection(QStringLiteral("galvoCalib"), Preferences::sectionReadBy<CGalvoCalib>());
 }
 
 void CGalvoCalib::fromJson(const QJsonObject &object)

@@ -31,7 +31,9 @@ public:
     explicit CGalvoCalib(QObject *parent = nullptr);
     static CGalvoCalib *instance();
     // At start-up: the calibrated field size answers the galvo settings
-    // (GalvoSettingParameter::calibratedFieldSize).
+    // (GalvoSettingParameter::calibratedFieldSize), which also reach the
+    // calibration's save and standard table through it, and the calibration's
+    // section goes to the parameter store.
     static void connectSeams();
 
     // Sets every stored key present (a wrong JSON type reads as 0 or false).

@@ -1,6 +1,7 @@
 #include "vision/CPowerCheckNew.h"
 
 #include "machineparams/ParamAccess.h"
+#include "machineparams/Preferences.h"
 
 CPowerCheckNew::CPowerCheckNew(QObject *parent)
     : QThread(parent)
@@ -211,3 +212,12 @@ void CPowerCheckNew::setPowerCheckFreq(int value)
     emit powerCheckFreqChanged();
 }
 // </generated>
+
+void CPowerCheckNew::connectSeams()
+{
+    static const bool connected = [] {
+        Preferences::plugSection(QStringLiteral("powerCheck"), Preferences::sectionReadBy<CPowerCheckNew>());
+        return true;
+    }();
+    Q_UNUSED(connected);
+}

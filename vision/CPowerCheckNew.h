@@ -109,4 +109,8 @@ private:
     std::atomic<int> m_laserStabyTime{0};
     std::atomic<int> m_powerCheckFreq{0};
     // </generated>
+
+public:
+    // Plugs the power check's section into the parameter store. Idempotent.
+    static void connectSeams();
 };

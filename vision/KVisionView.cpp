@@ -1,6 +1,7 @@
 #include "vision/KVisionView.h"
 
 #include "jobedit/CutPreView.h"
+#include "machineparams/CameraSettingParameter.h"
 #include "motion/KLiveImageMode.h"
 
 #include <QMutexLocker>
@@ -27,6 +28,11 @@ void KVisionView::connectSeams()
         QObject::connect(
             preview, &CutPreView::previewPaths, preview,
             [](const QList<QPolygonF> &paths) { KVisionView::instance()->drawPath(paths); }, Qt::DirectConnection);
+        // The scale follows each copy of the camera settings from their manager.
+        CameraSettingParameter *camera = CameraSettingParameter::instance();
+        QObject::connect(
+            camera, &CameraSettingParameter::pixelsPerMMSynced, camera,
+            [](double pixelsPerMM) { instance()->setPixelsPerMM(pixelsPerMM); }, Qt::DirectConnection);
         return true;
     }();
     Q_UNUSED(connected);

@@ -21,8 +21,9 @@ public:
     // Built on first use and never deleted: a Qt Quick item must not outlive
     // the application object.
     static KVisionView *instance();
-    // Plugs the live-image mode into the layers below and takes the cut
-    // preview's paths as its overlay. Idempotent.
+    // Plugs the live-image mode into the layers below, takes the cut
+    // preview's paths as its overlay and its scale from the camera settings.
+    // Idempotent.
     static void connectSeams();
 
     void paint(QPainter *painter) override;

@@ -8,6 +8,7 @@
 
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "editor/EditorSeams.h"
 #include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityArc.h"
@@ -193,6 +194,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    EditorSeams::connect(); // the seams below editor, as the program connects them
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

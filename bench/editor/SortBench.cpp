@@ -5,6 +5,7 @@
 // same input. Cut paths are built once before timing, as the canvas has done
 // in the editor by the time an operator sorts.
 
+#include "editor/EditorSeams.h"
 #include "editor/KEntitySorter.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
@@ -154,6 +155,7 @@ BENCHMARK(BM_concentricSquaresReference)->Arg(2)->Unit(benchmark::kMillisecond)-
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
+    EditorSeams::connect(); // the seams below editor, as the program connects them
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -5,6 +5,7 @@
 
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityPolyline.h"
+#include "jobedit/JobEditSeams.h"
 #include "jobedit/KBlockSplitter.h"
 #include "tests/jobedit/BlockTestSupport.h"
 
@@ -367,6 +368,7 @@ BENCHMARK(BM_chainNaive)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    JobEditSeams::connect(); // the seams below jobedit, as the program connects them
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

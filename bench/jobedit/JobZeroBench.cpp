@@ -7,6 +7,7 @@
 #include "editor/KActionDispatch.h"
 #include "editor/KModifyEntityCommand.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/JobEditSeams.h"
 #include "jobedit/KBlockKeys.h"
 #include "jobedit/KBlockSplitter.h"
 #include "tests/jobedit/BlockTestSupport.h"
@@ -106,6 +107,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    JobEditSeams::connect(); // the seams below jobedit, as the program connects them
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     return 0;

@@ -7,6 +7,7 @@
 #include "common/KWait.h"
 #include "motion/MCC_TEST_BASIC.h"
 #include "motion/MccBinding.h"
+#include "motion/MotionSeams.h"
 #include "motion/TTestMccPara.h"
 #include "tools/cardsim/CardSimEngine.h"
 #include "tools/cardsim/CardSimRunner.h"
@@ -154,6 +155,7 @@ BENCHMARK(BM_rawGetResponse)->Unit(benchmark::kMicrosecond)->MinTime(2);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    MotionSeams::connect(); // the seams below motion, as the program connects them
     if (!bench().ok) {
         std::fprintf(stderr, "the card simulator did not open\n");
         return 1;

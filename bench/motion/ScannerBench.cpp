@@ -7,6 +7,7 @@
 #include "motion/MCC_ORV_SCANSDG.h"
 #include "motion/MCC_TEST_BASIC.h"
 #include "motion/MccBinding.h"
+#include "motion/MotionSeams.h"
 #include "motion/TScanMarkPara.h"
 #include "motion/TTestMccPara.h"
 #include "tools/cardsim/CardSimRunner.h"
@@ -355,6 +356,7 @@ BENCHMARK(BM_PacketRoundTrip)->Unit(benchmark::kMicrosecond)->UseRealTime();
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    MotionSeams::connect(); // the seams below motion, as the program connects them
     std::setlocale(LC_NUMERIC, "C"); // the reference's snprintf follows it
     KWait::setTimeScale(0.0);        // the set-up waits of each job are not the stream
     if (!samePackets(false) || !samePackets(true))

@@ -7,11 +7,12 @@
 // the blocks, also shuffled; holes ordered left to right.
 
 #include "documents/KDocumentManager.h"
+#include "entities/KEntityCircle.h"
+#include "entities/KEntityPolyline.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/KBlockKeys.h"
 #include "layers/CUserParaConfig.h"
-#include "entities/KEntityCircle.h"
-#include "entities/KEntityPolyline.h"
+#include "process/ProcessSeams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -168,6 +169,7 @@ int main(int argc, char **argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    ProcessSeams::connect(); // the seams below process, as the program connects them
     qInstallMessageHandler([](QtMsgType, const QMessageLogContext &, const QString &) {}); // one log line per decode
     CUserParaConfig::instance()->setLayerSortType(1); // left to right
     benchmark::Initialize(&argc, argv);

@@ -18,6 +18,7 @@
 #include "motion/MCC_TEST_BASIC.h"
 #include "motion/MccBinding.h"
 #include "motion/TScanMarkPara.h"
+#include "process/ProcessSeams.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
@@ -228,6 +229,7 @@ BENCHMARK(BM_driverDirect)->Unit(benchmark::kMillisecond)->UseRealTime();
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    ProcessSeams::connect(); // the seams below process, as the program connects them
     KWait::setTimeScale(0.0); // the driver's set-up waits are not the stream
     MccBinding::mcc_get_response = idleResponse;
     setLayer();

@@ -10,6 +10,7 @@
 #include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "motion/CMotionControlManager.h"
+#include "process/ProcessSeams.h"
 #include "tests/motion/BareCard.h"
 
 #include <QCoreApplication>
@@ -171,6 +172,7 @@ BENCHMARK(BM_snprintfReference)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    ProcessSeams::connect(); // the seams below process, as the program connects them
     if (!sameChunks())
         return 1;
     benchmark::Initialize(&argc, argv);

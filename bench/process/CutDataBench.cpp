@@ -6,6 +6,7 @@
 
 #include "entities/KEntityImage.h"
 #include "entities/KEntitySpline.h"
+#include "process/ProcessSeams.h"
 #include "settings/KUserSetting.h"
 
 #include <QCoreApplication>
@@ -207,6 +208,7 @@ BENCHMARK(BM_splineReference)->Unit(benchmark::kMillisecond);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    ProcessSeams::connect(); // the seams below process, as the program connects them
     std::setlocale(LC_NUMERIC, "C"); // the reference's snprintf follows it
     const Fixture &f = fixture();
     if (!sameChunks("raster", entityListToGCode(f.image), referenceRaster(*f.image))

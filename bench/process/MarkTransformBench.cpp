@@ -8,6 +8,7 @@
 #include "entities/KEntityPoint.h"
 #include "process/EntityPointCorrection.h"
 #include "vision/CMarkLocatorAction.h"
+#include "vision/VisionSeams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -152,6 +153,7 @@ BENCHMARK(BM_correctEntityPoint)->Arg(100)->Arg(1)->Unit(benchmark::kMillisecond
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    VisionSeams::connect(); // the cutter's correction maps through the locator, as in the program
     locateModules();
     pointsPerEntity = 1;
     if (!sameAsReference())

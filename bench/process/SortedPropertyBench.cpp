@@ -7,6 +7,7 @@
 #include "documents/KDocumentManager.h"
 #include "entities/KEntityLine.h"
 #include "process/KMarkAction.h"
+#include "process/ProcessSeams.h"
 
 #include <benchmark/benchmark.h>
 
@@ -75,6 +76,7 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    ProcessSeams::connect(); // the seams below process, as the program connects them
     fillDocument();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))

@@ -1,13 +1,8 @@
-// The automation tests see the seams that job editing, process and the
-// automatic productions answer connected as the program connects them.
+// This folder's tests see the seams connected as the program connects them,
+// for every folder up to and including this one. The services above it are
+// not linked: their seams give their safe answers, or a test's stand-in.
 
 #include "VarnokTest.h"
-#include "automation/KCoilProductionImp.h"
-#include "automation/KTwoPlatformProductionImp.h"
-#include "tests/process/ProcessSeams.h"
+#include "automation/AutomationSeams.h"
 
-static const bool seams = VarnokTest::connectSeamsBeforeTests([] {
-    connectProcessSeams();
-    KCoilProductionImp::connectSeams();
-    KTwoPlatformProductionImp::connectSeams();
-});
+static const bool seams = VarnokTest::connectSeamsBeforeTests(AutomationSeams::connect);

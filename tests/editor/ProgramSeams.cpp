@@ -1,6 +1,8 @@
-// The editor's tests see the canvas as the layers below see it in the program.
+// This folder's tests see the seams connected as the program connects them,
+// for every folder up to and including this one. The services above it are
+// not linked: their seams give their safe answers, or a test's stand-in.
 
 #include "VarnokTest.h"
-#include "editor/KDrawingView.h"
+#include "editor/EditorSeams.h"
 
-static const bool seams = VarnokTest::connectSeamsBeforeTests([] { KDrawingView::connectSeams(); });
+static const bool seams = VarnokTest::connectSeamsBeforeTests(EditorSeams::connect);

@@ -1,11 +1,8 @@
-// The flying-cut tests see the seams that job editing, process, vision and
-// the flying cut answer connected as the program connects them.
+// This folder's tests see the seams connected as the program connects them,
+// for every folder up to and including this one. The services above it are
+// not linked: their seams give their safe answers, or a test's stand-in.
 
 #include "VarnokTest.h"
-#include "flycut/KFlyingCutImp.h"
-#include "tests/vision/VisionSeams.h"
+#include "flycut/FlyCutSeams.h"
 
-static const bool seams = VarnokTest::connectSeamsBeforeTests([] {
-    connectVisionSeams();
-    KFlyingCutImp::connectSeams();
-});
+static const bool seams = VarnokTest::connectSeamsBeforeTests(FlyCutSeams::connect);

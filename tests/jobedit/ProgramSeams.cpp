@@ -1,7 +1,8 @@
-// The job editing tests see the seams that job editing answers connected as
-// the program connects them.
+// This folder's tests see the seams connected as the program connects them,
+// for every folder up to and including this one. The services above it are
+// not linked: their seams give their safe answers, or a test's stand-in.
 
 #include "VarnokTest.h"
-#include "jobedit/CDataModelManger.h"
+#include "jobedit/JobEditSeams.h"
 
-static const bool seams = VarnokTest::connectSeamsBeforeTests([] { CDataModelManger::connectSeams(); });
+static const bool seams = VarnokTest::connectSeamsBeforeTests(JobEditSeams::connect);

@@ -2,6 +2,7 @@
 
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/JQFile.h"
+#include "machineparams/Preferences.h"
 
 #include "tests/machineparams/ParamTestSupport.h"
 
@@ -109,4 +110,17 @@ TEST(CStatusIO, UpdateIOReloadsAndAnnounces)
     order.clear();
     status->updateIO(); // nothing changed: both announced all the same
     EXPECT_EQ(order, (QStringList{"input", "output"}));
+}
+
+// The store's load of the hardware table hands the view its ports, inputs
+// and outputs, with the repeats the store drops.
+TEST(CStatusIO, PortNamesFollowTheStoredTable)
+{
+    ParamTest::createStore();
+    const QJsonObject table = hardware({{"gpioInput", QJsonArray{3, 3}}, {"gpioOutput", QJsonArray{-1, 15}}});
+    ASSERT_TRUE(JQFile::instance()->writeJson(QString::fromUtf8(QJsonDocument(table).toJson()), 0));
+    Preferences::instance()->hardwareConfigInit();
+    CStatusIO *status = CStatusIO::instance();
+    EXPECT_EQ(status->inputIOName(), names({{3, "开始"}}));
+    EXPECT_EQ(status->outputIOName(), names({{15, "黄灯"}}));
 }

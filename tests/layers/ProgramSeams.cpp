@@ -1,7 +1,8 @@
-// The seams this binary's tests reach, connected as the program does: the
-// card log follows the user configuration's debug-log mode.
+// This folder's tests see the seams connected as the program connects them,
+// for every folder up to and including this one. The services above it are
+// not linked: their seams give their safe answers, or a test's stand-in.
 
 #include "VarnokTest.h"
-#include "layers/CUserParaConfig.h"
+#include "layers/LayersSeams.h"
 
-static const bool seams = VarnokTest::connectSeamsBeforeTests([] { CUserParaConfig::connectSeams(); });
+static const bool seams = VarnokTest::connectSeamsBeforeTests(LayersSeams::connect);

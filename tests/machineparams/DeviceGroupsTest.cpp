@@ -10,7 +10,6 @@
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
 #include "machineparams/Preferences.h"
-#include "vision/KVisionView.h"
 
 #include "ParamTestSupport.h"
 #include "VarnokTest.h"
@@ -407,10 +406,12 @@ TEST(DeviceGroups, LoadingConversions)
     EXPECT_EQ(motorSignals.count("motorManualSpeedY"), 1);
     EXPECT_EQ(motorSignals.total(), 3);
 
+    QSignalSpy viewScale(CameraSettingParameter::instance(), &CameraSettingParameter::pixelsPerMMSynced);
     camera->fromJson({{"ccdType", 2.5}, {"kcr", 150.5}});
     EXPECT_EQ(camera->ccdType(), 0);
     EXPECT_EQ(camera->kcr(), 150.5);
-    EXPECT_EQ(KVisionView::instance()->pixelsPerMM(), 150.5);
+    ASSERT_EQ(viewScale.count(), 1); // the vision view's scale
+    EXPECT_EQ(viewScale.at(0).at(0).toDouble(), 150.5);
 
     // Texts of the other device groups load without a signal.
     galvo->fromJson({{"markSpeed", 300}});
@@ -450,7 +451,7 @@ TEST(DeviceGroups, EmptySectionsRefreshEveryBackEnd)
         {CMotorParaManager::instance(), MotorSettingParameter::instance(),
          [] { CMotorParaManager::instance()->fromJson({}); }, 82},
     };
-    KVisionView::instance()->setPixelsPerMM(1.0);
+    QSignalSpy viewScale(CameraSettingParameter::instance(), &CameraSettingParameter::pixelsPerMMSynced);
     for (const Case &c : cases) {
         NotifyCounter managerSignals(c.manager);
         NotifyCounter backendSignals(c.backend);
@@ -461,7 +462,8 @@ TEST(DeviceGroups, EmptySectionsRefreshEveryBackEnd)
             EXPECT_EQ(backendSignals.count(name.toLatin1()), 1) << name.toStdString();
         EXPECT_EQ(backendSignals.count("ctrlEnable"), 0);
     }
-    EXPECT_EQ(KVisionView::instance()->pixelsPerMM(), 200.0); // the camera sync set the manager's kcr
+    ASSERT_EQ(viewScale.count(), 1);
+    EXPECT_EQ(viewScale.at(0).at(0).toDouble(), 200.0); // the camera sync hands on the manager's kcr
 }
 
 TEST(DeviceGroups, DirectionFlagsFromTheMatrices)

@@ -1,7 +1,6 @@
 // The hardware configuration group: manager and back-end, loading table 0 with
 // its repeated ports, the checked save and the stored section.
 
-#include "layers/CStatusIO.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CHardwareConfigManager.h"
 #include "machineparams/JQFile.h"

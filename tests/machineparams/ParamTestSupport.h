@@ -6,6 +6,7 @@
 
 #include "machineparams/JQFile.h"
 #include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/VarnokTest.h"
 
 #include <QByteArray>
 #include <QJsonDocument>
@@ -156,6 +157,16 @@ inline void expectPropertyTable(const QObject &object, const QString &table)
         else
             EXPECT_EQ(value.toDouble(), d.toDouble()) << names[i].constData();
     }
+}
+
+// The warnings among the captured messages, in order.
+inline QStringList warnings(const VarnokTest::MessageCapture &log)
+{
+    QStringList lines;
+    for (const VarnokTest::LoggedMessage &m : log.messages())
+        if (m.type == QtWarningMsg)
+            lines << m.text;
+    return lines;
 }
 
 } // namespace ParamTest

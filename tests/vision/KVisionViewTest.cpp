@@ -1,6 +1,7 @@
 #include "vision/KVisionView.h"
 
 #include "jobedit/CutPreView.h"
+#include "machineparams/CCameraParaManager.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -55,4 +56,11 @@ TEST(KVisionView, RemovingTheCutPreviewEmptiesTheOverlay)
         EXPECT_TRUE(view->overlayPaths().isEmpty()) << fromWorker;
         EXPECT_FALSE(preview->showPreView()) << fromWorker;
     }
+}
+
+// The camera settings' copy from their manager sets the view's scale.
+TEST(KVisionView, ScaleFollowsTheCameraSettings)
+{
+    CCameraParaManager::instance()->fromJson({{"kcr", 150.5}});
+    EXPECT_EQ(KVisionView::instance()->pixelsPerMM(), 150.5);
 }

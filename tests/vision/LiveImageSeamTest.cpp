@@ -1,5 +1,6 @@
-// The live-image mode as moves below the vision view switch it: once the view
-// is plugged in, the mode is the view's refreshIndex, both ways.
+// The live-image mode as moves below the vision view switch it: with the view
+// plugged in (as this binary's seams are), the mode is the view's
+// refreshIndex, both ways.
 
 #include "motion/KLiveImageMode.h"
 #include "vision/KVisionView.h"
@@ -10,8 +11,7 @@
 
 TEST(LiveImageSeam, ModeIsTheViewsRefreshIndex)
 {
-    EXPECT_EQ(KLiveImageMode::refreshIndex(), 0) << "no view plugged in yet";
-    KVisionView::connectSeams();
+    KVisionView::connectSeams(); // idempotent
     KVisionView *view = KVisionView::instance();
     QSignalSpy changed(view, &KVisionView::refreshIndexChanged);
     EXPECT_EQ(KLiveImageMode::refreshIndex(), 1);

@@ -1,8 +1,8 @@
-// The vision tests see the seams that job editing, process and vision answer
-// connected as the program connects them. The services above vision are not
-// linked: their seams give their safe answers, or a test's stand-in.
+// This folder's tests see the seams connected as the program connects them,
+// for every folder up to and including this one. The services above it are
+// not linked: their seams give their safe answers, or a test's stand-in.
 
 #include "VarnokTest.h"
-#include "VisionSeams.h"
+#include "vision/VisionSeams.h"
 
-static const bool seams = VarnokTest::connectSeamsBeforeTests(connectVisionSeams);
+static const bool seams = VarnokTest::connectSeamsBeforeTests(VisionSeams::connect);

@@ -1,7 +1,7 @@
 #include "layers/LayerParameter.h"
 #include "machineparams/CLayerParaManager.h"
 
-#include "ParamTestSupport.h"
+#include "tests/machineparams/ParamTestSupport.h"
 #include "settings/SettingAccess.h"
 
 #include <QJsonArray>

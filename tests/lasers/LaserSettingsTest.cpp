@@ -3,7 +3,7 @@
 // saving, and rebuilding the lasers; against a recording laser, a simulated
 // laser on a pty and the simulated card.
 
-#include "ParamTestSupport.h"
+#include "tests/machineparams/ParamTestSupport.h"
 
 #include "common/CLocaleFormat.h"
 #include "lasers/CLaserHolder.h"

@@ -13,8 +13,8 @@
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/Preferences.h"
 
-#include "DialogTestSupport.h"
-#include "ParamTestSupport.h"
+#include "tests/machineparams/DialogTestSupport.h"
+#include "tests/machineparams/ParamTestSupport.h"
 #include "VarnokTest.h"
 
 #include <gtest/gtest.h>

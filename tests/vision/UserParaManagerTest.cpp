@@ -5,7 +5,7 @@
 #include "vision/CGalvoCalib.h"
 #include "vision/CPowerCheckNew.h"
 
-#include "ParamTestSupport.h"
+#include "tests/machineparams/ParamTestSupport.h"
 #include "VarnokTest.h"
 
 #include <QSignalSpy>

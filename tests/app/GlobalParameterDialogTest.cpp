@@ -5,8 +5,8 @@
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/JQFile.h"
 
-#include "DialogTestSupport.h"
-#include "ParamTestSupport.h"
+#include "tests/machineparams/DialogTestSupport.h"
+#include "tests/machineparams/ParamTestSupport.h"
 #include "VarnokTest.h"
 
 #include <gtest/gtest.h>

@@ -34,6 +34,8 @@ int main(int argc, char **argv)
         return 3;
     qInstallMessageHandler(printMessage);
 
+    // The layer parameters hand the store their set as in the program.
+    LayerParameter::connectSeams();
     LayerParameter *layers = LayerParameter::instance();
     QList<int> power = layers->power();
     power[1] = 42;

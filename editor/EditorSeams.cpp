@@ -1,0 +1,10 @@
+#include "editor/EditorSeams.h"
+
+#include "editor/KDrawingView.h"
+#include "lasers/LasersSeams.h"
+
+void EditorSeams::connect()
+{
+    LasersSeams::connect();
+    KDrawingView::connectSeams();
+}

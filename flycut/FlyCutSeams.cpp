@@ -1,0 +1,14 @@
+#include "flycut/FlyCutSeams.h"
+
+#include "flycut/Fly2DCutPara.h"
+#include "flycut/FlyCutPara.h"
+#include "flycut/KFlyingCutImp.h"
+#include "vision/VisionSeams.h"
+
+void FlyCutSeams::connect()
+{
+    VisionSeams::connect();
+    KFlyingCutImp::connectSeams();
+    Fly2DCutPara::connectSeams();
+    FlyCutPara::connectSeams();
+}

@@ -1,0 +1,16 @@
+#include "vision/VisionSeams.h"
+
+#include "process/ProcessSeams.h"
+#include "vision/CGalvoCalib.h"
+#include "vision/CMarkLocatorAction.h"
+#include "vision/CPowerCheckNew.h"
+#include "vision/KVisionView.h"
+
+void VisionSeams::connect()
+{
+    ProcessSeams::connect();
+    CGalvoCalib::connectSeams();
+    CMarkLocatorAction::connectSeams();
+    KVisionView::connectSeams();
+    CPowerCheckNew::connectSeams();
+}
