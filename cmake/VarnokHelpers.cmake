@@ -11,8 +11,24 @@ get_filename_component(VARNOK_ROOT ${VARNOK_ROOT} ABSOLUTE)
 function(varnok_layer name)
   cmake_parse_arguments(ARG "" "" "LINK;DEPENDS" ${ARGN})
   _varnok_check_depends(${name} ${ARG_DEPENDS})
+  _varnok_declare(${name} "${ARG_LINK}" ${ARG_DEPENDS})
+endfunction()
+
+# Records a declared subsystem: what depending on it links, and its reach
+# (itself, common/ and everything its DEPENDS reach).
+function(_varnok_declare name link)
+  set(reach ${name} common)
+  foreach(dep IN LISTS ARGN)
+    get_property(dep_reach GLOBAL PROPERTY VARNOK_REACH_${dep})
+    list(APPEND reach ${dep_reach})
+  endforeach()
+  list(REMOVE_DUPLICATES reach)
   set_property(GLOBAL PROPERTY VARNOK_DECLARED_${name} TRUE)
-  set_property(GLOBAL PROPERTY VARNOK_LINK_${name} ${ARG_LINK})
+  set_property(GLOBAL PROPERTY VARNOK_LINK_${name} ${link})
+  set_property(GLOBAL PROPERTY VARNOK_REACH_${name} ${reach})
+  foreach(target IN LISTS link)
+    set_property(GLOBAL PROPERTY VARNOK_OWNER_${target} ${name})
+  endforeach()
 endfunction()
 
 # A DEPENDS may name only subsystems declared before (below) this one, so the
@@ -43,7 +59,7 @@ endfunction()
 # regex) into the static library varnok_<name>, linked with the libraries of
 # the subsystems its DEPENDS names (all below it) and with common/.
 function(varnok_subsystem name)
-  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "LIBS;DEPENDS;SOURCES;UPWARD" ${ARGN})
+  cmake_parse_arguments(ARG "" "EXCLUDE_REGEX" "LIBS;DEPENDS;SOURCES" ${ARGN})
   _varnok_check_depends(${name} ${ARG_DEPENDS})
   file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h)
@@ -62,25 +78,8 @@ function(varnok_subsystem name)
   _varnok_link_targets(deps ${ARG_DEPENDS})
   target_link_libraries(varnok_${name} PUBLIC varnok_common ${deps} ${ARG_LIBS})
   add_dependencies(varnok_${name} varnok_layercheck)
-  set_property(GLOBAL PROPERTY VARNOK_DECLARED_${name} TRUE)
-  set_property(GLOBAL PROPERTY VARNOK_LINK_${name} varnok_${name})
+  _varnok_declare(${name} varnok_${name} ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY VARNOK_SUBSYSTEM_LIBRARIES varnok_${name})
-  # TRANSITION: edges up the order, linked once every folder is read.
-  if(ARG_UPWARD)
-    set_property(TARGET varnok_${name} PROPERTY LINK_INTERFACE_MULTIPLICITY 4)
-    set_property(GLOBAL APPEND PROPERTY VARNOK_UPWARD_OWNERS ${name})
-    set_property(GLOBAL PROPERTY VARNOK_UPWARD_${name} ${ARG_UPWARD})
-  endif()
-endfunction()
-
-# TRANSITION: links the edges up the order.
-function(varnok_resolve_edges)
-  get_property(owners GLOBAL PROPERTY VARNOK_UPWARD_OWNERS)
-  foreach(owner IN LISTS owners)
-    get_property(deps GLOBAL PROPERTY VARNOK_UPWARD_${owner})
-    _varnok_link_targets(targets ${deps})
-    target_link_libraries(varnok_${owner} PUBLIC ${targets})
-  endforeach()
 endfunction()
 
 # The program's folder in the build: Varnok and libPelcard.so.
@@ -111,8 +110,10 @@ function(varnok_add_test name)
   if(NOT ARG_TIMEOUT)
     set(ARG_TIMEOUT 120)
   endif()
+  set_property(GLOBAL APPEND PROPERTY VARNOK_TEST_TARGETS test_${name})
   # The main is compiled into each binary: it reads the binary's DISPLAY choice.
   add_executable(test_${name} ${VARNOK_ROOT}/tests/support/TestMain.cpp ${ARG_SOURCES})
+  set_property(TARGET test_${name} PROPERTY VARNOK_TEST_FOLDER ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(test_${name} PRIVATE varnok_testmain ${ARG_LIBS})
   if(ARG_DISPLAY)
     target_compile_definitions(test_${name} PRIVATE VARNOK_TEST_DISPLAY=1)
@@ -122,6 +123,31 @@ function(varnok_add_test name)
     DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT ${ARG_TIMEOUT} LABELS ${name}
     ENVIRONMENT "VARNOK_SHARED_DIR=${VARNOK_ROOT}/../shared;QT_QUICK_BACKEND=software")
+endfunction()
+
+# varnok_check_test_links(): once every test folder is read, each test binary
+# of a folder tests/<subsystem>/ links its own subsystem and what that depends
+# on, never a subsystem above it: its tests meet the seams as the program's
+# lower layers do.
+function(varnok_check_test_links)
+  get_property(tests GLOBAL PROPERTY VARNOK_TEST_TARGETS)
+  foreach(test IN LISTS tests)
+    get_property(dir TARGET ${test} PROPERTY VARNOK_TEST_FOLDER)
+    file(RELATIVE_PATH folder ${VARNOK_ROOT}/tests ${dir})
+    string(REGEX REPLACE "/.*" "" sub "${folder}")
+    get_property(reach GLOBAL PROPERTY VARNOK_REACH_${sub})
+    if(NOT reach)
+      continue() # not a subsystem's folder (tests/resource)
+    endif()
+    get_target_property(libs ${test} LINK_LIBRARIES)
+    foreach(lib IN LISTS libs)
+      get_property(owner GLOBAL PROPERTY VARNOK_OWNER_${lib})
+      if(owner AND NOT owner IN_LIST reach)
+        message(FATAL_ERROR "tests/${folder}/CMakeLists.txt: ${test} links ${lib} of ${owner}, which ${sub} "
+          "does not depend on (docs/ARCHITECTURE.md): test it in tests/${owner}/ or through a seam of ${sub}.")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # varnok_glob_test(<name> [LIBS ...] [DISPLAY]): all .cpp files of the current
