@@ -1017,8 +1017,12 @@ void GalvoSettingParameter::applyDirectionFlags(int head)
         const double entries[4] = {row.m11, row.m12, row.m21, row.m22};
         CGalvoParaManager *manager = CGalvoParaManager::instance();
         for (int i = 0; i < 4; ++i) {
-            (this->*h.matrix[i].set)(entries[i]);
-            (manager->*h.managerMatrix[i])(entries[i]);
+            // Taken into locals first: in a sanitizer build GCC 12 checked the
+            // call against a wrong index when it read the table in the call.
+            const auto set = h.matrix[i].set;
+            const auto store = h.managerMatrix[i];
+            (this->*set)(entries[i]);
+            (manager->*store)(entries[i]);
         }
         return;
     }

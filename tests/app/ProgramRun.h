@@ -1,9 +1,10 @@
 #pragma once
 
 // Runs the program Varnok as a child process, offscreen, from a program folder
-// of its own that holds hard links (or copies) of the built program and of
-// libPelcard.so: the folder is where the executable really lies, so the
-// program finds its data and the card library there without any override.
+// of its own that holds hard links (or copies) of the built program, of
+// libPelcard.so and of the flying-scan library: the folder is where the
+// executable really lies, so the program finds its data and the card library
+// there without any override.
 // The child keeps the test's private HOME/XDG, lock and serial folders, and
 // reaches the card simulator of the test (never a card of the machine).
 
@@ -45,6 +46,9 @@ public:
         QDir().mkpath(m_folder);
         place(QStringLiteral(VARNOK_PROGRAM_PATH), QStringLiteral("Varnok"));
         place(QStringLiteral(PELCARD_LIBRARY_PATH), QStringLiteral("libPelcard.so"));
+        // The flying-scan library lies beside the program as well; a build
+        // that keeps every library the program is linked with needs it there.
+        place(QStringLiteral(ORVFLYSCAN2D_LIBRARY_PATH), QStringLiteral(ORVFLYSCAN2D_LIBRARY_NAME));
     }
 
     SimulatedMachine &machine() { return *m_machine; }

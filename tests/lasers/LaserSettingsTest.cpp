@@ -333,26 +333,26 @@ TEST_F(LaserSettings, SingleCommandsLogAndCallLaserOne)
 {
     const struct
     {
-        void (LaserSettingParameter::*slot)();
+        void (*slot)(LaserSettingParameter *);
         const char *log;
         const char *call;
     } rows[] = {
-        {&LaserSettingParameter::shutterOn, "打开光闸", "shutter on"},
-        {&LaserSettingParameter::shutterOff, "关闭光闸", "shutter off"},
-        {&LaserSettingParameter::openQson, "打开Q开关", "qswitch on"},
-        {&LaserSettingParameter::closeQson, "关闭Q开关", "qswitch off"},
-        {&LaserSettingParameter::openPC, "打开PC", "pc on"},
-        {&LaserSettingParameter::closePC, "关闭PC", "pc off"},
-        {&LaserSettingParameter::openAOM, "打开AOM", "aom on"},
-        {&LaserSettingParameter::closeAOM, "关闭AOM", "aom off"},
-        {&LaserSettingParameter::externTrigger, "激光器设置为外部触发", "external on"},
-        {&LaserSettingParameter::internTrigger, "激光器设置为内部触发", "external off"},
+        {[](LaserSettingParameter *q) { q->shutterOn(); }, "打开光闸", "shutter on"},
+        {[](LaserSettingParameter *q) { q->shutterOff(); }, "关闭光闸", "shutter off"},
+        {[](LaserSettingParameter *q) { q->openQson(); }, "打开Q开关", "qswitch on"},
+        {[](LaserSettingParameter *q) { q->closeQson(); }, "关闭Q开关", "qswitch off"},
+        {[](LaserSettingParameter *q) { q->openPC(); }, "打开PC", "pc on"},
+        {[](LaserSettingParameter *q) { q->closePC(); }, "关闭PC", "pc off"},
+        {[](LaserSettingParameter *q) { q->openAOM(); }, "打开AOM", "aom on"},
+        {[](LaserSettingParameter *q) { q->closeAOM(); }, "关闭AOM", "aom off"},
+        {[](LaserSettingParameter *q) { q->externTrigger(); }, "激光器设置为外部触发", "external on"},
+        {[](LaserSettingParameter *q) { q->internTrigger(); }, "激光器设置为内部触发", "external off"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.log);
         laser->calls.clear();
         log.clear();
-        (p->*row.slot)();
+        row.slot(p);
         EXPECT_EQ(laser->calls, QStringList{QString::fromUtf8(row.call)});
         EXPECT_TRUE(log.contains(QString::fromUtf8(row.log)));
     }
@@ -368,21 +368,21 @@ TEST_F(LaserSettings, OneKeySequences)
     setCurrent(1.0);
     const struct
     {
-        void (LaserSettingParameter::*slot)();
+        void (*slot)(LaserSettingParameter *);
         int questions; // yes answers the sequence needs
         QStringList calls;
         const char *box;
     } rows[] = {
         // Each close follows its open: a shutdown starts from the current the last ramp left.
-        {&LaserSettingParameter::oneKeyOpen, 2,
+        {[](LaserSettingParameter *q) { q->oneKeyOpen(); }, 2,
          {"shutter on", "qswitch on", "diode on", "current", "current", "current"}, "一键设置成功!"},
-        {&LaserSettingParameter::oneKeyClose, 2, {"shutter off", "qswitch off", "current", "current", "diode off"},
+        {[](LaserSettingParameter *q) { q->oneKeyClose(); }, 2, {"shutter off", "qswitch off", "current", "current", "diode off"},
          "一键关闭成功!"},
-        {&LaserSettingParameter::oneKeyOpenByOthers, 1, {"shutter on", "qswitch on"}, "一键设置成功!"},
-        {&LaserSettingParameter::oneKeyCloseByOthers, 1, {"shutter off", "qswitch off"}, "一键关闭成功!"},
-        {&LaserSettingParameter::oneKeyOpenByPI, 2,
+        {[](LaserSettingParameter *q) { q->oneKeyOpenByOthers(); }, 1, {"shutter on", "qswitch on"}, "一键设置成功!"},
+        {[](LaserSettingParameter *q) { q->oneKeyCloseByOthers(); }, 1, {"shutter off", "qswitch off"}, "一键关闭成功!"},
+        {[](LaserSettingParameter *q) { q->oneKeyOpenByPI(); }, 2,
          {"shutter on", "pc on", "aom on", "diode on", "current", "current", "current"}, "一键设置成功!"},
-        {&LaserSettingParameter::oneKeyCloseByPI, 2,
+        {[](LaserSettingParameter *q) { q->oneKeyCloseByPI(); }, 2,
          {"shutter off", "pc off", "aom off", "current", "current", "diode off"}, "一键关闭成功!"},
     };
     for (const auto &row : rows) {
@@ -391,7 +391,7 @@ TEST_F(LaserSettings, OneKeySequences)
         VarnokTest::ScriptedDialogs boxes;
         for (int i = 0; i < row.questions; ++i)
             boxes.answerNextMessage(QMessageBox::Yes);
-        (p->*row.slot)();
+        row.slot(p);
         EXPECT_EQ(laser->calls, row.calls);
         ASSERT_EQ(boxes.messages().size(), row.questions + 1);
         EXPECT_EQ(boxes.messages().last().text, QString::fromUtf8(row.box));
@@ -400,7 +400,7 @@ TEST_F(LaserSettings, OneKeySequences)
         laser->calls.clear();
         VarnokTest::ScriptedDialogs refused;
         refused.answerNextMessage(QMessageBox::No);
-        (p->*row.slot)();
+        row.slot(p);
         EXPECT_TRUE(laser->calls.isEmpty());
         EXPECT_EQ(refused.messages().size(), 1);
     }

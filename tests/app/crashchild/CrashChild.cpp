@@ -41,7 +41,8 @@ protected:
     }
 };
 
-void nullWrite()
+// The fault itself: the sanitizers of a checked build must not stop it first.
+__attribute__((no_sanitize_undefined)) void nullWrite()
 {
     std::printf("fault\n");
     std::fflush(stdout);
