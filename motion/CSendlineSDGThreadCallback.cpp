@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QMutexLocker>
+#include <QScopeGuard>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -119,6 +120,7 @@ void CSendlineSDGThreadCallback::run()
         }
         MCC_ORV_SCANSDG::Packet packet;
         if (d.takePacket(&packet)) {
+            const auto sent = qScopeGuard([&d] { d.packetDone(); });
             HIMCCBase *card = d.card();
             if (d.m_dropUntilBegin || !card)
                 continue;

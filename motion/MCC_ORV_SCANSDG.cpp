@@ -623,13 +623,21 @@ bool MCC_ORV_SCANSDG::takePacket(Packet *packet)
     if (m_packetQueue.isEmpty())
         return false;
     *packet = m_packetQueue.dequeue();
+    ++m_packetsInFlight;
     return true;
+}
+
+void MCC_ORV_SCANSDG::packetDone()
+{
+    QMutexLocker lock(&m_queueMutex);
+    if (m_packetsInFlight > 0)
+        --m_packetsInFlight;
 }
 
 bool MCC_ORV_SCANSDG::queueEmpty()
 {
     QMutexLocker lock(&m_queueMutex);
-    return m_packetQueue.isEmpty();
+    return m_packetQueue.isEmpty() && m_packetsInFlight == 0;
 }
 
 // --- recording --------------------------------------------------------------

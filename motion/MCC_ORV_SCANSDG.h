@@ -95,7 +95,11 @@ protected:
     void record(const char *text, int length);
     // False when the queue lock could not be had (a crash's safe-off).
     bool dropQueue();
+    // The sender takes a packet and tells when it has gone to the card: until
+    // then the queue does not count as empty, so the busy poll cannot close
+    // the buffer ahead of the job's last packet.
     bool takePacket(Packet *packet);
+    void packetDone();
     bool queueEmpty();
 
     bool sendPulseWidths(bool bufferForm);
@@ -153,6 +157,7 @@ protected:
     int m_linesAtLastPacket = 0;
     QMutex m_queueMutex;
     QQueue<Packet> m_packetQueue;
+    int m_packetsInFlight = 0; // taken by the sender, not yet sent
     std::atomic<int> m_bufferStartLines{0};
     // Set when a buffered run failed to start: the sender drops the job's
     // remaining packets until the next BeginBuffer.

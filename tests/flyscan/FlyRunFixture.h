@@ -72,7 +72,13 @@ protected:
     {
         FlyEmissionTest::SetUp();
         sim->setPhysicalTiming(true);
+        // The card runs while the lines still arrive: a checked build, many
+        // times slower, gets a card that runs slower as well.
+#if defined(__SANITIZE_ADDRESS__)
+        sim->setTimeScale(0.2);
+#else
         sim->setTimeScale(0.02);
+#endif
         para.pThread = &thread;
         NS_ORV_OFS2::TFlyScanPara &scan = para.FlyScanPara;
         scan.fFlyJumpDesVel = 200;
