@@ -2,6 +2,7 @@
 #include "ProgramRun.h"
 
 #include <QDate>
+#include <QElapsedTimer>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -76,9 +77,19 @@ TEST(Program, SecondInstanceLeavesTheRunningOneAndItsFilesAlone)
     auto first = program.start(-1);
     QString firstOut;
     ASSERT_TRUE(ProgramRun::waitForWindow(*first, firstOut)) << first->readAllStandardError().toStdString();
-    QThread::msleep(1500); // past the first one's start-up wait
+    // Past the first one's start-up writes: its files stay as they are for a
+    // second (a checked build on a loaded machine takes long for them).
     const QStringList watched = {QStringLiteral("data"), QStringLiteral("Log")};
-    const QMap<QString, QString> before = program.snapshot(watched);
+    QMap<QString, QString> before = program.snapshot(watched);
+    QElapsedTimer settling;
+    settling.start();
+    for (;;) {
+        QThread::msleep(1500);
+        const QMap<QString, QString> now = program.snapshot(watched);
+        if (now == before || settling.elapsed() > ProgramRun::kStartBoundMs)
+            break;
+        before = now;
+    }
     ASSERT_FALSE(before.isEmpty());
 
     const ProgramRun::Result second = program.run();
@@ -87,7 +98,15 @@ TEST(Program, SecondInstanceLeavesTheRunningOneAndItsFilesAlone)
     EXPECT_EQ(second.exitCode, 255); // -1
     EXPECT_TRUE(second.err.contains(QStringLiteral("BOX: 应用程序已经启动！"))) << second.err.toStdString();
     EXPECT_FALSE(second.out.contains(QLatin1String(ProgramRun::kWindowLine)));
-    EXPECT_EQ(program.snapshot(watched), before);
+    QStringList changed;
+    const QMap<QString, QString> after = program.snapshot(watched);
+    for (auto it = after.cbegin(); it != after.cend(); ++it)
+        if (before.value(it.key()) != it.value())
+            changed << it.key();
+    for (auto it = before.cbegin(); it != before.cend(); ++it)
+        if (!after.contains(it.key()))
+            changed << it.key();
+    EXPECT_TRUE(changed.isEmpty()) << changed.join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(first->state(), QProcess::Running);
 
     // The kernel frees the guard of a killed program.

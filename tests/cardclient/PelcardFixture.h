@@ -35,9 +35,7 @@ protected:
     }
     static CardSimFault replyWith(const QByteArray &reply, const QByteArray &match = QByteArray())
     {
-        CardSimFault f = fault(CardSimFault::Reply, match);
-        f.reply = reply;
-        return f;
+        return CardSimFault::answer(match, reply);
     }
 
     CardSimRunner sim;

@@ -389,11 +389,7 @@ TEST_F(FlyFacadeTest, ServoPeriodFallsBackTo100WhenTheCardCannotGiveAUsableOne)
                           Row{"99999999999999999999", 100, true}, Row{"100000", 100000, false},
                           Row{" 62.5", 62, false}}) {
         SCOPED_TRACE(row.reply);
-        CardSimFault fault;
-        fault.kind = CardSimFault::Reply;
-        fault.match = "I10";
-        fault.reply = row.reply;
-        sim->addFault(fault);
+        sim->addFault(CardSimFault::answer("I10", row.reply));
         FlyScanFiles::StdoutCapture out(VarnokTest::workDir().toStdString() + "/servo.out");
         EXPECT_EQ(fly.QueryServoPeriod(), row.period);
         const bool warned = out.text().find("Invalid servo period reply, using 100 us") != std::string::npos;

@@ -98,12 +98,7 @@ protected:
     // times (-1: for good).
     void answer(const QByteArray &match, const QByteArray &reply, int times = -1)
     {
-        CardSimFault fault;
-        fault.kind = CardSimFault::Reply;
-        fault.match = match;
-        fault.reply = reply;
-        fault.times = times;
-        sim->addFault(fault);
+        sim->addFault(CardSimFault::answer(match, reply, times));
     }
 
     // Layer 0 of the record the run reads.

@@ -73,12 +73,7 @@ protected:
 
     static CardSimFault replyWith(const QByteArray &reply, const QByteArray &match, int times = 1)
     {
-        CardSimFault f;
-        f.kind = CardSimFault::Reply;
-        f.match = match;
-        f.reply = reply;
-        f.times = times;
-        return f;
+        return CardSimFault::answer(match, reply, times);
     }
 
     CardSimRunner sim;

@@ -91,8 +91,8 @@ TEST_F(CardLog, UnansweredQueriesChangeNothing)
         const char *what;
         std::function<void()> arrange;
     } cases[] = {
-        {"empty reply", [&] { (*sim)->addFault(replyFault("I7", "")); }},
-        {"error reply", [&] { (*sim)->addFault(replyFault("I6", "[ERR]")); }},
+        {"empty reply", [&] { (*sim)->addFault(CardSimFault::answer("I7", "", -1)); }},
+        {"error reply", [&] { (*sim)->addFault(CardSimFault::answer("I6", "[ERR]", -1)); }},
         {"stopped card", [&] { sim.reset(); }},
     };
     for (const auto &c : cases) {

@@ -476,14 +476,8 @@ TEST_F(InputHandlerCalls, LightCurtain)
 
     // Motor 1 active, and moving and out of place whatever is sent.
     sim->setIVariable(100, 1);
-    for (const char *variable : {"M107", "M105"}) {
-        CardSimFault f;
-        f.kind = CardSimFault::Reply;
-        f.match = variable;
-        f.reply = "0";
-        f.times = -1;
-        sim->addFault(f);
-    }
+    for (const char *variable : {"M107", "M105"})
+        sim->addFault(CardSimFault::answer(variable, "0", -1));
     const QString paused = QStringLiteral("signalAlarm(光栅打开，暂停加工)");
     const QString stopped = QStringLiteral("signalAlarm(光栅打开，停止加工)");
     const struct

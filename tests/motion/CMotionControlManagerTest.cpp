@@ -23,15 +23,6 @@ QList<QByteArray> from(const QList<QByteArray> &requests, const QByteArray &firs
     return at < 0 ? QList<QByteArray>() : requests.mid(at);
 }
 
-CardSimFault replyFault(const QByteArray &match, const QByteArray &reply)
-{
-    CardSimFault f;
-    f.kind = CardSimFault::Reply;
-    f.match = match;
-    f.reply = reply;
-    f.times = -1;
-    return f;
-}
 
 } // namespace
 
@@ -76,8 +67,8 @@ TEST_F(MotionControl, InitSetsTheCardUp)
     sim->setIVariable(102, 6);
     sim->setIVariable(302, 6);
     sim->setIVariable(402, 6);
-    sim->addFault(replyFault("I302", "6"));
-    sim->addFault(replyFault("I402", "6.0000 "));
+    sim->addFault(CardSimFault::answer("I302", "6", -1));
+    sim->addFault(CardSimFault::answer("I402", "6.0000 ", -1));
     // The pause before the speeds, measured by the simulator's handlers.
     QElapsedTimer lastQuery;
     qint64 pauseMs = -1;

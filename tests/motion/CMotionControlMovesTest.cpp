@@ -41,12 +41,7 @@ protected:
     }
     void faultReply(const QByteArray &match, const QByteArray &text)
     {
-        CardSimFault f;
-        f.kind = CardSimFault::Reply;
-        f.match = match;
-        f.reply = text;
-        f.times = -1;
-        sim->addFault(f);
+        sim->addFault(CardSimFault::answer(match, text, -1));
     }
 
     CHardwareConfig *hw = CHardwareConfig::instance();

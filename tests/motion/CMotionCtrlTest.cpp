@@ -12,15 +12,6 @@
 
 namespace {
 
-CardSimFault replyOnce(const QByteArray &match, const QByteArray &reply)
-{
-    CardSimFault f;
-    f.kind = CardSimFault::Reply;
-    f.match = match;
-    f.reply = reply;
-    f.times = 1;
-    return f;
-}
 
 } // namespace
 
@@ -91,12 +82,12 @@ TEST_F(MotionCtrl, StepsAndLimitRunsTakeTheirDirection)
 
 TEST_F(MotionCtrl, ReadsScaleAndSpeedFromTheAnswers)
 {
-    sim->addFault(replyOnce("#1->", "#1->1000J"));
+    sim->addFault(CardSimFault::answer("#1->", "#1->1000J"));
     ctrl->getCurrentMotorNumFree();
     EXPECT_EQ(ctrl->measurePrecision(), QStringLiteral("1000"));
 
     ctrl->setCurrentMotorIndex(1);
-    sim->addFault(replyOnce("#2->", "[x]#2->500J,y"));
+    sim->addFault(CardSimFault::answer("#2->", "[x]#2->500J,y"));
     ctrl->getCurrentMotorNumFree();
     EXPECT_EQ(ctrl->measurePrecision(), QStringLiteral("500"));
 
@@ -104,7 +95,7 @@ TEST_F(MotionCtrl, ReadsScaleAndSpeedFromTheAnswers)
     sim->setIVariable(124, 20);
     ctrl->getCurrentMotorSpeed();
     EXPECT_EQ(ctrl->motorManualSpeed(), QStringLiteral("20"));
-    sim->addFault(replyOnce("I124", ""));
+    sim->addFault(CardSimFault::answer("I124", ""));
     ctrl->getCurrentMotorSpeed();
     EXPECT_EQ(ctrl->motorManualSpeed(), QStringLiteral("0"));
 

@@ -41,10 +41,7 @@ TEST_F(CardExchange, ReplyIntoTheCallersBuffer)
 TEST_F(CardExchange, ReplyTooLongForTheExchangeAreaFails)
 {
     ASSERT_TRUE(open());
-    CardSimFault f;
-    f.kind = CardSimFault::Reply;
-    f.reply = QByteArray(600, 'A');
-    sim->addFault(f);
+    sim->addFault(CardSimFault::answer(QByteArray(), QByteArray(600, 'A')));
     char reply[1024];
     EXPECT_FALSE(card.GetResponse(reply, sizeof reply, QStringLiteral("ver")));
     EXPECT_LT(std::strlen(reply), 512u);
@@ -55,15 +52,11 @@ TEST_F(CardExchange, ReplyTooLongForTheExchangeAreaFails)
     EXPECT_EQ(text, QStringLiteral("VSIM MCC:20231115"));
 
     // A reply with no number reads 0, a position that is no number too.
-    f.reply = "nan";
-    f.match = "#1P";
-    sim->addFault(f);
+    sim->addFault(CardSimFault::answer("#1P", "nan"));
     double pos = 5;
     EXPECT_TRUE(card.GetAxisPos(1, &pos));
     EXPECT_EQ(pos, 0.0);
-    f.reply = "[ERR]";
-    f.match = "I5";
-    sim->addFault(f);
+    sim->addFault(CardSimFault::answer("I5", "[ERR]"));
     EXPECT_EQ(card.GetVariable('I', 5), 0);
 }
 

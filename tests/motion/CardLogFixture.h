@@ -61,15 +61,6 @@ protected:
                 out << r;
         return out;
     }
-    static CardSimFault replyFault(const QByteArray &match, const QByteArray &reply)
-    {
-        CardSimFault f;
-        f.kind = CardSimFault::Reply;
-        f.match = match;
-        f.reply = reply;
-        f.times = -1;
-        return f;
-    }
 
     std::unique_ptr<CardSimRunner> sim;
     MccLog log;

@@ -232,11 +232,7 @@ TEST_F(CardMotion, RelativeZeros)
     EXPECT_EQ(pos, 0.0);
 
     // A position that cannot be read never becomes the zero.
-    CardSimFault f;
-    f.kind = CardSimFault::Reply;
-    f.match = "#2P";
-    f.reply = QByteArray(600, '1');
-    sim->addFault(f);
+    sim->addFault(CardSimFault::answer("#2P", QByteArray(600, '1')));
     sim->clearLog();
     sim->setMotorPosition(1, 100);
     card.SetZeroHere(&x, &y);

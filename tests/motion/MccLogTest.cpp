@@ -192,7 +192,7 @@ TEST_F(CardLogExport, UploadsTheFourFilesIntoTheChosenFolder)
 
 TEST_F(CardLogExport, RefusedUploadWarnsAndTheOthersStillCome)
 {
-    (*sim)->addFault(replyFault("!U6", "[ERR]"));
+    (*sim)->addFault(CardSimFault::answer("!U6", "[ERR]", -1));
     VarnokTest::ScriptedDialogs dialogs;
     dialogs.answerNextFile(folder);
     log.exportLog();

@@ -130,14 +130,7 @@ TEST_F(ScannerLifecycle, CorrectionFailuresAreReportedAndSendNothing)
         int downloads;
     } cases[] = {
         {"the card refuses the download",
-         [this] {
-             CardSimFault fault;
-             fault.kind = CardSimFault::Reply;
-             fault.match = "!D";
-             fault.reply = "[ERR]";
-             fault.times = 1;
-             sim->addFault(fault);
-         },
+         [this] { sim->addFault(CardSimFault::answer("!D", "[ERR]")); },
          0},
         {"a damaged header",
          [this] {

@@ -40,12 +40,8 @@ protected:
     }
     void reply(const QByteArray &match, const QByteArray &text)
     {
-        CardSimFault f;
-        f.kind = CardSimFault::Reply;
-        f.match = match;
-        f.reply = text;
         sim->clearFaults();
-        sim->addFault(f);
+        sim->addFault(CardSimFault::answer(match, text));
     }
     // The lines an action queues, after whatever it needs first.
     Lines linesOf(const std::function<void()> &prepare, const std::function<void()> &act)

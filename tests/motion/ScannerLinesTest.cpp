@@ -313,11 +313,7 @@ TEST_F(ScannerLines, BeginBufferSequenceAndPulseWidths)
 
 TEST_F(ScannerLines, OpenGmbufRefusedStopsAfterTheAxisSetUp)
 {
-    CardSimFault fault;
-    fault.kind = CardSimFault::Reply;
-    fault.match = "open gmbuf";
-    fault.reply = "[ERR]";
-    sim->addFault(fault);
+    sim->addFault(CardSimFault::answer("open gmbuf", "[ERR]"));
     configure([](TOrvScanPara &) {});
     scanner->SetStreamMode(true, false);
     QString reply;

@@ -36,13 +36,8 @@ protected:
     }
     void setPrReply(const QByteArray &reply, int times = 1)
     {
-        CardSimFault f;
-        f.kind = CardSimFault::Reply;
-        f.match = "PR";
-        f.reply = reply;
-        f.times = times;
         sim->clearFaults();
-        sim->addFault(f);
+        sim->addFault(CardSimFault::answer("PR", reply, times));
     }
     // A streamed job of about `lines` galvo lines: a jump, then marks.
     void streamJob(int lines)

@@ -134,11 +134,7 @@ TEST_F(GalvoCard, RefusedBufferRestoresTheSwitchesAndLimits)
     KWait::setTimeScale(0.05);
     galvo()->setGalvoCaliRvx(true);
     galvo()->setGalvoCaliRvy(true);
-    CardSimFault fault;
-    fault.kind = CardSimFault::Reply;
-    fault.match = "open gmbuf";
-    fault.reply = "BUSY 7";
-    (*sim)->addFault(fault);
+    (*sim)->addFault(CardSimFault::answer("open gmbuf", "BUSY 7"));
 
     galvo()->testCaliDirection();
 

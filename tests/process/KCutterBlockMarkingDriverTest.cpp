@@ -84,11 +84,7 @@ TEST_F(BlockMarkingDriver, GalvoLinesAreThoseOfTheDriverCalledDirectly)
 TEST_F(BlockMarkingDriver, BufferRefusedByTheCard)
 {
     VarnokTest::ScriptedDialogs dialogs;
-    CardSimFault f;
-    f.kind = CardSimFault::Reply;
-    f.match = "open gmbuf";
-    f.reply = "E7 buffer locked";
-    sim->addFault(f);
+    sim->addFault(CardSimFault::answer("open gmbuf", "E7 buffer locked"));
     add(new KEntityLine(0, 0, 1, 1));
     EXPECT_FALSE(mark());
     ASSERT_EQ(dialogs.messages().size(), 1);

@@ -94,12 +94,7 @@ TEST_F(CutterSteps, VelocityCheckComparesCommandedAndUserSpeed)
                                     QByteArray("V:99999999999999999999999,USR:-99999999999999999999999"),
                                     QByteArray(300, '7')}) {
         sim->clearFaults();
-        CardSimFault f;
-        f.kind = CardSimFault::Reply;
-        f.match = "#1V";
-        f.times = -1;
-        f.reply = reply;
-        sim->addFault(f);
+        sim->addFault(CardSimFault::answer("#1V", reply, -1));
         cutter.queryMotorVelocity(1);
     }
     sim->clearFaults();

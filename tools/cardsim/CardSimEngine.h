@@ -52,6 +52,17 @@ struct CardSimFault
     QByteArray reply;
     int pieceSize = 1;
     int pieces = 1;
+
+    // `reply` in place of the answer to requests beginning with `match`.
+    static CardSimFault answer(const QByteArray &match, const QByteArray &reply, int times = 1)
+    {
+        CardSimFault f;
+        f.kind = Reply;
+        f.match = match;
+        f.reply = reply;
+        f.times = times;
+        return f;
+    }
 };
 
 // What a handler answers.
