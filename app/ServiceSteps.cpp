@@ -10,6 +10,7 @@
 #include "app/PlatformCaliModel.h"
 #include "app/SQLiteList.h"
 #include "automation/CapPara.h"
+#include "common/NamedLock.h"
 #include "common/ProgramFolder.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
@@ -209,6 +210,8 @@ void ServiceSteps::prepareFolders()
     QDir().mkpath(root + QStringLiteral("/data/layerParameter"));
     QDir().mkpath(root + QStringLiteral("/data/IndepLayerPara"));
     QDir::setCurrent(root + QStringLiteral("/data"));
+    // Where the named locks go when there is no runtime folder of the user.
+    NamedLock::setFallbackFolder(QString(root + QStringLiteral("/data/locks")).toStdString());
 }
 
 void ServiceSteps::settleAndLogin()

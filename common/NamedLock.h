@@ -3,7 +3,8 @@
 // A system-wide named lock, the Linux form of a named Windows mutex: one per
 // name in the process, re-entrant for the thread that holds it (a recursive
 // mutex), and exclusive across processes through an flock on
-// $VARNOK_LOCK_DIR/<name>.lock (default /tmp). Waits without a time-out.
+// <lock folder>/<name>.lock. The folder is private to the user (mode 0700),
+// so another account can neither hold a lock nor plant a file in its place.
 // Qt-free, so the card client library uses it too.
 
 #include <mutex>
@@ -20,11 +21,22 @@ public:
     // Checks that the lock file can be created; on failure returns the errno.
     int create();
 
+    // Waits without a bound; device exchanges use acquireFor().
     void acquire();
-    // acquire() without waiting: false, holding nothing, when another process
-    // (or another thread of this one) holds the lock.
+    // Waits at most timeoutMs (0: no wait at all); false, holding nothing,
+    // when another process or another thread of this one still holds it.
+    bool acquireFor(int timeoutMs);
+    // acquireFor(0).
     bool tryAcquire();
     void release();
+
+    // The folder of the lock files: $VARNOK_LOCK_DIR when set, else
+    // $XDG_RUNTIME_DIR/varnok, else the fallback folder, else /tmp/varnok-<uid>.
+    // Each but the first is created with mode 0700 and taken only when it is a
+    // real folder of this user that nobody else can enter.
+    static std::string lockFolder();
+    // The program's own choice before /tmp (its data folder); set at start-up.
+    static void setFallbackFolder(const std::string &folder);
 
     // Path of the lock file under the current environment. Characters that
     // cannot stand in a file name become '_'.
@@ -38,16 +50,25 @@ public:
             if (m_lock)
                 m_lock->acquire();
         }
+        // Bounded: check held() before the exchange it guards.
+        Guard(NamedLock *lock, int timeoutMs) : m_lock(lock)
+        {
+            if (m_lock && !m_lock->acquireFor(timeoutMs))
+                m_lock = nullptr, m_failed = true;
+        }
         ~Guard()
         {
             if (m_lock)
                 m_lock->release();
         }
+        // False only when a bounded wait ran out.
+        bool held() const { return !m_failed; }
         Guard(const Guard &) = delete;
         Guard &operator=(const Guard &) = delete;
 
     private:
         NamedLock *m_lock;
+        bool m_failed = false;
     };
 
     NamedLock(const NamedLock &) = delete;
@@ -55,9 +76,10 @@ public:
 
 private:
     explicit NamedLock(const std::string &name) : m_name(name) {}
+    int openFile() const;
 
     const std::string m_name;
-    std::recursive_mutex m_mutex;
+    std::recursive_timed_mutex m_mutex;
     int m_depth = 0; // guarded by m_mutex
     int m_fd = -1;   // lock file held while m_depth > 0
 };

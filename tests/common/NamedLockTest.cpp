@@ -7,7 +7,10 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 
@@ -88,4 +91,73 @@ TEST(NamedLock, TryAcquireRefusesWhileAnotherHoldsItAndNeverWaits)
     lock->release();
     EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0) << "free once released as often as taken";
     ::close(probe);
+}
+
+TEST(NamedLock, BoundedWaitFailsWhileAnotherProcessHoldsIt)
+{
+    const std::string path = NamedLock::lockFilePath("LOCK_BOUNDED");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) { // another process holds the file for a while
+        const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0)
+            ::_exit(1);
+        (void)!::write(ready[1], "x", 1);
+        ::sleep(30);
+        ::_exit(0);
+    }
+    char byte;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    NamedLock *lock = NamedLock::get("LOCK_BOUNDED");
+    const auto start = std::chrono::steady_clock::now();
+    {
+        NamedLock::Guard guard(lock, 150);
+        EXPECT_FALSE(guard.held());
+    }
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
+    EXPECT_LT(waited, std::chrono::seconds(5));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    NamedLock::Guard guard(lock, 2000);
+    EXPECT_TRUE(guard.held()) << "free once the holder is gone";
+    ::close(ready[0]);
+    ::close(ready[1]);
+}
+
+TEST(NamedLock, PrivateFolderOfTheUserWhenNoneIsSet)
+{
+    const QByteArray saved = qgetenv("VARNOK_LOCK_DIR");
+    const std::string root = saved.toStdString();
+    qunsetenv("VARNOK_LOCK_DIR");
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(root + "/runtime"));
+    ::mkdir((root + "/runtime").c_str(), 0755);
+
+    EXPECT_EQ(NamedLock::lockFolder(), root + "/runtime/varnok");
+    struct stat st;
+    ASSERT_EQ(::lstat((root + "/runtime/varnok").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    ASSERT_EQ(NamedLock::get("LOCK_PRIVATE")->create(), 0);
+    ASSERT_EQ(::lstat((root + "/runtime/varnok/LOCK_PRIVATE.lock").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // A folder open to others is tightened; a link in its place is not taken.
+    ::chmod((root + "/runtime/varnok").c_str(), 0777);
+    EXPECT_EQ(NamedLock::lockFolder(), root + "/runtime/varnok");
+    ASSERT_EQ(::lstat((root + "/runtime/varnok").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+
+    ::mkdir((root + "/elsewhere").c_str(), 0700);
+    ::mkdir((root + "/runtime2").c_str(), 0700);
+    ASSERT_EQ(::symlink((root + "/elsewhere").c_str(), (root + "/runtime2/varnok").c_str()), 0);
+    qputenv("XDG_RUNTIME_DIR", QByteArray::fromStdString(root + "/runtime2"));
+    NamedLock::setFallbackFolder(root + "/data/locks");
+    ::mkdir((root + "/data").c_str(), 0755);
+    EXPECT_EQ(NamedLock::lockFolder(), root + "/data/locks") << "the link is passed over for the fallback";
+
+    NamedLock::setFallbackFolder(std::string());
+    qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("VARNOK_LOCK_DIR", saved);
 }
