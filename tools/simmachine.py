@@ -19,11 +19,15 @@ one. Then the program starts alone. Otherwise this script
     COM<laserPort> of a private serial folder, exported as VARNOK_SERIAL_DIR,
   - prints the simulators' process ids, runs the program, and, however it ends,
     stops the simulators it started and removes the serial folder.
+While a copy of the program runs (its instance lock is held) it starts
+nothing and exits with 1.
 The exit code is the program's (128 + signal when a signal ended it).
 """
 
 import argparse
 import ctypes
+import errno
+import fcntl
 import ipaddress
 import json
 import math
@@ -297,6 +301,56 @@ def stop(process):
         process.wait()
 
 
+# --- a copy already running ----------------------------------------------------------
+
+def private_folder(path):
+    """The folder the program would take for its locks: a folder of this user,
+    no link, or one it can still create."""
+    try:
+        st = os.lstat(path)
+    except FileNotFoundError:
+        return os.path.isdir(os.path.dirname(path.rstrip("/")) or "/")
+    except OSError:
+        return False
+    return os.path.isdir(path) and not os.path.islink(path) and st.st_uid == os.geteuid()
+
+
+def lock_folder(program_dir):
+    """Where the program keeps its named locks, chosen as it chooses them."""
+    given = os.environ.get("VARNOK_LOCK_DIR")
+    if given:
+        return given
+    candidates = []
+    runtime = os.environ.get("XDG_RUNTIME_DIR")
+    if runtime:
+        candidates.append(os.path.join(runtime, "varnok"))
+    candidates += [os.path.join(program_dir, "data", "locks"), "/tmp/varnok-%d" % os.geteuid()]
+    for folder in candidates:
+        if private_folder(folder):
+            return folder
+    return None
+
+
+def running_copy(program_dir):
+    """The instance lock's path while a program of this user holds it, else None."""
+    folder = lock_folder(program_dir)
+    if not folder:
+        return None
+    path = os.path.join(folder, "Varnok.lock")
+    try:
+        fd = os.open(path, os.O_RDONLY | os.O_NOFOLLOW | os.O_CLOEXEC)
+    except OSError:
+        return None
+    try:
+        fcntl.flock(fd, fcntl.LOCK_EX | fcntl.LOCK_NB)
+        fcntl.flock(fd, fcntl.LOCK_UN)
+        return None
+    except OSError as error:
+        return path if error.errno in (errno.EWOULDBLOCK, errno.EAGAIN) else None
+    finally:
+        os.close(fd)
+
+
 # --- the program ------------------------------------------------------------------
 
 def run_program(command, env):
@@ -328,6 +382,12 @@ def main(argv):
     if not os.access(command[0], os.X_OK):
         say("no program at %s" % command[0])
         return 2
+    # Before anything is touched: a second start would take the running
+    # copy's log, simulator port and settings.
+    held = running_copy(program_dir)
+    if held:
+        say("Varnok is already running (its instance lock %s is held): nothing started" % held)
+        return 1
 
     settings = settings_path()
     address = read_setting(settings, "card", "address")

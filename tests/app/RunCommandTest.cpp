@@ -5,6 +5,7 @@
 
 #include "ProgramRun.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSettings>
@@ -23,11 +24,10 @@ struct RunResult
     QString out;
 };
 
-// tools/run on the program folder, with the card simulator on a free port,
-// every box answered and the window closed after a moment.
-RunResult runCommand(const ProgramRun &program)
+// Starts tools/run on the program folder, with the card simulator on a free
+// port, every box answered and the window closed exitAfterMs after it opened.
+void startRunCommand(QProcess &run, const ProgramRun &program, int exitAfterMs)
 {
-    QProcess run;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("VARNOK_APP_DIR"));
     env.remove(QStringLiteral("VARNOK_SERIAL_DIR"));
@@ -35,13 +35,20 @@ RunResult runCommand(const ProgramRun &program)
     env.remove(QStringLiteral("VARNOK_PELCARD_LIBRARY"));
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     env.insert(QStringLiteral("VARNOK_TEST_BOX_ANSWERS"), QStringLiteral("1"));
-    env.insert(QStringLiteral("VARNOK_TEST_EXIT_AFTER_MS"), QStringLiteral("500"));
+    env.insert(QStringLiteral("VARNOK_TEST_EXIT_AFTER_MS"), QString::number(exitAfterMs));
     run.setProcessEnvironment(env);
     run.setProcessChannelMode(QProcess::MergedChannels);
     run.setWorkingDirectory(VarnokTest::workDir());
     run.start(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/run"),
               {QStringLiteral("--no-build"), QStringLiteral("--program-dir"), program.folder(), QStringLiteral("--port"),
                QStringLiteral("0")});
+}
+
+// tools/run to its end, the window closed after a moment.
+RunResult runCommand(const ProgramRun &program)
+{
+    QProcess run;
+    startRunCommand(run, program, 500);
     RunResult r;
     r.finished = run.waitForFinished(ProgramRun::kStartBoundMs);
     if (!r.finished) {
@@ -144,4 +151,42 @@ TEST_F(RunCommand, WithARealCardConfiguredNoSimulatorStarts)
     EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("data/HardwareConfig.json"))));
     QSettings settings(QStringLiteral("Brontix"), QStringLiteral("Varnok"));
     EXPECT_EQ(settings.value(QStringLiteral("card/port")).toInt(), port);
+}
+
+TEST_F(RunCommand, ASecondStartBesideARunningCopyTouchesNothing)
+{
+    QProcess first;
+    startRunCommand(first, program, 60000);
+    QByteArray firstOut;
+    QElapsedTimer clock;
+    clock.start();
+    while (!firstOut.contains(ProgramRun::kWindowLine) && first.state() != QProcess::NotRunning
+           && clock.elapsed() < ProgramRun::kStartBoundMs) {
+        first.waitForReadyRead(200);
+        firstOut += first.readAll();
+    }
+    ASSERT_TRUE(firstOut.contains(ProgramRun::kWindowLine)) << firstOut.toStdString();
+    const QString trace = program.path(QStringLiteral("Log/cardsim.log"));
+    QFile log(trace);
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray before = log.readAll();
+    log.close();
+    ASSERT_FALSE(before.isEmpty());
+    const QVariant port = QSettings(QStringLiteral("Brontix"), QStringLiteral("Varnok")).value(QStringLiteral("card/port"));
+
+    const RunResult second = runCommand(program);
+    ASSERT_TRUE(second.finished) << second.out.toStdString();
+    EXPECT_EQ(second.exitCode, 1) << second.out.toStdString();
+    EXPECT_TRUE(second.out.contains(QStringLiteral("already running"))) << second.out.toStdString();
+    EXPECT_TRUE(printedPids(second.out).isEmpty()) << second.out.toStdString();
+    EXPECT_FALSE(second.out.contains(QLatin1String(ProgramRun::kWindowLine))) << second.out.toStdString();
+    // The running copy keeps its simulator's log, its port and its simulators.
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(log.readAll().startsWith(before));
+    EXPECT_EQ(QSettings(QStringLiteral("Brontix"), QStringLiteral("Varnok")).value(QStringLiteral("card/port")), port);
+    for (int pid : printedPids(QString::fromUtf8(firstOut)))
+        EXPECT_TRUE(running(pid)) << pid;
+
+    first.terminate();
+    EXPECT_TRUE(first.waitForFinished(ProgramRun::kStartBoundMs));
 }

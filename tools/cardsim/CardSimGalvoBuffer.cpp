@@ -22,7 +22,10 @@ bool isWellFormedPacket(const QByteArray &packet, int prefixLength)
 
 } // namespace
 
-CardSimGalvoBuffer::CardSimGalvoBuffer() = default;
+CardSimGalvoBuffer::CardSimGalvoBuffer()
+{
+    m_queue.setDwellUnit(1e-6); // the galvo's delays are microseconds
+}
 
 QByteArray CardSimGalvoBuffer::open(double timeScale)
 {

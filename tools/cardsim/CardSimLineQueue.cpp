@@ -4,14 +4,15 @@
 
 namespace {
 
-// The wait of a "G04D<ms>" line in seconds; 0 for any other line.
-double dwellSeconds(const QByteArray &line)
+// The wait of a "G04D<t>" line in seconds (t in units of unitSeconds); 0 for
+// any other line.
+double dwellSeconds(const QByteArray &line, double unitSeconds)
 {
     if (!line.startsWith("G04D"))
         return 0.0;
     bool ok = false;
-    const double ms = line.mid(4).toDouble(&ok);
-    return ok && std::isfinite(ms) && ms > 0 ? ms / 1000.0 : 0.0;
+    const double t = line.mid(4).toDouble(&ok);
+    return ok && std::isfinite(t) && t > 0 ? t * unitSeconds : 0.0;
 }
 
 } // namespace
@@ -121,7 +122,7 @@ void CardSimLineQueue::advance(double timeScale)
             m_pending.pop_front();
             if (m_executor)
                 m_executor(line, m_seconds);
-            m_stall = dwellSeconds(line);
+            m_stall = dwellSeconds(line, m_dwellUnit);
         }
     }
     m_seconds += qMax(0.0, seconds);

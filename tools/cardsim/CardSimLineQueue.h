@@ -2,7 +2,8 @@
 
 // The lines a buffer of the card still has to work off, in order. Once
 // running, one line leaves every 1/rate seconds of simulated time (not while
-// held or paused); a "G04D<ms>" line then waits its time before the next.
+// held or paused); a "G04D<t>" line then waits its time before the next (t in
+// ms for the motion program, in µs for a galvo buffer).
 // Each line that leaves goes to the executor with the simulated time it ran
 // at. The count may also be set without lines (flow-control tests): those
 // lines run first and execute nothing.
@@ -41,6 +42,8 @@ public:
     bool isPaused() const { return m_paused; }
     // Lines per second of simulated time; 0 never runs a line.
     void setRate(double linesPerSecond, double timeScale);
+    // Seconds per unit of a "G04D" wait (0.001: ms, the default).
+    void setDwellUnit(double seconds) { m_dwellUnit = seconds; }
 
     // Runs what is due by now (before the time scale changes, too).
     void advance(double timeScale);
@@ -68,6 +71,7 @@ private:
     bool m_paused = false;
     bool m_manual = false;
     double m_rate = 0.0;
+    double m_dwellUnit = 0.001;
     double m_seconds = 0.0; // simulated time
     QElapsedTimer m_clock;
     qint64 m_clockNs = 0;

@@ -1,6 +1,7 @@
 // The card simulator as a program: serves 127.0.0.1:5000 (or --port) and,
 // with --pty, a serial line. --travel and --position give motors the travel
-// ranges and start positions homing needs; --trace writes what runs to a file.
+// ranges and start positions homing needs (a motor with a travel is an active
+// axis); --trace writes what runs to a file.
 
 #include "tools/cardsim/CardSimEngine.h"
 
@@ -85,6 +86,8 @@ int main(int argc, char **argv)
             return 1;
         }
         engine.setMotorTravel(motor, range[0], range[1]);
+        // A motor of the machine is an active axis (Ix00 = 1), as on a set-up card.
+        engine.setIVariable(motor * 100, 1);
     }
     for (const QString &text : parser.values(positionOption)) {
         int motor = 0;
