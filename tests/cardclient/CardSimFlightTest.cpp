@@ -28,15 +28,6 @@ protected:
         sim->setPhysicalTiming(true);
     }
 
-    QByteArray ask(const QByteArray &request)
-    {
-        char reply[256];
-        std::memset(reply, 0, sizeof reply);
-        if (mcc_get_response(1, request.constData(), reply, sizeof reply) != 0)
-            return "<failed>";
-        return QByteArray(reply);
-    }
-
     // A bare line as the card object sends program lines.
     void line(const QByteArray &text) { EXPECT_EQ(mcc_send_line(1, text.constData()), 0) << text.constData(); }
 

@@ -5,22 +5,12 @@
 
 #include "VarnokTest.h"
 
-#include <cstring>
 
 namespace {
 
 class CardSimGalvoTiming : public PelcardFixture, public ::testing::WithParamInterface<bool>
 {
 protected:
-    QByteArray ask(const QByteArray &request)
-    {
-        char reply[256];
-        std::memset(reply, 0, sizeof reply);
-        if (mcc_get_response(1, request.constData(), reply, sizeof reply) != 0)
-            return "<failed>";
-        return QByteArray(reply);
-    }
-
     // "$nnnn|l1|…|", nnnn its length plus its NUL.
     void packet(const QList<QByteArray> &lines)
     {

@@ -22,6 +22,15 @@ protected:
     }
     void TearDown() override { mcc_close(1); }
 
+    // The card's reply to a request over slot 1, "<failed>" when the exchange failed.
+    static QByteArray ask(const QByteArray &request)
+    {
+        char reply[256] = {};
+        if (mcc_get_response(1, request.constData(), reply, sizeof reply) != 0)
+            return "<failed>";
+        return QByteArray(reply);
+    }
+
     // Requests the card has seen so far.
     QList<QByteArray> requests() const { return sim->requests(); }
 
