@@ -38,6 +38,43 @@ qint32 valueAfter(const char *s, int n, int from, char letter)
     return readDigits(s, n, &pos);
 }
 
+// "000.000" after a unit word: the digits as zeros around a point.
+bool formatWord(const QByteArray &word, int *integer, int *decimals)
+{
+    const int point = word.indexOf('.');
+    if (point < 0 || word.size() > 19 || word.count('0') != word.size() - 1)
+        return false;
+    *integer = point;
+    *decimals = word.size() - point - 1;
+    return true;
+}
+
+// The zero suppression a unit line names after its comma: LZ, TZ, or neither.
+int zerosOfWord(const QByteArray &word)
+{
+    return word == "LZ" ? KDrillFormat::LeadingZerosPresent
+        : word == "TZ"  ? KDrillFormat::TrailingZerosPresent
+                        : KDrillFormat::WholeUnits;
+}
+
+// Calls f(text, length) for every line of content, stripped of blanks, tabs,
+// carriage returns and line feeds at both ends.
+template <typename F>
+void forEachStrippedLine(const QByteArray &content, F f)
+{
+    const char *p = content.constData();
+    int pos = 0, start = 0, length = 0;
+    while (nextLine(p, content.size(), &pos, &start, &length)) {
+        int from = start;
+        int to = start + length;
+        while (from < to && isStripped(p[from]))
+            ++from;
+        while (to > from && isStripped(p[to - 1]))
+            --to;
+        f(p + from, to - from);
+    }
+}
+
 // What a first look over the whole file finds stated and written.
 struct FileScan
 {
@@ -65,19 +102,15 @@ void scanLine(const char *s, int n, FileScan *scan)
         if (scan->units < 0)
             scan->units = inch ? KDrillFormat::Inch : KDrillFormat::Metric;
         const QList<QByteArray> words = QByteArray::fromRawData(s, n).split(',');
-        if (words.size() > 1 && scan->zeros == 0) {
-            const QByteArray &word = words[1];
-            scan->zeros = word == "LZ" ? KDrillFormat::LeadingZerosPresent
-                : word == "TZ"         ? KDrillFormat::TrailingZerosPresent
-                                       : KDrillFormat::WholeUnits;
-        }
-        // "METRIC,TZ,000.000": the digits as zeros around a point.
-        if (words.size() > 2 && scan->formatInt < 0) {
-            const QByteArray &word = words[2];
-            const int point = word.indexOf('.');
-            if (point >= 0 && word.count('0') == word.size() - 1 && word.size() <= 19) {
-                scan->formatInt = point;
-                scan->formatDec = word.size() - point - 1;
+        for (int k = 1; k < words.size() && k <= 2; ++k) {
+            int integer = 0, decimals = 0;
+            if (formatWord(words[k], &integer, &decimals)) {
+                if (scan->formatInt < 0) {
+                    scan->formatInt = integer;
+                    scan->formatDec = decimals;
+                }
+            } else if (k == 1 && scan->zeros == 0) {
+                scan->zeros = zerosOfWord(words[k]);
             }
         }
         return;
@@ -154,17 +187,7 @@ void KExcellonReader::setBoardFormat(const KDrillFormat &format)
 void KExcellonReader::planFormat(const QByteArray &content)
 {
     FileScan scan;
-    const char *p = content.constData();
-    int pos = 0, start = 0, length = 0;
-    while (nextLine(p, content.size(), &pos, &start, &length)) {
-        int from = start;
-        int to = start + length;
-        while (from < to && isStripped(p[from]))
-            ++from;
-        while (to > from && isStripped(p[to - 1]))
-            --to;
-        scanLine(p + from, to - from, &scan);
-    }
+    forEachStrippedLine(content, [&scan](const char *s, int n) { scanLine(s, n, &scan); });
     const auto say = [this](const QString &text) { m_assumptions.append(text); };
     const bool written = scan.numbers > 0 || scan.largestTool > 0;
 
@@ -265,19 +288,11 @@ void KExcellonReader::readContent(KDrillData *target, const QByteArray &content,
     }
     target->tools.clear();
 
-    const char *p = content.constData();
-    int pos = 0, start = 0, length = 0;
-    while (nextLine(p, content.size(), &pos, &start, &length)) {
-        int from = start;
-        int to = start + length;
-        while (from < to && isStripped(p[from]))
-            ++from;
-        while (to > from && isStripped(p[to - 1]))
-            --to;
+    forEachStrippedLine(content, [this](const char *s, int n) {
         Line line;
-        if (parseLine(p + from, to - from, &line))
+        if (parseLine(s, n, &line))
             carryOut(line);
-    }
+    });
 }
 
 bool KExcellonReader::parseLine(const char *s, int n, Line *line)
@@ -377,9 +392,11 @@ void KExcellonReader::parseUnits(const char *s, int n, int from, int units)
     const void *next = std::memchr(s + at, ',', size_t(n - at));
     const int end = next ? int(static_cast<const char *>(next) - s) : n;
     const QByteArray word(s + at, end - at);
-    m_zeros = word == "LZ" ? KDrillFormat::LeadingZerosPresent
-        : word == "TZ"     ? KDrillFormat::TrailingZerosPresent
-                           : KDrillFormat::WholeUnits;
+    // A format word in its place ("INCH,00.0000") names no zeros: the
+    // planned ones stay.
+    int integer = 0, decimals = 0;
+    if (!formatWord(word, &integer, &decimals))
+        m_zeros = zerosOfWord(word);
 }
 
 void KExcellonReader::setUnits(int units)

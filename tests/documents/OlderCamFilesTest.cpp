@@ -174,6 +174,48 @@ TEST(OlderCamFiles, WhatTheFileStatesHoldsAndIsNotReported)
     EXPECT_TRUE(word.messages.isEmpty());
 }
 
+TEST(OlderCamFiles, DrillUnitsAndDigitsWhereTheFileIsSilent)
+{
+    const struct
+    {
+        const char *name;
+        const char *layer; // a Gerber layer of the board beside the file, when given
+        QByteArray text;
+        double x; // of the one hole, millimetres
+        QStringList messages;
+    } cases[] = {
+        {"large tools are millimetres", nullptr, "M48\nT1C0.8\n%\nT1\nX012345Y0\n", 12.345,
+         {"未声明单位，按毫米读取", "未声明零省略方式，按省略尾零读取", "未声明坐标格式，按3:3格式读取"}},
+        {"small tools are inches", nullptr, "M48\nT1C0.02\n%\nT1\nX012345Y0\n", 31.3563,
+         {"未声明单位，按英寸读取", "未声明零省略方式，按省略尾零读取", "未声明坐标格式，按2:4格式读取"}},
+        {"a format word names no zeros", nullptr, "M48\nINCH,00.0000\nT1C0.02\n%\nT1\nX12345Y0\n", 31.3563,
+         {"未声明零省略方式，按省略前导零读取"}},
+        {"digits widened to the longest number", nullptr, "M48\nINCH\nT1C0.02\n%\nT1\nX1234567Y0\n", 313.580018,
+         {"未声明零省略方式，按省略前导零读取", "未声明坐标格式，按2:5格式读取"}},
+        {"the board's unit and digits", "%FSLAX33Y33*%%MOMM*%%ADD10C,1*%D10*X12345Y0D03*M02*",
+         "M48\nT1C0.2\n%\nT1\nX12345Y0\n", 12.345,
+         {"未声明单位，按毫米读取", "未声明零省略方式，按省略前导零读取", "未声明坐标格式，按同板Gerber层的3:3格式读取"}},
+        {"the board's digits only in its unit", "%FSLAX33Y33*%%MOMM*%%ADD10C,1*%D10*X12345Y0D03*M02*",
+         "M48\nINCH\nT1C0.02\n%\nT1\nX12345Y0\n", 31.3563,
+         {"未声明零省略方式，按省略前导零读取", "未声明坐标格式，按2:4格式读取"}},
+    };
+    int folder = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = QStringLiteral("silent/%1/").arg(++folder);
+        if (c.layer)
+            VarnokTest::writeFile(dir + "board.gtl", c.layer);
+        const Opened o = openThroughDispatch(VarnokTest::writeFile(dir + "board.drl", c.text));
+        ASSERT_TRUE(o.ok);
+        ASSERT_EQ(o.entities.size(), 1);
+        EXPECT_NEAR(circleOf(o.entities[0])->centre().x(), c.x, 1e-9);
+        QStringList expected;
+        for (const QString &m : c.messages)
+            expected.append(QStringLiteral("board.drl: ") + m);
+        EXPECT_EQ(o.messages, expected);
+    }
+}
+
 TEST(OlderCamFiles, EachAssumptionSaidOncePerFile)
 {
     // Many coordinates and arcs, one line per assumption.
