@@ -34,7 +34,7 @@ bool gerberNumberFormat(const QByteArray &content, KDrillFormat *format)
     if (end < 0 || x < 0 || x + 2 >= end)
         return false;
     const char i = content[x + 1], d = content[x + 2];
-    if (i < '0' || i > '9' || d < '0' || d > '9')
+    if (i < '0' || i > '9' || d < '0' || d > '9' || (i == '0' && d == '0'))
         return false;
     format->integerDigits = i - '0';
     format->decimalDigits = d - '0';
