@@ -1,5 +1,6 @@
 #include "documents/DocumentFiles.h"
 
+#include "common/KNotifyChannel.h"
 #include "documents/DrillImport.h"
 #include "documents/DxfDwgImport.h"
 #include "documents/GerberFileInterface.h"
@@ -12,8 +13,12 @@
 #include "documents/KPltImport.h"
 #include "documents/TextCodecDetection.h"
 
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextCodec>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -75,11 +80,20 @@ bool readDwg(KDocument *document, const QString &path)
     return ok;
 }
 
+// What a reader had to assume goes to the message area, once per file.
+void sayAssumptions(const QString &path, const QStringList &assumptions)
+{
+    const QString name = QFileInfo(path).fileName();
+    for (const QString &text : assumptions)
+        emit KNotifyChannel::instance()->notifyMessage(name + QStringLiteral(": ") + text);
+}
+
 bool readGerber(KDocument *document, const QString &path)
 {
     GerberFileInterface gerber;
     if (!gerber.readFile(path))
         return false;
+    sayAssumptions(path, gerber.assumptions());
     addEntities(document, gerber.toEntities());
     return true;
 }
@@ -91,12 +105,45 @@ bool readDrill(KDocument *document, const QString &path)
     format.zeros = KDrillFormat::LeadingZerosPresent;
     format.integerDigits = 3;
     format.decimalDigits = 3;
+    // The board's Gerber layers beside the file stand in for what it leaves unsaid.
+    KDrillFormat board;
+    const bool boardKnown = boardFormatBeside(path, &board);
     KDrillData *raw = nullptr;
-    const bool ok = readDrillFile(raw, path, false, format);
+    QStringList assumptions;
+    const bool ok = readDrillFile(raw, path, false, format, boardKnown ? &board : nullptr, &assumptions);
     const std::unique_ptr<KDrillData> data(raw);
-    if (ok)
+    if (ok) {
+        sayAssumptions(path, assumptions);
         addEntities(document, drillToEntities(data.get()));
+    }
     return ok;
+}
+
+// Suffixes that say nothing of the content.
+bool suffixSaysNothing(const QString &path)
+{
+    const QFileInfo info(path);
+    return info.suffix().isEmpty() || info.suffix().compare(QLatin1String("txt"), Qt::CaseInsensitive) == 0;
+}
+
+enum class Content { Unknown, Gerber, Drill };
+
+// Gerber by its parameters or operation codes, Excellon by its header, unit
+// lines or tool definitions; the start of the file decides.
+Content sniffContent(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Content::Unknown;
+    const QString head = QString::fromLatin1(file.read(64 * 1024));
+    static const QRegularExpression gerber(QStringLiteral("%(FS|MO|AD|AM|LN|IN)|D0?[123]\\*"));
+    static const QRegularExpression drill(
+        QStringLiteral("^(M48|(INCH|METRIC)(,|\\s*$)|M7[12]\\s*$|T\\d+C[\\d.]+)"), QRegularExpression::MultilineOption);
+    if (gerber.match(head).hasMatch())
+        return Content::Gerber;
+    if (drill.match(head).hasMatch())
+        return Content::Drill;
+    return Content::Unknown;
 }
 
 } // namespace
@@ -122,6 +169,16 @@ bool readDocumentFile(KDocument *document, const QString &path)
         return readGerber(document, path);
     if (suffixIn(path, manager->drillSuffixes()))
         return readDrill(document, path);
+    if (suffixSaysNothing(path)) {
+        switch (sniffContent(path)) {
+        case Content::Gerber:
+            return readGerber(document, path);
+        case Content::Drill:
+            return readDrill(document, path);
+        case Content::Unknown:
+            break;
+        }
+    }
     return false;
 }
 
@@ -136,4 +193,51 @@ bool writeDocumentFile(KDocument *document, const QString &path)
     if (endsWith(path, ".dxf"))
         return KDocument::exportDxf(path, document);
     return false;
+}
+
+namespace {
+
+QStringList patternsOf(const QStringList &suffixes)
+{
+    QStringList patterns;
+    for (const QString &suffix : suffixes)
+        patterns << QStringLiteral("*.") + suffix.toLower() << QStringLiteral("*.") + suffix.toUpper();
+    return patterns;
+}
+
+} // namespace
+
+QString withImportFilters(const QString &filter)
+{
+    const KDocumentManager *manager = KDocumentManager::instance();
+    const QList<QPair<QString, QStringList>> kinds = {
+        {QStringLiteral("DWG files"), patternsOf({QStringLiteral("dwg")})},
+        {QStringLiteral("Gerber files"), patternsOf(manager->gerberSuffixes())},
+        {QStringLiteral("Drill files"), patternsOf(manager->drillSuffixes() + QStringList{QStringLiteral("txt")})},
+    };
+    QStringList groups = filter.split(QStringLiteral(";;"));
+    QString &all = groups.first();
+    const int close = all.lastIndexOf(QLatin1Char(')'));
+    const int open = all.lastIndexOf(QLatin1Char('('), close);
+    if (open >= 0 && close > open) {
+        QStringList patterns = all.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (const auto &kind : kinds)
+            for (const QString &pattern : kind.second)
+                if (!patterns.contains(pattern))
+                    patterns.append(pattern);
+        all = all.left(open + 1) + patterns.join(QLatin1Char(' ')) + all.mid(close);
+    }
+    // A filter that ends in ";;" keeps its empty last group last.
+    const bool emptyLast = groups.size() > 1 && groups.last().isEmpty();
+    if (emptyLast)
+        groups.removeLast();
+    for (const auto &kind : kinds) {
+        const bool listed = std::any_of(groups.cbegin() + 1, groups.cend(),
+                                        [&](const QString &g) { return g.startsWith(kind.first); });
+        if (!listed)
+            groups.append(kind.first + QStringLiteral(" (") + kind.second.join(QLatin1Char(' ')) + QLatin1Char(')'));
+    }
+    if (emptyLast)
+        groups.append(QString());
+    return groups.join(QStringLiteral(";;"));
 }

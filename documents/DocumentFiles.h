@@ -10,3 +10,10 @@ class KDocument;
 // reader or writer takes give false.
 bool readDocumentFile(KDocument *document, const QString &path);
 bool writeDocumentFile(KDocument *document, const QString &path);
+
+// The open dialog's filter: the caller's own filter with the kinds that the
+// open dispatch also reads (DWG, Gerber, drill and text files recognised by
+// their content) added to its first group ("All files ...") and as groups of
+// their own. Each suffix is listed in lower and in upper case: native dialogs
+// compare names with case, and PCB programs write both.
+QString withImportFilters(const QString &filter);

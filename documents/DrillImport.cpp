@@ -1,16 +1,66 @@
 #include "documents/DrillImport.h"
 
+#include "documents/KDocumentManager.h"
 #include "documents/KExcellonReader.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityPolyline.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
 #include <cmath>
 
-bool readDrillFile(KDrillData *&data, const QString &path, bool formatGiven, const KDrillFormat &format)
+bool readDrillFile(KDrillData *&data, const QString &path, bool formatGiven, const KDrillFormat &format,
+                   const KDrillFormat *boardFormat, QStringList *assumptions)
 {
     data = new KDrillData;
     KExcellonReader reader;
-    return reader.read(data, path, formatGiven, format);
+    if (boardFormat)
+        reader.setBoardFormat(*boardFormat);
+    const bool ok = reader.read(data, path, formatGiven, format);
+    if (assumptions)
+        assumptions->append(reader.assumptions());
+    return ok;
+}
+
+bool gerberNumberFormat(const QByteArray &content, KDrillFormat *format)
+{
+    const int fs = content.indexOf("%FS");
+    if (fs < 0)
+        return false;
+    const int end = content.indexOf('*', fs);
+    const int x = content.indexOf('X', fs);
+    if (end < 0 || x < 0 || x + 2 >= end)
+        return false;
+    const char i = content[x + 1], d = content[x + 2];
+    if (i < '0' || i > '9' || d < '0' || d > '9' || (i == '0' && d == '0'))
+        return false;
+    format->integerDigits = i - '0';
+    format->decimalDigits = d - '0';
+    // Without MO the layer is inch, as the Gerber reader takes it.
+    format->units = content.contains("%MOMM") ? KDrillFormat::Metric : KDrillFormat::Inch;
+    return true;
+}
+
+bool boardFormatBeside(const QString &drillPath, KDrillFormat *format)
+{
+    const QFileInfo drill(drillPath);
+    const QString base = drill.baseName();
+    if (base.isEmpty())
+        return false;
+    const QStringList &gerber = KDocumentManager::instance()->gerberSuffixes();
+    const QFileInfoList siblings = drill.dir().entryInfoList(QDir::Files, QDir::Name);
+    for (const QFileInfo &sibling : siblings) {
+        if (sibling.baseName().compare(base, Qt::CaseInsensitive) != 0
+            || !gerber.contains(sibling.suffix(), Qt::CaseInsensitive))
+            continue;
+        QFile file(sibling.filePath());
+        // The format statements open the file.
+        if (file.open(QIODevice::ReadOnly) && gerberNumberFormat(file.read(64 * 1024), format))
+            return true;
+    }
+    return false;
 }
 
 QList<KEntityHandle> drillToEntities(const KDrillData *data)

@@ -2,6 +2,7 @@
 
 #include "documents/KGerberParser.h"
 #include "entities/KEntityCircle.h"
+#include "entities/KEntityGroup.h"
 #include "entities/KEntityPolyline.h"
 #include "settings/KLayerDefaults.h"
 
@@ -30,6 +31,24 @@ KEntityHandle closedOutline(const QList<KPolylineVertex> &vertices)
     return KEntityHandle(new KEntityPolyline(vertices));
 }
 
+// Whether a hole of hx by hy (round when asked) lies inside a flash of width
+// by height: a circle, a rectangle or an obround.
+bool holeFits(int type, double width, double height, double hx, double hy, bool round)
+{
+    if (round)
+        return hx < std::min(width, height);
+    if (!(hx < width && hy < height))
+        return false;
+    if (type == KAperture::Rectangle)
+        return true;
+    // The hole's corner against the obround's cap (a circle is an obround of
+    // equal sides).
+    const double along = std::max(width, height), across = std::min(width, height);
+    const double cornerAlong = (width >= height ? hx : hy) / 2, cornerAcross = (width >= height ? hy : hx) / 2;
+    const double capCentre = (along - across) / 2;
+    return std::hypot(std::max(0.0, cornerAlong - capCentre), cornerAcross) < across / 2;
+}
+
 } // namespace
 
 GerberFileInterface::GerberFileInterface(QObject *parent)
@@ -43,7 +62,9 @@ bool GerberFileInterface::readFile(const QString &path)
 {
     m_data.reset(new KGerberData);
     KGerberParser parser;
-    return parser.read(m_data.get(), path);
+    const bool ok = parser.read(m_data.get(), path);
+    m_assumptions = parser.assumptions();
+    return ok;
 }
 
 QList<KEntityHandle> GerberFileInterface::toEntities() const
@@ -69,7 +90,10 @@ QList<KEntityHandle> GerberFileInterface::toEntities() const
                 KEntityHandle entity = traceEntity(trace, m_data->apertures);
                 if (!entity)
                     continue;
+                // A group's members keep layers of their own: a ring's too.
                 entity->setLayer(index);
+                for (const KEntityHandle &member : entity->flattenChildren())
+                    member->setLayer(index);
                 entities.append(entity);
             }
         }
@@ -91,6 +115,35 @@ KEntityHandle GerberFileInterface::traceEntity(const KTrace &trace, const QMap<i
 }
 
 KEntityHandle GerberFileInterface::flashEntity(const KAperture &aperture, double x, double y)
+{
+    KEntityHandle outline = outlineEntity(aperture, x, y);
+    // The hole follows the sizes: one more value is a round hole, two more a
+    // rectangular one. A hole that does not fit inside is not cut.
+    const int sizes = aperture.type == KAperture::Circle ? 1
+        : aperture.type == KAperture::Rectangle || aperture.type == KAperture::Obround ? 2
+                                                                                      : 0;
+    const QVector<double> &m = aperture.modifiers;
+    if (!outline || sizes == 0 || m.size() <= sizes)
+        return outline;
+    const double width = m[0];
+    const double height = sizes == 2 ? m[1] : m[0];
+    const double hx = m[sizes];
+    const double hy = m.size() > sizes + 1 ? m[sizes + 1] : hx;
+    const bool round = m.size() == sizes + 1;
+    const bool sized = hx > 0 && hy > 0 && std::isfinite(hx) && std::isfinite(hy);
+    if (!sized || !holeFits(aperture.type, width, height, hx, hy, round))
+        return outline;
+    KEntityHandle hole;
+    if (round) {
+        hole.reset(new KEntityCircle(x, y, hx / 2, 0, false));
+    } else {
+        const double l = x - hx / 2, r = x + hx / 2, b = y - hy / 2, t = y + hy / 2;
+        hole = closedOutline({{l, b, 0}, {r, b, 0}, {r, t, 0}, {l, t, 0}, {l, b, 0}});
+    }
+    return KEntityHandle(new KEntityGroup({hole, outline}));
+}
+
+KEntityHandle GerberFileInterface::outlineEntity(const KAperture &aperture, double x, double y)
 {
     const QVector<double> &m = aperture.modifiers;
     switch (aperture.type) {

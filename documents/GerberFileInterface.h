@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -30,15 +31,22 @@ public:
 
     // The parsed image of the last readFile, or null.
     const KGerberData *data() const { return m_data.get(); }
+    // What the last readFile had to assume, one translated line each.
+    const QStringList &assumptions() const { return m_assumptions; }
 
     // The entity of one trace without its layer: a flash's aperture outline,
     // a path's polyline, or null when the trace gives nothing.
     static KEntityHandle traceEntity(const KTrace &trace, const QMap<int, KAperture> &apertures);
-    // The outline of an aperture flashed at (x, y), or null.
+    // The outline of an aperture flashed at (x, y), or null. A circle,
+    // rectangle or obround with a hole gives a group: the hole's outline,
+    // then the aperture's.
     static KEntityHandle flashEntity(const KAperture &aperture, double x, double y);
     // The polyline through a path's points, arcs carried as bulges.
     static KEntityHandle pathEntity(const QVector<KTracePoint> &points);
 
 private:
+    static KEntityHandle outlineEntity(const KAperture &aperture, double x, double y);
+
     std::unique_ptr<KGerberData> m_data;
+    QStringList m_assumptions;
 };

@@ -2,6 +2,7 @@
 
 #include "documents/ImportText.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <climits>
@@ -37,9 +38,216 @@ qint32 valueAfter(const char *s, int n, int from, char letter)
     return readDigits(s, n, &pos);
 }
 
+// "000.000" after a unit word: the digits as zeros around a point.
+bool formatWord(const QByteArray &word, int *integer, int *decimals)
+{
+    const int point = word.indexOf('.');
+    if (point < 0 || word.size() > 19 || word.count('0') != word.size() - 1)
+        return false;
+    *integer = point;
+    *decimals = word.size() - point - 1;
+    return true;
+}
+
+// The zero suppression a unit line names after its comma: LZ, TZ, or neither.
+int zerosOfWord(const QByteArray &word)
+{
+    return word == "LZ" ? KDrillFormat::LeadingZerosPresent
+        : word == "TZ"  ? KDrillFormat::TrailingZerosPresent
+                        : KDrillFormat::WholeUnits;
+}
+
+// Calls f(text, length) for every line of content, stripped of blanks, tabs,
+// carriage returns and line feeds at both ends.
+template <typename F>
+void forEachStrippedLine(const QByteArray &content, F f)
+{
+    const char *p = content.constData();
+    int pos = 0, start = 0, length = 0;
+    while (nextLine(p, content.size(), &pos, &start, &length)) {
+        int from = start;
+        int to = start + length;
+        while (from < to && isStripped(p[from]))
+            ++from;
+        while (to > from && isStripped(p[to - 1]))
+            --to;
+        f(p + from, to - from);
+    }
+}
+
+// What a first look over the whole file finds stated and written.
+struct FileScan
+{
+    bool header = false; // M48
+    int units = -1; // of the first unit statement
+    int zeros = 0; // of the first unit line with a comma, 0 when none
+    int formatInt = -1, formatDec = -1; // a FILE_FORMAT comment
+    double largestTool = 0;
+    int numbers = 0; // coordinates written without a point, of two digits or more
+    int leadingZero = 0; // of them, those that start with a zero
+    int maxLength = 0;
+};
+
+// The stripped line s[0..n) into the scan.
+void scanLine(const char *s, int n, FileScan *scan)
+{
+    if (n == 0)
+        return;
+    if (startsWith(s, n, 0, "M48")) {
+        scan->header = true;
+        return;
+    }
+    const bool inch = startsWith(s, n, 0, "INCH");
+    if (inch || startsWith(s, n, 0, "METRIC")) {
+        if (scan->units < 0)
+            scan->units = inch ? KDrillFormat::Inch : KDrillFormat::Metric;
+        const QList<QByteArray> words = QByteArray::fromRawData(s, n).split(',');
+        for (int k = 1; k < words.size() && k <= 2; ++k) {
+            int integer = 0, decimals = 0;
+            if (formatWord(words[k], &integer, &decimals)) {
+                if (scan->formatInt < 0) {
+                    scan->formatInt = integer;
+                    scan->formatDec = decimals;
+                }
+            } else if (k == 1 && scan->zeros == 0) {
+                scan->zeros = zerosOfWord(words[k]);
+            }
+        }
+        return;
+    }
+    if ((startsWith(s, n, 0, "M71") || startsWith(s, n, 0, "M72")) && (n == 3 || !isDigit(s[3]))) {
+        if (scan->units < 0)
+            scan->units = s[2] == '1' ? KDrillFormat::Metric : KDrillFormat::Inch;
+        return;
+    }
+    if (s[0] == ';') {
+        // ";FILE_FORMAT=2:4", as some CAM programs note the digits.
+        const QByteArray line = QByteArray::fromRawData(s, n).toUpper();
+        const int at = line.indexOf("FILE_FORMAT=");
+        if (at >= 0) {
+            int pos = at + 12;
+            const int integer = readDigits(s, n, &pos);
+            if (pos < n && s[pos] == ':' && pos > at + 12) {
+                ++pos;
+                const int from = pos;
+                const int decimals = readDigits(s, n, &pos);
+                if (pos > from && integer <= 9 && decimals <= 9) {
+                    scan->formatInt = integer;
+                    scan->formatDec = decimals;
+                }
+            }
+        }
+        return;
+    }
+    if (s[0] == 'T') {
+        const void *c = std::memchr(s, 'C', size_t(n));
+        if (c) {
+            int pos = int(static_cast<const char *>(c) - s) + 1;
+            const double d = readDecimal(s, n, &pos);
+            if (std::isfinite(d) && d > scan->largestTool)
+                scan->largestTool = d;
+        }
+        return;
+    }
+    if (!std::strchr("GXYM", s[0]))
+        return;
+    for (int i = 0; i < n; ++i) {
+        if (s[i] != 'X' && s[i] != 'Y')
+            continue;
+        int j = i + 1;
+        if (j < n && (s[j] == '-' || s[j] == '+'))
+            ++j;
+        const int first = j;
+        while (j < n && isDigit(s[j]))
+            ++j;
+        const int length = j - first;
+        if (length < 2 || (j < n && s[j] == '.'))
+            continue;
+        ++scan->numbers;
+        scan->leadingZero += s[first] == '0' ? 1 : 0;
+        scan->maxLength = std::max(scan->maxLength, length);
+    }
+}
+
+// Tools this large are millimetres: inch boards stay below 0.3 in (7.6 mm).
+const double LargestInchTool = 0.3;
+
 } // namespace
 
 KExcellonReader::KExcellonReader() = default;
+
+void KExcellonReader::setBoardFormat(const KDrillFormat &format)
+{
+    m_boardFormat = format;
+    m_hasBoardFormat = true;
+}
+
+// Settles what the file does not state before the first line is read, so
+// that tools and holes ahead of a late unit line read in the file's units.
+void KExcellonReader::planFormat(const QByteArray &content)
+{
+    FileScan scan;
+    forEachStrippedLine(content, [&scan](const char *s, int n) { scanLine(s, n, &scan); });
+    const auto say = [this](const QString &text) { m_assumptions.append(text); };
+    const bool written = scan.numbers > 0 || scan.largestTool > 0;
+
+    // Units: the first unit statement; else the board's; else inch for a file
+    // without header, as the format has it, and otherwise by the tool sizes.
+    int units = scan.units;
+    if (units < 0) {
+        if (m_hasBoardFormat)
+            units = m_boardFormat.units;
+        else if (!scan.header)
+            units = KDrillFormat::Inch;
+        else
+            units = scan.largestTool >= LargestInchTool ? KDrillFormat::Metric : KDrillFormat::Inch;
+        if (written)
+            say(units == KDrillFormat::Inch ? QCoreApplication::translate("QObject", "未声明单位，按英寸读取")
+                                            : QCoreApplication::translate("QObject", "未声明单位，按毫米读取"));
+    }
+
+    // Zeros: with leading zeros present some numbers start with a zero; where
+    // none does, the leading ones were left out.
+    int zeros = scan.zeros ? scan.zeros : int(KDrillFormat::LeadingZerosPresent);
+    if (!scan.zeros && scan.numbers > 0) {
+        zeros = scan.leadingZero > 0 ? KDrillFormat::LeadingZerosPresent : KDrillFormat::TrailingZerosPresent;
+        say(zeros == KDrillFormat::LeadingZerosPresent
+                ? QCoreApplication::translate("QObject", "未声明零省略方式，按省略尾零读取")
+                : QCoreApplication::translate("QObject", "未声明零省略方式，按省略前导零读取"));
+    }
+
+    // Digits: stated, else (when the file leaves its zeros or units unsaid)
+    // the board's, else the defaults of the units widened to the longest number.
+    int integer = units == KDrillFormat::Inch ? 2 : 3;
+    int decimals = units == KDrillFormat::Inch ? 4 : 3;
+    bool planned = false;
+    if (scan.formatInt >= 0) {
+        integer = scan.formatInt;
+        decimals = scan.formatDec;
+        planned = true;
+    } else if ((!scan.zeros || scan.units < 0) && scan.numbers > 0) {
+        if (m_hasBoardFormat && m_boardFormat.units == units) {
+            integer = m_boardFormat.integerDigits;
+            decimals = m_boardFormat.decimalDigits;
+            say(QCoreApplication::translate("QObject", "未声明坐标格式，按同板Gerber层的%1:%2格式读取")
+                    .arg(integer)
+                    .arg(decimals));
+        } else {
+            if (zeros == KDrillFormat::LeadingZerosPresent && scan.maxLength > integer + decimals)
+                decimals = scan.maxLength - integer;
+            else if (zeros == KDrillFormat::TrailingZerosPresent && scan.maxLength - decimals > integer)
+                decimals = scan.maxLength - integer;
+            say(QCoreApplication::translate("QObject", "未声明坐标格式，按%1:%2格式读取").arg(integer).arg(decimals));
+        }
+        planned = true;
+    }
+    m_planDigits = planned;
+    m_planUnits = units;
+    m_planInt = integer;
+    m_planDec = decimals;
+    m_zeros = zeros;
+    setUnits(units);
+}
 
 bool KExcellonReader::read(KDrillData *target, const QString &path, bool formatGiven, const KDrillFormat &format)
 {
@@ -68,27 +276,23 @@ void KExcellonReader::readContent(KDrillData *target, const QByteArray &content,
     m_patternX = m_patternY = 0;
     m_lastX = m_lastY = 0;
     m_limitReported = false;
+    m_planDigits = false;
+    m_assumptions.clear();
     if (formatGiven) {
         m_units = format.units;
         m_zeros = format.zeros;
         m_intDigits = format.integerDigits;
         m_decDigits = format.decimalDigits;
+    } else {
+        planFormat(content);
     }
     target->tools.clear();
 
-    const char *p = content.constData();
-    int pos = 0, start = 0, length = 0;
-    while (nextLine(p, content.size(), &pos, &start, &length)) {
-        int from = start;
-        int to = start + length;
-        while (from < to && isStripped(p[from]))
-            ++from;
-        while (to > from && isStripped(p[to - 1]))
-            --to;
+    forEachStrippedLine(content, [this](const char *s, int n) {
         Line line;
-        if (parseLine(p + from, to - from, &line))
+        if (parseLine(s, n, &line))
             carryOut(line);
-    }
+    });
 }
 
 bool KExcellonReader::parseLine(const char *s, int n, Line *line)
@@ -188,15 +392,20 @@ void KExcellonReader::parseUnits(const char *s, int n, int from, int units)
     const void *next = std::memchr(s + at, ',', size_t(n - at));
     const int end = next ? int(static_cast<const char *>(next) - s) : n;
     const QByteArray word(s + at, end - at);
-    m_zeros = word == "LZ" ? KDrillFormat::LeadingZerosPresent
-        : word == "TZ"     ? KDrillFormat::TrailingZerosPresent
-                           : KDrillFormat::WholeUnits;
+    // A format word in its place ("INCH,00.0000") names no zeros: the
+    // planned ones stay.
+    int integer = 0, decimals = 0;
+    if (!formatWord(word, &integer, &decimals))
+        m_zeros = zerosOfWord(word);
 }
 
 void KExcellonReader::setUnits(int units)
 {
     m_units = units;
-    if (units == KDrillFormat::Inch) {
+    if (m_planDigits && units == m_planUnits) {
+        m_intDigits = m_planInt;
+        m_decDigits = m_planDec;
+    } else if (units == KDrillFormat::Inch) {
         m_intDigits = 2;
         m_decDigits = 4;
     } else {

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The state of reading one Excellon NC drill file: tools, holes and G85 slots,
@@ -20,6 +21,14 @@ public:
 
     int pathLimit() const { return m_pathLimit; }
     void setPathLimit(int limit) { m_pathLimit = limit; }
+
+    // The unit and coordinate digits of the board's Gerber layers (zeros
+    // unused): they stand in for what the drill file does not state.
+    void setBoardFormat(const KDrillFormat &format);
+    // What the last reading had to assume, one translated line each: units,
+    // zero suppression and digits that the file does not state are taken from
+    // its digit counts, its tool sizes and the board's layers.
+    const QStringList &assumptions() const { return m_assumptions; }
 
     // Reads the file into target (its tools emptied first). When formatGiven
     // is set, format replaces the defaults and unit lines keep it. False only
@@ -43,6 +52,7 @@ private:
     };
 
     bool parseLine(const char *s, int n, Line *line);
+    void planFormat(const QByteArray &content);
     void parseUnits(const char *s, int n, int from, int units);
     void setUnits(int units);
     bool coordinate(const char *s, int n, int *pos, double *value) const;
@@ -62,4 +72,12 @@ private:
     double m_lastX = 0, m_lastY = 0;
     int m_pathLimit = DefaultPathLimit;
     bool m_limitReported = false;
+    bool m_hasBoardFormat = false;
+    KDrillFormat m_boardFormat;
+    // Digits the file states or the reading settled on for m_planUnits; unit
+    // lines of other units take the defaults of theirs.
+    bool m_planDigits = false;
+    int m_planUnits = KDrillFormat::Metric;
+    int m_planInt = 3, m_planDec = 3;
+    QStringList m_assumptions;
 };

@@ -2,6 +2,7 @@
 
 #include "documents/ImportText.h"
 
+#include <QCoreApplication>
 #include <QFile>
 
 #include <algorithm>
@@ -270,6 +271,7 @@ int KGerberParser::parseParameter(const char *s, int n)
     if (a == 'M' && b == 'I')
         return parseMirror(s, n);
     if (a == 'M' && b == 'O') {
+        m_unitStated = true;
         if (n >= 4 && s[2] == 'M' && s[3] == 'M') {
             m_unit = 1;
         } else {
@@ -341,8 +343,10 @@ int KGerberParser::parseApertureDefinition(const char *s, int n)
     const bool lengths = aperture.type == KAperture::Circle || aperture.type == KAperture::Rectangle
         || aperture.type == KAperture::Obround;
     for (int k = 0; k < aperture.modifiers.size(); ++k) {
-        if (lengths || (aperture.type == KAperture::Polygon && k == 0))
+        if (lengths || (aperture.type == KAperture::Polygon && k == 0)) {
             aperture.modifiers[k] *= m_unit;
+            unitUsed();
+        }
     }
     m_data->apertures.insert(number, aperture);
     return next;
@@ -429,9 +433,24 @@ int KGerberParser::parseOffsetOrScale(const char *s, int n, double *a, double *b
     return i < n ? i + 1 : n;
 }
 
-double KGerberParser::coordinate(const char *s, int n, int *pos, Axis axis, bool withOffset) const
+void KGerberParser::assume(bool *noted, const char *text)
+{
+    if (*noted)
+        return;
+    *noted = true;
+    m_assumptions.append(QCoreApplication::translate("QObject", text));
+}
+
+void KGerberParser::unitUsed()
+{
+    if (!m_unitStated)
+        assume(&m_unitNoted, QT_TRANSLATE_NOOP("QObject", "未声明单位，按英寸读取"));
+}
+
+double KGerberParser::coordinate(const char *s, int n, int *pos, Axis axis, bool withOffset)
 {
     const int i = *pos;
+    unitUsed();
     bool point = false;
     const int length = decimalLength(s + i, std::min(n - i, CoordinateLimit), &point);
     *pos = i + length;
@@ -511,9 +530,11 @@ bool KGerberParser::execute(Command &c)
             break;
         case 74:
             m_singleQuadrant = true;
+            m_quadrantStated = true;
             break;
         case 75:
             m_singleQuadrant = false;
+            m_quadrantStated = true;
             break;
         default:
             break;
@@ -556,6 +577,8 @@ bool KGerberParser::makeStep(int operation, int mode, const Command &c)
     if (operation == Draw && arc) {
         if (std::fabs(c.i) < ZeroOffset && std::fabs(c.j) < ZeroOffset)
             return false;
+        if (!m_quadrantStated)
+            assume(&m_quadrantNoted, QT_TRANSLATE_NOOP("QObject", "未声明圆弧象限模式，按单象限读取"));
         const bool zeroLength = std::fabs(c.x - m_lastX) < SamePoint && std::fabs(c.y - m_lastY) < SamePoint;
         // A single-quadrant arc cannot close on itself: it is a zero-length step.
         if (!(m_singleQuadrant && zeroLength)) {

@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVarLengthArray>
 
 // The reading state of one Gerber RS-274X file. It fills a KGerberData with the
@@ -42,6 +43,10 @@ public:
     double lastY() const { return m_lastY; }
     double unitFactor() const { return m_unit; }
     bool error() const { return m_error; }
+    // What the file left unsaid and the reading took as the older practice
+    // has it (inch without MO, single quadrant before G74 or G75): one
+    // translated line each, in the order they first mattered.
+    const QStringList &assumptions() const { return m_assumptions; }
 
 private:
     enum Axis { XAxis = 0, YAxis = 1 };
@@ -68,7 +73,9 @@ private:
     int parseFormat(const char *s, int n);
     int parseMirror(const char *s, int n);
     int parseOffsetOrScale(const char *s, int n, double *a, double *b);
-    double coordinate(const char *s, int n, int *pos, Axis axis, bool withOffset) const;
+    double coordinate(const char *s, int n, int *pos, Axis axis, bool withOffset);
+    void unitUsed();
+    void assume(bool *noted, const char *text);
 
     bool execute(Command &command);
     bool makeStep(int operation, int mode, const Command &command);
@@ -84,7 +91,10 @@ private:
     int m_nDigits = 0, m_gDigits = 0, m_dDigits = 0, m_mDigits = 0; // kept, not used
     double m_offset[2] = {0, 0};
     double m_scale[2] = {1, 1};
-    double m_unit = 1;
+    // Files without MO are inch, as RS-274X had it before MO was required.
+    double m_unit = 25.4;
+    bool m_unitStated = false;
+    bool m_unitNoted = false;
     bool m_mirror[2] = {false, false};
     bool m_error = false;
     bool m_inBlock = false;
@@ -95,5 +105,9 @@ private:
     int m_interpolation = NoInterpolation;
     int m_operation = NoOperation;
     int m_aperture = 0;
-    bool m_singleQuadrant = false;
+    // Single quadrant until G75, as the older files write their arcs.
+    bool m_singleQuadrant = true;
+    bool m_quadrantStated = false;
+    bool m_quadrantNoted = false;
+    QStringList m_assumptions;
 };

@@ -4,6 +4,7 @@
 #include "common/JsonFileWrite.h"
 #include "common/KInteraction.h"
 #include "common/ProgramFolder.h"
+#include "documents/DocumentFiles.h"
 #include "documents/EntityCodec.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
@@ -122,7 +123,7 @@ namespace {
 
 QString selectFilter()
 {
-    return QStringLiteral("All files (*.jqc *.dxf);;JQCut files (*.jqc);;DXF files (*.dxf)");
+    return withImportFilters(QStringLiteral("All files (*.jqc *.dxf);;JQCut files (*.jqc);;DXF files (*.dxf)"));
 }
 
 QString curseFilter()

@@ -2,6 +2,7 @@
 
 #include "process/KMarkAction.h"
 
+#include "documents/DocumentFiles.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
@@ -146,8 +147,9 @@ bool KMarkAction::openFileSteps(const QString &chosen)
     if (fileName.isEmpty()) {
         fileName = KInteraction::openFileName(
             tr("打开文件"), startFolder(),
-            QStringLiteral("All files (*.jqc *.jqs *.dxf *plt *ai);;JQCut files (*.jqc);;Varnok files (*.jqs);;"
-                           "DXF files (*.dxf);;PLT files (*.plt);;AI files (*.ai)"));
+            withImportFilters(
+                QStringLiteral("All files (*.jqc *.jqs *.dxf *plt *ai);;JQCut files (*.jqc);;Varnok files (*.jqs);;"
+                               "DXF files (*.dxf);;PLT files (*.plt);;AI files (*.ai)")));
         if (fileName.isEmpty())
             return false;
     }

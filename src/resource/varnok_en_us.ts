@@ -391,6 +391,34 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
 <context>
     <name>QObject</name>
     <message>
+        <source>未声明单位，按英寸读取</source>
+        <translation>No unit stated: read as inch</translation>
+    </message>
+    <message>
+        <source>未声明单位，按毫米读取</source>
+        <translation>No unit stated: read as millimetres</translation>
+    </message>
+    <message>
+        <source>未声明圆弧象限模式，按单象限读取</source>
+        <translation>No arc quadrant mode stated: read as single quadrant</translation>
+    </message>
+    <message>
+        <source>未声明零省略方式，按省略尾零读取</source>
+        <translation>No zero suppression stated: read with trailing zeros omitted</translation>
+    </message>
+    <message>
+        <source>未声明零省略方式，按省略前导零读取</source>
+        <translation>No zero suppression stated: read with leading zeros omitted</translation>
+    </message>
+    <message>
+        <source>未声明坐标格式，按%1:%2格式读取</source>
+        <translation>No coordinate format stated: read as %1:%2</translation>
+    </message>
+    <message>
+        <source>未声明坐标格式，按同板Gerber层的%1:%2格式读取</source>
+        <translation>No coordinate format stated: read as %1:%2, the format of the board&apos;s Gerber layers</translation>
+    </message>
+    <message>
         <source>默认参数</source>
         <translation>Defalut</translation>
     </message>

@@ -3,6 +3,7 @@
 
 #include "MainWindowSupport.h"
 
+#include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/AdminLogin.h"
@@ -16,6 +17,7 @@
 #include "process/CProcessAction.h"
 #include "settings/KUserSetting.h"
 
+#include <QRegExp>
 #include <QSignalSpy>
 #include <QFile>
 #include <QTest>
@@ -662,6 +664,64 @@ TEST(MainRibbon, FileMenuOpensADrawingWithoutTheMarkingBackEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return KActionDispatch::instance()->currentfileName() == drawing; }, 3000));
     EXPECT_TRUE(w.window->title().endsWith(drawing));
     EXPECT_EQ(KUserSetting::instance()->recentFile().value(0), drawing);
+}
+
+// Whether the open dialog's filter offers the name in its first group, with
+// case as native dialogs compare.
+static bool offers(const QString &filter, const QString &name)
+{
+    const QString all = filter.section(QStringLiteral(";;"), 0, 0);
+    const QString patterns = all.mid(all.indexOf('(') + 1).section(')', 0, 0);
+    for (const QString &pattern : patterns.split(' ', Qt::SkipEmptyParts))
+        if (QRegExp(pattern, Qt::CaseSensitive, QRegExp::Wildcard).exactMatch(name))
+            return true;
+    return false;
+}
+
+TEST(MainRibbon, FileMenuOpensTheLayersAndDrillsOfPcbPrograms)
+{
+    const QByteArray gerber = "%FSLAX24Y24*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX0Y0D02*\nX100000Y0D01*\n"
+                              "X100000Y50000D01*\nM02*\n";
+    const QByteArray drill = "M48\nMETRIC,LZ\nT1C0.8\n%\nT1\nX010000Y010000\nX020000Y010000\nM30\n";
+    const struct
+    {
+        const char *name;
+        const QByteArray &content;
+    } files[] = {
+        {"board.gbr", gerber}, {"board.grb", gerber}, {"board.gdo", gerber}, {"board.GTL", gerber},
+        {"board.GBL", gerber}, {"board.GTO", gerber}, {"board.GBS", gerber}, {"board.GM1", gerber},
+        {"board.top", gerber}, {"board.bot", gerber}, {"board.art", gerber}, {"holes.drl", drill},
+        {"holes.exc", drill}, {"holes.ncd", drill}, {"holes.tap", drill}, {"holes.txt", drill},
+        {"holes.xln", drill}, {"NCDrill.TXT", drill},
+    };
+    VarnokTest::ScriptedDialogs dialogs;
+    setMachine(true, true);
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    for (const auto &f : files) {
+        SCOPED_TRACE(f.name);
+        const QString path = VarnokTest::writeFile(QStringLiteral("pcb/") + f.name, f.content);
+        dialogs.answerNextFile(path);
+        const int asked = dialogs.fileRequests().size();
+        ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_open"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return KActionDispatch::instance()->currentfileName() == path; }, 5000));
+        ASSERT_EQ(dialogs.fileRequests().size(), asked + 1);
+        EXPECT_TRUE(offers(dialogs.fileRequests().last().filter, f.name))
+            << dialogs.fileRequests().last().filter.toStdString();
+        EXPECT_GT(KDocumentManager::instance()->topLevelCount(), 0);
+        EXPECT_TRUE(w.window->title().endsWith(path));
+    }
+
+    // What an old drill file leaves unsaid is said once in the message area.
+    const QString old = VarnokTest::writeFile(QStringLiteral("pcb/old.drl"), "%\nT1C0.028\nX002250Y002300\nM30\n");
+    dialogs.answerNextFile(old);
+    ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_open"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return KActionDispatch::instance()->currentfileName() == old; }, 5000));
+    QObject *systemView = w.object("systemView");
+    ASSERT_TRUE(systemView);
+    const QString shown = systemView->property("text").toString();
+    EXPECT_EQ(shown.count(QStringLiteral("old.drl: 未声明单位，按英寸读取")), 1) << shown.toStdString();
+    EXPECT_EQ(shown.count(QStringLiteral("old.drl: 未声明零省略方式，按省略尾零读取")), 1);
 }
 
 TEST(MainRibbon, DeviceParameterDialogShowsThePageOfItsIndex)

@@ -140,7 +140,7 @@ TEST(ExcellonReader, MalformedInput)
     EXPECT_TRUE(readDrill("M48\nT1C-1\n%\nX0Y0\n").entities().isEmpty());
 
     // Pattern repeats stop at the path limit instead of exhausting memory.
-    QByteArray repeats = "M48\nT1C1\n%\nM25\n";
+    QByteArray repeats = "M48\nMETRIC,LZ\nT1C1\n%\nM25\n";
     for (int i = 0; i < 100; ++i)
         repeats += "X" + QByteArray::number(i) + "Y0\n";
     repeats += "M01\n" + QByteArray("M02X1000\n").repeated(300);

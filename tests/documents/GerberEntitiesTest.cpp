@@ -169,7 +169,7 @@ TEST(GerberEntities, FullCirclesFromFiles)
     } cases[] = {
         {"G75*G03X10000Y0I-10000J0D01*", {{1, 0, 1}, {-1, 0, 1}, {1, 0, 0}}},
         {"G75*G02X10000Y0I-10000J0D01*", {{1, 0, -1}, {-1, 0, -1}, {1, 0, 0}}},
-        {"G03X10000Y0I-10000J0D01*", {{1, 0, 1}, {-1, 0, 1}, {1, 0, 0}}}, // multi-quadrant by default
+        {"G03X10000Y0I-10000J0D01*", {{1, 0, 0}, {1, 0, 0}}}, // single quadrant by default
         {"G74*G03X10000Y0I-10000J0D01*", {{1, 0, 0}, {1, 0, 0}}},
     };
     for (const auto &c : cases) {

@@ -22,7 +22,7 @@ const CoordinateCase coordinateCases[] = {
     {"leading zeros omitted, inch", "%FSLAX24Y24*%%MOIN*%X12345Y0D02*", 31.3563, 0},
     {"trailing zeros omitted, inch", "%FSTAX24Y24*%%MOIN*%X12345Y0D02*", 313.563, 0},
     {"trailing zeros omitted, signed", "%FSTAX24Y24*%%MOMM*%X-12345Y+12D02*", -12.345, 12},
-    {"no format and no unit: millimetres", "X25Y0D02*", 25, 0},
+    {"no format and no unit: inch", "X25Y0D02*", 635, 0},
     {"decimal point: file units only", "%FSLAX24Y24*%%MOIN*%%OFA1B1*%%SFA2B2*%%MIA1B0*%X1.5Y-0.5D02*", 38.1, -12.7},
     {"decimal point with a zero fraction", "%FSLAX24Y24*%%MOMM*%X12.0Y3.D02*", 12, 3},
     {"offset and scale in file units", "%FSLAX23Y23*%%MOIN*%%OFA1B0.5*%%SFA2B1*%X1000Y1000D02*", 101.6, 38.1},
@@ -103,13 +103,13 @@ TEST(GerberReader, FatalErrors)
 
 TEST(GerberReader, TracesOfDrawsMovesAndFlashes)
 {
-    const Gerber path = readGerber("%FSLAX23Y23*%D10*X0Y0D02*X1000Y0D01*X1000Y1000D01*");
+    const Gerber path = readGerber("%FSLAX23Y23*%%MOMM*%D10*X0Y0D02*X1000Y0D01*X1000Y1000D01*");
     ASSERT_TRUE(path.ok);
     ASSERT_EQ(path.traces().size(), 1);
     EXPECT_EQ(path.traces()[0].points.size(), 3);
     EXPECT_EQ(path.traces()[0].number, 10);
 
-    const Gerber flashThenDraws = readGerber("%FSLAX23Y23*%D10*X0Y0D03*X1000Y0D01*X2000Y0D01*");
+    const Gerber flashThenDraws = readGerber("%FSLAX23Y23*%%MOMM*%D10*X0Y0D03*X1000Y0D01*X2000Y0D01*");
     ASSERT_TRUE(flashThenDraws.ok);
     const QVector<KTrace> t = flashThenDraws.traces();
     ASSERT_EQ(t.size(), 3);
@@ -122,13 +122,13 @@ TEST(GerberReader, TracesOfDrawsMovesAndFlashes)
     EXPECT_EQ(t[2].points[0].x, 1);
 
     // Modal operation: coordinates alone repeat the last D code.
-    const Gerber modal = readGerber("%FSLAX23Y23*%G01*X0Y0D02*X1000D01*Y1000*X0*");
+    const Gerber modal = readGerber("%FSLAX23Y23*%%MOMM*%G01*X0Y0D02*X1000D01*Y1000*X0*");
     ASSERT_TRUE(modal.ok);
     ASSERT_EQ(modal.traces().size(), 1);
     EXPECT_EQ(modal.traces()[0].points.size(), 4);
 
     // "D03*" alone flashes where the last move ended; the move alone gives nothing.
-    const Gerber here = readGerber("%FSLAX23Y23*%%ADD10C,1*%%ADD11C,2*%D10*X1000Y0D02*D03*D11*X2000D02*D03*");
+    const Gerber here = readGerber("%FSLAX23Y23*%%MOMM*%%ADD10C,1*%%ADD11C,2*%D10*X1000Y0D02*D03*D11*X2000D02*D03*");
     ASSERT_TRUE(here.ok);
     const QList<KEntityHandle> dots = here.entities();
     ASSERT_EQ(dots.size(), 2);
@@ -136,7 +136,7 @@ TEST(GerberReader, TracesOfDrawsMovesAndFlashes)
     EXPECT_EQ(dots[1]->boundingRect(), QRectF(QPointF(1, -1), QPointF(3, 1)));
 
     // A D code of 10 or more selects the aperture and does not move.
-    const Gerber select = readGerber("%FSLAX23Y23*%G01*X1000Y0D02*D11X5000*X2000D01*");
+    const Gerber select = readGerber("%FSLAX23Y23*%%MOMM*%G01*X1000Y0D02*D11X5000*X2000D01*");
     ASSERT_TRUE(select.ok);
     ASSERT_EQ(select.traces().size(), 1);
     EXPECT_EQ(select.traces()[0].points.size(), 2);
@@ -146,7 +146,7 @@ TEST(GerberReader, TracesOfDrawsMovesAndFlashes)
 TEST(GerberReader, MirrorIncrementalAndOperationsPerCommand)
 {
     // MIA1B0 negates X and turns G02 into G03.
-    const Gerber mirrored = readGerber("%FSLAX23Y23*%%MOMM*%%MIA1B0*%G01*X1000Y0D02*G02X0Y1000I-1000J0D01*");
+    const Gerber mirrored = readGerber("%FSLAX23Y23*%%MOMM*%%MIA1B0*%G75*G01*X1000Y0D02*G02X0Y1000I-1000J0D01*");
     ASSERT_TRUE(mirrored.ok);
     ASSERT_EQ(mirrored.traces().size(), 1);
     const KTracePoint arc = mirrored.traces()[0].points.last();
@@ -227,7 +227,7 @@ TEST(GerberReader, LongLinesReadCompletely)
 TEST(GerberReader, SettledOpenPoints)
 {
     // The aperture stays selected across draws until another is selected.
-    const Gerber kept = readGerber("%ADD10C,0.5*%G54D10*X0Y0D02*X100Y0D01*X200Y0D03*");
+    const Gerber kept = readGerber("%MOMM*%%ADD10C,0.5*%G54D10*X0Y0D02*X100Y0D01*X200Y0D03*");
     ASSERT_TRUE(kept.ok);
     ASSERT_EQ(kept.traces().size(), 2);
     EXPECT_TRUE(kept.traces()[1].flash);
@@ -235,7 +235,7 @@ TEST(GerberReader, SettledOpenPoints)
     EXPECT_EQ(kept.entities().size(), 2);
 
     // "G03" alone sets the mode for the arc that follows.
-    const Gerber alone = readGerber("X0Y0D02*G03*\nX0Y1000I0J500D01*");
+    const Gerber alone = readGerber("%MOMM*%G75*X0Y0D02*G03*\nX0Y1000I0J500D01*");
     ASSERT_TRUE(alone.ok);
     ASSERT_EQ(alone.traces().size(), 1);
     const KTracePoint half = alone.traces()[0].points.last();
@@ -244,7 +244,7 @@ TEST(GerberReader, SettledOpenPoints)
     EXPECT_EQ(half.centreY, 500);
 
     // I and J are distances from the start: no offset.
-    const Gerber offset = readGerber("%OFA1*%X0Y0D02*G03*X0Y1000I0J500D01*");
+    const Gerber offset = readGerber("%MOMM*%%OFA1*%G75*X0Y0D02*G03*X0Y1000I0J500D01*");
     ASSERT_TRUE(offset.ok);
     const KTracePoint shifted = offset.traces()[0].points.last();
     EXPECT_EQ(offset.traces()[0].points[0].x, 1);
@@ -252,7 +252,7 @@ TEST(GerberReader, SettledOpenPoints)
     EXPECT_EQ(shifted.centreY, 500);
 
     // I and J both zero: the arc step is passed over, the mode still changes.
-    const Gerber zero = readGerber("X0Y0D02*G03X10Y0I0J0D01*X0Y10I0J5D01*");
+    const Gerber zero = readGerber("%MOMM*%G75*X0Y0D02*G03X10Y0I0J0D01*X0Y10I0J5D01*");
     ASSERT_TRUE(zero.ok);
     ASSERT_EQ(zero.traces().size(), 1);
     ASSERT_EQ(zero.traces()[0].points.size(), 2);
@@ -260,7 +260,7 @@ TEST(GerberReader, SettledOpenPoints)
     EXPECT_EQ(zero.traces()[0].points[1].centreY, 5);
 
     // Moves that no draw continues give nothing.
-    const Gerber moves = readGerber("%ADD10C,0.5*%D10*X0Y0D02*X100Y0D02*");
+    const Gerber moves = readGerber("%MOMM*%%ADD10C,0.5*%D10*X0Y0D02*X100Y0D02*");
     ASSERT_TRUE(moves.ok);
     EXPECT_EQ(moves.traces().size(), 2);
     EXPECT_TRUE(moves.entities().isEmpty());
@@ -268,8 +268,8 @@ TEST(GerberReader, SettledOpenPoints)
 
 TEST(GerberReader, SeveralGCodesInOneCommand)
 {
-    const Gerber separate = readGerber("X0Y0D02*G75*G03X0Y1000I0J500D01*");
-    const Gerber together = readGerber("X0Y0D02*G75G03X0Y1000I0J500D01*");
+    const Gerber separate = readGerber("%MOMM*%X0Y0D02*G75*G03X0Y1000I0J500D01*");
+    const Gerber together = readGerber("%MOMM*%X0Y0D02*G75G03X0Y1000I0J500D01*");
     ASSERT_TRUE(separate.ok);
     ASSERT_TRUE(together.ok);
     ASSERT_EQ(together.traces().size(), 1);
@@ -281,10 +281,10 @@ TEST(GerberReader, SeveralGCodesInOneCommand)
     EXPECT_EQ(b.y, 1000);
 
     // The mode the codes leave draws the step; mirroring swaps G02.
-    const Gerber mirrored = readGerber("%MIA1B0*%X0Y0D02*G01G02X0Y1000I0J500D01*");
+    const Gerber mirrored = readGerber("%MOMM*%%MIA1B0*%G75*X0Y0D02*G01G02X0Y1000I0J500D01*");
     ASSERT_TRUE(mirrored.ok);
     EXPECT_EQ(mirrored.traces()[0].points.last().kind, KTracePoint::CounterClockwise);
-    const Gerber linearLast = readGerber("X0Y0D02*G02G01X0Y1000I0J500D01*");
+    const Gerber linearLast = readGerber("%MOMM*%G75*X0Y0D02*G02G01X0Y1000I0J500D01*");
     EXPECT_EQ(linearLast.traces()[0].points.last().kind, KTracePoint::Straight);
 
     // G54 with its D code selects the aperture in the same block.
@@ -306,8 +306,8 @@ TEST(GerberReader, SingleQuadrantArcs)
         {"quarter about the origin", "X1Y0D02*G74*G03X0Y1I1J0D01*", KTracePoint::CounterClockwise, 0, 0},
         {"signs taken from the geometry", "X1Y0D02*G74*G03X0Y1I-1J-0D01*", KTracePoint::CounterClockwise, 0, 0},
         {"clockwise quarter", "X0Y1D02*G74*G02X1Y0I0J1D01*", KTracePoint::Clockwise, 0, 0},
-        {"multi-quadrant again", "X1Y0D02*G74*G75*G03X0Y1I1J0D01*", KTracePoint::CounterClockwise, 2, 0},
-        {"multi-quadrant by default", "X1Y0D02*G03X0Y1I1J0D01*", KTracePoint::CounterClockwise, 2, 0},
+        {"multi-quadrant again", "%MOMM*%X1Y0D02*G74*G75*G03X0Y1I1J0D01*", KTracePoint::CounterClockwise, 2, 0},
+        {"single quadrant by default", "X1Y0D02*G03X0Y1I1J0D01*", KTracePoint::CounterClockwise, 0, 0},
         {"no quarter arc fits", "X1Y0D02*G74*G03X-1Y1I1J0D01*", -1, 0, 0},
         {"back to the start", "X1Y0D02*G74*G03X1Y0I1J0D01*", KTracePoint::Straight, 0, 0},
     };

@@ -53,8 +53,14 @@ TEST(KDocumentManager, StartsWithOneUntitledDocument)
     EXPECT_EQ(manager.entitiesCount(), 0);
     EXPECT_TRUE(manager.allEntities().isEmpty());
     EXPECT_EQ(manager.jobSuffixes(), (QStringList{"jqc", "jqs", "jqm"}));
-    EXPECT_EQ(manager.gerberSuffixes(), (QStringList{"gbr", "gbx"}));
-    EXPECT_EQ(manager.drillSuffixes(), (QStringList{"drl"}));
+    // The names of the format come first, then those PCB programs write; all
+    // lower case, without the dot (compared ignoring case).
+    EXPECT_EQ(manager.gerberSuffixes().mid(0, 2), (QStringList{"gbr", "gbx"}));
+    EXPECT_EQ(manager.drillSuffixes().value(0), "drl");
+    for (const QString &suffix : manager.gerberSuffixes() + manager.drillSuffixes()) {
+        EXPECT_EQ(suffix, suffix.toLower());
+        EXPECT_FALSE(suffix.contains('.'));
+    }
     EXPECT_EQ(manager.currentDocument()->undoStack()->undoLimit(), 0);
     EXPECT_EQ(manager.currentDocument()->undoStack()->parent(), nullptr);
     EXPECT_EQ(KDocumentManager::instance(), KDocumentManager::instance());

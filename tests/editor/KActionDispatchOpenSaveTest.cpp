@@ -2,6 +2,7 @@
 // automatic clean-ups and the centring, failing opens, saving, starting a new
 // document (never losing an unsaved drawing) and importing a picture.
 
+#include "documents/DocumentFiles.h"
 #include "documents/KDocument.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
@@ -305,7 +306,10 @@ TEST(OpenFile, TheDialogFormAsksForTheFile)
     EXPECT_EQ(request.mode, KInteraction::OpenFile);
     EXPECT_EQ(request.caption, QStringLiteral("打开文件"));
     EXPECT_EQ(request.directory, QStringLiteral("/jobs/last.jqc"));
-    EXPECT_EQ(request.filter, QStringLiteral("All files (*.jqc *.dxf);;JQCut files (*.jqc);;DXF files (*.dxf)"));
+    // The drawing kinds first, then what the open dispatch also reads.
+    EXPECT_EQ(request.filter,
+              withImportFilters(QStringLiteral("All files (*.jqc *.dxf);;JQCut files (*.jqc);;DXF files (*.dxf)")));
+    EXPECT_TRUE(request.filter.contains(QStringLiteral("Gerber files (")));
 }
 
 TEST(SaveFile, WritesByTheSuffixAndTakesTheName)

@@ -153,7 +153,8 @@ TEST_F(KMarkActionTest, MissingOrCancelledOpenReturnsFalseAndStillEmitsUpdateDri
     EXPECT_FALSE(mark()->openFile());
     ASSERT_EQ(dialogs.fileRequests().size(), 1);
     EXPECT_EQ(dialogs.fileRequests().first().caption, QStringLiteral("打开文件"));
-    EXPECT_TRUE(dialogs.fileRequests().first().filter.startsWith("All files (*.jqc *.jqs *.dxf *plt *ai)"));
+    EXPECT_TRUE(dialogs.fileRequests().first().filter.startsWith("All files (*.jqc *.jqs *.dxf *plt *ai *.dwg *.DWG *.gbr"));
+    EXPECT_TRUE(dialogs.fileRequests().first().filter.contains(";;AI files (*.ai);;DWG files (*.dwg *.DWG);;Gerber files ("));
     EXPECT_EQ(drills.count(), 2);
 }
 
