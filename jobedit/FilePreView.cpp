@@ -1,22 +1,31 @@
 #include "jobedit/FilePreView.h"
 
+#include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
-#include "entities/KTreeValue.h"
+#include "entities/KEntityTree.h"
+#include "settings/KLayerDefaults.h"
 
 #include <QPainter>
 #include <QPen>
 #include <QQmlEngine>
 
 #include <algorithm>
+#include <boost/iterator/function_output_iterator.hpp>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
+namespace bgi = boost::geometry::index;
+
+// Outlines are sampled at 0.001 mm, or where a quarter of a pixel is more,
+// at that: finer chords would light no other pixels.
 constexpr double kSampleTolerance = 0.001;
+constexpr double kScreenTolerance = 0.25;
 constexpr double kDragThreshold = 0.001;
 
 // a / b for a size over a size; an empty item shows nothing at any scale.
@@ -27,26 +36,48 @@ double sizeRatio(double a, double b)
     return a > 0.0 ? std::numeric_limits<double>::infinity() : 0.0;
 }
 
-// The layer colours the editor shows; layers past the list are drawn white,
-// as the entity model draws them.
-class LayerPens
+// The pens and visibility of the 64 layers, taken once per paint. The pens
+// have the layer colours the editor shows; layers past its list are drawn
+// white, as the entity model draws them.
+class LayerStyle
 {
 public:
-    LayerPens()
-        : m_colors(KActionDispatch::instance()->layerColor())
+    LayerStyle()
     {
+        const QList<QColor> colors = KActionDispatch::instance()->layerColor();
+        for (int layer = 0; layer < kLayers; ++layer) {
+            const QColor color = layer < colors.size() ? colors.at(layer) : QColor(Qt::white);
+            m_pens[layer] = QPen(color, 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+            m_pens[layer].setCosmetic(true);
+            m_visible[layer] = isLayerVisible(layer);
+        }
     }
-    QPen pen(int layer) const
-    {
-        const QColor color = layer >= 0 && layer < m_colors.size() ? m_colors.at(layer) : QColor(Qt::white);
-        QPen p(color, 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
-        p.setCosmetic(true);
-        return p;
-    }
+    const QPen &pen(int layer) const { return m_pens[layer & KEntity::LayerMask]; }
+    // As isEntityLayerVisible.
+    bool visible(const KEntity &entity) const { return m_visible[entity.layer()]; }
 
 private:
-    QList<QColor> m_colors;
+    static constexpr int kLayers = KEntity::LayerMask + 1;
+    QPen m_pens[kLayers];
+    bool m_visible[kLayers] = {};
 };
+
+// The entities of the current document whose boxes meet the box, as the
+// index's own entities in index order, without copying their handles: a
+// fitted job of a million entities is one query per paint. Valid while the
+// document is unchanged.
+std::vector<const KEntityHandle *> entitiesInView(const KTreeBox &box)
+{
+    std::vector<const KEntityHandle *> hits;
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    if (!document)
+        return hits;
+    const KEntityTree &tree = document->entityTree();
+    hits.reserve(tree.size());
+    tree.query(bgi::intersects(box), boost::make_function_output_iterator(
+                                         [&hits](const KTreeValue &v) { hits.push_back(&v.second); }));
+    return hits;
+}
 
 // The polyline through an outline's samples, moved; one sample is a point.
 void drawSamples(QPainter *painter, const std::vector<QPointF> &points, const QPointF &shift)
@@ -196,53 +227,64 @@ void FilePreView::paint(QPainter *painter)
     const double w = width();
     const double h = height();
     const QPointF o = m_offset;
-    const std::vector<KTreeValue> hits = KDocumentManager::instance()->entitiesInRect(
-        treeBox(-o.x() / f, (o.y() - h) / f, (w - o.x()) / f, o.y() / f));
+    const std::vector<const KEntityHandle *> hits =
+        entitiesInView(treeBox(-o.x() / f, (o.y() - h) / f, (w - o.x()) / f, o.y() / f));
     if (hits.empty())
         return;
 
     painter->save();
     painter->setTransform(QTransform(f, 0, 0, -f, o.x(), o.y()), true);
     painter->setBrush(Qt::NoBrush);
-    const LayerPens pens;
+    const LayerStyle style;
     const bool dragged = std::abs(m_dragX) > kDragThreshold || std::abs(m_dragY) > kDragThreshold;
     const QPointF drag(m_dragX, m_dragY);
     const size_t count = hits.size();
 
     if (count <= size_t(kFullDrawLimit)) {
+        const double tolerance = std::max(kSampleTolerance, kScreenTolerance / f);
         int penLayer = -1;
-        const auto drawOutlines = [&](const KEntityHandle &entity, const QPointF &shift) {
-            for (const KEntityHandle &leaf : flattenEntity(entity)) {
-                if (leaf->layer() != penLayer) {
-                    penLayer = leaf->layer();
-                    painter->setPen(pens.pen(penLayer));
-                }
-                drawSamples(painter, leaf->toPoints(kSampleTolerance), shift);
+        const auto drawLeaf = [&](const KEntity &leaf, const QPointF &shift) {
+            if (leaf.layer() != penLayer) {
+                penLayer = leaf.layer();
+                painter->setPen(style.pen(penLayer));
             }
+            drawSamples(painter, leaf.toPoints(tolerance), shift);
         };
-        for (const KTreeValue &hit : hits)
-            if (isEntityLayerVisible(*hit.second))
-                drawOutlines(hit.second, QPointF());
-        if (dragged)
-            for (const KTreeValue &hit : hits)
-                if (isEntitySelectable(*hit.second) && isEntityLayerVisible(*hit.second))
-                    drawOutlines(hit.second, drag);
-    } else {
-        // Thinned: one point at every m-th entity's lower left corner.
-        const size_t step = count / size_t(kFullDrawLimit);
-        int penLayer = -1;
-        for (size_t i = 0; i < count; i += step) {
-            const KEntity &entity = *hits[i].second;
-            if (!isEntityLayerVisible(entity))
-                continue;
-            if (entity.layer() != penLayer) {
-                penLayer = entity.layer();
-                painter->setPen(pens.pen(penLayer));
+        const auto drawOutlines = [&](const KEntity &entity, const QPointF &shift) {
+            if (!entity.isContainer()) {
+                drawLeaf(entity, shift);
+                return;
             }
+            for (const KEntityHandle &leaf : flattenEntities(entity.flattenChildren()))
+                drawLeaf(*leaf, shift);
+        };
+        for (const KEntityHandle *hit : hits)
+            if (style.visible(**hit))
+                drawOutlines(**hit, QPointF());
+        if (dragged)
+            for (const KEntityHandle *hit : hits)
+                if (isEntitySelectable(**hit) && style.visible(**hit))
+                    drawOutlines(**hit, drag);
+    } else {
+        // Thinned: one point at every m-th entity's lower left corner, the
+        // points of a layer drawn together.
+        const size_t step = count / size_t(kFullDrawLimit);
+        std::vector<std::vector<QPointF>> byLayer(KEntity::LayerMask + 1);
+        for (size_t i = 0; i < count; i += step) {
+            const KEntity &entity = **hits[i];
+            if (!style.visible(entity))
+                continue;
+            std::vector<QPointF> &points = byLayer[size_t(entity.layer())];
             const QPointF corner(entity.minX(), entity.minY());
-            painter->drawPoint(corner);
+            points.push_back(corner);
             if (dragged && isEntitySelectable(entity))
-                painter->drawPoint(corner + drag);
+                points.push_back(corner + drag);
+        }
+        for (size_t layer = 0; layer < byLayer.size(); ++layer) {
+            if (byLayer[layer].empty())
+                continue;
+            painter->setPen(style.pen(int(layer)));
+            painter->drawPoints(byLayer[layer].data(), int(byLayer[layer].size()));
         }
     }
     painter->restore();

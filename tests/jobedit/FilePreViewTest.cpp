@@ -5,6 +5,7 @@
 #include "editor/KDrawingView.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityCustom.h"
+#include "entities/KEntityGroup.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
 #include "settings/KLayerDefaults.h"
@@ -163,6 +164,10 @@ TEST_F(FilePreViewTest, PaintsVisibleLayersInTheirColours)
     add(new KEntityLine(0, 50, 100, 50), 17);          // row 250: past the colour list
     add(new KEntityLine(0, 60, 100, 60), 19);          // row 210
     add(new KEntityLine(0, -200, 100, -200), 1);       // out of view
+    // A group shows its members, each in its own layer's colour.
+    KEntityHandle member(new KEntityLine(0, 40, 100, 40)); // row 290
+    member->setLayer(5);
+    add(new KEntityGroup({member}), 2);
     const QList<QColor> colors = KActionDispatch::instance()->layerColor();
     ASSERT_GT(colors.size(), 2);
     ASSERT_LT(colors.size(), 18);
@@ -173,6 +178,7 @@ TEST_F(FilePreViewTest, PaintsVisibleLayersInTheirColours)
     EXPECT_EQ(QColor(image.pixel(250, 250)), QColor(Qt::white));
     EXPECT_EQ(QColor(image.pixel(250, 210)), QColor(Qt::white));
     EXPECT_EQ(QColor(image.pixel(250, 300)), QColor(Qt::black));
+    EXPECT_EQ(QColor(image.pixel(250, 290)), colors.at(5));
 
     KActionDispatch::instance()->setLayerVisible(2, false);
     image = painted();
