@@ -11,9 +11,7 @@
 #include "editor/KImageView.h"
 
 #include "jobedit/CutPreView.h"
-#include "machineparams/CameraSettingParameter.h"
-#include "motion/CMotionControlManager.h"
-#include "tests/motion/CardFixture.h"
+#include "tests/jobedit/PreviewCardFixture.h"
 #include "vision/KVisionView.h"
 
 #include <QGuiApplication>
@@ -135,25 +133,9 @@ TEST(MainViewWindow, DrawingIsShownSelectedZoomedAndPanned)
 // The canvas menu's cut preview on the simulated card: the platform brings
 // the camera (10, 5 mm from the head) over the clicked point, the menu then
 // offers to remove the preview, and the translate page's edit rebuilds it.
-class MainViewCutPreview : public CardFixture
+class MainViewCutPreview : public PreviewCardFixture
 {
 protected:
-    void SetUp() override
-    {
-        CardFixture::SetUp();
-        ASSERT_TRUE(open(record(0)));
-        manager->setCard(&card);
-        manager->setCurPlatNo(1);
-        for (int motor = 1; motor <= 8; ++motor)
-            sim->setIVariable(motor * 100 + 24, 1e7); // moves arrive at once
-        CameraSettingParameter::instance()->setOBSC_X(10);
-        CameraSettingParameter::instance()->setOBSC_Y(5);
-    }
-    void TearDown() override
-    {
-        manager->setCard(nullptr);
-        CardFixture::TearDown();
-    }
 
     QObject *entry(const char *name) const { return main.view->findChild<QObject *>(QLatin1String(name)); }
     QObject *menu() const { return entry("contextMenu"); }
@@ -170,7 +152,6 @@ protected:
     }
     bool shown(const char *name) const { return entry(name)->property("visible").toBool(); }
 
-    CMotionControlManager *manager = CMotionControlManager::instance();
     MainWindow main;
 };
 

@@ -7,9 +7,7 @@
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
 #include "machineparams/CGlobalParameter.h"
-#include "machineparams/CameraSettingParameter.h"
-#include "motion/CMotionControlManager.h"
-#include "tests/motion/CardFixture.h"
+#include "PreviewCardFixture.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -93,27 +91,14 @@ TEST(CutPreView, DeletingFromAWorkerRunsOnTheOwnThread)
     EXPECT_TRUE(handed.lists.at(0).isEmpty());
 }
 
-// The preview over the program's motion-control manager, whose card is a
-// driver connected to an in-process card simulator, and the cutter and the
-// mark locator as the stand-in sets them. The camera sits 10, 5 mm from head
-// 1 and -20, 30 mm from head 2.
-class CutPreViewAtPoint : public CardFixture
+// A fresh preview on the simulated card, with the cutter and the mark
+// locator as the stand-in sets them.
+class CutPreViewAtPoint : public PreviewCardFixture
 {
 protected:
     void SetUp() override
     {
-        CardFixture::SetUp();
-        ASSERT_TRUE(open(record(0)));
-        manager->setCard(&card);
-        manager->setCurPlatNo(1);
-        for (int motor = 1; motor <= 8; ++motor)
-            sim->setIVariable(motor * 100 + 24, 1e7); // moves arrive at once
-        sim->clearLog();
-        CameraSettingParameter *camera = CameraSettingParameter::instance();
-        camera->setOBSC_X(10);
-        camera->setOBSC_Y(5);
-        camera->setOBSC_X2(-20);
-        camera->setOBSC_Y2(30);
+        PreviewCardFixture::SetUp();
         documents()->clearEntities();
         preview = std::make_unique<CutPreView>();
         QObject::connect(preview.get(), &CutPreView::cameraOffset, preview.get(),
@@ -124,9 +109,7 @@ protected:
     {
         documents()->clearEntities();
         CGlobalParameter::instance()->setUseOneMarkLocator(false);
-        manager->setCurPlatNo(1);
-        manager->setCard(nullptr);
-        CardFixture::TearDown();
+        PreviewCardFixture::TearDown();
     }
 
     static KDocumentManager *documents() { return KDocumentManager::instance(); }
@@ -156,7 +139,6 @@ protected:
         int pair;
         QPointF value;
     };
-    CMotionControlManager *manager = CMotionControlManager::instance();
     CutPlacementStandIn &placement = CutPlacementStandIn::plugged();
     std::unique_ptr<CutPreView> preview;
     std::unique_ptr<HandedPaths> handed;

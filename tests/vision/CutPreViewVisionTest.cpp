@@ -10,7 +10,7 @@
 #include "entities/KEntityLine.h"
 #include "jobedit/CutPreView.h"
 #include "machineparams/CGlobalParameter.h"
-#include "machineparams/CameraSettingParameter.h"
+#include "tests/jobedit/PreviewCardFixture.h"
 #include "tests/jobedit/CoilProductionStandIn.h"
 #include "tests/jobedit/FlyingCutStandIn.h"
 #include "vision/CMarkLocatorAction.h"
@@ -35,11 +35,7 @@ protected:
         CutterFixture::SetUp();
         fastMotors();
         sim->clearLog();
-        CameraSettingParameter *camera = CameraSettingParameter::instance();
-        camera->setOBSC_X(10);
-        camera->setOBSC_Y(5);
-        camera->setOBSC_X2(-20);
-        camera->setOBSC_Y2(30);
+        setPreviewCameraOffsets();
         KDocumentManager::instance()->clearEntities();
     }
     void TearDown() override
