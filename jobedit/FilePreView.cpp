@@ -22,13 +22,13 @@ namespace {
 
 namespace bgi = boost::geometry::index;
 
-// Outlines are sampled at 0.001 mm, or where a quarter of a pixel is more,
-// at that: finer chords would light no other pixels.
+// Outlines are sampled with a chord tolerance of 0.001 mm, or of a quarter
+// pixel where that is coarser: finer chords light no other pixel.
 constexpr double kSampleTolerance = 0.001;
 constexpr double kScreenTolerance = 0.25;
 constexpr double kDragThreshold = 0.001;
 
-// a / b for a size over a size; an empty item shows nothing at any scale.
+// a / b of two sizes; over an empty item anything is infinitely large.
 double sizeRatio(double a, double b)
 {
     if (b > 0.0)
