@@ -98,16 +98,17 @@ void measurePreview(benchmark::State &state, int count)
     state.counters["entities"] = count;
 }
 
-// The outlines of every leaf, sampled as the preview samples them.
+// The outlines of every leaf, sampled as the preview samples them, or at
+// 0.001 mm throughout.
 struct Outlines
 {
     QList<QPolygonF> polygons;
     QList<int> layers;
 };
 
-Outlines sampledOutlines(double factor)
+Outlines sampledOutlines(double factor, bool fine)
 {
-    const double tolerance = std::max(0.001, 0.25 / factor);
+    const double tolerance = fine ? 0.001 : std::max(0.001, 0.25 / factor);
     Outlines out;
     for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
         for (const KEntityHandle &leaf : flattenEntity(e)) {
@@ -123,12 +124,11 @@ void BM_filePreviewFull(benchmark::State &state)
     measurePreview(state, 90000);
 }
 
-
-void BM_filePreviewFullReference(benchmark::State &state)
+void drawReference(benchmark::State &state, bool fine)
 {
     useDrawing(90000);
     FilePreView &preview = fittedPreview();
-    const Outlines outlines = sampledOutlines(preview.factor());
+    const Outlines outlines = sampledOutlines(preview.factor(), fine);
     const QColor colors[] = {Qt::white, Qt::green, QColor(0xffcc80), QColor(0x3f51b5)};
     for (auto _ : state) {
         QImage &image = target();
@@ -149,6 +149,18 @@ void BM_filePreviewFullReference(benchmark::State &state)
         }
     }
     state.counters["entities"] = 90000;
+}
+
+void BM_filePreviewFullReference(benchmark::State &state)
+{
+    drawReference(state, false);
+}
+
+// The outlines at 0.001 mm, the sampling the preview would use at any zoom
+// if it did not follow the pixel.
+void BM_filePreviewFullReferenceFine(benchmark::State &state)
+{
+    drawReference(state, true);
 }
 
 // Where the full frame's time goes beyond drawing: the index query of the
@@ -185,6 +197,7 @@ void BM_filePreviewThinned(benchmark::State &state)
 
 BENCHMARK(BM_filePreviewFull)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_filePreviewFullReference)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_filePreviewFullReferenceFine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_filePreviewQuery)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_filePreviewSampling)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_filePreviewThinned)->Unit(benchmark::kMillisecond)->Iterations(10);
