@@ -30,6 +30,7 @@
 #include "jobedit/CReverseAngle.h"
 #include "jobedit/CutPreView.h"
 #include "jobedit/DrawEntity.h"
+#include "jobedit/FilePreView.h"
 #include "jobedit/KBlockModelView.h"
 #include "jobedit/KEditingView.h"
 #include "layers/CArrayProcess.h"
@@ -174,6 +175,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"editingView", service<KEditingView>},
         {"capPara", service<CapPara>},
         {"capParaManager", service<CapParaManager>},
+        {"filePreView", service<FilePreView>},
         {"flyCutPara", service<FlyCutPara>},
         {"flyCutParaManager", service<CFlyCutParaManager>},
         {"capLogTableModel", capLogTableModel},

@@ -17,6 +17,7 @@
 #include "editor/KDrawingView.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CManualSort.h"
+#include "jobedit/FilePreView.h"
 #include "lasers/CLaserHolder.h"
 #include "layers/CArrayProcess.h"
 #include "layers/LayerParameter.h"
@@ -72,6 +73,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"12.5", "process", [] { CProcessAction::instance()->init(); }},
         {"12.6", "app", [] { CFileLog::instance()->init(); }},
         {"12.7", "jobedit", [] { CManualSort::connectSignals(); }},
+        {"12.8", "jobedit", [] { FilePreView::connectSignals(); }},
         {"12.9", "layers", [] { CArrayProcess::instance()->connectSignals(); }},
         // From here on the log handler stores messages and feeds the daily files.
         {"12.10", "app", [] { SQLiteList::instance()->openDatabase(); }},

@@ -1,7 +1,20 @@
 #include "jobedit/CutPreView.h"
 
+#include "documents/KDocumentManager.h"
+#include "jobedit/KCutPlacement.h"
+#include "machineparams/CGlobalParameter.h"
+#include "machineparams/CameraSettingParameter.h"
+#include "motion/CMotionControlManager.h"
+
 #include <QCoreApplication>
 #include <QThread>
+
+namespace {
+
+// Sampling of the outlines, as fine as the cut.
+constexpr double kSampleTolerance = 0.001;
+
+} // namespace
 
 CutPreView::CutPreView(QObject *parent)
     : QObject(parent)
@@ -19,6 +32,59 @@ void CutPreView::setShowPreView(bool value)
     if (m_showPreView.exchange(value) == value)
         return;
     emit showPreViewChanged();
+}
+
+void CutPreView::getPosition(QPointF point)
+{
+    m_picked = point;
+}
+
+void CutPreView::cutPreView()
+{
+    setShowPreView(true);
+    const KCutPlacement *placement = KCutPlacement::current();
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    const bool first = placement->cutHeadNo() == 1 && placement->platformNo() == 1;
+    const QPointF offset = first ? QPointF(camera->OBSC_X(), camera->OBSC_Y())
+                                 : QPointF(camera->OBSC_X2(), camera->OBSC_Y2());
+    emit cameraOffset(first ? 1 : 2, offset.x(), offset.y());
+    CMotionControlManager::instance()->moveTo(m_picked.x() - offset.x(), m_picked.y() - offset.y());
+    buildPreview();
+    emit showCamera();
+}
+
+void CutPreView::update()
+{
+    if (showPreView())
+        buildPreview();
+}
+
+void CutPreView::buildPreview()
+{
+    const int blockLayer = CGlobalParameter::instance()->blockLayer;
+    const bool oneMark = CGlobalParameter::instance()->useOneMarkLocator();
+    const KCutPlacement *placement = KCutPlacement::current();
+    QList<QPolygonF> polygons;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        const int layer = entity->layer();
+        if (layer == 0 || layer == blockLayer)
+            continue;
+        const int module = entity->module();
+        const std::vector<QPointF> points = entity->toPoints(kSampleTolerance);
+        QPolygonF polygon;
+        polygon.reserve(int(points.size()));
+        for (const QPointF &p : points) {
+            double x = p.x();
+            double y = p.y();
+            if (oneMark)
+                placement->applyModuleOffset(p.x(), p.y(), x, y, module, false);
+            else
+                placement->applyModuleTransform(p.x(), p.y(), x, y, module);
+            polygon << QPointF(x, y);
+        }
+        polygons << polygon;
+    }
+    emit previewPaths(polygons);
 }
 
 void CutPreView::deletePreView()

@@ -1,11 +1,45 @@
 #include "vision/KVisionView.h"
 
 #include "jobedit/CutPreView.h"
+#include "jobedit/KCutPlacement.h"
 #include "machineparams/CameraSettingParameter.h"
 #include "motion/KLiveImageMode.h"
+#include "process/KCutter.h"
+#include "vision/CMarkLocatorAction.h"
 
 #include <QMutexLocker>
 #include <QPainter>
+
+namespace {
+
+// The cutter's head and platform and the mark locator's mappings, asked on
+// each use.
+class CutterAndLocator : public KCutPlacement
+{
+public:
+    int cutHeadNo() const override { return KCutter::instance()->getCurCutHeadNo(); }
+    int platformNo() const override { return KCutter::instance()->getCurPlatNo(); }
+    bool applyModuleTransform(double x, double y, double &outX, double &outY, int moduleNo) const override
+    {
+        return CMarkLocatorAction::instance()->applyModuleTransform(x, y, outX, outY, moduleNo);
+    }
+    bool applyModuleOffset(double x, double y, double &outX, double &outY, int moduleNo,
+                           bool useDualRule) const override
+    {
+        return CMarkLocatorAction::instance()->applyModuleOffset(x, y, outX, outY, moduleNo, useDualRule);
+    }
+};
+
+// Emits changed only when the value differs.
+template <typename Signal>
+void storeAndSignal(KVisionView *view, std::atomic<double> &slot, double value, Signal changed)
+{
+    if (slot.exchange(value) == value)
+        return;
+    emit(view->*changed)();
+}
+
+} // namespace
 
 KVisionView::KVisionView(QQuickItem *parent)
     : QQuickPaintedItem(parent)
@@ -28,6 +62,20 @@ void KVisionView::connectSeams()
         QObject::connect(
             preview, &CutPreView::previewPaths, preview,
             [](const QList<QPolygonF> &paths) { KVisionView::instance()->drawPath(paths); }, Qt::DirectConnection);
+        QObject::connect(
+            preview, &CutPreView::cameraOffset, preview,
+            [](int pair, double x, double y) {
+                KVisionView *view = KVisionView::instance();
+                if (pair == 1) {
+                    view->setOffsetX(x);
+                    view->setOffsetY(y);
+                } else {
+                    view->setOffsetX2(x);
+                    view->setOffsetY2(y);
+                }
+            },
+            Qt::DirectConnection);
+        KCutPlacement::plug<CutterAndLocator>();
         // The scale follows each copy of the camera settings from their manager.
         CameraSettingParameter *camera = CameraSettingParameter::instance();
         QObject::connect(
@@ -56,6 +104,26 @@ void KVisionView::setRefreshIndex(int value)
     if (m_refreshIndex.exchange(value) == value)
         return;
     emit refreshIndexChanged();
+}
+
+void KVisionView::setOffsetX(double value)
+{
+    storeAndSignal(this, m_offsetX, value, &KVisionView::offsetXChanged);
+}
+
+void KVisionView::setOffsetY(double value)
+{
+    storeAndSignal(this, m_offsetY, value, &KVisionView::offsetYChanged);
+}
+
+void KVisionView::setOffsetX2(double value)
+{
+    storeAndSignal(this, m_offsetX2, value, &KVisionView::offsetX2Changed);
+}
+
+void KVisionView::setOffsetY2(double value)
+{
+    storeAndSignal(this, m_offsetY2, value, &KVisionView::offsetY2Changed);
 }
 
 QList<QPolygonF> KVisionView::overlayPaths() const

@@ -25,6 +25,9 @@ ColumnLayout {
                 return
             actionDispatch.shearSelected(refGrid.refPoint(actionDispatch.getSelectedBox()),
                                          EditNumbers.value(xField.text), EditNumbers.value(yField.text))
+            // An open cut preview follows the edit.
+            if (typeof cutPreView !== "undefined")
+                cutPreView.update()
             page.applied()
         }
     }

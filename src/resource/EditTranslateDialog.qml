@@ -23,6 +23,9 @@ ColumnLayout {
             if (!EditNumbers.allowed(dataModelManger, messageBox, qsTr("块模式下不支持平移编辑！")))
                 return
             actionDispatch.tanslateSelected(EditNumbers.value(xField.text), EditNumbers.value(yField.text))
+            // An open cut preview follows the edit.
+            if (typeof cutPreView !== "undefined")
+                cutPreView.update()
             page.applied()
         }
     }

@@ -1,5 +1,6 @@
 // The canvas view in the main window with the real services: a drawing
-// opened shows under rulers and is selected, zoomed and panned with the mouse.
+// opened shows under rulers and is selected, zoomed and panned with the
+// mouse; on the simulated card its menu's cut preview moves the platform.
 
 #include "app/QmlPublication.h"
 
@@ -9,41 +10,85 @@
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
 
+#include "jobedit/CutPreView.h"
+#include "tests/jobedit/PreviewCardFixture.h"
+#include "vision/KVisionView.h"
+
+#include <QGuiApplication>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+namespace {
+
+QString polygonDrawing()
+{
+    return VarnokTest::sharedDir() + QStringLiteral("/fixtures/cad/Polygon_2007.dxf");
+}
+
+// main.qml on the published services, shown and past its opening animation,
+// with the warnings of the canvas's document.
+class MainWindow
+{
+public:
+    MainWindow()
+    {
+        QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
+            for (const QQmlError &e : list) {
+                if (e.url().toString().contains(QLatin1String("MainView")))
+                    warnings << e.toString();
+            }
+        });
+        QmlPublication::publish(engine, cameraView);
+    }
+    void load()
+    {
+        engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        ASSERT_TRUE(window);
+        window->resize(1200, 900);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+        // The opening animation scales the content from 0 to 1; a loaded
+        // machine can take longer than its half second.
+        QQuickItem *content = window->findChild<QQuickItem *>(QStringLiteral("fileNameLabel"))->parentItem();
+        ASSERT_TRUE(QTest::qWaitFor([content] { return content->scale() == 1 && content->opacity() == 1; }));
+        view = window->findChild<QQuickItem *>(QStringLiteral("mainView"));
+        ASSERT_TRUE(view);
+    }
+
+    QStringList warnings;
+    QQmlApplicationEngine engine;
+    std::optional<KImageView> cameraView;
+    QQuickWindow *window = nullptr;
+    QQuickItem *view = nullptr;
+};
+
+// The item of that name under root, through the items' own tree.
+QQuickItem *itemNamed(QQuickItem *root, const char *name)
+{
+    if (root->objectName() == QLatin1String(name))
+        return root;
+    for (QQuickItem *child : root->childItems())
+        if (QQuickItem *found = itemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+} // namespace
+
 TEST(MainViewWindow, DrawingIsShownSelectedZoomedAndPanned)
 {
-    const QString drawing = VarnokTest::sharedDir() + QStringLiteral("/fixtures/cad/Polygon_2007.dxf");
+    const QString drawing = polygonDrawing();
     if (!QFile::exists(drawing))
         GTEST_SKIP() << "no shared fixtures";
     VarnokTest::ScriptedDialogs dialogs;
-    QStringList warnings;
-    QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
-        for (const QQmlError &e : list) {
-            if (e.url().toString().contains(QLatin1String("MainView")))
-                warnings << e.toString();
-        }
-    });
-    std::optional<KImageView> cameraView;
-    QmlPublication::publish(engine, cameraView);
-    engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
-    ASSERT_EQ(engine.rootObjects().size(), 1);
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
-    ASSERT_TRUE(window);
-    window->resize(1200, 900);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    // The opening animation scales the content from 0 to 1; a loaded machine
-    // can take longer than its half second.
-    QQuickItem *content = window->findChild<QQuickItem *>(QStringLiteral("fileNameLabel"))->parentItem();
-    ASSERT_TRUE(QTest::qWaitFor([content] { return content->scale() == 1 && content->opacity() == 1; }));
-
-    auto *view = window->findChild<QQuickItem *>(QStringLiteral("mainView"));
-    ASSERT_TRUE(view);
+    MainWindow main;
+    ASSERT_NO_FATAL_FAILURE(main.load());
+    QQuickWindow *window = main.window;
+    QQuickItem *view = main.view;
     KDrawingView *canvas = KDrawingView::instance();
     EXPECT_EQ(canvas->parentItem(), view->findChild<QQuickItem *>(QStringLiteral("drawArea")));
     ASSERT_GT(view->width(), 100);
@@ -82,5 +127,98 @@ TEST(MainViewWindow, DrawingIsShownSelectedZoomedAndPanned)
     QTest::mouseMove(window, centre.toPoint() + QPoint(40, 25));
     QTest::mouseRelease(window, Qt::MiddleButton, {}, centre.toPoint() + QPoint(40, 25));
     EXPECT_EQ(canvas->offset(), offset + QPointF(40, 25));
-    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(main.warnings.isEmpty()) << main.warnings.join('\n').toStdString();
+}
+
+// The canvas menu's cut preview on the simulated card: the platform brings
+// the camera (10, 5 mm from the head) over the clicked point, the menu then
+// offers to remove the preview, and the translate page's edit rebuilds it.
+class MainViewCutPreview : public PreviewCardFixture
+{
+protected:
+
+    QObject *entry(const char *name) const { return main.view->findChild<QObject *>(QLatin1String(name)); }
+    QObject *menu() const { return entry("contextMenu"); }
+    // Right-clicks the canvas at p and waits for its menu.
+    void openMenu(const QPoint &p)
+    {
+        QTest::mouseClick(main.window, Qt::RightButton, {}, p);
+        ASSERT_TRUE(QTest::qWaitFor([this] { return menu()->property("visible").toBool(); }));
+    }
+    void closeMenu()
+    {
+        QMetaObject::invokeMethod(menu(), "close");
+        ASSERT_TRUE(QTest::qWaitFor([this] { return !menu()->property("visible").toBool(); }));
+    }
+    bool shown(const char *name) const { return entry(name)->property("visible").toBool(); }
+
+    MainWindow main;
+};
+
+TEST_F(MainViewCutPreview, MenuPreviewMovesTheCameraOverThePoint)
+{
+    const QString drawing = polygonDrawing();
+    if (!QFile::exists(drawing))
+        GTEST_SKIP() << "no shared fixtures";
+    VarnokTest::ScriptedDialogs dialogs;
+    ASSERT_NO_FATAL_FAILURE(main.load());
+    ASSERT_TRUE(KActionDispatch::instance()->openFile(drawing, false));
+    KDrawingView *canvas = KDrawingView::instance();
+    canvas->fitAll();
+    KActionDispatch::instance()->setCurrentOperation(QStringLiteral("select"));
+    QTest::qWait(50);
+    sim->clearLog();
+
+    const QPointF local(main.view->width() / 2, main.view->height() / 2);
+    const QPoint at = main.view->mapToScene(local).toPoint();
+    const QPointF world = canvas->screenToWorld(main.view->mapFromScene(QPointF(at)));
+    ASSERT_NO_FATAL_FAILURE(openMenu(at));
+    EXPECT_TRUE(shown("cutPreview"));
+    EXPECT_FALSE(shown("deletePreview"));
+    QMetaObject::invokeMethod(entry("cutPreview"), "triggered");
+    ASSERT_NO_FATAL_FAILURE(closeMenu());
+
+    CutPreView *preview = CutPreView::instance();
+    EXPECT_TRUE(preview->showPreView());
+    EXPECT_EQ(preview->pickedPoint(), world);
+    EXPECT_EQ(KVisionView::instance()->offsetX(), 10.0);
+    double x = 0, y = 0, z = 0, w = 0;
+    for (int motor = 1; motor <= 2; ++motor)
+        ASSERT_TRUE(waitStill(motor));
+    ASSERT_TRUE(card.GetPos(&x, &y, &z, &w));
+    EXPECT_NEAR(x, world.x() - 10, 1e-3);
+    EXPECT_NEAR(y, world.y() - 5, 1e-3);
+    const int entities = KDocumentManager::instance()->allEntities().size();
+    EXPECT_EQ(KVisionView::instance()->overlayPaths().size(), entities);
+
+    // The translate page's edit moves the previewed outlines with the job.
+    const QList<QPolygonF> before = KVisionView::instance()->overlayPaths();
+    for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
+        e->setFlag(KEntity::Selected);
+    ASSERT_TRUE(QMetaObject::invokeMethod(main.window, "openEditData", Q_ARG(QVariant, 1)));
+    QQuickItem *ok = nullptr, *field = nullptr;
+    for (QWindow *top : QGuiApplication::topLevelWindows())
+        if (auto *quick = qobject_cast<QQuickWindow *>(top); quick && quick != main.window) {
+            ok = ok ? ok : itemNamed(quick->contentItem(), "translateOk");
+            field = field ? field : itemNamed(quick->contentItem(), "translateX");
+        }
+    ASSERT_TRUE(ok && field);
+    ASSERT_TRUE(QTest::qWaitFor([ok] { return ok->isVisible(); }));
+    field->setProperty("text", "7");
+    ASSERT_TRUE(QMetaObject::invokeMethod(ok, "clicked"));
+    const QList<QPolygonF> after = KVisionView::instance()->overlayPaths();
+    ASSERT_EQ(after.size(), before.size());
+    ASSERT_FALSE(after.isEmpty());
+    ASSERT_EQ(after.first().size(), before.first().size());
+    EXPECT_NEAR(after.first().first().x(), before.first().first().x() + 7, 1e-9);
+
+    ASSERT_NO_FATAL_FAILURE(openMenu(at));
+    EXPECT_TRUE(shown("deletePreview"));
+    QMetaObject::invokeMethod(entry("deletePreview"), "triggered");
+    ASSERT_NO_FATAL_FAILURE(closeMenu());
+    EXPECT_FALSE(preview->showPreView());
+    EXPECT_TRUE(KVisionView::instance()->overlayPaths().isEmpty());
+    ASSERT_NO_FATAL_FAILURE(openMenu(at));
+    EXPECT_FALSE(shown("deletePreview"));
+    EXPECT_TRUE(main.warnings.isEmpty()) << main.warnings.join('\n').toStdString();
 }

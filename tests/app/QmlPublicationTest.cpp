@@ -15,7 +15,9 @@
 #include "jobedit/CReverseAngle.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/CSplitBlockCustom.h"
+#include "jobedit/CutPreView.h"
 #include "jobedit/DrawEntity.h"
+#include "jobedit/FilePreView.h"
 #include "jobedit/KBlockModelView.h"
 #include "jobedit/KEditingView.h"
 #include "layers/CArrayProcess.h"
@@ -114,6 +116,10 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "editingView"), KEditingView::instance());
     EXPECT_EQ(published(engine, "drawEntity"), DrawEntity::instance());
     EXPECT_EQ(published(engine, "reverseAngle"), CReverseAngle::instance());
+    EXPECT_EQ(published(engine, "cutPreView"), CutPreView::instance());
+    EXPECT_EQ(published(engine, "filePreView"), FilePreView::instance());
+    EXPECT_EQ(names.indexOf("filePreView"), names.indexOf("capParaManager") + 1);
+    EXPECT_EQ(names.indexOf("flyCutPara"), names.indexOf("filePreView") + 1);
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));

@@ -10,6 +10,7 @@
 #include "jobedit/CManualSort.h"
 #include "editor/KActionDispatch.h"
 #include "vision/CMarkLocatorAction.h"
+#include "jobedit/FilePreView.h"
 #include "layers/CArrayProcess.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
@@ -220,6 +221,35 @@ TEST(ServiceSteps, ManualSortIsWiredAfterTheFileLog)
     EXPECT_EQ(modes.count(), 1);
 }
 
+// The file preview is built and follows the document's changes between the
+// manual sort and the array process, connected once however often it runs.
+TEST(ServiceSteps, FilePreviewIsWiredBetweenManualSortAndArrayProcess)
+{
+    QStringList steps;
+    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
+        steps << QLatin1String(row.step);
+    const int at = steps.indexOf("12.8");
+    ASSERT_GT(at, 0) << steps.join(' ').toStdString();
+    EXPECT_EQ(steps.at(at - 1), QStringLiteral("12.7"));
+    EXPECT_EQ(steps.at(at + 1), QStringLiteral("12.9"));
+    const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
+    EXPECT_STREQ(row.owner, "jobedit");
+
+    // receivers() is protected; a member pointer taken through a class of
+    // our own reaches it on the canvas without a cast.
+    struct Peek : QObject
+    {
+        using QObject::receivers;
+    };
+    int (QObject::*receivers)(const char *) const = &Peek::receivers;
+    KDrawingView *canvas = KDrawingView::instance();
+    const int before = (canvas->*receivers)(SIGNAL(notifyUpdate()));
+    row.call();
+    row.call();
+    EXPECT_EQ((canvas->*receivers)(SIGNAL(notifyUpdate())), before + 1);
+    EXPECT_EQ(FilePreView::instance()->parentItem(), nullptr);
+}
+
 // The array process is wired between the file log and the log database and
 // loses its timer between process control's release and the log files' close.
 TEST(ServiceSteps, ArrayProcessRowsSitInTheirPlaces)
@@ -229,7 +259,7 @@ TEST(ServiceSteps, ArrayProcessRowsSitInTheirPlaces)
         startSteps << QLatin1String(row.step);
     for (const ServiceSteps::Row &row : ServiceSteps::shutdown())
         stopSteps << QLatin1String(row.step);
-    EXPECT_EQ(startSteps.indexOf("12.9"), startSteps.indexOf("12.7") + 1) << startSteps.join(' ').toStdString();
+    EXPECT_EQ(startSteps.indexOf("12.9"), startSteps.indexOf("12.8") + 1) << startSteps.join(' ').toStdString();
     EXPECT_EQ(startSteps.indexOf("12.10"), startSteps.indexOf("12.9") + 1);
     EXPECT_EQ(stopSteps.indexOf("11"), stopSteps.indexOf("10") + 1) << stopSteps.join(' ').toStdString();
     EXPECT_EQ(stopSteps.indexOf("12"), stopSteps.indexOf("11") + 1);

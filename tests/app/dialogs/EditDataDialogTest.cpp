@@ -9,6 +9,7 @@
 #include "editor/KModifyEntityCommand.h"
 #include "entities/KEntityLine.h"
 #include "jobedit/CDataModelManger.h"
+#include "jobedit/CutPreView.h"
 
 #include "tests/machineparams/DialogTestSupport.h"
 #include "tests/support/VarnokTest.h"
@@ -218,6 +219,36 @@ TEST_F(EditDataDialog, MirrorShearAndTranslatePages)
     EXPECT_EQ(stack()->index(), steps + 1);
     EXPECT_EQ(stack()->text(steps), QStringLiteral("平移"));
     expectAppliedOnce();
+}
+
+// An open cut preview follows the translate and shear pages' edits; with
+// none open they build nothing.
+TEST_F(EditDataDialog, TranslateAndShearRebuildAnOpenCutPreview)
+{
+    CutPreView *preview = CutPreView::instance();
+    engine.rootContext()->setContextProperty("cutPreView", preview);
+    QList<QList<QPolygonF>> handed;
+    QObject::connect(preview, &CutPreView::previewPaths, preview,
+                     [&handed](const QList<QPolygonF> &paths) { handed << paths; });
+    open(1);
+    type("translateX", "5");
+    apply("translateOk");
+    EXPECT_TRUE(handed.isEmpty());
+
+    preview->setShowPreView(true);
+    apply("translateOk");
+    ASSERT_EQ(handed.size(), 1);
+    ASSERT_EQ(handed.at(0).size(), 1);
+    EXPECT_EQ(handed.at(0).at(0), QPolygonF(QVector<QPointF>{{10, 0}, {30, 8}}));
+    open(5);
+    type("shearX", "1");
+    check("shearRef7"); // "下": about (20, 0)
+    apply("shearOk");
+    ASSERT_EQ(handed.size(), 2);
+    ASSERT_EQ(handed.at(1).size(), 1);
+    EXPECT_EQ(handed.at(1).at(0).size(), 2);
+    EXPECT_EQ(handed.at(1).at(0).last(), QPointF(38, 8));
+    preview->deletePreView();
 }
 
 TEST_F(EditDataDialog, ArrayPage)
