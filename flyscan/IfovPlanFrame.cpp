@@ -30,6 +30,11 @@ constexpr const char *kTooManySamples = "规划数据点数超出上限！";
 constexpr const char *kBadDotIndex = "二维飞行数据规划错误：点序号超出范围！";
 constexpr const char *kDefineLost = "PLB定义失败：请检查板卡连接！";
 constexpr const char *kLoadLost = "PLB LOAD失败：请检查板卡连接！";
+constexpr const char *kProgramNeedsPlatform =
+    "PLB程序模式下平台不移动：加工范围超出振镜视场，请缩小加工范围或改用其他加工模式！";
+// Platform positions closer than this count as one standing place, mm.
+constexpr double kStandingTolerance = 1e-6;
+constexpr const char *kProgramTooLong = "PLB程序点数超出板卡上限：规划数据点数%d，最多%d点！请减少加工内容或改用其他加工模式。";
 
 // Steps beyond this cannot make an arc any closer to its tolerance.
 constexpr double kMaxArcSteps = 1000000.0;
@@ -239,7 +244,8 @@ bool IfovPlanFrame::ConvertGroups(int32_t workMode, const std::vector<std::vecto
                     if (drill < 0 || size_t(drill) >= store.vecEntries.size() ||
                         !store.vecEntries[size_t(drill)].pDrill)
                         return false;
-                    dots.push_back({p.fPlatX, p.fPlatY, store.vecEntries[size_t(drill)].pDrill->nDotValue});
+                    dots.push_back({p.fPlatX, p.fPlatY, store.vecEntries[size_t(drill)].pDrill->nDotValue,
+                                    int64_t(points.size()) - 1});
                 }
             }
         }
@@ -290,8 +296,25 @@ int IfovPlanFrame::PreparePaths(FlyScan2D &fly, CDrillStore &store, CErrInfoStac
     }
     groups.clear();
     groups.shrink_to_fit();
+    fly.bProgramPlatform = false;
+    if ((mode == 9 || mode == 10) && !fly.vecPlanPoints.empty()) {
+        // The card's program moves only the galvo: a plan whose platform
+        // travels would mark everything beside its place.
+        const TPlanPoint &first = fly.vecPlanPoints.front();
+        for (const TPlanPoint &p : fly.vecPlanPoints) {
+            if (std::fabs(p.fPlatX - first.fPlatX) > kStandingTolerance ||
+                std::fabs(p.fPlatY - first.fPlatY) > kStandingTolerance) {
+                errors.PushErr(kPlace, kProgramNeedsPlatform);
+                fly.vecPlanPoints.clear();
+                return 0;
+            }
+        }
+        fly.fProgramPlatX = first.fPlatX;
+        fly.fProgramPlatY = first.fPlatY;
+    }
     if ((mode == 9 || mode == 10) && !DownloadProgram(fly, errors))
         return 0;
+    fly.bProgramPlatform = mode == 9 || mode == 10;
     FillPreview(fly.vecPlanPoints, store.splitPlan.positions);
     return 1;
 }
@@ -336,7 +359,16 @@ int IfovPlanFrame::DownloadProgram(FlyScan2D &fly, CErrInfoStack &errors)
         errors.PushErr(kPlace, FlyRunTexts::kBadFrequency);
         return 0;
     }
-    const size_t count = std::min(points.size(), kMaxProgramPoints);
+    // The card runs one program of at most this many points: the points
+    // beyond it would never be marked, so the job is refused before
+    // anything is sent.
+    if (points.size() > kMaxProgramPoints) {
+        errors.PushErr(kPlace, formatC(kProgramTooLong, int(std::min<size_t>(points.size(), 2147483647u)),
+                                       int(kMaxProgramPoints)).c_str());
+        points.clear();
+        return 0;
+    }
+    const size_t count = points.size();
     int32_t lines = 0;
     size_t length = 0;
     {
