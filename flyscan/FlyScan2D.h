@@ -172,8 +172,9 @@ public:
     TPathFillPlan pathFillPlan;
     TIfov3Plan ifov3Plan;
     // The path planner of work modes 3 to 10: the record and the drills as
-    // polylines in, alternating sample groups out; none plans no groups.
-    std::function<PlanGroups(TIfovPlanPara &para, const std::vector<ScanPath> &polylines)> planIfovPaths;
+    // polylines in (the planner may take their memory), alternating sample
+    // groups out; none plans no groups.
+    std::function<PlanGroups(TIfovPlanPara &para, std::vector<ScanPath> &polylines)> planIfovPaths;
 
 private:
     // The parameter and drill dumps beside the program.

@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace NS_ORV_OFS2 {
 
@@ -38,6 +41,17 @@ constexpr const char *kProgramTooLong = "PLB程序点数超出板卡上限：规
 
 // Steps beyond this cannot make an arc any closer to its tolerance.
 constexpr double kMaxArcSteps = 1000000.0;
+// Released sample memory handed back to the system in steps of this size.
+constexpr size_t kTrimBytes = size_t(128) << 20;
+
+// The sample groups are many small blocks: freed, they stay with the
+// allocator unless it is asked to give whole free pages back.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 // One line of at most limit - 1 bytes at the end of the text; false when it
 // would be cut or the buffer is full.
@@ -193,8 +207,12 @@ TPlanPoint IfovPlanFrame::FromSample(const TPlanSample &s)
 bool IfovPlanFrame::ConvertGroups(int32_t workMode, const std::vector<std::vector<TPlanSample>> &groups,
                                   const TLayerPara &layer, const std::vector<int32_t> &order,
                                   const CDrillStore &store, std::vector<TPlanPoint> &points,
-                                  std::vector<TDotMark> &dots)
+                                  std::vector<TDotMark> &dots, const std::function<void(size_t group)> &converted)
 {
+    const auto done = [&](size_t g) {
+        if (converted)
+            converted(g);
+    };
     const int32_t on = layer.nLaserOnDelay;
     const int32_t off = layer.nLaserOffDelay;
     if (workMode == 10) {
@@ -206,6 +224,7 @@ bool IfovPlanFrame::ConvertGroups(int32_t workMode, const std::vector<std::vecto
             }
             for (const TPlanSample &s : groups[g])
                 points.push_back(FromSample(s));
+            done(g);
         }
         return true;
     }
@@ -222,6 +241,7 @@ bool IfovPlanFrame::ConvertGroups(int32_t workMode, const std::vector<std::vecto
             for (int64_t i = phase; i < n; i += 10)
                 points.push_back(FromSample(groups[g][size_t(i)]));
             phase = 9 - (((n - phase - 1) % 10) + 10) % 10;
+            done(g);
         }
         return true;
     }
@@ -249,6 +269,7 @@ bool IfovPlanFrame::ConvertGroups(int32_t workMode, const std::vector<std::vecto
                 }
             }
         }
+        done(g);
     }
     return true;
 }
@@ -282,6 +303,9 @@ int IfovPlanFrame::PreparePaths(FlyScan2D &fly, CDrillStore &store, CErrInfoStac
     std::vector<std::vector<TPlanSample>> groups;
     if (fly.planIfovPaths)
         groups = fly.planIfovPaths(plan, polylines);
+    // Whatever of the polylines the planner left goes before the planned
+    // points take their memory.
+    std::vector<ScanPath>().swap(polylines);
     if (groups.empty()) {
         errors.PushErr(kPlace, kNoGroups);
         return 0;
@@ -290,7 +314,20 @@ int IfovPlanFrame::PreparePaths(FlyScan2D &fly, CDrillStore &store, CErrInfoStac
     for (const auto &group : groups)
         total += group.size();
     fly.vecPlanPoints.reserve(mode == 9 ? total / 10 + groups.size() : total);
-    if (!ConvertGroups(mode, groups, layer, plan.vecOrder, store, fly.vecPlanPoints, fly.vecDotMarks)) {
+    // Each group is released once converted, so the samples and the planned
+    // points are not held in full at once.
+    size_t released = 0;
+    const auto release = [&](size_t g) {
+        released += groups[g].capacity() * sizeof(TPlanSample);
+        for (const TPlanSample &sample : groups[g])
+            released += sample.arc.capacity() * sizeof(double);
+        std::vector<TPlanSample>().swap(groups[g]);
+        if (released >= kTrimBytes) {
+            returnFreedMemory();
+            released = 0;
+        }
+    };
+    if (!ConvertGroups(mode, groups, layer, plan.vecOrder, store, fly.vecPlanPoints, fly.vecDotMarks, release)) {
         errors.PushErr(kPlace, kBadDotIndex);
         return 0;
     }

@@ -329,13 +329,28 @@ void BM_PrepareCirclesRandom(benchmark::State &state)
     prepare(state, 3, [&](FlyScan2D &fly) { circleDrills(fly, int(state.range(0)), false); }, true);
 }
 
-// Random circles of radius range(1) / 100 mm: the peak memory of the
-// planning against the circles' size.
+// Random circles of radius range(1) / 100 mm through PrepareIFOVFly as a
+// caller runs it (the library's own planner, no stage figures kept): the
+// peak memory of the planning against the circles' size.
 void BM_PrepareCirclesRadius(benchmark::State &state)
 {
-    prepare(
-        state, 3, [&](FlyScan2D &fly) { circleDrills(fly, int(state.range(0)), false, double(state.range(1)) / 100); },
-        false);
+    for (auto _ : state) {
+        state.PauseTiming();
+        FlyScan2D fly;
+        setUp(fly, 3);
+        circleDrills(fly, int(state.range(0)), false, double(state.range(1)) / 100);
+        CErrInfoStack errors;
+        state.ResumeTiming();
+        if (!fly.PrepareIFOVFly(fly.drillStore, errors))
+            state.SkipWithError("PrepareIFOVFly failed");
+        state.PauseTiming();
+        state.counters["plan_points"] = double(fly.vecPlanPoints.size());
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+        state.counters["bytes_per_point"] = double(usage.ru_maxrss) * 1024.0 / double(fly.vecPlanPoints.size());
+        state.ResumeTiming();
+    }
 }
 
 // Work mode 0 through Prepare (ordering, sampling, smoothing, ramps, range

@@ -389,6 +389,36 @@ TEST(IfovGroupConversion, DotModeMarksEachProcessingGroupWithItsDrill)
     }
 }
 
+TEST(IfovGroupConversion, EachGroupIsHandedBackOnceReadAndMayBeReleased)
+{
+    // The caller releases each group as it hears of it: the points come out
+    // as from groups kept whole, in every kind of conversion.
+    TLayerPara layer;
+    layer.nLaserOnDelay = 300;
+    CDrillStore store;
+    std::vector<TDotMark> dots;
+    for (int mode : {3, 9, 10}) {
+        SCOPED_TRACE(mode);
+        const PlanGroups whole = groupsOfSizes({12, 25, 3, 17});
+        std::vector<TPlanPoint> expected;
+        ASSERT_TRUE(IfovPlanFrame::ConvertGroups(mode, whole, layer, {}, store, expected, dots));
+        PlanGroups released = whole;
+        std::vector<size_t> heard;
+        std::vector<TPlanPoint> points;
+        ASSERT_TRUE(IfovPlanFrame::ConvertGroups(mode, released, layer, {}, store, points, dots, [&](size_t g) {
+            heard.push_back(g);
+            std::vector<TPlanSample>().swap(released[g]);
+        }));
+        EXPECT_EQ(heard, (std::vector<size_t>{0, 1, 2, 3}));
+        ASSERT_EQ(points.size(), expected.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].fPlatX, expected[i].fPlatX) << i;
+            EXPECT_EQ(points[i].nLaserCmd, expected[i].nLaserCmd) << i;
+            EXPECT_EQ(points[i].nDelayUs, expected[i].nDelayUs) << i;
+        }
+    }
+}
+
 TEST(IfovGroupConversion, ProgramModesMarkTheLastPointBeforeEachGroup)
 {
     TLayerPara layer;
