@@ -140,21 +140,9 @@ protected:
     {
         FlyRunTest::SetUp();
         const BoardCase &c = GetParam();
-        sim->setIVariable(10, 100);
-        sim->setPVariable(110, c.zero.x());
-        sim->setPVariable(210, c.zero.y());
         sim->setFpgaFeatures(1.0, 0x60);
-        card->Open();
-        TLayerPara &l = layer0();
-        l.fJumpSpeed = 2000;
-        l.fMarkSpeed = 500;
-        l.nJumpDelay = 100;
-        l.nMarkDelay = 40;
-        l.nLaserOnDelay = 0;
-        l.nLaserOffDelay = 0;
-        l.nFreq = 20000;
-        l.fPower = 30;
-        l.nRepeatCnt = 1;
+        setServoAndZero(c.zero.x(), c.zero.y());
+        markingLayer().nRepeatCnt = 1;
         TFlyScanPara &s = para.FlyScanPara;
         s.nWorkMode = c.mode;
         s.fFlyProcDesVel = 200;

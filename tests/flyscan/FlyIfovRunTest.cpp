@@ -104,20 +104,8 @@ protected:
     void SetUp() override
     {
         FlyRunTest::SetUp();
-        sim->setIVariable(10, 100);
-        sim->setPVariable(110, kZeroX);
-        sim->setPVariable(210, kZeroY);
-        card->Open();
-        TLayerPara &l = layer0();
-        l.fJumpSpeed = 2000;
-        l.fMarkSpeed = 500;
-        l.nJumpDelay = 100;
-        l.nMarkDelay = 40;
-        // Switches at the start of a sample, so marks begin and end on it.
-        l.nLaserOnDelay = 0;
-        l.nLaserOffDelay = 0;
-        l.nFreq = 20000;
-        l.fPower = 30;
+        setServoAndZero(kZeroX, kZeroY);
+        TLayerPara &l = markingLayer();
         l.fPower2 = 40;
         l.nRepeatCnt = 2;
         TFlyScanPara &s = para.FlyScanPara;
