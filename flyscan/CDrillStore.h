@@ -24,7 +24,7 @@ class CDrillStore
 public:
     // Cells above this many drills hand the tour each drill's nearest drills
     // instead of all pairs.
-    static constexpr int32_t kExactPairLimit = 2000;
+    static constexpr int32_t kExactPairLimit = 300;
     static constexpr int32_t kCandidateNeighbours = 16;
     static constexpr int32_t kMaxGridLines = 4096;
 

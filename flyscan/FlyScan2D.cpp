@@ -653,12 +653,21 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
     if (scan.nLaserType == 1)
         sendLine("M6D%d", AnalogPowerLevel(layer0.fPower));
     sendLine("M13D%.2f", layer0.fPower * 10 / 100);
-    sendLine("G81");
     double lastJumpSpeed = 3000.0;
+    const auto centreGalvo = [&] {
+        sendLine("G82");
+        sendLine("G06D%.3f", single(lastJumpSpeed));
+        sendLine("G01X0Y0");
+    };
 
+    // Following runs only while the platform is over a window: the galvo
+    // starts it once the platform stands at the window's first position, and
+    // stands centred while the platform travels to the next one, so the
+    // distance between windows never becomes a deflection.
     for (const TSplitWindow &window : plan.windows) {
         sendLine("G86N%d", window.nFirst);
         sendLine("G87");
+        sendLine("G81");
         for (int32_t j = window.nFirst; j <= window.nLast; ++j) {
             CDrill *drill = store.vecEntries[size_t(store.vecOrder[size_t(j)])].pDrill.get();
             bool sent = false;
@@ -679,11 +688,10 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
         }
         sendLine("G85D1");
         sendLine("G85D2");
+        centreGalvo();
     }
-
-    sendLine("G82");
-    sendLine("G06D%.3f", single(lastJumpSpeed));
-    sendLine("G01X0Y0");
+    if (plan.windows.empty())
+        centreGalvo();
     scanner->FinishList();
     card->SendCommand("gatgat");
     card->SendCommand("BSM");

@@ -149,6 +149,11 @@ public:
     std::vector<TPlanPoint> vecPlanPoints;
     // The dots of the dot work mode, beside the planned points.
     std::vector<TDotMark> vecDotMarks;
+    // Where the platform stands while the downloaded program of work modes 9
+    // and 10 runs (work coordinates); set by a successful download.
+    bool bProgramPlatform = false;
+    double fProgramPlatX = 0.0;
+    double fProgramPlatY = 0.0;
     std::unique_ptr<MCC_ORV_SCANSDG> pScanner;
     // Borrowed from the parameter record.
     HIMCC *pMCC = nullptr;
@@ -167,8 +172,9 @@ public:
     TPathFillPlan pathFillPlan;
     TIfov3Plan ifov3Plan;
     // The path planner of work modes 3 to 10: the record and the drills as
-    // polylines in, alternating sample groups out; none plans no groups.
-    std::function<PlanGroups(TIfovPlanPara &para, const std::vector<ScanPath> &polylines)> planIfovPaths;
+    // polylines in (the planner may take their memory), alternating sample
+    // groups out; none plans no groups.
+    std::function<PlanGroups(TIfovPlanPara &para, std::vector<ScanPath> &polylines)> planIfovPaths;
 
 private:
     // The parameter and drill dumps beside the program.

@@ -47,14 +47,14 @@ double IFOV3Runner::QueryNumber(HIMCC &card, const std::string &query)
     return std::isfinite(value) ? value : 0.0;
 }
 
-std::string IFOV3Runner::OverflowAdvice(int flag, double leadDistance)
+std::string IFOV3Runner::OverflowAdvice(int flag, double fieldMm)
 {
     std::string text = formatC("振镜飞行溢出！溢出标志：[% d]\n你可以按如下方式进行参数调节：\n"
                                "1、尝试增大振镜视场（GFOV）到 %g mm 以上；\n"
                                "2、尝试调整平台最大加速度参数（激光点快于平台时加大，慢于平台时减小）；\n"
                                "3、尝试适当减小振镜与平台运动速度；\n"
                                "4、尝试保持振镜与平台速度相近。",
-                               flag, leadDistance);
+                               flag, fieldMm);
     if (text.size() > 1023)
         text.resize(1023);
     return text;
@@ -196,11 +196,16 @@ int IFOV3Runner::RunPath(FlyScan2D &fly, const shared_ptr<CDrill> &path, const s
             }
             sendMotor(*card, formatC("G06D%.3f", single(speed)));
             sendMotor(*card, formatC("G01X%.3fY%.3f", single(item.fPlatX + zx), single(item.fPlatY + zy)));
-            if (u == 0)
+            if (u == 0) {
+                // The galvo starts following once the platform stands over
+                // the first field, not while it still travels there.
+                sendMotor(*card, "G86");
                 sendMotor(*card, "G85D2");
+            }
             card->SendCommand("BSG");
             if (u == 0) {
                 scanner->SendLine("G86");
+                scanner->SendLine("G85D2");
                 scanner->SendLine("G81");
                 fly.TransformPoint(item.fPlatX, item.fPlatY, &fly.fLastX, &fly.fLastY);
                 double seconds = 0.0;
@@ -256,7 +261,10 @@ int IFOV3Runner::RunPath(FlyScan2D &fly, const shared_ptr<CDrill> &path, const s
         return 0;
     }
     if (overflow != 0) {
-        errors.PushErr(kOverflowPlace, OverflowAdvice(overflow, leadDistance).c_str());
+        // The field the marks need: the planned one plus the lead the
+        // galvo takes on the platform at either side.
+        const double field = std::max(scan.fScannerSizeX, scan.fScannerSizeY) + 2 * leadDistance;
+        errors.PushErr(kOverflowPlace, OverflowAdvice(overflow, field).c_str());
         return 0;
     }
     return 1;

@@ -37,8 +37,8 @@ public:
     // A card query read as a decimal number; 0 when the exchange fails or
     // the reply is no finite number.
     static double QueryNumber(HIMCC &card, const std::string &query);
-    // The overflow advice: the flag and the lead distance in mm.
-    static std::string OverflowAdvice(int flag, double leadDistance);
+    // The overflow advice: the flag and the galvo field to try, in mm.
+    static std::string OverflowAdvice(int flag, double fieldMm);
 };
 
 } // namespace NS_ORV_OFS2

@@ -125,7 +125,12 @@ void RestartClosedContours(std::vector<ScanPath> &paths, double minEdge)
     }
 }
 
-PlanGroups PlanIfovPaths(TIfovPlanPara &para, const std::vector<ScanPath> &polylines, const IfovPlanCore &core)
+namespace {
+
+// The entry; owned, when set, is the caller's polylines, released once they
+// are cleaned.
+PlanGroups planPaths(TIfovPlanPara &para, const std::vector<ScanPath> &polylines, std::vector<ScanPath> *owned,
+                     const IfovPlanCore &core)
 {
     if (!LimitIfovPlanPara(para))
         return {};
@@ -142,6 +147,9 @@ PlanGroups PlanIfovPaths(TIfovPlanPara &para, const std::vector<ScanPath> &polyl
     } else {
         context.vecPaths = CleanIfovPolylines(polylines, context.vecPathDrill);
     }
+    // A large job's polylines weigh as much as their cleaned copy.
+    if (owned)
+        std::vector<ScanPath>().swap(*owned);
     if (!para.bFill && para.fFillLength < 0.001 && para.vecDotTimes.empty() && !context.bSmallArea)
         RestartClosedContours(context.vecPaths, 2.0 * para.fProcVel * para.fTimeStep);
 
@@ -159,6 +167,18 @@ PlanGroups PlanIfovPaths(TIfovPlanPara &para, const std::vector<ScanPath> &polyl
             || (para.fHalfScanner == halfScanner && para.fPlatVel == platVel))
             return {};
     }
+}
+
+} // namespace
+
+PlanGroups PlanIfovPaths(TIfovPlanPara &para, const std::vector<ScanPath> &polylines, const IfovPlanCore &core)
+{
+    return planPaths(para, polylines, nullptr, core);
+}
+
+PlanGroups PlanIfovPaths(TIfovPlanPara &para, std::vector<ScanPath> &&polylines, const IfovPlanCore &core)
+{
+    return planPaths(para, polylines, &polylines, core);
 }
 
 } // namespace NS_ORV_OFS2

@@ -39,5 +39,8 @@ void RestartClosedContours(std::vector<ScanPath> &paths, double minEdge);
 
 // The whole entry with the given core; an empty list when planning failed.
 PlanGroups PlanIfovPaths(TIfovPlanPara &para, const std::vector<ScanPath> &polylines, const IfovPlanCore &core);
+// The same, taking the polylines: their memory is released once they are
+// cleaned, before the planning takes its own.
+PlanGroups PlanIfovPaths(TIfovPlanPara &para, std::vector<ScanPath> &&polylines, const IfovPlanCore &core);
 
 } // namespace NS_ORV_OFS2

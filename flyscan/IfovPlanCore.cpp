@@ -6,6 +6,8 @@
 #include "flyscan/IfovTimeLaw.h"
 #include "flyscan/TPlanPoint.h"
 
+#include <utility>
+
 namespace NS_ORV_OFS2 {
 
 // A long plan holds tens of millions of points.
@@ -34,9 +36,9 @@ void PlanIfovCore(TIfovPlanContext &context, PlanGroups &groups)
     IfovTimedStage(stats ? &stats->fArcMs : nullptr, [&] { MarkIfovArcs(context, path, groups); });
 }
 
-PlanGroups PlanIfovJob(TIfovPlanPara &para, const std::vector<ScanPath> &polylines)
+PlanGroups PlanIfovJob(TIfovPlanPara &para, std::vector<ScanPath> &polylines)
 {
-    return PlanIfovPaths(para, polylines, PlanIfovCore);
+    return PlanIfovPaths(para, std::move(polylines), PlanIfovCore);
 }
 
 } // namespace NS_ORV_OFS2

@@ -11,7 +11,8 @@ namespace NS_ORV_OFS2 {
 // Fills groups, or leaves them empty with the record lowered for a retry.
 void PlanIfovCore(TIfovPlanContext &context, PlanGroups &groups);
 
-// The planner entry with this core.
-PlanGroups PlanIfovJob(TIfovPlanPara &para, const std::vector<ScanPath> &polylines);
+// The planner entry with this core; it takes the polylines' memory and
+// leaves them empty.
+PlanGroups PlanIfovJob(TIfovPlanPara &para, std::vector<ScanPath> &polylines);
 
 } // namespace NS_ORV_OFS2

@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace NS_ORV_OFS2 {
 
@@ -30,9 +33,25 @@ constexpr const char *kTooManySamples = "规划数据点数超出上限！";
 constexpr const char *kBadDotIndex = "二维飞行数据规划错误：点序号超出范围！";
 constexpr const char *kDefineLost = "PLB定义失败：请检查板卡连接！";
 constexpr const char *kLoadLost = "PLB LOAD失败：请检查板卡连接！";
+constexpr const char *kProgramNeedsPlatform =
+    "PLB程序模式下平台不移动：加工范围超出振镜视场，请缩小加工范围或改用其他加工模式！";
+// Platform positions closer than this count as one standing place, mm.
+constexpr double kStandingTolerance = 1e-6;
+constexpr const char *kProgramTooLong = "PLB程序点数超出板卡上限：规划数据点数%d，最多%d点！请减少加工内容或改用其他加工模式。";
 
 // Steps beyond this cannot make an arc any closer to its tolerance.
 constexpr double kMaxArcSteps = 1000000.0;
+// Released sample memory handed back to the system in steps of this size.
+constexpr size_t kTrimBytes = size_t(128) << 20;
+
+// The sample groups are many small blocks: freed, they stay with the
+// allocator unless it is asked to give whole free pages back.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
 
 // One line of at most limit - 1 bytes at the end of the text; false when it
 // would be cut or the buffer is full.
@@ -188,8 +207,12 @@ TPlanPoint IfovPlanFrame::FromSample(const TPlanSample &s)
 bool IfovPlanFrame::ConvertGroups(int32_t workMode, const std::vector<std::vector<TPlanSample>> &groups,
                                   const TLayerPara &layer, const std::vector<int32_t> &order,
                                   const CDrillStore &store, std::vector<TPlanPoint> &points,
-                                  std::vector<TDotMark> &dots)
+                                  std::vector<TDotMark> &dots, const std::function<void(size_t group)> &converted)
 {
+    const auto done = [&](size_t g) {
+        if (converted)
+            converted(g);
+    };
     const int32_t on = layer.nLaserOnDelay;
     const int32_t off = layer.nLaserOffDelay;
     if (workMode == 10) {
@@ -201,6 +224,7 @@ bool IfovPlanFrame::ConvertGroups(int32_t workMode, const std::vector<std::vecto
             }
             for (const TPlanSample &s : groups[g])
                 points.push_back(FromSample(s));
+            done(g);
         }
         return true;
     }
@@ -217,6 +241,7 @@ bool IfovPlanFrame::ConvertGroups(int32_t workMode, const std::vector<std::vecto
             for (int64_t i = phase; i < n; i += 10)
                 points.push_back(FromSample(groups[g][size_t(i)]));
             phase = 9 - (((n - phase - 1) % 10) + 10) % 10;
+            done(g);
         }
         return true;
     }
@@ -239,10 +264,12 @@ bool IfovPlanFrame::ConvertGroups(int32_t workMode, const std::vector<std::vecto
                     if (drill < 0 || size_t(drill) >= store.vecEntries.size() ||
                         !store.vecEntries[size_t(drill)].pDrill)
                         return false;
-                    dots.push_back({p.fPlatX, p.fPlatY, store.vecEntries[size_t(drill)].pDrill->nDotValue});
+                    dots.push_back({p.fPlatX, p.fPlatY, store.vecEntries[size_t(drill)].pDrill->nDotValue,
+                                    int64_t(points.size()) - 1});
                 }
             }
         }
+        done(g);
     }
     return true;
 }
@@ -276,6 +303,9 @@ int IfovPlanFrame::PreparePaths(FlyScan2D &fly, CDrillStore &store, CErrInfoStac
     std::vector<std::vector<TPlanSample>> groups;
     if (fly.planIfovPaths)
         groups = fly.planIfovPaths(plan, polylines);
+    // Whatever of the polylines the planner left goes before the planned
+    // points take their memory.
+    std::vector<ScanPath>().swap(polylines);
     if (groups.empty()) {
         errors.PushErr(kPlace, kNoGroups);
         return 0;
@@ -284,14 +314,44 @@ int IfovPlanFrame::PreparePaths(FlyScan2D &fly, CDrillStore &store, CErrInfoStac
     for (const auto &group : groups)
         total += group.size();
     fly.vecPlanPoints.reserve(mode == 9 ? total / 10 + groups.size() : total);
-    if (!ConvertGroups(mode, groups, layer, plan.vecOrder, store, fly.vecPlanPoints, fly.vecDotMarks)) {
+    // Each group is released once converted, so the samples and the planned
+    // points are not held in full at once.
+    size_t released = 0;
+    const auto release = [&](size_t g) {
+        released += groups[g].capacity() * sizeof(TPlanSample);
+        for (const TPlanSample &sample : groups[g])
+            released += sample.arc.capacity() * sizeof(double);
+        std::vector<TPlanSample>().swap(groups[g]);
+        if (released >= kTrimBytes) {
+            returnFreedMemory();
+            released = 0;
+        }
+    };
+    if (!ConvertGroups(mode, groups, layer, plan.vecOrder, store, fly.vecPlanPoints, fly.vecDotMarks, release)) {
         errors.PushErr(kPlace, kBadDotIndex);
         return 0;
     }
     groups.clear();
     groups.shrink_to_fit();
+    fly.bProgramPlatform = false;
+    if ((mode == 9 || mode == 10) && !fly.vecPlanPoints.empty()) {
+        // The card's program moves only the galvo: a plan whose platform
+        // travels would mark everything beside its place.
+        const TPlanPoint &first = fly.vecPlanPoints.front();
+        for (const TPlanPoint &p : fly.vecPlanPoints) {
+            if (std::fabs(p.fPlatX - first.fPlatX) > kStandingTolerance ||
+                std::fabs(p.fPlatY - first.fPlatY) > kStandingTolerance) {
+                errors.PushErr(kPlace, kProgramNeedsPlatform);
+                fly.vecPlanPoints.clear();
+                return 0;
+            }
+        }
+        fly.fProgramPlatX = first.fPlatX;
+        fly.fProgramPlatY = first.fPlatY;
+    }
     if ((mode == 9 || mode == 10) && !DownloadProgram(fly, errors))
         return 0;
+    fly.bProgramPlatform = mode == 9 || mode == 10;
     FillPreview(fly.vecPlanPoints, store.splitPlan.positions);
     return 1;
 }
@@ -336,7 +396,16 @@ int IfovPlanFrame::DownloadProgram(FlyScan2D &fly, CErrInfoStack &errors)
         errors.PushErr(kPlace, FlyRunTexts::kBadFrequency);
         return 0;
     }
-    const size_t count = std::min(points.size(), kMaxProgramPoints);
+    // The card runs one program of at most this many points: the points
+    // beyond it would never be marked, so the job is refused before
+    // anything is sent.
+    if (points.size() > kMaxProgramPoints) {
+        errors.PushErr(kPlace, formatC(kProgramTooLong, int(std::min<size_t>(points.size(), 2147483647u)),
+                                       int(kMaxProgramPoints)).c_str());
+        points.clear();
+        return 0;
+    }
+    const size_t count = points.size();
     int32_t lines = 0;
     size_t length = 0;
     {

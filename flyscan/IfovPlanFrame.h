@@ -21,6 +21,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <functional>
 #include <vector>
 
 namespace NS_ORV_OFS2 {
@@ -59,10 +60,13 @@ public:
 
     // Sample groups into planned points by work mode; dot marks in mode 8
     // from order (the drill of each processing group) and the store. False
-    // when a dot's order or drill index lies outside the lists.
+    // when a dot's order or drill index lies outside the lists. converted,
+    // when set, hears of each group once it is read for the last time (the
+    // caller may release it).
     static bool ConvertGroups(int32_t workMode, const std::vector<std::vector<TPlanSample>> &groups,
                               const TLayerPara &layer, const std::vector<int32_t> &order, const CDrillStore &store,
-                              std::vector<TPlanPoint> &points, std::vector<TDotMark> &dots);
+                              std::vector<TPlanPoint> &points, std::vector<TDotMark> &dots,
+                              const std::function<void(size_t group)> &converted = {});
     static TPlanPoint FromSample(const TPlanSample &sample);
 
     // The card program of the first count points into buffer; its length in

@@ -8,6 +8,7 @@
 #include "flyscan/HIMCC.h"
 #include "flyscan/ToSingle.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -47,11 +48,84 @@ bool streamStopped(FlyScan2D &fly, HIMCC &card, CErrInfoStack &errors)
 
 // Work mode 8: the dots wait on the galvo side for the platform, which the
 // motor side walks through the planned points.
+// The radius of "G89…R0.1" in mm.
+constexpr double kDotRadius = 0.1;
+
+} // namespace
+
+void IfovRunLoop::DotLead(const std::vector<TPlanPoint> &points, size_t from, size_t at, double radius, double *x,
+                          double *y)
+{
+    const double px = points[at].fPlatX, py = points[at].fPlatY;
+    // The first choice: the point of the way ahead at the radius, which the
+    // platform comes straight at.
+    double ahead = 0.0;
+    bool found = false;
+    for (size_t j = at + 1; j < points.size() && !found; ++j) {
+        const double bx = points[j].fPlatX - px, by = points[j].fPlatY - py;
+        if (std::hypot(bx, by) < radius)
+            continue;
+        ahead = std::atan2(by, bx);
+        found = true;
+    }
+    // The places the platform passes close by before it brings the dot: the
+    // target must lie farther than the radius from each, or the dot fires
+    // there.
+    std::vector<size_t> near;
+    for (size_t j = std::min(from, at); j < at; ++j)
+        if (std::hypot(points[j].fPlatX - px, points[j].fPlatY - py) < 2 * radius)
+            near.push_back(j);
+    const auto clearance = [&](double angle) {
+        const double tx = px + radius * std::cos(angle), ty = py + radius * std::sin(angle);
+        double least = INFINITY;
+        for (const size_t j : near)
+            least = std::min(least, std::hypot(points[j].fPlatX - tx, points[j].fPlatY - ty) - radius);
+        return least;
+    };
+    double best = ahead;
+    double bestClearance = clearance(ahead);
+    // The card's lines carry the platform to 0.001 mm: a margin well above
+    // that.
+    constexpr int kDirections = 64;
+    constexpr double kMargin = 0.005;
+    for (int k = 0; k < kDirections && bestClearance < kMargin; ++k) {
+        const double angle = ahead + 6.283185307179586 * k / kDirections;
+        const double c = clearance(angle);
+        if (c > bestClearance) {
+            best = angle;
+            bestClearance = c;
+        }
+    }
+    *x = px + radius * std::cos(best);
+    *y = py + radius * std::sin(best);
+}
+
+namespace {
+
 bool streamDots(FlyScan2D &fly, HIMCC &card, double zx, double zy, CErrInfoStack &errors)
 {
     card.SendCommand("BSG");
+    const std::vector<TPlanPoint> &points = fly.vecPlanPoints;
+    size_t previous = 0;
+    // The galvo moves between dots at jump speed, well before the platform
+    // brings the next one.
+    scannerLine(fly, formatC("G06D%.3f", fly.para.LayersPara.Layers[0].fJumpSpeed));
     for (const TDotMark &dot : fly.vecDotMarks) {
-        scannerLine(fly, formatC("G89X%fY%fD%dR0.1", zx + dot.fPlatX, zy + dot.fPlatY, dot.nValue));
+        double x = dot.fPlatX, y = dot.fPlatY;
+        if (dot.nPoint >= 0 && size_t(dot.nPoint) < points.size()) {
+            // The galvo takes the dot's own offset before the platform brings
+            // it, so the dot lands on its point, not beside it.
+            const size_t at = size_t(dot.nPoint);
+            const TPlanPoint &point = points[at];
+            scannerLine(fly, formatC("G01X%.4fY%.4f", point.fGalvoX, point.fGalvoY));
+            // The card fires as the platform comes within the radius: the
+            // target is the point of the platform's way ahead that lies just
+            // that far from the dot's place, so it fires where the platform
+            // is planned to be.
+            IfovRunLoop::DotLead(points, previous, at, kDotRadius, &x, &y);
+            previous = at;
+        }
+        scannerLine(fly, formatC("G89X%fY%fD%dR0.1", zx + x, zy + y, dot.nValue));
         if (streamStopped(fly, card, errors))
             return false;
     }
@@ -87,6 +161,36 @@ bool stopProgram(HIMCC &card)
 
 // Work modes 9 and 10: the card runs program buffer 3 by itself, the loop
 // polls it until it ends.
+// The card's program moves only the galvo: the platform is brought to the
+// place the program was planned for and stands there before it starts.
+bool placeProgramPlatform(FlyScan2D &fly, HIMCC &card, CErrInfoStack &errors)
+{
+    if (!fly.bProgramPlatform)
+        return true;
+    if (!card.OpenBuffer()) {
+        errors.PushErr(IfovRunLoop::kPlace, FlyRunTexts::kMotorBufferFailed);
+        return false;
+    }
+    double zx = 0.0, zy = 0.0;
+    card.GetZero(&zx, &zy);
+    const TFlyScanPara &scan = fly.para.FlyScanPara;
+    card.SendLine(formatC("G07X%.3f", scan.fFlyMaxInterpAcc));
+    card.SendLine(formatC("G06D%.3f", scan.fFlyJumpDesVel));
+    card.SendLine(formatC("G00X%.4fY%.4f", single(zx + fly.fProgramPlatX), single(zy + fly.fProgramPlatY)));
+    card.SendCommand("R");
+    while (!card.IsBufferEmpty()) {
+        if (fly.ForcedStop()) {
+            card.SendCommand("RE");
+            errors.PushErr(IfovRunLoop::kPlace, FlyRunTexts::kMotorWaitStopped);
+            card.CloseBuffer();
+            return false;
+        }
+        FlyScan2D::SleepMs(FlyScan2D::kWaitPollMs);
+    }
+    card.CloseBuffer();
+    return true;
+}
+
 bool runProgram(FlyScan2D &fly, HIMCC &card, int32_t repeats, CErrInfoStack &errors)
 {
     card.SendCommand("close gmbuf");
@@ -202,6 +306,8 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
 
     // Modes 9 and 10 run a card program: no platform lines of their own.
     const bool motor = mode != 9 && mode != 10;
+    if (!motor && !placeProgramPlatform(fly, *card, errors))
+        return 0;
     // Nothing is opened for a plan without points, so the card is left as it
     // was found.
     if (motor && fly.vecPlanPoints.empty())
@@ -248,7 +354,10 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
         scannerLine(fly, formatC("M6D%d", FlyScan2D::AnalogPowerLevel(layer.fPower)));
     scannerLine(fly, formatC("M13D%.2f", layer.fPower * 10 / 100));
     scannerLine(fly, formatC("M14D%.2f", layer.fPower2 * 10 / 100));
-    if (motor)
+    // Dots land where the platform brings them with the galvo standing; a
+    // galvo following a held point would put every dot on the first one.
+    const bool follow = motor && mode != 8;
+    if (follow)
         scannerLine(fly, "G81");
     if (fly.bSendCsol) {
         card->SendCommand(fly.strCsol1);
@@ -266,7 +375,7 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
         return endRun(fly, *card, 0);
 
     scannerLine(fly, formatC("G04D%d", layer.nMarkDelay));
-    if (motor)
+    if (follow)
         scannerLine(fly, "G82");
     scannerLine(fly, "G01X0Y0");
     scannerLine(fly, formatC("G04D%d", layer.nJumpDelay));

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace NS_ORV_OFS2 {
 
@@ -36,6 +37,13 @@ public:
     // "G12X…Y…" high and low time of one pulse in us for a frequency in Hz
     // and a power in percent.
     static std::string PulseLine(const char *code, double power, int32_t frequency);
+    // The "G89" target of the dot at planned point `at` for a card that fires
+    // as the platform comes within `radius`: a point at that radius from the
+    // dot's platform position that the planned way from point `from` (the
+    // dot before) on does not come within the radius of before it, the way
+    // ahead preferred.
+    static void DotLead(const std::vector<TPlanPoint> &points, size_t from, size_t at, double radius, double *x,
+                        double *y);
 };
 
 } // namespace NS_ORV_OFS2

@@ -189,7 +189,6 @@ void MovingAveragePlanner::sampleSegment(double len, const double a[2], const do
     }
     const int64_t count = static_cast<int64_t>(ratio);
     const int32_t count32 = static_cast<int32_t>(count);
-    samples.reserve(samples.size() + static_cast<size_t>(count) + 1);
     double p[2];
     for (int64_t k = 0; k < count; ++k) {
         at((static_cast<double>(k) + 1.0) * d - fCarried, p);
@@ -382,18 +381,14 @@ void MovingAveragePlanner::ToPlanPoints(std::vector<TPlanPoint> &points) const
 
 void MovingAveragePlanner::CheckGalvoRange(std::vector<TPlanPoint> &points, double scannerSizeX)
 {
-    if (points.empty())
-        return;
-    const double x0 = points[0].fX - points[0].fPlatX;
-    const double y0 = points[0].fY - points[0].fPlatY;
+    // The run sends platform plus offset as the point to mark, so the
+    // offset is the whole way from platform to point, point 0 included.
     double dMax = 0, gx = 0, gy = 0;
-    for (size_t i = 1; i < points.size(); ++i) {
+    for (size_t i = 0; i < points.size(); ++i) {
         TPlanPoint &p = points[i];
-        const double dx = p.fX - p.fPlatX;
-        const double dy = p.fY - p.fPlatY;
-        p.fGalvoX = dx - x0;
-        p.fGalvoY = dy - y0;
-        dMax = std::max(dMax, std::hypot(dx, dy));
+        p.fGalvoX = p.fX - p.fPlatX;
+        p.fGalvoY = p.fY - p.fPlatY;
+        dMax = std::max(dMax, std::hypot(p.fGalvoX, p.fGalvoY));
         gx = std::max(gx, std::fabs(p.fGalvoX));
         gy = std::max(gy, std::fabs(p.fGalvoY));
     }

@@ -313,9 +313,8 @@ void prepare(benchmark::State &state, int mode, const std::function<void(FlyScan
     report(state, f);
 }
 
-void circleDrills(FlyScan2D &fly, int n, bool grid)
+void circleDrills(FlyScan2D &fly, int n, bool grid, double r = 0.25)
 {
-    const double r = 0.25;
     for (const TPathPoint &c : circleCentres(n, grid))
         addDrill(fly, {{c.x + r, c.y, {}}, {c.x - r, c.y, {2, c.x, c.y}}, {c.x + r, c.y, {2, c.x, c.y}}});
 }
@@ -328,6 +327,62 @@ void BM_PrepareCirclesGrid(benchmark::State &state)
 void BM_PrepareCirclesRandom(benchmark::State &state)
 {
     prepare(state, 3, [&](FlyScan2D &fly) { circleDrills(fly, int(state.range(0)), false); }, true);
+}
+
+// Random circles of radius range(1) / 100 mm through PrepareIFOVFly as a
+// caller runs it (the library's own planner, no stage figures kept): the
+// peak memory of the planning against the circles' size.
+void BM_PrepareCirclesRadius(benchmark::State &state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        FlyScan2D fly;
+        setUp(fly, 3);
+        circleDrills(fly, int(state.range(0)), false, double(state.range(1)) / 100);
+        CErrInfoStack errors;
+        state.ResumeTiming();
+        if (!fly.PrepareIFOVFly(fly.drillStore, errors))
+            state.SkipWithError("PrepareIFOVFly failed");
+        state.PauseTiming();
+        state.counters["plan_points"] = double(fly.vecPlanPoints.size());
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
+        state.counters["bytes_per_point"] = double(usage.ru_maxrss) * 1024.0 / double(fly.vecPlanPoints.size());
+        state.ResumeTiming();
+    }
+}
+
+// Work mode 0 through Prepare (ordering, sampling, smoothing, ramps, range
+// check): circles of r 0.3 mm at random, 100 per 100 x 100 mm whatever the
+// count, so the time per hole should not grow with the count.
+void BM_PrepareModeZero(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    for (auto _ : state) {
+        state.PauseTiming();
+        FlyScan2D fly;
+        setUp(fly, 0);
+        fly.para.FlyScanPara.fFlyProcDesVel = 200;
+        std::mt19937 rng(0);
+        std::uniform_real_distribution<double> at(0, 10 * std::sqrt(double(n)));
+        const double r = 0.3;
+        for (int i = 0; i < n; ++i) {
+            const double x = at(rng), y = at(rng);
+            addDrill(fly, {{x + r, y, {}}, {x - r, y, {2, x, y}}, {x + r, y, {2, x, y}}});
+        }
+        fly.SetInitPara(fly.para);
+        CErrInfoStack errors;
+        state.ResumeTiming();
+        const auto start = std::chrono::steady_clock::now();
+        if (!fly.Prepare(errors))
+            state.SkipWithError("Prepare failed");
+        const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        state.PauseTiming();
+        state.counters["plan_points"] = double(fly.vecPlanPoints.size());
+        state.counters["us_per_hole"] = ms * 1000 / n;
+        state.ResumeTiming();
+    }
 }
 
 void BM_PrepareDots(benchmark::State &state)
@@ -369,6 +424,8 @@ BENCHMARK(BM_PlanDots)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1
 BENCHMARK(BM_PlanFillWithHoles)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareCirclesGrid)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareCirclesRandom)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrepareCirclesRadius)->Args({100000, 25})->Args({100000, 50})->Args({100000, 100})->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PrepareModeZero)->Arg(100)->Arg(300)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareDots)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PrepareFillWithHoles)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

@@ -191,6 +191,7 @@ void runOrder(benchmark::State &state, const Points &p, double block)
         open += p.w(store.vecOrder[i - 1], store.vecOrder[i]);
     state.counters["peak_rss_mb"] = double(peakRssMb());
     state.counters["cells"] = double(store.vecCells.size());
+    state.counters["open_mm"] = open / 100000;
     if (p.optimum > 0)
         state.counters["open_over_optimum"] = open / p.optimum;
 }
@@ -210,6 +211,19 @@ void BM_orderBlocks600(benchmark::State &state)
     runOrder(state, randomPoints(int(state.range(0)), 600), 255);
 }
 
+// 100 000 drills over 1785 x 1785 mm in blocks of range(0) mm: cells of
+// about 28 drills (30 mm), 2 000 (255 mm) and 25 000 (1000 mm).
+void BM_orderUniform(benchmark::State &state)
+{
+    runOrder(state, randomPoints(100000, 1785), double(state.range(0)));
+}
+
+// 100 000 drills over 255 x 255 mm in 30 mm blocks: 81 cells of about 1 200.
+void BM_orderDenseBlocks30(benchmark::State &state)
+{
+    runOrder(state, randomPoints(100000, 255), 30);
+}
+
 } // namespace
 
 BENCHMARK(BM_lkRandom)->Arg(100)->Arg(1000)->Arg(2000)->Arg(2001)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -218,4 +232,6 @@ BENCHMARK(BM_lkGrid)->Arg(10)->Arg(32)->Arg(100)->Arg(316)->Unit(benchmark::kMil
 BENCHMARK(BM_orderOneCell)->Arg(100)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_orderOneCellGrid)->Arg(100)->Arg(316)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_orderBlocks600)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_orderUniform)->Arg(30)->Arg(255)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_orderDenseBlocks30)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK_MAIN();

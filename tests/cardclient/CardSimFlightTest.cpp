@@ -274,6 +274,39 @@ TEST_F(CardSimFlightFixture, SidesWaitForEachOtherAndFollowThePlatform)
     EXPECT_NEAR(distance(sim->platformPosition(), QPointF(111, 105)), 0, 1e-9);
 }
 
+TEST_F(CardSimFlightFixture, FollowingStartsAndEndsWhereTheGalvoPoints)
+{
+    // The platform at machine (40, 25), drawing (30, 20) with the zero (10, 5).
+    EXPECT_EQ(ask("FG Z10,5"), "OK");
+    ASSERT_EQ(ask("open buffer"), "OK");
+    line("G06D0");
+    line("G01X40Y25");
+    commands({"BSG"});
+    ASSERT_EQ(ask("open gmbuf"), "G0");
+    sim->setGalvoHalfField(5);
+    packet({"G06D1000", "G01X2Y1", "G81", "G04D10", "G01X33Y22", "G82", "G04D20", "G01X0Y0"});
+    commands({"R"});
+    ASSERT_TRUE(idle());
+    const struct
+    {
+        QByteArray line;
+        QPointF deflection, tool;
+    } expected[] = {
+        {"G01X2Y1", {2, 1}, {32, 21}},
+        {"G04D10", {2, 1}, {32, 21}},    // "G81" held the tool point: no jump
+        {"G01X33Y22", {3, 2}, {33, 22}}, // a drawing point while following
+        {"G04D20", {3, 2}, {33, 22}},    // "G82" held the deflection: no jump
+        {"G01X0Y0", {0, 0}, {30, 20}},
+    };
+    for (const auto &x : expected) {
+        const CardSimExecution e = ran(1, x.line);
+        EXPECT_NEAR(distance(e.deflection, x.deflection), 0, 1e-9) << x.line.constData();
+        EXPECT_NEAR(distance(e.tool, x.tool), 0, 1e-9) << x.line.constData();
+    }
+    // Following never came near the half field.
+    EXPECT_EQ(sim->overflowFlag(), 0);
+}
+
 TEST_F(CardSimFlightFixture, OverflowDotsAndVersion)
 {
     ASSERT_EQ(ask("open buffer"), "OK");

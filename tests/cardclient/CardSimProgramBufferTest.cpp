@@ -7,6 +7,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QPointF>
+#include <QVector>
 #include <cstring>
 
 using Lines = QList<QByteArray>;
@@ -106,6 +108,24 @@ TEST_F(CardSimProgramBuffer, DefineAndLoadFromTheLastDownload)
     EXPECT_EQ(ask("plb def 3,5"), "OK");
     EXPECT_TRUE(sim->plbProgramLines(3).isEmpty());
     EXPECT_EQ(sim->plbDefinedSize(3), 5);
+}
+
+TEST_F(CardSimProgramBuffer, WithPhysicalTimingTheProgramMarksThroughTheFlight)
+{
+    // The platform stands at machine (0, 0), drawing (-10, -5).
+    sim->setPhysicalTiming(true);
+    EXPECT_EQ(ask("FG Z10,5"), "OK");
+    ASSERT_TRUE(download("open prog 3721\r\nG00X1.000Y2.000\r\nM1D0\r\nG00X4.000Y2.000\r\nG00X4.000Y6.000\r\n"
+                         "M2D0\r\nG00X0Y0\r\nclose"));
+    ASSERT_EQ(ask("plb def 3,10"), "OK");
+    ASSERT_EQ(ask("plb load 3,3721"), "OK");
+    ASSERT_EQ(ask("plb start 3,1,10"), "OK");
+    ASSERT_TRUE(VarnokTest::waitUntil([&] { return ask("PLB INFO 3").contains("IsRunning:[0]"); }));
+    const QList<QVector<QPointF>> marked = sim->markedPaths();
+    ASSERT_EQ(marked.size(), 1);
+    EXPECT_EQ(marked[0], (QVector<QPointF>{{-9, -3}, {-6, -3}, {-6, 1}}));
+    EXPECT_FALSE(sim->laserOn());
+    EXPECT_EQ(sim->galvoPosition(1), QPointF(0, 0));
 }
 
 TEST_F(CardSimProgramBuffer, StartRunsTheProgramStepByStep)

@@ -246,19 +246,21 @@ TEST(DrillOrdering, OrientationChangesTheCallersDrills)
 
 TEST(DrillOrdering, LargeCellsUseNearestPairsAndStayCloseToAllPairs)
 {
+    // 400 drills in one cell lie above the default limit: nearest pairs.
     const auto c = randomCentres(400, 77, 100);
     Store exact(c);
+    exact.store.nExactPairLimit = 400;
     std::srand(5);
     const std::vector<int32_t> all = exact.order();
+    EXPECT_EQ(exact.store.vecCells[0].nTourPairs, 400 * 399 / 2);
     Store sparse(c);
-    sparse.store.nExactPairLimit = 50;
     std::srand(5);
     const std::vector<int32_t> near = sparse.order();
     ASSERT_TRUE(isPermutation(near, 400));
     EXPECT_EQ(near.front(), all.front());
     EXPECT_EQ(near.back(), all.back());
     EXPECT_LE(sparse.store.vecCells[0].nTourPairs, 17 * 400);
-    EXPECT_LE(pathWeight(c, near), pathWeight(c, all) * 1.02);
+    EXPECT_LE(pathWeight(c, near), pathWeight(c, all) * 1.005) << pathWeight(c, near) / pathWeight(c, all);
 }
 
 TEST(DrillOrdering, CoincidentDrillsInALargeCellKeepShortNeighbourLists)

@@ -173,11 +173,13 @@ TEST_F(FlyIfov3RunTest, StraightPathProgramsAndMarks)
                                  "close gmbuf",
                                  "close buffer"})));
     EXPECT_EQ(text(sim->programLines()), text(Lines({"G08X0Y0Z0.005I2", "G07X2000.000Y2000.000", "G06D200.000",
-                                          "G01X115.000Y50.000", "G85D2", "G04D583.889", "G06D100.000",
+                                          "G01X115.000Y50.000", "G86", "G85D2", "G04D583.889", "G06D100.000",
                                           "G01X145.000Y50.000", "G04D226.289", "G06D100.000", "G01X155.000Y50.000",
                                           "G04D1"})));
     // The partial items at the borders send nothing.
-    EXPECT_EQ(text(galvo()), text(Lines({"M13D3.00", "G86", "G81", "G06D2000.000", "G01X0.000Y0.000", "G04D100", "G06D50.000",
+    // The galvo starts following once the platform stands over the first
+    // field.
+    EXPECT_EQ(text(galvo()), text(Lines({"M13D3.00", "G86", "G85D2", "G81", "G06D2000.000", "G01X0.000Y0.000", "G04D100", "G06D50.000",
                               "G12", "M1D7", "G01X10.000Y0.000", "G01X70.000Y0.000", "M2D3", "G04D40", "G82",
                               "G06D2000.000", "G01X0Y0",
                               // The scanner's own end of the list.
@@ -334,13 +336,15 @@ TEST_F(FlyIfov3RunTest, ForcedStopWhileThePlatformRuns)
     EXPECT_EQ(text(sent.mid(sent.size() - 3)), text(Lines({"close gmbuf", "RE", "close buffer"})));
 }
 
-TEST_F(FlyIfov3RunTest, OverflowAdvisesTheLeadDistance)
+TEST_F(FlyIfov3RunTest, OverflowAdvisesTheFieldTheMarksNeed)
 {
-    // Deflections of 5 mm in x and y against a half field of 1 mm.
+    // Deflections of 5 mm in x and y against a half field of 1 mm: the
+    // advice is the planned 30 mm field plus the lead of 1.03554 mm the
+    // galvo takes at either side.
     sim->setGalvoHalfField(1);
     EXPECT_EQ(flyPaths({{{0, 0, 0, 0, 0}, {10, 0, 0, 0, 0}, {10, 10, 0, 0, 0}}}), 0);
     EXPECT_EQ(errorText(), "[[FlyByIFOV3]]-[振镜飞行溢出！溢出标志：[ 3]\n你可以按如下方式进行参数调节：\n"
-                           "1、尝试增大振镜视场（GFOV）到 1.03554 mm 以上；\n"
+                           "1、尝试增大振镜视场（GFOV）到 32.0711 mm 以上；\n"
                            "2、尝试调整平台最大加速度参数（激光点快于平台时加大，慢于平台时减小）；\n"
                            "3、尝试适当减小振镜与平台运动速度；\n"
                            "4、尝试保持振镜与平台速度相近。]\n");

@@ -104,20 +104,8 @@ protected:
     void SetUp() override
     {
         FlyRunTest::SetUp();
-        sim->setIVariable(10, 100);
-        sim->setPVariable(110, kZeroX);
-        sim->setPVariable(210, kZeroY);
-        card->Open();
-        TLayerPara &l = layer0();
-        l.fJumpSpeed = 2000;
-        l.fMarkSpeed = 500;
-        l.nJumpDelay = 100;
-        l.nMarkDelay = 40;
-        // Switches at the start of a sample, so marks begin and end on it.
-        l.nLaserOnDelay = 0;
-        l.nLaserOffDelay = 0;
-        l.nFreq = 20000;
-        l.fPower = 30;
+        setServoAndZero(kZeroX, kZeroY);
+        TLayerPara &l = markingLayer();
         l.fPower2 = 40;
         l.nRepeatCnt = 2;
         TFlyScanPara &s = para.FlyScanPara;
@@ -344,19 +332,29 @@ TEST_F(FlyIfovRunTest, DotModeFiresEveryDotOnceInOrderAsThePlatformPasses)
     EXPECT_EQ(values, (std::vector<int>{10, 11, 12, 13, 14, 15}));
 
     ASSERT_EQ(run(), 1) << errorText();
-    // The dots wait on the galvo side, the platform walks the planned points
-    // on the motor side.
+    // The dots wait on the galvo side, each after the galvo took its offset,
+    // the platform walks the planned points on the motor side; the galvo
+    // does not follow.
     const Texts galvo = sim->galvoLines();
-    const int g81 = find(galvo, "G81");
-    ASSERT_GE(g81, 0);
+    EXPECT_EQ(countOf(galvo, "G81"), 0);
+    const int first = find(galvo, "G89");
+    ASSERT_GE(first, 2);
+    EXPECT_TRUE(galvo[first - 2].startsWith("G06D2000.000"));
     for (size_t k = 0; k < dots.size(); ++k) {
-        const QByteArray &line = galvo.value(g81 + 1 + int(k));
+        const QByteArray &move = galvo.value(first + 2 * int(k) - 1);
+        const QByteArray &line = galvo.value(first + 2 * int(k));
+        const TPlanPoint &point = fly.vecPlanPoints[size_t(dots[k].nPoint)];
+        EXPECT_TRUE(move.startsWith("G01")) << move.constData();
+        EXPECT_NEAR(field(move, 'X'), point.fGalvoX, 1e-4);
+        EXPECT_NEAR(field(move, 'Y'), point.fGalvoY, 1e-4);
         EXPECT_TRUE(line.startsWith("G89") && line.endsWith("D" + QByteArray::number(dots[k].nValue) + "R0.1"))
             << line.constData();
-        EXPECT_NEAR(field(line, 'X'), kZeroX + dots[k].fPlatX, 1e-5);
-        EXPECT_NEAR(field(line, 'Y'), kZeroY + dots[k].fPlatY, 1e-5);
+        // The target lies the radius away, so the card fires on the dot's
+        // platform position.
+        EXPECT_NEAR(std::hypot(field(line, 'X') - kZeroX - dots[k].fPlatX, field(line, 'Y') - kZeroY - dots[k].fPlatY),
+                    0.1, 1e-5);
     }
-    EXPECT_EQ(galvo.mid(g81 + 1 + int(dots.size())), (Texts{"G04D40", "G82", "G01X0Y0", "G04D100"}));
+    EXPECT_EQ(galvo.mid(first + 2 * int(dots.size()) - 1), (Texts{"G04D40", "G01X0Y0", "G04D100"}));
     const Texts motor = motorLines();
     EXPECT_EQ(countOf(motor, "G30"), int(fly.vecPlanPoints.size()));
     const int firstWalk = find(motor, "G30");
@@ -375,20 +373,34 @@ TEST_F(FlyIfovRunTest, DotModeFiresEveryDotOnceInOrderAsThePlatformPasses)
     for (int k = 0; k < fired.size(); ++k) {
         EXPECT_FALSE(fired[k].missed) << k;
         EXPECT_EQ(fired[k].value, dots[size_t(k)].nValue);
-        EXPECT_NEAR(fired[k].at.x(), kZeroX + dots[size_t(k)].fPlatX, 1e-5);
-        EXPECT_LE(std::hypot(fired[k].platform.x() - fired[k].at.x(), fired[k].platform.y() - fired[k].at.y()), 0.1);
+        EXPECT_LE(std::hypot(fired[k].platform.x() - kZeroX - dots[size_t(k)].fPlatX,
+                             fired[k].platform.y() - kZeroY - dots[size_t(k)].fPlatY),
+                  0.005)
+            << k;
     }
+    // Every dot on its drill's first point, each drill once.
+    std::vector<int> hits(drills.size(), 0);
+    for (const CardSimExecution &e : sim->executionLog()) {
+        if (e.buffer != 1 || !e.line.startsWith("G89"))
+            continue;
+        for (size_t d = 0; d < drills.size(); ++d)
+            if (std::hypot(e.tool.x() - drills[d]->vertices[0]->x, e.tool.y() - drills[d]->vertices[0]->y) <= 0.02)
+                ++hits[d];
+    }
+    EXPECT_EQ(hits, std::vector<int>(drills.size(), 1));
 }
 
 TEST_F(FlyIfovRunTest, ProgramModesRunBufferThreeOnTheCardAndPollItToItsEnd)
 {
     sim->setFpgaFeatures(1.0, 0x60);
-    // Known galvo offsets: sample i of group g at (0.01 i, 0.5 - 0.1 g).
+    // Known galvo offsets: sample i of group g at (0.01 i, 0.5 - 0.1 g), the
+    // platform standing at (12, 7).
     PlanGroups groups(3);
     for (int g = 0; g < 3; ++g)
         for (int i = 0; i < 25 + 10 * g; ++i) {
             TPlanSample s;
-            s.fPlatX = i;
+            s.fPlatX = 12;
+            s.fPlatY = 7;
             s.fGalvoX = 0.01 * i;
             s.fGalvoY = 0.5 - 0.1 * g;
             groups[size_t(g)].push_back(s);
@@ -404,7 +416,11 @@ TEST_F(FlyIfovRunTest, ProgramModesRunBufferThreeOnTheCardAndPollItToItsEnd)
 
         ASSERT_EQ(run(), 1) << errorText();
         const Texts cmd = commands();
-        EXPECT_EQ(find(cmd, "open buffer"), -1);
+        // The platform is brought to its place first and stands there.
+        EXPECT_EQ(countOf(cmd, "open buffer"), 1);
+        expectInOrder(cmd, {"ver", "open buffer", "close buffer", "open gmbuf"});
+        EXPECT_EQ(motorLines(), (Texts{"G07X20000.000", "G06D300.000", "G00X112.0000Y57.0000"}));
+        EXPECT_NEAR(std::hypot(sim->platformPosition().x() - 112, sim->platformPosition().y() - 57), 0, 1e-6);
         const int start = expectInOrder(cmd, {"ver", "open gmbuf", "RE", "FG Z", "FG T", "gatgat", "R", "close gmbuf",
                                               "plb start 3,2,10", "PLB INFO 3"});
         expectInOrder(cmd, {"BSM", "BSG", "endgat", "close gmbuf", "&1"}, start);
@@ -427,6 +443,25 @@ TEST_F(FlyIfovRunTest, ProgramModesRunBufferThreeOnTheCardAndPollItToItsEnd)
             EXPECT_NEAR(deflections[k].x(), p.fGalvoX, 1e-3) << k;
             EXPECT_NEAR(deflections[k].y(), p.fGalvoY, 1e-3) << k;
         }
+    }
+
+    // A plan whose platform travels cannot run as a card program: refused
+    // before anything is downloaded.
+    for (PlanGroups::value_type &group : groups)
+        for (size_t i = 0; i < group.size(); ++i)
+            group[i].fPlatX = double(i);
+    fly.planIfovPaths = [groups](TIfovPlanPara &, const std::vector<ScanPath> &) { return groups; };
+    for (int mode : {9, 10}) {
+        SCOPED_TRACE(mode);
+        para.FlyScanPara.nWorkMode = mode;
+        init();
+        errors.Clear();
+        sim->clearLog();
+        EXPECT_EQ(fly.Prepare(errors), 0);
+        EXPECT_EQ(errorText(), "[FlyScan2D::PrepareIFOVFly]-[PLB程序模式下平台不移动：加工范围超出振镜视场，"
+                               "请缩小加工范围或改用其他加工模式！]\n");
+        EXPECT_EQ(find(sim->requests(), "plb"), -1);
+        EXPECT_TRUE(fly.vecPlanPoints.empty());
     }
 }
 

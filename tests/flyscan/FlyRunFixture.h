@@ -104,6 +104,32 @@ protected:
     // Layer 0 of the record the run reads.
     NS_ORV_OFS2::TLayerPara &layer0() { return para.LayersPara.Layers[0]; }
 
+    // A servo period of 100 us and the work zero at (x, y), as the card object
+    // reads them when it opens.
+    void setServoAndZero(double x, double y)
+    {
+        sim->setIVariable(10, 100);
+        sim->setPVariable(110, x);
+        sim->setPVariable(210, y);
+        card->Open();
+    }
+
+    // Layer 0 of a marking job whose laser switches at the start of a
+    // sample, so marks begin and end on it.
+    NS_ORV_OFS2::TLayerPara &markingLayer()
+    {
+        NS_ORV_OFS2::TLayerPara &l = layer0();
+        l.fJumpSpeed = 2000;
+        l.fMarkSpeed = 500;
+        l.nJumpDelay = 100;
+        l.nMarkDelay = 40;
+        l.nLaserOnDelay = 0;
+        l.nLaserOffDelay = 0;
+        l.nFreq = 20000;
+        l.fPower = 30;
+        return l;
+    }
+
     // Puts a recording scanner in the library's place.
     RecordingScanner *recordScanner()
     {

@@ -115,13 +115,14 @@ TEST_F(FlySplitRunTest, WindowsRunInStepAndMarkEveryDrill)
         if (l.startsWith("M6D") || l.startsWith("M13D") || l.startsWith("G8"))
             frame << l;
     }
-    Lines wanted{"M6D77", "M13D3.00", "G81"};
+    // Following only over a window: on once the platform stands at its
+    // first position, off before it travels on.
+    Lines wanted{"M6D77", "M13D3.00"};
     QList<int> wantedDrills;
     for (const TSplitWindow &w : p.windows) {
-        wanted << "G86N" + QByteArray::number(w.nFirst) << "G87" << "G85D1" << "G85D2";
+        wanted << "G86N" + QByteArray::number(w.nFirst) << "G87" << "G81" << "G85D1" << "G85D2" << "G82";
         wantedDrills << w.nLast - w.nFirst + 1;
     }
-    wanted << "G82";
     EXPECT_EQ(frame, wanted);
     EXPECT_EQ(drillsPerWindow, wantedDrills);
     const int tail = galvo.lastIndexOf("G82");
@@ -173,7 +174,7 @@ TEST_F(FlySplitRunTest, WithoutWindowsOnlyTheFrameIsSent)
     EXPECT_EQ(sim->programLines(), (Lines{"G07X5000.000", "G08X5.0Y0.3"}));
     const Lines galvo = sim->galvoLines();
     ASSERT_GE(galvo.size(), 5);
-    EXPECT_EQ(galvo.mid(0, 5), (Lines{"M13D3.00", "G81", "G82", "G06D3000.000", "G01X0Y0"}));
+    EXPECT_EQ(galvo.mid(0, 4), (Lines{"M13D3.00", "G82", "G06D3000.000", "G01X0Y0"}));
     EXPECT_TRUE(asked("FG Z100.0000,50.0000"));
     EXPECT_TRUE(asked("FG T100"));
 }
@@ -213,9 +214,9 @@ TEST_F(FlySplitRunTest, ARefusedDrillEndsTheRunAfterWhatWasQueued)
         Lines queued; // the scanner lines handed over, in order
     };
     const Case cases[] = {
-        {"drill without vertices", true, 20000, {"M13D3.00", "G81", "G86N0", "G87"}},
+        {"drill without vertices", true, 20000, {"M13D3.00", "G86N0", "G87", "G81"}},
         // A pulse period of 1e6 / 0 must not reach the card.
-        {"layer frequency 0", false, 0, {"M13D3.00", "G81", "G86N0", "G87", "G06D2000.000", "G01X0.000Y0.000",
+        {"layer frequency 0", false, 0, {"M13D3.00", "G86N0", "G87", "G81", "G06D2000.000", "G01X0.000Y0.000",
                                          "G04D100", "G06D500.000"}},
     };
     for (const Case &c : cases) {

@@ -227,6 +227,29 @@ TEST(IfovPlanCleanUp, EveryDrillWithAPointStaysAsADot)
     }
 }
 
+TEST(IfovPlanCleanUp, TakenPolylinesPlanAlikeAndAreReleasedBeforeTheCore)
+{
+    // The planner that takes the polylines sees the same cleaned paths, and
+    // the caller's list is already empty when the core runs.
+    const std::vector<ScanPath> polylines{square(2), {{7, 0}, {9, 0}}, square(5)};
+    TIfovPlanPara kept = ifovRecord();
+    Seen fromCopy;
+    PlanIfovPaths(kept, polylines, recordingCore(fromCopy));
+
+    std::vector<ScanPath> given = polylines;
+    TIfovPlanPara taken = ifovRecord();
+    Seen fromTaken;
+    size_t leftWhenPlanned = 99;
+    PlanIfovPaths(taken, std::move(given), [&](TIfovPlanContext &context, PlanGroups &groups) {
+        leftWhenPlanned = given.size();
+        recordingCore(fromTaken)(context, groups);
+    });
+    EXPECT_EQ(leftWhenPlanned, 0u);
+    EXPECT_EQ(fromTaken.paths, fromCopy.paths);
+    EXPECT_EQ(fromTaken.drills, fromCopy.drills);
+    EXPECT_EQ(fromTaken.attempts, fromCopy.attempts);
+}
+
 TEST(IfovPlanRestart, ClosedContoursStartAtTheMidpointOfTheirLongestEdge)
 {
     // Square of edge 10 at 100 mm/s and 100 us: all edges tie, the first wins.

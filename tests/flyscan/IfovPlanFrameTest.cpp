@@ -8,6 +8,7 @@
 #include "flyscan/GetModulePath.h"
 #include "flyscan/IfovPlanCore.h"
 #include "flyscan/IfovPlanFrame.h"
+#include "flyscan/MovingAveragePlanner.h"
 #include "tools/cardsim/CardSimRunner.h"
 
 #include <gtest/gtest.h>
@@ -183,34 +184,45 @@ TEST_F(IfovFrameTest, WorkModeZeroSwitchesOffBeforeTheJumpAfterAOneSampleDrill)
     EXPECT_NEAR(p[1].fY, 0.5, 1e-9);
 }
 
-TEST_F(IfovFrameTest, WorkModeZeroWarnsOfGalvoOverflowRelativeToTheFirstPointAndGoesOn)
+TEST_F(IfovFrameTest, WorkModeZeroStoresWholeGalvoOffsetsAndWarnsOfOverflow)
 {
-    // A 56-sample window: the turn right after the start leaves point 0 well
-    // off its platform one way, the far turn the other way.
+    // A 56-sample window: the turns leave the points well off their
+    // platform positions.
     scan().nWorkMode = 0;
     scan().fScannerSizeX = 40;
     add(makeDrill({{0, 0, 0, 0, 0}, {2, 0, 0, 0, 0}, {-60, 0, 0, 0, 0}, {-10, 0, 0, 0, 0}}));
     ASSERT_EQ(fly.Prepare(errors), 1);
     EXPECT_TRUE(errors.Entries().empty());
 
+    // Platform plus offset is the point to mark, for every point: the card
+    // takes their sum as the drawing point.
     const auto &p = fly.vecPlanPoints;
     ASSERT_GT(p.size(), 100u);
-    const double x0 = p[0].fX - p[0].fPlatX, y0 = p[0].fY - p[0].fPlatY;
-    double dMax = 0, gx = 0, gy = 0;
-    for (size_t i = 1; i < p.size(); ++i) {
+    double gx = 0;
+    for (size_t i = 0; i < p.size(); ++i) {
         const double dx = p[i].fX - p[i].fPlatX, dy = p[i].fY - p[i].fPlatY;
-        EXPECT_NEAR(p[i].fGalvoX, dx - x0, 1e-12);
-        dMax = std::max(dMax, std::hypot(dx, dy));
-        gx = std::max(gx, std::fabs(dx - x0));
-        gy = std::max(gy, std::fabs(dy - y0));
+        EXPECT_NEAR(p[i].fGalvoX, dx, 1e-12) << i;
+        EXPECT_NEAR(p[i].fGalvoY, dy, 1e-12) << i;
+        gx = std::max(gx, std::fabs(dx));
     }
-    ASSERT_GT(gx, 21.0);
-    ASSERT_LT(dMax, gx);
+    // The window keeps the offsets inside the field: no warning.
+    EXPECT_GT(gx, 10.0);
+    EXPECT_LT(gx, 21.0);
+    EXPECT_TRUE(FlyMessageBoxes::shown().empty());
+
+    // Offsets beyond the half field plus 1 mm warn, and planning goes on.
+    std::vector<TPlanPoint> far(3);
+    far[1].fX = 22;
+    far[2].fX = 3;
+    far[2].fY = -24;
+    MovingAveragePlanner::CheckGalvoRange(far, 40);
+    EXPECT_EQ(far[1].fGalvoX, 22);
+    EXPECT_EQ(far[2].fGalvoY, -24);
     const std::vector<FlyMessageBoxes::Box> boxes = FlyMessageBoxes::shown();
     ASSERT_EQ(boxes.size(), 1u);
     const FlyMessageBoxes::Box &box = boxes[0];
     EXPECT_EQ(box.text, formatC("[WARNING]Galvo Overflow:ScannerHalfSize=%g\nd_max=%g(gx_abs_max=%g,gy_abs_max=%g)\n",
-                                20.0, dMax, gx, gy));
+                                20.0, std::hypot(3.0, 24.0), 22.0, 24.0));
     EXPECT_EQ(box.title, "2Dfly");
     EXPECT_EQ(box.icon, 1);
 }
@@ -377,6 +389,36 @@ TEST(IfovGroupConversion, DotModeMarksEachProcessingGroupWithItsDrill)
     }
 }
 
+TEST(IfovGroupConversion, EachGroupIsHandedBackOnceReadAndMayBeReleased)
+{
+    // The caller releases each group as it hears of it: the points come out
+    // as from groups kept whole, in every kind of conversion.
+    TLayerPara layer;
+    layer.nLaserOnDelay = 300;
+    CDrillStore store;
+    std::vector<TDotMark> dots;
+    for (int mode : {3, 9, 10}) {
+        SCOPED_TRACE(mode);
+        const PlanGroups whole = groupsOfSizes({12, 25, 3, 17});
+        std::vector<TPlanPoint> expected;
+        ASSERT_TRUE(IfovPlanFrame::ConvertGroups(mode, whole, layer, {}, store, expected, dots));
+        PlanGroups released = whole;
+        std::vector<size_t> heard;
+        std::vector<TPlanPoint> points;
+        ASSERT_TRUE(IfovPlanFrame::ConvertGroups(mode, released, layer, {}, store, points, dots, [&](size_t g) {
+            heard.push_back(g);
+            std::vector<TPlanSample>().swap(released[g]);
+        }));
+        EXPECT_EQ(heard, (std::vector<size_t>{0, 1, 2, 3}));
+        ASSERT_EQ(points.size(), expected.size());
+        for (size_t i = 0; i < points.size(); ++i) {
+            EXPECT_EQ(points[i].fPlatX, expected[i].fPlatX) << i;
+            EXPECT_EQ(points[i].nLaserCmd, expected[i].nLaserCmd) << i;
+            EXPECT_EQ(points[i].nDelayUs, expected[i].nDelayUs) << i;
+        }
+    }
+}
+
 TEST(IfovGroupConversion, ProgramModesMarkTheLastPointBeforeEachGroup)
 {
     TLayerPara layer;
@@ -494,7 +536,12 @@ TEST_F(IfovFrameTest, ModeTenPlansConvertsDownloadsAndLeavesNothingToStream)
 {
     scan().nWorkMode = 10;
     scan().fFlyProcDesVel = 500;
-    planWith(groupsOfSizes({2, 2, 1}));
+    // The card's program moves only the galvo: the platform stands.
+    PlanGroups groups = groupsOfSizes({2, 2, 1});
+    for (auto &group : groups)
+        for (TPlanSample &sample : group)
+            sample.fPlatX = 5;
+    planWith(groups);
     add(makeDrill({{0, 0, 0, 0, 0}, {1, 0, 0, 0, 0}}));
     ASSERT_EQ(fly.PrepareIFOVFly(fly.drillStore, errors), 1) << errorText(errors);
     EXPECT_EQ(plannerCalls, 1);
@@ -509,14 +556,25 @@ TEST_F(IfovFrameTest, ModeTenPlansConvertsDownloadsAndLeavesNothingToStream)
 TEST_F(IfovFrameTest, ProgramHoldsAtMostFourHundredEightyThousandPoints)
 {
     scan().nWorkMode = 9;
-    fly.vecPlanPoints.assign(480001, TPlanPoint{});
-    fly.vecPlanPoints.back().fPlatX = 7;
+    // Exactly the card's limit: every point in the one program.
+    fly.vecPlanPoints.assign(480000, TPlanPoint{});
     ASSERT_EQ(IfovPlanFrame::DownloadProgram(fly, errors), 1) << errorText(errors);
     EXPECT_EQ(sim->lastDownload().count("G00"), 480000);
-    ASSERT_EQ(fly.vecPlanPoints.size(), 1u);
-    EXPECT_EQ(fly.vecPlanPoints[0].fPlatX, 7);
+    EXPECT_TRUE(fly.vecPlanPoints.empty());
     EXPECT_EQ(sim->plbProgramLines(3).size(), 480000 + 5);
     EXPECT_TRUE(FlyMessageBoxes::shown().empty());
+
+    // One more would leave a point unmarked: refused with the limit named,
+    // before anything reaches the card.
+    sim->clearLog();
+    const QByteArray before = sim->lastDownload();
+    fly.vecPlanPoints.assign(480001, TPlanPoint{});
+    EXPECT_EQ(IfovPlanFrame::DownloadProgram(fly, errors), 0);
+    EXPECT_NE(errorText(errors).find("PLB程序点数超出板卡上限：规划数据点数480001，最多480000点！"), std::string::npos)
+        << errorText(errors);
+    EXPECT_TRUE(fly.vecPlanPoints.empty());
+    EXPECT_EQ(sim->lastDownload(), before);
+    EXPECT_TRUE(sim->requests().isEmpty());
 }
 
 TEST_F(IfovFrameTest, ProgramBufferFailuresEndPlanningWithTheirTexts)
@@ -599,8 +657,15 @@ TEST_F(IfovFrameTest, ThePlannerCorePlansEveryPathModeThroughPrepare)
     for (int mode = 3; mode <= 10; ++mode) {
         scan().nWorkMode = mode;
         errors.Clear();
+        if (mode >= 9) {
+            // The squares lie farther apart than the field: a card program,
+            // which moves only the galvo, cannot mark them.
+            EXPECT_EQ(fly.Prepare(errors), 0) << mode;
+            EXPECT_NE(errorText(errors).find("PLB程序模式下平台不移动"), std::string::npos) << mode;
+            continue;
+        }
         ASSERT_EQ(fly.Prepare(errors), 1) << mode << " " << errorText(errors);
-        if (mode <= 8) {
+        {
             EXPECT_FALSE(fly.vecPlanPoints.empty()) << mode;
             size_t on = 0, off = 0;
             for (const TPlanPoint &p : fly.vecPlanPoints) {
@@ -614,8 +679,6 @@ TEST_F(IfovFrameTest, ThePlannerCorePlansEveryPathModeThroughPrepare)
             ASSERT_FALSE(preview.empty()) << mode;
             EXPECT_LT(preview.size(), 20000u) << mode;
             EXPECT_EQ(preview.front().x, float(fly.vecPlanPoints.front().fPlatX)) << mode;
-        } else {
-            EXPECT_TRUE(requested("plb load 3,3721")) << mode;
         }
     }
 }

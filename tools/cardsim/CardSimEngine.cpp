@@ -691,6 +691,8 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
                 p.setX(x);
             if (hasY)
                 p.setY(y);
+            if (m_physical && buffer > CardSimExecution::plbBase)
+                m_flight.programDeflect(p);
         }
     } else if (line == "gatgat" || line == "endgat") {
         m_flight.setGate(line == "gatgat");
@@ -704,6 +706,8 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
                || line.startsWith("PLB STOP")) {
         m_laserOn = false;
     }
+    if (m_physical && buffer > CardSimExecution::plbBase && (line.startsWith('M') || line.startsWith("PLB STOP")))
+        m_flight.programLaser(m_laserOn);
     CardSimExecution e;
     e.seconds = e.began = seconds;
     e.buffer = buffer;

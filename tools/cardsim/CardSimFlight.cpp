@@ -316,10 +316,20 @@ void CardSimFlight::begin(SideState &s, const QByteArray &line, double servoUs, 
             setLaser(on);
         }
     } else if (code == "G81" && galvo) {
+        // The mirrors stay where they point: the target becomes the tool
+        // point in drawing mm, and following starts from there.
+        if (!m_following)
+            m_target = m_platform - m_zero + m_deflection;
         m_following = true;
+        m_sampleFollow = false;
         m_overflowArmed = false;
     } else if (code == "G82" && galvo) {
+        // Following ends with the mirrors held: the target becomes the
+        // deflection they have.
+        if (m_following || m_sampleFollow)
+            m_target = m_deflection;
         m_following = false;
+        m_sampleFollow = false;
     } else if (code == "G85" || code == "G86") {
         const int d = int(valueOr(line, from, 'D', 1.0));
         if (code == "G85" && d == 2) {
@@ -642,6 +652,20 @@ void CardSimFlight::updateDeflection()
         if (std::abs(m_deflection.y()) > m_halfField + 1e-9)
             m_overflow |= 2;
     }
+    sampleTrace();
+}
+
+void CardSimFlight::programDeflect(QPointF deflection)
+{
+    m_following = false;
+    m_sampleFollow = false;
+    m_target = deflection;
+    updateDeflection();
+}
+
+void CardSimFlight::programLaser(bool on)
+{
+    setLaser(on);
     sampleTrace();
 }
 

@@ -81,6 +81,11 @@ public:
     void setGate(bool open);
     bool gate() const { return m_gate; }
     void setPlatform(QPointF p) { m_platform = p; }
+    // A card program ("plb") deflects the galvo and switches the laser
+    // itself: not following, the deflection is the target; traced as any
+    // other line.
+    void programDeflect(QPointF deflection);
+    void programLaser(bool on);
 
     QPointF platform() const { return m_platform; }
     QPointF target() const { return m_target; }
