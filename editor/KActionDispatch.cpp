@@ -27,6 +27,7 @@
 #include "entities/OutlineEditing.h"
 #include "lasers/KLaserDevice.h"
 #include "motion/KMotionManager.h"
+#include "settings/DamagedFile.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
@@ -238,10 +239,14 @@ void KActionDispatch::importImage()
 
 bool KActionDispatch::loadSetup()
 {
-    QFile file(setupFileName());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = setupFileName();
+    QJsonObject setup;
+    if (!readJsonSettings(path, &setup, nullptr)) {
+        // The recent files stand in a file of their own, which the exit
+        // writes from the list: read it even without the set-up file.
+        KUserSetting::instance()->readRecentFiles();
         return false;
-    const QJsonObject setup = QJsonDocument::fromJson(file.readAll()).object();
+    }
     const auto section = [&setup](const char *key, auto read) {
         const QString name = QLatin1String(key);
         if (setup.contains(name))
@@ -272,13 +277,38 @@ bool KActionDispatch::saveSetup()
 
 void KActionDispatch::loadAllLayerCurse()
 {
-    QFile file(curseFileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
+    QJsonArray curves;
+    if (readJsonSettings(curseFileName(), nullptr, &curves))
+        KCurseManager::instance()->decode(curves);
+}
+
+bool KActionDispatch::readJsonSettings(const QString &path, QJsonObject *object, QJsonArray *array)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Missing: a first start. There but not readable: kept aside, since
+        // the exit writes a new one.
+        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+            DamagedFile::setAside(path, file.errorString());
+        return false;
+    }
     QJsonParseError error;
     const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error == QJsonParseError::NoError)
-        KCurseManager::instance()->decode(document.array());
+    file.close();
+    QString reason;
+    if (error.error != QJsonParseError::NoError)
+        reason = tr("JSON数据不完整：%1 (%2)").arg(error.errorString()).arg(error.offset);
+    else if (object ? !document.isObject() : !document.isArray())
+        reason = object ? tr("JSON数据不是对象") : tr("JSON数据不是数组");
+    if (!reason.isEmpty()) {
+        DamagedFile::setAside(path, reason);
+        return false;
+    }
+    if (object)
+        *object = document.object();
+    if (array)
+        *array = document.array();
+    return true;
 }
 
 void KActionDispatch::saveAllLayerCurse()

@@ -1,0 +1,96 @@
+#include "machineparams/StoreCheck.h"
+
+#include "machineparams/JQFile.h"
+
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonParseError>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QVariant>
+
+namespace {
+
+const QString kConnection = QStringLiteral("VarnokCut-check");
+
+QString errorText(const QSqlError &error)
+{
+    const QString text = error.databaseText().trimmed();
+    return text.isEmpty() ? error.text().trimmed() : text;
+}
+
+} // namespace
+
+StoreCheck StoreCheck::inspect(const QString &fileName)
+{
+    StoreCheck check;
+    const QFileInfo info(fileName);
+    if (!info.isFile()) {
+        check.fileReason = tr("不是文件");
+        return check;
+    }
+    if (info.size() == 0) {
+        check.fileReason = tr("文件为空");
+        return check;
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
+        db.setDatabaseName(fileName);
+        if (!db.open()) {
+            check.fileReason = errorText(db.lastError());
+        } else {
+            QSqlQuery query(db);
+            // The first statement reads the header: garbage fails here.
+            if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
+                check.fileReason = errorText(query.lastError());
+            } else {
+                QStringList problems;
+                while (query.next())
+                    problems << query.value(0).toString();
+                if (problems != QStringList{QStringLiteral("ok")})
+                    check.fileReason = problems.join(QStringLiteral("; "));
+            }
+            for (int index = 0; check.fileReason.isEmpty() && index < JQFile::TableCount; ++index) {
+                Table table;
+                table.index = index;
+                if (!query.exec(QStringLiteral("select jsonData from %1").arg(JQFile::tableName(index)))) {
+                    const QSqlError error = query.lastError();
+                    const QString text = errorText(error);
+                    if (!text.contains(QLatin1String("no such table"))) {
+                        check.fileReason = text;
+                        break;
+                    }
+                    table.reason = tr("表不存在");
+                } else if (!query.next()) {
+                    table.reason = tr("表中没有数据");
+                } else {
+                    table.hasRow = true;
+                    QJsonParseError error;
+                    const QJsonDocument document = QJsonDocument::fromJson(query.value(0).toString().toUtf8(), &error);
+                    if (error.error != QJsonParseError::NoError)
+                        table.reason = tr("JSON数据不完整：%1 (%2)").arg(error.errorString()).arg(error.offset);
+                    else if (!document.isObject())
+                        table.reason = tr("JSON数据不是对象");
+                }
+                if (!table.reason.isEmpty())
+                    check.tables << table;
+            }
+            query.finish();
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(kConnection);
+    if (!check.fileReason.isEmpty())
+        check.tables.clear();
+    return check;
+}
+
+QString StoreCheck::tablesText() const
+{
+    QStringList parts;
+    for (const Table &table : tables)
+        parts << QStringLiteral("%1（%2）").arg(JQFile::tableName(table.index), table.reason);
+    return parts.join(QStringLiteral("，"));
+}
