@@ -11,6 +11,7 @@
 #include "editor/KDrawingView.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/LoginUserTable.h"
+#include "machineparams/StoreCheck.h"
 #include "settings/DamagedFile.h"
 
 #include <QCoreApplication>
@@ -253,14 +254,14 @@ void SQLiteList::openDatabase()
         m_generation = ++generations;
         m_ready = opened;
     }
+    QString damageText;
     if (!damage.isEmpty()) {
         const QString absolute = QFileInfo(file).absoluteFilePath();
-        const QString text = kept.isEmpty()
+        damageText = kept.isEmpty()
             ? tr("日志数据库%1无法读取：%2。\n无法另存该文件，本次运行不记录日志。").arg(absolute, damage)
             : tr("日志数据库%1无法读取：%2。\n原文件已另存为%3，已新建日志数据库，操作员密码恢复为初始密码。")
                   .arg(absolute, damage, QFileInfo(kept).absoluteFilePath());
-        DamagedFile::log(text);
-        DamagedFile::tell(text);
+        DamagedFile::tell(damageText);
     } else if (!opened) {
         KInteraction::askWithButtons(QMessageBox::Warning, QString(), tr("Varnok日志数据库打开失败！"),
                                      {{QMessageBox::Ok, tr("确定")}});
@@ -288,6 +289,8 @@ void SQLiteList::openDatabase()
     // Damaged files found before the handler: now in the table and the window too.
     for (const QString &text : DamagedFile::logOpened())
         qWarning().noquote() << text;
+    if (!damageText.isEmpty())
+        qWarning().noquote() << damageText;
 }
 
 QString SQLiteList::damageOf(QSqlDatabase &db, bool opened, const QString &file)
@@ -306,8 +309,8 @@ QString SQLiteList::damageOf(QSqlDatabase &db, bool opened, const QString &file)
         return query.lastError().databaseText();
     QStringList problems;
     while (query.next())
-        problems << query.value(0).toString();
-    return problems == QStringList{QStringLiteral("ok")} ? QString() : problems.join(QStringLiteral("; "));
+        problems << query.value(0).toString().simplified();
+    return problems == QStringList{QStringLiteral("ok")} ? QString() : StoreCheck::problemsText(problems);
 }
 
 // Only rows older than 30 days go: one old row must not take the alarms of

@@ -248,11 +248,18 @@ bool Preferences::keepDamagedStore(const StoreCheck &check)
         m_operatorQuit = true;
         return false;
     }
-    // A journal left beside a file that does not read goes with it: left
-    // behind, it would be played into the new store.
-    const QString done = check.fileReason.isEmpty()
-        ? DamagedFile::keepCopy(store, kept)
-        : DamagedFile::moveAside(store, {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")}, kept);
+    // A journal beside the file goes with it: left behind, it would be
+    // played into the new store; copied, the copy reads as the store does.
+    const QStringList journals = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    QString done;
+    if (check.fileReason.isEmpty()) {
+        done = DamagedFile::keepCopy(store, kept);
+        for (const QString &suffix : journals)
+            if (!done.isEmpty() && QFileInfo::exists(store + suffix))
+                DamagedFile::keepCopy(store + suffix, kept + suffix);
+    } else {
+        done = DamagedFile::moveAside(store, journals, kept);
+    }
     if (done.isEmpty()) {
         const QString failed = tr("无法保留参数文件的副本%1，程序退出，不改动任何文件。").arg(keptPath);
         DamagedFile::log(failed);

@@ -2,6 +2,7 @@
 
 #include "machineparams/JQFile.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonParseError>
@@ -9,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <QTemporaryDir>
 #include <QVariant>
 
 namespace {
@@ -23,6 +25,16 @@ QString errorText(const QSqlError &error)
 
 } // namespace
 
+QString StoreCheck::problemsText(const QStringList &problems)
+{
+    // The first few name the damage well enough for a box.
+    constexpr int kShown = 3;
+    QString text = problems.mid(0, kShown).join(QStringLiteral("; "));
+    if (problems.size() > kShown)
+        text += QStringLiteral("; …");
+    return text;
+}
+
 StoreCheck StoreCheck::inspect(const QString &fileName)
 {
     StoreCheck check;
@@ -35,9 +47,22 @@ StoreCheck StoreCheck::inspect(const QString &fileName)
         check.fileReason = tr("文件为空");
         return check;
     }
+    // Read from a copy with its journal: SQLite deletes the journal of a file
+    // whose header does not read, which may be all that could mend it.
+    QTemporaryDir copies;
+    QString probe = fileName;
+    if (copies.isValid()) {
+        const QString copy = copies.filePath(QStringLiteral("store.db"));
+        if (QFile::copy(fileName, copy)) {
+            probe = copy;
+            for (const char *suffix : {"-journal", "-wal", "-shm"})
+                if (QFileInfo::exists(fileName + QLatin1String(suffix)))
+                    QFile::copy(fileName + QLatin1String(suffix), copy + QLatin1String(suffix));
+        }
+    }
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-        db.setDatabaseName(fileName);
+        db.setDatabaseName(probe);
         if (!db.open()) {
             check.fileReason = errorText(db.lastError());
         } else {
@@ -48,9 +73,9 @@ StoreCheck StoreCheck::inspect(const QString &fileName)
             } else {
                 QStringList problems;
                 while (query.next())
-                    problems << query.value(0).toString();
+                    problems << query.value(0).toString().simplified();
                 if (problems != QStringList{QStringLiteral("ok")})
-                    check.fileReason = problems.join(QStringLiteral("; "));
+                    check.fileReason = problemsText(problems);
             }
             for (int index = 0; check.fileReason.isEmpty() && index < JQFile::TableCount; ++index) {
                 Table table;

@@ -3,13 +3,15 @@
 #include <QCoreApplication>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 // What a start finds in a parameter store file that exists, read on a
 // connection of its own before the store opens: whether SQLite can read the
 // file at all (empty, not a database, cut, not a file), and which of the
 // seven tables hold no readable row (missing, no row, or a text that is not
-// a whole JSON object). Nothing is written; SQLite's own recovery of a
-// journal left by a crash runs as it would when the store opens.
+// a whole JSON object). The file is read from a copy beside its journal, so
+// nothing of it changes; SQLite's recovery of a journal left by a crash runs
+// on the copy as it will on the store when it opens.
 class StoreCheck
 {
     Q_DECLARE_TR_FUNCTIONS(StoreCheck)
@@ -27,6 +29,9 @@ public:
     bool sound() const { return fileReason.isEmpty() && tables.isEmpty(); }
     // "<table> (<reason>)", one per damaged table, joined for a box.
     QString tablesText() const;
+
+    // The first lines of SQLite's check report, joined.
+    static QString problemsText(const QStringList &problems);
 
     QString fileReason; // set: the file cannot be read as a store
     QList<Table> tables; // the damaged tables of a file that reads
