@@ -295,22 +295,12 @@ void SQLiteList::openDatabase()
 
 QString SQLiteList::damageOf(QSqlDatabase &db, bool opened, const QString &file)
 {
-    const QFileInfo info(file);
-    if (!info.isFile())
-        return tr("不是文件");
-    if (info.size() == 0)
-        return tr("文件为空");
+    const QString problem = DamagedFile::fileProblem(file);
+    if (!problem.isEmpty())
+        return problem;
     if (!opened)
         return db.lastError().text();
-    QSqlQuery query(db);
-    // The first statement reads the header: a file that is no database fails
-    // here, a cut one in the check.
-    if (!query.exec(QStringLiteral("PRAGMA quick_check")))
-        return query.lastError().databaseText();
-    QStringList problems;
-    while (query.next())
-        problems << query.value(0).toString().simplified();
-    return problems == QStringList{QStringLiteral("ok")} ? QString() : StoreCheck::problemsText(problems);
+    return StoreCheck::sqliteProblem(db);
 }
 
 // Only rows older than 30 days go: one old row must not take the alarms of

@@ -292,14 +292,9 @@ bool KActionDispatch::readJsonSettings(const QString &path, QJsonObject *object,
             DamagedFile::setAside(path, file.errorString());
         return false;
     }
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
+    QJsonDocument document;
+    const QString reason = DamagedFile::jsonProblem(file.readAll(), !object, &document);
     file.close();
-    QString reason;
-    if (error.error != QJsonParseError::NoError)
-        reason = tr("JSON数据不完整：%1 (%2)").arg(error.errorString()).arg(error.offset);
-    else if (object ? !document.isObject() : !document.isArray())
-        reason = object ? tr("JSON数据不是对象") : tr("JSON数据不是数组");
     if (!reason.isEmpty()) {
         DamagedFile::setAside(path, reason);
         return false;

@@ -1,11 +1,10 @@
 #include "machineparams/StoreCheck.h"
 
 #include "machineparams/JQFile.h"
+#include "settings/DamagedFile.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QJsonDocument>
-#include <QJsonParseError>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -25,8 +24,18 @@ QString errorText(const QSqlError &error)
 
 } // namespace
 
-QString StoreCheck::problemsText(const QStringList &problems)
+QString StoreCheck::sqliteProblem(QSqlDatabase &db)
 {
+    QSqlQuery query(db);
+    // The first statement reads the header: a file that is no database fails
+    // here, a cut one in the check.
+    if (!query.exec(QStringLiteral("PRAGMA quick_check")))
+        return errorText(query.lastError());
+    QStringList problems;
+    while (query.next())
+        problems << query.value(0).toString().simplified();
+    if (problems == QStringList{QStringLiteral("ok")})
+        return QString();
     // The first few name the damage well enough for a box.
     constexpr int kShown = 3;
     QString text = problems.mid(0, kShown).join(QStringLiteral("; "));
@@ -38,15 +47,9 @@ QString StoreCheck::problemsText(const QStringList &problems)
 StoreCheck StoreCheck::inspect(const QString &fileName)
 {
     StoreCheck check;
-    const QFileInfo info(fileName);
-    if (!info.isFile()) {
-        check.fileReason = tr("不是文件");
+    check.fileReason = DamagedFile::fileProblem(fileName);
+    if (!check.fileReason.isEmpty())
         return check;
-    }
-    if (info.size() == 0) {
-        check.fileReason = tr("文件为空");
-        return check;
-    }
     // Read from a copy with its journal: SQLite deletes the journal of a file
     // whose header does not read, which may be all that could mend it.
     QTemporaryDir copies;
@@ -66,17 +69,8 @@ StoreCheck StoreCheck::inspect(const QString &fileName)
         if (!db.open()) {
             check.fileReason = errorText(db.lastError());
         } else {
+            check.fileReason = sqliteProblem(db);
             QSqlQuery query(db);
-            // The first statement reads the header: garbage fails here.
-            if (!query.exec(QStringLiteral("PRAGMA quick_check"))) {
-                check.fileReason = errorText(query.lastError());
-            } else {
-                QStringList problems;
-                while (query.next())
-                    problems << query.value(0).toString().simplified();
-                if (problems != QStringList{QStringLiteral("ok")})
-                    check.fileReason = problemsText(problems);
-            }
             for (int index = 0; check.fileReason.isEmpty() && index < JQFile::TableCount; ++index) {
                 Table table;
                 table.index = index;
@@ -92,12 +86,7 @@ StoreCheck StoreCheck::inspect(const QString &fileName)
                     table.reason = tr("表中没有数据");
                 } else {
                     table.hasRow = true;
-                    QJsonParseError error;
-                    const QJsonDocument document = QJsonDocument::fromJson(query.value(0).toString().toUtf8(), &error);
-                    if (error.error != QJsonParseError::NoError)
-                        table.reason = tr("JSON数据不完整：%1 (%2)").arg(error.errorString()).arg(error.offset);
-                    else if (!document.isObject())
-                        table.reason = tr("JSON数据不是对象");
+                    table.reason = DamagedFile::jsonProblem(query.value(0).toString().toUtf8(), false);
                 }
                 if (!table.reason.isEmpty())
                     check.tables << table;

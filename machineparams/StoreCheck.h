@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QSqlDatabase;
+
 // What a start finds in a parameter store file that exists, read on a
 // connection of its own before the store opens: whether SQLite can read the
 // file at all (empty, not a database, cut, not a file), and which of the
@@ -30,8 +32,9 @@ public:
     // "<table> (<reason>)", one per damaged table, joined for a box.
     QString tablesText() const;
 
-    // The first lines of SQLite's check report, joined.
-    static QString problemsText(const QStringList &problems);
+    // Why an open SQLite file does not read (its quick check's first lines);
+    // empty when it does.
+    static QString sqliteProblem(QSqlDatabase &db);
 
     QString fileReason; // set: the file cannot be read as a store
     QList<Table> tables; // the damaged tables of a file that reads

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QJsonParseError>
 #include <QMutex>
 #include <QMutexLocker>
 
@@ -97,4 +98,27 @@ QStringList DamagedFile::logOpened()
 void DamagedFile::tell(const QString &text)
 {
     KInteraction::askWithButtons(QMessageBox::Warning, QString(), text, {{QMessageBox::Ok, tr("确定")}});
+}
+
+QString DamagedFile::fileProblem(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return tr("不是文件");
+    if (info.size() == 0)
+        return tr("文件为空");
+    return QString();
+}
+
+QString DamagedFile::jsonProblem(const QByteArray &bytes, bool array, QJsonDocument *document)
+{
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(bytes, &error);
+    if (error.error != QJsonParseError::NoError)
+        return tr("JSON数据不完整：%1 (%2)").arg(error.errorString()).arg(error.offset);
+    if (array ? !parsed.isArray() : !parsed.isObject())
+        return array ? tr("JSON数据不是数组") : tr("JSON数据不是对象");
+    if (document)
+        *document = parsed;
+    return QString();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QCoreApplication>
+#include <QJsonDocument>
 #include <QString>
 #include <QStringList>
 
@@ -37,4 +38,11 @@ public:
 
     // The one box of a damaged file with the single button "确定".
     static void tell(const QString &text);
+
+    // Why a path that exists is no file to read ("不是文件", "文件为空");
+    // empty when it is one.
+    static QString fileProblem(const QString &path);
+    // Why bytes are no JSON object (an array when array is set); empty when
+    // they are one, which then goes into document.
+    static QString jsonProblem(const QByteArray &bytes, bool array, QJsonDocument *document = nullptr);
 };

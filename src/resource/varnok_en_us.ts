@@ -78,18 +78,6 @@
         <source>手动设置序号：第一个序号为1</source>
         <translation>Manual order: the first order number is 1</translation>
     </message>
-    <message>
-        <source>JSON数据不完整：%1 (%2)</source>
-        <translation>incomplete JSON: %1 (%2)</translation>
-    </message>
-    <message>
-        <source>JSON数据不是对象</source>
-        <translation>the JSON text is not an object</translation>
-    </message>
-    <message>
-        <source>JSON数据不是数组</source>
-        <translation>the JSON text is not an array</translation>
-    </message>
 </context>
 <context>
     <name>TMessageBox</name>
@@ -524,14 +512,6 @@ The file could not be set aside; this run keeps no log.</translation>
 原文件已另存为%3，已新建日志数据库，操作员密码恢复为初始密码。</source>
         <translation>The log database %1 cannot be read: %2.
 The file was kept as %3 and a new log database was created; the operator passwords are back to their initial ones.</translation>
-    </message>
-    <message>
-        <source>不是文件</source>
-        <translation>not a file</translation>
-    </message>
-    <message>
-        <source>文件为空</source>
-        <translation>the file is empty</translation>
     </message>
 </context>
 <context>
@@ -2972,9 +2952,6 @@ The file was kept as %3; starting with the default settings.</translation>
         <source>确定</source>
         <translation>OK</translation>
     </message>
-</context>
-<context>
-    <name>StoreCheck</name>
     <message>
         <source>不是文件</source>
         <translation>not a file</translation>
@@ -2984,20 +2961,27 @@ The file was kept as %3; starting with the default settings.</translation>
         <translation>the file is empty</translation>
     </message>
     <message>
-        <source>表不存在</source>
-        <translation>the table is missing</translation>
-    </message>
-    <message>
-        <source>表中没有数据</source>
-        <translation>the table holds no row</translation>
-    </message>
-    <message>
         <source>JSON数据不完整：%1 (%2)</source>
         <translation>incomplete JSON: %1 (%2)</translation>
     </message>
     <message>
         <source>JSON数据不是对象</source>
         <translation>the JSON text is not an object</translation>
+    </message>
+    <message>
+        <source>JSON数据不是数组</source>
+        <translation>the JSON text is not an array</translation>
+    </message>
+</context>
+<context>
+    <name>StoreCheck</name>
+    <message>
+        <source>表不存在</source>
+        <translation>the table is missing</translation>
+    </message>
+    <message>
+        <source>表中没有数据</source>
+        <translation>the table holds no row</translation>
     </message>
 </context>
 <context>

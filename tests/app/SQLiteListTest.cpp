@@ -173,14 +173,12 @@ TEST_F(UserTableTest, DatabaseThatDoesNotReadIsMovedAsideAndMadeAnew)
 
 TEST_F(UserTableTest, DatabaseThatCannotOpen)
 {
-    // A working folder that is gone: the file cannot even be made.
-    const QString home = QDir::currentPath();
-    ASSERT_TRUE(QDir().mkdir(QStringLiteral("gone")));
-    ASSERT_TRUE(QDir::setCurrent(QStringLiteral("gone")));
-    ASSERT_TRUE(QDir(home).rmdir(QStringLiteral("gone")));
     VarnokTest::ScriptedDialogs dialogs;
-    list.openDatabase();
-    QDir::setCurrent(home);
+    {
+        const LogTable::GoneWorkingFolder gone;
+        ASSERT_TRUE(gone.entered());
+        list.openDatabase();
+    }
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("Varnok日志数据库打开失败！"));
     EXPECT_TRUE(dialogs.messages().at(0).title.isEmpty());
