@@ -238,7 +238,7 @@ void SQLiteList::openDatabase()
             ? QSqlDatabase::database(connectionName(), false)
             : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
         db.setDatabaseName(file);
-        const bool existed = QFileInfo::exists(file) || QFileInfo(file).isSymLink();
+        const bool existed = DamagedFile::present(file);
         opened = db.open();
         // SQLite opens any file lazily: without this check a damaged one
         // would silently drop every row and refuse every login.

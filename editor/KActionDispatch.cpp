@@ -288,7 +288,7 @@ bool KActionDispatch::readJsonSettings(const QString &path, QJsonObject *object,
     if (!file.open(QIODevice::ReadOnly)) {
         // Missing: a first start. There but not readable: kept aside, since
         // the exit writes a new one.
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        if (DamagedFile::present(path))
             DamagedFile::setAside(path, file.errorString());
         return false;
     }

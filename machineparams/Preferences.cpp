@@ -200,7 +200,7 @@ bool Preferences::startUp()
 {
     m_operatorQuit = false;
     const QString store = QStringLiteral("VarnokCut.db");
-    bool existed = QFileInfo::exists(store) || QFileInfo(store).isSymLink();
+    bool existed = DamagedFile::present(store);
     QList<StoreCheck::Table> repair;
     if (existed) {
         const StoreCheck check = StoreCheck::inspect(store);

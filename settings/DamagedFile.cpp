@@ -29,12 +29,17 @@ EarlyLog &earlyLog()
 
 } // namespace
 
+bool DamagedFile::present(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
 QString DamagedFile::keptName(const QString &path)
 {
     const QString base = path + QStringLiteral(".damaged-")
         + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-hhmmss"));
     QString name = base;
-    for (int n = 2; QFileInfo::exists(name) || QFileInfo(name).isSymLink(); ++n)
+    for (int n = 2; present(name); ++n)
         name = base + QLatin1Char('-') + QString::number(n);
     return name;
 }
@@ -42,10 +47,10 @@ QString DamagedFile::keptName(const QString &path)
 QString DamagedFile::moveAside(const QString &path, const QStringList &companionSuffixes, const QString &kept)
 {
     const QString target = kept.isEmpty() ? keptName(path) : kept;
-    if (QFileInfo::exists(target) || !QDir().rename(path, target))
+    if (present(target) || !QDir().rename(path, target))
         return QString();
     for (const QString &suffix : companionSuffixes)
-        if (QFileInfo::exists(path + suffix) && !QFileInfo::exists(target + suffix))
+        if (present(path + suffix) && !present(target + suffix))
             QDir().rename(path + suffix, target + suffix);
     return target;
 }
@@ -54,7 +59,7 @@ QString DamagedFile::keepCopy(const QString &path, const QString &kept)
 {
     const QString target = kept.isEmpty() ? keptName(path) : kept;
     QFile file(path);
-    if (QFileInfo::exists(target) || !file.open(QIODevice::ReadOnly))
+    if (present(target) || !file.open(QIODevice::ReadOnly))
         return QString();
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError || bytes.size() != file.size())

@@ -15,6 +15,8 @@ class DamagedFile
     Q_DECLARE_TR_FUNCTIONS(DamagedFile)
 
 public:
+    // Something stands at path: a file, a folder or a link, a dangling one too.
+    static bool present(const QString &path);
     // "<path>.damaged-<stamp>", with "-2", "-3"... while that name is taken.
     static QString keptName(const QString &path);
     // Renames path aside to kept (keptName() when empty), and each companion

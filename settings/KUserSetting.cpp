@@ -4,7 +4,6 @@
 #include "settings/DamagedFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QTextCodec>
 
 KUserSetting::KUserSetting(QObject *parent)
@@ -546,7 +545,7 @@ void KUserSetting::readRecentFiles()
     const QString path = recentFilesPath();
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        if (DamagedFile::present(path))
             DamagedFile::setAside(path, file.errorString());
         return;
     }

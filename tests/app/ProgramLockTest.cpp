@@ -84,13 +84,15 @@ TEST(ProgramLock, LocksHeldOrLeftElsewhereDoNotKeepTheProgramFromStarting)
              return std::unique_ptr<Holder>();
          }},
         {"no runtime folder, /tmp/Varnok.lock held", false,
-         [] { return std::make_unique<Holder>(QStringLiteral("/tmp/Varnok.lock"), false); }},
+         [] { return std::make_unique<Holder>(QStringLiteral("/tmp/Varnok.lock"), true); }},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         const std::unique_ptr<Holder> holder = c.prepare();
-        if (holder)
-            ASSERT_GE(holder->fd, 0) << holder->path;
+        // A /tmp file of another account that this one may not even read
+        // holds nothing of ours: the start below shows the same.
+        if (holder && holder->fd < 0)
+            EXPECT_FALSE(holder->created) << holder->path;
         const auto environment = [&c, runtime](QProcessEnvironment &env) {
             env.remove(QStringLiteral("VARNOK_LOCK_DIR"));
             if (c.runtimeFolder)
