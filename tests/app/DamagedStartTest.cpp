@@ -88,14 +88,15 @@ QStringList tableNames(const QString &file)
     return names;
 }
 
-// Table 1 with its JSON text cut in half, in an otherwise sound store.
-void cutDeviceTable(const QString &store)
+// A table of an otherwise sound store with its JSON text cut in half.
+void cutTable(const QString &store, const QString &table = QStringLiteral("VarnokDeviceParaData"))
 {
     UserTable::python(QStringLiteral("import sqlite3, sys\n"
                                      "c = sqlite3.connect(sys.argv[1])\n"
-                                     "t = c.execute('select jsonData from VarnokDeviceParaData').fetchone()[0]\n"
-                                     "c.execute('update VarnokDeviceParaData set jsonData = ?', (t[:len(t) // 2],))\n"
-                                     "c.commit()\n"),
+                                     "t = c.execute('select jsonData from %1').fetchone()[0]\n"
+                                     "c.execute('update %1 set jsonData = ?', (t[:len(t) // 2],))\n"
+                                     "c.commit()\n")
+                          .arg(table),
                       store);
 }
 
@@ -136,7 +137,7 @@ TEST_F(DamagedStart, EachFileThatDoesNotReadIsNamedKeptAndReplaced)
              const QString copy = VarnokTest::rootDir() + QStringLiteral("/cut.db");
              QFile::remove(copy);
              writeBytes(copy, bytes);
-             cutDeviceTable(copy);
+             cutTable(copy);
              return bytesOf(copy);
          },
          {QStringLiteral("data.db"), QStringLiteral("Varnok.json"), QStringLiteral("cursePoints.jcps"),
@@ -224,12 +225,7 @@ TEST_F(DamagedStart, StoreValuesOutliveADamagedStartAndComeBackRepaired)
     const QString hardware = LogTable::rows(QStringLiteral("VarnokHardwareParaData"), store).value(0).value(1);
     ASSERT_TRUE(hardware.contains(QStringLiteral("Schneidwerk")));
     // The damage: table 0 cut.
-    UserTable::python(QStringLiteral("import sqlite3, sys\n"
-                                     "c = sqlite3.connect(sys.argv[1])\n"
-                                     "t = c.execute('select jsonData from VarnokHardwareParaData').fetchone()[0]\n"
-                                     "c.execute('update VarnokHardwareParaData set jsonData = ?', (t[:len(t) // 2],))\n"
-                                     "c.commit()\n"),
-                      store);
+    cutTable(store, QStringLiteral("VarnokHardwareParaData"));
     const QByteArray damaged = bytesOf(store);
 
     const ProgramRun::Result r = program.run();
@@ -281,7 +277,7 @@ TEST_F(DamagedStart, QuitOverADamagedStoreChangesNothing)
         if (wholeFile)
             ASSERT_TRUE(writeBytes(store, sound.value(QStringLiteral("VarnokCut.db")).left(5000)));
         else
-            cutDeviceTable(store);
+            cutTable(store);
         const QMap<QString, QString> before = program.snapshot({QStringLiteral("data")});
 
         const ProgramRun::Result r = program.run(200, QStringLiteral("参数文件*=退出"));
