@@ -48,6 +48,15 @@ QMessageBox::StandardButton namedButton(const QString &name, const KInteraction:
     return ok ? QMessageBox::StandardButton(value) : QMessageBox::NoButton;
 }
 
+// The whole text, or with a trailing '*' its beginning (texts that name a
+// file or a time).
+bool textMatches(const QString &pattern, const QString &text)
+{
+    if (pattern.endsWith(QLatin1Char('*')))
+        return text.startsWith(pattern.left(pattern.size() - 1));
+    return pattern == text;
+}
+
 } // namespace
 
 QMessageBox::StandardButton AppTestSwitches::answer(const QString &switchValue,
@@ -56,7 +65,7 @@ QMessageBox::StandardButton AppTestSwitches::answer(const QString &switchValue,
     const QStringList entries = switchValue.split(QLatin1Char(';'), Qt::SkipEmptyParts);
     for (const QString &entry : entries) {
         const int split = entry.lastIndexOf(QLatin1Char('='));
-        if (split <= 0 || entry.left(split) != request.text)
+        if (split <= 0 || !textMatches(entry.left(split), request.text))
             continue;
         const QMessageBox::StandardButton named = namedButton(entry.mid(split + 1).trimmed(), request);
         if (named != QMessageBox::NoButton)

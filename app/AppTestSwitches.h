@@ -12,7 +12,8 @@ class QWindow;
 //       text printed to standard error as "BOX: <text>". The answer is the
 //       box's first button, or for a text named in the switch
 //       ("<text>=<button>;<text>=<button>", the button a standard button's
-//       name such as "No" or a button caption) that button.
+//       name such as "No" or a button caption) that button; a text ending
+//       in '*' names every box whose text begins with the rest.
 //   VARNOK_TEST_BOX_HOLD_MS  with the box switch: each answer is given that
 //       many milliseconds after the text is printed, as an operator would.
 //   VARNOK_TEST_EXIT_AFTER_MS  the main window is closed through its ordinary

@@ -26,10 +26,22 @@ bool flushChunk(QIODevice &out, QByteArray &chunk)
     return ok;
 }
 
+// A spreadsheet takes a cell that begins so for a formula (a file name
+// "=HYPERLINK(...)" taken from a drawing would run as one).
+bool looksLikeFormula(const QString &text)
+{
+    if (text.isEmpty())
+        return false;
+    const QChar c = text.at(0);
+    return c == QLatin1Char('=') || c == QLatin1Char('+') || c == QLatin1Char('-') || c == QLatin1Char('@')
+        || c == QLatin1Char('\t') || c == QLatin1Char('\r');
+}
+
 } // namespace
 
-QByteArray CsvTableWriter::field(const QString &text)
+QByteArray CsvTableWriter::field(const QString &value)
 {
+    const QString text = looksLikeFormula(value) ? QLatin1Char('\'') + value : value;
     if (!needsQuotes(text))
         return text.toUtf8();
     QString quoted = text;

@@ -11,6 +11,9 @@ class QSqlQuery;
 // mark, a "No." column numbering the rows from 1, a comma after every field
 // and CR LF line ends. A field holding a comma, a double quote or a line
 // break is quoted with its quotes doubled; every other field stands as it is.
+// A field that begins with '=', '+', '-', '@', a tab or a carriage return is
+// written with a leading "'", so a spreadsheet shows it as text, not as a
+// formula.
 class CsvTableWriter
 {
 public:

@@ -11,6 +11,8 @@
 #include "editor/KDrawingView.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/LoginUserTable.h"
+#include "machineparams/StoreCheck.h"
+#include "settings/DamagedFile.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -225,23 +227,46 @@ void SQLiteList::openDatabase()
         app->installEventFilter(watch);
     }
 
+    const QString file = QStringLiteral("data.db");
     bool opened = false;
+    QString damage;
+    QString kept;
     {
         QMutexLocker flush(&m_flushMutex);
         m_ownerThread = QThread::currentThread();
         QSqlDatabase db = QSqlDatabase::contains(connectionName())
             ? QSqlDatabase::database(connectionName(), false)
             : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
-        db.setDatabaseName(QStringLiteral("data.db"));
+        db.setDatabaseName(file);
+        const bool existed = DamagedFile::present(file);
         opened = db.open();
-        m_databasePath = QFileInfo(QStringLiteral("data.db")).absoluteFilePath();
+        // SQLite opens any file lazily: without this check a damaged one
+        // would silently drop every row and refuse every login.
+        if (existed)
+            damage = damageOf(db, opened, file);
+        if (!damage.isEmpty()) {
+            db.close();
+            kept = DamagedFile::moveAside(file, {QStringLiteral("-journal"), QStringLiteral("-wal"),
+                                                 QStringLiteral("-shm")});
+            opened = !kept.isEmpty() && db.open();
+        }
+        m_databasePath = QFileInfo(file).absoluteFilePath();
         m_generation = ++generations;
         m_ready = opened;
     }
-    if (!opened) {
+    QString damageText;
+    if (!damage.isEmpty()) {
+        const QString absolute = QFileInfo(file).absoluteFilePath();
+        damageText = kept.isEmpty()
+            ? tr("日志数据库%1无法读取：%2。\n无法另存该文件，本次运行不记录日志。").arg(absolute, damage)
+            : tr("日志数据库%1无法读取：%2。\n原文件已另存为%3，已新建日志数据库，操作员密码恢复为初始密码。")
+                  .arg(absolute, damage, QFileInfo(kept).absoluteFilePath());
+        DamagedFile::tell(damageText);
+    } else if (!opened) {
         KInteraction::askWithButtons(QMessageBox::Warning, QString(), tr("Varnok日志数据库打开失败！"),
                                      {{QMessageBox::Ok, tr("确定")}});
-    } else {
+    }
+    if (opened) {
         purgeOldLogRows();
         // Each fails harmlessly when its table is there already.
         QSqlQuery query(database());
@@ -261,6 +286,21 @@ void SQLiteList::openDatabase()
         m_previousHandler = replaced;
     else if (previous && previous != this)
         m_previousHandler = previous->m_previousHandler;
+    // Damaged files found before the handler: now in the table and the window too.
+    for (const QString &text : DamagedFile::logOpened())
+        qWarning().noquote() << text;
+    if (!damageText.isEmpty())
+        qWarning().noquote() << damageText;
+}
+
+QString SQLiteList::damageOf(QSqlDatabase &db, bool opened, const QString &file)
+{
+    const QString problem = DamagedFile::fileProblem(file);
+    if (!problem.isEmpty())
+        return problem;
+    if (!opened)
+        return db.lastError().text();
+    return StoreCheck::sqliteProblem(db);
 }
 
 // Only rows older than 30 days go: one old row must not take the alarms of

@@ -59,7 +59,9 @@ public:
     static SQLiteList *instance();
 
     // Once per run: opens the database (a failure shows
-    // "Varnok日志数据库打开失败！" and the service runs on without it), deletes
+    // "Varnok日志数据库打开失败！" and the service runs on without it; a file
+    // that is there but does not read is moved aside, named in a box and
+    // replaced by a new database, so logging and the logins go on), deletes
     // log rows older than 30 days, creates the tables, gives the operator
     // table its three default operators when its last row has no password,
     // and installs logMessageHandler.
@@ -161,6 +163,8 @@ private:
     void flushLogRecords(FlushMode mode);
     void handleMessage(QtMsgType type, const QMessageLogContext &context, const QString &message);
     void purgeOldLogRows();
+    // Why the existing file does not read as a database; empty when it does.
+    static QString damageOf(QSqlDatabase &db, bool opened, const QString &file);
     void queryLog(const QString &condition, const QVariantList &values);
     bool askToClear();
     void exportTable(const QString &table, const QStringList &headers, const QString &proposedName);

@@ -64,7 +64,14 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"9.0", "app", [] { AppSeams::connect(); }, ConnectSeams},
         // Parameter store: opened (its tables created and filled on a first
         // start), every group loaded, translators and the layer set.
-        {"9-10", "machineparams", [] { Preferences::instance()->startUp(); }},
+        // A store that does not read is named first; the operator may quit.
+        {"9-10", "machineparams",
+         [] {
+             Preferences *preferences = Preferences::instance();
+             preferences->startUp();
+             if (preferences->operatorQuit())
+                 ServiceSteps::stopStartUp();
+         }},
         // Settings stored under the organisation and application name follow
         // the configured title.
         {"11", "machineparams", [] { QCoreApplication::setApplicationName(CHardwareConfig::instance()->titel()); }},
@@ -192,11 +199,26 @@ void ServiceSteps::setIdleLamps()
         manager->setGpioOutCustom(outputs.value(lamp.function, -1), lamp.on); // -1 sends nothing
 }
 
-void ServiceSteps::runStartUp(Phase phase)
+namespace {
+
+bool startUpStopped = false;
+
+} // namespace
+
+bool ServiceSteps::runStartUp(Phase phase)
 {
-    for (const Row &row : startUp())
+    for (const Row &row : startUp()) {
+        if (startUpStopped)
+            return false;
         if (row.phase == phase)
             row.call();
+    }
+    return !startUpStopped;
+}
+
+void ServiceSteps::stopStartUp()
+{
+    startUpStopped = true;
 }
 
 void ServiceSteps::runShutdown()

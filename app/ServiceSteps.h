@@ -28,8 +28,13 @@ public:
     static const std::vector<Row> &shutdown();
 
     // Runs the start-up rows of one phase, or every shutdown row, in order.
-    static void runStartUp(Phase phase);
+    // False when a row stopped the start-up (stopStartUp): the rows after it
+    // do not run, and neither may the shutdown, which would write the stores
+    // over what the operator chose to keep.
+    static bool runStartUp(Phase phase);
     static void runShutdown();
+    // Called by a row: the operator chose not to start (a damaged store).
+    static void stopStartUp();
 
     // Before start-up: the folders "data", "data/layerParameter" and
     // "data/IndepLayerPara" below the program folder, and the data folder as

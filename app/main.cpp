@@ -75,7 +75,12 @@ int main(int argc, char *argv[])
     CrashHandler::install(argv[0]);
 
     ServiceSteps::runStartUp(ServiceSteps::ConnectSeams);
-    ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
+    if (!ServiceSteps::runStartUp(ServiceSteps::BeforeQml)) {
+        // The operator quit over a damaged store: nothing started, nothing to save.
+        delete splash;
+        instanceLock->release();
+        return -1;
+    }
 
     QQmlApplicationEngine engine;
     std::optional<KImageView> cameraView;

@@ -28,6 +28,7 @@
 #include "entities/OutlineEditing.h"
 #include "lasers/KLaserDevice.h"
 #include "motion/KMotionManager.h"
+#include "settings/DamagedFile.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
@@ -239,10 +240,14 @@ void KActionDispatch::importImage()
 
 bool KActionDispatch::loadSetup()
 {
-    QFile file(setupFileName());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = setupFileName();
+    QJsonObject setup;
+    if (!readJsonSettings(path, &setup, nullptr)) {
+        // The recent files stand in a file of their own, which the exit
+        // writes from the list: read it even without the set-up file.
+        KUserSetting::instance()->readRecentFiles();
         return false;
-    const QJsonObject setup = QJsonDocument::fromJson(file.readAll()).object();
+    }
     const auto section = [&setup](const char *key, auto read) {
         const QString name = QLatin1String(key);
         if (setup.contains(name))
@@ -273,13 +278,33 @@ bool KActionDispatch::saveSetup()
 
 void KActionDispatch::loadAllLayerCurse()
 {
-    QFile file(curseFileName());
-    if (!file.open(QIODevice::ReadOnly))
-        return;
-    QJsonParseError error;
-    const QJsonDocument document = QJsonDocument::fromJson(file.readAll(), &error);
-    if (error.error == QJsonParseError::NoError)
-        KCurseManager::instance()->decode(document.array());
+    QJsonArray curves;
+    if (readJsonSettings(curseFileName(), nullptr, &curves))
+        KCurseManager::instance()->decode(curves);
+}
+
+bool KActionDispatch::readJsonSettings(const QString &path, QJsonObject *object, QJsonArray *array)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        // Missing: a first start. There but not readable: kept aside, since
+        // the exit writes a new one.
+        if (DamagedFile::present(path))
+            DamagedFile::setAside(path, file.errorString());
+        return false;
+    }
+    QJsonDocument document;
+    const QString reason = DamagedFile::jsonProblem(file.readAll(), !object, &document);
+    file.close();
+    if (!reason.isEmpty()) {
+        DamagedFile::setAside(path, reason);
+        return false;
+    }
+    if (object)
+        *object = document.object();
+    if (array)
+        *array = document.array();
+    return true;
 }
 
 void KActionDispatch::saveAllLayerCurse()

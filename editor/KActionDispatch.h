@@ -11,6 +11,8 @@
 #include <QString>
 #include <QUndoStack>
 
+class QJsonArray;
+class QJsonObject;
 class QUndoCommand;
 
 // The editor's dispatcher, one process-wide object (QML: "actionDispatch").
@@ -84,7 +86,10 @@ public slots:
     // Hands each section present ("userSetting", "deviceConfig",
     // "processParameter", "laserDevice", in that order) to its class, a
     // section that is not an object as an empty object; false when the file
-    // cannot be opened. A text that is not a JSON object changes nothing.
+    // is missing or does not read. A file that is there but does not read (a
+    // text that is not a JSON object) changes nothing and is kept aside with
+    // a box (DamagedFile), as the curve file is; the recent files are read
+    // either way.
     bool loadSetup();
     // Writes the four sections as indented JSON; false (and a warning) when
     // the file could not be written, the old one then staying as it was.
@@ -388,6 +393,9 @@ private:
     bool runAutoCleanups(bool autoFitCenter);
     // "保存文件<path>失败" on the canvas.
     void warnSaveFailed(const QString &path);
+    // A settings file's JSON object (object given) or array; false when it is
+    // missing, or there and not readable as one: then it is set aside.
+    static bool readJsonSettings(const QString &path, QJsonObject *object, QJsonArray *array);
 
     // order: a per-layer sort code, 1 to 9.
     void sortSelection(int order);

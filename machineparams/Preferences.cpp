@@ -1,5 +1,6 @@
 #include "machineparams/Preferences.h"
 
+#include "common/KInteraction.h"
 #include "common/WholeFileWrite.h"
 #include "machineparams/CCameraParaManager.h"
 #include "machineparams/CDualPlatformParaManager.h"
@@ -22,6 +23,8 @@
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
+#include "machineparams/StoreCheck.h"
+#include "settings/DamagedFile.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -195,42 +198,105 @@ void Preferences::setArcStep(double value)
 
 bool Preferences::startUp()
 {
-    const bool existed = QFileInfo::exists(QStringLiteral("VarnokCut.db"));
+    m_operatorQuit = false;
+    const QString store = QStringLiteral("VarnokCut.db");
+    bool existed = DamagedFile::present(store);
+    QList<StoreCheck::Table> repair;
+    if (existed) {
+        const StoreCheck check = StoreCheck::inspect(store);
+        if (!check.sound()) {
+            if (!keepDamagedStore(check))
+                return false;
+            if (!check.fileReason.isEmpty())
+                existed = false; // moved aside: a new store as on a first start
+            else
+                repair = check.tables;
+        }
+    }
     JQFile::instance()->openDatabase();
     if (!existed)
         createDefaultTables();
+    for (const StoreCheck::Table &table : qAsConst(repair)) {
+        const QString text = QString::fromUtf8(QJsonDocument(firstRunDocument(table.index)).toJson(QJsonDocument::Indented));
+        if (table.hasRow)
+            JQFile::instance()->writeJson(text, table.index);
+        else
+            JQFile::instance()->createTable(text, table.index);
+    }
     loadAll();
     loadTranslators();
     return !existed;
 }
 
+bool Preferences::keepDamagedStore(const StoreCheck &check)
+{
+    const QString store = QStringLiteral("VarnokCut.db");
+    const QString kept = DamagedFile::keptName(store);
+    const QString absolute = QFileInfo(store).absoluteFilePath();
+    const QString keptPath = QFileInfo(kept).absoluteFilePath();
+    const QString text = check.fileReason.isEmpty()
+        ? tr("参数文件%1中的参数表无法读取：%2。\n可保留副本%3，这些表以默认参数启动；或退出程序，不改动任何文件。")
+              .arg(absolute, check.tablesText(), keptPath)
+        : tr("参数文件%1无法读取：%2。\n可将其另存为%3，以默认参数启动（安全开关、IO映射、范围、激光器类型、电机比例均为默认值）；或退出程序，不改动任何文件。")
+              .arg(absolute, check.fileReason, keptPath);
+    DamagedFile::log(text);
+    const int answer = KInteraction::askWithButtons(
+        QMessageBox::Warning, QStringLiteral("VarnokCut"), text,
+        {{QMessageBox::Save, tr("保留副本并以默认参数启动")}, {QMessageBox::Abort, tr("退出")}});
+    if (answer != 0) {
+        DamagedFile::log(tr("参数文件无法读取，操作员选择退出"));
+        m_operatorQuit = true;
+        return false;
+    }
+    // A journal beside the file goes with it: left behind, it would be
+    // played into the new store; copied, the copy reads as the store does.
+    const QStringList journals = {QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")};
+    QString done;
+    if (check.fileReason.isEmpty()) {
+        done = DamagedFile::keepCopy(store, kept);
+        for (const QString &suffix : journals)
+            if (!done.isEmpty() && QFileInfo::exists(store + suffix))
+                DamagedFile::keepCopy(store + suffix, kept + suffix);
+    } else {
+        done = DamagedFile::moveAside(store, journals, kept);
+    }
+    if (done.isEmpty()) {
+        const QString failed = tr("无法保留参数文件的副本%1，程序退出，不改动任何文件。").arg(keptPath);
+        DamagedFile::log(failed);
+        DamagedFile::tell(failed);
+        m_operatorQuit = true;
+        return false;
+    }
+    DamagedFile::log(tr("参数文件已另存为%1，以默认参数启动").arg(keptPath));
+    return true;
+}
+
 void Preferences::createDefaultTables()
 {
-    for (int index = 0; index < JQFile::TableCount; ++index) {
-        const QString fileName = QString::fromLatin1(tables().at(index).legacyFile);
-        QFile file(fileName);
-        QJsonObject document;
-        if (!file.open(QIODevice::ReadOnly)) {
-            qWarning().noquote() << fileName + QStringLiteral(": ") + file.errorString();
-            document = tableDocument(index, false);
-        } else {
-            // A legacy file that does not parse would leave the machine without
-            // its settings (its safety inputs among them): say so, use the defaults.
-            QJsonParseError error;
-            const QJsonDocument parsed = QJsonDocument::fromJson(file.readAll(), &error);
-            if (error.error != QJsonParseError::NoError || !parsed.isObject()) {
-                const QString reason = error.error != QJsonParseError::NoError
-                                           ? error.errorString()
-                                           : QStringLiteral("not a JSON object");
-                qWarning().noquote() << tr("%1解析失败：%2 (%3)").arg(fileName, reason).arg(error.offset);
-                document = tableDocument(index, false);
-            } else {
-                document = parsed.object();
-            }
-        }
-        JQFile::instance()->createTable(QString::fromUtf8(QJsonDocument(document).toJson(QJsonDocument::Indented)),
-                                        index);
+    for (int index = 0; index < JQFile::TableCount; ++index)
+        JQFile::instance()->createTable(
+            QString::fromUtf8(QJsonDocument(firstRunDocument(index)).toJson(QJsonDocument::Indented)), index);
+}
+
+QJsonObject Preferences::firstRunDocument(int index)
+{
+    const QString fileName = QString::fromLatin1(tables().at(index).legacyFile);
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        qWarning().noquote() << fileName + QStringLiteral(": ") + file.errorString();
+        return tableDocument(index, false);
     }
+    // A legacy file that does not parse would leave the machine without
+    // its settings (its safety inputs among them): say so, use the defaults.
+    QJsonParseError error;
+    const QJsonDocument parsed = QJsonDocument::fromJson(file.readAll(), &error);
+    if (error.error != QJsonParseError::NoError || !parsed.isObject()) {
+        const QString reason =
+            error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+        qWarning().noquote() << tr("%1解析失败：%2 (%3)").arg(fileName, reason).arg(error.offset);
+        return tableDocument(index, false);
+    }
+    return parsed.object();
 }
 
 void Preferences::loadAll()
@@ -343,8 +409,18 @@ bool Preferences::writeTable(int index, const QJsonObject &object)
 QJsonObject Preferences::readTable(int index)
 {
     QString text;
-    JQFile::instance()->readJson(text, index);
-    return QJsonDocument::fromJson(text.toUtf8()).object();
+    if (!JQFile::instance()->readJson(text, index) || text.isEmpty())
+        return QJsonObject();
+    // A cut text must not pass for an empty group: the next save of the
+    // table would replace the operator's values with the defaults unseen.
+    QJsonParseError error;
+    const QJsonDocument document = QJsonDocument::fromJson(text.toUtf8(), &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject()) {
+        const QString reason =
+            error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
+        qWarning().noquote() << tr("%1解析失败：%2 (%3)").arg(JQFile::tableName(index), reason).arg(error.offset);
+    }
+    return document.object();
 }
 
 bool Preferences::saveHardwareConfig()

@@ -8,6 +8,8 @@
 #include <atomic>
 #include <functional>
 
+class StoreCheck;
+
 // Moves the machine parameter groups between the parameter store (JQFile) and
 // the objects that hold them (QML "preferences"): a load hands each section of
 // a table to its manager's fromJson, a save writes the whole table from the
@@ -33,7 +35,14 @@ public:
     // "VarnokCut.db" exists, opens the store, fills a new store
     // (createDefaultTables), then loadAll and loadTranslators. True when the
     // store was new.
+    // A store that exists but does not read (StoreCheck) is named in one box
+    // before anything is written: the operator keeps it aside and starts on
+    // the first-run defaults (a file that does not read is moved aside and
+    // the store made anew; a file whose tables do not read is copied and
+    // only those tables get their defaults), or quits: then nothing is
+    // opened, false is returned and operatorQuit() is set.
     bool startUp();
+    bool operatorQuit() const { return m_operatorQuit; }
     // First run: every table from its legacy file in the working folder when
     // that holds a JSON object, else from the objects' current values.
     void createDefaultTables();
@@ -176,11 +185,18 @@ private:
     QJsonObject tableDocument(int index, bool keepStored = true);
     // Each section of the document present for the table to its reader.
     void loadTable(int index, const QJsonObject &document);
+    // Asks about a damaged store and keeps it aside; false to quit.
+    bool keepDamagedStore(const StoreCheck &check);
+    // A new table's object: its legacy file's when that holds a JSON object,
+    // else the objects' current values.
+    QJsonObject firstRunDocument(int index);
     // Indented JSON text of the table's object into the store; logs the failure.
     bool writeTable(int index, const QJsonObject &object);
-    // The table's object; an empty object when the table holds no JSON object.
+    // The table's object; an empty object when the table holds no JSON object
+    // (a text that does not parse is logged).
     QJsonObject readTable(int index);
 
     QTranslator m_translators[TranslatorCount];
     std::atomic<double> m_arcStep{20.0}; // read by the cutter thread
+    bool m_operatorQuit = false;
 };

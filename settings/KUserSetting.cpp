@@ -1,8 +1,10 @@
 #include "settings/KUserSetting.h"
 
 #include "common/WholeFileWrite.h"
+#include "settings/DamagedFile.h"
 
 #include <QFile>
+#include <QTextCodec>
 
 KUserSetting::KUserSetting(QObject *parent)
     : QObject(parent)
@@ -540,11 +542,25 @@ void KUserSetting::fromJson(const QJsonObject &object)
 
 void KUserSetting::readRecentFiles()
 {
-    QFile file(recentFilesPath());
-    if (!file.open(QIODevice::ReadOnly))
+    const QString path = recentFilesPath();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (DamagedFile::present(path))
+            DamagedFile::setAside(path, file.errorString());
         return;
+    }
+    const QByteArray bytes = file.readAll();
+    file.close();
     // "|"-joined names; an empty file (or stray separators) must not turn into empty entries.
-    const QString text = QString::fromUtf8(file.readAll());
+    QTextCodec::ConverterState state;
+    const QString text = QTextCodec::codecForName("UTF-8")->toUnicode(bytes.constData(), bytes.size(), &state);
+    bool names = state.invalidChars == 0 && state.remainingChars == 0;
+    for (const QChar c : text)
+        names = names && c.unicode() >= 0x20 && c.unicode() != 0x7f;
+    if (!names) {
+        DamagedFile::setAside(path, tr("不是文件名列表"));
+        return;
+    }
     setRecentFile(text.split(QLatin1Char('|'), Qt::SkipEmptyParts));
 }
 

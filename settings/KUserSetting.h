@@ -801,8 +801,12 @@ public slots:
     bool laserOpenDelaySetAt(int idx, double value);
     // </generated>
 
-private:
+    // The recent-file list from "recentFiles.dat" (fromJson reads it too).
+    // A file that is there but holds no list of names (not UTF-8, control
+    // characters) is set aside (DamagedFile) and the list left as it is.
     void readRecentFiles();
+
+private:
     void writeRecentFiles();
 
     // <generated members>

@@ -69,21 +69,36 @@ def settings_path():
     return os.path.join(base, "Brontix", "Varnok.conf")
 
 
+def setting_lines(path):
+    """The settings file's lines as bytes: the program's QSettings file may hold
+    any bytes (a damaged file among them), and lines this script does not set
+    are kept byte for byte."""
+    with open(path, "rb") as f:
+        return f.read().splitlines()
+
+
+def section_of(line):
+    stripped = line.strip()
+    if stripped.startswith(b"[") and stripped.endswith(b"]"):
+        return stripped[1:-1].decode("utf-8", "replace")
+    return None
+
+
 def read_setting(path, section, key):
     try:
-        with open(path, encoding="utf-8") as f:
-            lines = f.read().splitlines()
+        lines = setting_lines(path)
     except OSError:
         return None
     current = None
     for line in lines:
         stripped = line.strip()
-        if stripped.startswith("[") and stripped.endswith("]"):
-            current = stripped[1:-1]
-        elif current == section and "=" in stripped:
-            name, value = stripped.split("=", 1)
-            if name.strip() == key:
-                value = value.strip()
+        name = section_of(line)
+        if name is not None:
+            current = name
+        elif current == section and b"=" in stripped:
+            name, value = stripped.split(b"=", 1)
+            if name.strip().decode("utf-8", "replace") == key:
+                value = value.strip().decode("utf-8", "replace")
                 if len(value) >= 2 and value[0] == value[-1] == '"':
                     value = value[1:-1]
                 return value
@@ -93,35 +108,35 @@ def read_setting(path, section, key):
 def write_setting(path, section, key, value):
     """Sets one key, keeping every other line of the file as it stands."""
     try:
-        with open(path, encoding="utf-8") as f:
-            lines = f.read().splitlines()
+        lines = setting_lines(path)
     except FileNotFoundError:
         lines = []
-    entry = "%s=%s" % (key, value)
+    entry = ("%s=%s" % (key, value)).encode("utf-8")
     current = None
     insert_at = None  # after the last entry of the section
     for i, line in enumerate(lines):
         stripped = line.strip()
-        if stripped.startswith("[") and stripped.endswith("]"):
-            current = stripped[1:-1]
+        name = section_of(line)
+        if name is not None:
+            current = name
             if current == section and insert_at is None:
                 insert_at = i + 1
-        elif current == section and "=" in stripped:
-            if stripped.split("=", 1)[0].strip() == key:
+        elif current == section and b"=" in stripped:
+            if stripped.split(b"=", 1)[0].strip().decode("utf-8", "replace") == key:
                 lines[i] = entry
                 break
             insert_at = i + 1
     else:
         if insert_at is None:
             if lines and lines[-1].strip():
-                lines.append("")
-            lines += ["[%s]" % section, entry]
+                lines.append(b"")
+            lines += [("[%s]" % section).encode("utf-8"), entry]
         else:
             lines.insert(insert_at, entry)
     os.makedirs(os.path.dirname(path), exist_ok=True)
     temporary = path + ".run-tmp"
-    with open(temporary, "w", encoding="utf-8") as f:
-        f.write("\n".join(lines) + "\n")
+    with open(temporary, "wb") as f:
+        f.write(b"\n".join(lines) + b"\n")
     os.replace(temporary, path)
 
 

@@ -529,6 +529,18 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <source>保存成功！</source>
         <translation>Saved successfully!</translation>
     </message>
+    <message>
+        <source>日志数据库%1无法读取：%2。
+无法另存该文件，本次运行不记录日志。</source>
+        <translation>The log database %1 cannot be read: %2.
+The file could not be set aside; this run keeps no log.</translation>
+    </message>
+    <message>
+        <source>日志数据库%1无法读取：%2。
+原文件已另存为%3，已新建日志数据库，操作员密码恢复为初始密码。</source>
+        <translation>The log database %1 cannot be read: %2.
+The file was kept as %3 and a new log database was created; the operator passwords are back to their initial ones.</translation>
+    </message>
 </context>
 <context>
     <name>CFileLog</name>
@@ -2948,6 +2960,102 @@ Undo the data before changing it!</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DamagedFile</name>
+    <message>
+        <source>%1无法读取：%2。
+无法另存该文件，本次以默认设置运行。</source>
+        <translation>%1 cannot be read: %2.
+The file could not be set aside; this run uses the default settings.</translation>
+    </message>
+    <message>
+        <source>%1无法读取：%2。
+原文件已另存为%3，以默认设置启动。</source>
+        <translation>%1 cannot be read: %2.
+The file was kept as %3; starting with the default settings.</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>不是文件</source>
+        <translation>not a file</translation>
+    </message>
+    <message>
+        <source>文件为空</source>
+        <translation>the file is empty</translation>
+    </message>
+    <message>
+        <source>JSON数据不完整：%1 (%2)</source>
+        <translation>incomplete JSON: %1 (%2)</translation>
+    </message>
+    <message>
+        <source>JSON数据不是对象</source>
+        <translation>the JSON text is not an object</translation>
+    </message>
+    <message>
+        <source>JSON数据不是数组</source>
+        <translation>the JSON text is not an array</translation>
+    </message>
+</context>
+<context>
+    <name>StoreCheck</name>
+    <message>
+        <source>表不存在</source>
+        <translation>the table is missing</translation>
+    </message>
+    <message>
+        <source>表中没有数据</source>
+        <translation>the table holds no row</translation>
+    </message>
+</context>
+<context>
+    <name>Preferences</name>
+    <message>
+        <source>参数文件%1中的参数表无法读取：%2。
+可保留副本%3，这些表以默认参数启动；或退出程序，不改动任何文件。</source>
+        <translation>Parameter tables of the parameter file %1 cannot be read: %2.
+Keep a copy %3 and start with default parameters for these tables, or quit without changing any file.</translation>
+    </message>
+    <message>
+        <source>参数文件%1无法读取：%2。
+可将其另存为%3，以默认参数启动（安全开关、IO映射、范围、激光器类型、电机比例均为默认值）；或退出程序，不改动任何文件。</source>
+        <translation>The parameter file %1 cannot be read: %2.
+Keep it as %3 and start with default parameters (safety switches, IO map, ranges, laser type and motor scales all at their defaults), or quit without changing any file.</translation>
+    </message>
+    <message>
+        <source>保留副本并以默认参数启动</source>
+        <translation>Keep a copy and start with defaults</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>参数文件无法读取，操作员选择退出</source>
+        <translation>The parameter file cannot be read; the operator chose to quit</translation>
+    </message>
+    <message>
+        <source>无法保留参数文件的副本%1，程序退出，不改动任何文件。</source>
+        <translation>A copy %1 of the parameter file could not be kept; the program quits without changing any file.</translation>
+    </message>
+    <message>
+        <source>参数文件已另存为%1，以默认参数启动</source>
+        <translation>The parameter file was kept as %1; starting with default parameters</translation>
+    </message>
+    <message>
+        <source>%1解析失败：%2 (%3)</source>
+        <translation>%1 could not be parsed: %2 (%3)</translation>
+    </message>
+</context>
+<context>
+    <name>KUserSetting</name>
+    <message>
+        <source>不是文件名列表</source>
+        <translation>not a list of file names</translation>
     </message>
 </context>
 </TS>

@@ -28,6 +28,10 @@ TEST(AppTestSwitches, BoxesAnswerTheirFirstButtonOrTheOneNamedForTheirText)
         {"软件是否要退出？=No", plain, QMessageBox::Yes}, // another text
         {"文件已修改，是否保存？=Cancel", plain, QMessageBox::Cancel},
         {"软件是否要退出？=NoSuchButton", quit, QMessageBox::Yes},
+        {"软件是否*=否", quit, QMessageBox::No}, // a text by its beginning
+        {"*=No", quit, QMessageBox::No},
+        {"软件是否=否", quit, QMessageBox::Yes}, // without '*' only the whole text
+        {"是否*=Cancel", plain, QMessageBox::Yes},
     };
     for (const auto &c : cases)
         EXPECT_EQ(AppTestSwitches::answer(QString::fromUtf8(c.value), c.request), c.expected) << c.value;

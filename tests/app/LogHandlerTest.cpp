@@ -317,7 +317,8 @@ TEST_F(LogHandler, TheThousandAndFirstMessageFromInsideAReceiver)
 
 TEST(LogDatabaseBroken, MessagesAreDroppedAtFlush)
 {
-    ASSERT_TRUE(QDir().mkdir(QStringLiteral("data.db")));
+    const LogTable::GoneWorkingFolder gone;
+    ASSERT_TRUE(gone.entered());
     VarnokTest::ScriptedDialogs dialogs;
     SQLiteList list;
     list.openDatabase();

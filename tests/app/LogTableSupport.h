@@ -3,6 +3,7 @@
 // The tables of "data.db" read from a connection of the test's own, and the
 // file's change counter (one step per committed write transaction).
 
+#include <QDir>
 #include <QFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -106,6 +107,25 @@ private:
     std::condition_variable m_done;
     bool m_finished = false;
     std::thread m_thread;
+};
+
+// While it lives, the working folder is one that no longer exists: "data.db"
+// cannot even be made there, so the log database cannot open.
+class GoneWorkingFolder
+{
+public:
+    GoneWorkingFolder()
+        : m_home(QDir::currentPath())
+    {
+        QDir().mkdir(QStringLiteral("gone"));
+        m_entered = QDir::setCurrent(QStringLiteral("gone")) && QDir(m_home).rmdir(QStringLiteral("gone"));
+    }
+    ~GoneWorkingFolder() { QDir::setCurrent(m_home); }
+    bool entered() const { return m_entered; }
+
+private:
+    QString m_home;
+    bool m_entered = false;
 };
 
 } // namespace LogTable

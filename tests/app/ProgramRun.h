@@ -21,6 +21,7 @@
 #include <QMap>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <functional>
 #include <memory>
 
 #include <unistd.h>
@@ -56,8 +57,10 @@ public:
     QString path(const QString &relative) const { return m_folder + QLatin1Char('/') + relative; }
 
     // Starts the program with every box answered and, when exitAfterMs >= 0,
-    // its window closed that long after the event loop starts.
-    std::unique_ptr<QProcess> start(int exitAfterMs, const QString &boxAnswers = QStringLiteral("1")) const
+    // its window closed that long after the event loop starts; environment
+    // changes the child's environment last.
+    std::unique_ptr<QProcess> start(int exitAfterMs, const QString &boxAnswers = QStringLiteral("1"),
+                                    const std::function<void(QProcessEnvironment &)> &environment = {}) const
     {
         auto process = std::make_unique<QProcess>();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -71,6 +74,8 @@ public:
             env.insert(QStringLiteral("VARNOK_TEST_EXIT_AFTER_MS"), QString::number(exitAfterMs));
         else
             env.remove(QStringLiteral("VARNOK_TEST_EXIT_AFTER_MS"));
+        if (environment)
+            environment(env);
         process->setProcessEnvironment(env);
         process->setWorkingDirectory(VarnokTest::workDir());
         process->setProgram(path(QStringLiteral("Varnok")));
@@ -94,11 +99,12 @@ public:
         return r;
     }
 
-    Result run(int exitAfterMs = 200) const
+    Result run(int exitAfterMs = 200, const QString &boxAnswers = QStringLiteral("1"),
+               const std::function<void(QProcessEnvironment &)> &environment = {}) const
     {
         QElapsedTimer clock;
         clock.start();
-        auto process = start(exitAfterMs);
+        auto process = start(exitAfterMs, boxAnswers, environment);
         return finish(*process, clock);
     }
 

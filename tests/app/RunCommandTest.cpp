@@ -5,6 +5,7 @@
 
 #include "ProgramRun.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -189,4 +190,31 @@ TEST_F(RunCommand, ASecondStartBesideARunningCopyTouchesNothing)
 
     first.terminate();
     EXPECT_TRUE(first.waitForFinished(ProgramRun::kStartBoundMs));
+}
+
+// A settings file holding bytes that are no text (a damaged file, another
+// program's binary value): the run goes on, the card port is set and every
+// other line stays byte for byte.
+TEST_F(RunCommand, SettingsFileWithBinaryBytesIsReadAsBytes)
+{
+    const QString path = QSettings(QStringLiteral("Brontix"), QStringLiteral("Varnok")).fileName();
+    ASSERT_TRUE(QDir().mkpath(QFileInfo(path).path()));
+    const QByteArray binary("[editor]\nblob=\xff\xfe\x00\x81\x9c\nname=\xe9t\xe9\n\x00\x01\x02\xff\n", 34);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(binary + "[card]\naddress=127.0.0.1\n");
+    }
+    const RunResult r = runCommand(program);
+    ASSERT_TRUE(r.finished) << r.out.toStdString();
+    EXPECT_FALSE(r.out.contains(QStringLiteral("Traceback"))) << r.out.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QLatin1String(ProgramRun::kWindowLine))) << r.out.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray after = file.readAll();
+    EXPECT_TRUE(after.startsWith(binary)) << after.toHex().toStdString();
+    const QList<int> pids = printedPids(r.out);
+    ASSERT_EQ(pids.size(), 2) << r.out.toStdString();
+    EXPECT_TRUE(after.contains("port=")) << after.toStdString();
 }

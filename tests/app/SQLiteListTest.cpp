@@ -104,11 +104,81 @@ TEST_F(UserTableTest, MissingInitialPasswordsCreateNoUsers)
     EXPECT_EQ(UserTable::rows().size(), 3);
 }
 
+TEST_F(UserTableTest, DatabaseThatDoesNotReadIsMovedAsideAndMadeAnew)
+{
+    // A sound database with a row of its own, to cut.
+    list.openDatabase();
+    UserTable::execute(QStringLiteral("insert into user values (7, 'night shift', 'x')"));
+    list.closeDatabase();
+    QFile sound(QStringLiteral("data.db"));
+    ASSERT_TRUE(sound.open(QIODevice::ReadOnly));
+    const QByteArray bytes = sound.readAll();
+    sound.close();
+
+    const struct
+    {
+        const char *name;
+        QByteArray damaged; // null: a folder
+    } cases[] = {
+        {"truncated", bytes.left(bytes.size() / 2)},
+        {"garbage", QByteArray(4096, '\xA5')},
+        {"empty", QByteArray("")},
+        {"folder", QByteArray()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        SQLiteList log;
+        for (const QString &old : QDir().entryList({QStringLiteral("data.db*")}, QDir::AllEntries)) {
+            QDir(old).removeRecursively();
+            QFile::remove(old);
+        }
+        if (c.damaged.isNull()) {
+            ASSERT_TRUE(QDir().mkdir(QStringLiteral("data.db")));
+        } else {
+            QFile file(QStringLiteral("data.db"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(c.damaged);
+        }
+        VarnokTest::ScriptedDialogs dialogs;
+        log.openDatabase();
+
+        const QStringList kept = QDir().entryList({QStringLiteral("data.db.damaged-*")}, QDir::AllEntries);
+        ASSERT_EQ(kept.size(), 1);
+        if (c.damaged.isNull()) {
+            EXPECT_TRUE(QFileInfo(kept.first()).isDir());
+        } else {
+            QFile copy(kept.first());
+            ASSERT_TRUE(copy.open(QIODevice::ReadOnly));
+            EXPECT_EQ(copy.readAll(), c.damaged);
+        }
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        const KInteraction::MessageRequest &box = dialogs.messages().at(0);
+        EXPECT_TRUE(box.text.startsWith(QStringLiteral("日志数据库") + QFileInfo(QStringLiteral("data.db")).absoluteFilePath()
+                                        + QStringLiteral("无法读取")))
+            << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QFileInfo(kept.first()).absoluteFilePath())) << box.text.toStdString();
+        EXPECT_EQ(box.icon, QMessageBox::Warning);
+        ASSERT_EQ(box.textButtons.size(), 1);
+        // The operators of the defaults file log in again, and the box is a row of the new log.
+        EXPECT_TRUE(SQLiteList::passwordMatches(initial(1), log.userPassword(QStringLiteral("admin"))));
+        EXPECT_TRUE(log.userPassword(QStringLiteral("night shift")).isEmpty());
+        log.flushLogRecords();
+        int logged = 0;
+        for (const QStringList &row : LogTable::rows(QStringLiteral("VarnokLog")))
+            logged += row.value(3) == box.text;
+        EXPECT_EQ(logged, 1);
+        log.closeDatabase();
+    }
+}
+
 TEST_F(UserTableTest, DatabaseThatCannotOpen)
 {
-    ASSERT_TRUE(QDir().mkdir(QStringLiteral("data.db"))); // a folder where the file belongs
     VarnokTest::ScriptedDialogs dialogs;
-    list.openDatabase();
+    {
+        const LogTable::GoneWorkingFolder gone;
+        ASSERT_TRUE(gone.entered());
+        list.openDatabase();
+    }
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("Varnok日志数据库打开失败！"));
     EXPECT_TRUE(dialogs.messages().at(0).title.isEmpty());

@@ -90,13 +90,19 @@ TEST(KActionDispatchSetup, MissingPartialAndBrokenFilesChangeNothingThere)
     EXPECT_TRUE(dispatch.loadSetup());
     EXPECT_EQ(KDeviceConfig::instance()->cutRangeLeft(), -77);
 
+    // Sections of another type read as empty objects; a file that does not
+    // read as an object is set aside with a box.
     for (const QByteArray &text : {QByteArray("not json {"), QByteArray(R"({"laserDevice": [1, 2]})"),
                                    QByteArray(R"({"laserDevice": 20000})"), QByteArray("[1, 2, 3]"),
                                    QByteArray(R"({"laserDevice": {"freq": "x"}})"), QByteArray()}) {
         SCOPED_TRACE(text.constData());
+        const bool reads = text.startsWith('{');
         writeSetup(text);
-        EXPECT_TRUE(dispatch.loadSetup());
+        VarnokTest::ScriptedDialogs dialogs;
+        EXPECT_EQ(dispatch.loadSetup(), reads);
         EXPECT_EQ(laser->freq(), 5000.0);
+        EXPECT_EQ(dialogs.messages().size(), reads ? 0 : 1);
+        EXPECT_EQ(QFile::exists(setupPath()), reads);
     }
     EXPECT_EQ(freq.count(), 0);
     EXPECT_EQ(KDeviceConfig::instance()->cutRangeLeft(), -77);
