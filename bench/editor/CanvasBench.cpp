@@ -7,6 +7,7 @@
 // and without the threshold.
 
 #include "documents/KDocument.h"
+#include "bench/support/RandomDrawing.h"
 #include "documents/KDocumentManager.h"
 #include "editor/EditorSeams.h"
 #include "editor/KDrawingView.h"
@@ -26,47 +27,8 @@
 
 namespace {
 
-constexpr double kExtent = 2000;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-KEntity *randomEntity(std::mt19937 &rng, int kind)
-{
-    std::uniform_real_distribution<double> pos(0, kExtent), size(0.5, 15), unit(0, 1), angle(0, 2 * M_PI);
-    const double x = pos(rng), y = pos(rng);
-    switch (kind) {
-    case 0:
-        return new KEntityLine(x, y, x + size(rng) * (unit(rng) - 0.5), y + size(rng) * (unit(rng) - 0.5));
-    case 1:
-        return new KEntityArc(x, y, size(rng) / 2, angle(rng), angle(rng));
-    case 2:
-        return new KEntityCircle(x, y, size(rng) / 2, 0, false);
-    default: {
-        QList<KPolylineVertex> v;
-        for (int k = 0; k < 10; ++k)
-            v.append({x + size(rng), y + size(rng), unit(rng) < 0.3 ? unit(rng) - 0.5 : 0});
-        return new KEntityPolyline(v);
-    }
-    }
-}
-
-// Makes the manager's current document the one holding count entities,
-// building it through addEntity the first time.
-void useDrawing(int count)
-{
-    static int current = 0;
-    if (current == count)
-        return;
-    KDocumentManager *manager = KDocumentManager::instance();
-    manager->newDocument(QStringLiteral("bench %1").arg(count), true);
-    std::mt19937 rng(count);
-    for (int i = 0; i < count; ++i) {
-        KEntity *e = randomEntity(rng, i % 4);
-        e->setLayer(1 + i % 3);
-        manager->addEntity(KEntityHandle(e));
-    }
-    current = count;
-}
 
 KDrawingView *fittedView(bool overlays)
 {
@@ -127,7 +89,7 @@ void countHits(benchmark::State &state, KDrawingView *view)
 // entity painting builds are there for both painters.
 void measure(benchmark::State &state, int drawing, KDrawingView *(*setUp)(), void (*paint)(KDrawingView *))
 {
-    useDrawing(drawing);
+    RandomDrawing::use(drawing);
     KDrawingView *view = setUp();
     paint(view);
     for (auto _ : state)

@@ -4,6 +4,7 @@
 // them the reference: the same outlines sampled beforehand into QPolygonF
 // lists and drawn with one QPainter under the same transform and pens.
 
+#include "bench/support/RandomDrawing.h"
 #include "documents/KDocumentManager.h"
 #include "entities/KTreeValue.h"
 #include "editor/EditorSeams.h"
@@ -25,46 +26,8 @@
 
 namespace {
 
-constexpr double kExtent = 2000;
 constexpr int kWidth = 1920;
 constexpr int kHeight = 1080;
-
-KEntity *randomEntity(std::mt19937 &rng, int kind)
-{
-    std::uniform_real_distribution<double> pos(0, kExtent), size(0.5, 15), unit(0, 1), angle(0, 2 * M_PI);
-    const double x = pos(rng), y = pos(rng);
-    switch (kind) {
-    case 0:
-        return new KEntityLine(x, y, x + size(rng) * (unit(rng) - 0.5), y + size(rng) * (unit(rng) - 0.5));
-    case 1:
-        return new KEntityArc(x, y, size(rng) / 2, angle(rng), angle(rng));
-    case 2:
-        return new KEntityCircle(x, y, size(rng) / 2, 0, false);
-    default: {
-        QList<KPolylineVertex> v;
-        for (int k = 0; k < 10; ++k)
-            v.append({x + size(rng), y + size(rng), unit(rng) < 0.3 ? unit(rng) - 0.5 : 0});
-        return new KEntityPolyline(v);
-    }
-    }
-}
-
-// The manager's current document holds count entities on layers 1 to 3.
-void useDrawing(int count)
-{
-    static int current = 0;
-    if (current == count)
-        return;
-    KDocumentManager *manager = KDocumentManager::instance();
-    manager->newDocument(QStringLiteral("bench %1").arg(count), true);
-    std::mt19937 rng(count);
-    for (int i = 0; i < count; ++i) {
-        KEntity *e = randomEntity(rng, i % 4);
-        e->setLayer(1 + i % 3);
-        manager->addEntity(KEntityHandle(e));
-    }
-    current = count;
-}
 
 FilePreView &fittedPreview()
 {
@@ -90,7 +53,7 @@ void paintPreview(FilePreView &preview)
 
 void measurePreview(benchmark::State &state, int count)
 {
-    useDrawing(count);
+    RandomDrawing::use(count);
     FilePreView &preview = fittedPreview();
     paintPreview(preview);
     for (auto _ : state)
@@ -126,7 +89,7 @@ void BM_filePreviewFull(benchmark::State &state)
 
 void drawReference(benchmark::State &state, bool fine)
 {
-    useDrawing(90000);
+    RandomDrawing::use(90000);
     FilePreView &preview = fittedPreview();
     const Outlines outlines = sampledOutlines(preview.factor(), fine);
     const QColor colors[] = {Qt::white, Qt::green, QColor(0xffcc80), QColor(0x3f51b5)};
@@ -167,7 +130,7 @@ void BM_filePreviewFullReferenceFine(benchmark::State &state)
 // view and the sampling of the outlines.
 void BM_filePreviewQuery(benchmark::State &state)
 {
-    useDrawing(90000);
+    RandomDrawing::use(90000);
     FilePreView &preview = fittedPreview();
     const QPointF a = preview.screenToWorld(QPointF(0, kHeight));
     const QPointF b = preview.screenToWorld(QPointF(kWidth, 0));
@@ -177,7 +140,7 @@ void BM_filePreviewQuery(benchmark::State &state)
 
 void BM_filePreviewSampling(benchmark::State &state)
 {
-    useDrawing(90000);
+    RandomDrawing::use(90000);
     const double tolerance = std::max(0.001, 0.25 / fittedPreview().factor());
     const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
     for (auto _ : state) {
