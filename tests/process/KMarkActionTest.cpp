@@ -153,7 +153,9 @@ TEST_F(KMarkActionTest, MissingOrCancelledOpenReturnsFalseAndStillEmitsUpdateDri
     EXPECT_FALSE(mark()->openFile());
     ASSERT_EQ(dialogs.fileRequests().size(), 1);
     EXPECT_EQ(dialogs.fileRequests().first().caption, QStringLiteral("打开文件"));
-    EXPECT_TRUE(dialogs.fileRequests().first().filter.startsWith("All files (*.jqc *.jqs *.dxf *plt *ai)"));
+    const QString filter = dialogs.fileRequests().first().filter;
+    EXPECT_TRUE(filter.startsWith("All files (*.jqc *.jqs *.dxf *plt *ai *.hpgl *.hpg *.plo)")) << filter.toStdString();
+    EXPECT_TRUE(filter.contains("PLT files (*.plt *.hpgl *.hpg *.plo)")) << filter.toStdString();
     EXPECT_EQ(drills.count(), 2);
 }
 
