@@ -277,6 +277,8 @@ void KAiImport::curveTo(const QPointF &c1, const QPointF &c2, const QPointF &end
 
 void KAiImport::closeSubpath()
 {
+    if (m_points.isEmpty()) // nothing since the start of the file
+        return;
     const QPointF start(m_points.first().x, m_points.first().y);
     // A single segment is not retraced: the laser would mark it twice.
     if (m_points.size() > 2 && QPointF(m_points.last().x, m_points.last().y) != start) {

@@ -153,6 +153,7 @@ TEST(KAiImport, ClosingOperatorsAndClippingPaths)
         QByteArray text;
         QVector<QVector<QPointF>> polylines; // in points
     } cases[] = {
+        {"closing operators before any path", "h\ns\nW\nf\n" + square + "s\n", {closed}},
         {"s", square + "s\n", {closed}},
         {"f", square + "f\n", {closed}},
         {"F", square + "F\n", {closed}},
