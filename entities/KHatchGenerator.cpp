@@ -342,7 +342,17 @@ int KHatchGenerator::makeBowLines(const std::vector<HatchContour> &contours,
         const size_t count = turned.size();
         for (size_t i = 0; i < count; ++i) {
             const QPointF &p = turned[i];
-            const double before = turned[(i + count - 1) % count].y(), after = turned[(i + 1) % count].y();
+            // The neighbours along the outline; points that repeat this one
+            // (to rounding, as contour preparation leaves them) are passed over.
+            const auto same = [&p](const QPointF &q) {
+                return std::fabs(q.x() - p.x()) <= 1e-9 && std::fabs(q.y() - p.y()) <= 1e-9;
+            };
+            size_t back = (i + count - 1) % count, ahead = (i + 1) % count;
+            for (size_t steps = 0; steps < count && same(turned[back]); ++steps)
+                back = (back + count - 1) % count;
+            for (size_t steps = 0; steps < count && same(turned[ahead]); ++steps)
+                ahead = (ahead + 1) % count;
+            const double before = turned[back].y(), after = turned[ahead].y();
             const bool peak = before < p.y() && after < p.y();
             const bool pit = before > p.y() && after > p.y();
             double y = p.y();

@@ -231,9 +231,10 @@ KEntityHandle rectangle(double x1, double y1, double x2, double y2)
 void expectRowsMatchTheClip(const std::vector<HatchContour> &contours, const QList<KEntityHandle> &lines,
                             double angle, double spacing, bool bow)
 {
-    // The bow scan moves outline vertices that lie on a row 0.005 mm off it.
-    const double tolerance = bow ? 0.02 : 1e-5;
-    const double join = bow ? 0.02 : kJoin;
+    // The bow scan moves outline vertices that lie on a row 0.005 mm off it,
+    // which moves the crossings of shallow edges by 0.005 mm over their slope.
+    const double tolerance = bow ? 0.1 : 1e-5;
+    const double join = bow ? 0.1 : kJoin;
     const std::vector<double> ys = scanRows(contours, angle, spacing, bow);
     ASSERT_GT(ys.size(), 10u);
     std::vector<double> all;
@@ -249,10 +250,10 @@ void expectRowsMatchTheClip(const std::vector<HatchContour> &contours, const QLi
             const Row below = merged(clip[std::llround((y - kBeside) * kScale)], join);
             const Row above = merged(clip[std::llround((y + kBeside) * kScale)], join);
             const Row both = intersected(below, above);
-            EXPECT_NEAR(length(intersected(both, ours)), length(both), 0.01) << "a stripe is missing";
+            EXPECT_NEAR(length(intersected(both, ours)), length(both), std::max(0.01, tolerance)) << "a stripe is missing";
             const double outside = length(ours) - length(intersected(ours, below)) - length(intersected(ours, above))
                 + length(intersected(ours, both));
-            EXPECT_LT(outside, 0.01) << "lines outside the region";
+            EXPECT_LT(outside, std::max(0.01, tolerance)) << "lines outside the region";
             continue;
         }
         const Row expected = merged(clip[std::llround(y * kScale)], join);
@@ -287,6 +288,8 @@ TEST(HatchClipReference, RowsThatTouchAtVerticesMatchTheClip)
         {"diamond hole, vertices on rows", diamondHole},
         {"diamond, vertices on rows", {diamond}},
         {"diamond, bow", {diamond}, KHatchParam::Bow},
+        {"a contour that starts and ends at its peak, bow",
+         {polygon({{34, 20}, {29, 35}, {13, 33}, {4, 20}, {15, 11}, {26, 10}})}, KHatchParam::Bow},
         {"hole touching the left border", {rectangle(0, 0, 40, 30), polygon({{0, 10}, {6, 5}, {12, 10}, {6, 15}})}},
         {"hole touching the bottom border", {rectangle(0, 0, 40, 30), circle(20, 6, 6)}},
         {"holes touching each other", {rectangle(0, 0, 40, 30), circle(10, 15, 5), circle(20, 15, 5)}},
