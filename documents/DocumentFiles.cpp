@@ -163,7 +163,7 @@ bool readDocumentFile(KDocument *document, const QString &path)
     }
     if (endsWith(path, ".ai"))
         return KAiImport(document).importFile(path);
-    if (endsWith(path, ".plt"))
+    if (suffixIn(path, KPltImport::fileSuffixes()))
         return KPltImport(document).importFile(path);
     if (suffixIn(path, manager->gerberSuffixes()))
         return readGerber(document, path);

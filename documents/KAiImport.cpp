@@ -45,6 +45,8 @@ KAiImport::KAiImport(KDocument *document)
 void KAiImport::reset()
 {
     m_points.clear();
+    m_finished.clear();
+    m_clip = false;
     m_current = QPointF();
     m_pathMode = Nothing;
     m_currentLayer = 1;
@@ -112,6 +114,16 @@ QPointF KAiImport::pointAt(int token) const
     return QPointF(number(token) * PointToMm, number(token + 1) * PointToMm);
 }
 
+bool KAiImport::isOperator(const QByteArray &token)
+{
+    static const char *const operators[] = {"m", "l", "L", "c", "C", "v", "V", "y", "Y", "B", "b", "F", "f",
+                                             "N", "n", "S", "s", "h", "W", "W*", "k", "K", "XA"};
+    for (const char *op : operators)
+        if (token == op)
+            return true;
+    return false;
+}
+
 void KAiImport::processLine(const char *line, int length)
 {
     m_line = line;
@@ -126,64 +138,115 @@ void KAiImport::processLine(const char *line, int length)
     if (m_tokens.empty())
         return;
     const int n = int(m_tokens.size());
-    const QByteArray op = QByteArray::fromRawData(line + m_tokens.back().first, m_tokens.back().second);
+    // A comment acts only through its last token, with every other token
+    // before it: its words are no operators.
+    if (line[0] == '%') {
+        apply(0, n - 1);
+        return;
+    }
+    // Several operators may share a line ("h W", "0 0 m 72 0 l"): each takes
+    // the tokens since the one before. Text in a string and code in braces
+    // hold no operators.
+    int first = 0;
+    int depth = 0;
+    bool inString = false;
+    for (int i = 0; i < n; ++i) {
+        const QByteArray token = tokenAt(i);
+        if (inString) {
+            inString = !(token.endsWith(')') && !token.endsWith("\\)"));
+            continue;
+        }
+        if (depth == 0 && token.startsWith('(')) {
+            inString = token.size() == 1 || !token.endsWith(')');
+            continue;
+        }
+        depth += int(token.count('{')) - int(token.count('}'));
+        if (depth < 0)
+            depth = 0;
+        if (depth > 0 || token.contains('}') || !isOperator(token))
+            continue;
+        apply(first, i);
+        first = i + 1;
+    }
+}
+
+QByteArray KAiImport::tokenAt(int token) const
+{
+    const std::pair<int, int> &t = m_tokens[size_t(token)];
+    return QByteArray::fromRawData(m_line + t.first, t.second);
+}
+
+// The operator at token last, with the tokens first..last-1 before it; the
+// numbers it takes are the ones right before it.
+void KAiImport::apply(int first, int last)
+{
+    const int n = last - first + 1; // tokens, the operator included
+    const QByteArray op = tokenAt(last);
 
     if (op == "m") {
-        moveTo(n);
+        moveTo(n >= 3 ? last - 2 : -1);
     } else if (op == "l" || op == "L") {
-        lineTo(n);
+        lineTo(n >= 3 ? last - 2 : -1);
     } else if (op == "c" || op == "C") {
         if (n >= 7)
-            curveTo(pointAt(n - 7), pointAt(n - 5), pointAt(n - 3));
+            curveTo(pointAt(last - 6), pointAt(last - 4), pointAt(last - 2));
     } else if (op == "v" || op == "V") {
         if (n >= 5)
-            curveTo(m_current, pointAt(n - 5), pointAt(n - 3));
+            curveTo(m_current, pointAt(last - 4), pointAt(last - 2));
     } else if (op == "y" || op == "Y") {
         if (n >= 5) {
-            const QPointF end = pointAt(n - 3);
-            curveTo(pointAt(n - 5), end, end);
+            const QPointF end = pointAt(last - 2);
+            curveTo(pointAt(last - 4), end, end);
         }
+    } else if (op == "h") {
+        closeSubpath();
+    } else if (op == "W" || op == "W*") {
+        m_clip = true;
     } else if (op.size() == 1 && std::memchr("BbFfNnSs", op.at(0), 8)) {
-        flushPath();
+        // Everything but a stroke or nothing closes: a fill outlines a
+        // closed area, and "s", "b", "n" are closepath and paint.
+        if (op != "S" && op != "N")
+            closeSubpath();
+        paintPath(op != "N" && op != "n");
     } else if (op == "k" || op == "K") {
         double cyan = 0, magenta = 0, yellow = 0, black = 1;
         if (n >= 5) {
-            cyan = number(0);
-            magenta = number(1);
-            yellow = number(2);
-            black = number(3);
+            cyan = number(last - 4);
+            magenta = number(last - 3);
+            yellow = number(last - 2);
+            black = number(last - 1);
         }
         setColor(channel(1 - std::min(1.0, cyan + black)), channel(1 - std::min(1.0, magenta + black)),
                  channel(1 - std::min(1.0, yellow + black)));
     } else if (op == "XA") {
         if (n >= 4)
-            setColor(channel(number(0)), channel(number(1)), channel(number(2)));
+            setColor(channel(number(last - 3)), channel(number(last - 2)), channel(number(last - 1)));
         else
             setColor(0, 0, 0);
     }
 }
 
-void KAiImport::moveTo(int tokenCount)
+void KAiImport::moveTo(int token)
 {
-    flushPath();
-    if (tokenCount < 3) {
+    finishSubpath();
+    if (token < 0) {
         m_current = QPointF();
         return;
     }
-    m_current = pointAt(0);
+    m_current = pointAt(token);
     AiPathPoint start;
     start.x = m_current.x();
     start.y = m_current.y();
     m_points = {start};
 }
 
-void KAiImport::lineTo(int tokenCount)
+void KAiImport::lineTo(int token)
 {
-    if (tokenCount < 3) {
+    if (token < 0) {
         m_current = QPointF();
         return;
     }
-    const QPointF p = pointAt(0);
+    const QPointF p = pointAt(token);
     // QPointF compares fuzzily: relative 1e-12, absolute where a coordinate is 0.
     if (p == m_current)
         return;
@@ -212,7 +275,25 @@ void KAiImport::curveTo(const QPointF &c1, const QPointF &c2, const QPointF &end
     m_pathMode = Curved;
 }
 
-void KAiImport::flushPath()
+void KAiImport::closeSubpath()
+{
+    if (m_points.isEmpty()) // nothing since the start of the file
+        return;
+    const QPointF start(m_points.first().x, m_points.first().y);
+    // A single segment is not retraced: the laser would mark it twice.
+    if (m_points.size() > 2 && QPointF(m_points.last().x, m_points.last().y) != start) {
+        AiPathPoint point;
+        point.x = start.x();
+        point.y = start.y();
+        point.kind = AiPathPoint::Straight;
+        m_points.append(point);
+    }
+    if (m_points.size() > 1)
+        m_current = start;
+    finishSubpath();
+}
+
+void KAiImport::finishSubpath()
 {
     if (m_points.size() > 1) {
         KEntityHandle entity;
@@ -236,7 +317,7 @@ void KAiImport::flushPath()
         }
         if (entity) {
             entity->setLayer(m_currentLayer);
-            addEntity(entity);
+            m_finished.append(entity);
         }
     }
     AiPathPoint start;
@@ -244,6 +325,23 @@ void KAiImport::flushPath()
     start.y = m_current.y();
     m_points = {start};
     m_pathMode = Nothing;
+}
+
+void KAiImport::paintPath(bool painted)
+{
+    finishSubpath();
+    // A clipping path only bounds what is drawn after it; unless it is
+    // painted too, it is nothing to mark.
+    if (painted || !m_clip)
+        for (const KEntityHandle &entity : qAsConst(m_finished))
+            addEntity(entity);
+    m_finished.clear();
+    m_clip = false;
+}
+
+void KAiImport::flushPath()
+{
+    paintPath(false);
 }
 
 void KAiImport::setColor(int red, int green, int blue)

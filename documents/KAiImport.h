@@ -3,6 +3,7 @@
 #include "documents/AiPathPoint.h"
 #include "entities/KEntity.h"
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QPointF>
@@ -16,8 +17,9 @@ class KDocument;
 // Reads the paths of a PostScript-based Adobe Illustrator file ("%!PS-Adobe"
 // with "%AI" comments) as polylines and splines. A line scanner of the path
 // operators: fills, strokes, text and images are not interpreted; colours only
-// choose the layer. Coordinates are points, taken times 0.352777778 with no
-// flip or offset.
+// choose the layer. The closing operators close the outline, and clipping
+// paths that are not painted give nothing. Coordinates are points, taken
+// times 0.352777778 with no flip or offset.
 class KAiImport
 {
 public:
@@ -32,8 +34,9 @@ public:
     // when nothing was found.
     bool importFile(const QString &path);
 
-    // Finishes the path being collected: a polyline when it is straight, a
-    // spline when it holds a cubic, nothing for a single point.
+    // Finishes the path being collected without painting it: each subpath a
+    // polyline when it is straight, a spline when it holds a cubic, nothing for
+    // a single point; nothing at all for a clipping path.
     void flushPath();
     // Selects the layer of the colour (channels 0..255); a colour not seen yet
     // gets the next free layer.
@@ -46,16 +49,32 @@ public:
 private:
     enum PathMode { Nothing = 0, Straight = 1, Curved = 2 };
 
+    static bool isOperator(const QByteArray &token);
+
     void reset();
     void processLine(const char *line, int length);
+    void apply(int first, int last);
+    QByteArray tokenAt(int token) const;
     double number(int token) const;
     QPointF pointAt(int token) const;
-    void moveTo(int tokenCount);
-    void lineTo(int tokenCount);
+    // The point is at tokens token, token + 1; -1: too few tokens.
+    void moveTo(int token);
+    void lineTo(int token);
     void curveTo(const QPointF &c1, const QPointF &c2, const QPointF &end);
+    // Closes the subpath with a segment to its start (a single segment stays
+    // as it is) and finishes it; the current point goes back to the start.
+    void closeSubpath();
+    // The subpath being collected as an entity of the current layer, kept
+    // until the path is painted.
+    void finishSubpath();
+    void paintPath(bool painted);
 
     KDocument *m_document;
     QList<AiPathPoint> m_points;
+    // Subpaths of the path before its paint operator.
+    QList<KEntityHandle> m_finished;
+    // A W or W* made the path a clipping path.
+    bool m_clip = false;
     QPointF m_current;
     int m_pathMode = Nothing;
     int m_currentLayer = 1;

@@ -13,7 +13,9 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -57,8 +59,9 @@ QHash<QRgb, int> &colorLayers()
     return map;
 }
 
-// Splits a parameter text into tokens at blanks and commas. Blanks around a
-// comma belong to it; a comma with no token before it gives an empty token.
+// Splits a parameter text into tokens at blanks and commas, and before a sign
+// that follows a number ("100-200" is two numbers). Blanks around a comma
+// belong to it; a comma with no token before it gives an empty token.
 class Tokens
 {
 public:
@@ -78,7 +81,8 @@ public:
         if (i >= m_length)
             return false;
         int end = i;
-        while (end < m_length && m_text[end] != ' ' && m_text[end] != ',')
+        while (end < m_length && m_text[end] != ' ' && m_text[end] != ','
+               && !(end > i && (m_text[end] == '-' || m_text[end] == '+')))
             ++end;
         if (end - i > KPltImport::MaxTokenLength) {
             m_pos = m_length;
@@ -116,6 +120,28 @@ bool samePoint(const QPointF &a, const QPointF &b)
     return a.x() == b.x() && a.y() == b.y();
 }
 
+bool finitePoint(const QPointF &p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// Up to max numbers of a parameter text; the count read.
+int numbers(const char *params, int length, double *values, int max)
+{
+    Tokens tokens(params, length);
+    const char *token;
+    int n;
+    int count = 0;
+    while (count < max && tokens.next(&token, &n))
+        values[count++] = finiteDecimal(token, n);
+    return count;
+}
+
+int upper(int c)
+{
+    return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c;
+}
+
 } // namespace
 
 KPltImport::KPltImport(KDocument *document)
@@ -129,6 +155,13 @@ KPltImport::KPltImport(KDocument *document)
         map.insert(defaultLayerColors.at(i).rgb() & 0xffffff, i);
 }
 
+const QStringList &KPltImport::fileSuffixes()
+{
+    static const QStringList suffixes{QStringLiteral("plt"), QStringLiteral("hpgl"), QStringLiteral("hpg"),
+                                      QStringLiteral("plo")};
+    return suffixes;
+}
+
 int KPltImport::mnemonicCode(int first, int second)
 {
     static const std::array<int, 26 * 26> codes = [] {
@@ -138,6 +171,8 @@ int KPltImport::mnemonicCode(int first, int second)
             table[size_t((m.name[0] - 'A') * 26 + (m.name[1] - 'A'))] = m.code;
         return table;
     }();
+    first = upper(first);
+    second = upper(second);
     if (first < 'A' || first > 'Z' || second < 'A' || second > 'Z')
         return 0;
     return codes[size_t((first - 'A') * 26 + (second - 'A'))];
@@ -161,6 +196,7 @@ bool KPltImport::importFile(const QString &path)
 {
     m_historyCount = 0;
     m_penDown = false;
+    resetModes();
     m_position = QPointF();
     m_unit = DefaultUnit;
     m_palette.fill(0);
@@ -182,9 +218,13 @@ bool KPltImport::importFile(const QString &path)
 
     ByteReader in(&file);
     m_in = &in;
-    while (readCommand()) {
+    // A command cut off by the end of the file is carried out as a plotter
+    // does: the ";" after the last command is optional.
+    for (Read read = readCommand(); read != None; read = readCommand()) {
         carryOut(m_command.constData() + 2, m_command.size() - 2);
         m_historyCount = 0;
+        if (read == Last)
+            break;
     }
     emitPending();
     m_in = nullptr;
@@ -211,9 +251,16 @@ void KPltImport::addHistory(int c)
     }
 }
 
-// Reads up to the end of the next command into m_command; false when reading
-// ends first.
-bool KPltImport::readCommand()
+void KPltImport::resetModes()
+{
+    m_penLowered = false;
+    m_relative = false;
+    m_chordDeviation = false;
+    m_labelTerminator = 3;
+}
+
+// Reads up to the end of the next command into m_command.
+KPltImport::Read KPltImport::readCommand()
 {
     m_command.clear();
     if (m_pendingMnemonic[0]) {
@@ -224,13 +271,13 @@ bool KPltImport::readCommand()
     int held = -1;
     for (;;) {
         if (m_pjl && !skipPjl())
-            return false;
+            return None;
         const int c = next();
         if (c < 0)
-            return false;
+            return None;
         if (c == 27) {
             if (!readEscape())
-                return false;
+                return None;
             continue;
         }
         if (c < 0x20 || c > 0x7e || m_pcl)
@@ -248,41 +295,70 @@ bool KPltImport::readCommand()
 }
 
 // The parameter text of the command whose letters are in m_command, up to ";",
-// an escape or the next mnemonic; false when reading ends first.
-bool KPltImport::readParameters()
+// an escape or the next mnemonic.
+KPltImport::Read KPltImport::readParameters()
 {
     m_code = mnemonicCode(m_command.at(0), m_command.at(1));
+    if (m_code == LB)
+        return readLabel();
     // Encoded data may hold any letter pair: PE ends only at ";" or an escape.
     const bool encoded = m_code == PE;
+    // The quoted text of a comment or a plot name is text, ";" included.
+    const bool quotable = m_code == CO || m_code == BP;
+    bool quoted = false;
     int held = -1;
     for (;;) {
         const int c = next();
-        if (c < 0)
-            return false;
+        if (c < 0) {
+            if (held >= 0)
+                m_command.append(char(held));
+            return Last;
+        }
         if (c == 27) {
             m_pcl = true;
             break;
         }
         if (c < 0x20 || c > 0x7e)
             continue;
-        if (c == ';')
+        if (quotable && c == '"')
+            quoted = !quoted;
+        if (c == ';' && !quoted)
             break;
         addHistory(c);
         if (held < 0) {
             held = c;
             continue;
         }
-        if (!encoded && mnemonicCode(held, c)) {
+        if (!encoded && !quoted && mnemonicCode(held, c)) {
             m_pendingMnemonic[0] = char(held);
             m_pendingMnemonic[1] = char(c);
-            return true;
+            return Complete;
         }
         m_command.append(char(held));
         held = c;
     }
     if (held >= 0)
         m_command.append(char(held));
-    return true;
+    return Complete;
+}
+
+// The text of a label runs to the label terminator: any letters in it, ";"
+// included, are text and start no command.
+KPltImport::Read KPltImport::readLabel()
+{
+    for (;;) {
+        const int c = next();
+        if (c < 0)
+            return Last;
+        if (c == m_labelTerminator)
+            return Complete;
+        if (c == 27) {
+            m_pcl = true;
+            return Complete;
+        }
+        if (c >= 0x20 && c <= 0x7e)
+            m_command.append(char(c));
+    }
 }
 
 // After an escape byte outside a command; false when reading ends.
@@ -370,14 +446,52 @@ void KPltImport::implicitPenDown()
         penDown(params.constData(), params.size());
 }
 
+void KPltImport::penDown(const char *params, int length)
+{
+    plot(params, length, Down);
+}
+
 void KPltImport::carryOut(const char *params, int length)
 {
     switch (m_code) {
     case PD:
-        penDown(params, length);
+        plot(params, length, Down);
         break;
     case PU:
-        penUp(params, length);
+        plot(params, length, Up);
+        break;
+    case PA:
+    case PR:
+        m_relative = m_code == PR;
+        plot(params, length, Current);
+        break;
+    case AA:
+    case AR:
+        arc(params, length, m_code == AR);
+        break;
+    case CI:
+        circle(params, length);
+        break;
+    case IN:
+        // Pen up: the stroke ends.
+        emitPending();
+        resetModes();
+        break;
+    case DF:
+        m_relative = false;
+        m_chordDeviation = false;
+        m_labelTerminator = 3;
+        break;
+    case CT: {
+        double mode = 0;
+        numbers(params, length, &mode, 1);
+        m_chordDeviation = mode == 1;
+        break;
+    }
+    case DT:
+        // The terminator is the character right after the letters; none
+        // restores the default, ETX.
+        m_labelTerminator = length > 0 && params[0] != ',' ? params[0] : char(3);
         break;
     case PE:
         encodedPolyline(params, length);
@@ -393,37 +507,117 @@ void KPltImport::carryOut(const char *params, int length)
     }
 }
 
-void KPltImport::penDown(const char *params, int length)
+// The pairs of PU, PD, PA and PR: absolute or, after PR, offsets from the
+// pen. A trailing x without its y still moves the pen's x.
+void KPltImport::plot(const char *params, int length, Pen pen)
 {
+    if (pen != Current)
+        m_penLowered = pen == Down;
     const QPointF strokeStart = m_position;
     Tokens tokens(params, length);
     const char *token;
     int n;
     bool haveX = false;
+    // An offset that would leave the range of doubles keeps the coordinate.
+    const auto coordinate = [this](double current, double value) {
+        const double v = m_relative ? current + value : value;
+        return std::isfinite(v) ? v : current;
+    };
     while (tokens.next(&token, &n)) {
         const double value = finiteDecimal(token, n) * m_unit;
         if (!haveX) {
-            m_position.setX(value);
+            m_position.setX(coordinate(m_position.x(), value));
             haveX = true;
-        } else {
-            m_position.setY(value);
-            haveX = false;
-            addPoint(m_position, strokeStart);
+            continue;
         }
+        m_position.setY(coordinate(m_position.y(), value));
+        haveX = false;
+        moveTo(m_position, strokeStart);
     }
-    m_penDown = true;
+    if (pen == Down)
+        m_penDown = true;
+    else if (pen == Up)
+        emitPending();
 }
 
-void KPltImport::penUp(const char *params, int length)
+// The chord angle in degrees of an arc of the radius (millimetres), from the
+// chord parameter when there is one: an angle, or after CT1 the greatest
+// distance of a chord from the arc in plotter units.
+double KPltImport::chordAngle(const double *value, double radius) const
 {
-    Tokens tokens(params, length);
-    const char *token;
-    int n;
-    if (tokens.next(&token, &n)) {
-        m_position.setX(finiteDecimal(token, n) * m_unit);
-        if (tokens.next(&token, &n))
-            m_position.setY(finiteDecimal(token, n) * m_unit);
+    double angle = DefaultChordAngle;
+    if (value) {
+        angle = std::fabs(*value);
+        if (m_chordDeviation) {
+            const double deviation = std::fabs(*value) * m_unit;
+            angle = deviation >= radius ? 180 : 2 * std::acos(1 - deviation / radius) * 180 / M_PI;
+        }
     }
+    return std::min(180.0, std::max(0.5, angle));
+}
+
+// A pen move with the pen as it is: a chord of the stroke, or the stroke ends.
+void KPltImport::moveTo(const QPointF &point, const QPointF &strokeStart)
+{
+    m_position = point;
+    if (m_penLowered)
+        addPoint(point, strokeStart);
+    else
+        emitPending();
+}
+
+// AA x,y,sweep[,chord] about an absolute centre, AR about one relative to the
+// pen: from the pen, counter-clockwise for a positive sweep in degrees, in
+// equal chords no wider than the chord angle.
+void KPltImport::arc(const char *params, int length, bool relative)
+{
+    double v[4];
+    const int count = numbers(params, length, v, 4);
+    if (count < 3)
+        return;
+    QPointF centre(v[0] * m_unit, v[1] * m_unit);
+    if (relative)
+        centre += m_position;
+    const double sweep = std::min(360.0, std::max(-360.0, v[2]));
+    const double radius = std::hypot(m_position.x() - centre.x(), m_position.y() - centre.y());
+    if (sweep == 0 || !(radius > 0) || !std::isfinite(radius) || !finitePoint(centre))
+        return;
+    const double chord = chordAngle(count > 3 ? &v[3] : nullptr, radius);
+    const int chords = std::max(1, int(std::ceil(std::fabs(sweep) / chord - 1e-9)));
+    const double start = std::atan2(m_position.y() - centre.y(), m_position.x() - centre.x());
+    const QPointF strokeStart = m_position;
+    for (int i = 1; i <= chords; ++i) {
+        const double a = start + sweep * M_PI / 180 * i / chords;
+        moveTo(centre + radius * QPointF(std::cos(a), std::sin(a)), strokeStart);
+    }
+}
+
+// CI radius[,chord]: a closed stroke about the pen, whatever the pen's state,
+// from 0 degrees (180 for a negative radius) counter-clockwise; the pen ends
+// at the centre.
+void KPltImport::circle(const char *params, int length)
+{
+    double v[2];
+    const int count = numbers(params, length, v, 2);
+    if (count < 1)
+        return;
+    const double radius = std::fabs(v[0] * m_unit);
+    if (!(radius > 0) || !std::isfinite(radius))
+        return;
+    emitPending();
+    const QPointF centre = m_position;
+    const double chord = chordAngle(count > 1 ? &v[1] : nullptr, radius);
+    const int chords = std::max(1, int(std::ceil(360 / chord - 1e-9)));
+    const double start = v[0] < 0 ? M_PI : 0;
+    const QPointF first = centre + radius * QPointF(std::cos(start), std::sin(start));
+    if (!finitePoint(first))
+        return;
+    addPoint(first, first);
+    for (int i = 1; i < chords; ++i) {
+        const double a = start + 2 * M_PI * i / chords;
+        addPoint(centre + radius * QPointF(std::cos(a), std::sin(a)), first);
+    }
+    addPoint(first, first);
     emitPending();
 }
 

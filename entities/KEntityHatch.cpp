@@ -4,10 +4,17 @@
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityGroup.h"
 
+#include <QLoggingCategory>
 #include <QMutexLocker>
 #include <QtGlobal>
 
 #include <cmath>
+
+namespace {
+// Generation traces, silent unless the rules switch its debug level on
+// ("varnok.entities.hatch.debug=true").
+Q_LOGGING_CATEGORY(lcHatch, "varnok.entities.hatch", QtInfoMsg)
+} // namespace
 
 KEntityHatch::KEntityHatch(const QList<KEntityHandle> &boundaries)
 {
@@ -183,7 +190,7 @@ void KEntityHatch::generateHatchLines() const
     QMutexLocker lock(&m_generateMutex);
     if (!(flags() & CutPathDirty))
         return;
-    qDebug("genHatchPaths...");
+    qCDebug(lcHatch, "genHatchPaths...");
     m_hatchLines.clear();
     QList<KEntityHandle> passes;
     for (const KHatchParam &p : m_params) {

@@ -41,6 +41,57 @@ int64_t truncated(double v)
     return int64_t(v);
 }
 
+// For each segment the one that starts where it ends: the next edge of its
+// contour, the closing edge leading back to the first; -1 when none does.
+std::vector<int> successors(const std::vector<QLineF> &segments)
+{
+    const auto same = [](const QPointF &a, const QPointF &b) { return a.x() == b.x() && a.y() == b.y(); };
+    std::vector<int> next(segments.size(), -1);
+    size_t start = 0;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        if (i + 1 < segments.size() && same(segments[i].p2(), segments[i + 1].p1())) {
+            next[i] = int(i + 1);
+            continue;
+        }
+        if (same(segments[i].p2(), segments[start].p1()))
+            next[i] = int(start);
+        start = i + 1;
+    }
+    return next;
+}
+
+// The crossings of the run where the outline meets the row y: from segment
+// `arrive`, which ends on the row, along segments lying on it to the one that
+// leaves it. Opposite sides: one crossing, at the end whose edge lies above;
+// one side: a touch, two crossings at the ends of the run.
+void runCrossings(const std::vector<QLineF> &segments, const std::vector<int> &next, int arrive, double y,
+                  std::vector<double> &xs)
+{
+    const QLineF &in = segments[size_t(arrive)];
+    const bool inAbove = in.y1() > y;
+    int leave = next[size_t(arrive)];
+    for (size_t steps = 0; leave >= 0 && steps < segments.size(); ++steps) {
+        const QLineF &s = segments[size_t(leave)];
+        if (s.y1() != y || s.y2() != y)
+            break;
+        leave = next[size_t(leave)];
+    }
+    if (leave < 0 || segments[size_t(leave)].y1() != y || segments[size_t(leave)].y2() == y) {
+        // An open chain: the arriving edge alone, counted when it lies above.
+        if (inAbove)
+            xs.push_back(in.x2());
+        return;
+    }
+    const QLineF &outEdge = segments[size_t(leave)];
+    const bool outAbove = outEdge.y2() > y;
+    if (inAbove != outAbove) {
+        xs.push_back(inAbove ? in.x2() : outEdge.x1());
+    } else {
+        xs.push_back(in.x2());
+        xs.push_back(outEdge.x1());
+    }
+}
+
 } // namespace
 
 std::vector<QLineF> KHatchGenerator::contourSegments(const std::vector<HatchContour> &contours)
@@ -148,9 +199,21 @@ int KHatchGenerator::scanHatchLines(const std::vector<QLineF> &input, std::vecto
     std::vector<int> active;
     size_t nextLow = 0;
 
-    const double lineLength = maxX - minX + 2;
+    // Crossings on a row, by the even-odd rule: an edge crossing the row
+    // strictly between its ends counts once. Where the outline meets the row
+    // at a vertex or along edges lying on it, the run from the edge that
+    // arrives on the row to the edge that leaves it counts once when the two
+    // lie on opposite sides (at the end whose edge lies above) and twice, at
+    // its two ends, when they lie on one side: a touch never flips inside and
+    // outside for the rest of the row.
+    const std::vector<int> next = successors(segments);
+    std::vector<char> hasPrevious(segments.size(), 0);
+    for (int n : next)
+        if (n >= 0)
+            hasPrevious[size_t(n)] = 1;
     const size_t firstOut = out.size();
-    std::vector<QPointF> points;
+    std::vector<double> xs;
+    std::vector<QLineF> pieces;
     bool reverse = false;
     for (long long k = 0;; ++k) {
         const double y = y0 + double(k) * step;
@@ -162,32 +225,37 @@ int KHatchGenerator::scanHatchLines(const std::vector<QLineF> &input, std::vecto
                                     [&](int i) { return highY(i) < y; }),
                      active.end());
 
-        points.clear();
+        xs.clear();
         for (int i : active) {
-            const QLineF &s = segments[i];
-            const double dy = s.y2() - s.y1();
-            if ((s.y1() - y) * (s.y2() - y) > 0)
-                continue;
-            if (std::fabs(lineLength * dy) <= 1e-6)
-                continue;
-            points.emplace_back(s.x1() + (y - s.y1()) * (s.x2() - s.x1()) / dy, y);
+            const QLineF &s = segments[size_t(i)];
+            if (s.y1() == s.y2())
+                continue; // on the row, walked from the edge that arrives
+            if (s.y1() != y && s.y2() != y) {
+                const double t = std::min(1.0, std::max(0.0, (y - s.y1()) / (s.y2() - s.y1())));
+                xs.push_back(s.x1() + t * (s.x2() - s.x1()));
+            } else if (s.y2() == y) {
+                runCrossings(segments, next, i, y, xs);
+            } else if (!hasPrevious[size_t(i)] && s.y2() > y) {
+                xs.push_back(s.x1()); // the open start of a chain
+            }
         }
-        std::sort(points.begin(), points.end(),
-                  [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
-        points.erase(std::unique(points.begin(), points.end(),
-                                 [](const QPointF &a, const QPointF &b) {
-                                     return a.x() == b.x() && a.y() == b.y();
-                                 }),
-                     points.end());
+        std::sort(xs.begin(), xs.end());
         if (mode == TwoWay) {
             if (reverse)
-                std::reverse(points.begin(), points.end());
+                std::reverse(xs.begin(), xs.end());
             reverse = !reverse;
         }
-        for (size_t i = 0; i + 1 < points.size(); i += 2) {
-            if (points[i].x() != points[i + 1].x())
-                out.emplace_back(points[i], points[i + 1]);
+        pieces.clear();
+        for (size_t i = 0; i + 1 < xs.size(); i += 2) {
+            if (xs[i] == xs[i + 1])
+                continue;
+            // Pieces that meet at a touch point are one line.
+            if (!pieces.empty() && pieces.back().x2() == xs[i])
+                pieces.back().setP2(QPointF(xs[i + 1], y));
+            else
+                pieces.emplace_back(xs[i], y, xs[i + 1], y);
         }
+        out.insert(out.end(), pieces.begin(), pieces.end());
     }
 
     const int made = int(out.size() - firstOut);
@@ -264,27 +332,51 @@ int KHatchGenerator::makeBowLines(const std::vector<HatchContour> &contours,
     for (const HatchContour &h : contours) {
         if (!h.closed || h.points.size() < 3)
             continue;
-        // Outline vertices, moved off the scan lines.
+        // Outline vertices, moved off the scan lines. A peak (both
+        // neighbours lower) moves down and a pit up, so that a line that only
+        // touches the outline there stays clear of it.
+        std::vector<QPointF> turned;
+        for (const QPointF &p0 : h.points)
+            turned.push_back(angle != 0 ? rotatedPoint(p0, c, sn) : p0);
         std::vector<int> ring;
-        for (const QPointF &p0 : h.points) {
-            const QPointF p = angle != 0 ? rotatedPoint(p0, c, sn) : p0;
+        const size_t count = turned.size();
+        for (size_t i = 0; i < count; ++i) {
+            const QPointF &p = turned[i];
+            // The neighbours along the outline; points that repeat this one
+            // (to rounding, as contour preparation leaves them) are passed over.
+            const auto same = [&p](const QPointF &q) {
+                return std::fabs(q.x() - p.x()) <= 1e-9 && std::fabs(q.y() - p.y()) <= 1e-9;
+            };
+            size_t back = (i + count - 1) % count, ahead = (i + 1) % count;
+            for (size_t steps = 0; steps < count && same(turned[back]); ++steps)
+                back = (back + count - 1) % count;
+            for (size_t steps = 0; steps < count && same(turned[ahead]); ++steps)
+                ahead = (ahead + 1) % count;
+            const double before = turned[back].y(), after = turned[ahead].y();
+            const bool peak = before < p.y() && after < p.y();
+            const bool pit = before > p.y() && after > p.y();
             double y = p.y();
-            if (truncated(y * 1000) % k == 0) {
-                y += 0.005;
-            } else if (truncated((y + 3e-4) * 1000) % k == 0) {
-                y -= 0.005;
-                if (y < 0 && truncated((y - 3e-4) * 1000) % k == 0)
+            const bool atLine = truncated(y * 1000) % k == 0;
+            if (atLine || truncated((y + 3e-4) * 1000) % k == 0) {
+                if (peak || pit) {
+                    y += peak ? -0.005 : 0.005;
+                } else if (atLine) {
                     y += 0.005;
+                } else {
+                    y -= 0.005;
+                    if (y < 0 && truncated((y - 3e-4) * 1000) % k == 0)
+                        y += 0.005;
+                }
             }
+            // A vertex still on a line (spacings off the 0.001 mm grid, or
+            // below 0.01 mm) moves off it too: a vertex that only touches a
+            // line must not become a single scan vertex there.
+            int64_t line;
+            if (nearLine(y, line))
+                y = double(line) * s + (peak ? -1 : 1) * std::min(0.005, s / 2);
             BowVertex bv;
             bv.x = p.x();
             bv.y = y;
-            int64_t line;
-            if (nearLine(y, line)) {
-                bv.isOutline = false;
-                bv.line = line;
-                bv.y = double(line) * s;
-            }
             ring.push_back(int(v.size()));
             v.push_back(bv);
         }

@@ -169,8 +169,8 @@ bool KScannerDriver::SetCorrectionOffset2(double xo, double yo)
 
 bool KScannerDriver::clampToField(double *x, double *y) const
 {
-    const double cx = qBound(fieldMin(), *x, fieldMax());
-    const double cy = qBound(fieldMin(), *y, fieldMax());
+    const double cx = inField(*x) ? *x : qBound(fieldMin(), *x, fieldMax());
+    const double cy = inField(*y) ? *y : qBound(fieldMin(), *y, fieldMax());
     const bool moved = cx != *x || cy != *y;
     *x = cx;
     *y = cy;
@@ -183,12 +183,20 @@ bool KScannerDriver::beyondSpan(double counts) const
     return !(std::floor(counts + 1) <= fieldMax());
 }
 
+bool KScannerDriver::circleInField(double fromX, double fromY, double cx, double cy) const
+{
+    // Rounding of the extremes must not refuse a circle that only touches the edge.
+    constexpr double slack = 1e-6;
+    const double r = std::hypot(fromX - cx, fromY - cy);
+    const auto inside = [&](double v) { return v - r >= fieldMin() - slack && v + r <= fieldMax() + slack; };
+    return inside(cx) && inside(cy);
+}
+
 bool KScannerDriver::IsInField(double millimetres)
 {
     if (!std::isfinite(millimetres))
         return false;
-    const double n = std::trunc(millimetres * m_para.nCaliFactor + (millimetres > 0 ? 0.5 : -0.5));
-    return inField(n);
+    return inField(millimetres * m_para.nCaliFactor);
 }
 
 // --- other slots ------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <QtGlobal>
 #include <atomic>
+#include <cmath>
 #include <string>
 
 class HIMCCBase;
@@ -72,11 +73,23 @@ protected:
 
     double fieldMax() const { return m_para.b20BitCoord ? 524288.0 : 32767.0; }
     double fieldMin() const { return m_para.b20BitCoord ? -524288.0 : -32768.0; }
-    bool inField(double counts) const { return counts >= fieldMin() && counts <= fieldMax(); }
-    // Moves a point into the field; true when a coordinate was moved.
+    // Counts as the card takes them, rounded to the nearest whole count: a
+    // position computed a hair beyond the edge (32.767 mm x 1000 is
+    // 32767.000000000004) is still the edge.
+    bool inField(double counts) const
+    {
+        const double n = std::trunc(counts + (counts > 0 ? 0.5 : -0.5));
+        return n >= fieldMin() && n <= fieldMax();
+    }
+    // Moves a point outside the field onto its edge; true when a coordinate
+    // was moved.
     bool clampToField(double *x, double *y) const;
     // An arc or radius reaches beyond what one card move can span.
     bool beyondSpan(double counts) const;
+    // The circle about (cx, cy) through (fromX, fromY) lies inside the field
+    // (counts). Arcs are checked by their whole circle: which way a partial
+    // sweep runs on the card does not matter then.
+    bool circleInField(double fromX, double fromY, double cx, double cy) const;
 
     TOrvScanPara m_para;
     std::atomic<HIMCCBase *> m_card{nullptr};

@@ -393,8 +393,8 @@ bool MCC_ORV_SCANADG::MarkToRapid(double x, double y)
         return false;
     const double tx = x * factor(one), ty = y * factor(one);
     if (!(inField(tx) && inField(ty))) {
-        JumpTo(x, y);
-        return true;
+        JumpTo(x, y); // no dot marked
+        return false;
     }
     Head &out = selected();
     if (one.laserOnPending) {
@@ -423,6 +423,9 @@ bool MCC_ORV_SCANADG::arcToAngle(Head &h, double cx, double cy, double sweepDegr
     if (beyondSpan(std::hypot(h.curX - cx * f, h.curY - cy * f)))
         return false;
     const double sweep = ScannerMath::radians(qBound(-360.0, sweepDegrees, 360.0));
+    // An arc that would leave the field is not drawn clamped: it is refused.
+    if (!circleInField(h.curX, h.curY, cx * f, cy * f))
+        return false;
 
     const double fromX = f ? h.curX / f : 0.0;
     const double fromY = f ? h.curY / f : 0.0;

@@ -287,9 +287,9 @@ bool MCC_ORV_SCANSDG::MarkTo(double x, double y)
 bool MCC_ORV_SCANSDG::MarkToRapid(double x, double y)
 {
     double tx = 0.0, ty = 0.0;
-    const MarkStart start = startMark(x, y, &tx, &ty);
-    if (start != MarkStart::Mark)
-        return start == MarkStart::Jumped;
+    // Outside the field the dot becomes a jump, and that is no dot marked.
+    if (startMark(x, y, &tx, &ty) != MarkStart::Mark)
+        return false;
     queuef("G00X%.4fY%.4f", mm(tx), mm(ty));
     m_curX = tx;
     m_curY = ty;
@@ -327,6 +327,9 @@ bool MCC_ORV_SCANSDG::ArcToAngle(double centreX, double centreY, double sweepDeg
         return false;
     const double limited = qBound(-360.0, sweepDegrees, 360.0);
     const double sweep = ScannerMath::radians(limited);
+    // An arc that would leave the field is not drawn clamped: it is refused.
+    if (!skipClamp() && !circleInField(m_curX, m_curY, centreX * f, centreY * f))
+        return false;
 
     const double fromX = f ? m_curX / f : 0.0;
     const double fromY = f ? m_curY / f : 0.0;

@@ -59,14 +59,15 @@ bool markChords(double cx, double cy, double sx, double sy, double sweep, double
     if (!(tolerance > 0) || !std::isfinite(chords) || chords < 1 || chords > double(INT_MAX))
         return false;
     const int n = int(chords);
-    bool answer = false;
+    // Every chord must be marked: at the first one refused the arc has failed.
     const double dx = sx - cx, dy = sy - cy;
     for (int k = 1; k <= n; ++k) {
         const double phi = sweep * k / n;
         const double c = std::cos(phi), s = std::sin(phi);
-        answer = mark(cx + c * dx - s * dy, cy + s * dx + c * dy);
+        if (!mark(cx + c * dx - s * dy, cy + s * dx + c * dy))
+            return false;
     }
-    return answer;
+    return true;
 }
 
 } // namespace ScannerMath

@@ -23,8 +23,9 @@ void arcEnd(double fromX, double fromY, double cx, double cy, double sweep, doub
 double radians(double degrees);
 
 // Marks the arc about (cx, cy) from (sx, sy) through sweep radians as chords
-// no farther than tolerance from the arc, each through mark; answers the
-// last mark's answer. Nothing is marked (false) when no chord count follows:
+// no farther than tolerance from the arc, each through mark; false at the
+// first chord mark refuses (the rest is not sent), true when every chord was
+// marked. Nothing is marked (false) when no chord count follows:
 // a zero radius, a tolerance of 0 or less or above the diameter.
 bool markChords(double cx, double cy, double sx, double sy, double sweep, double tolerance,
                 const std::function<bool(double x, double y)> &mark);

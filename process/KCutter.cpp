@@ -336,6 +336,9 @@ bool KCutter::runGalvoBlocks()
             if (located == BlockLocate::Finish)
                 return false;
         }
+        // A block that leaves the field is not begun: no layer of it is marked.
+        if (!layerInField(*block, 0))
+            return false;
         for (int j = 0; j < fileCount; ++j) {
             if (ordinate && !loadOrdinateCutSet(sets, j))
                 return false;
@@ -1264,6 +1267,7 @@ namespace {
 constexpr double cutPathTolerance = 1e-4;
 constexpr double outlineTolerance = 0.001; // splines and rectangles
 constexpr double ellipseTolerance = 0.05;
+constexpr double fieldCheckTolerance = 0.01; // chords of curves checked against the field
 constexpr double straightBulge = 1e-6;
 // Laser sources driven by the card's pulse generator and the MOPA fibre laser.
 constexpr int pulseGeneratorLaser = 0;
@@ -1369,10 +1373,12 @@ public:
             return;
         const QPointF start = map(first);
         if (jump)
-            m_scanner.JumpTo(start.x(), start.y());
+            check(m_scanner.JumpTo(start.x(), start.y()), start);
+        if (m_refused)
+            return;
         switch (w.type()) {
         case KEntity::Point:
-            m_scanner.MarkToRapid(start.x(), start.y());
+            check(m_scanner.MarkToRapid(start.x(), start.y()), start);
             break;
         case KEntity::Line:
             markTo(firstEnd);
@@ -1406,7 +1412,7 @@ public:
         }
         case KEntity::Circle: {
             const QPointF c = map(static_cast<const KEntityCircle &>(w).centre());
-            m_scanner.ArcToAngle(c.x(), c.y(), w.isClockwise() ? 360.0 : -360.0);
+            check(m_scanner.ArcToAngle(c.x(), c.y(), w.isClockwise() ? 360.0 : -360.0), start);
             break;
         }
         case KEntity::Ellipse: {
@@ -1422,22 +1428,40 @@ public:
         }
     }
 
+    // The first move the scanner refused, a point beyond its field (or no
+    // number): the piece was not marked as drawn.
+    bool refused() const { return m_refused; }
+    QPointF refusedAt() const { return m_refusedAt; }
+
 private:
     QPointF map(const QPointF &p) const { return m_cutter.correctBlockPoint(p, m_block, *m_piece); }
+    void check(bool accepted, const QPointF &at)
+    {
+        if (!accepted && !m_refused) {
+            m_refused = true;
+            m_refusedAt = at;
+        }
+    }
     void markTo(const QPointF &p)
     {
+        if (m_refused)
+            return;
         const QPointF q = map(p);
-        m_scanner.MarkTo(q.x(), q.y());
+        check(m_scanner.MarkTo(q.x(), q.y()), q);
     }
     void arcTo(const QPointF &a, const QPointF &b, const KArcGeometry &arc, bool fallback)
     {
+        if (m_refused)
+            return;
         const QPointF s = map(a), e = map(b), c = map(QPointF(arc.cx, arc.cy));
         const double end[2] = {e.x(), e.y()};
         const double start[2] = {s.x(), s.y()};
         const double centre[2] = {c.x(), c.y()};
         if (m_scanner.ArcTo(end, start, centre, arc.endAngle < arc.startAngle) || !fallback)
             return;
-        m_scanner.ArcToChords(c.x(), c.y(), s.x(), s.y(), arc.endAngle - arc.startAngle, m_fallback.tolerance());
+        check(m_scanner.ArcToChords(c.x(), c.y(), s.x(), s.y(), arc.endAngle - arc.startAngle,
+                                    m_fallback.tolerance()),
+              e);
     }
     void polyline(const QList<KPolylineVertex> &vertices)
     {
@@ -1456,6 +1480,8 @@ private:
     const KBlockRecord &m_block;
     const ArcFallback &m_fallback;
     const KEntity *m_piece = nullptr;
+    bool m_refused = false;
+    QPointF m_refusedAt;
 };
 
 } // namespace
@@ -1464,12 +1490,13 @@ bool KCutter::markBlockEntities(const KBlockRecord &block, const KEntityHandle &
                                 bool jumpFirst, int pass)
 {
     HIScanner *scanner = *HIScanner::instance();
+    m_scannerRefused = false;
     if (entity && scanner) {
         const bool shiftStart = CGlobalParameter::instance()->useModifyStartPt() && m_processMode == 0;
         const ArcFallback fallback(Preferences::instance()->arcStep(), m_arcStepWarned);
         PieceMarker marker(*this, *scanner, block, fallback);
         auto markPiece = [&](const KEntityHandle &piece, bool alone) {
-            if (!piece)
+            if (!piece || marker.refused())
                 return;
             // The scanner already stands at the start of a closed single piece.
             const bool jump = jumpFirst || !piece->isClosed() || !alone;
@@ -1489,6 +1516,13 @@ bool KCutter::markBlockEntities(const KBlockRecord &block, const KEntityHandle &
         } else {
             markPiece(entity, true);
         }
+        if (marker.refused()) {
+            m_scannerRefused = true;
+            m_refusedAt = marker.refusedAt();
+            scanner->EndBuffer();
+            scanner->CloseLaser();
+            return false;
+        }
     }
     if (!stop)
         return true;
@@ -1497,6 +1531,74 @@ bool KCutter::markBlockEntities(const KBlockRecord &block, const KEntityHandle &
         scanner->CloseLaser();
     }
     return false;
+}
+
+namespace {
+
+// The mark modules a layer is marked in: the locator's in coil work mode 2
+// with marks, else one.
+int markModuleCount()
+{
+    const KJobMarks *marks = KJobMarks::current();
+    return KCoilProduction::current()->workMode() == separateModulesWorkMode && marks->haveMark()
+        ? marks->moduleCount()
+        : 1;
+}
+
+// What marking an entity sends: a container's pieces, or the entity itself.
+QList<KEntityHandle> piecesOf(const KEntityHandle &entity)
+{
+    return entity->isContainer() ? flattenEntity(entity) : QList<KEntityHandle>{entity};
+}
+
+} // namespace
+
+bool KCutter::layerInField(const KBlockRecord &block, int k)
+{
+    HIScanner *scanner = *HIScanner::instance();
+    if (!scanner)
+        return true;
+    const QList<bool> notCut = LayerParameter::instance()->noCutTheLayerDirll();
+    const bool perHead = CHardwareConfig::instance()->useDoubleHeadCut();
+    const int modules = markModuleCount();
+    for (const KEntityHandle &entity : block.entities) {
+        if (!entity)
+            continue;
+        const QList<KEntityHandle> pieces = piecesOf(entity);
+        for (const KEntityHandle &piece : pieces) {
+            if (!piece || piece->layer() < 1 || piece->layer() > 12 || (k != 0 && piece->layer() != k)
+                || notCut.value(piece->layer()) || (perHead && piece->module() >= modules)
+                || piece->type() == KEntity::Image)
+                continue;
+            const auto inField = [&](const QPointF &p) {
+                const QPointF q = correctBlockPoint(p, block, *piece);
+                if (scanner->IsInField(q.x()) && scanner->IsInField(q.y()))
+                    return true;
+                reportOutOfField(piece->layer(), *entity, q);
+                return false;
+            };
+            // Straight marks run between the points the scanner is sent;
+            // curves are checked along their chords.
+            if (piece->type() == KEntity::Line) {
+                const auto &line = static_cast<const KEntityLine &>(*piece);
+                if (!inField(line.p1()) || !inField(line.p2()))
+                    return false;
+                continue;
+            }
+            for (const QPointF &p : piece->toPoints(fieldCheckTolerance))
+                if (!inField(p))
+                    return false;
+        }
+    }
+    return true;
+}
+
+void KCutter::reportOutOfField(int k, const KEntity &entity, const QPointF &at)
+{
+    TMessageBox::warning(QString(), fromC(formatC(tr("图层%d第%d个图形超出振镜范围(%.3f, %.3f)，不能加工")
+                                                       .toUtf8()
+                                                       .constData(),
+                                                   k, entity.order(), at.x(), at.y())));
 }
 
 bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const KBlockRecord &block, int k)
@@ -1518,6 +1620,10 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
         return false;
     }
     const double periodUs = freq > 0 ? 1e6 / freq : 0.0;
+
+    // Nothing goes to the card for a layer that leaves the field.
+    if (!layerInField(block, k))
+        return false;
 
     HIMCCBase *card = CMotionControlManager::instance()->card();
     if (fpsRamp)
@@ -1552,8 +1658,7 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
     scanner->SetCorrectionOffset(0, 0);
 
     const int workMode = KCoilProduction::current()->workMode();
-    const KJobMarks *marks = KJobMarks::current();
-    const int modules = workMode == separateModulesWorkMode && marks->haveMark() ? marks->moduleCount() : 1;
+    const int modules = markModuleCount();
     const bool noCut = layers->noCutTheLayerDirll().value(k);
     const bool perHead = CHardwareConfig::instance()->useDoubleHeadCut();
     const int fewerForTiny = KCoilProduction::current()->smallDrillRepeatCountPlus();
@@ -1586,15 +1691,13 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
             for (const KEntityHandle &entity : block.entities) {
                 if (!entity)
                     continue;
-                if (!entity->isContainer()) {
-                    if (!markPiece(entity, true, t - 1))
-                        return false;
-                    continue;
-                }
-                const QList<KEntityHandle> pieces = flattenEntity(entity);
+                const QList<KEntityHandle> pieces = piecesOf(entity);
                 for (const KEntityHandle &piece : pieces) {
-                    if (!markPiece(piece, pieces.size() == 1, t - 1))
-                        return false;
+                    if (markPiece(piece, !entity->isContainer() || pieces.size() == 1, t - 1))
+                        continue;
+                    if (m_scannerRefused)
+                        reportOutOfField(k, *entity, m_refusedAt);
+                    return false;
                 }
             }
         }

@@ -212,13 +212,16 @@ public:
     // in coil work mode 2; turns times; each piece repeats times, tiny pieces
     // fewer), then the wait while the scanner works its buffer off. False when
     // the buffer did not open, the layer's frequency cannot drive the pulse
-    // set-up, a module's coordinate system could not be sent, or on stop.
+    // set-up, a module's coordinate system could not be sent, a piece leaves
+    // the scanner field (checked before anything is sent, and on every move
+    // the scanner refuses), or on stop.
     bool markLayer(int repeats, int turns, std::atomic<bool> &stop, const KBlockRecord &block, int k);
     // Every piece of entity: a jump to its start (none for a closed single
     // piece when jumpFirst is false: the scanner stands there), then its
     // marks and arcs, points relative to the block. Pieces without a cut path
-    // are skipped. False only when stop is set at the end; the buffer is then
-    // ended and the laser off.
+    // are skipped. False when stop is set at the end or the scanner refused a
+    // move (a point beyond its field: the rest is not sent); the buffer is
+    // then ended and the laser off.
     bool markBlockEntities(const KBlockRecord &block, const KEntityHandle &entity, std::atomic<bool> &stop,
                            bool jumpFirst, int pass);
     static constexpr int bufferPollMs = 20;
@@ -324,6 +327,11 @@ private:
     BlockLocate syncLocateBlock(const KBlockRecord &block, int n);
     // The camera's recognition of a block's marks at its centre.
     bool recognizeBlockMarks(const KBlockRecord &block, int n);
+    // True when every piece of layer k of the block (k 0: of every layer 1 to
+    // 12 that is cut; of the modules marked) stays inside the scanner field;
+    // otherwise shows which does not.
+    bool layerInField(const KBlockRecord &block, int k);
+    void reportOutOfField(int k, const KEntity &entity, const QPointF &at);
     // markLayer, counting the entity passes it hands over.
     bool markLayerCounted(int repeats, int turns, std::atomic<bool> &stop, const KBlockRecord &block, int k);
     std::atomic<qint64> m_markedPasses{0};
@@ -390,6 +398,10 @@ private:
 
     // --- block marking ---
     std::atomic<bool> m_arcStepWarned{false}; // a bad arc step is reported once per run
+    // Where the scanner refused the last move of markBlockEntities (beyond
+    // its field), when it did.
+    bool m_scannerRefused = false;
+    QPointF m_refusedAt;
     // --- ordinate cutting ---
     // False, after a warning, at the first set name that could reach outside
     // the set folder: no block is cut with parameters nobody checked.

@@ -147,9 +147,9 @@ bool KMarkAction::openFileSteps(const QString &chosen)
     if (fileName.isEmpty()) {
         fileName = KInteraction::openFileName(
             tr("打开文件"), startFolder(),
-            withImportFilters(
-                QStringLiteral("All files (*.jqc *.jqs *.dxf *plt *ai);;JQCut files (*.jqc);;Varnok files (*.jqs);;"
-                               "DXF files (*.dxf);;PLT files (*.plt);;AI files (*.ai)")));
+            withImportFilters(QStringLiteral(
+                "All files (*.jqc *.jqs *.dxf *plt *ai *.hpgl *.hpg *.plo);;JQCut files (*.jqc);;Varnok files (*.jqs);;"
+                "DXF files (*.dxf);;PLT files (*.plt *.hpgl *.hpg *.plo);;AI files (*.ai)")));
         if (fileName.isEmpty())
             return false;
     }

@@ -200,6 +200,9 @@ TEST(DocumentFiles, RoutesByName)
         {"drawing.ai", aiPath, readAi},
         {"drawing.AI", aiPath, readAi},
         {"drawing.plt", pltSquare, readPlt},
+        {"drawing.hpgl", pltSquare, readPlt},
+        {"drawing.HPG", pltSquare, readPlt},
+        {"drawing.plo", pltSquare, readPlt},
         {"board.gbr", gerberTrack, readGerber},
         {"board.GBX", gerberTrack, readGerber},
         {"holes.drl", drillHoles, readDrill},
@@ -226,7 +229,8 @@ TEST(DocumentFiles, RoutesByName)
     }
 
     // Names no reader takes.
-    for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("noextension"), QStringLiteral("a.plt.txt")}) {
+    for (const QString &name : {QStringLiteral("notes.txt"), QStringLiteral("noextension"), QStringLiteral("a.plt.txt"),
+                                QStringLiteral("a.hpgl2")}) {
         const QString file = VarnokTest::writeFile(name, pltSquare);
         KDocument document;
         EXPECT_FALSE(document.openFile(file)) << name.toStdString();

@@ -76,6 +76,27 @@ QByteArray path(const char *colour)
     return QByteArray(colour) + "\n0 0 m\n72 0 l\nS\n";
 }
 
+// The file gives these polylines (points in points, all bulges 0), closed
+// where they end at their start.
+void expectPolylines(const QByteArray &text, const QVector<QVector<QPointF>> &polylines)
+{
+    const AiRead r = readAi(text);
+    ASSERT_TRUE(r.ok);
+    ASSERT_EQ(r.entities.size(), polylines.size());
+    for (int i = 0; i < r.entities.size(); ++i) {
+        ASSERT_EQ(r.entities[i]->type(), KEntity::Polyline);
+        EXPECT_EQ(r.entities[i]->order(), i + 1);
+        const QVector<QPointF> points = pointsOf(r.entities[i]);
+        ASSERT_EQ(points.size(), polylines[i].size()) << "entity " << i;
+        for (int j = 0; j < points.size(); ++j)
+            expectNear(points[j], polylines[i][j].x(), polylines[i][j].y(), 1e-9, "vertex");
+        for (const KPolylineVertex &v : verticesOf(r.entities[i]))
+            EXPECT_EQ(v.bulge, 0.0);
+        EXPECT_EQ(r.entities[i]->isClosed(), points.size() > 2 && polylines[i].first() == polylines[i].last())
+            << "entity " << i;
+    }
+}
+
 } // namespace
 
 // Straight paths: operators, line ends, tokens and numbers.
@@ -90,10 +111,10 @@ TEST(KAiImport, StraightPathTable)
     } cases[] = {
         {"stroke", "0 0 m\n72 0 l\n72 72 l\nS\n", {{{0, 0}, {72, 0}, {72, 72}}}},
         {"repeated point", "0 0 m\n0 0 l\nS\n", {}},
-        {"closepath without closing point stays open", "0 0 m\n72 0 l\n72 72 l\ns\n", {{{0, 0}, {72, 0}, {72, 72}}}},
+        {"closepath adds the closing edge", "0 0 m\n72 0 l\n72 72 l\ns\n", {{{0, 0}, {72, 0}, {72, 72}, {0, 0}}}},
         {"closing point kept", "0 0 m\n72 0 L\n0 0 l\nn\n", {{{0, 0}, {72, 0}, {0, 0}}}},
         {"CR, CRLF, blank lines, outer white space", "  5 0 m\r\r72 0 L\r\n\n\t72 72 l  \rb",
-         {{{5, 0}, {72, 0}, {72, 72}}}},
+         {{{5, 0}, {72, 0}, {72, 72}, {5, 0}}}},
         {"tab is no separator: a short move starts at (0, 0)", "5\t5 m\n72 0 l\nS\n", {{{0, 0}, {72, 0}}}},
         {"no numbers read as 0",
          "10 0 m\ninf 72 l\n0x48 0 l\nnan 36 l\n" + longNumber + " 0 l\n+2.5e3 -.5 l\nS\n",
@@ -101,9 +122,9 @@ TEST(KAiImport, StraightPathTable)
         {"a comment ending in an operator acts", "0 0 m\n72 0 l\n%%Note: S\n72 72 l\nS\n",
          {{{0, 0}, {72, 0}}, {{72, 0}, {72, 72}}}},
         {"layer markers and other operators change nothing",
-         "%AI5_BeginLayer\n0 0 m\n4 M\n72 0 l\n[] 0 d\n1 w\nh W\n72 72 l\n%AI5_EndLayer\nF\n",
+         "%AI5_BeginLayer\n0 0 m\n4 M\n72 0 l\n[] 0 d\n1 w\n1.0 i 0 J 0 j\n72 72 l\n%AI5_EndLayer\nS\n",
          {{{0, 0}, {72, 0}, {72, 72}}}},
-        {"every paint operator ends a path",
+        {"every paint operator ends a path; a single segment is not retraced",
          "0 0 m\n1 0 l\nB\n0 0 m\n2 0 l\nb\n0 0 m\n3 0 l\nF\n0 0 m\n4 0 l\nf\n0 0 m\n5 0 l\nN\n0 0 m\n6 0 l\nn\n"
          "0 0 m\n7 0 l\nS\n0 0 m\n8 0 l\ns\n",
          {{{0, 0}, {1, 0}}, {{0, 0}, {2, 0}}, {{0, 0}, {3, 0}}, {{0, 0}, {4, 0}}, {{0, 0}, {5, 0}},
@@ -113,20 +134,63 @@ TEST(KAiImport, StraightPathTable)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const AiRead r = readAi(c.text);
-        ASSERT_TRUE(r.ok);
-        ASSERT_EQ(r.entities.size(), c.polylines.size());
-        for (int i = 0; i < r.entities.size(); ++i) {
-            EXPECT_EQ(r.entities[i]->type(), KEntity::Polyline);
-            EXPECT_EQ(r.entities[i]->order(), i + 1);
-            const QVector<QPointF> points = pointsOf(r.entities[i]);
-            ASSERT_EQ(points.size(), c.polylines[i].size()) << "entity " << i;
-            for (int j = 0; j < points.size(); ++j)
-                expectNear(points[j], c.polylines[i][j].x(), c.polylines[i][j].y(), 1e-9, "vertex");
-            for (const KPolylineVertex &v : verticesOf(r.entities[i]))
-                EXPECT_EQ(v.bulge, 0.0);
-        }
+        expectPolylines(c.text, c.polylines);
     }
+}
+
+// What a render paints: the closing operators close the outline, clipping
+// paths that are not painted give nothing, and operators share lines.
+TEST(KAiImport, ClosingOperatorsAndClippingPaths)
+{
+    const QVector<QPointF> open{{0, 0}, {72, 0}, {72, 72}, {0, 72}};
+    const QVector<QPointF> closed = open + QVector<QPointF>{{0, 0}};
+    const QByteArray square = "0 0 m\n72 0 l\n72 72 l\n0 72 l\n";
+    const QByteArray clip = "10 10 m\n20 10 l\n20 20 l\n10 10 l\n";
+    const QVector<QPointF> clipPoints{{10, 10}, {20, 10}, {20, 20}, {10, 10}};
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        QVector<QVector<QPointF>> polylines; // in points
+    } cases[] = {
+        {"closing operators before any path", "h\ns\nW\nf\n" + square + "s\n", {closed}},
+        {"s", square + "s\n", {closed}},
+        {"f", square + "f\n", {closed}},
+        {"F", square + "F\n", {closed}},
+        {"b", square + "b\n", {closed}},
+        {"B", square + "B\n", {closed}},
+        {"n", square + "n\n", {closed}},
+        {"h, then a stroke", square + "h\nS\n", {closed}},
+        {"S stays open", square + "S\n", {open}},
+        {"N stays open", square + "N\n", {open}},
+        {"one line, several operators", "0 0 m 72 0 l 72 72 l 0 72 l s\n", {closed}},
+        {"a closing point already there is not repeated", square + "0 0 l\ns\n", {closed}},
+        {"subpaths closed by h, filled together", "0 0 m 72 0 l 72 72 l h 100 0 m 172 0 l 172 72 l f\n",
+         {{{0, 0}, {72, 0}, {72, 72}, {0, 0}}, {{100, 0}, {172, 0}, {172, 72}, {100, 0}}}},
+        {"a clipping path is not drawn", clip + "h W\nn\n" + square + "S\n", {open}},
+        {"W* clips as W does", clip + "W*\nN\n" + square + "S\n", {open}},
+        {"every subpath of a clipping path", clip + "h\n30 30 m\n40 30 l\n40 40 l\nh W n\n" + square + "S\n",
+         {open}},
+        {"a clipping path that is also painted is drawn", clip + "h W\nS\n", {clipPoints}},
+        {"a clipping path left at the end of the file", square + "S\n" + clip + "h W\n", {open}},
+        {"the clip ends with its path", clip + "h W n\n" + square + "n\n", {closed}},
+        {"operators in strings and braces do not act", square + "(0 0 m 9 9 l s) Tx\n/s {closepath S} def\n"
+                                                       "/x { 0 0 m S } def\nS\n",
+         {open}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        expectPolylines(c.text, c.polylines);
+    }
+
+    // A curved path closes with a straight segment back to its start.
+    const AiRead r = readAi("0 0 m\n10 10 20 10 30 0 c\n30 -20 l\nf\n");
+    ASSERT_EQ(r.entities.size(), 1);
+    const QPainterPath p = splinePath(r.entities[0]);
+    ASSERT_EQ(p.elementCount(), 6);
+    EXPECT_EQ(p.elementAt(5).type, QPainterPath::LineToElement);
+    expectNear(p.elementAt(5), 0, 0, 0, "closing point");
+    EXPECT_TRUE(r.entities[0]->isClosed());
 }
 
 TEST(KAiImport, PointsBecomeMillimetresUnflipped)
@@ -352,24 +416,17 @@ TEST(KAiImport, IllustratorThreeFixture)
     VARNOK_REQUIRE_SHARED();
     const AiRead r = readAiFile(VarnokTest::sharedDir() + QStringLiteral("/fixtures/ai/drawing.ai"));
     ASSERT_TRUE(r.ok);
-    ASSERT_EQ(r.entities.size(), 6);
-    for (int i = 0; i < 6; ++i) {
+    // The converter's page clip path ("h W n") is not drawn by a render.
+    ASSERT_EQ(r.entities.size(), 5);
+    for (int i = 0; i < 5; ++i) {
         EXPECT_EQ(r.entities[i]->order(), i + 1);
         EXPECT_EQ(r.entities[i]->layer(), 1);
     }
     const double tol = 1e-6;
 
-    // The converter's page clip path.
+    // The rectangle.
     ASSERT_EQ(r.entities[0]->type(), KEntity::Polyline);
     QList<KPolylineVertex> v = verticesOf(r.entities[0]);
-    ASSERT_EQ(v.size(), 5);
-    expectNear(QPointF(v[0].x, v[0].y), 4.586111, 4.938889, tol, "clip start");
-    expectNear(QPointF(v[2].x, v[2].y), 95.25, 55.738889, tol, "clip corner");
-    expectNear(QPointF(v[4].x, v[4].y), v[0].x, v[0].y, 0, "clip closed");
-
-    // The rectangle.
-    ASSERT_EQ(r.entities[1]->type(), KEntity::Polyline);
-    v = verticesOf(r.entities[1]);
     ASSERT_EQ(v.size(), 5);
     const double rect[5][2] = {{4.999531, 55.325433}, {44.999981, 55.325433}, {44.999981, 30.325095},
                                {4.999531, 30.325095}, {4.999531, 55.325433}};
@@ -377,33 +434,33 @@ TEST(KAiImport, IllustratorThreeFixture)
         expectNear(QPointF(v[i].x, v[i].y), rect[i][0], rect[i][1], tol, "rectangle");
 
     // The circle: four cubic segments around (70.000283, 42.325219).
-    ASSERT_EQ(r.entities[2]->type(), KEntity::Spline);
-    QPainterPath p = splinePath(r.entities[2]);
+    ASSERT_EQ(r.entities[1]->type(), KEntity::Spline);
+    QPainterPath p = splinePath(r.entities[1]);
     EXPECT_EQ(cubicCount(p), 4);
     EXPECT_EQ(p.elementCount(), 13); // no line to the start point
     expectNear(p.elementAt(0), 82.000019, 42.325219, tol, "circle start");
     expectNear(p.elementAt(12), 82.000019, 42.325219, tol, "circle end");
-    for (const QPointF &q : r.entities[2]->toPoints(0.001))
+    for (const QPointF &q : r.entities[1]->toPoints(0.001))
         EXPECT_NEAR(std::hypot(q.x() - 70.000283, q.y() - 42.325219), 11.999736, 0.01);
 
     // The wave.
-    ASSERT_EQ(r.entities[3]->type(), KEntity::Spline);
-    p = splinePath(r.entities[3]);
+    ASSERT_EQ(r.entities[2]->type(), KEntity::Spline);
+    p = splinePath(r.entities[2]);
     EXPECT_EQ(cubicCount(p), 2);
     EXPECT_EQ(p.elementCount(), 7);
     expectNear(p.elementAt(0), 4.999531, 10.325629, tol, "wave start");
     expectNear(p.elementAt(6), 95.000586, 10.325629, tol, "wave end");
 
     // The polygon.
-    ASSERT_EQ(r.entities[4]->type(), KEntity::Polyline);
-    v = verticesOf(r.entities[4]);
+    ASSERT_EQ(r.entities[3]->type(), KEntity::Polyline);
+    v = verticesOf(r.entities[3]);
     ASSERT_EQ(v.size(), 5);
     expectNear(QPointF(v[0].x, v[0].y), 59.999739, 20.324692, tol, "polygon start");
     expectNear(QPointF(v[4].x, v[4].y), v[0].x, v[0].y, 0, "polygon closed");
 
     // The tilted ellipse.
-    ASSERT_EQ(r.entities[5]->type(), KEntity::Spline);
-    p = splinePath(r.entities[5]);
+    ASSERT_EQ(r.entities[4]->type(), KEntity::Spline);
+    p = splinePath(r.entities[4]);
     EXPECT_EQ(cubicCount(p), 4);
     expectNear(p.elementAt(0), 34.397209, 14.904861, tol, "ellipse start");
     expectNear(p.elementAt(p.elementCount() - 1), 34.397209, 14.904861, tol, "ellipse end");

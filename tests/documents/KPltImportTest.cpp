@@ -147,15 +147,17 @@ TEST(KPltImport, CommandTable)
          {"line 0,0 10,0 @0", "line 5,0 0,10 @0"}},
         {"PU without numbers keeps the position", "PU0,0;PD400,0;PU;PD400,400;PU;",
          {"line 0,0 10,0 @0", "line 10,0 10,10 @0"}},
-        {"no numbers read as 0", "PU0,0;PD1e3,inf,0x10,0;PU;", {"polyline 0,0 0.025,0 0,0 @0"}},
+        {"no numbers read as 0", "PU0,0;PD1e3,?,0x10,0;PU;", {"polyline 0,0 0.025,0 0,0 @0"}},
         {"a token over 500 characters ends the parameters", "PU0,0;PD400,0," + longToken + ",0;PU;",
          {"line 0,0 10,0 @0"}},
         {"a token of 500 characters is read", "PU0,0;PD" + token500 + ",0;PU;", {"line 0,0 10,0 @0"}},
-        {"lower-case letters are no mnemonic", "pu0,0;pd400,0;pu;", {}},
+        {"lower- and mixed-case commands", "pu0,0;Pd400,0;pU;", {"line 0,0 10,0 @0"}},
         {"no drawing command", "IN;SP1;SC0,100,0,100;IP;", {}},
-        {"an unfinished command is not carried out", "PU0,0;PD400,0", {}},
+        {"a last command without \";\" is carried out", "PU0,0;PD400,0", {"line 0,0 10,0 @0"}},
+        {"a last mnemonic without parameters is carried out", "PU0,0;PD400,0;SP4;PD400,400PU",
+         {"line 0,0 10,0 @0", "line 10,0 10,10 @1"}},
         {"byte 0xFF ends reading", square + "\xff" + "PU0,0;PD0,400;PU;", {"line 0,0 10,0 @0"}},
-        {"byte 0xFF inside a command", "PU0,0;PD400,0\xff;PU;", {}},
+        {"byte 0xFF ends the command it cuts", "PU0,0;PD400,0\xff;PD0,0;PU;", {"line 0,0 10,0 @0"}},
         {"control and high bytes are ignored", "P\x01U0,0;\x80PD4\n00,0\x9f;PU;", {"line 0,0 10,0 @0"}},
         {"PCL text draws nothing", "PU0,0;\x1b%0APD400,0;PU;\x1b%1BPU0,0;PD0,400;PU;\x1b%1APD1,1;",
          {"line 0,0 0,10 @0"}},
@@ -174,6 +176,119 @@ TEST(KPltImport, CommandTable)
         EXPECT_EQ(describeAll(r.entities), c.entities);
         for (int i = 0; i < r.entities.size(); ++i)
             EXPECT_EQ(r.entities[i]->order(), i + 1);
+    }
+}
+
+namespace {
+
+// A pen stroke: its points in millimetres, closed when it ends where it began.
+struct Stroke
+{
+    QVector<QPointF> points;
+    bool closed = false;
+};
+
+Stroke strokeOf(const KEntityHandle &e)
+{
+    Stroke s;
+    if (const auto point = e.dynamicCast<KEntityPoint>()) {
+        s.points = {point->position()};
+    } else if (const auto line = e.dynamicCast<KEntityLine>()) {
+        s.points = {line->p1(), line->p2()};
+    } else {
+        for (const KPolylineVertex &v : verticesOf(e))
+            s.points.append(QPointF(v.x, v.y));
+    }
+    s.closed = s.points.size() > 2 && s.points.first() == s.points.last();
+    return s;
+}
+
+// The chord ends of an arc about centre from startDegrees over sweepDegrees in
+// equal chords, the start included.
+QVector<QPointF> arcPoints(const QPointF &centre, double radius, double startDegrees, double sweepDegrees, int chords)
+{
+    QVector<QPointF> out;
+    for (int i = 0; i <= chords; ++i) {
+        const double a = (startDegrees + sweepDegrees * i / chords) * M_PI / 180;
+        out.append(centre + radius * QPointF(std::cos(a), std::sin(a)));
+    }
+    return out;
+}
+
+QVector<QPointF> operator+(QVector<QPointF> a, const QVector<QPointF> &b)
+{
+    a += b;
+    return a;
+}
+
+} // namespace
+
+// Plotting modes, coordinate pairs, arcs and circles, letter case and
+// separators as plotters read them; strokes in millimetres.
+TEST(KPltImport, PenMovesAsPlottersDrawThem)
+{
+    const QVector<QPointF> square{{0, 0}, {10, 0}, {10, 10}, {0, 10}, {0, 0}};
+    // CT1 with 12 plotter units (0.3 mm) on a 10 mm radius: chords of at most
+    // 2 acos(1 - 0.3 / 10).
+    const int deviationChords = int(std::ceil(360 / (2 * std::acos(1 - 0.3 / 10) * 180 / M_PI)));
+    const struct
+    {
+        const char *name;
+        QByteArray text;
+        QVector<Stroke> strokes;
+    } cases[] = {
+        {"PR: pairs are offsets", "IN;SP1;PU0,0;PR;PD400,0,0,400,-400,0,0,-400;PU;", {{square, true}}},
+        {"PA returns to absolute pairs", "IN;PU0,0;PR;PD400,0;PA;PD400,400;PU;", {{{{0, 0}, {10, 0}, {10, 10}}}}},
+        {"PU moves by offsets after PR", "IN;PR;PU100,100;PU100,100;PD200,0;PU;", {{{{5, 5}, {10, 5}}}}},
+        {"PA and PR pairs move with the pen as it is", "IN;PU0,0;PD;PR400,0,0,400;PU;PR400,0;PD;PA0,0;PU;",
+         {{{{0, 0}, {10, 0}, {10, 10}}}, {{{20, 10}, {0, 0}}}}},
+        {"IN lifts the pen and ends PR", "PU0,0;PR;PD400,0;IN;PD0,400;PU;",
+         {{{{0, 0}, {10, 0}}}, {{{10, 0}, {0, 10}}}}},
+        {"every pair of a PU", "IN;SP1;PU100,100,200,200,300,300;PD400,300;PU;", {{{{7.5, 7.5}, {10, 7.5}}}}},
+        {"lower-case commands", "in;sp1;pu0,0;pd400,0,400,400;pu;", {{{{0, 0}, {10, 0}, {10, 10}}}}},
+        {"no \";\" after the last command", "IN;SP1;PU0,0;PD400,0,400,400,0,400,0,0", {{square, true}}},
+        {"blanks, commas and signs separate", "IN;PU 0 0;PD 400,0 400 400, 0 400 ,0,0;PU;PD400-400-400+400;PU",
+         {{square, true}, {{{0, 0}, {10, -10}, {-10, 10}}}}},
+        {"AA: 5 degree chords by default", "IN;SP1;PU400,0;PD;AA0,0,90;PU;", {{arcPoints({0, 0}, 10, 0, 90, 18)}}},
+        {"AA continues the stroke, with its chord angle", "PU0,0;PD400,0;AA400,400,90,45;PD;PU;",
+         {{QVector<QPointF>{{0, 0}} + arcPoints({10, 10}, 10, -90, 90, 2)}}},
+        {"AR: relative centre, clockwise for a negative sweep", "IN;PU0,0;PD;AR200,0,-180,30;PU;",
+         {{arcPoints({5, 0}, 5, 180, -180, 6)}}},
+        {"a chord angle that does not divide the sweep: equal chords", "IN;PU0,0;PD;AR200,0,100,30;PU;",
+         {{arcPoints({5, 0}, 5, 180, 100, 4)}}},
+        {"an arc with the pen up only moves it", "IN;PU400,0;AA0,0,90;PD0,800;PU;", {{{{0, 10}, {0, 20}}}}},
+        {"CI: a closed circle about the pen", "IN;SP1;PU400,400;CI200;PU;",
+         {{arcPoints({10, 10}, 5, 0, 360, 72), true}}},
+        {"CI with a negative radius starts at 180 degrees; the pen stays at the centre",
+         "IN;PU400,400;CI-200,90;PD400,800;PU;",
+         {{arcPoints({10, 10}, 5, 180, 360, 4), true}, {{{10, 10}, {10, 20}}}}},
+        {"CT1: the chord parameter is a deviation", "IN;CT1;PU400,400;CI400,12;PU;",
+         {{arcPoints({10, 10}, 10, 0, 360, deviationChords), true}}},
+        {"CI ends the stroke before it", "IN;PU0,0;PD400,0;CI40,90;PD400,400;PU;",
+         {{{{0, 0}, {10, 0}}}, {arcPoints({10, 0}, 1, 0, 360, 4), true}, {{{10, 0}, {10, 10}}}}},
+        {"degenerate arcs neither draw nor move", "IN;PU0,0;PD;AA0,0,90;CI0;AR100,0,0;AA100,0;PD400,0;PU;",
+         {{{{0, 0}, {10, 0}}}}},
+        {"label text starts no command", "PU0,0;LBpump 12;pd PU7\x03PD400,0;PU;", {{{{0, 0}, {10, 0}}}}},
+        {"quoted comments and plot names start no command",
+         "CO\"output; pd 5\";BP1,\"Pump; ci 9\";PU0,0;PD400,0;PU;", {{{{0, 0}, {10, 0}}}}},
+        {"DT sets the label terminator", "PU0,0;DT@;LBpd4;PU0\x03@PD400,0;DT;LBx\x03PD400,400;PU;",
+         {{{{0, 0}, {10, 0}, {10, 10}}}}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const PltRead r = readPlt(c.text);
+        EXPECT_TRUE(r.ok);
+        ASSERT_EQ(r.entities.size(), c.strokes.size()) << describeAll(r.entities).join(" | ").toStdString();
+        for (int i = 0; i < r.entities.size(); ++i) {
+            const Stroke actual = strokeOf(r.entities[i]);
+            const Stroke &expected = c.strokes[i];
+            EXPECT_EQ(actual.closed, expected.closed) << "stroke " << i;
+            ASSERT_EQ(actual.points.size(), expected.points.size()) << "stroke " << i << ": " << describe(r.entities[i]).toStdString();
+            for (int j = 0; j < actual.points.size(); ++j) {
+                EXPECT_NEAR(actual.points[j].x(), expected.points[j].x(), 1e-9) << "stroke " << i << " point " << j;
+                EXPECT_NEAR(actual.points[j].y(), expected.points[j].y(), 1e-9) << "stroke " << i << " point " << j;
+            }
+        }
     }
 }
 
@@ -312,14 +427,14 @@ TEST(KPltImport, MnemonicTable)
         int code;
     } known[] = {{"CO", 101}, {"SC", 110}, {"PD", 206}, {"PE", 207}, {"PU", 209}, {"WG", 309}, {"SP", 408},
                  {"TD", 517}, {"QL", 616}, {"VS", 618}, {"PC", 703}, {"SB", 803}, {"OD", 903}, {"BZ", 1002},
-                 {"PP", 1004}, {"LM", 1101}, {"pd", 0},   {"Pd", 0},   {"PZ", 0},   {"P;", 0}};
+                 {"PP", 1004}, {"LM", 1101}, {"pd", 206}, {"Pd", 206}, {"pZ", 0},   {"P;", 0}};
     for (const auto &m : known)
         EXPECT_EQ(KPltImport::mnemonicCode(m.name[0], m.name[1]), m.code) << m.name;
     int count = 0;
     for (int a = 0; a < 128; ++a)
         for (int b = 0; b < 128; ++b)
             count += KPltImport::mnemonicCode(a, b) != 0;
-    EXPECT_EQ(count, 89);
+    EXPECT_EQ(count, 89 * 4); // each in any letter case
 }
 
 TEST(KPltImport, FailuresAndTargets)

@@ -5,12 +5,14 @@
 #include "entities/KEntityPolyline.h"
 #include "tests/entities/EntityKindsSupport.h"
 #include "tests/entities/TestViewPort.h"
+#include "VarnokTest.h"
 
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
 #include <QImage>
 #include <QJsonDocument>
+#include <QLoggingCategory>
 #include <QPainter>
 
 #include <cmath>
@@ -248,4 +250,25 @@ TEST(KEntityHatch, PaintDrawsBoundariesAndLinesInTheirColours)
     empty.paint(nullptr);
     painter.end();
     EXPECT_EQ(image.pixel(10, 10), black);
+}
+
+// The generation trace goes to the hatch category's debug level, which is off
+// unless the logging rules switch it on.
+TEST(KEntityHatch, GenerationTraceOnlyInTheDebugCategory)
+{
+    VarnokTest::MessageCapture messages;
+    KEntityHatch quiet({square(0, 0, 10, 10)});
+    quiet.setHatchParam(0, lines(0, 1));
+    quiet.flatten();
+    EXPECT_FALSE(messages.contains(QStringLiteral("genHatchPaths")));
+
+    QLoggingCategory::setFilterRules(QStringLiteral("varnok.entities.hatch.debug=true"));
+    KEntityHatch traced({square(0, 0, 10, 10)});
+    traced.setHatchParam(0, lines(0, 1));
+    traced.flatten();
+    QLoggingCategory::setFilterRules(QString());
+    ASSERT_EQ(messages.count(QStringLiteral("genHatchPaths")), 1);
+    for (const VarnokTest::LoggedMessage &m : messages.messages())
+        if (m.text.contains(QStringLiteral("genHatchPaths")))
+            EXPECT_EQ(m.type, QtDebugMsg);
 }

@@ -503,6 +503,18 @@ TEST_F(ScannerTwoHead, LinesOfEachHead)
     EXPECT_TRUE(scanner->MarkToRapid(3, 4));
     EXPECT_EQ(flushed(2), (Lines{"M1D100", "G00X3.0000Y4.0000"}));
 
+    // Beyond the field: a dot is a jump and answers false; a circle that
+    // leaves the field queues nothing.
+    clear();
+    scanner->SelectHead(1);
+    EXPECT_FALSE(scanner->MarkToRapid(0, 40));
+    EXPECT_TRUE(scanner->JumpTo(25, 0));
+    EXPECT_FALSE(scanner->ArcToAngle(30, 0, 360));
+    const Lines beyond = flushed(1);
+    EXPECT_TRUE(beyond.contains("G01X0.0000Y32.7670")); // the dot's jump
+    for (const QByteArray &line : beyond)
+        EXPECT_FALSE(line.startsWith("G02") || line.startsWith("G03") || line.startsWith("G00")) << line.constData();
+
     // Chords through each head's marks.
     clear();
     scanner->SelectHead(1);

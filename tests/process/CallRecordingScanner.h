@@ -1,8 +1,9 @@
 #pragma once
 
 // A scanner that records the calls of the block marking with their arguments
-// and answers as a test scripts it: the buffer's opening, refused arcs, how
-// long the buffer stays busy, and a hook at every call.
+// and answers as a test scripts it: the buffer's opening, refused arcs, moves
+// it refuses as beyond its field, how long the buffer stays busy, and a hook
+// at every call.
 
 #include "motion/HIScanner.h"
 
@@ -10,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+#include <cmath>
 #include <functional>
 
 class CallRecordingScanner : public HIScanner
@@ -26,6 +28,9 @@ public:
     bool beginOk = true;
     QString beginReply = QStringLiteral("G0");
     bool refuseArcs = false;
+    // Moves to a coordinate beyond this are refused (IsInField still says
+    // yes: the field check before the marking does not see them).
+    double refuseBeyond = 1e300;
     int busyPolls = 0; // QueryBuffer answers busy this many times
     // Called after each call is recorded (the call's name).
     std::function<void(const QString &)> onCall;
@@ -74,17 +79,17 @@ public:
         return beginOk;
     }
     void FinishList() override { record("FinishList"); }
-    bool JumpTo(double x, double y) override { return record("JumpTo", {x, y}), true; }
-    bool MarkTo(double x, double y) override { return record("MarkTo", {x, y}), true; }
+    bool JumpTo(double x, double y) override { return record("JumpTo", {x, y}), reachable(x, y); }
+    bool MarkTo(double x, double y) override { return record("MarkTo", {x, y}), reachable(x, y); }
     bool ArcTo(const double end[2], const double start[2], const double centre[2], bool clockwise) override
     {
         record("ArcTo", {end[0], end[1], start[0], start[1], centre[0], centre[1], double(clockwise)});
         return !refuseArcs;
     }
-    bool MarkToRapid(double x, double y) override { return record("MarkToRapid", {x, y}), true; }
+    bool MarkToRapid(double x, double y) override { return record("MarkToRapid", {x, y}), reachable(x, y); }
     bool ArcToAngle(double centreX, double centreY, double sweepDegrees) override
     {
-        return record("ArcToAngle", {centreX, centreY, sweepDegrees}), true;
+        return record("ArcToAngle", {centreX, centreY, sweepDegrees}), reachable(centreX, centreY);
     }
     bool SendLine(const char *line) override { return record("SendLine", {}, QString::fromLatin1(line)), true; }
     void PostFinish() override { record("PostFinish"); }
@@ -127,6 +132,7 @@ public:
     const char *GetName() override { return "MCC_ORV_SCAN"; }
 
 private:
+    bool reachable(double x, double y) const { return std::abs(x) <= refuseBeyond && std::abs(y) <= refuseBeyond; }
     void record(const char *name, const QVector<double> &args = {}, const QString &text = QString())
     {
         const QString n = QString::fromLatin1(name);

@@ -5,7 +5,9 @@
 #include "VarnokTest.h"
 
 #include "entities/KEntityCircle.h"
+#include "entities/KEntityGroup.h"
 #include "entities/KEntityLine.h"
+#include "entities/KEntityPoint.h"
 #include "entities/KEntityPolyline.h"
 #include "motion/MCC_ORV_SCANSDG.h"
 #include "motion/TScannerPara.h"
@@ -117,4 +119,64 @@ TEST_F(BlockMarkingDriver, StopWhileTheCardDrainsSlowly)
     const int closed = sent.lastIndexOf("close gmbuf");
     ASSERT_GE(closed, 0);
     EXPECT_GT(sent.lastIndexOf("SPWM CLOSE"), closed);
+}
+
+namespace {
+
+KEntityHandle onLayer(KEntity *entity, int layer = 3)
+{
+    KEntityHandle h(entity);
+    h->setLayer(layer);
+    return h;
+}
+
+} // namespace
+
+// The driver at 1000 counts per mm reaches ±32.767 mm about the block centre.
+// A piece beyond it fails the layer before anything of the layer reaches the
+// card, naming the entity; pieces up to the edge still mark.
+TEST_F(BlockMarkingDriver, MarksBeyondTheFieldFailBeforeTheLaserFires)
+{
+    const struct
+    {
+        const char *name;
+        QList<KEntity *> entities; // the last one leaves the field
+        const char *where; // the first point beyond the field; null: somewhere on the curve
+    } beyond[] = {
+        {"a line", {new KEntityLine(0, 0, 40, 0)}, "(40.000, 0.000)"},
+        {"a circle whose far side leaves", {new KEntityLine(0, 0, 1, 0), new KEntityCircle(30, 0, 5, 0, false)},
+         "(35.000, 0.000)"},
+        {"a point", {new KEntityPoint(0, -40)}, "(0.000, -40.000)"},
+        {"an arc that bulges out", {new KEntityPolyline({{30, -5, 1}, {30, 5, 0}})}, nullptr},
+        {"a group with one member out", {new KEntityGroup({onLayer(new KEntityLine(0, 0, 1, 1)), onLayer(new KEntityLine(0, 0, 0, 33))})},
+         "(0.000, 33.000)"},
+    };
+    for (const auto &c : beyond) {
+        SCOPED_TRACE(c.name);
+        VarnokTest::ScriptedDialogs dialogs;
+        block.entities.clear();
+        sim->clearLog();
+        sim->clearGalvoLines();
+        for (KEntity *e : c.entities)
+            add(e)->setOrder(7);
+        EXPECT_FALSE(mark());
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        const QString text = dialogs.messages().at(0).text;
+        EXPECT_TRUE(text.startsWith(QStringLiteral("图层3第7个图形超出振镜范围("))) << text.toStdString();
+        EXPECT_TRUE(text.endsWith(QStringLiteral(")，不能加工"))) << text.toStdString();
+        if (c.where)
+            EXPECT_TRUE(text.contains(QString::fromLatin1(c.where))) << text.toStdString();
+        EXPECT_TRUE(requests().isEmpty()) << requests().join(' ').toStdString();
+        EXPECT_TRUE(sim->galvoLines().isEmpty());
+    }
+
+    // Up to the edge of the field.
+    VarnokTest::ScriptedDialogs dialogs;
+    block.entities.clear();
+    add(new KEntityLine(0, 0, 32.767, 0));
+    add(new KEntityCircle(-27.767, 0, 5, 0, false));
+    add(new KEntityPoint(0, -32.767));
+    EXPECT_TRUE(mark());
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().value(0).text.toStdString();
+    EXPECT_GT(sim->galvoLines().size(), 5);
 }

@@ -462,6 +462,43 @@ TEST_F(BlockMarking, StopWhileStreamingEndsAfterThePiece)
     EXPECT_EQ(recorder.count(QStringLiteral("FinishList")), 0);
 }
 
+// A move the scanner refuses (beyond its field) ends the layer there, names
+// the entity and is never success; every kind of move counts.
+TEST_F(BlockMarking, AMoveTheScannerRefusesEndsTheLayer)
+{
+    recorder.refuseBeyond = 5;
+    const struct
+    {
+        const char *name;
+        KEntity *entity;
+        QStringList motion;
+        const char *where;
+    } cases[] = {
+        {"mark", new KEntityPolyline(Vertices{{0, 0, 0}, {10, 0, 0}, {10, 10, 0}}), {"J(0,0)", "M(10,0)"},
+         "(10.000, 0.000)"},
+        {"jump", new KEntityLine(8, 0, 1, 0), {"J(8,0)"}, "(8.000, 0.000)"},
+        {"dot", new KEntityPoint(0, 7), {"J(0,7)"}, "(0.000, 7.000)"},
+        {"circle", new KEntityCircle(4, 6, 1, 0, false), {"J(5,6)"}, "(5.000, 6.000)"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        VarnokTest::ScriptedDialogs dialogs;
+        block.entities.clear();
+        recorder.calls.clear();
+        add(new KEntityLine(0, 0, 1, 1))->setOrder(1);
+        add(c.entity)->setOrder(2);
+        add(new KEntityLine(0, 0, 2, 2))->setOrder(3);
+        EXPECT_FALSE(mark(2));
+        EXPECT_EQ(recorder.motion(), (QStringList{"J(0,0)", "M(1,1)", "J(0,0)", "M(1,1)"} + c.motion));
+        EXPECT_EQ(recorder.count(QStringLiteral("EndBuffer")), 1);
+        EXPECT_EQ(recorder.count(QStringLiteral("CloseLaser")), 1);
+        EXPECT_EQ(recorder.count(QStringLiteral("FinishList")), 0);
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messages().at(0).text,
+                  QStringLiteral("图层3第2个图形超出振镜范围") + QString::fromLatin1(c.where) + QStringLiteral("，不能加工"));
+    }
+}
+
 // --- bad input ---------------------------------------------------------------------
 
 TEST_F(BlockMarking, PiecesWithoutACutPathAreSkipped)

@@ -173,6 +173,41 @@ TEST_F(CutterRun, OneBlockThroughTheDriverInMachineOrder)
     EXPECT_GT(cutter.markedPasses(), 0);
 }
 
+// A block with a mark beyond the scanner field fails the run before any of
+// its layers is marked; the blocks before it are cut, none after it.
+TEST_F(CutterRun, ABlockBeyondTheFieldFailsTheRunBeforeItIsMarked)
+{
+    sim->setIVariable(30, 1);
+    sim->setGalvoDrainRate(1e5);
+    auto driver = makeDriver();
+    ASSERT_FALSE(HasFailure());
+    useScanner(driver.get());
+
+    const KBlockRecordPtr first = addBlock(10, 10, {2, 5});
+    const KBlockRecordPtr second = addBlock(80, 10, {2});
+    KEntityHandle far(new KEntityLine(80, 10, 120, 10)); // 40 mm from the block centre
+    far->setLayer(5);
+    far->setOrder(9);
+    second->entities.append(far);
+    const KBlockRecordPtr third = addBlock(150, 10, {2});
+
+    EXPECT_EQ(run(), KCutter::RunFailed);
+    useScanner(&scanner);
+    driver.reset();
+
+    for (const KEntityHandle &e : first->entities)
+        EXPECT_TRUE(e->testFlag(KEntity::CutDone)) << e->layer();
+    for (const KBlockRecordPtr &b : {second, third})
+        for (const KEntityHandle &e : b->entities)
+            EXPECT_FALSE(e->testFlag(KEntity::CutDone)) << e->layer();
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("图层5第9个图形超出振镜范围(40.000, 0.000)，不能加工"));
+    // The first block's two layers opened the galvo buffer; the second none.
+    EXPECT_EQ(requests().count("open gmbuf"), 2);
+    EXPECT_FALSE(sim->laserOn());
+    EXPECT_FALSE(log.contains(QStringLiteral("切割完成")));
+}
+
 TEST_F(CutterRun, RunsThatCutNothingFail)
 {
     const struct

@@ -153,8 +153,11 @@ TEST_F(KMarkActionTest, MissingOrCancelledOpenReturnsFalseAndStillEmitsUpdateDri
     EXPECT_FALSE(mark()->openFile());
     ASSERT_EQ(dialogs.fileRequests().size(), 1);
     EXPECT_EQ(dialogs.fileRequests().first().caption, QStringLiteral("打开文件"));
-    EXPECT_TRUE(dialogs.fileRequests().first().filter.startsWith("All files (*.jqc *.jqs *.dxf *plt *ai *.dwg *.DWG *.gbr"));
-    EXPECT_TRUE(dialogs.fileRequests().first().filter.contains(";;AI files (*.ai);;DWG files (*.dwg *.DWG);;Gerber files ("));
+    const QString filter = dialogs.fileRequests().first().filter;
+    EXPECT_TRUE(filter.startsWith("All files (*.jqc *.jqs *.dxf *plt *ai *.hpgl *.hpg *.plo *.dwg *.DWG *.gbr"))
+        << filter.toStdString();
+    EXPECT_TRUE(filter.contains("PLT files (*.plt *.hpgl *.hpg *.plo);;AI files (*.ai);;DWG files (*.dwg *.DWG);;Gerber files ("))
+        << filter.toStdString();
     EXPECT_EQ(drills.count(), 2);
 }
 
