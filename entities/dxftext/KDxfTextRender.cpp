@@ -420,8 +420,22 @@ void KDxfTextRender::textToRichText()
     double a = 0, a2 = 0, ascent = 0, descent = 0, tallest = 0;
     QList<KPainterPath> items = getPainterPathsForBlock(line.text, ranges, a, a2, ascent, descent, tallest);
 
-    const double h = m_item->height();
-    const double wf = m_item->widthFactor();
+    double h = m_item->height();
+    double wf = m_item->widthFactor();
+    // Aligned (3) and fitted (5) texts run from the insertion point to the
+    // alignment point: an aligned one keeps its proportions, a fitted one
+    // only stretches its width.
+    const QLineF baseline(m_item->insertionPoint(), m_item->alignmentPoint());
+    const int horizontal = m_item->horizontalAlignment();
+    const bool fitted = (horizontal == 3 || horizontal == 5) && baseline.length() > 0 && a * h * wf > 0;
+    if (fitted) {
+        const double k = baseline.length() / (a * h * wf);
+        wf *= k;
+        if (horizontal == 3) {
+            h *= k;
+            wf /= k;
+        }
+    }
     QRectF block;
     for (int i = 0; i < items.size(); ++i) {
         items[i].scalePath(h * wf, h);
@@ -436,7 +450,11 @@ void KDxfTextRender::textToRichText()
     items.append(end);
 
     double dx = 0;
-    switch (m_item->horizontalAlignment()) {
+    switch (fitted ? 0 : horizontal) {
+    case 0:
+        // A fitted text's advance starts at the insertion point.
+        dx = line.startsWithSpace || fitted ? 0 : -block.left();
+        break;
     case 1:
     case 4:
         dx = (line.startsWithSpace || line.endsWithSpace) ? -a * h / 2 : -(block.left() + block.right()) / 2;
@@ -456,8 +474,13 @@ void KDxfTextRender::textToRichText()
     default: dy = 0; break;
     }
     QTransform t;
-    t.translate(m_item->alignmentPoint().x(), m_item->alignmentPoint().y());
-    t.rotate(radiansToDegrees(m_item->rotation()));
+    if (fitted) {
+        t.translate(baseline.x1(), baseline.y1());
+        t.rotate(-baseline.angle());
+    } else {
+        t.translate(m_item->alignmentPoint().x(), m_item->alignmentPoint().y());
+        t.rotate(radiansToDegrees(m_item->rotation()));
+    }
     t.translate(dx, dy);
     for (KPainterPath &p : items) {
         p.applyTransform(t);
