@@ -10,6 +10,7 @@
 #include "documents/KDocumentManager.h"
 #include "documents/KDxfImport.h"
 #include "documents/KPltImport.h"
+#include "documents/KSkippedRecords.h"
 #include "documents/TextCodecDetection.h"
 
 #include <QTextCodec>
@@ -55,7 +56,7 @@ void addEntities(KDocument *document, const QList<KEntityHandle> &entities)
         addImportedEntity(document, entity);
 }
 
-bool readDxf(KDocument *document, const QString &path)
+bool readDxf(KDocument *document, const QString &path, QString *note)
 {
     KDxfImport import(document);
     const QTextCodec *codec = detectTextCodec(path);
@@ -64,14 +65,19 @@ bool readDxf(KDocument *document, const QString &path)
     // What was read goes in even when the reading stopped early: the scratch
     // document is dropped then anyway.
     import.commitEntities();
+    if (note)
+        *note = import.skipped().message();
     return ok && !import.failed();
 }
 
-bool readDwg(KDocument *document, const QString &path)
+bool readDwg(KDocument *document, const QString &path, QString *note)
 {
     QList<KEntityHandle> entities;
-    const bool ok = importDxfDwg(path, entities);
+    KSkippedRecords skipped;
+    const bool ok = importDxfDwg(path, entities, &skipped);
     addEntities(document, entities);
+    if (note)
+        *note = skipped.message();
     return ok;
 }
 
@@ -101,14 +107,16 @@ bool readDrill(KDocument *document, const QString &path)
 
 } // namespace
 
-bool readDocumentFile(KDocument *document, const QString &path)
+bool readDocumentFile(KDocument *document, const QString &path, QString *note)
 {
+    if (note)
+        note->clear();
     if (!document)
         return false;
     if (endsWith(path, ".dxf"))
-        return readDxf(document, path);
+        return readDxf(document, path, note);
     if (endsWith(path, ".dwg"))
-        return readDwg(document, path);
+        return readDwg(document, path, note);
     const KDocumentManager *manager = KDocumentManager::instance();
     if (suffixIn(path, manager->jobSuffixes())) {
         JobHooks hooks(true);

@@ -1,5 +1,7 @@
 #include "documents/DxflibInput.h"
 
+#include "documents/KSkippedRecords.h"
+
 #include <QVarLengthArray>
 
 #include <dl_creationinterface.h>
@@ -168,7 +170,7 @@ void cutLongLines(QByteArray &content)
 
 } // namespace
 
-void guardDxflibInput(QByteArray &content)
+void guardDxflibInput(QByteArray &content, KSkippedRecords *skipped)
 {
     cutLongLines(content);
     char *text = content.data();
@@ -186,15 +188,23 @@ void guardDxflibInput(QByteArray &content)
             guard.start(recordKind(text + pos, text + end));
         else
             guard.group(code, pos, end - pos);
+        if (!codeLine && skipped && KSkippedRecords::watches(code)) {
+            const char *begin = text + pos;
+            const char *valueEnd = text + end;
+            strip(begin, valueEnd);
+            skipped->group(code, std::string(begin, valueEnd));
+        }
         codeLine = !codeLine;
         pos = end + 1;
     }
     guard.finish();
+    if (skipped)
+        skipped->finish();
 }
 
-bool readDxfContent(QByteArray content, DL_CreationInterface *receiver)
+bool readDxfContent(QByteArray content, DL_CreationInterface *receiver, KSkippedRecords *skipped)
 {
-    guardDxflibInput(content);
+    guardDxflibInput(content, skipped);
     MemoryBuffer buffer(content.data(), content.data() + content.size());
     std::istream stream(&buffer);
     DL_Dxf dxf;

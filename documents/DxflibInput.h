@@ -9,6 +9,7 @@
 #include <QByteArray>
 
 class DL_CreationInterface;
+class KSkippedRecords;
 
 // The longest line dxflib reads whole (a CR counts).
 constexpr int DxflibMaxLineLength = 1023;
@@ -17,8 +18,9 @@ constexpr int DxflibMaxLineLength = 1023;
 // an LWPOLYLINE (90), SPLINE (72, 73, 74) or LEADER (76) record to the number
 // of vertices, knots, control or fit points the record holds (written over the
 // old value, blank-padded). Everything else stays as it is.
-void guardDxflibInput(QByteArray &content);
+// skipped, when given, sees every group on the way.
+void guardDxflibInput(QByteArray &content, KSkippedRecords *skipped = nullptr);
 
 // Reads the content, guarded, through dxflib into the receiver, callbacks in
 // file order. dxflib's result; false too when it runs out of memory.
-bool readDxfContent(QByteArray content, DL_CreationInterface *receiver);
+bool readDxfContent(QByteArray content, DL_CreationInterface *receiver, KSkippedRecords *skipped = nullptr);

@@ -1,5 +1,6 @@
 #include "documents/KDocument.h"
 
+#include "common/KNotifyChannel.h"
 #include "documents/DocumentFiles.h"
 #include "documents/DxfExport.h"
 #include "documents/LayerNames.h"
@@ -207,7 +208,8 @@ bool KDocument::openFile(const QString &path, QString *message)
 {
     KDocument scratch;
     scratch.m_fixedLayerNames = m_fixedLayerNames;
-    const bool ok = readDocumentFile(&scratch, path);
+    QString skipped;
+    const bool ok = readDocumentFile(&scratch, path, &skipped);
     if (ok) {
         // The old entities leave with the scratch, without an erase signal.
         m_name = path;
@@ -217,6 +219,12 @@ bool KDocument::openFile(const QString &path, QString *message)
     }
     appendFileMessage(message, ok ? QT_TRANSLATE_NOOP("QObject", "打开文件%s成功")
                                   : QT_TRANSLATE_NOOP("QObject", "打开文件%s失败"), path);
+    // A drawing read in part is said so once, wherever the open came from.
+    if (ok && !skipped.isEmpty()) {
+        if (message)
+            message->append(QLatin1Char('\n') + skipped);
+        emit KNotifyChannel::instance()->notifyWarning(skipped, 0);
+    }
     return ok;
 }
 

@@ -70,7 +70,9 @@ public:
     // does this document take the path as its name and the scratch's entities
     // and automatic layer map; otherwise it stays as it was. The fixed map and
     // the undo stack never change. message, when given, gets one line appended:
-    // "打开文件<path>成功" or "打开文件<path>失败".
+    // "打开文件<path>成功" or "打开文件<path>失败"; after a success a second
+    // line says what the drawing held that nothing draws ("已忽略：3个尺寸标注"),
+    // also sent once as a warning without a dialog (KNotifyChannel).
     bool openFile(const QString &path, QString *message = nullptr);
     // Writes a job file or DXF by the name's suffix; "保存文件<path>成功/失败"
     // is appended to message. The document does not change.

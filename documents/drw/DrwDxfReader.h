@@ -6,6 +6,7 @@
 // gathered until the end of their entity; entities dxflib reads but nothing
 // converts (texts, hatches, dimensions ...) delivered as plain objects.
 
+#include "documents/KSkippedRecords.h"
 #include "documents/drw/drw_interface.h"
 
 #include <QByteArray>
@@ -29,6 +30,8 @@ public:
     bool read(const QByteArray &content);
     DRW::Version version() const { return m_header.version; }
     DRW::error error() const { return m_error; }
+    // The model-space records that nothing draws.
+    const KSkippedRecords &skipped() const { return m_skipped; }
 
     void processCodeValuePair(unsigned int groupCode, const std::string &groupValue) override;
     void setVariableVector(const std::string &key, double v1, double v2, double v3, int code) override;
@@ -94,6 +97,7 @@ private:
     bool m_applyExtrusion;
     DRW::error m_error = DRW::BAD_NONE;
     DRW_Header m_header;
+    KSkippedRecords m_skipped;
     bool m_headerDelivered = false;
     bool m_sectionSeen = false;
     QTextCodec *m_codec = nullptr; // null: texts are UTF-8 already

@@ -23,5 +23,6 @@ bool dxfRW::read(DRW_Interface *interface_, bool ext)
     const bool ok = reader.read(file.readAll());
     m_version = reader.version();
     m_error = reader.error();
+    m_skipped = reader.skipped();
     return ok;
 }
