@@ -7,6 +7,7 @@
 #include "entities/dxftext/KTextUtils.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
@@ -69,6 +70,17 @@ QRectF KDxfTextRender::glyphBounds(const QFont &font, QChar c)
     QFont f(font);
     f.setPointSizeF(100);
     f.setUnderline(false);
+    // Every run asks for the "A" and the "g" of its font: the outlines are
+    // laid out once per font, size and character.
+    static QMutex cacheMutex;
+    static QHash<QString, QRectF> cache;
+    const QString key = f.key() + QLatin1Char('\x1f') + c;
+    {
+        QMutexLocker lock(&cacheMutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.constEnd())
+            return it.value();
+    }
     QTextLayout layout(QString(c), f);
     layout.beginLayout();
     layout.createLine();
@@ -77,7 +89,12 @@ QRectF KDxfTextRender::glyphBounds(const QFont &font, QChar c)
     for (const KPainterPath &item : drawLayout(layout))
         merged.addPath(item.path());
     const QRectF r = merged.boundingRect();
-    return QRectF(r.x() / 100, r.y() / 100, r.width() / 100, r.height() / 100);
+    const QRectF bounds(r.x() / 100, r.y() / 100, r.width() / 100, r.height() / 100);
+    QMutexLocker lock(&cacheMutex);
+    if (cache.size() > 4096)
+        cache.clear();
+    cache.insert(key, bounds);
+    return bounds;
 }
 
 QFont KDxfTextRender::runFont() const
@@ -87,6 +104,9 @@ QFont KDxfTextRender::runFont() const
     font.setWeight(m_style.bold() ? 75 : 50);
     font.setStyle(m_style.italic() ? QFont::StyleItalic : QFont::StyleNormal);
     font.setUnderline(m_style.underline());
+    // The outlines as the font draws them, not fitted to a pixel grid: hinting
+    // ran the font's byte code for every glyph of every text.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 

@@ -9,6 +9,7 @@
 #include "documents/KDocument.h"
 #include "documents/KDwgConverter.h"
 #include "documents/KDxfImport.h"
+#include "documents/KLongReadProgress.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -90,6 +91,23 @@ QList<int> kindsOf(const QList<KEntityHandle> &entities)
         kinds << e->type();
     return kinds;
 }
+
+// The canvas's bar as a test sees it: the operator closes it once it moved.
+struct ClosingBar : KLongReadProgress
+{
+    QString title;
+    QList<double> ratios;
+    bool open = false;
+    void begin(const QString &t) override { title = t, open = true; }
+    void setRatio(double ratio) override { ratios << ratio; }
+    bool cancelled() const override { return ratios.size() >= 3; }
+    void end() override { open = false; }
+    static ClosingBar &instance()
+    {
+        static ClosingBar bar;
+        return bar;
+    }
+};
 
 QString fixture(const QString &name)
 {
@@ -282,6 +300,19 @@ TEST(CadRoutes, DamagedDwgFailsWithoutBlockingAndCanBeCancelled)
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.cancelled);
     EXPECT_LT(clock.elapsed(), 3000);
+
+    // Closing the progress bar cancels too; the bar shows and goes again.
+    KLongReadProgress::setProvider([]() -> KLongReadProgress * { return &ClosingBar::instance(); });
+    clock.restart();
+    const KDwgConverter::Result closed =
+        KDwgConverter::convert(fixture(QStringLiteral("Line_2018.dwg")), VarnokTest::workDir() + "/out.dxf");
+    KLongReadProgress::setProvider(nullptr);
+    EXPECT_TRUE(closed.cancelled);
+    EXPECT_LT(clock.elapsed(), 3000);
+    EXPECT_FALSE(ClosingBar::instance().title.isEmpty());
+    EXPECT_FALSE(ClosingBar::instance().open);
+    ASSERT_GE(ClosingBar::instance().ratios.size(), 3);
+    EXPECT_GT(ClosingBar::instance().ratios.last(), 0);
     qunsetenv("VARNOK_DWG2DXF");
 
     // Real damage: bytes flipped through a fixture fail, within the bound.
