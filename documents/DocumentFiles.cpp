@@ -3,7 +3,6 @@
 #include "documents/DrillImport.h"
 #include "documents/DxfDwgImport.h"
 #include "documents/GerberFileInterface.h"
-#include "documents/ImportTarget.h"
 #include "documents/JobFile.h"
 #include "documents/KAiImport.h"
 #include "documents/KDocument.h"
@@ -49,11 +48,15 @@ struct JobHooks
     ~JobHooks() { resetJobExtendsHooks(); }
 };
 
-// Readers that give a list add it in list order, numbered after what is there.
+// Readers that give a list add it in list order, numbered after what is there,
+// the index built in one pass.
 void addEntities(KDocument *document, const QList<KEntityHandle> &entities)
 {
+    int order = document->topLevelCount();
     for (const KEntityHandle &entity : entities)
-        addImportedEntity(document, entity);
+        if (!entity.isNull())
+            entity->setOrder(++order);
+    document->addEntities(entities);
 }
 
 bool readDxf(KDocument *document, const QString &path, QString *note)

@@ -74,6 +74,28 @@ void KDocument::addEntity(const KEntityHandle &entity)
     emit MsgEmitter::instance()->notifyAddEntity();
 }
 
+void KDocument::addEntities(const QList<KEntityHandle> &entities)
+{
+    std::vector<KTreeValue> values;
+    values.reserve(std::size_t(entities.size()));
+    for (const KEntityHandle &entity : entities)
+        if (!entity.isNull())
+            values.emplace_back(entityTreeBox(*entity), entity);
+    if (values.empty())
+        return;
+    if (m_tree->empty()) {
+        KEntityTree packed(values.begin(), values.end());
+        m_tree->swap(packed);
+    } else {
+        m_tree->insert(values.begin(), values.end());
+    }
+    KEntity::noteEdit();
+    // One signal per entity, as one at a time gives.
+    MsgEmitter *emitter = MsgEmitter::instance();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        emit emitter->notifyAddEntity();
+}
+
 void KDocument::eraseEntity(const KEntityHandle &entity)
 {
     if (!entity.isNull())

@@ -41,6 +41,10 @@ public:
 
     // Indexes the entity and emits MsgEmitter::notifyAddEntity; a null handle is ignored.
     void addEntity(const KEntityHandle &entity);
+    // Indexes them all (null handles ignored), then emits notifyAddEntity once
+    // per entity. Into an empty index they are packed in bulk, which builds
+    // the tree far faster than one insertion at a time.
+    void addEntities(const QList<KEntityHandle> &entities);
     // Removes at most one value of this entity, then emits notifyEraseEntity in any case.
     void eraseEntity(const KEntityHandle &entity);
     // Drops the whole index, without a signal.

@@ -151,16 +151,20 @@ void KDxfImport::commitEntities()
         return;
     m_committed = true;
     int order = 1;
+    QList<KEntityHandle> entities;
     // std::string orders its bytes as unsigned values.
     for (const auto &bucket : m_buckets) {
         for (const KEntityHandle &entity : bucket.second) {
             entity->setOrder(order++);
             if (m_document)
-                m_document->addEntity(entity);
+                entities.append(entity);
             else
                 KDocumentManager::instance()->addEntity(entity);
         }
     }
+    // The document's index is built in one pass after the read.
+    if (m_document)
+        m_document->addEntities(entities);
     m_buckets.clear();
     m_blocks.clear();
 }
