@@ -7,6 +7,7 @@
 // is given is therefore a guarded copy of the file.
 
 #include <QByteArray>
+#include <QString>
 
 class DL_CreationInterface;
 class KSkippedRecords;
@@ -24,3 +25,10 @@ void guardDxflibInput(QByteArray &content, KSkippedRecords *skipped = nullptr);
 // Reads the content, guarded, through dxflib into the receiver, callbacks in
 // file order. dxflib's result; false too when it runs out of memory.
 bool readDxfContent(QByteArray content, DL_CreationInterface *receiver, KSkippedRecords *skipped = nullptr);
+
+// The same for a file, read through a private memory map (no second copy of
+// the whole file; the guard's writes stay in the process). opened tells
+// whether the file could be opened; hasSection, when given, whether the text
+// holds the word "SECTION".
+bool readDxfFile(const QString &path, DL_CreationInterface *receiver, KSkippedRecords *skipped, bool *opened,
+                 bool *hasSection = nullptr);

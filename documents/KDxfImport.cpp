@@ -80,10 +80,8 @@ QByteArray KDxfImport::textCodecName() const
 
 bool KDxfImport::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return readDxfContent(file.readAll(), this, &m_skipped);
+    bool opened = false;
+    return readDxfFile(path, this, &m_skipped, &opened);
 }
 
 bool KDxfImport::readContent(const QByteArray &content)

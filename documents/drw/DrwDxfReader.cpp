@@ -102,6 +102,17 @@ bool DrwDxfReader::read(const QByteArray &content)
     // dxflib reads anything; a drawing has at least one section.
     m_sectionSeen = content.contains("SECTION");
     const bool ok = readDxfContent(content, this, &m_skipped);
+    return finishRead(ok);
+}
+
+bool DrwDxfReader::readFile(const QString &path, bool *opened)
+{
+    const bool ok = readDxfFile(path, this, &m_skipped, opened, &m_sectionSeen);
+    return *opened && finishRead(ok);
+}
+
+bool DrwDxfReader::finishRead(bool ok)
+{
     finishEntity();
     if (!ok || !m_sectionSeen) {
         m_error = ok ? DRW::BAD_UNKNOWN : DRW::BAD_READ_ENTITIES;

@@ -28,6 +28,8 @@ public:
 
     // False, with error() set, when the content is not a DXF drawing.
     bool read(const QByteArray &content);
+    // The same for a file; opened tells whether it could be opened.
+    bool readFile(const QString &path, bool *opened);
     DRW::Version version() const { return m_header.version; }
     DRW::error error() const { return m_error; }
     // The model-space records that nothing draws.
@@ -82,6 +84,7 @@ public:
     void endEntity() override;
 
 private:
+    bool finishRead(bool ok);
     void deliverHeader();
     void finishEntity();
     // Layer, colour, line type, handle and space from the entity's attributes.
