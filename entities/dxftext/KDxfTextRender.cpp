@@ -7,6 +7,8 @@
 #include "entities/dxftext/KTextUtils.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
 #include <QHash>
 #include <QMutex>
 #include <QPainter>
@@ -31,6 +33,29 @@ QList<KPainterPath> drawLayout(QTextLayout &layout)
         painter.end();
     }
     return device.paths();
+}
+
+// The outline of one glyph at the size of its font, laid out once per font,
+// size and glyph: short texts share them.
+QPainterPath glyphOutline(const QRawFont &font, quint32 glyph)
+{
+    static QMutex mutex;
+    static QHash<QString, QPainterPath> cache;
+    const QString key = font.familyName() + QLatin1Char('\x1f') + font.styleName() + QLatin1Char('\x1f')
+        + QString::number(font.pixelSize(), 'g', 17) + QLatin1Char('\x1f') + QString::number(font.weight())
+        + QLatin1Char('\x1f') + QString::number(int(font.style())) + QLatin1Char('\x1f') + QString::number(glyph);
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.constEnd())
+            return it.value();
+    }
+    const QPainterPath path = font.pathForGlyph(glyph);
+    QMutexLocker lock(&mutex);
+    if (cache.size() > 65536)
+        cache.clear();
+    cache.insert(key, path);
+    return path;
 }
 
 bool spacesOnly(const QString &text)
@@ -63,6 +88,48 @@ KDxfTextRender::KDxfTextRender(const KTextBaseData &item, bool flag) : m_item(&i
         textToRichText();
     else
         mtextToRichText();
+}
+
+bool KDxfTextRender::isPlainLayout(const QTextLayout &layout)
+{
+    const QVector<QTextLayout::FormatRange> ranges = layout.formats();
+    if (ranges.size() > 1)
+        return false;
+    const QTextCharFormat format = ranges.isEmpty() ? QTextCharFormat() : ranges.first().format;
+    const QFont font = layout.font();
+    return !font.underline() && !font.overline() && !font.strikeOut() && !format.fontUnderline()
+        && !format.fontOverline() && !format.fontStrikeOut() && format.underlineStyle() == QTextCharFormat::NoUnderline
+        && format.foreground().style() == Qt::SolidPattern
+        && (ranges.isEmpty() || (ranges.first().start == 0 && ranges.first().length >= layout.text().size()));
+}
+
+QList<KPainterPath> KDxfTextRender::layoutOutline(const QTextLayout &layout, const QList<QGlyphRun> &runs)
+{
+    QList<KPainterPath> items;
+    const QVector<QTextLayout::FormatRange> ranges = layout.formats();
+    const QBrush brush = ranges.isEmpty() ? QBrush(Qt::black) : ranges.first().format.foreground();
+    for (const QGlyphRun &run : runs) {
+        const QRawFont font = run.rawFont();
+        const QVector<quint32> glyphs = run.glyphIndexes();
+        const QVector<QPointF> positions = run.positions();
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            path.addPath(glyphOutline(font, glyphs.at(i)).translated(positions.at(i)));
+        if (path.isEmpty())
+            continue;
+        KPainterPath item;
+        item.setPath(path);
+        item.setBrush(brush);
+        item.setBrushColorValid(brush.color().isValid());
+        appendPathItem(items, item);
+    }
+    return items;
+}
+
+QList<KPainterPath> KDxfTextRender::drawnOutline(QTextLayout &layout)
+{
+    return drawLayout(layout);
 }
 
 QRectF KDxfTextRender::glyphBounds(const QFont &font, QChar c)
@@ -153,7 +220,12 @@ QList<KPainterPath> KDxfTextRender::getPainterPathsForBlock(const QString &text,
     }
     layout.endLayout();
     advance = advance2 = line.horizontalAdvance() * s;
-    for (KPainterPath item : drawLayout(layout)) {
+    // Plain runs take their glyphs from the outline cache; decorated ones
+    // are drawn, so underlines come with them.
+    // A text of several fonts (fallbacks) is drawn: its runs come merged by
+    // font, out of the drawing order.
+    const QList<QGlyphRun> runs = isPlainLayout(layout) ? layout.glyphRuns() : QList<QGlyphRun>();
+    for (KPainterPath item : runs.size() == 1 ? layoutOutline(layout, runs) : drawLayout(layout)) {
         item.applyTransform(unit);
         appendPathItem(result, item);
     }
