@@ -94,6 +94,12 @@ QList<KEntityHandle> painterPathToSplines(const KPainterPath &item)
         const QPainterPath::Element e = source.elementAt(i);
         if (e.isMoveTo()) {
             endSubpath();
+            // Sized to the subpath: grown one element at a time, the element
+            // arrays of a drawing's texts took twice their size.
+            int end = i + 1;
+            while (end < count && !source.elementAt(end).isMoveTo())
+                ++end;
+            current.reserve(end - i);
             current.moveTo(e.x, e.y);
         } else if (e.isLineTo()) {
             current.lineTo(e.x, e.y);
