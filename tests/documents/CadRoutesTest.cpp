@@ -184,6 +184,7 @@ TEST(CadRoutes, WhatNothingDrawsIsSaidOnce)
         EXPECT_TRUE(lines[1].startsWith(QStringLiteral("已忽略："))) << qPrintable(lines[1]);
         EXPECT_TRUE(lines[1].contains(QStringLiteral("1个尺寸标注"))) << qPrintable(lines[1]);
         EXPECT_TRUE(lines[1].contains(QStringLiteral("1个二维填充"))) << qPrintable(lines[1]);
+        EXPECT_TRUE(lines[1].contains(QStringLiteral("1个宽线"))) << qPrintable(lines[1]);
     }
     // A whole drawing says nothing more.
     KDocument document;
