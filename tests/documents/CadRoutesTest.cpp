@@ -259,16 +259,27 @@ TEST(CadRoutes, AlignedTextFillsTheSpanBetweenItsPoints)
 
 TEST(CadRoutes, UnendedMTextCodesOpenAtOnce)
 {
-    // "{\f" 5000 times: the inline-code patterns took minutes over it.
-    const QByteArray drawing = entitiesSection("0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n41\n0\n71\n1\n1\n"
-                                               + QByteArray("{\\f").repeated(5000) + "\n");
-    QElapsedTimer clock;
-    clock.start();
-    const Reading lib = readContent(drawing);
-    EXPECT_TRUE(lib.ok);
-    const DrwTest::Import drw = DrwTest::importText(drawing);
-    EXPECT_TRUE(drw.ok);
-    EXPECT_LT(clock.elapsed(), 20000);
+    // "{\f" 5000 times: the inline-code patterns took minutes over it. With
+    // and without word wrap (a reference width of 50).
+    const QList<QPair<QByteArray, QByteArray>> cases{{"0", QByteArray("{\\f").repeated(5000)},
+                                                     {"50", QByteArray("{\\f").repeated(5000)},
+                                                     {"1", QByteArray("ab \\S1^").repeated(2000)}};
+    for (const auto &c : cases) {
+        // As drawing programs write a long MTEXT: chunks of 250 in group 3, the rest in group 1.
+        QByteArray chunks;
+        int at = 0;
+        for (; c.second.size() - at > 250; at += 250)
+            chunks += "3\n" + c.second.mid(at, 250) + "\n";
+        const QByteArray drawing = entitiesSection("0\nMTEXT\n8\n0\n10\n0\n20\n0\n40\n2\n41\n" + c.first
+                                                   + "\n71\n1\n" + chunks + "1\n" + c.second.mid(at) + "\n");
+        QElapsedTimer clock;
+        clock.start();
+        const Reading lib = readContent(drawing);
+        EXPECT_TRUE(lib.ok);
+        const DrwTest::Import drw = DrwTest::importText(drawing);
+        EXPECT_TRUE(drw.ok);
+        EXPECT_LT(clock.elapsed(), 20000) << c.first.constData();
+    }
 }
 
 TEST(CadRoutes, DamagedDwgFailsWithoutBlockingAndCanBeCancelled)
