@@ -4,13 +4,13 @@
 #include "documents/DrillImport.h"
 #include "documents/DxfDwgImport.h"
 #include "documents/GerberFileInterface.h"
-#include "documents/ImportTarget.h"
 #include "documents/JobFile.h"
 #include "documents/KAiImport.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "documents/KDxfImport.h"
 #include "documents/KPltImport.h"
+#include "documents/KSkippedRecords.h"
 #include "documents/TextCodecDetection.h"
 
 #include <QFile>
@@ -53,14 +53,18 @@ struct JobHooks
     ~JobHooks() { resetJobExtendsHooks(); }
 };
 
-// Readers that give a list add it in list order, numbered after what is there.
+// Readers that give a list add it in list order, numbered after what is there,
+// the index built in one pass.
 void addEntities(KDocument *document, const QList<KEntityHandle> &entities)
 {
+    int order = document->topLevelCount();
     for (const KEntityHandle &entity : entities)
-        addImportedEntity(document, entity);
+        if (!entity.isNull())
+            entity->setOrder(++order);
+    document->addEntities(entities);
 }
 
-bool readDxf(KDocument *document, const QString &path)
+bool readDxf(KDocument *document, const QString &path, QString *note)
 {
     KDxfImport import(document);
     const QTextCodec *codec = detectTextCodec(path);
@@ -69,14 +73,19 @@ bool readDxf(KDocument *document, const QString &path)
     // What was read goes in even when the reading stopped early: the scratch
     // document is dropped then anyway.
     import.commitEntities();
+    if (note)
+        *note = import.skipped().message();
     return ok && !import.failed();
 }
 
-bool readDwg(KDocument *document, const QString &path)
+bool readDwg(KDocument *document, const QString &path, QString *note)
 {
     QList<KEntityHandle> entities;
-    const bool ok = importDxfDwg(path, entities);
+    KSkippedRecords skipped;
+    const bool ok = importDxfDwg(path, entities, &skipped);
     addEntities(document, entities);
+    if (note)
+        *note = skipped.message();
     return ok;
 }
 
@@ -148,14 +157,16 @@ Content sniffContent(const QString &path)
 
 } // namespace
 
-bool readDocumentFile(KDocument *document, const QString &path)
+bool readDocumentFile(KDocument *document, const QString &path, QString *note)
 {
+    if (note)
+        note->clear();
     if (!document)
         return false;
     if (endsWith(path, ".dxf"))
-        return readDxf(document, path);
+        return readDxf(document, path, note);
     if (endsWith(path, ".dwg"))
-        return readDwg(document, path);
+        return readDwg(document, path, note);
     const KDocumentManager *manager = KDocumentManager::instance();
     if (suffixIn(path, manager->jobSuffixes())) {
         JobHooks hooks(true);

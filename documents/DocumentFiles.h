@@ -6,9 +6,11 @@ class KDocument;
 
 // The reader and writer chosen by a file's name, case ignored: ".dxf" first,
 // then ".dwg", the job suffixes, ".ai", the plotter suffixes (".plt", ".hpgl",
-// ".hpg", ".plo"), the Gerber and the drill suffixes. Every entity read goes through document->addEntity. Names that no
-// reader or writer takes give false.
-bool readDocumentFile(KDocument *document, const QString &path);
+// ".hpg", ".plo"), the Gerber and the drill suffixes. Every entity read goes
+// through document->addEntity. Names that no reader or writer takes give false.
+// note, when given, gets what a drawing held that nothing draws ("已忽略：…";
+// empty when nothing).
+bool readDocumentFile(KDocument *document, const QString &path, QString *note = nullptr);
 bool writeDocumentFile(KDocument *document, const QString &path);
 
 // The open dialog's filter: the caller's own filter with the kinds that the

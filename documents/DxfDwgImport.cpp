@@ -8,13 +8,15 @@
 
 #include <cstdlib>
 
-bool importDxfDwg(const QString &path, QList<KEntityHandle> &out)
+bool importDxfDwg(const QString &path, QList<KEntityHandle> &out, KSkippedRecords *skipped)
 {
     dxDataContainer container;
     KDrwInterface receiver;
     if (!receiver.fileImport(QFile::encodeName(path).constData(), &container))
         return false;
     const QList<KEntityHandle> entities = receiver.toEntities();
+    if (skipped)
+        *skipped = receiver.skipped();
     // A drawing cut short by the expansion limit is not a drawing read.
     if (receiver.expansionExceeded())
         return false;

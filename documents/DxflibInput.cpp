@@ -1,10 +1,14 @@
 #include "documents/DxflibInput.h"
 
+#include "documents/KSkippedRecords.h"
+
+#include <QFile>
 #include <QVarLengthArray>
 
 #include <dl_creationinterface.h>
 #include <dl_dxf.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <exception>
@@ -166,13 +170,20 @@ void cutLongLines(QByteArray &content)
     content = cut;
 }
 
-} // namespace
-
-void guardDxflibInput(QByteArray &content)
+bool hasLongLine(const char *text, size_t size)
 {
-    cutLongLines(content);
-    char *text = content.data();
-    const size_t size = size_t(content.size());
+    for (size_t pos = 0; pos < size;) {
+        const char *newline = static_cast<const char *>(std::memchr(text + pos, '\n', size - pos));
+        const size_t end = newline ? size_t(newline - text) : size;
+        if (end - pos > size_t(DxflibMaxLineLength))
+            return true;
+        pos = end + 1;
+    }
+    return false;
+}
+
+void guardText(char *text, size_t size, KSkippedRecords *skipped)
+{
     RecordGuard guard(text);
     size_t pos = 0;
     bool codeLine = true;
@@ -186,16 +197,23 @@ void guardDxflibInput(QByteArray &content)
             guard.start(recordKind(text + pos, text + end));
         else
             guard.group(code, pos, end - pos);
+        if (!codeLine && skipped && KSkippedRecords::watches(code)) {
+            const char *begin = text + pos;
+            const char *valueEnd = text + end;
+            strip(begin, valueEnd);
+            skipped->group(code, std::string(begin, valueEnd));
+        }
         codeLine = !codeLine;
         pos = end + 1;
     }
     guard.finish();
+    if (skipped)
+        skipped->finish();
 }
 
-bool readDxfContent(QByteArray content, DL_CreationInterface *receiver)
+bool parse(char *text, size_t size, DL_CreationInterface *receiver)
 {
-    guardDxflibInput(content);
-    MemoryBuffer buffer(content.data(), content.data() + content.size());
+    MemoryBuffer buffer(text, text + size);
     std::istream stream(&buffer);
     DL_Dxf dxf;
     try {
@@ -203,4 +221,47 @@ bool readDxfContent(QByteArray content, DL_CreationInterface *receiver)
     } catch (const std::exception &) {
         return false;
     }
+}
+
+} // namespace
+
+void guardDxflibInput(QByteArray &content, KSkippedRecords *skipped)
+{
+    cutLongLines(content);
+    guardText(content.data(), size_t(content.size()), skipped);
+}
+
+bool readDxfContent(QByteArray content, DL_CreationInterface *receiver, KSkippedRecords *skipped)
+{
+    guardDxflibInput(content, skipped);
+    return parse(content.data(), size_t(content.size()), receiver);
+}
+
+bool readDxfFile(const QString &path, DL_CreationInterface *receiver, KSkippedRecords *skipped, bool *opened,
+                 bool *hasSection)
+{
+    QFile file(path);
+    *opened = file.open(QIODevice::ReadOnly);
+    if (!*opened)
+        return false;
+    const qint64 size = file.size();
+    // A private map: the guard's few writes copy single pages, not the file.
+    uchar *map = size > 0 ? file.map(0, size, QFileDevice::MapPrivateOption) : nullptr;
+    char *text = reinterpret_cast<char *>(map);
+    if (!map || hasLongLine(text, size_t(size))) {
+        if (map)
+            file.unmap(map);
+        const QByteArray content = file.readAll();
+        if (hasSection)
+            *hasSection = content.contains("SECTION");
+        return readDxfContent(content, receiver, skipped);
+    }
+    if (hasSection) {
+        static const char word[] = "SECTION";
+        *hasSection = std::search(text, text + size, word, word + sizeof(word) - 1) != text + size;
+    }
+    guardText(text, size_t(size), skipped);
+    const bool ok = parse(text, size_t(size), receiver);
+    file.unmap(map);
+    return ok;
 }

@@ -1,5 +1,6 @@
 #include "documents/KDocument.h"
 
+#include "common/KNotifyChannel.h"
 #include "documents/DocumentFiles.h"
 #include "documents/DxfExport.h"
 #include "documents/LayerNames.h"
@@ -71,6 +72,28 @@ void KDocument::addEntity(const KEntityHandle &entity)
     m_tree->insert(KTreeValue(entityTreeBox(*entity), entity));
     KEntity::noteEdit();
     emit MsgEmitter::instance()->notifyAddEntity();
+}
+
+void KDocument::addEntities(const QList<KEntityHandle> &entities)
+{
+    std::vector<KTreeValue> values;
+    values.reserve(std::size_t(entities.size()));
+    for (const KEntityHandle &entity : entities)
+        if (!entity.isNull())
+            values.emplace_back(entityTreeBox(*entity), entity);
+    if (values.empty())
+        return;
+    if (m_tree->empty()) {
+        KEntityTree packed(values.begin(), values.end());
+        m_tree->swap(packed);
+    } else {
+        m_tree->insert(values.begin(), values.end());
+    }
+    KEntity::noteEdit();
+    // One signal per entity, as one at a time gives.
+    MsgEmitter *emitter = MsgEmitter::instance();
+    for (std::size_t i = 0; i < values.size(); ++i)
+        emit emitter->notifyAddEntity();
 }
 
 void KDocument::eraseEntity(const KEntityHandle &entity)
@@ -207,7 +230,8 @@ bool KDocument::openFile(const QString &path, QString *message)
 {
     KDocument scratch;
     scratch.m_fixedLayerNames = m_fixedLayerNames;
-    const bool ok = readDocumentFile(&scratch, path);
+    QString skipped;
+    const bool ok = readDocumentFile(&scratch, path, &skipped);
     if (ok) {
         // The old entities leave with the scratch, without an erase signal.
         m_name = path;
@@ -217,6 +241,12 @@ bool KDocument::openFile(const QString &path, QString *message)
     }
     appendFileMessage(message, ok ? QT_TRANSLATE_NOOP("QObject", "打开文件%s成功")
                                   : QT_TRANSLATE_NOOP("QObject", "打开文件%s失败"), path);
+    // A drawing read in part is said so once, wherever the open came from.
+    if (ok && !skipped.isEmpty()) {
+        if (message)
+            message->append(QLatin1Char('\n') + skipped);
+        emit KNotifyChannel::instance()->notifyWarning(skipped, 0);
+    }
     return ok;
 }
 

@@ -41,6 +41,10 @@ public:
 
     // Indexes the entity and emits MsgEmitter::notifyAddEntity; a null handle is ignored.
     void addEntity(const KEntityHandle &entity);
+    // Indexes them all (null handles ignored), then emits notifyAddEntity once
+    // per entity. Into an empty index they are packed in bulk, which builds
+    // the tree far faster than one insertion at a time.
+    void addEntities(const QList<KEntityHandle> &entities);
     // Removes at most one value of this entity, then emits notifyEraseEntity in any case.
     void eraseEntity(const KEntityHandle &entity);
     // Drops the whole index, without a signal.
@@ -70,7 +74,9 @@ public:
     // does this document take the path as its name and the scratch's entities
     // and automatic layer map; otherwise it stays as it was. The fixed map and
     // the undo stack never change. message, when given, gets one line appended:
-    // "打开文件<path>成功" or "打开文件<path>失败".
+    // "打开文件<path>成功" or "打开文件<path>失败"; after a success a second
+    // line says what the drawing held that nothing draws ("已忽略：3个尺寸标注"),
+    // also sent once as a warning without a dialog (KNotifyChannel).
     bool openFile(const QString &path, QString *message = nullptr);
     // Writes a job file or DXF by the name's suffix; "保存文件<path>成功/失败"
     // is appended to message. The document does not change.

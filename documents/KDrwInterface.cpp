@@ -86,6 +86,7 @@ bool KDrwInterface::fileImport(const char *fileName, dxDataContainer *container)
         dxfRW reader(name.c_str());
         reader.setDebug(DRW::None);
         ok = reader.read(this, true);
+        m_skipped = reader.skipped();
         if (!ok)
             writeOut(QByteArray("DXF file error: format ") + QByteArray::number(int(reader.getVersion()))
                      + " error " + QByteArray::number(int(reader.getError())) + '\n');
@@ -93,6 +94,7 @@ bool KDrwInterface::fileImport(const char *fileName, dxDataContainer *container)
         dwgR reader(name.c_str());
         reader.setDebug(DRW::None);
         ok = reader.read(this, true);
+        m_skipped = reader.skipped();
         if (!ok)
             writeOut(QByteArray("DWG file error: format ") + QByteArray::number(int(reader.getVersion()))
                      + " error " + QByteArray::number(int(reader.getError())) + '\n');
@@ -111,6 +113,14 @@ QList<KEntityHandle> KDrwInterface::toEntities()
     QList<KEntityHandle> entities;
     if (!m_container)
         return entities;
+    m_styles.clear();
+    for (const DRW_Textstyle &style : m_container->textStyles) {
+        DrawingTextStyle s;
+        s.primaryFontFile = QString::fromStdString(style.font);
+        s.bold = style.bold;
+        s.italic = style.italic;
+        m_styles.insert(QString::fromStdString(style.name), s);
+    }
     for (const std::unique_ptr<DRW_Entity> &entity : m_container->mBlock.ent) {
         if (entity->space == DRW::PaperSpace)
             continue;
@@ -216,6 +226,12 @@ KEntityHandle KDrwInterface::convertEntity(const DRW_Entity *entity)
         }
         break;
     }
+    case DRW::TEXT:
+        e = convertText(static_cast<const DRW_Text &>(*entity));
+        break;
+    case DRW::MTEXT:
+        e = convertMText(static_cast<const DRW_MText &>(*entity));
+        break;
     case DRW::INSERT:
         // The copies keep the layers their own entities gave them.
         return convertInsert(static_cast<const DRW_Insert &>(*entity));
@@ -225,6 +241,47 @@ KEntityHandle KDrwInterface::convertEntity(const DRW_Entity *entity)
     if (e)
         setLayerOf(*e, *entity);
     return e;
+}
+
+KEntityHandle KDrwInterface::convertText(const DRW_Text &text)
+{
+    constexpr double DegreesToRadians = Pi / 180;
+    if (!finite({text.basePoint.x, text.basePoint.y, text.height, text.angle}))
+        return KEntityHandle();
+    DrawingTextRecord record;
+    record.x = text.basePoint.x;
+    record.y = text.basePoint.y;
+    record.alignX = text.secPoint.x;
+    record.alignY = text.secPoint.y;
+    record.height = text.height;
+    record.angle = text.angle * DegreesToRadians;
+    record.hJustification = text.alignH;
+    record.vJustification = text.alignV;
+    record.text = QString::fromStdString(text.text);
+    record.style = QString::fromStdString(text.style);
+    KTextBaseData item = singleLineTextItem(record, m_styles);
+    return textOutlineGroup(item);
+}
+
+KEntityHandle KDrwInterface::convertMText(const DRW_MText &text)
+{
+    constexpr double DegreesToRadians = Pi / 180;
+    if (!finite({text.basePoint.x, text.basePoint.y, text.height, text.widthscale, text.interlin, text.angle}))
+        return KEntityHandle();
+    DrawingMTextRecord record;
+    record.x = text.basePoint.x;
+    record.y = text.basePoint.y;
+    record.height = text.height;
+    record.width = text.widthscale;
+    record.attachmentPoint = text.textgen;
+    record.drawingDirection = text.alignH;
+    record.lineSpacingStyle = text.alignV;
+    record.lineSpacingFactor = text.interlin;
+    record.angle = text.angle * DegreesToRadians;
+    record.text = QString::fromStdString(text.text);
+    record.style = QString::fromStdString(text.style);
+    KTextBaseData item = multiLineTextItem(record, m_styles);
+    return textOutlineGroup(item);
 }
 
 KEntityHandle KDrwInterface::convertInsert(const DRW_Insert &insert)
@@ -330,27 +387,13 @@ KEntityHandle splineFromFitPoints(const DRW_Spline &spline)
     std::vector<double> points;
     points.reserve(spline.fitlist.size() * 2);
     for (const auto &p : spline.fitlist) {
-        if (!finite({p->x, p->y}))
-            return KEntityHandle();
         points.push_back(p->x);
         points.push_back(p->y);
     }
-    BSplineStatus status;
-    BSpline interpolated = bsplineInit();
-    const int rc = bsplineInterpolateCubic(points.data(), spline.fitlist.size(), 2, &interpolated, &status);
-    if (rc != 0) {
-        qDebug() << "error:" << rc;
-        qDebug() << "status error:" << status.code;
-        qDebug().noquote() << "status info:" << status.message;
-        bsplineFree(&interpolated);
-        return KEntityHandle();
-    }
-    // The interpolation is cubic whatever degree the drawing names.
     QPainterPath path;
-    const int pathRc = splinePathFromBSpline(&interpolated, 3, KUserSetting::instance()->splineToPolylineTol(),
-                                             &path);
-    bsplineFree(&interpolated);
-    return pathRc == 0 ? splineEntity(path) : KEntityHandle();
+    const int rc = splinePathFromFitPoints(points.data(), spline.fitlist.size(),
+                                           KUserSetting::instance()->splineToPolylineTol(), &path);
+    return rc == 0 ? splineEntity(path) : KEntityHandle();
 }
 
 // --- what the reader reports ---

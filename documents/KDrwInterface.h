@@ -1,6 +1,8 @@
 #pragma once
 
+#include "documents/DrawingText.h"
 #include "documents/KInsertExpansionLimit.h"
+#include "documents/KSkippedRecords.h"
 #include "documents/drw/drw_interface.h"
 #include "entities/KEntity.h"
 
@@ -17,8 +19,9 @@ class drw_ifaceBlock;
 // The receiver of the DXF/DWG readers: it keeps copies of what the reader
 // reports in a dxDataContainer and afterwards turns the model-space entities
 // into entities. Arcs, circles, ellipses, inserts, lines, light-weight and
-// other polylines, points and splines are converted; every other kind is
-// kept and gives nothing. An entity whose colour is by layer lands on the
+// other polylines, points, splines, texts and MTEXT are converted (texts
+// through the same code as the dxflib route); every other kind is kept,
+// gives nothing and is counted in skipped(). An entity whose colour is by layer lands on the
 // layer its layer name was numbered with (1..16 by first use, then 0); any
 // other colour on the layer of the nearest layer colour.
 class KDrwInterface : public DRW_Interface
@@ -32,6 +35,9 @@ public:
     QList<KEntityHandle> toEntities();
     KEntityHandle convertEntity(const DRW_Entity *entity);
     int layerIndexOf(const QString &layerName);
+
+    // The model-space records of the last file that nothing draws.
+    const KSkippedRecords &skipped() const { return m_skipped; }
 
     // True when insert expansion reached its limit in the last toEntities.
     bool expansionExceeded() const { return m_expansion.exceeded(); }
@@ -84,11 +90,15 @@ private:
     void keep(const DRW_Entity &entity);
     KEntityHandle convertInsert(const DRW_Insert &insert);
     void setLayerOf(KEntity &entity, const DRW_Entity &source);
+    KEntityHandle convertText(const DRW_Text &text);
+    KEntityHandle convertMText(const DRW_MText &text);
 
     dxDataContainer *m_container = nullptr;
     drw_ifaceBlock *m_currentBlock = nullptr;
     QMap<QString, int> m_layerNumbers;
     KInsertExpansionLimit m_expansion;
+    KSkippedRecords m_skipped;
+    DrawingTextStyles m_styles;
     // Blocks being expanded, innermost last.
     std::vector<std::string> m_expanding;
 };

@@ -1,16 +1,38 @@
 #include "documents/KDwgConverter.h"
 
+#include "documents/KLongReadProgress.h"
+
+#include <QCoreApplication>
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QTimer>
+
+#include <algorithm>
+#include <atomic>
 
 namespace {
 
-constexpr int DefaultTimeoutMs = 120000;
+// A sound drawing converts at several MB a second after Node's start-up;
+// a damaged one can make the converter spin for minutes.
+constexpr int BaseTimeoutMs = 5000;
+constexpr int TimeoutMsPerMegabyte = 2000;
+constexpr int MaxTimeoutMs = 120000;
+constexpr int TickMs = 50;
 constexpr int LastVersion = 18;    // AC1032
 constexpr int LastError = 14;      // BAD_CODE_PARSED
 constexpr int UnknownError = 1;    // BAD_UNKNOWN
+
+std::atomic<bool> s_cancel{false};
+
+void failed(KDwgConverter::Result &result, const QString &message)
+{
+    result.message = message;
+    qWarning().noquote() << message;
+}
 
 } // namespace
 
@@ -26,11 +48,19 @@ QString KDwgConverter::scriptPath()
     return script.isEmpty() ? QStringLiteral(VARNOK_DWG2DXF_SCRIPT) : script;
 }
 
-int KDwgConverter::timeoutMs()
+int KDwgConverter::timeoutMs(qint64 fileSize)
 {
     bool ok = false;
     const int ms = qEnvironmentVariableIntValue("VARNOK_DWG2DXF_TIMEOUT_MS", &ok);
-    return ok && ms > 0 ? ms : DefaultTimeoutMs;
+    if (ok && ms > 0)
+        return ms;
+    const qint64 megabytes = std::max<qint64>(fileSize, 0) / (1024 * 1024);
+    return int(std::min<qint64>(BaseTimeoutMs + megabytes * TimeoutMsPerMegabyte, MaxTimeoutMs));
+}
+
+void KDwgConverter::cancel()
+{
+    s_cancel = true;
 }
 
 KDwgConverter::Result KDwgConverter::convert(const QString &dwgPath, const QString &dxfPath)
@@ -39,26 +69,75 @@ KDwgConverter::Result KDwgConverter::convert(const QString &dwgPath, const QStri
     result.error = UnknownError;
     const QString script = scriptPath();
     if (!QFileInfo(script).isFile()) {
-        result.message = QStringLiteral("DWG converter script %1 not found: run tools/install-deps").arg(script);
-        qWarning().noquote() << result.message;
+        failed(result, QStringLiteral("DWG converter script %1 not found: run tools/install-deps").arg(script));
         return result;
     }
+    // One conversion at a time: the nested loop could start another one.
+    static std::atomic<bool> running{false};
+    if (running.exchange(true)) {
+        failed(result, QStringLiteral("DWG converter: another drawing is being converted"));
+        return result;
+    }
+    struct Running
+    {
+        std::atomic<bool> &flag;
+        ~Running() { flag = false; }
+    } runningMark{running};
+    s_cancel = false;
 
+    const int bound = timeoutMs(QFileInfo(dwgPath).size());
     QProcess process;
     process.setProgram(nodeProgram());
     process.setArguments({script, dwgPath, dxfPath});
     process.start(QIODevice::ReadOnly);
     if (!process.waitForStarted()) {
-        result.message = QStringLiteral("DWG converter: cannot run %1 (%2): install nodejs")
-                             .arg(nodeProgram(), process.errorString());
-        qWarning().noquote() << result.message;
+        failed(result, QStringLiteral("DWG converter: cannot run %1 (%2): install nodejs")
+                           .arg(nodeProgram(), process.errorString()));
         return result;
     }
-    if (!process.waitForFinished(timeoutMs())) {
+
+    KLongReadProgress *progress = KLongReadProgress::current();
+    progress->begin(QCoreApplication::translate("QObject", "正在转换DWG文件，请稍等 "));
+    QElapsedTimer clock;
+    clock.start();
+    auto stopRequested = [&]() { return s_cancel.load() || progress->cancelled(); };
+    bool timedOut = false;
+    // The caller's events go on while the converter runs; without an event
+    // loop of this thread's own, the wait goes in short slices.
+    const bool loopAvailable = QCoreApplication::instance() != nullptr;
+    if (loopAvailable) {
+        QEventLoop loop;
+        QObject::connect(&process, QOverload<int, QProcess::ExitStatus>::of(&QProcess::finished), &loop,
+                         &QEventLoop::quit);
+        QObject::connect(&process, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+        QTimer tick;
+        tick.setInterval(TickMs);
+        QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
+            progress->setRatio(std::min(1.0, double(clock.elapsed()) / bound));
+            timedOut = clock.elapsed() >= bound;
+            if (timedOut || stopRequested())
+                loop.quit();
+        });
+        tick.start();
+        if (process.state() != QProcess::NotRunning)
+            loop.exec();
+    } else {
+        while (!process.waitForFinished(TickMs) && process.state() != QProcess::NotRunning) {
+            timedOut = clock.elapsed() >= bound;
+            if (timedOut || stopRequested())
+                break;
+        }
+    }
+    progress->end();
+
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished(-1);
-        result.message = QStringLiteral("DWG converter: no result within %1 ms").arg(timeoutMs());
-        qWarning().noquote() << result.message;
+        result.cancelled = !timedOut;
+        if (timedOut)
+            failed(result, QStringLiteral("DWG converter: no result within %1 ms").arg(bound));
+        else
+            failed(result, QStringLiteral("DWG converter: cancelled"));
         return result;
     }
 
@@ -70,14 +149,19 @@ KDwgConverter::Result KDwgConverter::convert(const QString &dwgPath, const QStri
         result.version = qBound(0, m.captured(1).toInt(), LastVersion);
         result.error = qBound(0, m.captured(2).toInt(), LastError);
     }
+    static const QRegularExpression dropped(QStringLiteral("^dropped ([0-9A-Z_]{1,40}) (\\d{1,9})$"),
+                                            QRegularExpression::MultilineOption);
+    for (QRegularExpressionMatchIterator it = dropped.globalMatch(out); it.hasNext();) {
+        const QRegularExpressionMatch d = it.next();
+        result.dropped.emplace_back(d.captured(1).toStdString(), d.captured(2).toInt());
+    }
     result.ok = process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 && m.hasMatch()
         && QFileInfo(dxfPath).isFile();
     if (!result.ok) {
         const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
-        result.message = QStringLiteral("DWG converter failed (exit %1)%2%3")
-                             .arg(process.exitCode())
-                             .arg(err.isEmpty() ? QString() : QStringLiteral(": "), err.left(500));
-        qWarning().noquote() << result.message;
+        failed(result, QStringLiteral("DWG converter failed (exit %1)%2%3")
+                           .arg(process.exitCode())
+                           .arg(err.isEmpty() ? QString() : QStringLiteral(": "), err.left(500)));
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #include "documents/KDxfImport.h"
 
+#include "documents/DrawingText.h"
 #include "documents/DxflibInput.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
@@ -79,15 +80,13 @@ QByteArray KDxfImport::textCodecName() const
 
 bool KDxfImport::read(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return false;
-    return readDxfContent(file.readAll(), this);
+    bool opened = false;
+    return readDxfFile(path, this, &m_skipped, &opened);
 }
 
 bool KDxfImport::readContent(const QByteArray &content)
 {
-    return readDxfContent(content, this);
+    return readDxfContent(content, this, &m_skipped);
 }
 
 // --- placing ---
@@ -150,16 +149,20 @@ void KDxfImport::commitEntities()
         return;
     m_committed = true;
     int order = 1;
+    QList<KEntityHandle> entities;
     // std::string orders its bytes as unsigned values.
     for (const auto &bucket : m_buckets) {
         for (const KEntityHandle &entity : bucket.second) {
             entity->setOrder(order++);
             if (m_document)
-                m_document->addEntity(entity);
+                entities.append(entity);
             else
                 KDocumentManager::instance()->addEntity(entity);
         }
     }
+    // The document's index is built in one pass after the read.
+    if (m_document)
+        m_document->addEntities(entities);
     m_buckets.clear();
     m_blocks.clear();
 }
@@ -184,7 +187,7 @@ void KDxfImport::endBlock()
 
 void KDxfImport::addTextStyle(const DL_StyleData &data)
 {
-    Style style;
+    DrawingTextStyle style;
     style.primaryFontFile = decode(data.primaryFontFile);
     style.bold = data.bold;
     style.italic = data.italic;
@@ -330,11 +333,24 @@ void KDxfImport::addKnot(const DL_KnotData &data)
     m_knots.append(data.k);
 }
 
+void KDxfImport::addFitPoint(const DL_FitPointData &data)
+{
+    m_fitPoints.append(data.x);
+    m_fitPoints.append(data.y);
+}
+
 void KDxfImport::finishSpline()
 {
     const int knots = m_knots.size();
     const int controlPoints = m_controlPoints.size() / 2;
-    if (knots > 10000) {
+    if (knots == 0 && !m_fitPoints.isEmpty()) {
+        // A spline given by fit points only: the cubic through them.
+        QPainterPath path;
+        const int rc = splinePathFromFitPoints(m_fitPoints.constData(), size_t(m_fitPoints.size() / 2),
+                                               KUserSetting::instance()->splineToPolylineTol(), &path);
+        if (rc == 0 && path.elementCount() > 1)
+            takeEntity(new KEntitySpline(path));
+    } else if (knots > 10000) {
         qWarning().noquote() << QStringLiteral("knots over size %1").arg(knots);
     } else if (knots > 0 && controlPoints == 0) {
         qDebug("control points list empty");
@@ -354,9 +370,10 @@ void KDxfImport::finishSpline()
             takeEntity(new KEntitySpline(path));
         }
     }
-    // Points without knots (fit-point splines) must not reach the next spline.
+    // Points of this spline must not reach the next one.
     m_knots.clear();
     m_controlPoints.clear();
+    m_fitPoints.clear();
 }
 
 void KDxfImport::endEntity()
@@ -429,51 +446,20 @@ void KDxfImport::storeInsertCopy(const KEntityHandle &entity, const std::string 
 
 // --- texts ---
 
-KDxfImport::Style KDxfImport::textStyle(const std::string &styleName, QString *fontName)
-{
-    QString name = decodeUnicodeEscapes(decode(styleName));
-    if (name.isEmpty())
-        name = QStringLiteral("Standard");
-    Style style;
-    style.primaryFontFile = QStringLiteral("txt");
-    const auto it = m_styles.constFind(name);
-    if (it != m_styles.constEnd())
-        style = it.value();
-    static const QRegularExpression suffixes(QStringLiteral("\\.(ttf|shx)"),
-                                             QRegularExpression::CaseInsensitiveOption);
-    *fontName = style.primaryFontFile;
-    fontName->remove(suffixes);
-    return style;
-}
-
 KTextBaseData KDxfImport::buildTextData(const DL_TextData &data)
 {
-    QString font;
-    const Style style = textStyle(data.style, &font);
-    int horizontal = 0;
-    switch (data.hJustification) {
-    case 1: case 3: case 4: case 5: horizontal = 1; break;
-    case 2: horizontal = 2; break;
-    default: break;
-    }
-    int vertical = 2;
-    switch (data.vJustification) {
-    case 1: vertical = 3; break;
-    case 2: vertical = 1; break;
-    case 3: vertical = 0; break;
-    default: break;
-    }
-    KTextBaseData item(QPointF(0, 0), QPointF(0, 0), data.height, 0, vertical, horizontal, 1, 2, 1.0,
-                       decode(data.text), font, style.bold, style.italic, data.angle, true);
-    const QPointF insertion(data.ipx, data.ipy);
-    item.setInsertionPoint(insertion);
-    const bool leftBaseline = horizontal == 0 && vertical == 2;
-    const bool alignmentGiven = !std::isnan(data.apx) && !std::isnan(data.apy);
-    const bool txtAtOrigin = font == QLatin1String("txt") && std::fabs(data.apx) < 1e-9
-        && std::fabs(data.apy) < 1e-9;
-    item.setAlignmentPoint(!leftBaseline && alignmentGiven && !txtAtOrigin ? QPointF(data.apx, data.apy)
-                                                                          : insertion);
-    return item;
+    DrawingTextRecord record;
+    record.x = data.ipx;
+    record.y = data.ipy;
+    record.alignX = data.apx;
+    record.alignY = data.apy;
+    record.height = data.height;
+    record.angle = data.angle;
+    record.hJustification = data.hJustification;
+    record.vJustification = data.vJustification;
+    record.text = decode(data.text);
+    record.style = decodeUnicodeEscapes(decode(data.style));
+    return singleLineTextItem(record, m_styles);
 }
 
 void KDxfImport::addText(const DL_TextData &data)
@@ -492,7 +478,6 @@ void KDxfImport::addMTextChunk(const std::string &text)
 void KDxfImport::addMText(const DL_MTextData &data)
 {
     m_mtext += m_decoder->toUnicode(data.text.data(), int(data.text.size())).toUtf8();
-    m_mtext.replace("^ ", "^");
     const QString text = QString::fromUtf8(m_mtext);
     // The next MTEXT starts afresh, also when this one gives nothing.
     m_mtext.clear();
@@ -500,59 +485,25 @@ void KDxfImport::addMText(const DL_MTextData &data)
     if (inPaperSpace() || !finite({data.ipx, data.ipy, data.height, data.width, data.lineSpacingFactor, data.angle}))
         return;
 
-    QString font;
-    const Style style = textStyle(data.style, &font);
-    if (font.isEmpty())
-        font = QStringLiteral("SimSun");
-    const int p = data.attachmentPoint;
-    const int vertical = p <= 3 ? 0 : (p <= 6 ? 1 : 3);
-    const int horizontal = p % 3 == 1 ? 0 : (p % 3 == 2 ? 1 : 2);
-    const int direction = data.drawingDirection == 1 ? 1 : (data.drawingDirection == 3 ? 3 : 5);
-    const int spacing = data.lineSpacingStyle == 1 ? 1 : 2;
-    KTextBaseData item(QPointF(0, 0), QPointF(data.ipx, data.ipy), data.height, data.width, vertical, horizontal,
-                       direction, spacing, data.lineSpacingFactor, text, font, style.bold, style.italic, data.angle,
-                       false);
+    DrawingMTextRecord record;
+    record.x = data.ipx;
+    record.y = data.ipy;
+    record.height = data.height;
+    record.width = data.width;
+    record.attachmentPoint = data.attachmentPoint;
+    record.drawingDirection = data.drawingDirection;
+    record.lineSpacingStyle = data.lineSpacingStyle;
+    record.lineSpacingFactor = data.lineSpacingFactor;
+    record.angle = data.angle;
+    record.text = text;
+    record.style = decodeUnicodeEscapes(decode(data.style));
+    KTextBaseData item = multiLineTextItem(record, m_styles);
     takeText(item);
 }
 
 void KDxfImport::takeText(KTextBaseData &item)
 {
-    QList<KEntityHandle> splines;
-    const QList<KPainterPath> paths = item.toPainterPaths(false, -1);
-    for (const KPainterPath &path : paths)
-        splines += painterPathToSplines(path);
-    if (!splines.isEmpty())
-        takeEntity(new KEntityGroup(splines));
-}
-
-QList<KEntityHandle> painterPathToSplines(const KPainterPath &item)
-{
-    QList<KEntityHandle> splines;
-    const QPainterPath &source = item.path();
-    QPainterPath current;
-    auto endSubpath = [&]() {
-        if (current.elementCount() > 0)
-            splines.append(KEntityHandle(new KEntitySpline(current)));
-        current = QPainterPath();
-    };
-    const int count = source.elementCount();
-    for (int i = 0; i < count; ++i) {
-        const QPainterPath::Element e = source.elementAt(i);
-        if (e.isMoveTo()) {
-            endSubpath();
-            current.moveTo(e.x, e.y);
-        } else if (e.isLineTo()) {
-            current.lineTo(e.x, e.y);
-        } else if (e.isCurveTo()) {
-            if (i + 2 >= count)
-                break;
-            const QPainterPath::Element c2 = source.elementAt(i + 1);
-            const QPainterPath::Element end = source.elementAt(i + 2);
-            current.cubicTo(e.x, e.y, c2.x, c2.y, end.x, end.y);
-            i += 2;
-        }
-    }
-    if (current.elementCount() > 1)
-        splines.append(KEntityHandle(new KEntitySpline(current)));
-    return splines;
+    const KEntityHandle group = textOutlineGroup(item);
+    if (group)
+        placeEntity(group);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "documents/DrawingText.h"
 #include "documents/KInsertExpansionLimit.h"
+#include "documents/KSkippedRecords.h"
 #include "entities/KEntity.h"
 #include "entities/KPolylineVertex.h"
 
@@ -25,9 +27,9 @@ class QTextDecoder;
 
 // The receiver of dxflib's reader: it turns one DXF file into entities of a
 // document. Points, lines, arcs, circles, ellipses, polylines, splines given by
-// control points, block inserts (expanded when the INSERT is read) and texts
-// (one group of outline splines each) are converted; every other record is
-// passed over. Entities are collected per layer name while the file is read
+// control points or fit points, block inserts (expanded when the INSERT is
+// read) and texts (one group of outline splines each) are converted; every
+// other record is passed over. Entities are collected per layer name while the file is read
 // and handed to the document by commitEntities, layer names in byte order.
 class KDxfImport : public DL_CreationAdapter
 {
@@ -50,6 +52,9 @@ public:
     // Adds everything collected to the document, once.
     void commitEntities();
 
+    // The model-space records read so far that nothing draws.
+    const KSkippedRecords &skipped() const { return m_skipped; }
+
     // True when insert expansion reached its limit: the drawing was not read whole.
     bool failed() const { return m_expansion.exceeded(); }
     // Lowers the expansion limit (tests).
@@ -69,6 +74,7 @@ public:
     void addSpline(const DL_SplineData &data) override;
     void addControlPoint(const DL_ControlPointData &data) override;
     void addKnot(const DL_KnotData &data) override;
+    void addFitPoint(const DL_FitPointData &data) override;
     void addInsert(const DL_InsertData &data) override;
     void addMText(const DL_MTextData &data) override;
     void addMTextChunk(const std::string &text) override;
@@ -85,12 +91,6 @@ private:
         double baseY = 0;
         QVector<KEntityHandle> members;
     };
-    struct Style
-    {
-        QString primaryFontFile;
-        bool bold = false;
-        bool italic = false;
-    };
 
     void takeEntity(KEntity *entity);
     void placeEntity(const KEntityHandle &entity);
@@ -105,8 +105,6 @@ private:
     bool inPaperSpace();
     void extrusion(double n[3]);
     QString decode(const std::string &bytes) const;
-    // The style's font name (file suffixes dropped), bold and italic.
-    Style textStyle(const std::string &styleName, QString *fontName);
 
     KDocument *m_document;
     QTextCodec *m_codec = nullptr;
@@ -114,7 +112,7 @@ private:
     std::string m_currentBlock;
     std::map<std::string, Block> m_blocks;
     std::map<std::string, QVector<KEntityHandle>> m_buckets;
-    QMap<QString, Style> m_styles;
+    DrawingTextStyles m_styles;
     std::map<std::string, int> m_layerNumbers; // in front of the document's numbering
 
     bool m_closed = false;
@@ -125,13 +123,11 @@ private:
     qint64 m_splineDegree = 0;
     QVector<double> m_controlPoints; // x, y pairs
     QVector<double> m_knots;
+    QVector<double> m_fitPoints; // x, y pairs
 
     QByteArray m_mtext; // UTF-8
 
     KInsertExpansionLimit m_expansion;
+    KSkippedRecords m_skipped;
     bool m_committed = false;
 };
-
-// The outline of one rendered text path as splines: every subpath one spline,
-// lines and cubic segments as they come.
-QList<KEntityHandle> painterPathToSplines(const KPainterPath &item);

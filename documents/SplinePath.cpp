@@ -2,6 +2,7 @@
 
 #include "geometry/BSplineOperations.h"
 
+#include <QDebug>
 #include <QPointF>
 #include <QVarLengthArray>
 
@@ -166,6 +167,28 @@ int splinePathFromControlPoints(int degree, const double *knots, size_t numKnots
     if (rc == BSplineError::Success)
         rc = splinePathFromBSpline(&spline, degree, tolerance, path);
     bsplineFree(&spline);
+    if (rc != BSplineError::Success)
+        *path = QPainterPath();
+    return rc;
+}
+
+int splinePathFromFitPoints(const double *points, size_t numPoints, double tolerance, QPainterPath *path)
+{
+    *path = QPainterPath();
+    if (!allFinite(points, 2 * numPoints))
+        return BSplineError::NoResult;
+    BSplineStatus status;
+    BSpline interpolated = bsplineInit();
+    int rc = bsplineInterpolateCubic(points, numPoints, 2, &interpolated, &status);
+    if (rc != BSplineError::Success) {
+        qDebug() << "error:" << rc;
+        qDebug() << "status error:" << status.code;
+        qDebug().noquote() << "status info:" << status.message;
+    } else {
+        // The interpolation is cubic whatever degree the drawing names.
+        rc = splinePathFromBSpline(&interpolated, 3, tolerance, path);
+    }
+    bsplineFree(&interpolated);
     if (rc != BSplineError::Success)
         *path = QPainterPath();
     return rc;

@@ -36,3 +36,8 @@ int splinePathFromControlPoints(int degree, const double *knots, size_t numKnots
 
 // The path of a kernel spline's Bezier form, built for the given degree.
 int splinePathFromBSpline(const BSpline *spline, int degree, double tolerance, QPainterPath *path);
+
+// The path of the cubic spline through fit points (x, y pairs), as the drawing
+// program interpolates a spline given by fit points only. 0 and the path, or
+// the kernel's code and an empty path; -14 for a point that is not finite.
+int splinePathFromFitPoints(const double *points, size_t numPoints, double tolerance, QPainterPath *path);

@@ -1,5 +1,6 @@
 #include "editor/EditorSeams.h"
 
+#include "editor/KDispatchReadProgress.h"
 #include "editor/KDrawingView.h"
 #include "lasers/LasersSeams.h"
 
@@ -7,4 +8,5 @@ void EditorSeams::connect()
 {
     LasersSeams::connect();
     KDrawingView::connectSeams();
+    KDispatchReadProgress::connectSeams();
 }

@@ -107,33 +107,42 @@ void KCurseManager::decode(const QJsonArray &root)
 {
     // Elements past the 17 layers have no record and are ignored.
     const int n = std::min(root.size(), int(LayerCount));
+    bool empty = false;
     for (int i = 0; i < n; ++i)
-        decodeLayer(i, root.at(i).toObject());
+        empty = decodeLayer(i, root.at(i).toObject()) || empty;
+    // A damaged file may hold many empty curves: one box says so for all.
+    if (empty)
+        warnEmpty();
     if (n > 0)
         recordsReplaced();
 }
 
 void KCurseManager::encode(QJsonArray &root)
 {
+    bool empty = false;
     for (int layer = 0; layer < LayerCount; ++layer) {
         QJsonObject object;
-        encodeOne(layer, object);
+        empty = encodeLayer(layer, object) || empty;
         root.append(object);
     }
+    if (empty)
+        warnEmpty();
 }
 
 void KCurseManager::decodeOne(int layerIndex, const QJsonObject &root)
 {
     if (!isLayer(layerIndex))
         return;
-    decodeLayer(layerIndex, root);
+    if (decodeLayer(layerIndex, root))
+        warnEmpty();
     recordsReplaced();
 }
 
-void KCurseManager::decodeLayer(int layerIndex, const QJsonObject &root)
+bool KCurseManager::decodeLayer(int layerIndex, const QJsonObject &root)
 {
-    decodeCurve(root, "freqVelocity", "fs", m_freq[layerIndex]);
-    decodeCurve(root, "powerVelocity", "ps", m_power[layerIndex]);
+    const bool freqEmpty = decodeCurve(root, "freqVelocity", "fs", m_freq[layerIndex]);
+    const bool powerEmpty = decodeCurve(root, "powerVelocity", "ps", m_power[layerIndex]);
+    return freqEmpty || powerEmpty;
 }
 
 void KCurseManager::recordsReplaced()
@@ -145,13 +154,22 @@ void KCurseManager::recordsReplaced()
 
 void KCurseManager::encodeOne(int layerIndex, QJsonObject &root)
 {
-    if (!isLayer(layerIndex))
-        return;
-    root.insert(QStringLiteral("freqVelocity"), encodeCurve(m_freq.at(layerIndex), "fs"));
-    root.insert(QStringLiteral("powerVelocity"), encodeCurve(m_power.at(layerIndex), "ps"));
+    if (isLayer(layerIndex) && encodeLayer(layerIndex, root))
+        warnEmpty();
 }
 
-void KCurseManager::decodeCurve(const QJsonObject &layer, const char *key, const char *yKey, CurseData &data)
+bool KCurseManager::encodeLayer(int layerIndex, QJsonObject &root)
+{
+    if (!isLayer(layerIndex))
+        return false;
+    const CurseData &freq = m_freq.at(layerIndex);
+    const CurseData &power = m_power.at(layerIndex);
+    root.insert(QStringLiteral("freqVelocity"), encodeCurve(freq, "fs"));
+    root.insert(QStringLiteral("powerVelocity"), encodeCurve(power, "ps"));
+    return freq.points.isEmpty() || power.points.isEmpty();
+}
+
+bool KCurseManager::decodeCurve(const QJsonObject &layer, const char *key, const char *yKey, CurseData &data)
 {
     const QJsonObject curve = layer.value(QLatin1String(key)).toObject();
     data.currentIndex = SettingAccess::jsonInt(curve.value(QStringLiteral("currentIndex")));
@@ -159,13 +177,12 @@ void KCurseManager::decodeCurve(const QJsonObject &layer, const char *key, const
     data.showType = SettingAccess::jsonInt(curve.value(QStringLiteral("showType")));
     const QJsonArray ys = curve.value(QLatin1String(yKey)).toArray();
     const QJsonArray xs = curve.value(QStringLiteral("vs")).toArray();
-    if (ys.isEmpty() || xs.isEmpty())
-        warnEmpty();
     data.points.clear();
     for (int i = 0; i < xs.size(); ++i) {
         const double y = i < ys.size() ? SettingAccess::jsonDouble(ys.at(i)) : 0.0;
         data.points.append(QPointF(SettingAccess::jsonDouble(xs.at(i)), y));
     }
+    return ys.isEmpty() || xs.isEmpty();
 }
 
 QJsonObject KCurseManager::encodeCurve(const CurseData &data, const char *yKey)
@@ -174,8 +191,6 @@ QJsonObject KCurseManager::encodeCurve(const CurseData &data, const char *yKey)
     curve.insert(QStringLiteral("currentIndex"), data.currentIndex);
     curve.insert(QStringLiteral("isAbsShow"), data.isAbsShow);
     curve.insert(QStringLiteral("showType"), data.showType);
-    if (data.points.isEmpty())
-        warnEmpty();
     QJsonArray xs, ys;
     for (const QPointF &p : data.points) {
         xs.append(p.x());

@@ -61,10 +61,13 @@ public:
     Q_INVOKABLE void encodeOne(int layerIndex, QJsonObject &root);
 
 private:
-    void decodeCurve(const QJsonObject &layer, const char *key, const char *yKey, CurseData &data);
+    // The decoders and encodeLayer say whether a curve was empty; their
+    // callers show one box for all the empty curves of one call.
+    bool decodeCurve(const QJsonObject &layer, const char *key, const char *yKey, CurseData &data);
     QJsonObject encodeCurve(const CurseData &data, const char *yKey);
     void warnEmpty();
-    void decodeLayer(int layerIndex, const QJsonObject &root);
+    bool decodeLayer(int layerIndex, const QJsonObject &root);
+    bool encodeLayer(int layerIndex, QJsonObject &root);
     void recordsReplaced();
     void reloadShownCurve();
 

@@ -101,7 +101,18 @@ bool DrwDxfReader::read(const QByteArray &content)
 {
     // dxflib reads anything; a drawing has at least one section.
     m_sectionSeen = content.contains("SECTION");
-    const bool ok = readDxfContent(content, this);
+    const bool ok = readDxfContent(content, this, &m_skipped);
+    return finishRead(ok);
+}
+
+bool DrwDxfReader::readFile(const QString &path, bool *opened)
+{
+    const bool ok = readDxfFile(path, this, &m_skipped, opened, &m_sectionSeen);
+    return *opened && finishRead(ok);
+}
+
+bool DrwDxfReader::finishRead(bool ok)
+{
     finishEntity();
     if (!ok || !m_sectionSeen) {
         m_error = ok ? DRW::BAD_UNKNOWN : DRW::BAD_READ_ENTITIES;
@@ -246,6 +257,8 @@ void DrwDxfReader::addTextStyle(const DL_StyleData &data)
     style.lastHeight = data.lastHeightUsed;
     style.font = text(data.primaryFontFile);
     style.bigFont = text(data.bigFontFile);
+    style.bold = data.bold;
+    style.italic = data.italic;
     m_receiver->addTextStyle(style);
 }
 
@@ -431,6 +444,8 @@ void DrwDxfReader::addMText(const DL_MTextData &data)
     mtext.angle = data.angle / DegreesToRadians;
     mtext.textgen = data.attachmentPoint;
     mtext.interlin = data.lineSpacingFactor;
+    mtext.alignH = data.drawingDirection;
+    mtext.alignV = data.lineSpacingStyle;
     m_receiver->addMText(mtext);
 }
 
@@ -444,7 +459,7 @@ void DrwDxfReader::addText(const DL_TextData &data)
     t.widthscale = data.xScaleFactor;
     t.text = text(data.text);
     t.style = text(data.style);
-    t.angle = data.angle;
+    t.angle = data.angle / DegreesToRadians;
     t.textgen = data.textGenerationFlags;
     t.alignH = data.hJustification;
     t.alignV = data.vJustification;

@@ -6,6 +6,7 @@
 // gathered until the end of their entity; entities dxflib reads but nothing
 // converts (texts, hatches, dimensions ...) delivered as plain objects.
 
+#include "documents/KSkippedRecords.h"
 #include "documents/drw/drw_interface.h"
 
 #include <QByteArray>
@@ -27,8 +28,12 @@ public:
 
     // False, with error() set, when the content is not a DXF drawing.
     bool read(const QByteArray &content);
+    // The same for a file; opened tells whether it could be opened.
+    bool readFile(const QString &path, bool *opened);
     DRW::Version version() const { return m_header.version; }
     DRW::error error() const { return m_error; }
+    // The model-space records that nothing draws.
+    const KSkippedRecords &skipped() const { return m_skipped; }
 
     void processCodeValuePair(unsigned int groupCode, const std::string &groupValue) override;
     void setVariableVector(const std::string &key, double v1, double v2, double v3, int code) override;
@@ -79,6 +84,7 @@ public:
     void endEntity() override;
 
 private:
+    bool finishRead(bool ok);
     void deliverHeader();
     void finishEntity();
     // Layer, colour, line type, handle and space from the entity's attributes.
@@ -94,6 +100,7 @@ private:
     bool m_applyExtrusion;
     DRW::error m_error = DRW::BAD_NONE;
     DRW_Header m_header;
+    KSkippedRecords m_skipped;
     bool m_headerDelivered = false;
     bool m_sectionSeen = false;
     QTextCodec *m_codec = nullptr; // null: texts are UTF-8 already

@@ -298,6 +298,9 @@ public:
     DRW_MText() : DRW_Text(DRW::MTEXT) {}
     DRW_Entity *clone() const override { return new DRW_MText(*this); }
 
+    // Line-spacing factor. Of the fields of a TEXT: widthscale is the
+    // reference width, textgen the attachment point, alignH the drawing
+    // direction and alignV the line-spacing style.
     double interlin = 1;
 };
 

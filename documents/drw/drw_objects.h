@@ -66,6 +66,8 @@ public:
     std::string font = "txt";
     std::string bigFont;
     int fontFamily = 0;
+    bool bold = false;
+    bool italic = false;
 };
 
 class DRW_AppId : public DRW_TableEntry

@@ -36,5 +36,8 @@ bool dwgR::read(DRW_Interface *interface_, bool ext)
         m_error = reader.getError();
         return false;
     }
+    m_skipped = reader.skipped();
+    for (const auto &lost : result.dropped)
+        m_skipped.add(lost.first, lost.second);
     return true;
 }

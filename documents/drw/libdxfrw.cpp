@@ -14,14 +14,19 @@ bool dxfRW::read(DRW_Interface *interface_, bool ext)
 {
     m_version = DRW::UNKNOWNV;
     m_error = DRW::BAD_NONE;
-    QFile file(QFile::decodeName(QByteArray::fromStdString(m_fileName)));
-    if (!interface_ || !file.open(QIODevice::ReadOnly)) {
+    if (!interface_) {
         m_error = DRW::BAD_OPEN;
         return false;
     }
     DrwDxfReader reader(interface_, ext);
-    const bool ok = reader.read(file.readAll());
+    bool opened = false;
+    const bool ok = reader.readFile(QFile::decodeName(QByteArray::fromStdString(m_fileName)), &opened);
+    if (!opened) {
+        m_error = DRW::BAD_OPEN;
+        return false;
+    }
     m_version = reader.version();
     m_error = reader.error();
+    m_skipped = reader.skipped();
     return ok;
 }

@@ -2,6 +2,7 @@
 
 // Reads a DXF drawing into a DRW_Interface.
 
+#include "documents/KSkippedRecords.h"
 #include "documents/drw/drw_base.h"
 
 #include <string>
@@ -22,10 +23,13 @@ public:
     bool read(DRW_Interface *interface_, bool ext);
     DRW::Version getVersion() const { return m_version; }
     DRW::error getError() const { return m_error; }
+    // What the drawing held that nothing draws.
+    const KSkippedRecords &skipped() const { return m_skipped; }
 
 private:
     std::string m_fileName;
     DRW::DebugLevel m_debug = DRW::None;
     DRW::Version m_version = DRW::UNKNOWNV;
     DRW::error m_error = DRW::BAD_NONE;
+    KSkippedRecords m_skipped;
 };

@@ -7,6 +7,9 @@
 #include "entities/dxftext/KTextUtils.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QHash>
 #include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
@@ -30,6 +33,29 @@ QList<KPainterPath> drawLayout(QTextLayout &layout)
         painter.end();
     }
     return device.paths();
+}
+
+// The outline of one glyph at the size of its font, laid out once per font,
+// size and glyph: short texts share them.
+QPainterPath glyphOutline(const QRawFont &font, quint32 glyph)
+{
+    static QMutex mutex;
+    static QHash<QString, QPainterPath> cache;
+    const QString key = font.familyName() + QLatin1Char('\x1f') + font.styleName() + QLatin1Char('\x1f')
+        + QString::number(font.pixelSize(), 'g', 17) + QLatin1Char('\x1f') + QString::number(font.weight())
+        + QLatin1Char('\x1f') + QString::number(int(font.style())) + QLatin1Char('\x1f') + QString::number(glyph);
+    {
+        QMutexLocker lock(&mutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.constEnd())
+            return it.value();
+    }
+    const QPainterPath path = font.pathForGlyph(glyph);
+    QMutexLocker lock(&mutex);
+    if (cache.size() > 65536)
+        cache.clear();
+    cache.insert(key, path);
+    return path;
 }
 
 bool spacesOnly(const QString &text)
@@ -64,11 +90,64 @@ KDxfTextRender::KDxfTextRender(const KTextBaseData &item, bool flag) : m_item(&i
         mtextToRichText();
 }
 
+bool KDxfTextRender::isPlainLayout(const QTextLayout &layout)
+{
+    const QVector<QTextLayout::FormatRange> ranges = layout.formats();
+    if (ranges.size() > 1)
+        return false;
+    const QTextCharFormat format = ranges.isEmpty() ? QTextCharFormat() : ranges.first().format;
+    const QFont font = layout.font();
+    return !font.underline() && !font.overline() && !font.strikeOut() && !format.fontUnderline()
+        && !format.fontOverline() && !format.fontStrikeOut() && format.underlineStyle() == QTextCharFormat::NoUnderline
+        && format.foreground().style() == Qt::SolidPattern
+        && (ranges.isEmpty() || (ranges.first().start == 0 && ranges.first().length >= layout.text().size()));
+}
+
+QList<KPainterPath> KDxfTextRender::layoutOutline(const QTextLayout &layout, const QList<QGlyphRun> &runs)
+{
+    QList<KPainterPath> items;
+    const QVector<QTextLayout::FormatRange> ranges = layout.formats();
+    const QBrush brush = ranges.isEmpty() ? QBrush(Qt::black) : ranges.first().format.foreground();
+    for (const QGlyphRun &run : runs) {
+        const QRawFont font = run.rawFont();
+        const QVector<quint32> glyphs = run.glyphIndexes();
+        const QVector<QPointF> positions = run.positions();
+        QPainterPath path;
+        path.setFillRule(Qt::WindingFill);
+        for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
+            path.addPath(glyphOutline(font, glyphs.at(i)).translated(positions.at(i)));
+        if (path.isEmpty())
+            continue;
+        KPainterPath item;
+        item.setPath(path);
+        item.setBrush(brush);
+        item.setBrushColorValid(brush.color().isValid());
+        appendPathItem(items, item);
+    }
+    return items;
+}
+
+QList<KPainterPath> KDxfTextRender::drawnOutline(QTextLayout &layout)
+{
+    return drawLayout(layout);
+}
+
 QRectF KDxfTextRender::glyphBounds(const QFont &font, QChar c)
 {
     QFont f(font);
     f.setPointSizeF(100);
     f.setUnderline(false);
+    // Every run asks for the "A" and the "g" of its font: the outlines are
+    // laid out once per font, size and character.
+    static QMutex cacheMutex;
+    static QHash<QString, QRectF> cache;
+    const QString key = f.key() + QLatin1Char('\x1f') + c;
+    {
+        QMutexLocker lock(&cacheMutex);
+        const auto it = cache.constFind(key);
+        if (it != cache.constEnd())
+            return it.value();
+    }
     QTextLayout layout(QString(c), f);
     layout.beginLayout();
     layout.createLine();
@@ -77,7 +156,12 @@ QRectF KDxfTextRender::glyphBounds(const QFont &font, QChar c)
     for (const KPainterPath &item : drawLayout(layout))
         merged.addPath(item.path());
     const QRectF r = merged.boundingRect();
-    return QRectF(r.x() / 100, r.y() / 100, r.width() / 100, r.height() / 100);
+    const QRectF bounds(r.x() / 100, r.y() / 100, r.width() / 100, r.height() / 100);
+    QMutexLocker lock(&cacheMutex);
+    if (cache.size() > 4096)
+        cache.clear();
+    cache.insert(key, bounds);
+    return bounds;
 }
 
 QFont KDxfTextRender::runFont() const
@@ -87,6 +171,9 @@ QFont KDxfTextRender::runFont() const
     font.setWeight(m_style.bold() ? 75 : 50);
     font.setStyle(m_style.italic() ? QFont::StyleItalic : QFont::StyleNormal);
     font.setUnderline(m_style.underline());
+    // The outlines as the font draws them, not fitted to a pixel grid: hinting
+    // ran the font's byte code for every glyph of every text.
+    font.setHintingPreference(QFont::PreferNoHinting);
     return font;
 }
 
@@ -133,7 +220,12 @@ QList<KPainterPath> KDxfTextRender::getPainterPathsForBlock(const QString &text,
     }
     layout.endLayout();
     advance = advance2 = line.horizontalAdvance() * s;
-    for (KPainterPath item : drawLayout(layout)) {
+    // Plain runs take their glyphs from the outline cache; decorated ones
+    // are drawn, so underlines come with them.
+    // A text of several fonts (fallbacks) is drawn: its runs come merged by
+    // font, out of the drawing order.
+    const QList<QGlyphRun> runs = isPlainLayout(layout) ? layout.glyphRuns() : QList<QGlyphRun>();
+    for (KPainterPath item : runs.size() == 1 ? layoutOutline(layout, runs) : drawLayout(layout)) {
         item.applyTransform(unit);
         appendPathItem(result, item);
     }
@@ -420,8 +512,22 @@ void KDxfTextRender::textToRichText()
     double a = 0, a2 = 0, ascent = 0, descent = 0, tallest = 0;
     QList<KPainterPath> items = getPainterPathsForBlock(line.text, ranges, a, a2, ascent, descent, tallest);
 
-    const double h = m_item->height();
-    const double wf = m_item->widthFactor();
+    double h = m_item->height();
+    double wf = m_item->widthFactor();
+    // Aligned (3) and fitted (5) texts run from the insertion point to the
+    // alignment point: an aligned one keeps its proportions, a fitted one
+    // only stretches its width.
+    const QLineF baseline(m_item->insertionPoint(), m_item->alignmentPoint());
+    const int horizontal = m_item->horizontalAlignment();
+    const bool fitted = (horizontal == 3 || horizontal == 5) && baseline.length() > 0 && a * h * wf > 0;
+    if (fitted) {
+        const double k = baseline.length() / (a * h * wf);
+        wf *= k;
+        if (horizontal == 3) {
+            h *= k;
+            wf /= k;
+        }
+    }
     QRectF block;
     for (int i = 0; i < items.size(); ++i) {
         items[i].scalePath(h * wf, h);
@@ -436,7 +542,11 @@ void KDxfTextRender::textToRichText()
     items.append(end);
 
     double dx = 0;
-    switch (m_item->horizontalAlignment()) {
+    switch (fitted ? 0 : horizontal) {
+    case 0:
+        // A fitted text's advance starts at the insertion point.
+        dx = line.startsWithSpace || fitted ? 0 : -block.left();
+        break;
     case 1:
     case 4:
         dx = (line.startsWithSpace || line.endsWithSpace) ? -a * h / 2 : -(block.left() + block.right()) / 2;
@@ -456,8 +566,13 @@ void KDxfTextRender::textToRichText()
     default: dy = 0; break;
     }
     QTransform t;
-    t.translate(m_item->alignmentPoint().x(), m_item->alignmentPoint().y());
-    t.rotate(radiansToDegrees(m_item->rotation()));
+    if (fitted) {
+        t.translate(baseline.x1(), baseline.y1());
+        t.rotate(-baseline.angle());
+    } else {
+        t.translate(m_item->alignmentPoint().x(), m_item->alignmentPoint().y());
+        t.rotate(radiansToDegrees(m_item->rotation()));
+    }
     t.translate(dx, dy);
     for (KPainterPath &p : items) {
         p.applyTransform(t);

@@ -7,6 +7,7 @@
 #include "entities/dxftext/KPainterPath.h"
 
 #include <QFont>
+#include <QGlyphRun>
 #include <QList>
 #include <QRectF>
 #include <QString>
@@ -30,6 +31,15 @@ public:
                                                 const QVector<QTextLayout::FormatRange> &ranges,
                                                 double &advance, double &advance2, double &ascent,
                                                 double &descent, double &tallest);
+
+    // A layout of one format without underline, overline or strike-out.
+    static bool isPlainLayout(const QTextLayout &layout);
+    // The glyph outlines of glyph runs of a laid-out plain layout from the
+    // outline cache, one item per run; for a layout of one run the outline
+    // that drawnOutline gives.
+    static QList<KPainterPath> layoutOutline(const QTextLayout &layout, const QList<QGlyphRun> &runs);
+    // The layout drawn onto the path-recording device.
+    static QList<KPainterPath> drawnOutline(QTextLayout &layout);
 
     // Bounding rectangle of one character's outline at point size 1 (y down).
     static QRectF glyphBounds(const QFont &font, QChar c);

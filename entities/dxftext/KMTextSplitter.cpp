@@ -6,10 +6,14 @@
 #include <QBrush>
 #include <QRegularExpression>
 
+#include <cstring>
+#include <vector>
+
 namespace {
 
 // The code patterns in the order of the splitter's alternation (the first one
-// listed wins where several match at one position).
+// listed wins where several match at one position). The splitter scans for
+// them by hand (CodeScanner); classify matches a code found against them.
 enum Pattern {
     PQl, PQc, PQr, PxQl, PxQc, PxQr, PxSm, PTabs, PxTabs,
     // Every other paragraph code, consumed whole (\pxi-3,l3,t3;, \pi2;, \pxqj;, ...).
@@ -37,25 +41,188 @@ const char *const kPatterns[PatternCount] = {
 
 struct Patterns
 {
-    QRegularExpression splitter;
-    QRegularExpression wrapSplitter;
     QRegularExpression anchored[PatternCount];
 
     Patterns()
     {
-        QStringList alternatives;
-        for (int i = 0; i < Spaces; ++i)
-            alternatives << QString::fromLatin1(kPatterns[i]);
-        const QString alternation = alternatives.join(QLatin1Char('|'));
-        splitter.setPattern(QLatin1Char('(') + alternation + QLatin1Char(')'));
-        wrapSplitter.setPattern(QLatin1Char('(') + alternation + QLatin1Char('|')
-                                + QString::fromLatin1(kPatterns[Spaces]) + QLatin1Char(')'));
         for (int i = 0; i < PatternCount; ++i)
             anchored[i].setPattern(QStringLiteral("\\A(?:") + QString::fromLatin1(kPatterns[i])
                                    + QStringLiteral(")\\z"));
-        splitter.optimize();
-        wrapSplitter.optimize();
     }
+};
+
+// The splitter's alternation as a scanner: at every position the first code
+// pattern of kPatterns that matches there, as the regular expression engine
+// picks it, in time linear in the text. Codes that run to a ";" (or a "^"
+// and then a ";") end at the first one after their start, so the next ";"
+// and "^" of every position are known in advance.
+class CodeScanner
+{
+public:
+    explicit CodeScanner(const QString &text) : m_text(text), m_nextSemicolon(text.size() + 1), m_nextCaret(text.size() + 1)
+    {
+        const int n = text.size();
+        m_nextSemicolon[n] = m_nextCaret[n] = -1;
+        for (int i = n - 1; i >= 0; --i) {
+            const QChar c = text.at(i);
+            m_nextSemicolon[i] = c == QLatin1Char(';') ? i : m_nextSemicolon[i + 1];
+            m_nextCaret[i] = c == QLatin1Char('^') ? i : m_nextCaret[i + 1];
+        }
+    }
+
+    // The length of the code at i; 0 when none starts there.
+    int codeAt(int i, bool wrap) const
+    {
+        const QChar c = at(i);
+        if (c == QLatin1Char('\\'))
+            return backslashCode(i);
+        if (c == QLatin1Char('{') || c == QLatin1Char('}'))
+            return 1;
+        if (c == QLatin1Char('%') && at(i + 1) == QLatin1Char('%')) {
+            const char k = char(at(i + 2).toLower().unicode());
+            return k == 'd' || k == 'p' || k == 'c' || k == 'u' ? 3 : 0;
+        }
+        if (wrap && c == QLatin1Char(' ')) {
+            int j = i;
+            while (at(j) == QLatin1Char(' '))
+                ++j;
+            return j - i;
+        }
+        return 0;
+    }
+
+private:
+    QChar at(int i) const { return i < m_text.size() ? m_text.at(i) : QChar(); }
+    bool isDigit(int i) const { return at(i) >= QLatin1Char('0') && at(i) <= QLatin1Char('9'); }
+    bool isLower(int i) const { return at(i) >= QLatin1Char('a') && at(i) <= QLatin1Char('z'); }
+    bool isHex(int i) const { return isDigit(i) || (at(i).toLower() >= QLatin1Char('a') && at(i).toLower() <= QLatin1Char('f')); }
+    bool startsWith(int i, const char *word) const
+    {
+        for (; *word; ++word, ++i)
+            if (at(i) != QLatin1Char(*word))
+                return false;
+        return true;
+    }
+    // The end of \d*\.?\d* from i.
+    int number(int i) const
+    {
+        while (isDigit(i))
+            ++i;
+        if (at(i) == QLatin1Char('.'))
+            ++i;
+        while (isDigit(i))
+            ++i;
+        return i;
+    }
+    // The end of \d+ from i; i when there is no digit.
+    int digits(int i) const
+    {
+        while (isDigit(i))
+            ++i;
+        return i;
+    }
+    // Length from start to just past a ";" at end, 0 when there is none.
+    static int upTo(int start, int end, bool semicolon) { return semicolon ? end + 1 - start : 0; }
+    int semicolonAt(int start, int i) const { return upTo(start, i, at(i) == QLatin1Char(';')); }
+    // From start to the first ";" at or after i.
+    int toSemicolon(int start, int i) const
+    {
+        const int semicolon = i <= m_text.size() ? m_nextSemicolon[i] : -1;
+        return semicolon < 0 ? 0 : semicolon + 1 - start;
+    }
+
+    int paragraphCode(int i) const
+    {
+        // \pql; \pqc; \pqr; \pxql; \pxqc; \pxqr;
+        for (const char *word : {"\\pql;", "\\pqc;", "\\pqr;", "\\pxql;", "\\pxqc;", "\\pxqr;"})
+            if (startsWith(i, word))
+                return int(std::strlen(word));
+        // \pxsm(\d*\.?\d*),?[a-z]*;
+        if (startsWith(i, "\\pxsm")) {
+            int j = number(i + 5);
+            if (at(j) == QLatin1Char(','))
+                ++j;
+            while (isLower(j))
+                ++j;
+            if (const int length = semicolonAt(i, j))
+                return length;
+        }
+        // \pt(\d*\.?\d*,?)*; and \pxt(...)*;: any run of digits, points and commas.
+        for (const char *word : {"\\pt", "\\pxt"}) {
+            if (!startsWith(i, word))
+                continue;
+            int j = i + int(std::strlen(word));
+            while (isDigit(j) || at(j) == QLatin1Char('.') || at(j) == QLatin1Char(','))
+                ++j;
+            if (const int length = semicolonAt(i, j))
+                return length;
+        }
+        // \p[a-z*][-+a-z0-9.,*]*;
+        if (isLower(i + 2) || at(i + 2) == QLatin1Char('*')) {
+            int j = i + 3;
+            while (isLower(j) || isDigit(j) || QStringLiteral("-+.,*").contains(at(j)))
+                ++j;
+            if (const int length = semicolonAt(i, j))
+                return length;
+        }
+        return 0;
+    }
+
+    int backslashCode(int i) const
+    {
+        const char c = char(at(i + 1).unicode() < 128 ? at(i + 1).unicode() : 0);
+        switch (c) {
+        case 'p': {
+            if (const int length = paragraphCode(i))
+                return length;
+            // \p([lr]\d*\.?\d*;)? matches at least "\p".
+            if (at(i + 2) == QLatin1Char('l') || at(i + 2) == QLatin1Char('r')) {
+                if (const int length = semicolonAt(i, number(i + 3)))
+                    return length;
+            }
+            return 2;
+        }
+        case 'P': case 'X': case '~': case 'O': case 'o': case 'L': case 'l': case 'K': case 'k':
+        case '\\': case '{': case '}':
+            return 2;
+        case 'H': {
+            int j = number(i + 2);
+            if (at(j) == QLatin1Char('x'))
+                ++j;
+            return semicolonAt(i, j);
+        }
+        case 'W': {
+            int j = number(i + 2);
+            if (at(j) == QLatin1Char('x'))
+                ++j;
+            return semicolonAt(i, j);
+        }
+        case 'Q': case 'T':
+            return semicolonAt(i, number(i + 2));
+        case 'C': case 'c': case 'A': {
+            const int j = digits(i + 2);
+            return j > i + 2 ? semicolonAt(i, j) : 0;
+        }
+        case 'S': {
+            // \S([^^]*)\^([^;]*);
+            const int caret = m_nextCaret[std::min(i + 2, m_text.size())];
+            return caret < 0 ? 0 : toSemicolon(i, caret + 1);
+        }
+        case 'F': case 'f':
+            // \F([^|;]*)[^;]*; and \f([^|;]*)(...)([^;]*);: no part holds a ";".
+            return toSemicolon(i, i + 2);
+        case 'U': case 'u':
+            return at(i + 2) == QLatin1Char('+') && isHex(i + 3) && isHex(i + 4) && isHex(i + 5) && isHex(i + 6)
+                ? 7
+                : 0;
+        default:
+            return 0;
+        }
+    }
+
+    const QString &m_text;
+    std::vector<int> m_nextSemicolon;
+    std::vector<int> m_nextCaret;
 };
 
 const Patterns &patterns()
@@ -77,23 +244,25 @@ void KMTextSplitter::split(const QString &text, bool wrap, QStringList &pieces, 
 {
     pieces.clear();
     codes.clear();
-    const Patterns &p = patterns();
-    const QRegularExpression &re = wrap ? p.wrapSplitter : p.splitter;
+    const CodeScanner scanner(text);
+    const int n = text.size();
     int last = 0;
-    QRegularExpressionMatchIterator it = re.globalMatch(text);
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedLength(0) == 0)
+    for (int i = 0; i < n;) {
+        const int length = scanner.codeAt(i, wrap);
+        if (length == 0) {
+            ++i;
             continue;
-        pieces << text.mid(last, m.capturedStart(0) - last);
-        const QString code = m.captured(0);
-        if (p.anchored[Spaces].match(code).hasMatch()) {
+        }
+        pieces << text.mid(last, i - last);
+        const QString code = text.mid(i, length);
+        if (code.at(0) == QLatin1Char(' ')) {
             // A space run is also a piece of its own: it is laid out as a run.
             pieces << code;
             codes << code;
         }
         codes << code;
-        last = m.capturedEnd(0);
+        i += length;
+        last = i;
     }
     pieces << text.mid(last);
 }

@@ -113,10 +113,16 @@ doc.saveas('all.dxf')
     EXPECT_EQ(kinds, (std::vector<DRW::ETYPE>{DRW::LINE, DRW::TEXT, DRW::MTEXT, DRW::SOLID, DRW::HATCH, DRW::INSERT,
                                               DRW::POINT}));
     const QList<KEntityHandle> entities = receiver.toEntities();
-    ASSERT_EQ(entities.size(), 3);
+    // Texts and MTEXT give their outlines, as on the dxflib route; the solid
+    // and the hatch are counted as left out.
+    ASSERT_EQ(entities.size(), 5);
     EXPECT_EQ(entities[0]->type(), KEntity::Line);
     EXPECT_EQ(entities[1]->type(), KEntity::Group);
-    EXPECT_EQ(entities[2]->type(), KEntity::Point);
+    EXPECT_EQ(entities[2]->type(), KEntity::Group);
+    EXPECT_EQ(entities[3]->type(), KEntity::Group);
+    EXPECT_EQ(entities[4]->type(), KEntity::Point);
+    EXPECT_EQ(receiver.skipped().counts(), (QMap<QString, int>{{"SOLID", 1}, {"HATCH", 1}}));
+    EXPECT_EQ(receiver.skipped().message(), QStringLiteral("已忽略：1个图案填充、1个二维填充"));
 }
 
 TEST(DrwImport, LayersByNameAndByColour)
@@ -220,7 +226,8 @@ TEST(DrwImport, Inserts)
         + insertRecord("NOSUCH") + insertRecord("EMPTY") + insertRecord("TEXTONLY");
     const Import r = importText(drawing(blocks, entities));
     ASSERT_TRUE(r.ok);
-    ASSERT_EQ(r.entities.size(), 2);
+    // TWO, BASE and the text of TEXTONLY.
+    ASSERT_EQ(r.entities.size(), 3);
 
     // 2 rows x 3 columns: six copies of each member, columns along x, rows along y.
     const QList<KEntityHandle> grid = membersOf(r.entities[0]);

@@ -117,20 +117,21 @@ TEST(DwgImport, SampleDrawings)
         const Import dxf = importPath(sampleFile(QStringLiteral("entities-2d_2000.dxf")));
         ASSERT_TRUE(dwg.ok);
         ASSERT_TRUE(dxf.ok);
-        EXPECT_EQ(dwg.entities.size(), 6);
+        EXPECT_EQ(dwg.entities.size(), 7);
         EXPECT_EQ(asSet(dwg.entities), asSet(dxf.entities));
         std::multiset<int> kinds;
         for (const KEntityHandle &e : dwg.entities)
             kinds.insert(e->type());
         EXPECT_EQ(kinds, (std::multiset<int>{KEntity::Point, KEntity::Line, KEntity::Arc, KEntity::Circle,
-                                             KEntity::Group, KEntity::Polyline}));
+                                             KEntity::Group, KEntity::Group, KEntity::Polyline}));
     }
     {
         const Import r = importPath(sampleFile(QStringLiteral("v_r14.dwg")));
         ASSERT_TRUE(r.ok);
-        EXPECT_EQ(r.entities.size(), 16);
-        for (const KEntityHandle &e : r.entities)
-            EXPECT_EQ(e->type(), KEntity::Line);
+        ASSERT_EQ(r.entities.size(), 17);
+        // Sixteen lines and, ninth in the drawing's order, a text.
+        for (int i = 0; i < r.entities.size(); ++i)
+            EXPECT_EQ(r.entities[i]->type(), i == 8 ? KEntity::Group : KEntity::Line) << i;
     }
     {
         const Import r = importPath(sampleFile(QStringLiteral("sample_2000.dwg")));
@@ -167,9 +168,11 @@ TEST(DwgImport, SampleDrawings)
             EXPECT_LT(distanceToPolyline(p, points), 1e-5) << p.x() << "," << p.y();
     }
     {
+        // The MTEXT gives its outline.
         const Import r = importPath(sampleFile(QStringLiteral("Text_2018.dwg")));
         EXPECT_TRUE(r.ok);
-        EXPECT_TRUE(r.entities.isEmpty());
+        ASSERT_EQ(r.entities.size(), 1);
+        EXPECT_EQ(r.entities[0]->type(), KEntity::Group);
     }
 }
 

@@ -111,7 +111,6 @@ TEST(DxfSpline, SplinesTheKernelCannotTakeGiveNothing)
         {"too many knots", splineRecord(3, manyKnots, square()), "knots over size 10001", QtWarningMsg},
         {"no control points", splineRecord(3, {0, 0, 0, 0, 1, 1, 1, 1}, {}), "control points list empty",
          QtDebugMsg},
-        {"fit points only", splineRecord(3, {}, {}, square()), nullptr, QtDebugMsg},
     };
     for (const Case &c : cases) {
         VarnokTest::MessageCapture capture;

@@ -68,7 +68,8 @@ TEST(DxfText, TextAlignmentCodes)
         records += text("V", 0, v);
     readContent(entitiesSection(records));
     ASSERT_EQ(rendered.items.size(), 10);
-    const int horizontal[] = {1, 2, 1, 1, 1, 0};
+    // Aligned (3) and fitted (5) keep their codes: they run between their two points.
+    const int horizontal[] = {1, 2, 3, 1, 5, 0};
     for (int i = 0; i < 6; ++i) {
         EXPECT_EQ(rendered.items[i].horizontalAlignment(), horizontal[i]) << i;
         EXPECT_EQ(rendered.items[i].verticalAlignment(), 2) << i;

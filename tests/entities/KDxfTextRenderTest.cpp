@@ -396,3 +396,56 @@ TEST(KDxfTextLayout, MalformedTextStaysSafe)
         single.toPainterPaths(false, -1);
     }
 }
+
+TEST(KDxfTextBlock, CachedGlyphOutlinesEqualTheDrawnOnes)
+{
+    // Fonts, styles and scripts (kerning pairs, CJK, combining marks): the
+    // glyphs taken from the cache give the outline that drawing the layout
+    // gives. Run twice, so the second round meets a filled cache.
+    int compared = 0;
+    for (int round = 0; round < 2; ++round)
+    for (const char *family : {"DejaVu Sans", "DejaVu Serif", "SimSun", "txt"}) {
+        for (const bool bold : {false, true}) {
+            for (const char *text : {"AVATAR To WAVE", "T123 g", "中文字体 abc", "e\u0301a\u0308", "  x  "}) {
+                QFont font(QString::fromLatin1(family));
+                font.setPointSizeF(100);
+                font.setWeight(bold ? 75 : 50);
+                QTextLayout::FormatRange range;
+                range.start = 0;
+                range.length = QString::fromUtf8(text).size();
+                range.format.setForeground(QBrush(Qt::black, Qt::SolidPattern));
+                QTextLayout layout(QString::fromUtf8(text), font);
+                layout.setFormats({range});
+                layout.beginLayout();
+                layout.createLine();
+                layout.endLayout();
+                ASSERT_TRUE(KDxfTextRender::isPlainLayout(layout));
+                const QList<QGlyphRun> runs = layout.glyphRuns();
+                if (runs.size() != 1)
+                    continue; // drawn
+                const QList<KPainterPath> cached = KDxfTextRender::layoutOutline(layout, runs);
+                const QList<KPainterPath> drawn = KDxfTextRender::drawnOutline(layout);
+                QPainterPath a, b;
+                for (const KPainterPath &p : cached)
+                    a.addPath(p.path());
+                for (const KPainterPath &p : drawn)
+                    b.addPath(p.path());
+                ASSERT_EQ(a.elementCount(), b.elementCount()) << family << " " << text;
+                for (int i = 0; i < a.elementCount(); ++i) {
+                    ASSERT_EQ(a.elementAt(i).type, b.elementAt(i).type) << family << " " << text << " " << i;
+                    ASSERT_NEAR(a.elementAt(i).x, b.elementAt(i).x, 1e-9) << family << " " << text << " " << i;
+                    ASSERT_NEAR(a.elementAt(i).y, b.elementAt(i).y, 1e-9) << family << " " << text << " " << i;
+                }
+                for (const KPainterPath &p : cached)
+                    EXPECT_EQ(p.brush().color(), QColor(Qt::black));
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GE(compared, 40);
+    // An underline is drawn, not cached.
+    QFont underlined(QStringLiteral("DejaVu Sans"));
+    underlined.setUnderline(true);
+    QTextLayout layout(QStringLiteral("u"), underlined);
+    EXPECT_FALSE(KDxfTextRender::isPlainLayout(layout));
+}

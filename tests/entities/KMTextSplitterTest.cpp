@@ -5,12 +5,16 @@
 #include "entities/dxftext/KMTextSplitter.h"
 #include "entities/dxftext/KTextBaseData.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTextStream>
 #include <gtest/gtest.h>
+
+#include <random>
 
 namespace {
 
@@ -257,5 +261,79 @@ json.dump(plain, open(sys.argv[2], "w"))
             got.replace(QChar(0x00A0), QLatin1Char(' '));
             EXPECT_EQ(got, plain[i].toString()) << mtexts[i].toStdString() << " wrap " << wrap;
         }
+    }
+}
+
+namespace {
+
+// The alternation the splitter follows, as a regular expression: the
+// reference for short texts, where its backtracking costs nothing.
+void regexSplit(const QString &text, bool wrap, QStringList &pieces, QStringList &codes)
+{
+    static const QString alternation = QStringLiteral(
+        R"(\\pql;|\\pqc;|\\pqr;|\\pxql;|\\pxqc;|\\pxqr;|\\pxsm(\d*\.?\d*),?[a-z]*;|\\pt(\d*\.?\d*,?)*;|)"
+        R"(\\pxt(\d*\.?\d*,?)*;|\\p[a-z*][-+a-z0-9.,*]*;|\\P|\\X|\\H(\d*\.?\d*)(x?);|\\S([^^]*)\^([^;]*);|)"
+        R"(\\C(\d+);|\\c(\d+);|\\~|\\O|\\o|\\L|\\l|\\K|\\k|\\W(\d*\.?\d*)x?;|\\Q(\d*\.?\d*);|\\T(\d*\.?\d*);|)"
+        R"(\\A(\d+);|\\F([^|;]*)[^;]*;|)"
+        R"(\\f([^|;]*)(?:\|+([bicp])(\d+))?(?:\|+([bicp])(\d+))?(?:\|+([bicp])(\d+))?(?:\|+([bicp])(\d+))?([^;]*);|)"
+        R"(\{|\}|\\\\|\\\{|\\\}|%%[dD]|%%[pP]|%%[cC]|%%[uU]|\\[Uu]\+([0-9a-fA-F]{4})|\\p([lr]\d*\.?\d*;)?|)"
+        R"(\\p(?:x?i(-?\d*\.?\d*)(?:,l-?\d*\.?\d*)(?:,t-?\d*\.?\d*);)?)");
+    const QRegularExpression re(QLatin1Char('(') + alternation + (wrap ? QStringLiteral("|[ ]+)") : QStringLiteral(")")));
+    pieces.clear();
+    codes.clear();
+    int last = 0;
+    QRegularExpressionMatchIterator it = re.globalMatch(text);
+    while (it.hasNext()) {
+        const QRegularExpressionMatch m = it.next();
+        pieces << text.mid(last, m.capturedStart(0) - last);
+        if (m.captured(0).startsWith(QLatin1Char(' ')))
+            pieces << m.captured(0), codes << m.captured(0);
+        codes << m.captured(0);
+        last = m.capturedEnd(0);
+    }
+    pieces << text.mid(last);
+}
+
+} // namespace
+
+TEST(KMTextSplitter, ScannerCutsAsTheCodePatternsDo)
+{
+    // Texts built from the pieces of every code, cut short and run together.
+    const QStringList atoms = {
+        "\\", "\\p", "ql;", "xqc;", "xsm1.5,ab;", "t1,2.5,;", "xt3;", "xi-3,l3,t3;", "i2;", "l2.5;", "r;",
+        "\\P", "\\X", "\\H2.5x;", "\\H;", "\\S1^2;", "\\S1#2;", "^", ";", "\\C1;", "\\c;", "\\~", "\\O", "\\o",
+        "\\L", "\\l", "\\K", "\\k", "\\W0.8;", "\\Q15;", "\\T1.1;", "\\A1;", "\\Farial.ttf|b1;", "\\fSimSun|b1|i0;",
+        "\\f", "|", "b1", "{", "}", "\\\\", "\\{", "\\}", "%%d", "%%P", "%%c", "%%u", "%%x", "\\U+4E2D", "\\u+12",
+        "a", "  ", " ", "中", "1", ".", ",", "x", "\n"};
+    std::mt19937 random(138);
+    std::uniform_int_distribution<int> pick(0, atoms.size() - 1);
+    std::uniform_int_distribution<int> count(1, 12);
+    for (int round = 0; round < 4000; ++round) {
+        QString text;
+        for (int k = count(random); k > 0; --k)
+            text += atoms.at(pick(random));
+        for (const bool wrap : {false, true}) {
+            QStringList pieces, codes, expectedPieces, expectedCodes;
+            KMTextSplitter::split(text, wrap, pieces, codes);
+            regexSplit(text, wrap, expectedPieces, expectedCodes);
+            ASSERT_EQ(codes, expectedCodes) << qPrintable(text) << " wrap " << wrap;
+            ASSERT_EQ(pieces, expectedPieces) << qPrintable(text) << " wrap " << wrap;
+        }
+    }
+}
+
+TEST(KMTextSplitter, UnendedCodesCostLinearTime)
+{
+    // Codes that never reach their ";" (or "^"): the patterns backtracked over
+    // the rest of the text at each of them.
+    for (const char *unit : {"{\\f", "{\\F", "\\S", "\\S^", "\\f|b1", "\\pxsm1"}) {
+        const QString text = QString::fromLatin1(unit).repeated(20000);
+        QElapsedTimer clock;
+        clock.start();
+        QStringList pieces, codes;
+        KMTextSplitter::split(text, true, pieces, codes);
+        process(text);
+        // Cubic time took minutes for a tenth of this.
+        EXPECT_LT(clock.elapsed(), 5000) << unit;
     }
 }

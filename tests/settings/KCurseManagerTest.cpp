@@ -125,6 +125,34 @@ TEST(KCurseManager, DecodeRules)
     EXPECT_EQ(out.value("powerVelocity").toObject().value("vs").toArray().size(), 0);
 }
 
+TEST(KCurseManager, OneBoxPerDamagedStateWhateverTheNumberOfEmptyCurves)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    KCurseManager m;
+    // A damaged job: every layer's curves lost their points (34 empty curves).
+    QJsonArray damaged;
+    for (int i = 0; i < KCurseManager::LayerCount; ++i)
+        damaged.append(json(R"({"freqVelocity": {"vs": []}, "powerVelocity": {}})"));
+    m.decode(damaged);
+    EXPECT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(m.curseData(16, false).points.isEmpty());
+    // Writing that state back: one box again.
+    QJsonArray out;
+    m.encode(out);
+    EXPECT_EQ(dialogs.messages().size(), 2);
+    EXPECT_EQ(out.size(), KCurseManager::LayerCount);
+    // A sound state gives none.
+    const QJsonObject layer = json(R"({
+        "freqVelocity": {"vs": [0, 1], "fs": [1, 1]}, "powerVelocity": {"vs": [0, 1], "ps": [1, 1]}})");
+    QJsonArray sound;
+    for (int i = 0; i < KCurseManager::LayerCount; ++i)
+        sound.append(layer);
+    m.decode(sound);
+    QJsonArray again;
+    m.encode(again);
+    EXPECT_EQ(dialogs.messages().size(), 2);
+}
+
 TEST(KCurseManager, IndexesWithoutRecordsAreIgnored)
 {
     VarnokTest::ScriptedDialogs dialogs;

@@ -75,6 +75,59 @@ function addFitPoints(text, fitPoints) {
   return out.join('\n');
 }
 
+// libdxfrw hands the entities of a block out of the drawing's order; the
+// drawing program keeps them in the order they were made, which is the order
+// of their handles. Sorted in place, so the writer puts them out that way.
+function sortByHandle(block) {
+  if (!block) return;
+  const list = block.entities;
+  const items = [];
+  for (let i = 0; i < list.size(); ++i) items.push(list.get(i));
+  const handle = (e) => (e ? Number(e.handle) : Infinity);
+  const sorted = items.slice().sort((a, b) => handle(a) - handle(b));
+  for (let i = 0; i < sorted.length; ++i) list.set(i, sorted[i]);
+}
+
+// DXF record names of the entity kinds libdxfrw reads.
+function kindName(m, eType) {
+  for (const name of Object.keys(m.DRW_ETYPE)) {
+    if (m.DRW_ETYPE[name] !== eType) continue;
+    if (name === 'E3DFACE') return '3DFACE';
+    return name.startsWith('DIM') ? 'DIMENSION' : name;
+  }
+  return 'UNKNOWN';
+}
+
+// The model-space entities the writer leaves out, by kind: what libdxfrw read
+// less what the ENTITIES section of the DXF holds.
+function droppedKinds(m, db, text) {
+  const read = new Map();
+  const list = db.mBlock ? db.mBlock.entities : null;
+  for (let i = 0; list && i < list.size(); ++i) {
+    const e = list.get(i);
+    if (!e || e.space === 1) continue;
+    const kind = kindName(m, e.eType);
+    read.set(kind, (read.get(kind) || 0) + 1);
+  }
+  const written = new Map();
+  const lines = text.split(/\r?\n/);
+  let inEntities = false;
+  for (let i = 0; i + 1 < lines.length; i += 2) {
+    const code = lines[i].trim();
+    const value = lines[i + 1].trim();
+    if (code === '2' && i >= 2 && lines[i - 1].trim() === 'SECTION') inEntities = value === 'ENTITIES';
+    if (code !== '0') continue;
+    if (value === 'ENDSEC') inEntities = false;
+    else if (inEntities) written.set(value, (written.get(value) || 0) + 1);
+  }
+  const dropped = [];
+  for (const [kind, n] of read) {
+    const lost = n - (written.get(kind) || 0);
+    if (lost > 0) dropped.push([kind, lost]);
+  }
+  return dropped;
+}
+
 async function main() {
   const args = process.argv.slice(2);
   if (args.length !== 2) usage('usage: node dwg2dxf.js <in.dwg> <out.dxf>');
@@ -108,7 +161,10 @@ async function main() {
     if (!ok && !(error === BAD_READ_OBJECTS && readSomething)) {
       status = 1;
     } else {
+      sortByHandle(db.mBlock);
+      for (let i = 0; i < db.blocks.size(); ++i) sortByHandle(db.blocks.get(i));
       let text = fileHandler.fileExport(m.DRW_Version.AC1021, false, db, false);
+      for (const [kind, n] of droppedKinds(m, db, text)) process.stdout.write(`dropped ${kind} ${n}\n`);
       // R2004 files give names such as "0\0".
       text = text.replace(/\0/g, '');
       text = addFitPoints(text, splineFitPoints(m, db));

@@ -1,0 +1,115 @@
+// Opening the mixed 100 000-entity drawing (16 667 each of LINE, ARC, CIRCLE,
+// LWPOLYLINE with bulges, SPLINE by fit points and short TEXT, written by
+// ezdxf) and the same drawing without its texts, through the dxflib route and
+// through libdxfrw's receiver, beside a bare dxflib parse of the same file in
+// this process. The drawings are written once into the temporary folder.
+
+#include "documents/DxfDwgImport.h"
+#include "documents/KDocument.h"
+#include "documents/KDxfImport.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QProcess>
+#include <benchmark/benchmark.h>
+
+#include <dl_creationadapter.h>
+#include <dl_dxf.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const char *const Generator = R"(
+import ezdxf, random, sys
+random.seed(138)
+texts = sys.argv[2] == '1'
+doc = ezdxf.new('R2010')
+msp = doc.modelspace()
+r = lambda a, b: round(random.uniform(a, b), 4)
+for i in range(16667):
+    x, y = r(0, 2000), r(0, 2000)
+    msp.add_line((x, y), (x + r(1, 9), y + r(1, 9)))
+    msp.add_arc((x, y), r(1, 5), r(0, 180), r(180, 360))
+    msp.add_circle((x, y), r(1, 5))
+    msp.add_lwpolyline([(x, y, 0, 0, 0.4), (x + 5, y, 0, 0, 0), (x + 5, y + 5, 0, 0, -0.3)], format='xyseb')
+    msp.add_spline([(x, y), (x + 2, y + 3), (x + 5, y + 1), (x + 7, y + 4)])
+    if texts:
+        msp.add_text('T%d' % (i % 1000), dxfattribs={'height': 2.5, 'insert': (x, y)})
+    else:
+        msp.add_point((x, y))
+doc.saveas(sys.argv[1])
+)";
+
+QString drawingPath(bool texts)
+{
+    const QString p = QDir::temp().filePath(texts ? QStringLiteral("varnok-bench-mixed-texts-1.dxf")
+                                                  : QStringLiteral("varnok-bench-mixed-1.dxf"));
+    if (!QFileInfo::exists(p)) {
+        std::fprintf(stderr, "writing %s with ezdxf\n", qPrintable(p));
+        QProcess python;
+        python.start(QStringLiteral("/usr/bin/python3"),
+                     {QStringLiteral("-c"), QString::fromLatin1(Generator), p, texts ? "1" : "0"});
+        python.waitForFinished(-1);
+        std::fprintf(stderr, "%s", python.readAllStandardError().constData());
+    }
+    return p;
+}
+
+void BM_mixedDxflibRoute(benchmark::State &state)
+{
+    const QString path = drawingPath(state.range(0) != 0);
+    for (auto _ : state) {
+        auto document = std::make_unique<KDocument>();
+        KDxfImport import(document.get());
+        if (!import.read(path))
+            state.SkipWithError("read failed");
+        import.commitEntities();
+        state.PauseTiming();
+        state.counters["entities"] = document->topLevelCount();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+
+void BM_mixedReceiverRoute(benchmark::State &state)
+{
+    const QString path = drawingPath(state.range(0) != 0);
+    for (auto _ : state) {
+        QList<KEntityHandle> entities;
+        if (!importDxfDwg(path, entities))
+            state.SkipWithError("read failed");
+        state.PauseTiming();
+        state.counters["entities"] = entities.size();
+        entities.clear();
+        state.ResumeTiming();
+    }
+}
+
+void BM_mixedDxflibBare(benchmark::State &state)
+{
+    const std::string path = drawingPath(state.range(0) != 0).toStdString();
+    for (auto _ : state) {
+        DL_Dxf dxf;
+        DL_CreationAdapter adapter;
+        if (!dxf.in(path, &adapter))
+            state.SkipWithError("read failed");
+    }
+}
+
+} // namespace
+
+BENCHMARK(BM_mixedDxflibBare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_mixedDxflibRoute)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_mixedReceiverRoute)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    return 0;
+}

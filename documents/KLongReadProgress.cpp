@@ -1,0 +1,7 @@
+#include "documents/KLongReadProgress.h"
+
+KLongReadProgress &KLongReadProgress::safeAnswer()
+{
+    static KLongReadProgress none;
+    return none;
+}
