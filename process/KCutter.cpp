@@ -39,6 +39,7 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
+#include "motion/KCardLink.h"
 #include "process/GalvoDirectionTest.h"
 #include "motion/ScannerLifecycle.h"
 #include "motion/TScanMarkPara.h"
@@ -1499,6 +1500,18 @@ bool KCutter::markBlockEntities(const KBlockRecord &block, const KEntityHandle &
     return false;
 }
 
+bool KCutter::streamFailed(HIScanner &scanner)
+{
+    scanner.EndBuffer();
+    scanner.CloseLaser();
+    const QString text = tr("振镜数据未全部送达板卡，加工中止");
+    qWarning().noquote() << text;
+    // A lost link has its own alarm.
+    if (!KCardLink::instance()->isLost())
+        TMessageBox::warning(QString(), text);
+    return false;
+}
+
 bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const KBlockRecord &block, int k)
 {
     HIScanner *scanner = *HIScanner::instance();
@@ -1579,6 +1592,8 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
             for (int j = 0; j < r; ++j) {
                 if (!markBlockEntities(block, piece, stop, !(piece->isClosed() && j > 0 && alone), pass))
                     return false;
+                if (scanner->StreamFailed())
+                    return streamFailed(*scanner);
             }
             return true;
         };
@@ -1602,7 +1617,12 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
 
     scanner->FinishList();
     for (;;) {
-        if (!scanner->QueryBuffer(nullptr, nullptr, nullptr))
+        const bool busy = scanner->QueryBuffer(nullptr, nullptr, nullptr);
+        // The layer is marked only when every line reached the card and the
+        // card said it ran them all.
+        if (scanner->StreamFailed())
+            return streamFailed(*scanner);
+        if (!busy)
             return true;
         if (stop) {
             scanner->EndBuffer();

@@ -19,6 +19,7 @@
 #include <atomic>
 
 class QTimer;
+class HIScanner;
 class KBlockRecord;
 class KEntity;
 
@@ -214,6 +215,9 @@ public:
     // the buffer did not open, the layer's frequency cannot drive the pulse
     // set-up, a module's coordinate system could not be sent, or on stop.
     bool markLayer(int repeats, int turns, std::atomic<bool> &stop, const KBlockRecord &block, int k);
+    // Ends a layer whose lines did not all reach the card: buffer closed,
+    // laser off, the operator told. Always false.
+    bool streamFailed(HIScanner &scanner);
     // Every piece of entity: a jump to its start (none for a closed single
     // piece when jumpFirst is false: the scanner stands there), then its
     // marks and arcs, points relative to the block. Pieces without a cut path

@@ -1,0 +1,121 @@
+#include "motion/KCardLink.h"
+
+#include "motion/HIScanner.h"
+#include "motion/KProcessControl.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QThread>
+
+namespace {
+
+// Set while the thread runs a probe: its exchange passes a lost link.
+thread_local bool probingThread = false;
+thread_local int failuresOfThread = 0;
+
+} // namespace
+
+KCardLink::KCardLink(QObject *parent) : QObject(parent)
+{
+    // The handlers run on the main thread, whichever thread made the object.
+    if (!parent && QCoreApplication::instance())
+        moveToThread(QCoreApplication::instance()->thread());
+    connect(this, &KCardLink::linkLost, this, &KCardLink::onLost, Qt::QueuedConnection);
+    connect(this, &KCardLink::linkRestored, this, &KCardLink::onRestored, Qt::QueuedConnection);
+}
+
+KCardLink *KCardLink::instance()
+{
+    static KCardLink link;
+    return &link;
+}
+
+QString KCardLink::lostText()
+{
+    return tr("板卡通讯中断");
+}
+
+QString KCardLink::restoredText()
+{
+    return tr("板卡通讯恢复，请重新回零");
+}
+
+bool KCardLink::mayExchange() const
+{
+    return !m_lost || probingThread;
+}
+
+int KCardLink::threadFailures()
+{
+    return failuresOfThread;
+}
+
+void KCardLink::exchanged(bool answered)
+{
+    if (!answered)
+        ++failuresOfThread;
+    if (answered) {
+        m_failures = 0;
+        bool lost = true;
+        if (m_lost.compare_exchange_strong(lost, false))
+            emit linkRestored();
+        return;
+    }
+    if (++m_failures < lostAfterFailures)
+        return;
+    bool lost = false;
+    if (m_lost.compare_exchange_strong(lost, true)) {
+        m_homingNeeded = true;
+        emit linkLost();
+    }
+}
+
+int KCardLink::call(const std::function<int()> &clientCall)
+{
+    if (!mayExchange())
+        return -1;
+    const int r = clientCall();
+    exchanged(answered(r));
+    return r;
+}
+
+bool KCardLink::probe(const std::function<bool()> &exchange)
+{
+    if (!m_lost)
+        return false;
+    probingThread = true;
+    const bool answered = exchange();
+    probingThread = false;
+    exchanged(answered);
+    return answered;
+}
+
+void KCardLink::homed()
+{
+    m_homingNeeded = false;
+}
+
+void KCardLink::reset()
+{
+    m_failures = 0;
+    m_lost = false;
+    m_homingNeeded = false;
+}
+
+void KCardLink::onLost()
+{
+    if (!m_lost)
+        return; // the card answered again before this ran
+    const QString text = lostText();
+    qWarning().noquote() << text;
+    KProcessControl *process = KProcessControl::current();
+    process->stopRunningWork();
+    if (HIScanner *scanner = HIScanner::existing())
+        scanner->CloseLaser();
+    process->signalAlarm(text);
+}
+
+void KCardLink::onRestored()
+{
+    qInfo().noquote() << restoredText();
+}

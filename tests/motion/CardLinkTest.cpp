@@ -1,0 +1,226 @@
+// The card link's watchdog against the simulated card: a card that dies,
+// hangs or answers too late is declared lost after a few failed exchanges;
+// the running work stops with one alarm, nothing waits on the card while it is
+// lost, failed reads are never shown as positions, inputs or motor faults, and
+// a card that answers again is announced and wants a new homing.
+
+#include "CardFixture.h"
+#include "RecordingProcessControl.h"
+#include "VarnokTest.h"
+
+#include "motion/CMotionControlManager.h"
+#include "motion/KCardLink.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <fcntl.h>
+#include <memory>
+#include <ostream>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr int receiveBoundMs = 300;
+
+} // namespace
+
+class CardLink : public CardFixture
+{
+protected:
+    void SetUp() override
+    {
+        qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", QByteArray::number(receiveBoundMs));
+        CardFixture::SetUp();
+        manager = std::make_unique<CMotionControlManager>();
+        HIMCCBase *c = manager->card();
+        ASSERT_TRUE(c->SetPara(CMotionControlManager::cardRecord()) && c->Config() && c->Open());
+        manager->setCurPlatNo(1);
+        sim->setGpOut(1, 5);
+        sim->setMotorPosition(1, 12500.0);
+        manager->pollCycle();
+        ASSERT_EQ(manager->currentX(), 12.5);
+        sim->clearLog();
+    }
+    void TearDown() override
+    {
+        sim->clearFaults();
+        settle(); // a loss's handlers run in this test, not the next
+        KCardLink::instance()->reset();
+        manager->close();
+        manager.reset();
+        CardFixture::TearDown();
+        qunsetenv("VARNOK_MCC_RECV_TIMEOUT_MS");
+    }
+    // Lets the queued handlers of the link run.
+    static void settle()
+    {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+
+    KCardLink *link = KCardLink::instance();
+    RecordingProcessControl process;
+    VarnokTest::MessageCapture log;
+    std::unique_ptr<CMotionControlManager> manager;
+};
+
+struct FailingLink
+{
+    const char *name;
+    CardSimFault::Kind kind;
+    int delayMs;
+};
+
+void PrintTo(const FailingLink &link, std::ostream *out)
+{
+    *out << link.name;
+}
+
+class CardLinkFaults : public CardLink, public ::testing::WithParamInterface<FailingLink>
+{
+};
+
+TEST_P(CardLinkFaults, IsDeclaredLostStopsTheRunOnceAndComesBack)
+{
+    process.start = false; // a job runs
+    CardSimFault f;
+    f.kind = GetParam().kind;
+    f.times = -1;
+    f.delayMs = GetParam().delayMs;
+    sim->addFault(f);
+
+    QSignalSpy lost(link, &KCardLink::linkLost);
+    QElapsedTimer clock;
+    clock.start();
+    HIMCCBase *card = manager->card();
+    int exchanges = 0;
+    while (!link->isLost() && clock.elapsed() < kHangBoundMs) {
+        EXPECT_FALSE(card->SendCommand(QStringLiteral("ver")));
+        ++exchanges;
+    }
+    ASSERT_TRUE(link->isLost());
+    EXPECT_EQ(exchanges, KCardLink::lostAfterFailures);
+    // A few receive bounds, not a wait without end.
+    EXPECT_LT(clock.elapsed(), kHangBoundMs);
+    EXPECT_EQ(lost.count(), 1);
+    settle();
+    EXPECT_EQ(process.commands(), (QStringList{"stopProcess", "signalAlarm(板卡通讯中断)"}));
+    EXPECT_EQ(log.count(QStringLiteral("板卡通讯中断")), 1);
+    EXPECT_TRUE(link->homingNeeded());
+
+    // While lost nothing waits on the card: a stop's commands fail at once.
+    sim->clearLog();
+    clock.restart();
+    for (int axis = 1; axis <= 8; ++axis)
+        card->StopAxis(axis);
+    double x = 0;
+    EXPECT_FALSE(card->GetAxisPos(1, &x));
+    EXPECT_FALSE(card->SendLine(QStringLiteral("G01X1")));
+    EXPECT_LT(clock.elapsed(), receiveBoundMs);
+    EXPECT_TRUE(requests().isEmpty());
+
+    // The poll probes the card instead of reading it; a failed probe leaves
+    // everything as it was, and no second alarm comes.
+    sim->setMotorPosition(1, 20000.0);
+    manager->pollCycle();
+    EXPECT_TRUE(link->isLost());
+    EXPECT_FALSE(manager->cardResponding());
+    EXPECT_EQ(manager->currentX(), 12.5);
+    EXPECT_EQ(requests(), (QList<QByteArray>{"ver"}));
+    settle();
+    EXPECT_EQ(lost.count(), 1);
+
+    // The card answers again: announced, the poll reads it again, and a
+    // homing is still owed.
+    sim->clearFaults();
+    QSignalSpy restored(link, &KCardLink::linkRestored);
+    manager->pollCycle();
+    EXPECT_FALSE(link->isLost());
+    EXPECT_EQ(restored.count(), 1);
+    settle();
+    EXPECT_EQ(log.count(QStringLiteral("板卡通讯恢复，请重新回零")), 1);
+    manager->pollCycle();
+    EXPECT_TRUE(manager->cardResponding());
+    EXPECT_EQ(manager->currentX(), 20.0);
+    EXPECT_TRUE(link->homingNeeded());
+    link->homed();
+    EXPECT_FALSE(link->homingNeeded());
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CardLinkFaults,
+                         ::testing::Values(FailingLink{"Killed", CardSimFault::Drop, 0},
+                                           FailingLink{"Hung", CardSimFault::Silence, 0},
+                                           FailingLink{"LaterThanTheClientWaits", CardSimFault::Delay,
+                                                       3 * receiveBoundMs}),
+                         [](const ::testing::TestParamInfo<FailingLink> &info) { return info.param.name; });
+
+// One failed exchange is no lost link, and an answer in between starts the
+// count again.
+TEST_F(CardLink, OnlyFailuresInARowLoseTheLink)
+{
+    CardSimFault drop;
+    drop.kind = CardSimFault::Drop;
+    drop.match = "M39";
+    drop.times = -1;
+    sim->addFault(drop);
+    HIMCCBase *card = manager->card();
+    for (int i = 0; i < 5; ++i) {
+        char reply[64];
+        EXPECT_FALSE(card->GetResponse(reply, sizeof reply, QStringLiteral("M39")));
+        EXPECT_TRUE(card->SendCommand(QStringLiteral("ver")));
+    }
+    EXPECT_FALSE(link->isLost());
+}
+
+// A poll whose reads go unanswered publishes nothing of them: no positions,
+// output words or status words of zero, and says the card does not respond.
+TEST_F(CardLink, UnansweredPollReadsAreNotPublished)
+{
+    const QList<int> words = manager->motorState();
+    CardSimFault silence;
+    silence.kind = CardSimFault::Silence;
+    silence.match = "#2P";
+    sim->addFault(silence);
+    QSignalSpy x(manager.get(), &CMotionControlManager::currentXChanged);
+    QSignalSpy responding(manager.get(), &CMotionControlManager::cardRespondingChanged);
+    sim->setMotorPosition(1, 30000.0);
+    manager->pollCycle();
+    EXPECT_EQ(manager->currentX(), 12.5);
+    EXPECT_EQ(x.count(), 0);
+    EXPECT_EQ(manager->outputState(), 5);
+    EXPECT_EQ(manager->motorState(), words);
+    EXPECT_FALSE(manager->cardResponding());
+    EXPECT_EQ(responding.count(), 1);
+
+    manager->pollCycle();
+    EXPECT_TRUE(manager->cardResponding());
+    EXPECT_EQ(manager->currentX(), 30.0);
+    EXPECT_EQ(responding.count(), 2);
+}
+
+// The card lock held elsewhere for longer than an exchange waits counts as a
+// failed exchange: the link is lost, not frozen.
+TEST_F(CardLink, ACardLockHeldElsewhereLosesTheLink)
+{
+    qputenv("VARNOK_MCC_LOCK_WAIT_MS", "200");
+    process.start = false;
+    // An flock of its own open file: another holder, as a second process is.
+    const QByteArray path = QFile::encodeName(QString::fromLocal8Bit(qgetenv("VARNOK_LOCK_DIR"))
+                                              + QStringLiteral("/MCC_PIPE.lock"));
+    const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    QElapsedTimer clock;
+    clock.start();
+    HIMCCBase *card = manager->card();
+    EXPECT_FALSE(card->SendCommand(QStringLiteral("ver")));
+    EXPECT_FALSE(card->SendCommand(QStringLiteral("ver")));
+    EXPECT_TRUE(link->isLost());
+    EXPECT_LT(clock.elapsed(), kHangBoundMs);
+    EXPECT_TRUE(requests().isEmpty());
+    ::close(fd);
+    qunsetenv("VARNOK_MCC_LOCK_WAIT_MS");
+}
