@@ -243,7 +243,10 @@ void CMotionControlManager::init()
 
     m_card->SetPara(cardRecord());
     m_card->Config();
-    m_card->Open();
+    // A card that cannot be reached at start is a lost link: told once, and
+    // the poll opens it once it answers.
+    if (!m_card->Open())
+        KCardLink::instance()->declareLost();
 
     m_card->SendCommand(QStringLiteral("close buffer"));
     m_card->SendCommand(QStringLiteral("a"));
@@ -320,8 +323,16 @@ void CMotionControlManager::pollCycle()
 {
     KCardLink *link = KCardLink::instance();
     if (link->isLost()) {
-        // Only a probe goes to a card that stopped answering.
-        link->probe([this] { return m_card->SendCommand(QStringLiteral("ver")); });
+        // Only a probe goes to a card that stopped answering, once a second;
+        // one that never opened is opened.
+        if (m_probeClock.isValid() && m_probeClock.elapsed() < KWait::scaled(probeIntervalMs))
+            return;
+        m_probeClock.start();
+        link->probe([this] {
+            if (m_ownCard && m_card == m_ownCard.get() && !m_ownCard->isConnected() && !m_ownCard->Open())
+                return false;
+            return m_card->SendCommand(QStringLiteral("ver"));
+        });
         setCardResponding(!link->isLost());
         return;
     }

@@ -3,6 +3,7 @@
 #include "motion/TAxisType.h"
 #include "motion/TTestMccPara.h"
 
+#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QPointF>
@@ -45,6 +46,7 @@ class CMotionControlManager : public QThread
 public:
     static constexpr int axisCount = 8;
     static constexpr int pollIntervalMs = 50;
+    static constexpr int probeIntervalMs = 1000; // while the card link is lost
 
     explicit CMotionControlManager(QObject *parent = nullptr);
     // Ends the status poll first (see stopPoll).
@@ -225,6 +227,7 @@ private:
     std::atomic<double> m_currentZ2{0.0};
     std::atomic<int> m_curPlatNo{0};
     std::atomic<bool> m_cardResponding{true};
+    QElapsedTimer m_probeClock; // poll thread only
     mutable QMutex m_motorStateMutex;
     QList<int> m_motorState;
     mutable QMutex m_strReturnHomeMutex;

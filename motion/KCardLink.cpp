@@ -61,8 +61,12 @@ void KCardLink::exchanged(bool answered)
             emit linkRestored();
         return;
     }
-    if (++m_failures < lostAfterFailures)
-        return;
+    if (++m_failures >= lostAfterFailures)
+        declareLost();
+}
+
+void KCardLink::declareLost()
+{
     bool lost = false;
     if (m_lost.compare_exchange_strong(lost, true)) {
         m_homingNeeded = true;
@@ -72,8 +76,10 @@ void KCardLink::exchanged(bool answered)
 
 int KCardLink::call(const std::function<int()> &clientCall)
 {
-    if (!mayExchange())
+    if (!mayExchange()) {
+        ++failuresOfThread; // unanswered for the caller, no news of the link
         return -1;
+    }
     const int r = clientCall();
     exchanged(answered(r));
     return r;

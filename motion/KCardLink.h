@@ -26,6 +26,8 @@ public:
 
     // One exchange ended: answered, or failed on the way (no answer).
     void exchanged(bool answered);
+    // The card cannot be reached at all (it did not open at start-up).
+    void declareLost();
     // Whether a card client result means the card answered: -1 (send failed)
     // and -4 (no reply, or the card lock held elsewhere) are the link's failures.
     static bool answered(int result) { return result != -1 && result != -4; }
@@ -33,7 +35,7 @@ public:
     // link is lost (unless probing), else its result, reported.
     int call(const std::function<int()> &clientCall);
     bool isLost() const { return m_lost; }
-    // The failed exchanges reported from the calling thread so far: a reader
+    // The failed and refused exchanges of the calling thread so far: a reader
     // compares it before and after its reads to know whether they all answered.
     static int threadFailures();
     // Whether the calling thread's exchange may go to the card now: the link

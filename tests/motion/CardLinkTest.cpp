@@ -15,6 +15,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <fcntl.h>
 #include <memory>
 #include <ostream>
@@ -223,4 +224,42 @@ TEST_F(CardLink, ACardLockHeldElsewhereLosesTheLink)
     EXPECT_TRUE(requests().isEmpty());
     ::close(fd);
     qunsetenv("VARNOK_MCC_LOCK_WAIT_MS");
+}
+
+// No card at start: the link is lost from the start with its one alarm, the
+// poll shows no values of a card that is not there, and opens the card once
+// it answers.
+TEST_F(CardLink, NoCardAtStartIsALostLinkUntilTheCardAnswers)
+{
+    quint16 freePort = 0;
+    {
+        QTcpServer server;
+        ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+        freePort = server.serverPort();
+        server.close();
+    }
+    TMCCPara::setCardLinkSettings(QStringLiteral("127.0.0.1"), freePort);
+    manager->close();
+    unbindMccLibrary(); // the program's start binds the card client
+    process.start = true; // nothing runs yet
+    auto fresh = std::make_unique<CMotionControlManager>();
+    fresh->init();
+    fresh->stopPoll(); // the test polls itself
+    EXPECT_TRUE(link->isLost());
+    settle();
+    EXPECT_EQ(log.count(QStringLiteral("板卡通讯中断")), 1);
+    EXPECT_EQ(process.commands(), (QStringList{"signalAlarm(板卡通讯中断)"}));
+    fresh->pollCycle();
+    EXPECT_FALSE(fresh->cardResponding());
+
+    CardSimRunner late;
+    ASSERT_EQ(late.listen(freePort), freePort);
+    late->setMotorPosition(1, 4000.0);
+    fresh->pollCycle();
+    EXPECT_FALSE(link->isLost());
+    EXPECT_TRUE(fresh->cardResponding());
+    fresh->pollCycle();
+    EXPECT_EQ(fresh->currentX(), 4.0);
+    EXPECT_TRUE(link->homingNeeded());
+    fresh->close();
 }
