@@ -124,4 +124,7 @@ void KCardLink::onLost()
 void KCardLink::onRestored()
 {
     qInfo().noquote() << restoredText();
+    // The laser off that could not reach the card while it was lost.
+    if (HIScanner *scanner = HIScanner::existing())
+        scanner->CloseLaser();
 }

@@ -160,8 +160,17 @@ TEST_P(CardLinkJob, NeverFinishesUnlessEveryBlockWasMarked)
     EXPECT_EQ(boxTexts().count(QStringLiteral("板卡通讯中断")), c.linkLost ? 1 : 0);
     // No motor faults for a card that does not answer.
     EXPECT_FALSE(log.contains(QStringLiteral("电机异常停止加工")));
-    if (c.linkLost)
+    if (c.linkLost) {
         EXPECT_LT(endedMs, kHangBoundMs) << "the run ended " << endedMs << " ms after the link failed";
+        // While the link is lost a pause cannot hold the run: it ends it, as
+        // a stop does, without waiting on the card.
+        QElapsedTimer clock;
+        clock.start();
+        process->pauseProcess();
+        EXPECT_EQ(buttons(), (Buttons{true, false, false, false}));
+        process->stopProcess();
+        EXPECT_LT(clock.elapsed(), receiveBoundMs);
+    }
 
     if (c.failure != Failure::KilledAndBack)
         return;
