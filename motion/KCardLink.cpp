@@ -52,8 +52,6 @@ int KCardLink::threadFailures()
 
 void KCardLink::exchanged(bool answered)
 {
-    if (!answered)
-        ++failuresOfThread;
     if (answered) {
         m_failures = 0;
         bool lost = true;
@@ -61,6 +59,7 @@ void KCardLink::exchanged(bool answered)
             emit linkRestored();
         return;
     }
+    ++failuresOfThread;
     if (++m_failures >= lostAfterFailures)
         declareLost();
 }

@@ -12,8 +12,9 @@
 // alarm lamp and "板卡通讯中断" are shown once, and the driver's exchanges fail
 // at once instead of waiting on the card, so a stop or a pause ends the run
 // without delay. Only a probe gets through while the link is lost (the status
-// poll sends one each cycle); the first that is answered restores the link,
-// says so, and the machine must be homed again before a job.
+// poll sends one a second, and opens a card that never opened); the first that
+// is answered restores the link, says so, sends the laser off again, and the
+// machine must be homed again before a job.
 class KCardLink : public QObject
 {
     Q_OBJECT

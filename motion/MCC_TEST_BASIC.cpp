@@ -205,8 +205,7 @@ int MCC_TEST_BASIC::setupExchange(const char *command, char *reply)
     std::memset(area, 0, sizeof area);
     if (!MccBinding::mcc_get_response)
         return -1;
-    const int r = MccBinding::mcc_get_response(slot(), command, area, sizeof area);
-    KCardLink::instance()->exchanged(KCardLink::answered(r));
+    const int r = onLink([&] { return MccBinding::mcc_get_response(slot(), command, area, sizeof area); });
     if (reply)
         std::memcpy(reply, area, sizeof area);
     return r;

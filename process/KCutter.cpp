@@ -1720,14 +1720,21 @@ bool KCutter::bufferedLayerUsable(int L)
 bool KCutter::waitBufferedCard(const std::atomic<bool> &stop, bool untilIdle)
 {
     HIMCCBase *card = CMotionControlManager::instance()->card();
+    // A query the card did not answer says nothing of its buffer: the run fails.
+    const int failures = KCardLink::threadFailures();
     for (;;) {
         if (stop)
             return false;
-        if (card->GetBufferCount() < 1) {
+        const bool drained = card->GetBufferCount() < 1;
+        if (KCardLink::threadFailures() != failures)
+            return false;
+        if (drained) {
             if (!untilIdle)
                 return true;
             QString reply;
-            card->GetResponseText(QStringLiteral("PR"), reply);
+            const bool answered = card->GetResponseText(QStringLiteral("PR"), reply);
+            if (!answered)
+                return false;
             if (reply.split(QLatin1Char(',')).value(1) == QLatin1String("I"))
                 return true;
         }
