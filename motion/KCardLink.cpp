@@ -1,5 +1,6 @@
 #include "motion/KCardLink.h"
 
+#include "motion/CMotionControlManager.h"
 #include "motion/HIScanner.h"
 #include "motion/KProcessControl.h"
 
@@ -115,6 +116,10 @@ void KCardLink::onLost()
     qWarning().noquote() << text;
     KProcessControl *process = KProcessControl::current();
     process->stopRunningWork();
+    // A homing cannot go on without the card's answers.
+    CMotionControlManager *manager = CMotionControlManager::existing();
+    if (manager && manager->isReturningHome())
+        manager->stopReturnHome();
     if (HIScanner *scanner = HIScanner::existing())
         scanner->CloseLaser();
     process->signalAlarm(text);

@@ -263,3 +263,33 @@ TEST_F(CardLink, NoCardAtStartIsALostLinkUntilTheCardAnswers)
     EXPECT_TRUE(link->homingNeeded());
     fresh->close();
 }
+
+// A homing in progress when the link is lost ends: it cannot go on without the
+// card's answers, nor wait out its time-out.
+TEST_F(CardLink, ALostLinkEndsAHoming)
+{
+    KWait::setTimeScale(1.0); // the homing's own waits and time-out as they are
+    CMotionControlManager *program = CMotionControlManager::instance();
+    HIMCCBase *c = program->card();
+    ASSERT_TRUE(c->SetPara(CMotionControlManager::cardRecord()));
+    c->Config(); // the fixture's manager bound the card client and set the slot up
+    ASSERT_TRUE(c->Open());
+    for (int motor = 1; motor <= 8; ++motor)
+        sim->setHomeSearchTime(motor, -1); // never ends by itself
+    ASSERT_TRUE(program->returnHome(false));
+    ASSERT_TRUE(program->isReturningHome());
+    CardSimFault drop;
+    drop.kind = CardSimFault::Drop;
+    drop.times = -1;
+    sim->addFault(drop);
+    QElapsedTimer clock;
+    clock.start();
+    while ((!link->isLost() || program->isReturningHome()) && clock.elapsed() < kHangBoundMs) {
+        settle();
+        QThread::msleep(5);
+    }
+    EXPECT_TRUE(link->isLost());
+    EXPECT_FALSE(program->isReturningHome());
+    EXPECT_EQ(log.count(QStringLiteral("回零完成")), 0);
+    c->Close();
+}
