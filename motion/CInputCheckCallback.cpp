@@ -169,7 +169,8 @@ void CInputCheckCallback::run()
             }
         }
 
-        // Nothing is concluded from a cycle with unanswered reads.
+        // Nothing is concluded from a cycle with unanswered reads: a missing
+        // answer would read as an open loop.
         auto answered = [&] { return KCardLink::threadFailures() == failuresBefore; };
         const QStringList texts = answered() ? motorStatusCheck() : QStringList();
         if (answered()) {
@@ -199,7 +200,6 @@ QStringList CInputCheckCallback::motorStatusCheck()
     HIMCCBase *c = manager->card();
     if (words.size() < last)
         return {}; // no status words read yet
-    const int failuresBefore = KCardLink::threadFailures();
 
     QStringList texts;
     for (int j = 1; j <= last; ++j) {
@@ -229,8 +229,7 @@ QStringList CInputCheckCallback::motorStatusCheck()
             texts << tr("%1轴驱动器报警，请检查电机").arg(j);
         }
     }
-    // A missing answer would read as an open loop: no texts from such a pass.
-    return KCardLink::threadFailures() == failuresBefore ? texts : QStringList();
+    return texts;
 }
 
 // --- common steps of the handlers -------------------------------------------
