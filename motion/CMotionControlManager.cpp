@@ -323,11 +323,8 @@ void CMotionControlManager::pollCycle()
 {
     KCardLink *link = KCardLink::instance();
     if (link->isLost()) {
-        // Only a probe goes to a card that stopped answering, once a second;
-        // one that never opened is opened.
-        if (m_probeClock.isValid() && m_probeClock.elapsed() < KWait::scaled(probeIntervalMs))
-            return;
-        m_probeClock.start();
+        // Only a probe goes to a card that stopped answering (when one is
+        // due); one that never opened is opened.
         link->probe([this] {
             if (m_ownCard && m_card == m_ownCard.get() && !m_ownCard->isConnected() && !m_ownCard->Open())
                 return false;

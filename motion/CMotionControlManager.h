@@ -3,7 +3,6 @@
 #include "motion/TAxisType.h"
 #include "motion/TTestMccPara.h"
 
-#include <QElapsedTimer>
 #include <QList>
 #include <QMutex>
 #include <QPointF>
@@ -46,7 +45,6 @@ class CMotionControlManager : public QThread
 public:
     static constexpr int axisCount = 8;
     static constexpr int pollIntervalMs = 50;
-    static constexpr int probeIntervalMs = 1000; // while the card link is lost
 
     explicit CMotionControlManager(QObject *parent = nullptr);
     // Ends the status poll first (see stopPoll).
@@ -227,7 +225,6 @@ private:
     std::atomic<double> m_currentZ2{0.0};
     std::atomic<int> m_curPlatNo{0};
     std::atomic<bool> m_cardResponding{true};
-    QElapsedTimer m_probeClock; // poll thread only
     mutable QMutex m_motorStateMutex;
     QList<int> m_motorState;
     mutable QMutex m_strReturnHomeMutex;

@@ -4,9 +4,12 @@
 #include "motion/HIScanner.h"
 #include "motion/KProcessControl.h"
 
+#include "common/KWait.h"
+
 #include <QCoreApplication>
 #include <QDebug>
 #include <QThread>
+#include <chrono>
 
 namespace {
 
@@ -41,9 +44,35 @@ QString KCardLink::restoredText()
     return tr("板卡通讯恢复，请重新回零");
 }
 
-bool KCardLink::mayExchange() const
+namespace {
+
+qint64 steadyMs()
 {
-    return !m_lost || probingThread;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+} // namespace
+
+bool KCardLink::takeProbe()
+{
+    if (steadyMs() - m_lastProbeMs < KWait::scaled(probeIntervalMs))
+        return false;
+    bool runs = false;
+    return m_probeRuns.compare_exchange_strong(runs, true);
+}
+
+template <typename T>
+T KCardLink::asProbe(const std::function<T()> &exchange)
+{
+    probingThread = true;
+    const T result = exchange();
+    probingThread = false;
+    // The interval counts from the probe's end: a probe that waited out the
+    // receive bound is not followed by another at once.
+    m_lastProbeMs = steadyMs();
+    m_probeRuns = false;
+    return result;
 }
 
 int KCardLink::threadFailures()
@@ -69,6 +98,7 @@ void KCardLink::declareLost()
 {
     bool lost = false;
     if (m_lost.compare_exchange_strong(lost, true)) {
+        m_lastProbeMs = steadyMs(); // the first probe a while after
         m_homingNeeded = true;
         emit linkLost();
     }
@@ -76,22 +106,24 @@ void KCardLink::declareLost()
 
 int KCardLink::call(const std::function<int()> &clientCall)
 {
-    if (!mayExchange()) {
+    int r;
+    if (!m_lost || probingThread) {
+        r = clientCall();
+    } else if (takeProbe()) {
+        r = asProbe(clientCall);
+    } else {
         ++failuresOfThread; // unanswered for the caller, no news of the link
         return -1;
     }
-    const int r = clientCall();
     exchanged(answered(r));
     return r;
 }
 
 bool KCardLink::probe(const std::function<bool()> &exchange)
 {
-    if (!m_lost)
+    if (!m_lost || !takeProbe())
         return false;
-    probingThread = true;
-    const bool answered = exchange();
-    probingThread = false;
+    const bool answered = asProbe(exchange);
     exchanged(answered);
     return answered;
 }
@@ -106,6 +138,7 @@ void KCardLink::reset()
     m_failures = 0;
     m_lost = false;
     m_homingNeeded = false;
+    m_lastProbeMs = 0;
 }
 
 void KCardLink::onLost()

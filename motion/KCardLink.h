@@ -11,9 +11,10 @@
 // declare the link lost. Then the running work stops, the laser goes off, the
 // alarm lamp and "板卡通讯中断" are shown once, and the driver's exchanges fail
 // at once instead of waiting on the card, so a stop or a pause ends the run
-// without delay. Only a probe gets through while the link is lost (the status
-// poll sends one a second, and opens a card that never opened); the first that
-// is answered restores the link, says so, sends the laser off again, and the
+// without delay. Only a probe gets through while the link is lost, one at a
+// time and once a second (the status poll sends one, and opens a card that
+// never opened; any other exchange due then is one); the first that is
+// answered restores the link, says so, sends the laser off again, and the
 // machine must be homed again before a job.
 class KCardLink : public QObject
 {
@@ -21,6 +22,9 @@ class KCardLink : public QObject
 
 public:
     static constexpr int lostAfterFailures = 2;
+    // While the link is lost one exchange at a time, this long (scaled) after
+    // the last probe ended, goes to the card as a probe; the others are refused.
+    static constexpr int probeIntervalMs = 1000;
 
     explicit KCardLink(QObject *parent = nullptr);
     static KCardLink *instance();
@@ -32,18 +36,16 @@ public:
     // Whether a card client result means the card answered: -1 (send failed)
     // and -4 (no reply, or the card lock held elsewhere) are the link's failures.
     static bool answered(int result) { return result != -1 && result != -4; }
-    // One card client call on the link: refused with -1 at once while the
-    // link is lost (unless probing), else its result, reported.
+    // One card client call on the link: its result, reported; while the link
+    // is lost refused with -1 at once unless it may be the probe.
     int call(const std::function<int()> &clientCall);
     bool isLost() const { return m_lost; }
     // The failed and refused exchanges of the calling thread so far: a reader
     // compares it before and after its reads to know whether they all answered.
     static int threadFailures();
-    // Whether the calling thread's exchange may go to the card now: the link
-    // is up, or the thread runs a probe.
-    bool mayExchange() const;
-    // While the link is lost, runs exchange as a probe and reports it;
-    // true when the card answered. Returns false at once while the link is up.
+    // While the link is lost and a probe is due, runs exchange as the probe
+    // (its exchanges all go to the card) and reports it; true when the card
+    // answered. False at once while the link is up or no probe is due.
     bool probe(const std::function<bool()> &exchange);
 
     // From a loss until a homing completed: the positions may be wrong.
@@ -65,8 +67,15 @@ signals:
 private:
     void onLost();
     void onRestored();
+    // Takes the probe's place when a probe is due and none runs.
+    bool takeProbe();
+    // Runs exchange as the probe taken; its result.
+    template <typename T>
+    T asProbe(const std::function<T()> &exchange);
 
     std::atomic<int> m_failures{0};
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_homingNeeded{false};
+    std::atomic<bool> m_probeRuns{false};
+    std::atomic<qint64> m_lastProbeMs{0}; // steady clock
 };

@@ -112,7 +112,9 @@ TEST_P(CardLinkFaults, IsDeclaredLostStopsTheRunOnceAndComesBack)
     EXPECT_EQ(log.count(QStringLiteral("板卡通讯中断")), 1);
     EXPECT_TRUE(link->homingNeeded());
 
-    // While lost nothing waits on the card: a stop's commands fail at once.
+    // While lost nothing waits on the card until a probe is due (a second
+    // after the loss): a stop's commands fail at once.
+    KWait::setTimeScale(1.0);
     sim->clearLog();
     clock.restart();
     for (int axis = 1; axis <= 8; ++axis)
@@ -122,6 +124,7 @@ TEST_P(CardLinkFaults, IsDeclaredLostStopsTheRunOnceAndComesBack)
     EXPECT_FALSE(card->SendLine(QStringLiteral("G01X1")));
     EXPECT_LT(clock.elapsed(), receiveBoundMs);
     EXPECT_TRUE(requests().isEmpty());
+    KWait::setTimeScale(0.0); // a probe is due at every look from here
 
     // The poll probes the card instead of reading it; a failed probe leaves
     // everything as it was, and no second alarm comes.
@@ -292,4 +295,31 @@ TEST_F(CardLink, ALostLinkEndsAHoming)
     EXPECT_FALSE(program->isReturningHome());
     EXPECT_EQ(log.count(QStringLiteral("回零完成")), 0);
     c->Close();
+}
+
+// Without a status poll an exchange due as the probe finds the card again:
+// until then every exchange is refused at once, and only the probe reaches it.
+TEST_F(CardLink, TheFirstExchangeDueAsTheProbeFindsTheCardAgain)
+{
+    KWait::setTimeScale(1.0);
+    CardSimFault drop;
+    drop.kind = CardSimFault::Drop;
+    drop.times = -1;
+    sim->addFault(drop);
+    HIMCCBase *card = manager->card();
+    while (!link->isLost())
+        ASSERT_FALSE(card->SendCommand(QStringLiteral("ver")));
+    sim->clearFaults();
+    sim->clearLog();
+    QElapsedTimer clock;
+    clock.start();
+    int refused = 0;
+    while (!card->SendCommand(QStringLiteral("ver")) && clock.elapsed() < kHangBoundMs) {
+        ++refused;
+        QThread::msleep(10);
+    }
+    EXPECT_FALSE(link->isLost());
+    EXPECT_GE(clock.elapsed(), KCardLink::probeIntervalMs - 50);
+    EXPECT_GT(refused, 0);
+    EXPECT_EQ(requests(), (QList<QByteArray>{"ver"}));
 }

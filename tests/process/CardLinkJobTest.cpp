@@ -7,6 +7,7 @@
 
 #include "ProcessRunFixture.h"
 
+#include "common/KWait.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/KCardLink.h"
 
@@ -18,6 +19,7 @@
 namespace {
 
 constexpr int receiveBoundMs = 1000;
+constexpr double timeScale = 0.05;
 constexpr int blockCount = 8;
 constexpr int failingBlock = 3;
 
@@ -49,6 +51,9 @@ protected:
     {
         qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", QByteArray::number(receiveBoundMs));
         ProcessRunFixture::SetUp();
+        // The program's waits shortened, not skipped: the lost link's probes
+        // come 50 ms apart.
+        KWait::setTimeScale(timeScale);
     }
     void TearDown() override
     {
@@ -163,21 +168,26 @@ TEST_P(CardLinkJob, NeverFinishesUnlessEveryBlockWasMarked)
     if (c.linkLost) {
         EXPECT_LT(endedMs, kHangBoundMs) << "the run ended " << endedMs << " ms after the link failed";
         // While the link is lost a pause cannot hold the run: it ends it, as
-        // a stop does, without waiting on the card.
+        // a stop does, without waiting on the card (before the next probe is
+        // due, a second after the loss's last one).
+        KWait::setTimeScale(1.0);
         QElapsedTimer clock;
         clock.start();
         process->pauseProcess();
         EXPECT_EQ(buttons(), (Buttons{true, false, false, false}));
         process->stopProcess();
         EXPECT_LT(clock.elapsed(), receiveBoundMs);
+        KWait::setTimeScale(timeScale);
     }
 
     if (c.failure != Failure::KilledAndBack)
         return;
     // The card answers again: the poll says so, and a job wants a new homing.
     sim->clearFaults();
-    CMotionControlManager::instance()->pollCycle();
-    ASSERT_FALSE(KCardLink::instance()->isLost());
+    ASSERT_TRUE(pumpUntil([] {
+        CMotionControlManager::instance()->pollCycle(); // a cycle of the status poll
+        return !KCardLink::instance()->isLost();
+    }));
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(log.count(QStringLiteral("板卡通讯恢复，请重新回零")), 1);
