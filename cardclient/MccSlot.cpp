@@ -69,16 +69,31 @@ MccSlot *MccSlot::at(int slot)
     return &slotTable[slot];
 }
 
-int MccSlot::receiveTimeoutMs()
+namespace {
+
+// A positive number of milliseconds from the environment, or fallback.
+int envMs(const char *name, int fallback)
 {
-    const char *text = std::getenv("VARNOK_MCC_RECV_TIMEOUT_MS");
+    const char *text = std::getenv(name);
     if (text && *text) {
         char *end = nullptr;
         const long v = std::strtol(text, &end, 10);
         if (end != text && v > 0 && v <= 3600 * 1000)
             return int(v);
     }
-    return 5000;
+    return fallback;
+}
+
+} // namespace
+
+int MccSlot::receiveTimeoutMs()
+{
+    return envMs("VARNOK_MCC_RECV_TIMEOUT_MS", 5000);
+}
+
+int MccSlot::lockWaitMs()
+{
+    return envMs("VARNOK_MCC_LOCK_WAIT_MS", 2 * receiveTimeoutMs());
 }
 
 NamedLock *MccSlot::pipeLock()
@@ -442,7 +457,11 @@ int MccSlot::exchange(const char *command, char *reply, int replySize)
         return -2;
     }
 
-    NamedLock::Guard guard(pipeLock());
+    NamedLock::Guard guard(pipeLock(), lockWaitMs());
+    if (!guard.held()) {
+        MccLog::log(MccLog::Critical, "mcc_get_response", "[-4]the card lock MCC_PIPE is held elsewhere!\n");
+        return -4;
+    }
     if (write(command, int(length) + 1) < 0) {
         MccLog::log(MccLog::Critical, "mcc_get_response", "[-1]send data to mcc failed!\n");
         return -1;

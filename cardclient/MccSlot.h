@@ -21,6 +21,10 @@ public:
     static int receiveTimeoutMs();
     // The system-wide card lock "MCC_PIPE" around every exchange.
     static NamedLock *pipeLock();
+    // Bound of the wait for that lock ($VARNOK_MCC_LOCK_WAIT_MS, default two
+    // receive bounds: room for another thread's exchange with a resend). A lock
+    // still held after it fails the exchange as a time-out would.
+    static int lockWaitMs();
 
     int config(int mode, int value, const char *address);
     int open();

@@ -97,6 +97,15 @@ bool MccTransfer::sendRequest(const std::string &text, const char *place, const 
     return false;
 }
 
+bool MccTransfer::lockHeld(const NamedLock::Guard &guard, const char *place)
+{
+    if (guard.held())
+        return true;
+    MccLog::log(MccLog::Critical, place, "the card lock MCC_PIPE is held elsewhere!\n");
+    message("[ERROR]\n", 2);
+    return false;
+}
+
 int MccTransfer::receiveAnswer(char *answer)
 {
     std::memset(answer, 0, PackSize);
@@ -108,7 +117,9 @@ int MccTransfer::receiveAnswer(char *answer)
 int MccTransfer::download(const void *data, int size)
 {
     progress(0);
-    NamedLock::Guard guard(MccSlot::pipeLock());
+    NamedLock::Guard guard(MccSlot::pipeLock(), MccSlot::lockWaitMs());
+    if (!lockHeld(guard, "mcc_data_download"))
+        return -1;
     if (size > 0 && !data) {
         message("[ERROR]\n", 2);
         return -1;
@@ -179,7 +190,9 @@ int MccTransfer::download(const void *data, int size)
 int MccTransfer::upload(void **block, int *blockSize, int mask)
 {
     progress(0);
-    NamedLock::Guard guard(MccSlot::pipeLock());
+    NamedLock::Guard guard(MccSlot::pipeLock(), MccSlot::lockWaitMs());
+    if (!lockHeld(guard, "mcc_data_upload"))
+        return -1;
     report("Send upload request to server...\nfilter mask=%d,data pack size=%d", mask, PackSize);
     if (!sendRequest(formatC("!U%d-%d", mask, PackSize), "mcc_data_upload",
                      "Send upload request to server failed!\n"))
@@ -406,7 +419,9 @@ int MccTransfer::loadCorrection(const char *path, int table)
 
 int MccTransfer::cpwm(double value, int count, const double *first, const double *second)
 {
-    NamedLock::Guard guard(MccSlot::pipeLock());
+    NamedLock::Guard guard(MccSlot::pipeLock(), MccSlot::lockWaitMs());
+    if (!lockHeld(guard, "mcc_do_cpwm"))
+        return -1;
     if (count == 0) {
         report("Exit CPWM mode...");
         if (!sendRequest("CPWM2", "mcc_do_cpwm", "Send CPWM2 command failed!\n"))

@@ -5,6 +5,7 @@
 // its first request to its last answer.
 
 #include "cardclient/Pelcard.h"
+#include "common/NamedLock.h"
 
 #include <string>
 
@@ -32,6 +33,9 @@ public:
 private:
     // Sends a request with its NUL; on failure logs `failure` and reports "[ERROR]".
     bool sendRequest(const std::string &text, const char *place, const char *failure);
+    // False (logged under place, "[ERROR]" reported) when the bounded wait
+    // for the card lock ran out.
+    bool lockHeld(const NamedLock::Guard &guard, const char *place);
     // One answer up to its NUL into a zeroed PackSize buffer; the byte count or -1.
     int receiveAnswer(char *answer);
     void progress(int percent);

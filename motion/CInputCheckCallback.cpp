@@ -9,6 +9,7 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/CardNumbers.h"
 #include "motion/HIMCCBase.h"
+#include "motion/KCardLink.h"
 #include "motion/KProcessControl.h"
 #include "motion/TAxisType.h"
 
@@ -115,7 +116,16 @@ void CInputCheckCallback::run()
                    {9, Water}, {2, Curtain}, {10, Air},    {28, Reset},    {27, Pull}};
 
     CHardwareConfig *hw = CHardwareConfig::instance();
+    KCardLink *link = KCardLink::instance();
     while (!stopRequested()) {
+        // A card that does not answer has no inputs or motor states to watch;
+        // its watchdog has raised the one alarm for it.
+        if (link->isLost()) {
+            if (pauseOrStop(cycleMs))
+                return;
+            continue;
+        }
+        const int failuresBefore = KCardLink::threadFailures();
         const QList<int> ports = hw->gpioInput();
         bool polled[portTableSize] = {};
         for (const auto &w : watched) {
@@ -127,6 +137,8 @@ void CInputCheckCallback::run()
             polled[port] = true;
             bool status = false, valid = false;
             manager->getGpioInCustom(port, status, valid);
+            if (!valid)
+                continue; // unread: the last state stands
             current[port] = status;
             const bool activated = !previous[port] && status;
             const bool deactivated = previous[port] && !status;
@@ -157,12 +169,17 @@ void CInputCheckCallback::run()
             }
         }
 
-        const QStringList texts = motorStatusCheck();
-        if (!texts.isEmpty() && !m_motorAlarmReported) {
-            m_motorAlarmReported = true;
-            emit motorStatusAlarm(0, texts);
-        } else if (texts.isEmpty()) {
-            m_motorAlarmReported = false;
+        // Nothing is concluded from a cycle with unanswered reads: a missing
+        // answer would read as an open loop.
+        auto answered = [&] { return KCardLink::threadFailures() == failuresBefore; };
+        const QStringList texts = answered() ? motorStatusCheck() : QStringList();
+        if (answered()) {
+            if (!texts.isEmpty() && !m_motorAlarmReported) {
+                m_motorAlarmReported = true;
+                emit motorStatusAlarm(0, texts);
+            } else if (texts.isEmpty()) {
+                m_motorAlarmReported = false;
+            }
         }
 
         if (pauseOrStop(cycleMs))
@@ -181,6 +198,8 @@ QStringList CInputCheckCallback::motorStatusCheck()
     const int last = mode == 0 ? 3 : ccd ? 8 : 4;
     const QList<int> words = manager->motorState();
     HIMCCBase *c = manager->card();
+    if (words.size() < last)
+        return {}; // no status words read yet
 
     QStringList texts;
     for (int j = 1; j <= last; ++j) {
@@ -217,20 +236,7 @@ QStringList CInputCheckCallback::motorStatusCheck()
 
 bool CInputCheckCallback::stopRunningWork()
 {
-    KProcessControl *process = KProcessControl::current();
-    if (process->arrayProcessMode()) {
-        if (process->arrayStartBtn())
-            return false;
-        process->stopArrayCut();
-        return true;
-    }
-    if (process->startBtn())
-        return false;
-    if (process->testCut())
-        process->stopTestCut();
-    else
-        process->stopProcess();
-    return true;
+    return KProcessControl::current()->stopRunningWork();
 }
 
 void CInputCheckCallback::pauseRunningWork()

@@ -12,6 +12,7 @@
 #include "machineparams/MotorSettingParameter.h"
 #include "motion/CReturnHomeThread.h"
 #include "motion/CardNumbers.h"
+#include "motion/KCardLink.h"
 #include "motion/KLiveImageMode.h"
 #include "motion/KMotionManager.h"
 #include "motion/KProcessControl.h"
@@ -242,7 +243,10 @@ void CMotionControlManager::init()
 
     m_card->SetPara(cardRecord());
     m_card->Config();
-    m_card->Open();
+    // A card that cannot be reached at start is a lost link: told once, and
+    // the poll opens it once it answers.
+    if (!m_card->Open())
+        KCardLink::instance()->declareLost();
 
     m_card->SendCommand(QStringLiteral("close buffer"));
     m_card->SendCommand(QStringLiteral("a"));
@@ -309,10 +313,41 @@ int CMotionControlManager::readWord(const char *command, int area)
     return replyInt(reply);
 }
 
+void CMotionControlManager::setCardResponding(bool responding)
+{
+    if (m_cardResponding.exchange(responding) != responding)
+        emit cardRespondingChanged();
+}
+
 void CMotionControlManager::pollCycle()
 {
+    KCardLink *link = KCardLink::instance();
+    if (link->isLost()) {
+        // Only a probe goes to a card that stopped answering (when one is
+        // due); one that never opened is opened.
+        link->probe([this] {
+            if (m_ownCard && m_card == m_ownCard.get() && !m_ownCard->isConnected() && !m_ownCard->Open())
+                return false;
+            return m_card->SendCommand(QStringLiteral("ver"));
+        });
+        setCardResponding(!link->isLost());
+        return;
+    }
+    // A read the card did not answer is never shown as a value: the cycle
+    // ends at the first one and publishes nothing.
+    const int failuresBefore = KCardLink::threadFailures();
+    auto unanswered = [&] {
+        if (KCardLink::threadFailures() == failuresBefore)
+            return false;
+        setCardResponding(false);
+        return true;
+    };
     const int output = readWord("M39", 100);
+    if (unanswered())
+        return;
     const int input = readWord("M69", 100);
+    if (unanswered())
+        return;
 
     double x = 0.0, y = 0.0, z = 0.0, w = 0.0;
     if (curPlatNo() == 1)
@@ -327,11 +362,17 @@ void CMotionControlManager::pollCycle()
         m_card->GetAxisPos(AxisX2, &z);
         m_card->GetAxisPos(AxisY2, &z2);
     }
+    if (unanswered())
+        return;
 
     QList<int> words;
     words.reserve(axisCount);
-    for (int motor = 1; motor <= axisCount; ++motor)
+    for (int motor = 1; motor <= axisCount; ++motor) {
         words << readWord(QStringLiteral("#%1MS").arg(motor).toLatin1().constData(), 100);
+        if (unanswered())
+            return;
+    }
+    setCardResponding(true);
 
     setOutputState(output);
     setInputState(input);
@@ -815,9 +856,13 @@ void CMotionControlManager::getGpioInCustom(int nIndexFuction, bool &bStatus, bo
         bValid = false;
         return;
     }
-    bValid = true;
     QMutexLocker lock(&gpInLock);
-    const bool bit = quint32(readWord("M69", 100)) & bitOf(uint(nIndexFuction));
+    int word = 0;
+    // An input the card did not answer for is not known: no state at all.
+    bValid = readValue(QStringLiteral("M69"), 100, &word);
+    if (!bValid)
+        return;
+    const bool bit = quint32(word) & bitOf(uint(nIndexFuction));
     // A port that no function holds counts as active high.
     const int position = getInputIoIndex(nIndexFuction);
     const QList<int> levels = CHardwareConfig::instance()->gpioInputlevel();

@@ -38,6 +38,9 @@ class CMotionControlManager : public QThread
     Q_PROPERTY(int curPlatNo READ curPlatNo WRITE setCurPlatNo NOTIFY curPlatNoChanged)
     Q_PROPERTY(QString strReturnHome READ strReturnHome WRITE setStrReturnHome NOTIFY strReturnHomeChanged)
     Q_PROPERTY(QString strCmd READ strCmd WRITE setStrCmd NOTIFY strCmdChanged)
+    // False while the card does not answer the poll: the positions, IO and
+    // status words shown are the last ones read, not what the card has now.
+    Q_PROPERTY(bool cardResponding READ cardResponding NOTIFY cardRespondingChanged)
 
 public:
     static constexpr int axisCount = 8;
@@ -94,6 +97,7 @@ public:
     void setStrReturnHome(const QString &value);
     QString strCmd() const;
     void setStrCmd(const QString &value);
+    bool cardResponding() const { return m_cardResponding; }
 
     // Start-up on the GUI thread: sets the card up, switches the motors to
     // their manual speeds and starts the status poll.
@@ -190,6 +194,7 @@ signals:
     void curPlatNoChanged();
     void strReturnHomeChanged();
     void strCmdChanged();
+    void cardRespondingChanged();
     void notifyCutterPosition(QPointF value);
     void finishReturnHome();
 
@@ -198,6 +203,7 @@ protected:
 
 private:
     int readWord(const char *command, int area);
+    void setCardResponding(bool responding);
     // The reply of an exchange as an integer; false when the exchange failed.
     bool readValue(const QString &command, int area, int *value);
     bool readCounts(int motor, double *counts);
@@ -218,6 +224,7 @@ private:
     std::atomic<double> m_currentW{0.0};
     std::atomic<double> m_currentZ2{0.0};
     std::atomic<int> m_curPlatNo{0};
+    std::atomic<bool> m_cardResponding{true};
     mutable QMutex m_motorStateMutex;
     QList<int> m_motorState;
     mutable QMutex m_strReturnHomeMutex;

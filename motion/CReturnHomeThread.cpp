@@ -12,6 +12,7 @@
 #include "motion/CardNumbers.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
+#include "motion/KCardLink.h"
 #include "motion/KProcessControl.h"
 #include "motion/TAxisType.h"
 
@@ -242,6 +243,7 @@ CReturnHomeThread::Outcome CReturnHomeThread::prePhase(const bool enabled[8])
 
 void CReturnHomeThread::finish()
 {
+    KCardLink::instance()->homed();
     emit m_manager->finishReturnHome();
     qInfo().noquote() << CMotionControlManager::tr("回零完成");
 

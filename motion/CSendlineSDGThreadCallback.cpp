@@ -124,9 +124,21 @@ void CSendlineSDGThreadCallback::run()
             HIMCCBase *card = d.card();
             if (d.m_dropUntilBegin || !card)
                 continue;
+            // A packet the card did not take leaves a gap in the job: the
+            // rest is dropped and the job fails.
+            auto send = [&] {
+                if (card->SendLine(packet.text))
+                    return true;
+                qWarning().noquote() << QStringLiteral("振镜数据发送失败，加工中止");
+                d.m_streamFailed = true;
+                d.m_dropUntilBegin = true;
+                d.dropQueue();
+                return false;
+            };
             if (d.m_lineCount < MCC_ORV_SCANSDG::largeJobLines) {
                 polled = true;
-                card->SendLine(packet.text);
+                if (!send())
+                    continue;
                 const qint64 t0 = steadyMs();
                 if (packet.totalLines < MCC_ORV_SCANSDG::pollBelowLines)
                     pollCount(256);
@@ -151,7 +163,7 @@ void CSendlineSDGThreadCallback::run()
                     }
                 }
                 if (!m_stopRequested)
-                    card->SendLine(packet.text);
+                    send();
             }
             continue;
         }

@@ -61,6 +61,11 @@ bool HIScanner::NewFile(QString)
     return false;
 }
 
+bool HIScanner::StreamFailed()
+{
+    return false;
+}
+
 bool HIScanner::SetCorrection2(double, double, double, double)
 {
     return false;

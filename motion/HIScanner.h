@@ -77,6 +77,10 @@ public:
                              double tolerance) = 0;
 
     virtual const char *GetName() = 0;
+    // Since the last BeginBuffer a line or packet did not reach the card, or a
+    // buffer query got no answer (QueryBuffer then says not busy): the job's
+    // lines are not all on the card and its layer must not count as marked.
+    virtual bool StreamFailed();
 
     // Plugs the scanner, its life cycle and the correction tables into the
     // galvo and laser settings' seam (ScannerLink). Idempotent.

@@ -43,6 +43,23 @@ std::atomic<KProcessControl *> plugged{nullptr};
 
 KProcessControl::~KProcessControl() = default;
 
+bool KProcessControl::stopRunningWork()
+{
+    if (arrayProcessMode()) {
+        if (arrayStartBtn())
+            return false;
+        stopArrayCut();
+        return true;
+    }
+    if (startBtn())
+        return false;
+    if (testCut())
+        stopTestCut();
+    else
+        stopProcess();
+    return true;
+}
+
 KProcessControl *KProcessControl::current()
 {
     KProcessControl *control = plugged.load(std::memory_order_acquire);

@@ -74,6 +74,10 @@ public:
     // operator, then the lamps return. Unplugged: nothing is shown.
     virtual void signalAlarm(const QString &text) = 0;
 
+    // Stops the running work: the step-and-repeat run, else the test cut or
+    // the job. False when nothing ran.
+    bool stopRunningWork();
+
     // What is plugged in, or the idle machine while nothing is. Never null.
     static KProcessControl *current();
     // Null unplugs again. The control outlives every caller.

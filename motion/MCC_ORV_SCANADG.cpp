@@ -125,6 +125,7 @@ bool MCC_ORV_SCANADG::beginBuffer(Head &h, QString &reply, bool fullSetup)
         command(one ? "I1002=5" : "I1202=5");
         command(formatC(one ? "#10->%dY" : "#12->%dY", f));
         m_lineCount = 0;
+        m_streamFailed = false;
         startPacket(h);
 
         char area[setupReply + 1];
@@ -195,8 +196,12 @@ bool MCC_ORV_SCANADG::queryBuffer(Head &h, int *thirdField, int *keepOpen)
 {
     char reply[pollReply];
     std::memset(reply, 0, sizeof reply);
-    if (HIMCCBase *c = card())
-        c->GetResponse(reply, sizeof reply, QString::fromLatin1(h.number == 1 ? "@G1<PR" : "@G2<PR"));
+    HIMCCBase *c = card();
+    if (!c || !c->GetResponse(reply, sizeof reply, QString::fromLatin1(h.number == 1 ? "@G1<PR" : "@G2<PR"))) {
+        // Unknown whether the head is busy: never a finished job.
+        m_streamFailed = true;
+        return false;
+    }
     reply[sizeof reply - 1] = 0;
 
     const char *first = std::strchr(reply, ',');
@@ -252,6 +257,8 @@ bool MCC_ORV_SCANADG::queue(Head &h, const char *line, int length, bool counted)
     if (!m_para.bPackLines) {
         HIMCCBase *c = card();
         ok = c && c->SendLine(QString::fromLatin1(line, length));
+        if (!ok)
+            m_streamFailed = true;
     } else {
         if (length > maxLineLength(h))
             return false; // it could never fit a packet; nothing counted
@@ -278,6 +285,8 @@ bool MCC_ORV_SCANADG::flushPacket(Head &h, bool flowControl)
         waitForRoom(h);
     HIMCCBase *c = card();
     const bool ok = c && c->SendLine(QString::fromLatin1(h.packet, h.packetLength));
+    if (!ok)
+        m_streamFailed = true;
     record(h, h.packet, h.packetLength);
     return ok;
 }

@@ -10,6 +10,7 @@
 #include "motion/KScannerDriver.h"
 
 #include <QString>
+#include <atomic>
 #include <memory>
 
 class QFile;
@@ -47,6 +48,7 @@ public:
     bool SetSpwmPara(double halfPeriod, double width1, double width2, bool secondLaser, short mode) override;
     bool ArcToChords(double centreX, double centreY, double startX, double startY, double sweepRadians,
                      double tolerance) override;
+    bool StreamFailed() override { return m_streamFailed; }
 
     // Head 2.
     virtual bool SetMarkPara2(const TScanMarkPara &para);
@@ -130,4 +132,7 @@ private:
     Head m_head2;
     int m_selectedHead = 1;
     int m_lineCount = 0;
+    // A line or packet that did not reach the card, or a buffer query without
+    // answer, since the last full BeginBuffer.
+    std::atomic<bool> m_streamFailed{false};
 };

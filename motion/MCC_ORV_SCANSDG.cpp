@@ -7,6 +7,7 @@
 #include "common/ProgramFolder.h"
 #include "common/SaturatedInt.h"
 #include "motion/HIMCCBase.h"
+#include "motion/KCardLink.h"
 #include "motion/MccBinding.h"
 #include "motion/ScannerMath.h"
 #include "motion/TScanMarkPara.h"
@@ -118,6 +119,7 @@ bool MCC_ORV_SCANSDG::beginBuffer(QString &reply, bool oneHead)
     dropQueue();
     m_bufferStartLines = 0;
     m_dropUntilBegin = false;
+    m_streamFailed = false;
 
     const int f = m_para.nCaliFactor;
     command("close gmbuf");
@@ -491,7 +493,10 @@ bool MCC_ORV_SCANSDG::queueLine(const char *line, int length)
 {
     if (!m_para.bPackLines) {
         HIMCCBase *c = card();
-        return c && c->SendLine(QString::fromLatin1(line, length));
+        const bool sent = c && c->SendLine(QString::fromLatin1(line, length));
+        if (!sent)
+            m_streamFailed = true;
+        return sent;
     }
     if (length > maxLineLength)
         return false;
@@ -531,6 +536,8 @@ bool MCC_ORV_SCANSDG::flushPacket(bool flowControl)
         waitForRoom();
     HIMCCBase *c = card();
     const bool ok = c && c->SendLine(QString::fromLatin1(m_packet, m_packetLength));
+    if (!ok)
+        m_streamFailed = true;
     record(m_packet, m_packetLength);
     return ok;
 }
@@ -581,8 +588,15 @@ bool MCC_ORV_SCANSDG::queryBuffer(int cardNo, int replySize, int *thirdField, in
         return true;
     QByteArray area(qMax(replySize, 1), '\0');
     char *reply = area.data();
-    if (MccBinding::mcc_get_response)
-        MccBinding::mcc_get_response(cardNo, "PR", reply, area.size());
+    const int r = MccBinding::mcc_get_response
+        ? KCardLink::instance()->call([&] { return MccBinding::mcc_get_response(cardNo, "PR", reply, area.size()); })
+        : -1;
+    if (!KCardLink::answered(r)) {
+        // Whether the card is busy is unknown: the job cannot count as done,
+        // nor wait for ever on a card that does not answer.
+        m_streamFailed = true;
+        return false;
+    }
     reply[area.size() - 1] = 0;
 
     const char *first = std::strchr(reply, ',');

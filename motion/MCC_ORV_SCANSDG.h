@@ -51,6 +51,7 @@ public:
     bool CloseLaser() override;
     bool ArcToChords(double centreX, double centreY, double startX, double startY, double sweepRadians,
                      double tolerance) override;
+    bool StreamFailed() override { return m_streamFailed; }
 
     // Asks the sender thread to end and waits for it up to the shutdown
     // deadline; false (and the timeout warning logged) when it did not end.
@@ -162,6 +163,9 @@ protected:
     // Set when a buffered run failed to start: the sender drops the job's
     // remaining packets until the next BeginBuffer.
     std::atomic<bool> m_dropUntilBegin{false};
+    // A line or packet that did not reach the card, or a buffer query without
+    // answer, since the last BeginBuffer.
+    std::atomic<bool> m_streamFailed{false};
     std::unique_ptr<QFile> m_record;
 
     bool m_senderStarted = false;

@@ -4,6 +4,7 @@
 #include "common/CrashLockDeadline.h"
 #include "common/KWait.h"
 #include "motion/CardNumbers.h"
+#include "motion/KCardLink.h"
 #include "motion/MccBinding.h"
 
 #include <QDir>
@@ -13,6 +14,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <limits>
 
 namespace {
@@ -48,6 +50,11 @@ double replyDouble(const char *reply)
 double units(double counts, double scale)
 {
     return scale != 0.0 ? counts / scale : 0.0;
+}
+
+int onLink(const std::function<int()> &call)
+{
+    return KCardLink::instance()->call(call);
 }
 
 } // namespace
@@ -198,7 +205,7 @@ int MCC_TEST_BASIC::setupExchange(const char *command, char *reply)
     std::memset(area, 0, sizeof area);
     if (!MccBinding::mcc_get_response)
         return -1;
-    const int r = MccBinding::mcc_get_response(slot(), command, area, sizeof area);
+    const int r = onLink([&] { return MccBinding::mcc_get_response(slot(), command, area, sizeof area); });
     if (reply)
         std::memcpy(reply, area, sizeof area);
     return r;
@@ -307,7 +314,7 @@ bool MCC_TEST_BASIC::exchange(const char *command, char *reply, int size)
     int r = -1;
     if (CrashLockDeadline::take(m_exchangeLock)) {
         if (bConnected && MccBinding::mcc_get_response)
-            r = MccBinding::mcc_get_response(slot(), command, area, sizeof area);
+            r = onLink([&] { return MccBinding::mcc_get_response(slot(), command, area, sizeof area); });
         m_exchangeLock.unlock();
     }
     if (reply && size > 0) {
@@ -351,8 +358,8 @@ bool MCC_TEST_BASIC::SendLine(const QString &line)
     const QByteArray bytes = line.toUtf8();
     if (!CrashLockDeadline::take(m_exchangeLock))
         return false;
-    const bool sent =
-        bConnected && MccBinding::mcc_send_line && MccBinding::mcc_send_line(slot(), bytes.constData()) == 0;
+    const bool sent = bConnected && MccBinding::mcc_send_line
+        && onLink([&] { return MccBinding::mcc_send_line(slot(), bytes.constData()); }) == 0;
     m_exchangeLock.unlock();
     return sent;
 }
@@ -385,7 +392,7 @@ bool MCC_TEST_BASIC::OpenBuffer()
         return false;
     char area[textArea];
     std::memset(area, 0, sizeof area);
-    const int r = MccBinding::mcc_get_response(slot(), "open buffer", area, sizeof area);
+    const int r = onLink([&] { return MccBinding::mcc_get_response(slot(), "open buffer", area, sizeof area); });
     KWait::sleep(100);
     bBufferOpen = r == 0;
     return r == 0;
@@ -448,44 +455,50 @@ bool MCC_TEST_BASIC::FileUpload(const QString &path)
 
 bool MCC_TEST_BASIC::ReadGpIn(unsigned short *value, int bank)
 {
-    return bConnected && MccBinding::mcc_gpin_read && MccBinding::mcc_gpin_read(slot(), bank, value) == 0;
+    return bConnected && MccBinding::mcc_gpin_read
+        && onLink([&] { return MccBinding::mcc_gpin_read(slot(), bank, value); }) == 0;
 }
 
 bool MCC_TEST_BASIC::ReadGpOut(unsigned short *value, int bank)
 {
-    return bConnected && MccBinding::mcc_gpout_read && MccBinding::mcc_gpout_read(slot(), bank, value) == 0;
+    return bConnected && MccBinding::mcc_gpout_read
+        && onLink([&] { return MccBinding::mcc_gpout_read(slot(), bank, value); }) == 0;
 }
 
 bool MCC_TEST_BASIC::WriteGpOut(unsigned short value, int bank)
 {
-    return bConnected && MccBinding::mcc_gpout_write && MccBinding::mcc_gpout_write(slot(), bank, value) == 0;
+    return bConnected && MccBinding::mcc_gpout_write
+        && onLink([&] { return MccBinding::mcc_gpout_write(slot(), bank, value); }) == 0;
 }
 
 bool MCC_TEST_BASIC::ReadExIn(int *value, int bank)
 {
-    return bConnected && MccBinding::mcc_l32exin_read && MccBinding::mcc_l32exin_read(slot(), bank, value) == 0;
+    return bConnected && MccBinding::mcc_l32exin_read
+        && onLink([&] { return MccBinding::mcc_l32exin_read(slot(), bank, value); }) == 0;
 }
 
 bool MCC_TEST_BASIC::WriteExOut(int value, int bank)
 {
     return bConnected && MccBinding::mcc_l32exout_write
-        && MccBinding::mcc_l32exout_write(slot(), bank, value) == 0;
+        && onLink([&] { return MccBinding::mcc_l32exout_write(slot(), bank, value); }) == 0;
 }
 
 bool MCC_TEST_BASIC::ReadExOut(int *value, int bank)
 {
-    return bConnected && MccBinding::mcc_l32exout_read && MccBinding::mcc_l32exout_read(slot(), bank, value) == 0;
+    return bConnected && MccBinding::mcc_l32exout_read
+        && onLink([&] { return MccBinding::mcc_l32exout_read(slot(), bank, value); }) == 0;
 }
 
 bool MCC_TEST_BASIC::ReadH24ExIn(int *value, int bank)
 {
-    return bConnected && MccBinding::mcc_h24exin_read && MccBinding::mcc_h24exin_read(slot(), bank, value) == 0;
+    return bConnected && MccBinding::mcc_h24exin_read
+        && onLink([&] { return MccBinding::mcc_h24exin_read(slot(), bank, value); }) == 0;
 }
 
 bool MCC_TEST_BASIC::WriteH24ExOut(int value, int bank)
 {
     return bConnected && MccBinding::mcc_h24exout_write
-        && MccBinding::mcc_h24exout_write(slot(), bank, value) == 0;
+        && onLink([&] { return MccBinding::mcc_h24exout_write(slot(), bank, value); }) == 0;
 }
 
 // --- positions --------------------------------------------------------------

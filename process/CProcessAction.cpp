@@ -24,6 +24,7 @@
 #include "machineparams/PlatformSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
+#include "motion/KCardLink.h"
 #include "motion/TAxisType.h"
 #include "process/CutTest.h"
 #include "process/KCutter.h"
@@ -351,7 +352,9 @@ bool CProcessAction::checkBeforeStart()
         refuse(tr("安全门打开不能加工！"));
         return false;
     }
-    if (CUserParaConfig::instance()->checkProcessFinishHome() && !axesHomed()) {
+    // After the card link was lost the positions may be wrong: home again.
+    if ((CUserParaConfig::instance()->checkProcessFinishHome() && !axesHomed())
+        || KCardLink::instance()->homingNeeded()) {
         refuse(tr("回零没有完成，不能加工！"));
         return false;
     }
@@ -436,6 +439,11 @@ void CProcessAction::stopProcess()
 
 void CProcessAction::pauseProcess()
 {
+    // A run cannot be held on a card that does not answer: it ends.
+    if (KCardLink::instance()->isLost()) {
+        stopProcess();
+        return;
+    }
     KCutter::instance()->setPause(true);
     KMarkLocating::current()->setPause(true);
     setStartBtn(false);

@@ -63,13 +63,16 @@ void markGalvoDirectionFigure(bool withSwitches)
     scanner->MarkTo(4, 14);
     scanner->FinishList();
 
-    // A card that stops answering reads as busy: wait with a bound, and keep
-    // the window alive meanwhile.
+    // A card that stays busy is waited for with a bound, the window alive
+    // meanwhile; one that does not answer ends the test at once.
     QElapsedTimer clock;
     clock.start();
     const qint64 limit = KWait::scaled(GalvoSettingParameter::directionTestTimeoutMs);
-    while (scanner->QueryBuffer(nullptr, nullptr, nullptr)) {
-        if (clock.elapsed() >= limit) {
+    for (;;) {
+        const bool busy = scanner->QueryBuffer(nullptr, nullptr, nullptr);
+        if (!busy && !scanner->StreamFailed())
+            break;
+        if (scanner->StreamFailed() || clock.elapsed() >= limit) {
             scanner->EndBuffer();
             restore();
             // The galvo settings' own text.

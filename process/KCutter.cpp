@@ -39,6 +39,7 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
+#include "motion/KCardLink.h"
 #include "process/GalvoDirectionTest.h"
 #include "motion/ScannerLifecycle.h"
 #include "motion/TScanMarkPara.h"
@@ -1601,6 +1602,18 @@ void KCutter::reportOutOfField(int k, const KEntity &entity, const QPointF &at)
                                                    k, entity.order(), at.x(), at.y())));
 }
 
+bool KCutter::streamFailed(HIScanner &scanner)
+{
+    scanner.EndBuffer();
+    scanner.CloseLaser();
+    const QString text = tr("振镜数据未全部送达板卡，加工中止");
+    qWarning().noquote() << text;
+    // A lost link has its own alarm.
+    if (!KCardLink::instance()->isLost())
+        TMessageBox::warning(QString(), text);
+    return false;
+}
+
 bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const KBlockRecord &block, int k)
 {
     HIScanner *scanner = *HIScanner::instance();
@@ -1684,6 +1697,8 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
             for (int j = 0; j < r; ++j) {
                 if (!markBlockEntities(block, piece, stop, !(piece->isClosed() && j > 0 && alone), pass))
                     return false;
+                if (scanner->StreamFailed())
+                    return streamFailed(*scanner);
             }
             return true;
         };
@@ -1705,7 +1720,12 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
 
     scanner->FinishList();
     for (;;) {
-        if (!scanner->QueryBuffer(nullptr, nullptr, nullptr))
+        const bool busy = scanner->QueryBuffer(nullptr, nullptr, nullptr);
+        // The layer is marked only when every line reached the card and the
+        // card said it ran them all.
+        if (scanner->StreamFailed())
+            return streamFailed(*scanner);
+        if (!busy)
             return true;
         if (stop) {
             scanner->EndBuffer();
@@ -1803,14 +1823,21 @@ bool KCutter::bufferedLayerUsable(int L)
 bool KCutter::waitBufferedCard(const std::atomic<bool> &stop, bool untilIdle)
 {
     HIMCCBase *card = CMotionControlManager::instance()->card();
+    // A query the card did not answer says nothing of its buffer: the run fails.
+    const int failures = KCardLink::threadFailures();
     for (;;) {
         if (stop)
             return false;
-        if (card->GetBufferCount() < 1) {
+        const bool drained = card->GetBufferCount() < 1;
+        if (KCardLink::threadFailures() != failures)
+            return false;
+        if (drained) {
             if (!untilIdle)
                 return true;
             QString reply;
-            card->GetResponseText(QStringLiteral("PR"), reply);
+            const bool answered = card->GetResponseText(QStringLiteral("PR"), reply);
+            if (!answered)
+                return false;
             if (reply.split(QLatin1Char(',')).value(1) == QLatin1String("I"))
                 return true;
         }

@@ -19,6 +19,7 @@
 #include <atomic>
 
 class QTimer;
+class HIScanner;
 class KBlockRecord;
 class KEntity;
 
@@ -216,6 +217,9 @@ public:
     // the scanner field (checked before anything is sent, and on every move
     // the scanner refuses), or on stop.
     bool markLayer(int repeats, int turns, std::atomic<bool> &stop, const KBlockRecord &block, int k);
+    // Ends a layer whose lines did not all reach the card: buffer closed,
+    // laser off, the operator told. Always false.
+    bool streamFailed(HIScanner &scanner);
     // Every piece of entity: a jump to its start (none for a closed single
     // piece when jumpFirst is false: the scanner stands there), then its
     // marks and arcs, points relative to the block. Pieces without a cut path

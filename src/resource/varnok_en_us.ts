@@ -251,10 +251,25 @@
     </message>
 </context>
 <context>
+    <name>KCardLink</name>
+    <message>
+        <source>板卡通讯中断</source>
+        <translation>Card communication lost</translation>
+    </message>
+    <message>
+        <source>板卡通讯恢复，请重新回零</source>
+        <translation>Card communication restored; home the machine again</translation>
+    </message>
+</context>
+<context>
     <name>KCutter</name>
     <message>
         <source>切割完成</source>
         <translation>Cutting finished</translation>
+    </message>
+    <message>
+        <source>振镜数据未全部送达板卡，加工中止</source>
+        <translation>Not all galvo data reached the card; processing aborted</translation>
     </message>
     <message>
         <source>同步定位切割没有添加Mark点,不能加工！</source>

@@ -392,6 +392,46 @@ TEST_F(PelcardFixture, ExchangeWaitsForAnotherProcessHoldingTheLock)
     EXPECT_EQ(requests().size(), 1);
 }
 
+// Another process of this user holds the card lock for longer than the
+// exchange may wait: the exchange and a transfer each give up as on a
+// time-out, within their bound, without a byte to the card, and the next
+// exchange after the holder let go goes through.
+TEST_F(PelcardFixture, ALockHeldByAnotherProcessFailsTheExchangeWithinItsBound)
+{
+    constexpr int boundMs = 400;
+    qputenv("VARNOK_MCC_LOCK_WAIT_MS", QByteArray::number(boundMs));
+    VarnokTest::StderrCapture log;
+    QProcess holder;
+    holder.start(QStringLiteral(PELCARD_HAMMER_PATH),
+                 {QStringLiteral("--hold"), lockFilePath(), QString::number(kHangBoundMs)});
+    ASSERT_TRUE(holder.waitForStarted(10000));
+    ASSERT_TRUE(holder.waitForReadyRead(kHangBoundMs));
+    ASSERT_EQ(holder.readLine().trimmed(), QByteArray("held"));
+
+    char reply[64];
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(mcc_get_response(1, "ver", reply, sizeof reply), -4);
+    const qint64 exchangeMs = clock.restart();
+    EXPECT_GE(exchangeMs, boundMs - 50);
+    EXPECT_LT(exchangeMs, kHangBoundMs);
+    EXPECT_EQ(mcc_send_line(1, "G01 X1"), -4);
+    const char data[] = "open prog 1\r\nclose";
+    EXPECT_EQ(mcc_data_download(1, data, int(sizeof data - 1), nullptr, nullptr), -1);
+    EXPECT_LT(clock.elapsed(), kHangBoundMs);
+    EXPECT_TRUE(requests().isEmpty());
+    const QByteArray text = log.text();
+    EXPECT_TRUE(text.contains("[Pelcard.dll][Critical][mcc_get_response][-4]the card lock MCC_PIPE is held elsewhere!\n"))
+        << text.constData();
+    EXPECT_TRUE(text.contains("[mcc_data_download]the card lock MCC_PIPE is held elsewhere!\n")) << text.constData();
+
+    holder.kill();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    ASSERT_EQ(mcc_get_response(1, "ver", reply, sizeof reply), 0);
+    EXPECT_STREQ(reply, "VSIM MCC:20231115");
+    qunsetenv("VARNOK_MCC_LOCK_WAIT_MS");
+}
+
 class PelcardSerial : public ::testing::Test
 {
 protected:

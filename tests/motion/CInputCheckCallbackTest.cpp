@@ -7,6 +7,7 @@
 
 #include "machineparams/MotorSettingParameter.h"
 #include "motion/HIMCCBase.h"
+#include "motion/KCardLink.h"
 
 #include <atomic>
 #include <memory>
@@ -141,6 +142,31 @@ TEST_F(InputWatcher, MotorAlarmOncePerEpisode)
     manager->card()->SendCommand(QStringLiteral("#1k"));
     ASSERT_TRUE(waitEntries(2));
     EXPECT_EQ(log->entries().at(1), QStringLiteral("motor(0,1轴掉使能，请检查电机)"));
+}
+
+// A card that stops answering is no motor fault: its unanswered status reads
+// are neither published nor examined, and once it answers again the motors are
+// what they were.
+TEST_F(InputWatcher, ACardThatDoesNotAnswerRaisesNoMotorAlarm)
+{
+    qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", "200");
+    for (int n = 1; n <= 8; ++n)
+        sim->setIVariable(n * 100 + 2, 1);
+    start();
+    const QList<int> words = manager->motorState();
+    CardSimFault drop;
+    drop.kind = CardSimFault::Drop;
+    drop.times = -1;
+    sim->addFault(drop);
+    ASSERT_TRUE(waitFor([] { return KCardLink::instance()->isLost(); }));
+    cycles();
+    EXPECT_EQ(manager->motorState(), words);
+    EXPECT_FALSE(manager->cardResponding());
+    sim->clearFaults();
+    ASSERT_TRUE(waitFor([] { return !KCardLink::instance()->isLost(); }));
+    cycles();
+    EXPECT_TRUE(log->entries().filter(QStringLiteral("motor(")).isEmpty()) << log->entries().join('\n').toStdString();
+    qunsetenv("VARNOK_MCC_RECV_TIMEOUT_MS");
 }
 
 struct MotorCheckCase

@@ -349,3 +349,51 @@ TEST_F(ScannerStream, RecordingOfOtherCardsAndUnwritableFolders)
     scanner->MarkTo(1, 1);
     EXPECT_TRUE(flushed().contains("G01X1.0000Y1.0000"));
 }
+
+// A busy query the card does not answer leaves it unknown whether the card is
+// busy: it is no busy card (nobody waits on it for ever) and no finished job
+// (the stream counts as failed until the next buffer); the buffer stays open.
+TEST_F(ScannerStream, AnUnansweredBusyQueryFailsTheStreamAndIsNotBusy)
+{
+    ASSERT_TRUE(begin());
+    EXPECT_FALSE(scanner->StreamFailed());
+    CardSimFault drop;
+    drop.kind = CardSimFault::Drop;
+    drop.match = "PR";
+    sim->addFault(drop);
+    EXPECT_FALSE(scanner->QueryBuffer(nullptr, nullptr, nullptr));
+    EXPECT_TRUE(scanner->StreamFailed());
+    EXPECT_FALSE(requests().contains("close gmbuf"));
+    ASSERT_TRUE(begin());
+    EXPECT_FALSE(scanner->StreamFailed());
+}
+
+// A packet lost on a reset, sent by the driver or by its sender thread: the
+// stream fails; the sender drops the job's remaining packets.
+TEST_F(ScannerStream, APacketTheCardDidNotTakeFailsTheStream)
+{
+    for (const bool sender : {false, true}) {
+        SCOPED_TRACE(sender ? "sender thread" : "driver");
+        sim->clearFaults();
+        sim->setGalvoDrainRate(1e7);
+        scanner->SetStreamMode(sender, true);
+        ASSERT_TRUE(begin());
+        CardSimFault lose;
+        lose.kind = CardSimFault::Lose;
+        lose.match = "$";
+        lose.skip = 1;
+        sim->addFault(lose);
+        streamJob(2000);
+        ASSERT_TRUE(waitFor([this] { return scanner->StreamFailed(); }));
+        ASSERT_TRUE(waitListDone());
+        int packets = 0;
+        for (const QByteArray &r : requests())
+            packets += r.startsWith('$') ? 1 : 0;
+        const int lines = sim->galvoLines().size();
+        EXPECT_LT(lines, 2000);
+        if (sender)
+            EXPECT_EQ(packets, 2); // nothing after the lost one
+        else
+            EXPECT_GT(packets, 2);
+    }
+}

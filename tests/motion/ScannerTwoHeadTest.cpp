@@ -598,3 +598,22 @@ TEST(ScannerChoice, EveryConfigurationGetsTheDriverInUse)
         delete scanner;
     }
 }
+
+// A head query the card does not answer, or a packet it does not take: the
+// stream fails (never a finished job) until the next full buffer opening.
+TEST_F(ScannerTwoHead, AnUnansweredQueryOrALostPacketFailsTheStream)
+{
+    qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", "200");
+    ASSERT_TRUE(begin(1));
+    fault(CardSimFault::Silence, "@G1<PR");
+    EXPECT_FALSE(scanner->QueryBuffer(nullptr, nullptr, nullptr));
+    EXPECT_TRUE(scanner->StreamFailed());
+    EXPECT_FALSE(requests().contains("close gmbuf"));
+
+    ASSERT_TRUE(begin(2));
+    EXPECT_FALSE(scanner->StreamFailed());
+    fault(CardSimFault::Lose, "@G2<$");
+    sendLine(2, "G04D1");
+    scanner->FinishList2();
+    EXPECT_TRUE(scanner->StreamFailed());
+}

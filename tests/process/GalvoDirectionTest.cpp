@@ -150,16 +150,39 @@ TEST_F(GalvoCard, RefusedBufferRestoresTheSwitchesAndLimits)
     EXPECT_LT(order.lastIndexOf(sgcp(1, "SWT0 RVX1 RVY1")), order.indexOf("I914=20250"));
 }
 
-TEST_F(GalvoCard, SilentCardEndsTheTestAfterTheLimit)
+// A card that answers its buffer is busy for ever, and one that does not
+// answer at all: the test ends with the box, the galvo buffer closed and the
+// settings restored; the busy card after the limit, the window kept alive.
+class GalvoCardEnd : public GalvoCard
+{
+protected:
+    void expectTheTestEnds(bool silent);
+};
+
+TEST_F(GalvoCardEnd, ACardThatNeverFinishesEndsTheTest)
 {
     KWait::setTimeScale(0.05); // 30 s become 1.5 s
+    qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", "20");
+    galvo()->setGalvoCaliSwtXY(true);
+    (*sim)->addFault(CardSimFault::answer("PR", "5,B,0,0,R", -1));
+    expectTheTestEnds(false);
+}
+
+TEST_F(GalvoCardEnd, ASilentCardEndsTheTestAtOnce)
+{
+    KWait::setTimeScale(0.05);
     qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", "20");
     galvo()->setGalvoCaliSwtXY(true);
     CardSimFault fault;
     fault.kind = CardSimFault::Silence;
     fault.match = "PR";
-    fault.times = -1;
+    fault.times = 1;
     (*sim)->addFault(fault);
+    expectTheTestEnds(true);
+}
+
+void GalvoCardEnd::expectTheTestEnds(bool silent)
+{
 
     int ticks = 0;
     QTimer timer;
@@ -171,9 +194,13 @@ TEST_F(GalvoCard, SilentCardEndsTheTestAfterTheLimit)
     galvo()->testCaliDirection();
     const qint64 took = clock.elapsed();
 
-    EXPECT_GE(took, KWait::scaled(GalvoSettingParameter::directionTestTimeoutMs));
+    if (silent) {
+        EXPECT_LT(took, KWait::scaled(GalvoSettingParameter::directionTestTimeoutMs));
+    } else {
+        EXPECT_GE(took, KWait::scaled(GalvoSettingParameter::directionTestTimeoutMs));
+        EXPECT_GT(ticks, 5) << "the window kept its events during the wait";
+    }
     EXPECT_LT(took, kHangBoundMs);
-    EXPECT_GT(ticks, 5) << "the window kept its events during the wait";
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("振镜方向测试超时！"));
     const QList<QByteArray> order = requests();

@@ -119,6 +119,7 @@ void CardSimConnection::processNext()
             m_busy = false;
             continue;
         case CardSimFault::Drop:
+        case CardSimFault::Lose:
             done();
             drop();
             return;

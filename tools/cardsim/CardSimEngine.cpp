@@ -960,7 +960,10 @@ CardSimEngine::Planned CardSimEngine::process(int connection, const QByteArray &
     // line joins it, so that it starts no earlier than it came.
     if (m_physical)
         advanceMotors();
-    // The state changes as for a normal answer, whatever the fault does to it.
+    // The state changes as for a normal answer, whatever the fault does to
+    // it, unless the request is lost on the way.
+    if (plan.faulted && plan.kind == CardSimFault::Lose)
+        return plan;
     plan.reply = isPacket ? packet(request, session) : dispatch(request, session);
     if (plan.faulted && plan.kind == CardSimFault::Reply)
         plan.reply = CardSimReply::text(plan.fault.reply);

@@ -41,7 +41,8 @@ struct CardSimFault
         Drop,    // the connection is closed instead of a reply
         Silence, // no reply at all, the connection stays
         Reply,   // `reply` (NUL-terminated) in place of the real answer
-        Trickle  // pieceSize bytes every delayMs, at most `pieces` pieces; the rest is never sent
+        Trickle, // pieceSize bytes every delayMs, at most `pieces` pieces; the rest is never sent
+        Lose     // the connection is reset and the request never reaches the machine
     };
     Kind kind = Delay;
     QByteArray match;
