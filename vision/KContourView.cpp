@@ -146,6 +146,14 @@ QPolygon KContourView::readContour(const QString &name) const
 
 bool KContourView::saveModel(const QPolygon &points, const QString &defaultName)
 {
+    {
+        // Nothing can be stored: the operator is not asked for a name.
+        QMutexLocker lock(&m_databaseMutex);
+        if (!m_database.isOpen()) {
+            reportNotStored(errorText(m_database.lastError(), "database not open"));
+            return false;
+        }
+    }
     const QString name = KInteraction::textInput(QString(), tr("模型名称"), defaultName);
     if (name.isEmpty())
         return false;
@@ -179,7 +187,7 @@ bool KContourView::store(const QPolygon &points, const QString &name, bool mayRe
         const QString failure = m_database.isOpen() ? writeModel(m_database, points, name)
                                                     : errorText(m_database.lastError(), "database not open");
         if (!failure.isNull()) {
-            qWarning().noquote() << tr("轮廓模型保存失败：%1").arg(failure);
+            reportNotStored(failure);
             return false;
         }
         QMutexLocker nameLock(&m_nameMutex);
@@ -191,6 +199,11 @@ bool KContourView::store(const QPolygon &points, const QString &name, bool mayRe
     emitChanges(changes);
     repaint();
     return true;
+}
+
+void KContourView::reportNotStored(const QString &failure)
+{
+    qWarning().noquote() << tr("轮廓模型保存失败：%1").arg(failure);
 }
 
 void KContourView::removeModel(const QString &name)

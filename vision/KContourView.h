@@ -72,6 +72,7 @@ private:
     // Stores the model in one checked transaction and moves the name to the
     // end of the list; with mayReplace false an already listed name is left alone.
     bool store(const QPolygon &points, const QString &name, bool mayReplace);
+    static void reportNotStored(const QString &failure);
     // Under the name mutex: assigns what differs and tells what changed.
     Changes assign(const QStringList &names, const QString &current);
     void emitChanges(Changes changes);

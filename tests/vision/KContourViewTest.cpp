@@ -353,6 +353,7 @@ TEST_F(ContourViewTest, ADatabaseThatDoesNotOpenIsReportedAndStoresNothing)
     VarnokTest::ScriptedDialogs dialogs;
     dialogs.answerNextText(QStringLiteral("partB"));
     EXPECT_FALSE(view.saveModel(kFive, QStringLiteral("custom1")));
+    EXPECT_TRUE(dialogs.textRequests().isEmpty()); // no name asked for what cannot be stored
     EXPECT_EQ(log.count(QStringLiteral("轮廓模型保存失败：")), 2) << log.texts().join('\n').toStdString();
     EXPECT_TRUE(view.contourNames().isEmpty());
     EXPECT_EQ(view.currentName(), QString());
