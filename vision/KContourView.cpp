@@ -266,12 +266,7 @@ QStringList KContourView::contourNames() const
 
 void KContourView::setContourNames(const QStringList &names)
 {
-    Changes changes;
-    {
-        QMutexLocker lock(&m_nameMutex);
-        changes = assign(names, m_currentName);
-    }
-    emitChanges(changes);
+    assignAndEmit(&names, nullptr);
 }
 
 QString KContourView::currentName() const
@@ -282,12 +277,7 @@ QString KContourView::currentName() const
 
 void KContourView::setCurrentName(const QString &name)
 {
-    Changes changes;
-    {
-        QMutexLocker lock(&m_nameMutex);
-        changes = assign(m_contourNames, name);
-    }
-    emitChanges(changes);
+    assignAndEmit(nullptr, &name);
 }
 
 void KContourView::setModelUpdated(bool value)
@@ -306,6 +296,16 @@ KContourView::Changes KContourView::assign(const QStringList &names, const QStri
     if (changes.current)
         m_currentName = current;
     return changes;
+}
+
+void KContourView::assignAndEmit(const QStringList *names, const QString *current)
+{
+    Changes changes;
+    {
+        QMutexLocker lock(&m_nameMutex);
+        changes = assign(names ? *names : m_contourNames, current ? *current : m_currentName);
+    }
+    emitChanges(changes);
 }
 
 void KContourView::emitChanges(Changes changes)

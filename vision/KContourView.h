@@ -75,6 +75,8 @@ private:
     static void reportNotStored(const QString &failure);
     // Under the name mutex: assigns what differs and tells what changed.
     Changes assign(const QStringList &names, const QString &current);
+    // Takes the name mutex for assign() (a null argument keeps that value), then emits.
+    void assignAndEmit(const QStringList *names, const QString *current);
     void emitChanges(Changes changes);
     void repaint();
 
