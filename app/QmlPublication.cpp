@@ -73,6 +73,7 @@
 #include "vision/CGalvoCalib.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/CPowerCheckNew.h"
+#include "vision/KContourView.h"
 #include "vision/KVisionView.h"
 #include "vision/PlatformCalibration.h"
 #include "common/ProgramFolder.h"
@@ -122,6 +123,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"processParameter", service<KProcessParameter>},
         {"visionView", service<KVisionView>},
         {"cameraView", cameraView},
+        {"contourView", service<KContourView>},
         {"markAction", service<KMarkAction>},
         {"uiStyle", qmlOnly<uiStyle>},
         {"galvoParameter", service<GalvoSettingParameter>},

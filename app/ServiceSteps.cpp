@@ -42,6 +42,7 @@
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
+#include "vision/KContourView.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -98,6 +99,8 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
              dispatch->init();
              dispatch->setUndoLimit(0); // unlimited
          }},
+        // The contour models; only the first call (the vision view's, when it runs) opens the database.
+        {"12.15", "vision", [] { KContourView::instance()->openDatabase(); }},
         {"12.16", "process", [] { KCutter::instance()->init(); }},
         // The scanner set up on the card, "StdCor.txt" and the galvo travel limits.
         {"12.17", "motion", [] { initScanner(HIScanner::instance()); }},

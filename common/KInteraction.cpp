@@ -3,6 +3,8 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QPushButton>
@@ -14,6 +16,7 @@ namespace {
 QMutex handlerMutex;
 KInteraction::MessageHandler messageHandler;
 KInteraction::FileHandler fileHandler;
+KInteraction::TextHandler textHandler;
 
 QMessageBox::StandardButton showMessageBox(const KInteraction::MessageRequest &r)
 {
@@ -63,6 +66,15 @@ QStringList showFileDialog(const KInteraction::FileRequest &r)
     }
     }
     return {};
+}
+
+QString showTextDialog(const KInteraction::TextRequest &r)
+{
+    bool ok = false;
+    const QString answer = QInputDialog::getText(nullptr, r.title, r.label, QLineEdit::Normal, r.text, &ok);
+    if (!ok)
+        return QString();
+    return answer.isNull() ? QStringLiteral("") : answer; // an empty answer is not a cancel
 }
 
 KInteraction::MessageRequest standardRequest(QMessageBox::Icon icon, const QString &title, const QString &text,
@@ -229,6 +241,21 @@ QString KInteraction::existingDirectory(const QString &caption, const QString &d
     return fileDialog({ExistingDirectory, caption, directory, QString()}).value(0);
 }
 
+QString KInteraction::textInput(const QString &title, const QString &label, const QString &text)
+{
+    TextHandler handler;
+    {
+        QMutexLocker lock(&handlerMutex);
+        handler = textHandler;
+    }
+    const TextRequest request{title, label, text};
+    if (handler)
+        return handler(request);
+    if (!qobject_cast<QApplication *>(QCoreApplication::instance()))
+        return QString();
+    return onGuiThread<QString>([&] { return showTextDialog(request); }, QString());
+}
+
 KInteraction::MessageHandler KInteraction::setMessageHandler(MessageHandler handler)
 {
     QMutexLocker lock(&handlerMutex);
@@ -246,5 +273,12 @@ KInteraction::FileHandler KInteraction::setFileHandler(FileHandler handler)
 {
     QMutexLocker lock(&handlerMutex);
     std::swap(handler, fileHandler);
+    return handler;
+}
+
+KInteraction::TextHandler KInteraction::setTextHandler(TextHandler handler)
+{
+    QMutexLocker lock(&handlerMutex);
+    std::swap(handler, textHandler);
     return handler;
 }

@@ -5,8 +5,8 @@
 #include <QStringList>
 #include <functional>
 
-// The one seam through which the program asks the operator: message boxes and
-// file dialogs. The default handlers show the real dialogs on the GUI thread;
+// The one seam through which the program asks the operator: message boxes,
+// file dialogs and text questions. The default handlers show the real dialogs on the GUI thread;
 // tests install handlers that script answers, cancels and file names, so no
 // test ever blocks on a modal box.
 class KInteraction
@@ -46,6 +46,15 @@ public:
     // Returns the chosen names; an empty list means the dialog was cancelled.
     using FileHandler = std::function<QStringList(const FileRequest &)>;
 
+    struct TextRequest
+    {
+        QString title;
+        QString label;
+        QString text; // the answer the field starts with
+    };
+    // Returns the answer; a null string means the question was cancelled.
+    using TextHandler = std::function<QString(const TextRequest &)>;
+
     static QMessageBox::StandardButton message(const MessageRequest &request);
     // A modal box with text buttons in the given order, the first one default
     // and none for escape; returns the index of the pressed button, -1 when
@@ -74,10 +83,15 @@ public:
     static QString saveFileName(const QString &caption, const QString &directory, const QString &filter);
     static QString existingDirectory(const QString &caption, const QString &directory);
 
+    // A one-line text question (normal echo) prefilled with text: the answer,
+    // or a null string when it was cancelled.
+    static QString textInput(const QString &title, const QString &label, const QString &text);
+
     // Each setter returns the handler it replaces; an empty function restores the real dialogs.
     static MessageHandler setMessageHandler(MessageHandler handler);
     // True while a handler replaces the real message boxes (tests): classes that
     // present their own boxes (non-modal, own button texts) hand them to message() then.
     static bool hasMessageHandler();
     static FileHandler setFileHandler(FileHandler handler);
+    static TextHandler setTextHandler(TextHandler handler);
 };

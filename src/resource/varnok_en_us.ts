@@ -262,10 +262,37 @@
     </message>
 </context>
 <context>
+    <name>KContourView</name>
+    <message>
+        <source>轮廓模型数据库打开失败 </source>
+        <translation>The contour model database could not be opened </translation>
+    </message>
+    <message>
+        <source>轮廓模型保存失败：%1</source>
+        <translation>The contour model was not saved: %1</translation>
+    </message>
+    <message>
+        <source>模型名称</source>
+        <translation>Model name</translation>
+    </message>
+    <message>
+        <source>模型名称无效</source>
+        <translation>Invalid model name</translation>
+    </message>
+    <message>
+        <source>将覆盖已经存在该名字的模型哦 </source>
+        <translation>A model of this name exists and will be replaced </translation>
+    </message>
+</context>
+<context>
     <name>KCutter</name>
     <message>
         <source>切割完成</source>
         <translation>Cutting finished</translation>
+    </message>
+    <message>
+        <source>图层%d第%d个图形超出振镜范围(%.3f, %.3f)，不能加工</source>
+        <translation>Layer %d, shape %d lies beyond the galvo field (%.3f, %.3f): cannot cut</translation>
     </message>
     <message>
         <source>振镜数据未全部送达板卡，加工中止</source>

@@ -53,6 +53,9 @@ TEST(Program, FirstStartBuildsItsFoldersAndStoresAndExitsThroughTheGuardedClose)
     EXPECT_EQ(tableNames(program.path(QStringLiteral("data/data.db"))),
               QStringList({QStringLiteral("CapLog"), QStringLiteral("VarnokLog"), QStringLiteral("user")}));
     EXPECT_FALSE(QFile::exists(VarnokTest::workDir() + QStringLiteral("/data.db")));
+    EXPECT_EQ(tableNames(program.path(QStringLiteral("data/JQVision.db"))),
+              QStringList({QStringLiteral("contour"), QStringLiteral("model")}));
+    EXPECT_TRUE(QFileInfo(program.path(QStringLiteral("vision"))).isDir());
 
     EXPECT_TRUE(QFile::exists(program.path(QStringLiteral("Log/MessageLog/") + dayFile(0))));
     EXPECT_TRUE(QFile::exists(program.path(QStringLiteral("Log/WarningLog/") + dayFile(0))));

@@ -29,6 +29,7 @@
 #include "settings/KDeviceConfig.h"
 #include "settings/KProcessParameter.h"
 #include "settings/KUserSetting.h"
+#include "vision/KContourView.h"
 
 #include <QDir>
 #include <QQmlApplicationEngine>
@@ -98,6 +99,7 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "processParameter"), KProcessParameter::instance());
     EXPECT_EQ(published(engine, "hardwareConfig"), CHardwareConfig::instance());
     EXPECT_EQ(published(engine, "markAction"), KMarkAction::instance());
+    EXPECT_EQ(published(engine, "contourView"), KContourView::instance());
     EXPECT_EQ(published(engine, "userParaConfig"), CUserParaConfig::instance());
     EXPECT_EQ(published(engine, "statusIO"), CStatusIO::instance());
     EXPECT_EQ(published(engine, "tableModel"), TableViewModel::instance());

@@ -10,6 +10,7 @@
 #include "jobedit/CManualSort.h"
 #include "editor/KActionDispatch.h"
 #include "vision/CMarkLocatorAction.h"
+#include "vision/KContourView.h"
 #include "jobedit/FilePreView.h"
 #include "layers/CArrayProcess.h"
 #include "layers/CUserParaConfig.h"
@@ -29,6 +30,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QSignalSpy>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -277,4 +280,34 @@ TEST(ServiceSteps, ArrayProcessRowsSitInTheirPlaces)
     EXPECT_EQ(array->processTimes(), QStringLiteral("00:00:01"));
     ServiceSteps::runShutdown();
     EXPECT_EQ(array->timer(), nullptr);
+}
+
+// The contour models open between the editor and the cutter; the vision
+// view's start-up opens them first, so the row's call must not open again.
+TEST(ServiceSteps, ContourModelsOpenOnceBetweenTheEditorAndTheCutter)
+{
+    QStringList steps;
+    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
+        steps << QLatin1String(row.step);
+    const int at = steps.indexOf("12.15");
+    ASSERT_GT(at, 0) << steps.join(' ').toStdString();
+    EXPECT_EQ(steps.at(at - 1), QStringLiteral("12.14"));
+    EXPECT_EQ(steps.at(at + 1), QStringLiteral("12.16"));
+    const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
+    EXPECT_STREQ(row.owner, "vision");
+
+    ServiceSteps::prepareFolders();
+    KContourView *view = KContourView::instance();
+    view->openDatabase(); // as the vision view's start-up does
+    const QStringList names = view->contourNames();
+    QSqlDatabase database = QSqlDatabase::database(QStringLiteral("JQVision"), false);
+    ASSERT_TRUE(database.isOpen());
+    QSqlQuery query(database);
+    ASSERT_TRUE(query.exec(QStringLiteral("insert into model (name) values ('rowAfterOpen')")));
+    VarnokTest::MessageCapture log;
+    row.call();
+    EXPECT_EQ(view->contourNames(), names); // nothing read again
+    EXPECT_EQ(QSqlDatabase::connectionNames().count(QStringLiteral("JQVision")), 1);
+    EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join('\n').toStdString();
+    EXPECT_TRUE(query.exec(QStringLiteral("delete from model where name = 'rowAfterOpen'")));
 }

@@ -88,6 +88,7 @@ int main(int argc, char **argv)
         return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Cancel;
     });
     KInteraction::setFileHandler([](const KInteraction::FileRequest &) { return QStringList(); });
+    KInteraction::setTextHandler([](const KInteraction::TextRequest &) { return QString(); });
 
     const int rc = RUN_ALL_TESTS();
     if (!qEnvironmentVariableIsSet("VARNOK_KEEP_TEST_DIRS"))

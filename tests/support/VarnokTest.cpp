@@ -116,6 +116,8 @@ QList<QMessageBox::StandardButton> messageAnswers;
 QStringList fileAnswers;
 QList<KInteraction::MessageRequest> messageLog;
 QList<KInteraction::FileRequest> fileLog;
+QStringList textAnswers;
+QList<KInteraction::TextRequest> textLog;
 } // namespace
 
 MessageCapture::MessageCapture()
@@ -201,6 +203,8 @@ ScriptedDialogs::ScriptedDialogs()
         fileAnswers.clear();
         messageLog.clear();
         fileLog.clear();
+        textAnswers.clear();
+        textLog.clear();
     }
     m_oldMessage = KInteraction::setMessageHandler([](const KInteraction::MessageRequest &r) {
         QMutexLocker lock(&scriptMutex);
@@ -221,12 +225,18 @@ ScriptedDialogs::ScriptedDialogs()
         const QString answer = fileAnswers.isEmpty() ? QString() : fileAnswers.takeFirst();
         return answer.isEmpty() ? QStringList() : QStringList{answer};
     });
+    m_oldText = KInteraction::setTextHandler([](const KInteraction::TextRequest &r) {
+        QMutexLocker lock(&scriptMutex);
+        textLog.append(r);
+        return textAnswers.isEmpty() ? QString() : textAnswers.takeFirst();
+    });
 }
 
 ScriptedDialogs::~ScriptedDialogs()
 {
     KInteraction::setMessageHandler(m_oldMessage);
     KInteraction::setFileHandler(m_oldFile);
+    KInteraction::setTextHandler(m_oldText);
 }
 
 void ScriptedDialogs::answerNextMessage(QMessageBox::StandardButton button)
@@ -251,6 +261,18 @@ QList<KInteraction::FileRequest> ScriptedDialogs::fileRequests() const
 {
     QMutexLocker lock(&scriptMutex);
     return fileLog;
+}
+
+void ScriptedDialogs::answerNextText(const QString &text)
+{
+    QMutexLocker lock(&scriptMutex);
+    textAnswers.append(text);
+}
+
+QList<KInteraction::TextRequest> ScriptedDialogs::textRequests() const
+{
+    QMutexLocker lock(&scriptMutex);
+    return textLog;
 }
 
 namespace {

@@ -90,9 +90,9 @@ public:
     StdoutCapture() : StreamCapture(1) {}
 };
 
-// Scripts the message boxes and file dialogs for the lifetime of the object.
-// Unscripted boxes answer their default button (or Cancel/No), unscripted
-// dialogs are cancelled; every request is recorded.
+// Scripts the message boxes, file dialogs and text questions for the lifetime
+// of the object. Unscripted boxes answer their default button (or Cancel/No),
+// unscripted dialogs and questions are cancelled; every request is recorded.
 class ScriptedDialogs
 {
 public:
@@ -100,12 +100,15 @@ public:
     ~ScriptedDialogs();
     void answerNextMessage(QMessageBox::StandardButton button);
     void answerNextFile(const QString &path); // empty path: cancel
+    void answerNextText(const QString &text); // null text: cancel
     QList<KInteraction::MessageRequest> messages() const;
     QList<KInteraction::FileRequest> fileRequests() const;
+    QList<KInteraction::TextRequest> textRequests() const;
 
 private:
     KInteraction::MessageHandler m_oldMessage;
     KInteraction::FileHandler m_oldFile;
+    KInteraction::TextHandler m_oldText;
 };
 
 // Runs connect once before the first test of the binary: a test folder above
