@@ -58,6 +58,13 @@ void KVisionView::setRefreshIndex(int value)
     emit refreshIndexChanged();
 }
 
+void KVisionView::setNoUseCamera(bool value)
+{
+    if (m_noUseCamera.exchange(value) == value)
+        return;
+    emit noUseCameraChanged();
+}
+
 QList<QPolygonF> KVisionView::overlayPaths() const
 {
     QMutexLocker lock(&m_overlayMutex);

@@ -15,6 +15,7 @@ class KVisionView : public QQuickPaintedItem
     Q_OBJECT
     Q_PROPERTY(double pixelsPerMM READ pixelsPerMM WRITE setPixelsPerMM NOTIFY pixelsPerMMChanged)
     Q_PROPERTY(int refreshIndex READ refreshIndex WRITE setRefreshIndex NOTIFY refreshIndexChanged)
+    Q_PROPERTY(bool noUseCamera READ noUseCamera WRITE setNoUseCamera NOTIFY noUseCameraChanged)
 
 public:
     explicit KVisionView(QQuickItem *parent = nullptr);
@@ -34,6 +35,9 @@ public:
     // Live-image mode: 0 grab only (the stage moves), 1 grab and recognise.
     int refreshIndex() const { return m_refreshIndex.load(); }
     void setRefreshIndex(int value);
+    // When set, the MVS camera loads no SDK and lists no camera.
+    bool noUseCamera() const { return m_noUseCamera.load(); }
+    void setNoUseCamera(bool value);
 
     // Polylines in machine millimetres drawn over the image: the job's cut
     // preview, or nothing.
@@ -46,10 +50,12 @@ public slots:
 signals:
     void pixelsPerMMChanged();
     void refreshIndexChanged();
+    void noUseCameraChanged();
 
 private:
     std::atomic<double> m_pixelsPerMM{200.0};
     std::atomic<int> m_refreshIndex{1};
+    std::atomic<bool> m_noUseCamera{false};
     mutable QMutex m_overlayMutex;
     QList<QPolygonF> m_overlayPaths;
 };
