@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QMutex>
 #include <QMutexLocker>
+#include <QSignalSpy>
 #include <QThread>
 
 #include <atomic>
@@ -474,6 +475,21 @@ TEST_F(MvsCamera, EmptyAdaptersDoNothing)
         EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](uchar v) { return v == 0xAB; })) << c.label;
         KVisionView::instance()->setNoUseCamera(false);
     }
+}
+
+TEST_F(MvsCamera, NoUseCameraIsAViewPropertyThatSignalsOnlyItsChanges)
+{
+    KVisionView *view = KVisionView::instance();
+    EXPECT_FALSE(view->property("noUseCamera").toBool());
+    QSignalSpy changed(view, &KVisionView::noUseCameraChanged);
+    view->setNoUseCamera(false);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_TRUE(view->setProperty("noUseCamera", true));
+    view->setNoUseCamera(true);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_TRUE(view->noUseCamera());
+    view->setNoUseCamera(false);
+    EXPECT_EQ(changed.count(), 2);
 }
 
 // A buffer of another size than the frame is never written; the size line

@@ -392,119 +392,100 @@ int CamSimEngine::sessionDevice(int session) const
     return m_sessions.value(session, -1);
 }
 
-CamSimResult CamSimEngine::open(int session)
+template<typename Fn>
+CamSimResult CamSimEngine::onDevice(int session, Fn fn)
 {
     QMutexLocker lock(&m_mutex);
     int device = -1;
     const CamSimResult r = deviceOfLocked(session, &device);
-    if (r != CamSimResult::Ok)
-        return r;
-    DeviceState &st = m_states[device];
-    if (st.openedBy == session)
-        return CamSimResult::WrongState;
-    if (st.openedBy != 0)
-        return CamSimResult::Busy;
-    st.openedBy = session;
-    st.streaming = false;
-    return CamSimResult::Ok;
+    return r != CamSimResult::Ok ? r : fn(device, m_states[device]);
+}
+
+CamSimResult CamSimEngine::open(int session)
+{
+    return onDevice(session, [session](int, DeviceState &st) {
+        if (st.openedBy == session)
+            return CamSimResult::WrongState;
+        if (st.openedBy != 0)
+            return CamSimResult::Busy;
+        st.openedBy = session;
+        st.streaming = false;
+        return CamSimResult::Ok;
+    });
 }
 
 CamSimResult CamSimEngine::close(int session)
 {
-    QMutexLocker lock(&m_mutex);
-    int device = -1;
-    const CamSimResult r = deviceOfLocked(session, &device);
-    if (r != CamSimResult::Ok)
-        return r;
-    DeviceState &st = m_states[device];
-    if (st.openedBy != session)
-        return CamSimResult::WrongState;
-    st.openedBy = 0;
-    st.streaming = false;
-    return CamSimResult::Ok;
+    return onDevice(session, [session](int, DeviceState &st) {
+        if (st.openedBy != session)
+            return CamSimResult::WrongState;
+        st.openedBy = 0;
+        st.streaming = false;
+        return CamSimResult::Ok;
+    });
 }
 
 CamSimResult CamSimEngine::startStream(int session)
 {
-    QMutexLocker lock(&m_mutex);
-    int device = -1;
-    const CamSimResult r = deviceOfLocked(session, &device);
-    if (r != CamSimResult::Ok)
-        return r;
-    DeviceState &st = m_states[device];
-    if (st.openedBy != session || st.streaming)
-        return CamSimResult::WrongState;
-    st.streaming = true;
-    st.streamStartNs = nowNs();
-    st.streamBase = st.lastDelivered;
-    return CamSimResult::Ok;
+    return onDevice(session, [this, session](int, DeviceState &st) {
+        if (st.openedBy != session || st.streaming)
+            return CamSimResult::WrongState;
+        st.streaming = true;
+        st.streamStartNs = nowNs();
+        st.streamBase = st.lastDelivered;
+        return CamSimResult::Ok;
+    });
 }
 
 CamSimResult CamSimEngine::stopStream(int session)
 {
-    QMutexLocker lock(&m_mutex);
-    int device = -1;
-    const CamSimResult r = deviceOfLocked(session, &device);
-    if (r != CamSimResult::Ok)
-        return r;
-    DeviceState &st = m_states[device];
-    if (st.openedBy != session || !st.streaming)
-        return CamSimResult::WrongState;
-    st.streaming = false;
-    return CamSimResult::Ok;
+    return onDevice(session, [session](int, DeviceState &st) {
+        if (st.openedBy != session || !st.streaming)
+            return CamSimResult::WrongState;
+        st.streaming = false;
+        return CamSimResult::Ok;
+    });
 }
 
 CamSimResult CamSimEngine::setWidth(int session, qint64 width)
 {
-    QMutexLocker lock(&m_mutex);
-    int device = -1;
-    const CamSimResult r = deviceOfLocked(session, &device);
-    if (r != CamSimResult::Ok)
-        return r;
-    if (width < 1 || width > m_devices.at(device).width)
-        return CamSimResult::OutOfRange;
-    m_states[device].width = int(width);
-    return CamSimResult::Ok;
+    return onDevice(session, [this, width](int device, DeviceState &st) {
+        if (width < 1 || width > m_devices.at(device).width)
+            return CamSimResult::OutOfRange;
+        st.width = int(width);
+        return CamSimResult::Ok;
+    });
 }
 
 CamSimResult CamSimEngine::setHeight(int session, qint64 height)
 {
-    QMutexLocker lock(&m_mutex);
-    int device = -1;
-    const CamSimResult r = deviceOfLocked(session, &device);
-    if (r != CamSimResult::Ok)
-        return r;
-    if (height < 1 || height > m_devices.at(device).height)
-        return CamSimResult::OutOfRange;
-    m_states[device].height = int(height);
-    return CamSimResult::Ok;
+    return onDevice(session, [this, height](int device, DeviceState &st) {
+        if (height < 1 || height > m_devices.at(device).height)
+            return CamSimResult::OutOfRange;
+        st.height = int(height);
+        return CamSimResult::Ok;
+    });
 }
 
 CamSimResult CamSimEngine::size(int session, CamSimSize *size)
 {
-    QMutexLocker lock(&m_mutex);
-    int device = -1;
-    const CamSimResult r = deviceOfLocked(session, &device);
-    if (r != CamSimResult::Ok)
-        return r;
-    if (!size)
-        return CamSimResult::BadArgument;
-    size->width = m_states.at(device).width;
-    size->height = m_states.at(device).height;
-    size->maxWidth = m_devices.at(device).width;
-    size->maxHeight = m_devices.at(device).height;
-    return CamSimResult::Ok;
+    return onDevice(session, [this, size](int device, DeviceState &st) {
+        if (!size)
+            return CamSimResult::BadArgument;
+        size->width = st.width;
+        size->height = st.height;
+        size->maxWidth = m_devices.at(device).width;
+        size->maxHeight = m_devices.at(device).height;
+        return CamSimResult::Ok;
+    });
 }
 
 CamSimResult CamSimEngine::setFeature(int session, const QString &name, double value)
 {
-    QMutexLocker lock(&m_mutex);
-    int device = -1;
-    const CamSimResult r = deviceOfLocked(session, &device);
-    if (r != CamSimResult::Ok)
-        return r;
-    m_states[device].features.insert(name, value);
-    return CamSimResult::Ok;
+    return onDevice(session, [&name, value](int, DeviceState &st) {
+        st.features.insert(name, value);
+        return CamSimResult::Ok;
+    });
 }
 
 CamSimResult CamSimEngine::grab(int session, int timeoutMs, uchar *buffer, qint64 capacity, CamSimFrame *frame,

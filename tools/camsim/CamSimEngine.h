@@ -206,6 +206,9 @@ private:
     bool lostLocked(int device) const;
     // The device of a live session, or a failing result.
     CamSimResult deviceOfLocked(int session, int *device) const;
+    // fn(device, state) under the lock, for a live session.
+    template<typename Fn>
+    CamSimResult onDevice(int session, Fn fn);
     qint64 nowNs() const;
     qint64 intervalNsLocked(int device) const;
     QImage sourceImageLocked(int device, quint64 frameNumber, int width, int height);
