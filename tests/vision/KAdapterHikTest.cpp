@@ -314,8 +314,8 @@ TEST_F(MvsCamera, AFailedGrabIsLoggedOnceUntilAFrameComesAndRestartsTheCamera)
 TEST_F(MvsCamera, AGrabThatTimesOutIsAFailure)
 {
     configure({CameraStandIn::with(camera(QStringLiteral("a"), QStringLiteral("1"), 1, QString(), 32, 24),
-                                   QStringLiteral("frameRate"), 0.01)});
-    engine()->setTimeScale(0.001); // 3000 ms wait 3 ms, a frame comes every 100 ms
+                                   QStringLiteral("frameRate"), 0.0001)});
+    engine()->setTimeScale(0.001); // 3000 ms wait 3 ms, a frame comes every 10 s
     KAdapterHik adapter(32, 24);
     std::vector<uchar> frame(32 * 24, 0xAB);
     VarnokTest::MessageCapture capture;

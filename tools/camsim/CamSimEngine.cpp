@@ -675,7 +675,8 @@ qint64 CamSimEngine::intervalNsLocked(int device) const
     const double rate = m_devices.at(device).frameRate;
     if (rate <= 0)
         return 0;
-    return qint64(1e9 / rate * m_timeScale);
+    // A very slow clock is as good as none: at most one frame in about a day.
+    return qint64(std::min(1e9 / rate * m_timeScale, 1e14));
 }
 
 QImage CamSimEngine::sourceImageLocked(int device, quint64 frameNumber, int width, int height)
