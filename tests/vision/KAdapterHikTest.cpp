@@ -314,10 +314,12 @@ TEST_F(MvsCamera, AFailedGrabIsLoggedOnceUntilAFrameComesAndRestartsTheCamera)
 TEST_F(MvsCamera, AGrabThatTimesOutIsAFailure)
 {
     configure({CameraStandIn::with(camera(QStringLiteral("a"), QStringLiteral("1"), 1, QString(), 32, 24),
-                                   QStringLiteral("frameRate"), 0.0001)});
-    engine()->setTimeScale(0.001); // 3000 ms wait 3 ms, a frame comes every 10 s
+                                   QStringLiteral("frameRate"), 0.0001),
+               camera(QStringLiteral("b"), QStringLiteral("2"), 1, QString(), 32, 24)});
+    engine()->setTimeScale(0.001); // 3000 ms wait 3 ms, a frame of a(1) comes every 10 s
     KAdapterHik adapter(32, 24);
     std::vector<uchar> frame(32 * 24, 0xAB);
+    adapter.grabImage(frame.data(), 1, 32 * 24); // b(2) delivers: the report is armed
     VarnokTest::MessageCapture capture;
     adapter.grabImage(frame.data(), 0, 32 * 24);
     EXPECT_EQ(grabFailureLines(capture), QStringList({QStringLiteral("1 \"号相机取图失败！错误代码:\" \"0X80000007\"")}));
