@@ -17,6 +17,10 @@ one. Then the program starts alone. Otherwise this script
     every line it runs to DIR/Log/cardsim.log,
   - starts the laser simulator with the responder of the configured laser on
     COM<laserPort> of a private serial folder, exported as VARNOK_SERIAL_DIR,
+  - points the MVS camera at the camera stand-in: writes its sample
+    configuration once into DIR/camsim-sample (camsim --write-sample) and
+    exports VARNOK_CAMSIM to it and VARNOK_MVS_LIBRARY to DIR/libcamsim_mvs.so,
+    each unless already set (it starts no process),
   - prints the simulators' process ids, runs the program, and, however it ends,
     stops the simulators it started and removes the serial folder.
 While a copy of the program runs (its instance lock is held) it starts
@@ -305,6 +309,33 @@ def start_laser_simulator(lasersim, serial_dir, com, responder):
     return process
 
 
+def camera_stand_in(program_dir, env):
+    """Points the MVS camera at the camera stand-in; returns the line to print."""
+    config = env.get("VARNOK_CAMSIM")
+    if not config:
+        config = os.path.join(program_dir, "camsim-sample", "camsim.json")
+        if not os.path.exists(config):
+            camsim = find_tool(program_dir, "camsim")
+            if not camsim:
+                return "camera stand-in: camsim is not built (beside the program): no camera"
+            try:
+                written = subprocess.run([camsim, "--write-sample", os.path.dirname(config)], stdin=subprocess.DEVNULL,
+                                         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=START_BOUND_S)
+            except (OSError, subprocess.TimeoutExpired) as error:
+                return "camera stand-in: camsim --write-sample failed (%s): no camera" % error
+            if written.returncode != 0:
+                return "camera stand-in: %s: no camera" % written.stderr.decode("utf-8", "replace").strip()
+        env["VARNOK_CAMSIM"] = config
+    env.setdefault("VARNOK_MVS_LIBRARY", os.path.join(program_dir, "libcamsim_mvs.so"))
+    try:
+        with open(config, encoding="utf-8") as f:
+            devices = json.load(f).get("devices")
+        count = len(devices) if isinstance(devices, list) else 0
+    except (OSError, ValueError, AttributeError):
+        count = 0
+    return "camera stand-in: %d camera(s) from %s" % (count, config)
+
+
 def stop(process):
     if process is None or process.poll() is not None:
         return
@@ -448,6 +479,7 @@ def main(argv):
             say("laser type %d: no laser simulator" % laser_type)
         env = os.environ.copy()
         env["VARNOK_SERIAL_DIR"] = serial_dir
+        say(camera_stand_in(program_dir, env))
         return run_program(command, env)
     finally:
         stop(laser)

@@ -126,6 +126,13 @@ void KVisionView::setOffsetY2(double value)
     storeAndSignal(this, m_offsetY2, value, &KVisionView::offsetY2Changed);
 }
 
+void KVisionView::setNoUseCamera(bool value)
+{
+    if (m_noUseCamera.exchange(value) == value)
+        return;
+    emit noUseCameraChanged();
+}
+
 QList<QPolygonF> KVisionView::overlayPaths() const
 {
     QMutexLocker lock(&m_overlayMutex);

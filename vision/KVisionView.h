@@ -20,6 +20,7 @@ class KVisionView : public QQuickPaintedItem
     Q_PROPERTY(double offsetY READ offsetY WRITE setOffsetY NOTIFY offsetYChanged)
     Q_PROPERTY(double offsetX2 READ offsetX2 WRITE setOffsetX2 NOTIFY offsetX2Changed)
     Q_PROPERTY(double offsetY2 READ offsetY2 WRITE setOffsetY2 NOTIFY offsetY2Changed)
+    Q_PROPERTY(bool noUseCamera READ noUseCamera WRITE setNoUseCamera NOTIFY noUseCameraChanged)
 
 public:
     explicit KVisionView(QQuickItem *parent = nullptr);
@@ -50,6 +51,9 @@ public:
     void setOffsetX2(double value);
     double offsetY2() const { return m_offsetY2.load(); }
     void setOffsetY2(double value);
+    // When set, the MVS camera loads no SDK and lists no camera.
+    bool noUseCamera() const { return m_noUseCamera.load(); }
+    void setNoUseCamera(bool value);
 
     // Polylines drawn over the image, in drawing coordinates after the mark
     // transform: the job's cut preview, or nothing.
@@ -66,6 +70,7 @@ signals:
     void offsetYChanged();
     void offsetX2Changed();
     void offsetY2Changed();
+    void noUseCameraChanged();
 
 private:
     std::atomic<double> m_pixelsPerMM{200.0};
@@ -74,6 +79,7 @@ private:
     std::atomic<double> m_offsetY{0.0};
     std::atomic<double> m_offsetX2{0.0};
     std::atomic<double> m_offsetY2{0.0};
+    std::atomic<bool> m_noUseCamera{false};
     mutable QMutex m_overlayMutex;
     QList<QPolygonF> m_overlayPaths;
 };

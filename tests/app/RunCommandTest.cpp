@@ -1,11 +1,12 @@
 // The README's run command on the simulated machine: the simulators started
 // before the program and stopped after it, the profile copied only before a
-// first start, the card simulator's log, and no simulator with a real card
-// configured.
+// first start, the card simulator's log, the camera stand-in, and no
+// simulator or stand-in with a real card configured.
 
 #include "ProgramRun.h"
 
 #include <QDir>
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -34,6 +35,8 @@ void startRunCommand(QProcess &run, const ProgramRun &program, int exitAfterMs)
     env.remove(QStringLiteral("VARNOK_SERIAL_DIR"));
     env.remove(QStringLiteral("LD_LIBRARY_PATH"));
     env.remove(QStringLiteral("VARNOK_PELCARD_LIBRARY"));
+    env.remove(QStringLiteral("VARNOK_CAMSIM"));
+    env.remove(QStringLiteral("VARNOK_MVS_LIBRARY"));
     env.insert(QStringLiteral("QT_QUICK_BACKEND"), QStringLiteral("software"));
     env.insert(QStringLiteral("VARNOK_TEST_BOX_ANSWERS"), QStringLiteral("1"));
     env.insert(QStringLiteral("VARNOK_TEST_EXIT_AFTER_MS"), QString::number(exitAfterMs));
@@ -72,6 +75,17 @@ QList<int> printedPids(const QString &out)
     return pids;
 }
 
+// The camera stand-in's lines.
+QStringList standInLines(const QString &out)
+{
+    QStringList lines;
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1String("run: camera stand-in:")))
+            lines << line;
+    }
+    return lines;
+}
+
 bool running(int pid)
 {
     return ::kill(pid, 0) == 0;
@@ -87,6 +101,9 @@ protected:
         // The simulators come from the build, beside the program.
         program.place(QStringLiteral(CARDSIM_PATH), QStringLiteral("cardsim"));
         program.place(QStringLiteral(LASERSIM_PATH), QStringLiteral("lasersim"));
+        program.place(QStringLiteral(CAMSIM_PATH), QStringLiteral("camsim"));
+        program.place(QStringLiteral(CAMSIM_ENGINE_PATH), QStringLiteral("libcamsim.so"));
+        program.place(QStringLiteral(CAMSIM_MVS_PATH), QStringLiteral("libcamsim_mvs.so"));
     }
 
     ProgramRun program;
@@ -117,6 +134,13 @@ TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
     QFile log(trace);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains(" req M39=")) << trace.toStdString();
+    // The camera stand-in: its sample written beside the program and named.
+    const QString sample = program.path(QStringLiteral("camsim-sample/camsim.json"));
+    EXPECT_EQ(standInLines(first.out),
+              QStringList({QStringLiteral("run: camera stand-in: 1 camera(s) from %1").arg(sample)}))
+        << first.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("camsim-sample/frames/marks.png"))));
+    const QDateTime written = QFileInfo(sample).lastModified();
 
     // A second run keeps the store: the profile is not copied again.
     QFile::remove(program.path(QStringLiteral("data/HardwareConfig.json")));
@@ -128,6 +152,9 @@ TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
     EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("data/HardwareConfig.json"))));
     for (int pid : printedPids(second.out))
         EXPECT_FALSE(running(pid)) << pid;
+    // The sample is written once.
+    EXPECT_EQ(standInLines(second.out).size(), 1) << second.out.toStdString();
+    EXPECT_EQ(QFileInfo(sample).lastModified(), written);
 }
 
 TEST_F(RunCommand, WithARealCardConfiguredNoSimulatorStarts)
@@ -148,6 +175,7 @@ TEST_F(RunCommand, WithARealCardConfiguredNoSimulatorStarts)
     EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
     EXPECT_TRUE(r.out.contains(QLatin1String(ProgramRun::kWindowLine))) << r.out.toStdString();
     EXPECT_TRUE(printedPids(r.out).isEmpty()) << r.out.toStdString();
+    EXPECT_TRUE(standInLines(r.out).isEmpty()) << r.out.toStdString();
     EXPECT_FALSE(r.out.contains(QStringLiteral("profile copied"))) << r.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("data/HardwareConfig.json"))));
     QSettings settings(QStringLiteral("Brontix"), QStringLiteral("Varnok"));

@@ -1,0 +1,91 @@
+#pragma once
+
+// The camera stand-in as the camera tests use it: devices written into the
+// test's own folder and named by VARNOK_CAMSIM, the MVS camera loading the
+// stand-in's layer by its path (VARNOK_MVS_LIBRARY), and the SDK calls read
+// back from the engine's call log.
+
+#include "VarnokTest.h"
+#include "tools/camsim/CamSimEngine.h"
+#include "vision/KVisionView.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace CameraStandIn {
+
+// One camera of a configuration: a GigE MVS camera of counter frames unless
+// the fields say otherwise.
+inline QJsonObject camera(const QString &model, const QString &serial, int transport = 1,
+                          const QString &userName = QString(), int width = 1280, int height = 960)
+{
+    return QJsonObject{{QStringLiteral("sdk"), QStringLiteral("mvs")},
+                       {QStringLiteral("transport"), transport},
+                       {QStringLiteral("modelName"), model},
+                       {QStringLiteral("userDefinedName"), userName},
+                       {QStringLiteral("serialNumber"), serial},
+                       {QStringLiteral("width"), width},
+                       {QStringLiteral("height"), height},
+                       {QStringLiteral("frames"), QStringLiteral("counter")}};
+}
+
+inline QJsonObject with(QJsonObject object, const QString &key, const QJsonValue &value)
+{
+    object.insert(key, value);
+    return object;
+}
+
+// Writes the configuration into the test's folder, names it in VARNOK_CAMSIM
+// and returns its path.
+inline QString configure(const QJsonArray &devices, const QString &name = QStringLiteral("cameras/camsim.json"))
+{
+    const QString path = VarnokTest::writeFile(
+        name, QJsonDocument(QJsonObject{{QStringLiteral("devices"), devices}}).toJson());
+    qputenv("VARNOK_CAMSIM", path.toUtf8());
+    return path;
+}
+
+// The handle the stand-in gave each camera, by serial number, from the log.
+inline QMap<QString, QString> handlesBySerial()
+{
+    QMap<QString, QString> handles;
+    const QRegularExpression created(QStringLiteral("^MV_CC_CreateHandleWithoutLog\\((h\\d+),(.*)\\)$"));
+    for (const QString &line : CamSimEngine::instance()->callLog()) {
+        const QRegularExpressionMatch m = created.match(line);
+        if (m.hasMatch())
+            handles.insert(m.captured(2), m.captured(1));
+    }
+    return handles;
+}
+
+// Every test starts from a stand-in with no in-process settings, an empty
+// call log and the layer of the build.
+class Fixture : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        qunsetenv("VARNOK_CAMSIM");
+        qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
+        KVisionView::instance()->setNoUseCamera(false);
+        CamSimEngine *engine = CamSimEngine::instance();
+        engine->useEnvironmentConfiguration();
+        engine->setTimeScale(1.0);
+        for (int device = 0; device < 16; ++device)
+            engine->setFrameProvider(device, {});
+        engine->clearCallLog();
+    }
+    void TearDown() override
+    {
+        qunsetenv("VARNOK_CAMSIM");
+        qunsetenv("VARNOK_MVS_LIBRARY");
+    }
+    CamSimEngine *engine() const { return CamSimEngine::instance(); }
+};
+
+} // namespace CameraStandIn
