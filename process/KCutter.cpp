@@ -42,6 +42,7 @@
 #include "process/GalvoDirectionTest.h"
 #include "motion/ScannerLifecycle.h"
 #include "motion/TScanMarkPara.h"
+#include "process/BufferedCutStream.h"
 #include "process/CProcessAction.h"
 #include "process/ElfVersionNote.h"
 #include "process/EntityPointCorrection.h"
@@ -1923,8 +1924,7 @@ bool KCutter::buildInterpolatedLines(KEntityHandle &entity, int L, std::atomic<b
                 add(q);
             haveRing = false;
         } else if (s.isArc()) {
-            for (const QPointF &q :
-                 arcToPolygon(s.cx(), s.cy(), s.radius(), s.startAngle(), s.startAngle() + s.sweep(), curveTol))
+            for (const QPointF &q : balancedArcPolygon(s.cx(), s.cy(), s.radius(), s.startAngle(), s.sweep(), curveTol))
                 add(q);
         } else {
             add(s.startPoint());
