@@ -1942,7 +1942,7 @@ bool KCutter::buildInterpolatedLines(KEntityHandle &entity, int L, std::atomic<b
     KInterpolation interpolator(layers->lineSpeed().value(L), layers->lineAccelerate().value(L),
                                 interpolationTolerance, interpolationTimeStep,
                                 CGlobalParameter::instance()->lowpassFreq());
-    const KInterpolation::polylines sampled = interpolator.solve(runs, false);
+    const KInterpolation::polylines sampled = splitAtRunEnds(runs, interpolator.solve(runs, false));
 
     const double count = KDeviceConfig::instance()->countPerUnit().value(1);
     const double k = count / std::trunc(count);

@@ -1,10 +1,11 @@
 // Cut technology through the buffered run (process mode 3) onto the simulated
-// card, measured on the path the card moved with the laser on: kerf, leads
-// and overcut against geometry computed here.
+// card, measured on the path the card moved with the laser on: kerf, leads,
+// overcut and micro-joints against geometry computed here.
 
 #include "BufferedRunFixture.h"
 
 #include "entities/KEntityCircle.h"
+#include "entities/ManualMicroJoint.h"
 #include "process/BufferedCutStream.h"
 
 #include <QLineF>
@@ -189,6 +190,64 @@ TEST_F(BufferedTechnology, LeadsAndOvercutAsSet)
     }
 }
 
+// Four joints on a square: the laser switches at their ends, each gap as long
+// as the joint, at both speeds.
+TEST_F(BufferedTechnology, MicroJointsAreAsLongAsSet)
+{
+    for (const double jointLength : {0.5, 0.2}) {
+        for (const double speed : {100.0, 300.0}) {
+            SCOPED_TRACE(testing::Message() << jointLength << " mm at " << speed << " mm/s");
+            setSpeed(speed);
+            CDataModelManger::instance()->contourLayerLists[0].clear();
+            KEntityHandle square = addSquare(0, 0, 20);
+            ManualMicroJointMap joints;
+            ManualMicroJoint joint;
+            joint.mjLen = jointLength;
+            for (const double at : {0.1, 0.35, 0.6, 0.85})
+                joints.insert(at, joint);
+            square->setUserValue("mmj", QVariant::fromValue(joints));
+            square->setUserValue("mj", QVariantMap{{"avoidAngle", 0.0}, {"avoidLen", 0.0}});
+            const QList<QPolygonF> pieces = litPieces();
+            ASSERT_EQ(pieces.size(), 5);
+            for (int i = 0; i + 1 < pieces.size(); ++i) {
+                // Joint i starts at 8 + 20 i mm along the square, on an edge.
+                const double start = 8 + 20 * i;
+                const int edge = int(start / 20);
+                const double along = start - 20 * edge;
+                const QPointF corners[] = {{0, 0}, {20, 0}, {20, 20}, {0, 20}};
+                const QPointF dir = (corners[(edge + 1) % 4] - corners[edge]) / 20;
+                const QPointF from = corners[edge] + dir * along;
+                const QPointF to = from + dir * jointLength;
+                EXPECT_LT(QLineF(pieces[i].last(), from).length(), 0.01) << i;
+                EXPECT_LT(QLineF(pieces[i + 1].first(), to).length(), 0.01) << i;
+                EXPECT_NEAR(QLineF(pieces[i].last(), pieces[i + 1].first()).length(), jointLength, 0.02) << i;
+            }
+        }
+    }
+}
+
+// A closed outline between two leads cut with the laser off starts and ends
+// at the same point: the whole outline is cut, from that point to that point.
+TEST_F(BufferedTechnology, AnOutlineBetweenDarkLeadsIsCutWhole)
+{
+    for (const double speed : {100.0, 300.0}) {
+        SCOPED_TRACE(testing::Message() << speed << " mm/s");
+        setSpeed(speed);
+        CDataModelManger::instance()->contourLayerLists[0].clear();
+        KEntityHandle square = addSquare(0, 0, 20);
+        square->setUserValue("li", QVariantMap{{"t", 1}, {"a", M_PI / 4}, {"l", 3.0}, {"n", true}});
+        square->setUserValue("lo", QVariantMap{{"t", 1}, {"a", 0.0}, {"l", 2.0}, {"n", true}});
+        const QList<QPolygonF> pieces = litPieces();
+        ASSERT_EQ(pieces.size(), 1);
+        double length = 0;
+        for (int i = 1; i < pieces[0].size(); ++i)
+            length += QLineF(pieces[0][i - 1], pieces[0][i]).length();
+        EXPECT_NEAR(length, 80, 0.02);
+        EXPECT_LT(QLineF(pieces[0].first(), QPointF(0, 0)).length(), 0.01);
+        EXPECT_LT(QLineF(pieces[0].last(), QPointF(0, 0)).length(), 0.01);
+    }
+}
+
 // The balanced chords of an arc: within half the tolerance on both sides,
 // tangent at both ends, the curve's own ends; a small arc keeps its ends.
 TEST(BalancedArcPolygon, BandTangentsAndEnds)
@@ -222,4 +281,52 @@ TEST(BalancedArcPolygon, BandTangentsAndEnds)
         EXPECT_LT(std::abs(QPointF::dotProduct(first, radialStart)), 1e-9 * c.r * QLineF({}, first).length());
         EXPECT_LT(std::abs(QPointF::dotProduct(last, radialEnd)), 1e-9 * c.r * QLineF({}, last).length());
     }
+}
+
+// The sampled stream re-cut at the runs' own ends: every sample kept in order,
+// each run ending on its end point, also when two ends fall between the same
+// two samples, and when an outline ends where it began.
+TEST(SplitAtRunEnds, RunsEndOnTheirPoints)
+{
+    using Runs = BufferedRuns;
+    // Samples every 0.3 mm along x from 0 to 3, cut where the sampler chose.
+    std::vector<std::array<double, 2>> line;
+    for (int i = 0; i <= 10; ++i)
+        line.push_back({0.3 * i, 0});
+    const Runs straight = {{{0, 0}, {1, 0}}, {{1, 0}, {1.1, 0}}, {{1.1, 0}, {3, 0}}};
+    const Runs sampled = {Runs::value_type(line.begin(), line.begin() + 4),
+                          Runs::value_type(line.begin() + 4, line.begin() + 5),
+                          Runs::value_type(line.begin() + 5, line.end())};
+    const Runs out = splitAtRunEnds(straight, sampled);
+    ASSERT_EQ(out.size(), 3u);
+    EXPECT_DOUBLE_EQ(out[0].back()[0], 1.0);
+    EXPECT_DOUBLE_EQ(out[1].back()[0], 1.1);
+    EXPECT_EQ(out[1].size(), 1u) << "no sample between the two ends";
+    size_t total = 0;
+    double last = -1;
+    for (const auto &run : out) {
+        for (const auto &p : run) {
+            EXPECT_GE(p[0], last);
+            last = p[0];
+            ++total;
+        }
+    }
+    EXPECT_EQ(total, line.size() + 2);
+
+    // A loop that ends where it starts, then a dark lead-out.
+    const Runs loop = {{{0, 0}, {1, 0}, {1, 1}, {0, 1}, {0, 0}}, {{0, 0}, {-1, 0}}};
+    std::vector<std::array<double, 2>> around = {{0, 0}, {0.5, 0}, {1, 0}, {1, 0.5}, {1, 1}, {0.5, 1},
+                                                 {0, 1}, {0, 0.5}, {0, 0}, {-0.5, 0}, {-1, 0}};
+    const Runs loopSampled = {Runs::value_type(around.begin(), around.begin() + 9),
+                              Runs::value_type(around.begin() + 9, around.end())};
+    const Runs cut = splitAtRunEnds(loop, loopSampled);
+    ASSERT_EQ(cut.size(), 2u);
+    EXPECT_EQ(cut[0].size(), 9u);
+    EXPECT_EQ(cut[1].size(), 2u);
+
+    // Runs and samples that do not pair up, or no runs to cut, stay as they are.
+    EXPECT_EQ(splitAtRunEnds(straight, Runs{line}), Runs{line});
+    EXPECT_EQ(splitAtRunEnds(Runs{}, Runs{}), Runs{});
+    const Runs dark = {{{NAN, NAN}}, {{0, 0}, {3, 0}}};
+    EXPECT_EQ(splitAtRunEnds(dark, Runs{line, line}), (Runs{line, line}));
 }
