@@ -48,6 +48,12 @@ protected:
         KUserSetting::instance()->setSplineToPolylineTol(kTol);
     }
     void setSpeed(double speed) { set(&LayerParameter::lineSpeed, &LayerParameter::setLineSpeed, speed); }
+    // The square as the layer's only entity.
+    KEntityHandle onlySquare(double x, double y, double side)
+    {
+        CDataModelManger::instance()->contourLayerLists[0].clear();
+        return addSquare(x, y, side);
+    }
 
     // Runs the layer and returns the pieces the card moved along with the laser
     // on, in drawing mm: each from the position where the laser came on.
@@ -107,8 +113,7 @@ TEST_F(BufferedTechnology, KerfKeepsWithinHalfTheToleranceOfTheSetting)
             EXPECT_LT(lo, -kTol / 4) << "balanced: inside as well";
             EXPECT_GT(hi, kTol / 4) << "balanced: outside as well";
 
-            CDataModelManger::instance()->contourLayerLists[0].clear();
-            KEntityHandle square = addSquare(30, 0, 20);
+            KEntityHandle square = onlySquare(30, 0, 20);
             square->setUserValue("cs", QVariantMap{{"t", 0}, {"v", kerf}});
             const QPolygonF cut = joined(litPieces());
             ASSERT_GT(cut.size(), 100);
@@ -128,8 +133,7 @@ TEST_F(BufferedTechnology, LeadsAndOvercutAsSet)
         SCOPED_TRACE(testing::Message() << speed << " mm/s");
         setSpeed(speed);
 
-        CDataModelManger::instance()->contourLayerLists[0].clear();
-        KEntityHandle arcLead = addSquare(0, 0, 20);
+        KEntityHandle arcLead = onlySquare(0, 0, 20);
         arcLead->setUserValue("li", lead(2, M_PI / 6, 10));
         const KCutPath path = arcLead->buildCutPath(1e-4);
         ASSERT_TRUE(path.segments.front().isArc());
@@ -163,8 +167,7 @@ TEST_F(BufferedTechnology, LeadsAndOvercutAsSet)
         EXPECT_LT(std::abs(degrees(std::atan2(entry.dy(), entry.dx()))), 1.0)
             << farthest.x() << "," << farthest.y() << " " << nearest.x() << "," << nearest.y();
 
-        CDataModelManger::instance()->contourLayerLists[0].clear();
-        KEntityHandle lineLead = addSquare(0, 0, 20);
+        KEntityHandle lineLead = onlySquare(0, 0, 20);
         lineLead->setUserValue("li", lead(1, M_PI / 6, 2));
         const QPolygonF line = joined(litPieces());
         ASSERT_GT(line.size(), 3);
@@ -180,8 +183,7 @@ TEST_F(BufferedTechnology, LeadsAndOvercutAsSet)
         }
         EXPECT_GT(leadSteps, 3);
 
-        CDataModelManger::instance()->contourLayerLists[0].clear();
-        KEntityHandle overcut = addSquare(0, 0, 80);
+        KEntityHandle overcut = onlySquare(0, 0, 80);
         overcut->setUserValue("oc", 1.0);
         const QPolygonF over = joined(litPieces());
         ASSERT_FALSE(over.isEmpty());
@@ -198,8 +200,7 @@ TEST_F(BufferedTechnology, MicroJointsAreAsLongAsSet)
         for (const double speed : {100.0, 300.0}) {
             SCOPED_TRACE(testing::Message() << jointLength << " mm at " << speed << " mm/s");
             setSpeed(speed);
-            CDataModelManger::instance()->contourLayerLists[0].clear();
-            KEntityHandle square = addSquare(0, 0, 20);
+            KEntityHandle square = onlySquare(0, 0, 20);
             ManualMicroJointMap joints;
             ManualMicroJoint joint;
             joint.mjLen = jointLength;
@@ -233,8 +234,7 @@ TEST_F(BufferedTechnology, AnOutlineBetweenDarkLeadsIsCutWhole)
     for (const double speed : {100.0, 300.0}) {
         SCOPED_TRACE(testing::Message() << speed << " mm/s");
         setSpeed(speed);
-        CDataModelManger::instance()->contourLayerLists[0].clear();
-        KEntityHandle square = addSquare(0, 0, 20);
+        KEntityHandle square = onlySquare(0, 0, 20);
         square->setUserValue("li", QVariantMap{{"t", 1}, {"a", M_PI / 4}, {"l", 3.0}, {"n", true}});
         square->setUserValue("lo", QVariantMap{{"t", 1}, {"a", 0.0}, {"l", 2.0}, {"n", true}});
         const QList<QPolygonF> pieces = litPieces();
