@@ -10,6 +10,7 @@
 #include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityBarcode.h"
+#include "entities/ManualMicroJoint.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CutPreView.h"
 #include "jobedit/KCoilProduction.h"
@@ -34,6 +35,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QSet>
 #include <QThread>
 #include <QTimer>
 
@@ -175,6 +177,23 @@ QList<KEntityHandle> groupMembers(const KEntityHandle &entity)
             members += groupMembers(member);
     }
     return members;
+}
+
+// Cut settings that the galvo block run leaves out: it marks the drawn outline.
+bool blockRunIgnoresTechnology(const KEntity &piece)
+{
+    const QVariantMap &data = piece.userData();
+    const bool closed = piece.isClosed();
+    if (closed && data.value(QStringLiteral("cs")).toMap().value(QStringLiteral("v")).toDouble() != 0)
+        return true;
+    if (data.contains(QStringLiteral("li")) || data.contains(QStringLiteral("lo")))
+        return true;
+    const double overcut = data.value(QStringLiteral("oc")).toDouble();
+    if (overcut < 0 || (closed && overcut > 0))
+        return true;
+    // Joints cut gaps only with their settings beside them.
+    return data.contains(QStringLiteral("mj"))
+           && !data.value(QStringLiteral("mmj")).value<ManualMicroJointMap>().isEmpty();
 }
 
 } // namespace
@@ -400,9 +419,56 @@ void CProcessAction::startProcess()
     if (CUserParaConfig::instance()->useAutoProcess())
         return;
     CDataModelManger::instance()->decodeBlockList(false);
+    if (!confirmBlockTechnology()) {
+        emit stopTotalTime();
+        returnToIdle();
+        return;
+    }
     KCutter::instance()->setPause(false);
     KMarkLocating::current()->setPause(false);
     runProcess();
+}
+
+int CProcessAction::blockTechnologyCount()
+{
+    const CGlobalParameter *global = CGlobalParameter::instance();
+    if (!global->mixCut() && KFlyingCut::current()->usePlatFly())
+        return 0; // the flying runs, not the block run
+    const LayerParameter *layers = LayerParameter::instance();
+    const QList<int> modes = layers->processMode();
+    const QList<bool> noCut = layers->noCutTheLayerDirll();
+    CDataModelManger *model = CDataModelManger::instance();
+    QMutexLocker lock(&model->blockListMutex());
+    QSet<const KEntity *> seen;
+    int count = 0;
+    for (const KBlockGrid &grid : model->blockGrids) {
+        for (const KEntityHandle &entity : grid.allEntities()) {
+            if (!entity || seen.contains(entity.data()))
+                continue;
+            seen.insert(entity.data());
+            for (const KEntityHandle &piece : flattenEntity(entity)) {
+                const int layer = piece->layer();
+                if (layer == 0 || noCut.value(layer) || (global->mixCut() && modes.value(layer) != 0))
+                    continue;
+                if (blockRunIgnoresTechnology(*piece))
+                    ++count;
+            }
+        }
+    }
+    return count;
+}
+
+bool CProcessAction::confirmBlockTechnology()
+{
+    const int count = blockTechnologyCount();
+    if (count == 0)
+        return true;
+    const QString text = tr("块模式不执行补偿、引线、微连接：%1个图形，是否继续？").arg(count);
+    const int answer = KInteraction::askWithButtons(QMessageBox::Question, QString(), text,
+                                                    {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}});
+    const bool go = answer == 0;
+    qInfo().noquote() << text << (go ? tr("是") : tr("否"));
+    return go;
 }
 
 void CProcessAction::stopRunners()

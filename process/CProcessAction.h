@@ -270,6 +270,13 @@ public slots:
     // off layer 0 taken, unchecked; a block without entities is kept only for
     // a one-axis flying layer (process mode 1).
     bool prepareLayerBlocks(int &count, int layerIndex);
+    // Pieces of the block-mode layers whose kerf, leads, overcut or gap, or
+    // micro-joints the galvo block run does not carry out; 0 when the job
+    // does not run in block mode.
+    static int blockTechnologyCount();
+    // Asks once whether to start when some piece loses its cut settings in
+    // block mode; the count and the answer are logged. False: no start.
+    static bool confirmBlockTechnology();
     // The two-axis flying lists from the selection, one per layer 1 to 12,
     // groups exploded. The first entity flying cannot take is shown, empties
     // its layer's list and ends with false; else true when some was taken.

@@ -43,6 +43,7 @@
 #include "process/GalvoDirectionTest.h"
 #include "motion/ScannerLifecycle.h"
 #include "motion/TScanMarkPara.h"
+#include "process/BufferedCutStream.h"
 #include "process/CProcessAction.h"
 #include "process/ElfVersionNote.h"
 #include "process/EntityPointCorrection.h"
@@ -2053,8 +2054,7 @@ bool KCutter::buildInterpolatedLines(KEntityHandle &entity, int L, std::atomic<b
                 add(q);
             haveRing = false;
         } else if (s.isArc()) {
-            for (const QPointF &q :
-                 arcToPolygon(s.cx(), s.cy(), s.radius(), s.startAngle(), s.startAngle() + s.sweep(), curveTol))
+            for (const QPointF &q : balancedArcPolygon(s.cx(), s.cy(), s.radius(), s.startAngle(), s.sweep(), curveTol))
                 add(q);
         } else {
             add(s.startPoint());
@@ -2072,7 +2072,7 @@ bool KCutter::buildInterpolatedLines(KEntityHandle &entity, int L, std::atomic<b
     KInterpolation interpolator(layers->lineSpeed().value(L), layers->lineAccelerate().value(L),
                                 interpolationTolerance, interpolationTimeStep,
                                 CGlobalParameter::instance()->lowpassFreq());
-    const KInterpolation::polylines sampled = interpolator.solve(runs, false);
+    const KInterpolation::polylines sampled = splitAtRunEnds(runs, interpolator.solve(runs, false));
 
     const double count = KDeviceConfig::instance()->countPerUnit().value(1);
     const double k = count / std::trunc(count);

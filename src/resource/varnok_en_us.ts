@@ -681,6 +681,18 @@ The file was kept as %3 and a new log database was created; the operator passwor
         <source>读取Z轴位置失败，不能测量厚度</source>
         <translation>The Z position could not be read: the thickness is not measured</translation>
     </message>
+    <message>
+        <source>块模式不执行补偿、引线、微连接：%1个图形，是否继续？</source>
+        <translation>Block mode does not apply kerf compensation, leads or micro-joints: %1 shapes. Continue?</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
 </context>
 <context>
     <name>CutTest</name>

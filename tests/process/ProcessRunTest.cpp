@@ -7,6 +7,8 @@
 
 #include "jobedit/CutPreView.h"
 
+#include "entities/ManualMicroJoint.h"
+
 #include <QProcess>
 #include <QSignalSpy>
 
@@ -347,4 +349,79 @@ TEST(ProcessRunExit, ReleaseDuringARunEndsTheProgramCleanly)
     EXPECT_EQ(probe.exitCode(), 0) << out.constData() << err.constData();
     EXPECT_EQ(out, QByteArray("running 0\nresult 2\n"));
     EXPECT_FALSE(err.contains("QThread: Destroyed"));
+}
+
+// The galvo block run marks the drawn outline: a job whose entities carry cut
+// settings that it leaves out asks once before it starts, and No keeps it idle.
+TEST_F(ProcessRun, BlockModeAsksBeforeLeavingOutCutSettings)
+{
+    ManualMicroJointMap joints;
+    ManualMicroJoint joint;
+    joint.mjLen = 0.5;
+    joints.insert(0.25, joint);
+    joints.insert(0.75, joint);
+    const struct
+    {
+        const char *name;
+        QString key;
+        QVariant value;
+        bool asked;
+    } cases[] = {
+        {"kerf", QStringLiteral("cs"), QVariantMap{{"t", 0}, {"v", 0.1}}, true},
+        {"lead-in", QStringLiteral("li"), QVariantMap{{"t", 0}, {"l", 1.0}, {"a", 0.0}}, true},
+        {"lead-out", QStringLiteral("lo"), QVariantMap{{"t", 0}, {"l", 1.0}, {"a", 0.0}}, true},
+        {"overcut", QStringLiteral("oc"), 1.0, true},
+        {"gap", QStringLiteral("oc"), -0.5, true},
+        {"micro-joints", QStringLiteral("mmj"), QVariant::fromValue(joints), true},
+        {"joint settings alone", QStringLiteral("mj"), QVariantMap{{"avoidAngle", 0.0}}, false},
+        {"zero kerf", QStringLiteral("cs"), QVariantMap{{"t", 0}, {"v", 0.0}}, false},
+        {"plain outline", QString(), QVariant(), false},
+    };
+    const QString question = QStringLiteral("块模式不执行补偿、引线、微连接：1个图形，是否继续？");
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        KDocumentManager::instance()->clearEntities();
+        const KEntityHandle square = addBlock(100, 50, 0);
+        if (!c.key.isEmpty())
+            square->setUserValue(c.key, c.value);
+        if (c.key == QStringLiteral("mmj"))
+            square->setUserValue(QStringLiteral("mj"), QVariantMap{{"avoidAngle", 0.0}, {"avoidLen", 0.0}});
+        const int before = dialogs.messages().size();
+        log.clear();
+        if (c.asked)
+            dialogs.answerNextMessage(QMessageBox::No);
+        process->startProcess();
+        if (c.asked) {
+            ASSERT_EQ(dialogs.messages().size(), before + 1);
+            EXPECT_EQ(dialogs.messages().last().text, question);
+            EXPECT_TRUE(log.contains(question + QStringLiteral(" 否")));
+            EXPECT_FALSE(process->repeatWorker->isRunning());
+            EXPECT_FALSE(square->testFlag(KEntity::CutDone));
+            expectIdleWithoutFinished();
+            EXPECT_EQ(results.count(), 0);
+        } else {
+            waitForWorker();
+            EXPECT_EQ(dialogs.messages().size(), before);
+            EXPECT_TRUE(square->testFlag(KEntity::CutDone));
+            results.clear();
+            finished.clear();
+        }
+    }
+
+    // Yes cuts the job; two pieces with settings are counted once each.
+    KDocumentManager::instance()->clearEntities();
+    const KEntityHandle a = addBlock(100, 50, 0);
+    const KEntityHandle b = addBlock(150, 50, 1);
+    a->setUserValue(QStringLiteral("oc"), 1.0);
+    b->setUserValue(QStringLiteral("mmj"), QVariant::fromValue(joints));
+    b->setUserValue(QStringLiteral("mj"), QVariantMap{{"avoidAngle", 0.0}, {"avoidLen", 0.0}});
+    log.clear();
+    dialogs.answerNextMessage(QMessageBox::Yes);
+    startAndWait();
+    const QString two = QStringLiteral("块模式不执行补偿、引线、微连接：2个图形，是否继续？");
+    EXPECT_EQ(boxTexts().count(two), 1);
+    EXPECT_TRUE(log.contains(two + QStringLiteral(" 是")));
+    EXPECT_TRUE(a->testFlag(KEntity::CutDone));
+    EXPECT_TRUE(b->testFlag(KEntity::CutDone));
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFinished);
 }
