@@ -63,7 +63,8 @@ void LASER_BELLIN::closePort()
 bool LASER_BELLIN::command(const QByteArray &line)
 {
     char reply[256];
-    return LaserReply::exchange(m_rs232, m_lock, line, ReplyWaitMs, reply, sizeof reply) >= 0;
+    // Sent and answered: silence and a closed line are failures.
+    return LaserReply::exchange(m_rs232, m_lock, line, ReplyWaitMs, reply, sizeof reply) > 0;
 }
 
 bool LASER_BELLIN::setPower(double percent)

@@ -35,7 +35,7 @@ public:
     bool setShutter(bool open) override;
     bool setQSwitch(bool on) override;
     bool setTriggerMode(bool external) override;
-    // Fields whose register gives no reply keep their values; always true.
+    // False when a register of the mask did not answer; its field keeps its value.
     bool readStatus(TLaserStatus &status, int mask) override;
 
     // The laser's trigger-mode register; false when it gives no reply.

@@ -103,10 +103,16 @@ int LASER_INNGU_PICOSECOND::getErrorStatus()
 
 bool LASER_INNGU_PICOSECOND::readStatus(TLaserStatus &status, int mask)
 {
+    // A field whose register did not answer keeps its value, and the read fails.
+    bool ok = true;
     bool on = false;
     quint16 value = 0;
-    if ((mask & TLaserStatus::Diode) && readState(TriggerMode, &on))
-        status.dio = on ? 1 : 0;
+    if (mask & TLaserStatus::Diode) {
+        if (readState(TriggerMode, &on))
+            status.dio = on ? 1 : 0;
+        else
+            ok = false;
+    }
     if (mask & TLaserStatus::QSwitch)
         status.qsw = 0;
     if (mask & TLaserStatus::Shutter)
@@ -119,16 +125,24 @@ bool LASER_INNGU_PICOSECOND::readStatus(TLaserStatus &status, int mask)
             status.prf = m_frequency;
         else if (readFrequency(&hertz))
             status.prf = hertz;
+        else
+            ok = false;
     }
     if (mask & TLaserStatus::Power) {
         if (m_externalTrigger)
             status.pwf = m_power;
         else if (m_link.readRegister(Power, &value))
             status.pwf = value / 5;
+        else
+            ok = false;
     }
-    if ((mask & TLaserStatus::Current2) && m_link.readRegister(Current, &value))
-        status.ia = value / 10;
+    if (mask & TLaserStatus::Current2) {
+        if (m_link.readRegister(Current, &value))
+            status.ia = value / 10;
+        else
+            ok = false;
+    }
     if (mask & TLaserStatus::Current)
         status.is = status.ia;
-    return true;
+    return ok;
 }

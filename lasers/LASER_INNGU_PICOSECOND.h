@@ -37,7 +37,7 @@ public:
     bool setQSwitch(bool on) override;
     bool setTriggerMode(bool external) override;
     int getErrorStatus() override;
-    // Fields whose register gives no reply keep their values; always true.
+    // False when a register of the mask did not answer; its field keeps its value.
     bool readStatus(TLaserStatus &status, int mask) override;
 
     const char *modelName() const override;

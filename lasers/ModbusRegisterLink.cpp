@@ -1,10 +1,12 @@
 #include "lasers/ModbusRegisterLink.h"
 
 #include "common/KWait.h"
+#include "lasers/LaserReply.h"
 #include "lasers/ModbusConnect.h"
 
 #include <QLoggingCategory>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -46,20 +48,29 @@ bool ModbusRegisterLink::readReply(const char *reply, int count, quint8 slave, q
     return true;
 }
 
-int ModbusRegisterLink::exchange(const QByteArray &request, char *reply) const
+int ModbusRegisterLink::exchange(const QByteArray &request, int expected, char *reply) const
 {
+    reply[0] = 0;
     ModbusConnect *line = ModbusConnect::instance();
-    QMutexLocker locker(line->exchangeMutex());
+    if (!line->exchangeMutex()->tryLock(LaserReply::LockWaitMs)) {
+        qCWarning(lcModbusLink, "Modbus slave %d: another exchange holds the line", m_slave);
+        return -1;
+    }
+    std::unique_lock<QMutex> locker(*line->exchangeMutex(), std::adopt_lock);
+    line->awaitTurnaround(TurnaroundMs);
     if (line->write(request.size(), request.constData()) < 0)
         return -1;
     KWait::sleep(m_pauseMs);
-    return line->read(ReplyBufferSize, reply, ReplyWaitMs);
+    const int n = line->read(unsigned(qMin(expected + 2, ReplyBufferSize)), reply, ReplyWaitMs);
+    if (n != expected)
+        line->markMissed(); // a valid reply that is judged broken later is marked there too
+    return n;
 }
 
 bool ModbusRegisterLink::readRegister(quint16 reg, quint16 *value) const
 {
     char reply[ReplyBufferSize];
-    const int n = exchange(request(m_slave, ReadHoldingRegisters, reg, 1), reply);
+    const int n = exchange(request(m_slave, ReadHoldingRegisters, reg, 1), 7, reply);
     return judged(reg, reply, n, n >= 0 && readReply(reply, n, m_slave, value));
 }
 
@@ -67,7 +78,7 @@ bool ModbusRegisterLink::writeRegister(quint16 reg, quint16 value) const
 {
     const QByteArray frame = request(m_slave, WriteSingleRegister, reg, value);
     char reply[ReplyBufferSize];
-    const int n = exchange(frame, reply);
+    const int n = exchange(frame, int(frame.size()), reply);
     return judged(reg, reply, n, n == frame.size() && std::memcmp(reply, frame.constData(), size_t(n)) == 0);
 }
 
@@ -75,6 +86,11 @@ bool ModbusRegisterLink::judged(quint16 reg, const char *reply, int count, bool 
 {
     if (valid)
         return true;
+    ModbusConnect *line = ModbusConnect::instance();
+    if (line->exchangeMutex()->tryLock(LaserReply::LockWaitMs)) {
+        line->markMissed();
+        line->exchangeMutex()->unlock();
+    }
     if (count < 0)
         qCWarning(lcModbusLink, "Modbus slave %d, register 0x%04X: no reply", m_slave, reg);
     else

@@ -5,7 +5,11 @@
 // followed by the slave's pause and a short read of its reply. A reply
 // counts only when it is exactly the frame the request asks for: our slave,
 // our function, a sound CRC (a write's reply is its echo). Anything else,
-// a cut, a foreign or broken frame, an exception or noise, is no reply.
+// a cut, a foreign or broken frame, an exception or noise, is no reply, and
+// the next request on the line first waits TurnaroundMs after it, so that a
+// late answer is dropped rather than taken for the next one's (a read reply
+// does not name its register). The line's lock is waited for at most
+// LaserReply::LockWaitMs.
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -31,12 +35,16 @@ public:
 
     static constexpr int ReplyBufferSize = 256;
     static constexpr int ReplyWaitMs = 20;
+    // How late a slave may answer at most: the wait after a missed reply.
+    static constexpr int TurnaroundMs = 500;
 
 private:
     // Request, pause, reply under the line's exchange lock; the reply's byte
     // count or -1.
-    int exchange(const QByteArray &request, char *reply) const;
-    // valid, after logging a missing or broken reply.
+    // expected: the length of the valid reply; one byte more is read, so
+    // that a longer reply shows.
+    int exchange(const QByteArray &request, int expected, char *reply) const;
+    // valid, after logging a missing or broken reply (and marking it missed).
     bool judged(quint16 reg, const char *reply, int count, bool valid) const;
 
     quint8 m_slave;

@@ -300,14 +300,16 @@ TEST(LASER_GUOSHEN_PICOSECOND, BadReplies)
         // Every try is broken alike, and a late answer comes after the last one.
         c.fault.match = "F?";
         c.fault.times = -1;
+        // Each try after a missed one first waits the longest answer time.
+        const int tries = L::queryTries * generousWaitMs + (L::queryTries - 1) * LaserTextLink::DefaultLongestAnswerMs;
         if (c.fault.kind == LaserSimFault::Delay || c.fault.kind == LaserSimFault::Split)
-            c.fault.delayMs = L::queryTries * generousWaitMs + 100;
+            c.fault.delayMs = tries + 100;
         rig.sim->addFault(3, c.fault);
         TLaserStatus status;
         QElapsedTimer clock;
         clock.start();
         const bool ok = rig.laser.readStatus(status, TLaserStatus::Frequency);
-        EXPECT_LT(clock.elapsed(), L::queryTries * generousWaitMs + kBadReplyOverstayMs) << "returns within its waits";
+        EXPECT_LT(clock.elapsed(), tries + kBadReplyOverstayMs) << "returns within its waits";
         EXPECT_EQ(ok, c.anyByte) << "any byte is a reply";
         EXPECT_EQ(status.error, !ok);
         EXPECT_NE(status.prf, 12345000) << "a value from a broken reply";
