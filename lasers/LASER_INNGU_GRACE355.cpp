@@ -102,8 +102,9 @@ bool LASER_INNGU_GRACE355::getTriggerMode()
 
 bool LASER_INNGU_GRACE355::readStatus(TLaserStatus &status, int mask)
 {
-    // A field whose register did not answer keeps its value, and the read fails.
-    bool ok = true;
+    // The first register that does not answer ends the read: its field and
+    // the ones after it keep their values (a hostile line costs one wait,
+    // not one per field).
     bool on = false;
     quint16 value = 0;
     const struct {
@@ -121,7 +122,7 @@ bool LASER_INNGU_GRACE355::readStatus(TLaserStatus &status, int mask)
         if (readState(s.reg, &on))
             status.*s.field = on ? 1 : 0;
         else
-            ok = false;
+            return false;
     }
     if (mask & TLaserStatus::External)
         status.ext = m_externalTrigger ? 1 : 0;
@@ -131,7 +132,7 @@ bool LASER_INNGU_GRACE355::readStatus(TLaserStatus &status, int mask)
         else if (m_link.readRegister(Frequency, &value))
             status.prf = int(value) * 10;
         else
-            ok = false;
+            return false;
     }
     if (mask & TLaserStatus::Power) {
         if (m_externalTrigger)
@@ -139,15 +140,15 @@ bool LASER_INNGU_GRACE355::readStatus(TLaserStatus &status, int mask)
         else if (m_link.readRegister(Power, &value))
             status.pwf = (420 - int(value)) / 4;
         else
-            ok = false;
+            return false;
     }
     if (mask & TLaserStatus::Current2) {
         if (m_link.readRegister(Current, &value))
             status.ia = value / 10.0;
         else
-            ok = false;
+            return false;
     }
     if (mask & TLaserStatus::Current)
         status.is = status.ia;
-    return ok;
+    return true;
 }

@@ -35,7 +35,8 @@ public:
     bool setShutter(bool open) override;
     bool setQSwitch(bool on) override;
     bool setTriggerMode(bool external) override;
-    // False when a register of the mask did not answer; its field keeps its value.
+    // False at the first register of the mask that does not answer; its
+    // field and those after it keep their values.
     bool readStatus(TLaserStatus &status, int mask) override;
 
     // The laser's trigger-mode register; false when it gives no reply.

@@ -103,15 +103,16 @@ int LASER_INNGU_PICOSECOND::getErrorStatus()
 
 bool LASER_INNGU_PICOSECOND::readStatus(TLaserStatus &status, int mask)
 {
-    // A field whose register did not answer keeps its value, and the read fails.
-    bool ok = true;
+    // The first register that does not answer ends the read: its field and
+    // the ones after it keep their values (a hostile line costs one wait,
+    // not one per field).
     bool on = false;
     quint16 value = 0;
     if (mask & TLaserStatus::Diode) {
         if (readState(TriggerMode, &on))
             status.dio = on ? 1 : 0;
         else
-            ok = false;
+            return false;
     }
     if (mask & TLaserStatus::QSwitch)
         status.qsw = 0;
@@ -126,7 +127,7 @@ bool LASER_INNGU_PICOSECOND::readStatus(TLaserStatus &status, int mask)
         else if (readFrequency(&hertz))
             status.prf = hertz;
         else
-            ok = false;
+            return false;
     }
     if (mask & TLaserStatus::Power) {
         if (m_externalTrigger)
@@ -134,15 +135,15 @@ bool LASER_INNGU_PICOSECOND::readStatus(TLaserStatus &status, int mask)
         else if (m_link.readRegister(Power, &value))
             status.pwf = value / 5;
         else
-            ok = false;
+            return false;
     }
     if (mask & TLaserStatus::Current2) {
         if (m_link.readRegister(Current, &value))
             status.ia = value / 10;
         else
-            ok = false;
+            return false;
     }
     if (mask & TLaserStatus::Current)
         status.is = status.ia;
-    return ok;
+    return true;
 }

@@ -48,49 +48,47 @@ bool ModbusRegisterLink::readReply(const char *reply, int count, quint8 slave, q
     return true;
 }
 
-int ModbusRegisterLink::exchange(const QByteArray &request, int expected, char *reply) const
+bool ModbusRegisterLink::exchange(const QByteArray &request, int expected, const ReplyCheck &check) const
 {
+    quint16 reg = quint16(quint8(request.at(2)) << 8 | quint8(request.at(3)));
+    char reply[ReplyBufferSize];
     reply[0] = 0;
     ModbusConnect *line = ModbusConnect::instance();
     if (!line->exchangeMutex()->tryLock(LaserReply::LockWaitMs)) {
-        qCWarning(lcModbusLink, "Modbus slave %d: another exchange holds the line", m_slave);
-        return -1;
+        qCWarning(lcModbusLink, "Modbus slave %d, register 0x%04X: another exchange holds the line", m_slave, reg);
+        return false;
     }
     std::unique_lock<QMutex> locker(*line->exchangeMutex(), std::adopt_lock);
     line->awaitTurnaround(TurnaroundMs);
     if (line->write(request.size(), request.constData()) < 0)
-        return -1;
+        return judged(reg, reply, -1, false);
     KWait::sleep(m_pauseMs);
     const int n = line->read(unsigned(qMin(expected + 2, ReplyBufferSize)), reply, ReplyWaitMs);
-    if (n != expected)
-        line->markMissed(); // a valid reply that is judged broken later is marked there too
-    return n;
+    const bool valid = n == expected && check(reply, n);
+    if (!valid)
+        line->markMissed();
+    return judged(reg, reply, n, valid);
 }
 
 bool ModbusRegisterLink::readRegister(quint16 reg, quint16 *value) const
 {
-    char reply[ReplyBufferSize];
-    const int n = exchange(request(m_slave, ReadHoldingRegisters, reg, 1), 7, reply);
-    return judged(reg, reply, n, n >= 0 && readReply(reply, n, m_slave, value));
+    return exchange(request(m_slave, ReadHoldingRegisters, reg, 1), 7, [&](const char *reply, int n) {
+        return readReply(reply, n, m_slave, value);
+    });
 }
 
 bool ModbusRegisterLink::writeRegister(quint16 reg, quint16 value) const
 {
     const QByteArray frame = request(m_slave, WriteSingleRegister, reg, value);
-    char reply[ReplyBufferSize];
-    const int n = exchange(frame, int(frame.size()), reply);
-    return judged(reg, reply, n, n == frame.size() && std::memcmp(reply, frame.constData(), size_t(n)) == 0);
+    return exchange(frame, int(frame.size()), [&](const char *reply, int n) {
+        return std::memcmp(reply, frame.constData(), size_t(n)) == 0;
+    });
 }
 
 bool ModbusRegisterLink::judged(quint16 reg, const char *reply, int count, bool valid) const
 {
     if (valid)
         return true;
-    ModbusConnect *line = ModbusConnect::instance();
-    if (line->exchangeMutex()->tryLock(LaserReply::LockWaitMs)) {
-        line->markMissed();
-        line->exchangeMutex()->unlock();
-    }
     if (count < 0)
         qCWarning(lcModbusLink, "Modbus slave %d, register 0x%04X: no reply", m_slave, reg);
     else

@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <functional>
 
 class ModbusRegisterLink
 {
@@ -39,12 +40,12 @@ public:
     static constexpr int TurnaroundMs = 500;
 
 private:
-    // Request, pause, reply under the line's exchange lock; the reply's byte
-    // count or -1.
-    // expected: the length of the valid reply; one byte more is read, so
-    // that a longer reply shows.
-    int exchange(const QByteArray &request, int expected, char *reply) const;
-    // valid, after logging a missing or broken reply (and marking it missed).
+    // Request, pause, reply under the line's exchange lock; whether the reply
+    // is expected bytes long (one byte more is read, so that a longer reply
+    // shows) and passes check. A reply that does not is marked missed.
+    using ReplyCheck = std::function<bool(const char *reply, int count)>;
+    bool exchange(const QByteArray &request, int expected, const ReplyCheck &check) const;
+    // valid, after logging a missing or broken reply.
     bool judged(quint16 reg, const char *reply, int count, bool valid) const;
 
     quint8 m_slave;

@@ -348,10 +348,12 @@ QList<QPair<int, QByteArray>> LaserSimEngine::applyFaults(Laser *laser, const QB
             pieces.append({base, flood(f.bytes.isEmpty() ? answer.bytes : f.bytes, qMax(0, f.size))});
             break;
         case LaserSimFault::Replace: pieces.append({base, f.bytes}); break;
-        case LaserSimFault::Trickle:
-            for (int i = 0; i < answer.bytes.size(); ++i)
-                pieces.append({base + i * f.delayMs, answer.bytes.mid(i, 1)});
+        case LaserSimFault::Trickle: {
+            const QByteArray bytes = f.bytes.isEmpty() ? answer.bytes : flood(f.bytes, qMax(0, f.size));
+            for (int i = 0; i < bytes.size(); ++i)
+                pieces.append({base + i * f.delayMs, bytes.mid(i, 1)});
             break;
+        }
         case LaserSimFault::Previous: pieces.append({base, laser->lastAnswer}); break;
         }
         return pieces;

@@ -34,7 +34,7 @@ struct LaserSimFault
         Garble,  // `bytes` in place of the answer, or the answer with NULs and bytes above 0x7F mixed in
         Flood,   // `size` bytes made of `bytes` (or of the answer) in place of the answer
         Replace, // `bytes` in place of the answer
-        Trickle, // the answer one byte at a time, delayMs apart
+        Trickle, // the answer (or `size` bytes of `bytes`) one byte at a time, delayMs apart
         Previous // the answer meant for the request before this one (none for the first)
     };
     Kind kind = Delay;
