@@ -310,7 +310,7 @@ TEST(LASER_GUOSHEN_PICOSECOND, BadReplies)
         clock.start();
         const bool ok = rig.laser.readStatus(status, TLaserStatus::Frequency);
         EXPECT_LT(clock.elapsed(), tries + kBadReplyOverstayMs) << "returns within its waits";
-        EXPECT_EQ(ok, c.anyByte) << "any byte is a reply";
+        EXPECT_FALSE(ok) << "a broken reply is no reply";
         EXPECT_EQ(status.error, !ok);
         EXPECT_NE(status.prf, 12345000) << "a value from a broken reply";
         if (!c.anyByte) {
@@ -357,4 +357,27 @@ TEST(LaserSimGuoshen, AnswersItsDialect)
     EXPECT_EQ(answer.bytes, QByteArray("FREQ:30\r\n"));
     EXPECT_EQ(answer.bytes.mid(5).toInt(), 30) << "where the driver reads it";
     EXPECT_TRUE(LaserSimResponder::names().contains(QStringLiteral("guoshen")));
+}
+
+// An answer that does not repeat its query's keyword belongs to another
+// request: the query fails, each try, and takes no value from it.
+TEST(LASER_GUOSHEN_PICOSECOND, AnotherQuerysAnswerIsNoAnswer)
+{
+    Rig rig(3);
+    rig.laser.setTriggerMode(false);
+    rig.setValue("F", "12345");
+    LaserSimFault wrong;
+    wrong.kind = LaserSimFault::Replace;
+    wrong.match = "F?";
+    wrong.bytes = "SPOWER:55\r\n";
+    wrong.times = -1;
+    rig.sim->addFault(3, wrong);
+    TLaserStatus status;
+    status.prf = -7;
+    EXPECT_FALSE(rig.laser.readStatus(status, TLaserStatus::Frequency));
+    EXPECT_EQ(status.prf, -7);
+    rig.sim->clearFaults(3);
+    TLaserStatus next;
+    EXPECT_TRUE(rig.laser.readStatus(next, TLaserStatus::Frequency));
+    EXPECT_EQ(next.prf, 12345000);
 }
