@@ -28,8 +28,10 @@ public:
     bool setQSwitch(bool on) override;
     // Keeps the mode even on a closed port, then "TRIG.MODE=1" or "=0".
     bool setTriggerMode(bool external) override;
-    // "STATUS": frequency after the first "=", power after the next one. A
-    // reply without both leaves prf and pwf as they were.
+    // "STATUS": frequency after the first "=", power after the next one.
+    // False, every field as it was, without the whole status line
+    // ("F=... PWF=..." and CR LF): silence, a closed line, a cut or foreign
+    // answer.
     bool readStatus(TLaserStatus &status, int mask) override;
     bool setDiode(bool on) override;
     bool setCurrent(double amperes) override;
