@@ -29,6 +29,11 @@ quint8 ByteFrameLaser::replyByte(const LaserTextLink::Reply &reply, int index)
 LaserTextLink::Reply ByteFrameLaser::exchangeFrame(const QByteArray &frame, int keep)
 {
     LaserTextLink::Reply reply = m_link.exchange(frame, replyWaitMs);
+    if (reply.count > 0 && !frameValid(frame, QByteArray(reply.text, reply.count))) {
+        reply.count = 0;
+        reply.setCommunicationError();
+        m_link.rejectLast();
+    }
     keep = qBound(0, keep, int(sizeof reply.text) - 1);
     if (reply.count > keep) {
         std::memset(reply.text + keep, 0, sizeof reply.text - size_t(keep));
@@ -36,6 +41,11 @@ LaserTextLink::Reply ByteFrameLaser::exchangeFrame(const QByteArray &frame, int 
     }
     reply.ok = reply.count > 0;
     return reply;
+}
+
+bool ByteFrameLaser::frameValid(const QByteArray &, const QByteArray &reply) const
+{
+    return !reply.isEmpty();
 }
 
 LaserTextLink::Reply ByteFrameLaser::exchange(const std::string &frame)

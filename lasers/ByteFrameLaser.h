@@ -28,8 +28,14 @@ protected:
     ByteFrameLaser(const char *name, int recordType, const std::string &lockName, int power);
 
     // Writes frame and keeps at most keep of the bytes that arrive within
-    // the wait; ok when one arrived. Nothing is sent on a closed port.
+    // the wait; ok when they are a reply to it (frameValid). A reply that is
+    // not is dropped (count 0, "COMMUNICATION ERROR"), so no byte of it is
+    // read, and the next request waits out the model's longest answer.
+    // Nothing is sent on a closed port.
     LaserTextLink::Reply exchangeFrame(const QByteArray &frame, int keep = 255);
+    // Whether reply answers request: by default any byte does; models with
+    // a frame of their own check its length, command and check byte.
+    virtual bool frameValid(const QByteArray &request, const QByteArray &reply) const;
     LaserTextLink::Reply exchange(const std::string &frame) override;
 
     static constexpr int replyWaitMs = 20;

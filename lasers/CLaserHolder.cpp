@@ -34,6 +34,8 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/HIScanner.h"
 
+#include <QLoggingCategory>
+#include <QReadWriteLock>
 #include <QSettings>
 #include <memory>
 
@@ -139,6 +141,17 @@ void tell(HILaser *laser, const char *name, const TLaserUVPara *record, int port
         stepObserver()({laser, name, record, port, settings, trigger});
 }
 
+Q_LOGGING_CATEGORY(lcHolder, "varnok.lasers.holder")
+
+// Read-held by every call into a driver through the holder, write-held while
+// the drivers are swapped: a release waits for the calls in flight. Recursive,
+// so a call may make further calls on its thread.
+QReadWriteLock &driversInUse()
+{
+    static QReadWriteLock lock(QReadWriteLock::Recursive);
+    return lock;
+}
+
 void releaseOne(HILaser *&laser)
 {
     if (!laser)
@@ -196,12 +209,19 @@ HILaser *CLaserHolder::createLaser(int index)
 bool CLaserHolder::initLasers()
 {
     // A second init without a release would leave the old drivers' ports open.
-    releaseLasers();
-    laser1 = createLaser(0);
+    if (!releaseLasers())
+        return false;
+    HILaser *first = createLaser(0);
+    HILaser *second = nullptr;
     if (CHardwareConfig::instance()->useDoubleLaser()) {
-        laser2 = createLaser(1);
-        tell(laser2, "setLaserIndex", nullptr, 0, QString(), true);
-        laser2->setLaserIndex(true);
+        second = createLaser(1);
+        tell(second, "setLaserIndex", nullptr, 0, QString(), true);
+        second->setLaserIndex(true);
+    }
+    {
+        QWriteLocker swap(&driversInUse());
+        laser1 = first;
+        laser2 = second;
     }
     LaserSettingParameter *settings = LaserSettingParameter::instance();
     if (settings->laserType() == typeFiber)
@@ -211,11 +231,26 @@ bool CLaserHolder::initLasers()
     return true;
 }
 
-void CLaserHolder::releaseLasers()
+bool CLaserHolder::releaseLasers()
 {
+    if (!driversInUse().tryLockForWrite(ReleaseWaitMs)) {
+        qCWarning(lcHolder, "laser drivers still in use after %d ms: not released", ReleaseWaitMs);
+        return false;
+    }
     releaseOne(laser1);
     // Whatever useDoubleLaser says now: a second driver left behind would keep its port.
     releaseOne(laser2);
+    driversInUse().unlock();
+    return true;
+}
+
+bool CLaserHolder::withLasers(const std::function<void(HILaser *first, HILaser *second)> &call)
+{
+    if (!driversInUse().tryLockForRead(ReleaseWaitMs))
+        return false;
+    call(laser1, laser2);
+    driversInUse().unlock();
+    return true;
 }
 
 QString CLaserHolder::telnetHostSetting()
@@ -248,15 +283,19 @@ namespace {
 // Calls laser 1 when there is one.
 void onLaserOne(const std::function<void(HILaser *)> &call)
 {
-    if (HILaser *laser = CLaserHolder::instance()->laser1)
-        call(laser);
+    CLaserHolder::instance()->withLasers([&](HILaser *laser, HILaser *) {
+        if (laser)
+            call(laser);
+    });
 }
 
 // The same for the switching operations, which every driver's base has.
 void onLaserModel(const std::function<void(HILaserBase *)> &call)
 {
-    if (auto *model = dynamic_cast<HILaserBase *>(CLaserHolder::instance()->laser1))
-        call(model);
+    onLaserOne([&](HILaser *laser) {
+        if (auto *model = dynamic_cast<HILaserBase *>(laser))
+            call(model);
+    });
 }
 
 void setSwitch(HILaserBase *model, LaserLink::Switch which, bool on)

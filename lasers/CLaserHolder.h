@@ -2,9 +2,11 @@
 
 // The one or two laser drivers of the machine, built from the laser settings:
 // the model follows laserType, the port laserPort (first laser) or laserPort2
-// (second laser, only with the hardware configuration's useDoubleLaser). The
-// holder takes no lock: lasers are rebuilt only while no worker runs a laser
-// command.
+// (second laser, only with the hardware configuration's useDoubleLaser).
+// Calls through the holder (withLasers, the laser settings' seam) hold the
+// drivers in use; a release waits for them, so no driver is deleted under a
+// call. Code that reads laser1 and laser2 itself must call through
+// withLasers to get the same guarantee.
 
 #include <QString>
 #include <functional>
@@ -30,10 +32,19 @@ public:
     static HILaser *createLaser(int index);
     // Builds laser1 (and laser2 on the second PWM channel with useDoubleLaser),
     // then applies the laser settings: fiberApplyPara for the MOPA fiber laser
-    // (type 5), else applyPara. Drivers still held are released first.
+    // (type 5), else applyPara. Drivers still held are released first; false,
+    // and nothing rebuilt, when that release fails.
     bool initLasers();
-    // Closes and deletes both drivers; each becomes null.
-    void releaseLasers();
+    // Closes and deletes both drivers; each becomes null. Waits for the calls
+    // in flight, at most ReleaseWaitMs; false, both drivers kept, when a call
+    // still runs then (a call of this thread that re-entered the release).
+    bool releaseLasers();
+    // Runs call with both drivers (either may be null) held in use, so that
+    // no release deletes them meanwhile; false, call not run, when a release
+    // held them for ReleaseWaitMs.
+    bool withLasers(const std::function<void(HILaser *first, HILaser *second)> &call);
+
+    static constexpr int ReleaseWaitMs = 10000;
 
     // The telnet laser's host and port (program settings "laser/telnetHost",
     // default "127.0.0.1", and "laser/telnetPort", default 4000).

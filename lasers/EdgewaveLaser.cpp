@@ -8,6 +8,7 @@
 #include <QMutexLocker>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -23,6 +24,7 @@ int truncatedReading(double v)
 
 EdgewaveLaser::EdgewaveLaser(const Model &model) : UvSerialLaser(std::string(), false, 0), m_model(model)
 {
+    m_link.setLineEnd("\r\n");
 }
 
 EdgewaveLaser::~EdgewaveLaser() = default;
@@ -42,6 +44,13 @@ LaserTextLink::Reply EdgewaveLaser::exchange(const std::string &command)
         m_replyText = QByteArray(reply.text);
     }
     reply.ok = reply.count > 0;
+    // "r<n> \r" is answered "r<n>=<value>": another register's answer is none.
+    if (reply.ok && command.size() > 1 && command[0] == 'r' && LaserReply::afterEquals(reply.text)) {
+        const std::string named = command.substr(0, command.find(' ')) + "=";
+        reply.ok = std::strncmp(reply.text, named.c_str(), named.size()) == 0;
+        if (!reply.ok)
+            m_link.rejectLast();
+    }
     return reply;
 }
 
@@ -77,24 +86,40 @@ bool EdgewaveLaser::setPulseParameter(double value)
     return command(formatC("w172 %d\r", int(50 / qBound(1.5, value, 10.0))));
 }
 
-int EdgewaveLaser::getFrequency()
+int EdgewaveLaser::frequencyOf(const LaserTextLink::Reply &reply) const
 {
-    const LaserTextLink::Reply reply = exchange("r73 \r");
-    if (!reply.ok)
-        return 0;
     if (!LaserReply::afterEquals(reply.text))
         return m_model.frequencyWithoutValue;
     return LaserReply::intAfterEquals(reply.text);
 }
 
-double EdgewaveLaser::getPower()
+double EdgewaveLaser::powerOf(const LaserTextLink::Reply &reply) const
 {
-    const LaserTextLink::Reply reply = exchange(m_model.powerQuery);
-    if (!reply.ok)
-        return -1.0;
     if (!LaserReply::afterEquals(reply.text))
         return m_model.powerWithoutValue;
     return LaserReply::doubleAfterEquals(reply.text);
+}
+
+double EdgewaveLaser::currentOf(const LaserTextLink::Reply &reply) const
+{
+    if (!LaserReply::afterEquals(reply.text))
+        return m_model.currentWithoutValue;
+    // A reading of 0 (or one that does not parse) has no current to give.
+    const double reading = LaserReply::doubleAfterEquals(reply.text);
+    const double v = reading != 0 ? 50 / reading : 0;
+    return std::isfinite(v) ? v : 0;
+}
+
+int EdgewaveLaser::getFrequency()
+{
+    const LaserTextLink::Reply reply = exchange("r73 \r");
+    return reply.ok ? frequencyOf(reply) : 0;
+}
+
+double EdgewaveLaser::getPower()
+{
+    const LaserTextLink::Reply reply = exchange(m_model.powerQuery);
+    return reply.ok ? powerOf(reply) : -1.0;
 }
 
 bool EdgewaveLaser::readStatus(TLaserStatus &status, int mask)
@@ -107,31 +132,35 @@ bool EdgewaveLaser::readStatus(TLaserStatus &status, int mask)
         status.sht = 0;
     if (mask & TLaserStatus::External)
         status.ext = 0;
-    if (mask & TLaserStatus::Frequency)
-        status.prf = m_external ? m_frequency.load() : getFrequency();
-    if (mask & TLaserStatus::Power)
-        status.pwf = m_external ? m_power.load() : truncatedReading(getPower());
+    if (mask & TLaserStatus::Frequency) {
+        if (m_external) {
+            status.prf = m_frequency.load();
+        } else {
+            const LaserTextLink::Reply reply = exchange("r73 \r");
+            if (!reply.ok)
+                return false;
+            status.prf = frequencyOf(reply);
+        }
+    }
+    if (mask & TLaserStatus::Power) {
+        if (m_external) {
+            status.pwf = m_power.load();
+        } else {
+            const LaserTextLink::Reply reply = exchange(m_model.powerQuery);
+            if (!reply.ok)
+                return false;
+            status.pwf = truncatedReading(powerOf(reply));
+        }
+    }
 
     // The currents are read whatever the mask asks.
-    const double current = currentReading();
+    const LaserTextLink::Reply reply = exchange("r172 \r");
+    if (!reply.ok)
+        return false;
+    const double current = currentOf(reply);
     status.is = current;
     status.ia = current;
     return true;
-}
-
-double EdgewaveLaser::currentReading()
-{
-    if (!m_link.isOpen())
-        return 0;
-    const LaserTextLink::Reply reply = exchange("r172 \r");
-    if (!reply.ok)
-        return 0;
-    if (!LaserReply::afterEquals(reply.text))
-        return m_model.currentWithoutValue;
-    // A reading of 0 (or one that does not parse) has no current to give.
-    const double reading = LaserReply::doubleAfterEquals(reply.text);
-    const double v = reading != 0 ? 50 / reading : 0;
-    return std::isfinite(v) ? v : 0;
 }
 
 bool EdgewaveLaser::setDiode(bool)

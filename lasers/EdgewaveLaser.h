@@ -1,9 +1,9 @@
 #pragma once
 
 // The EDGEWAVE register dialect shared by the BX and SN0910 drivers: "r<n> \r"
-// reads a register, "w<n> <value>\r" writes one, every reply is what arrives
-// within 20 ms and counts as an answer when any byte came. Neither model takes
-// an exchange lock. In external trigger the motion card generates the pulse
+// reads a register, "w<n> <value>\r" writes one, every reply is one CR LF
+// line that arrives within 20 ms; a read's answer that names a register
+// ("r<n>=") must name the one asked. Neither model takes an exchange lock. In external trigger the motion card generates the pulse
 // train from the remembered power and frequency, always on the first head.
 
 #include "lasers/UvSerialLaser.h"
@@ -27,7 +27,9 @@ public:
     // without one, -1.0 unanswered.
     double getPower() override;
     // Switches, frequency and power by mask, then "r172 \r" whatever the mask
-    // for both currents (50 / the reading). Always true.
+    // for both currents (50 / the reading). False at the first read without
+    // an answer (silence, a closed line, a broken or foreign answer), its
+    // field and those after it untouched.
     bool readStatus(TLaserStatus &status, int mask) override;
     bool setDiode(bool on) override;
     bool setCurrent(double amperes) override;
@@ -54,8 +56,9 @@ protected:
     };
     explicit EdgewaveLaser(const Model &model);
 
-    // One command and what arrives within 20 ms; ok when any byte came. A
-    // closed line sends nothing and reads as unanswered.
+    // One command and what arrives within 20 ms; ok when a whole line came
+    // that, for a read, names no register or the one asked. A closed line
+    // sends nothing and reads as unanswered.
     LaserTextLink::Reply exchange(const std::string &command) override;
     bool command(const std::string &text) { return exchange(text).ok; }
     // The card PWM of the remembered power and frequency in the card's 16-bit
@@ -64,8 +67,10 @@ protected:
     static int clampedFrequency(int hertz);
 
 private:
-    // 50 / the "r172" reading; 0 unanswered or on a closed line.
-    double currentReading();
+    // The readings of an answered reply.
+    int frequencyOf(const LaserTextLink::Reply &reply) const;
+    double powerOf(const LaserTextLink::Reply &reply) const;
+    double currentOf(const LaserTextLink::Reply &reply) const;
 
     const Model m_model;
     mutable QMutex m_replyLock;

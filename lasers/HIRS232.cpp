@@ -2,13 +2,9 @@
 
 #include "common/SerialPortPath.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QLoggingCategory>
-#include <QTimer>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -25,17 +21,13 @@ Q_LOGGING_CATEGORY(lcSerial, "varnok.lasers.serial")
 
 constexpr int writeTimeoutMs = 1000; // a line that takes no byte for this long is given up
 
+// Blocks the calling thread: a local event loop here would deliver the
+// operator's input in the middle of an exchange, and a second command (or a
+// release of this driver) would run inside the first.
 void waitMilliseconds(int ms)
 {
-    if (ms <= 0)
-        return;
-    if (QCoreApplication::instance() && QAbstractEventDispatcher::instance()) {
-        QEventLoop loop;
-        QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-        loop.exec();
-    } else {
+    if (ms > 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
 }
 
 } // namespace

@@ -3,7 +3,7 @@
 // The serial transport of the laser drivers: a COM port number and a settings
 // text, a raw termios descriptor (drivers are called from the GUI thread and
 // from workers alike), command writes, and replies collected by waiting a
-// fixed time and taking whatever arrived. No framing and no retries.
+// fixed time and taking whatever arrived. Framing is the link's above it.
 
 #include "lasers/SerialSettings.h"
 
@@ -34,8 +34,8 @@ public:
     // after. They return 0; on a closed port they do nothing.
     int writeText(QString text);
     int write(QByteArray data);
-    // Waits waitMs (a local event loop on a thread that has one, else a
-    // sleep), then appends everything buffered to reply and returns its count.
+    // Waits waitMs, blocking the calling thread (no events are processed,
+    // so nothing re-enters the driver meanwhile), then appends everything buffered to reply and returns its count.
     // Bytes that arrive later stay for the next call.
     int readFor(QByteArray &reply, quint8 waitMs);
 

@@ -2,9 +2,11 @@
 
 #include "common/KWait.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <fcntl.h>
 #include <netdb.h>
@@ -12,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -158,11 +161,22 @@ int HITelnet::exchange(const char *command, int count, int waitMs, char *reply, 
     QMutexLocker locker(&m_mutex);
     if (m_fd < 0 || count < 0 || (count > 0 && !command))
         return -1;
+    if (m_missed) {
+        m_missed = false;
+        const qint64 left = TurnaroundMs - (QDateTime::currentMSecsSinceEpoch() - m_missedAtMs);
+        if (left > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(qMin<qint64>(left, TurnaroundMs)));
+    }
     receiveLocked(nullptr, discardLimit);
     if (m_fd < 0 || !sendLocked(command, count))
         return -1;
     KWait::sleep(waitMs);
-    return reply && most > 0 ? receiveLocked(reply, most) : 0;
+    const int n = reply && most > 0 ? receiveLocked(reply, most) : 0;
+    if (n == 0 && most > 0) {
+        m_missed = true;
+        m_missedAtMs = QDateTime::currentMSecsSinceEpoch();
+    }
+    return n;
 }
 
 bool HITelnet::sendLocked(const char *data, int count)

@@ -33,7 +33,9 @@ public:
 
     // Drops input not yet read, sends count bytes, waits waitMs and takes up
     // to most bytes of what arrived. The count taken, or -1 when nothing
-    // could be sent (no connection, or the peer has gone).
+    // could be sent (no connection, or the peer has gone). After an
+    // exchange that got nothing, the next one first waits TurnaroundMs, so
+    // that the late answer is dropped and not taken for its own.
     int exchange(const char *command, int count, int waitMs, char *reply, int most);
 
     static constexpr int ConnectTimeoutMs = 3000;
@@ -41,6 +43,7 @@ public:
     static constexpr int CommandWaitMs = 300;
     static constexpr int ConnectReplySize = 512;
     static constexpr int SendTimeoutMs = 1000;
+    static constexpr int TurnaroundMs = 500;
 
 private:
     void closeLocked();
@@ -52,6 +55,8 @@ private:
     QString m_host;
     int m_port = 0;
     int m_fd = -1;
+    bool m_missed = false;
+    qint64 m_missedAtMs = 0;
 };
 
 // One command of a telnet laser: logs "CmdText=<command>", sends it, waits

@@ -64,6 +64,33 @@ quint32 LASER_AIO_DSH355::replyValue(const LaserTextLink::Reply &reply, int data
     return value;
 }
 
+bool LASER_AIO_DSH355::validReply(const QByteArray &request, const QByteArray &reply)
+{
+    const QByteArray asked = QByteArray::fromHex(request.left(request.size() - 1));
+    if (asked.size() < 6 || !LaserTextLink::isOneLine(reply, "\r") || reply.size() % 2 != 1)
+        return false;
+    const QByteArray digits = reply.left(reply.size() - 1);
+    for (const char c : digits)
+        if (hexDigit(c) < 0)
+            return false;
+    const QByteArray bytes = QByteArray::fromHex(digits);
+    if (bytes.size() < 6 || bytes.size() != 6 + quint8(bytes.at(1)))
+        return false;
+    quint16 sum = 0;
+    for (int i = 0; i < bytes.size() - 2; ++i)
+        sum = quint16(sum + quint8(bytes.at(i)));
+    if (quint8(bytes.at(bytes.size() - 2)) != quint8(sum >> 8) || quint8(bytes.at(bytes.size() - 1)) != quint8(sum))
+        return false;
+    if (asked.at(0) == 0x00)
+        return bytes == asked; // a write is echoed
+    return bytes.at(0) == 0x01 && bytes.at(2) == asked.at(2) && bytes.at(3) == asked.at(3) && bytes.at(1) > 0;
+}
+
+bool LASER_AIO_DSH355::frameValid(const QByteArray &request, const QByteArray &reply) const
+{
+    return validReply(request, reply);
+}
+
 LaserTextLink::Reply LASER_AIO_DSH355::request(const QByteArray &frame, int expectedLength)
 {
     if (frame.isEmpty())
@@ -74,15 +101,24 @@ LaserTextLink::Reply LASER_AIO_DSH355::request(const QByteArray &frame, int expe
     return reply;
 }
 
-void LASER_AIO_DSH355::write(quint8 reg, quint32 value, int dataBytes, int expectedLength, quint8 channel)
+bool LASER_AIO_DSH355::write(quint8 reg, quint32 value, int dataBytes, int expectedLength, quint8 channel)
 {
-    request(frame(0x00, channel, reg, value, dataBytes), expectedLength);
+    return request(frame(0x00, channel, reg, value, dataBytes), expectedLength).ok;
 }
 
-quint32 LASER_AIO_DSH355::read(quint8 reg, int dataBytes, int expectedLength, quint8 channel)
+bool LASER_AIO_DSH355::read(quint8 reg, int dataBytes, int expectedLength, quint32 *value, quint8 channel)
 {
     const LaserTextLink::Reply reply = request(frame(0x01, channel, reg, 0, 0), expectedLength);
-    return reply.ok ? replyValue(reply, dataBytes) : 0;
+    if (reply.ok)
+        *value = replyValue(reply, dataBytes);
+    return reply.ok;
+}
+
+quint32 LASER_AIO_DSH355::readOr0(quint8 reg, int dataBytes, int expectedLength, quint8 channel)
+{
+    quint32 value = 0;
+    read(reg, dataBytes, expectedLength, &value, channel);
+    return value;
 }
 
 bool LASER_AIO_DSH355::setPower(double percent)
@@ -92,8 +128,7 @@ bool LASER_AIO_DSH355::setPower(double percent)
     m_power = int(qBound(10.0, percent, 100.0));
     if (m_external)
         return sendRememberedPwm();
-    write(Power, quint32(m_power * 10), 2, powerReply);
-    return true;
+    return write(Power, quint32(m_power * 10), 2, powerReply);
 }
 
 bool LASER_AIO_DSH355::setFrequency(int hertz)
@@ -101,8 +136,7 @@ bool LASER_AIO_DSH355::setFrequency(int hertz)
     m_frequency = hertz;
     if (m_external)
         return sendRememberedPwm();
-    write(Frequency, quint32(qBound(0, hertz, 2000000)), 3, frequencyReply);
-    return true;
+    return write(Frequency, quint32(qBound(0, hertz, 2000000)), 3, frequencyReply);
 }
 
 bool LASER_AIO_DSH355::setCurrent(double amperes)
@@ -111,9 +145,9 @@ bool LASER_AIO_DSH355::setCurrent(double amperes)
         return false;
     const double a = qBound(0.0, amperes, 100.0);
     const int channel = m_channel;
-    write(CurrentSetpoint, quint32(a * 100), 2, currentReply, quint8(channel));
+    const bool done = write(CurrentSetpoint, quint32(a * 100), 2, currentReply, quint8(channel));
     m_setpoint[channel] = a;
-    return true;
+    return done;
 }
 
 double LASER_AIO_DSH355::currentSetpoint(int channel) const
@@ -123,14 +157,12 @@ double LASER_AIO_DSH355::currentSetpoint(int channel) const
 
 bool LASER_AIO_DSH355::setDiode(bool on)
 {
-    write(Diode, on ? 1 : 0, 1, switchReply, quint8(m_channel.load()));
-    return true;
+    return write(Diode, on ? 1 : 0, 1, switchReply, quint8(m_channel.load()));
 }
 
 bool LASER_AIO_DSH355::setShutter(bool open)
 {
-    write(Shutter, open ? 1 : 0, 1, switchReply);
-    return true;
+    return write(Shutter, open ? 1 : 0, 1, switchReply);
 }
 
 bool LASER_AIO_DSH355::setTriggerMode(bool external)
@@ -142,14 +174,12 @@ bool LASER_AIO_DSH355::setTriggerMode(bool external)
 
 bool LASER_AIO_DSH355::setPC(bool on)
 {
-    write(PulseController, on ? 1 : 0, 1, switchReply);
-    return true;
+    return write(PulseController, on ? 1 : 0, 1, switchReply);
 }
 
 bool LASER_AIO_DSH355::setAOM(bool on)
 {
-    write(Aom, on ? 1 : 0, 1, switchReply);
-    return true;
+    return write(Aom, on ? 1 : 0, 1, switchReply);
 }
 
 bool LASER_AIO_DSH355::setQSwitch(bool)
@@ -159,22 +189,22 @@ bool LASER_AIO_DSH355::setQSwitch(bool)
 
 bool LASER_AIO_DSH355::getDiodeState()
 {
-    return read(Diode, 1, byteRead) != 0;
+    return readOr0(Diode, 1, byteRead) != 0;
 }
 
 double LASER_AIO_DSH355::getCurrent()
 {
-    return read(CurrentReading, 2, wordRead, quint8(m_channel.load())) / 100.0;
+    return readOr0(CurrentReading, 2, wordRead, quint8(m_channel.load())) / 100.0;
 }
 
 double LASER_AIO_DSH355::getPower()
 {
-    return read(Power, 2, wordRead) / 10.0;
+    return readOr0(Power, 2, wordRead) / 10.0;
 }
 
 int LASER_AIO_DSH355::getFrequency()
 {
-    return int(read(Frequency, 3, frequencyRead)); // three bytes: always within int
+    return int(readOr0(Frequency, 3, frequencyRead)); // three bytes: always within int
 }
 
 double LASER_AIO_DSH355::getTemperature()
@@ -192,21 +222,51 @@ bool LASER_AIO_DSH355::reserved37(int channel)
 
 bool LASER_AIO_DSH355::readStatus(TLaserStatus &status, int mask)
 {
-    if (mask & TLaserStatus::Diode)
-        status.dio = getDiodeState() ? 1 : 0;
-    if (mask & TLaserStatus::QSwitch)
-        status.qsw = int(read(PulseController, 1, byteRead));
-    if (mask & TLaserStatus::Shutter)
-        status.sht = int(read(Shutter, 1, byteRead));
-    if (mask & TLaserStatus::External)
-        status.ext = int(read(Aom, 1, byteRead));
-    if (mask & TLaserStatus::Frequency)
-        status.prf = m_external ? m_frequency.load() : getFrequency();
-    if (mask & TLaserStatus::Power)
-        status.pwf = m_external ? m_power.load() : int(getPower());
+    // Each field from its own reply; the first read without one ends the
+    // status read and leaves its field as it was.
+    quint32 v = 0;
+    if (mask & TLaserStatus::Diode) {
+        if (!read(Diode, 1, byteRead, &v))
+            return false;
+        status.dio = v != 0 ? 1 : 0;
+    }
+    const struct {
+        int bit;
+        Register reg;
+        int TLaserStatus::*field;
+    } states[] = {
+        {TLaserStatus::QSwitch, PulseController, &TLaserStatus::qsw},
+        {TLaserStatus::Shutter, Shutter, &TLaserStatus::sht},
+        {TLaserStatus::External, Aom, &TLaserStatus::ext},
+    };
+    for (const auto &s : states) {
+        if (!(mask & s.bit))
+            continue;
+        if (!read(s.reg, 1, byteRead, &v))
+            return false;
+        status.*s.field = int(v);
+    }
+    if (mask & TLaserStatus::Frequency) {
+        if (m_external)
+            status.prf = m_frequency.load();
+        else if (read(Frequency, 3, frequencyRead, &v))
+            status.prf = int(v);
+        else
+            return false;
+    }
+    if (mask & TLaserStatus::Power) {
+        if (m_external)
+            status.pwf = m_power.load();
+        else if (read(Power, 2, wordRead, &v))
+            status.pwf = int(v / 10.0);
+        else
+            return false;
+    }
     if (mask & (TLaserStatus::Current | TLaserStatus::Current2)) {
         const int channel = m_channel;
-        const double measured = getCurrent();
+        if (!read(CurrentReading, 2, wordRead, &v, quint8(channel)))
+            return false;
+        const double measured = v / 100.0;
         status.ia = measured;
         // Channels 1 and 2 both look at the setpoint of channel 1 to tell whether one was set.
         const double setpoint = channel == 0 ? m_setpoint[0].load() : m_setpoint[1].load();

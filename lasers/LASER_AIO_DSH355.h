@@ -3,9 +3,11 @@
 // The AIO DSH355, addressed by registers. Every request and reply is a byte
 // frame written as upper-case hexadecimal text and ended by CR: function
 // (0 write, 1 read), data count, channel, register, data most significant
-// first, and the 16-bit sum of the bytes before it. A request that gets no
-// reply shows "激光器没有接收到数据！"; the setters do not look at replies.
-// No exchange lock.
+// first, and the 16-bit sum of the bytes before it. A reply counts only as
+// one such line answering the request (function, channel, register, data
+// count and sum); a request without one shows "激光器没有接收到数据！" and
+// fails: setters return false, reads leave their values (0) and readStatus
+// fails. No exchange lock.
 
 #include "lasers/ByteFrameLaser.h"
 
@@ -57,13 +59,22 @@ public:
     // position 8, as far as whole pairs arrived; a pair that is not hex
     // reads as 0.
     static quint32 replyValue(const LaserTextLink::Reply &reply, int dataBytes);
+    // Whether reply is one CR-ended hex frame with a sound sum that answers
+    // request: a write's echo, or a read reply of its channel and register.
+    static bool validReply(const QByteArray &request, const QByteArray &reply);
+
+protected:
+    bool frameValid(const QByteArray &request, const QByteArray &reply) const override;
 
 private:
     // Writes the request and keeps at most expectedLength characters of
     // the reply; the warning when none came.
     LaserTextLink::Reply request(const QByteArray &frame, int expectedLength);
-    void write(quint8 reg, quint32 value, int dataBytes, int expectedLength, quint8 channel = 0);
-    quint32 read(quint8 reg, int dataBytes, int expectedLength, quint8 channel = 0);
+    // Whether a valid reply came.
+    bool write(quint8 reg, quint32 value, int dataBytes, int expectedLength, quint8 channel = 0);
+    bool read(quint8 reg, int dataBytes, int expectedLength, quint32 *value, quint8 channel = 0);
+    // The value, 0 without a reply.
+    quint32 readOr0(quint8 reg, int dataBytes, int expectedLength, quint8 channel = 0);
 
     std::atomic<int> m_channel{0};
     std::atomic<double> m_setpoint[3] = {{0.0}, {0.0}, {0.0}};

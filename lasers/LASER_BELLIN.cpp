@@ -3,6 +3,7 @@
 #include "common/CLocaleFormat.h"
 #include "common/NamedLock.h"
 #include "lasers/LaserReply.h"
+#include "lasers/LaserTextLink.h"
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 
@@ -63,7 +64,8 @@ void LASER_BELLIN::closePort()
 bool LASER_BELLIN::command(const QByteArray &line)
 {
     char reply[256];
-    return LaserReply::exchange(m_rs232, m_lock, line, ReplyWaitMs, reply, sizeof reply) >= 0;
+    // Sent and answered: silence and a closed line are failures.
+    return LaserReply::exchange(m_rs232, m_lock, line, ReplyWaitMs, reply, sizeof reply) > 0;
 }
 
 bool LASER_BELLIN::setPower(double percent)
@@ -98,7 +100,11 @@ bool LASER_BELLIN::readStatus(TLaserStatus &status, int mask)
     if (!m_rs232.isOpen())
         return false;
     char reply[StatusReplySize];
-    if (LaserReply::exchange(m_rs232, m_lock, "STATUS\r\n", ReplyWaitMs, reply, sizeof reply) < 0)
+    const int count = LaserReply::exchange(m_rs232, m_lock, "STATUS\r\n", ReplyWaitMs, reply, sizeof reply);
+    // Silence, a closed line, or an answer that is not the status line
+    // ("F=<Hz> PWF=<percent>" and CR LF) is no status.
+    if (count <= 0 || std::strncmp(reply, "F=", 2) != 0 || !std::strstr(reply, " PWF=")
+        || !LaserTextLink::isOneLine(QByteArray(reply, count), "\r\n"))
         return false;
     // The frequency follows the first "=", the power the next one.
     const char *frequency = LaserReply::afterEquals(reply);

@@ -2,8 +2,8 @@
 
 // BELLIN laser on a serial line ("38400,N,8,1"): "PWF", "F", "LD.EN" and
 // "TRIG.MODE" settings and a "STATUS" query, each answered within 20 ms
-// under the model's exchange lock. A command counts as done whenever the
-// port is open, whatever the laser answers. In external-trigger mode power
+// under the model's exchange lock. A command counts as done when the laser
+// answered at all (its answer is not judged). In external-trigger mode power
 // and frequency go to the card PWM instead of the laser.
 
 #include "lasers/HILaserUV.h"
@@ -28,8 +28,10 @@ public:
     bool setQSwitch(bool on) override;
     // Keeps the mode even on a closed port, then "TRIG.MODE=1" or "=0".
     bool setTriggerMode(bool external) override;
-    // "STATUS": frequency after the first "=", power after the next one. A
-    // reply without both leaves prf and pwf as they were.
+    // "STATUS": frequency after the first "=", power after the next one.
+    // False, every field as it was, without the whole status line
+    // ("F=... PWF=..." and CR LF): silence, a closed line, a cut or foreign
+    // answer.
     bool readStatus(TLaserStatus &status, int mask) override;
     bool setDiode(bool on) override;
     bool setCurrent(double amperes) override;
@@ -52,7 +54,8 @@ public:
     static constexpr int StatusReplySize = 500;
 
 private:
-    // One command under the lock; false when the port is closed.
+    // One command under the lock; false when the port is closed, the lock
+    // stays held, or no answer came.
     bool command(const QByteArray &text);
     bool cardPwm() const { return sendCardPwm(m_power, m_frequency, m_laserIndex); }
 

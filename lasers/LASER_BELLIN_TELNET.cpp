@@ -131,8 +131,10 @@ bool LASER_BELLIN_TELNET::readStatus(TLaserStatus &status, int mask)
     status.ia = m_divider;
     static const char query[] = "UserStatus\r\n";
     char reply[StatusReplySize] = {};
-    telnetCommand(m_socket, query, int(sizeof query - 1), reply, sizeof reply);
-    return true;
+    // The laser's status answer repeats its keyword; silence, a closed
+    // connection or anything else is no status.
+    return telnetCommand(m_socket, query, int(sizeof query - 1), reply, sizeof reply)
+        && std::strstr(reply, "UserStatus") != nullptr;
 }
 
 bool LASER_BELLIN_TELNET::setDiode(bool)

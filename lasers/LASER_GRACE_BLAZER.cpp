@@ -34,6 +34,27 @@ QByteArray LASER_GRACE_BLAZER::frame(quint8 command, const QByteArray &data)
     return out + bytes({check, 0xEF, 0xF0});
 }
 
+bool LASER_GRACE_BLAZER::validReply(const QByteArray &request, const QByteArray &reply)
+{
+    if (request.size() < 4 || reply.size() < 7)
+        return false;
+    const auto at = [&](int i) { return quint8(reply.at(i)); };
+    const quint8 command = quint8(request.at(3));
+    const int data = command == Frequency || command == FrequencyQuery ? 4 : 2;
+    if (reply.size() != data + 7 || at(0) != 0x1A || at(2) != 0xAA || at(3) != command
+        || at(reply.size() - 2) != 0xEF || at(reply.size() - 1) != 0xF0)
+        return false;
+    quint8 check = 0;
+    for (int i = 0; i < reply.size() - 3; ++i)
+        check ^= at(i);
+    return check == at(reply.size() - 3);
+}
+
+bool LASER_GRACE_BLAZER::frameValid(const QByteArray &request, const QByteArray &reply) const
+{
+    return validReply(request, reply);
+}
+
 bool LASER_GRACE_BLAZER::setting(quint8 command, const QByteArray &data)
 {
     return exchangeFrame(frame(command, data)).ok;
@@ -93,16 +114,36 @@ bool LASER_GRACE_BLAZER::setTriggerMode(bool external)
 
 int LASER_GRACE_BLAZER::getFrequency()
 {
+    int value = 0;
+    frequencyReading(&value);
+    return value;
+}
+
+bool LASER_GRACE_BLAZER::frequencyReading(int *hertz)
+{
     const LaserTextLink::Reply reply = query(FrequencyQuery);
+    if (!reply.ok)
+        return false;
     quint32 value = 0;
     for (int i = 4; i <= 7; ++i)
         value = (value << 8) | replyByte(reply, i);
-    return value > quint32(INT_MAX) ? INT_MAX : int(value);
+    *hertz = value > quint32(INT_MAX) ? INT_MAX : int(value);
+    return true;
+}
+
+bool LASER_GRACE_BLAZER::powerReading(double *value)
+{
+    const LaserTextLink::Reply reply = query(PowerQuery);
+    if (reply.ok)
+        *value = replyByte(reply, 5);
+    return reply.ok;
 }
 
 double LASER_GRACE_BLAZER::getPower()
 {
-    return replyByte(query(PowerQuery), 5);
+    double value = 0;
+    powerReading(&value);
+    return value;
 }
 
 bool LASER_GRACE_BLAZER::readStatus(TLaserStatus &status, int mask)
@@ -119,7 +160,9 @@ bool LASER_GRACE_BLAZER::readStatus(TLaserStatus &status, int mask)
             status.prf = remembered;
         } else {
             // A reading far from the set frequency is taken for a misread.
-            const int r = getFrequency();
+            int r = 0;
+            if (!frequencyReading(&r))
+                return false;
             status.prf = std::llabs(qint64(r) - remembered) <= 1000 ? r : remembered;
         }
     }
@@ -128,7 +171,10 @@ bool LASER_GRACE_BLAZER::readStatus(TLaserStatus &status, int mask)
         if (m_external) {
             status.pwf = remembered;
         } else {
-            const double x = getPower() / 100;
+            double p = 0;
+            if (!powerReading(&p))
+                return false;
+            const double x = p / 100;
             status.pwf = std::fabs(x - remembered) <= 10 ? int(x) : remembered;
         }
     }

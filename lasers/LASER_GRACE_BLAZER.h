@@ -2,8 +2,10 @@
 
 // The Grace Blazer: short byte frames 1A, length code (03 query, 06
 // setting), AA, command, data most significant first, the XOR of the bytes
-// before it, then EF F0. Settings count as done when the laser answered;
-// queries read fixed reply bytes. In external-trigger mode power and
+// before it, then EF F0. A reply is one such frame of the request's command
+// with a sound check byte (four data bytes for the frequency, two for the
+// rest); settings count as done when one came, queries read fixed bytes of
+// it (0 without one), and readStatus fails without one, its field untouched. In external-trigger mode power and
 // frequency go to the card's PWM of the first head.
 
 #include "lasers/ByteFrameLaser.h"
@@ -35,6 +37,7 @@ public:
     bool setTriggerMode(bool external) override;
     int getFrequency() override;
     double getPower() override;
+    // False, the fields of a query without a valid reply untouched.
     bool readStatus(TLaserStatus &status, int mask) override;
     bool setCurrent(double amperes) override;
     double getCurrent() override;
@@ -44,8 +47,15 @@ public:
     bool setLaserIndex(bool second) override;
 
     static QByteArray frame(quint8 command, const QByteArray &data);
+    static bool validReply(const QByteArray &request, const QByteArray &reply);
+
+protected:
+    bool frameValid(const QByteArray &request, const QByteArray &reply) const override;
 
 private:
     bool setting(quint8 command, const QByteArray &data);
     LaserTextLink::Reply query(quint8 command);
+    // The readings of a valid reply; false, out untouched, without one.
+    bool frequencyReading(int *hertz);
+    bool powerReading(double *value);
 };

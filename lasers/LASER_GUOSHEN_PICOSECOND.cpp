@@ -23,6 +23,19 @@ const char *from(const LaserTextLink::Reply &reply, size_t at)
     return reply.text + qMin(at, std::strlen(reply.text));
 }
 
+// The keyword a query's answer begins with; null for a setting.
+const char *answerKeyword(const std::string &command)
+{
+    static const struct {
+        const char *query;
+        const char *keyword;
+    } keywords[] = {{"F?", "FREQ:"}, {"SPO?", "SPOWER:"}, {"ERRLASER?", "ERRORSTATUS:"}};
+    for (const auto &k : keywords)
+        if (command.compare(0, std::strlen(k.query), k.query) == 0)
+            return k.keyword;
+    return nullptr;
+}
+
 int saturated(double v)
 {
     return int(qBound(double(INT_MIN), v, double(INT_MAX)));
@@ -33,6 +46,7 @@ int saturated(double v)
 LASER_GUOSHEN_PICOSECOND::LASER_GUOSHEN_PICOSECOND()
     : UvSerialLaser("LASER_GUOSHEN_PICOSECOND", true, 100)
 {
+    m_link.setLineEnd("\r\n"); // a cut or run-together answer is none
 }
 
 LASER_GUOSHEN_PICOSECOND::~LASER_GUOSHEN_PICOSECOND() = default;
@@ -52,12 +66,16 @@ bool LASER_GUOSHEN_PICOSECOND::configure(const TLaserUVPara &para, int port, QSt
 
 LaserTextLink::Reply LASER_GUOSHEN_PICOSECOND::exchange(const std::string &command)
 {
-    // Queries end in "?"; they are asked again while nothing comes back.
+    // Queries end in "?"; they are asked again while no answer of theirs
+    // comes back. An answer counts when it repeats the query's keyword.
     const bool isQuery = command.find('?') != std::string::npos;
+    const char *keyword = answerKeyword(command);
     LaserTextLink::Reply reply;
     for (int i = 0; i < (isQuery ? queryTries : 1); ++i) {
         reply = m_link.exchange(QByteArray::fromStdString(command), replyWaitMs);
-        reply.ok = reply.count > 0;
+        reply.ok = reply.count > 0 && (!keyword || std::strncmp(reply.text, keyword, std::strlen(keyword)) == 0);
+        if (reply.count > 0 && !reply.ok)
+            m_link.rejectLast(); // an answer to another request
         if (reply.ok || !reply.sent())
             break;
     }

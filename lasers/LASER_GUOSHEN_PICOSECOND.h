@@ -46,8 +46,10 @@ public:
     static constexpr int queryTries = 3;
 
 protected:
-    // One command and what arrives within 40 ms; ok when any byte came. A
-    // query is asked again, three times in all, until any byte comes back.
+    // One command and what arrives within 40 ms; ok when one CR LF line came
+    // and, for a query, it begins with the query's keyword ("FREQ:",
+    // "SPOWER:", "ERRORSTATUS:"). A query is asked again, three times in
+    // all, until its answer comes back.
     LaserTextLink::Reply exchange(const std::string &command) override;
 
 private:

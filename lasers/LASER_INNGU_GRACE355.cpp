@@ -102,14 +102,28 @@ bool LASER_INNGU_GRACE355::getTriggerMode()
 
 bool LASER_INNGU_GRACE355::readStatus(TLaserStatus &status, int mask)
 {
+    // The first register that does not answer ends the read: its field and
+    // the ones after it keep their values (a hostile line costs one wait,
+    // not one per field).
     bool on = false;
     quint16 value = 0;
-    if ((mask & TLaserStatus::Diode) && readState(Diode, &on))
-        status.dio = on ? 1 : 0;
-    if ((mask & TLaserStatus::QSwitch) && readState(QSwitch, &on))
-        status.qsw = on ? 1 : 0;
-    if ((mask & TLaserStatus::Shutter) && readState(Shutter, &on))
-        status.sht = on ? 1 : 0;
+    const struct {
+        int bit;
+        quint16 reg;
+        int TLaserStatus::*field;
+    } states[] = {
+        {TLaserStatus::Diode, Diode, &TLaserStatus::dio},
+        {TLaserStatus::QSwitch, QSwitch, &TLaserStatus::qsw},
+        {TLaserStatus::Shutter, Shutter, &TLaserStatus::sht},
+    };
+    for (const auto &s : states) {
+        if (!(mask & s.bit))
+            continue;
+        if (readState(s.reg, &on))
+            status.*s.field = on ? 1 : 0;
+        else
+            return false;
+    }
     if (mask & TLaserStatus::External)
         status.ext = m_externalTrigger ? 1 : 0;
     if (mask & TLaserStatus::Frequency) {
@@ -117,15 +131,23 @@ bool LASER_INNGU_GRACE355::readStatus(TLaserStatus &status, int mask)
             status.prf = m_frequency;
         else if (m_link.readRegister(Frequency, &value))
             status.prf = int(value) * 10;
+        else
+            return false;
     }
     if (mask & TLaserStatus::Power) {
         if (m_externalTrigger)
             status.pwf = m_power;
         else if (m_link.readRegister(Power, &value))
             status.pwf = (420 - int(value)) / 4;
+        else
+            return false;
     }
-    if ((mask & TLaserStatus::Current2) && m_link.readRegister(Current, &value))
-        status.ia = value / 10.0;
+    if (mask & TLaserStatus::Current2) {
+        if (m_link.readRegister(Current, &value))
+            status.ia = value / 10.0;
+        else
+            return false;
+    }
     if (mask & TLaserStatus::Current)
         status.is = status.ia;
     return true;

@@ -35,7 +35,8 @@ public:
     bool setShutter(bool open) override;
     bool setQSwitch(bool on) override;
     bool setTriggerMode(bool external) override;
-    // Fields whose register gives no reply keep their values; always true.
+    // False at the first register of the mask that does not answer; its
+    // field and those after it keep their values.
     bool readStatus(TLaserStatus &status, int mask) override;
 
     // The laser's trigger-mode register; false when it gives no reply.

@@ -103,10 +103,17 @@ int LASER_INNGU_PICOSECOND::getErrorStatus()
 
 bool LASER_INNGU_PICOSECOND::readStatus(TLaserStatus &status, int mask)
 {
+    // The first register that does not answer ends the read: its field and
+    // the ones after it keep their values (a hostile line costs one wait,
+    // not one per field).
     bool on = false;
     quint16 value = 0;
-    if ((mask & TLaserStatus::Diode) && readState(TriggerMode, &on))
-        status.dio = on ? 1 : 0;
+    if (mask & TLaserStatus::Diode) {
+        if (readState(TriggerMode, &on))
+            status.dio = on ? 1 : 0;
+        else
+            return false;
+    }
     if (mask & TLaserStatus::QSwitch)
         status.qsw = 0;
     if (mask & TLaserStatus::Shutter)
@@ -119,15 +126,23 @@ bool LASER_INNGU_PICOSECOND::readStatus(TLaserStatus &status, int mask)
             status.prf = m_frequency;
         else if (readFrequency(&hertz))
             status.prf = hertz;
+        else
+            return false;
     }
     if (mask & TLaserStatus::Power) {
         if (m_externalTrigger)
             status.pwf = m_power;
         else if (m_link.readRegister(Power, &value))
             status.pwf = value / 5;
+        else
+            return false;
     }
-    if ((mask & TLaserStatus::Current2) && m_link.readRegister(Current, &value))
-        status.ia = value / 10;
+    if (mask & TLaserStatus::Current2) {
+        if (m_link.readRegister(Current, &value))
+            status.ia = value / 10;
+        else
+            return false;
+    }
     if (mask & TLaserStatus::Current)
         status.is = status.ia;
     return true;

@@ -37,7 +37,8 @@ public:
     bool setQSwitch(bool on) override;
     bool setTriggerMode(bool external) override;
     int getErrorStatus() override;
-    // Fields whose register gives no reply keep their values; always true.
+    // False at the first register of the mask that does not answer; its
+    // field and those after it keep their values.
     bool readStatus(TLaserStatus &status, int mask) override;
 
     const char *modelName() const override;

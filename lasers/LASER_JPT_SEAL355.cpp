@@ -29,14 +29,33 @@ QByteArray LASER_JPT_SEAL355::frame(bool query, quint8 command, quint32 data)
     return out.append(char(check ^ 0xA1));
 }
 
+bool LASER_JPT_SEAL355::validReply(const QByteArray &request, const QByteArray &reply)
+{
+    if (request.size() != 11 || reply.size() != 11 || !reply.startsWith("\xFE\xEF\xFF")
+        || reply.at(3) != request.at(3) || reply.at(4) != request.at(4))
+        return false;
+    quint8 check = 0;
+    for (int i = 3; i <= 9; ++i)
+        check ^= quint8(reply.at(i));
+    return quint8(reply.at(10)) == quint8(check ^ 0xA1);
+}
+
+bool LASER_JPT_SEAL355::frameValid(const QByteArray &request, const QByteArray &reply) const
+{
+    return validReply(request, reply);
+}
+
 void LASER_JPT_SEAL355::setting(quint8 command, quint32 data)
 {
     exchangeFrame(frame(false, command, data), replyBuffer);
 }
 
-quint8 LASER_JPT_SEAL355::query(quint8 command)
+quint8 LASER_JPT_SEAL355::query(quint8 command, bool *ok)
 {
-    return replyByte(exchangeFrame(frame(true, command), replyBuffer), 5);
+    const LaserTextLink::Reply reply = exchangeFrame(frame(true, command), replyBuffer);
+    if (ok)
+        *ok = reply.ok;
+    return replyByte(reply, 5);
 }
 
 bool LASER_JPT_SEAL355::sendPwm() const
@@ -110,16 +129,38 @@ bool LASER_JPT_SEAL355::readStatus(TLaserStatus &status, int mask)
     const bool cardPwm = m_cardPwm;
     if (mask & TLaserStatus::External)
         status.ext = cardPwm ? 0 : 1;
-    if (mask & TLaserStatus::Frequency)
-        status.prf = cardPwm ? m_frequency.load() : getFrequency();
-    if (mask & TLaserStatus::Power)
-        status.pwf = cardPwm ? m_power.load() : query(Power);
-    if (mask & TLaserStatus::Current2) {
-        const double current = query(CurrentQuery) / 10.0;
-        status.is = current;
-        status.ia = current;
+    // A field whose query got no valid reply keeps its value, and the read fails.
+    bool ok = true;
+    bool answered = false;
+    if (mask & TLaserStatus::Frequency) {
+        if (cardPwm) {
+            status.prf = m_frequency.load();
+        } else {
+            const int f = query(Frequency, &answered) * 1000;
+            if (answered)
+                status.prf = f;
+            ok = ok && answered;
+        }
     }
-    return true;
+    if (mask & TLaserStatus::Power) {
+        if (cardPwm) {
+            status.pwf = m_power.load();
+        } else {
+            const int power = query(Power, &answered);
+            if (answered)
+                status.pwf = power;
+            ok = ok && answered;
+        }
+    }
+    if (mask & TLaserStatus::Current2) {
+        const double current = query(CurrentQuery, &answered) / 10.0;
+        if (answered) {
+            status.is = current;
+            status.ia = current;
+        }
+        ok = ok && answered;
+    }
+    return ok;
 }
 
 bool LASER_JPT_SEAL355::setDiode(bool)

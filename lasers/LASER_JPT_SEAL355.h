@@ -2,9 +2,11 @@
 
 // The JPT Seal 355: fixed 11-byte frames FE EF FF, kind (01 query, 02
 // setting), command, five data bytes least significant first, and the XOR
-// of bytes 3 to 9 with A1. Settings answer false on the serial path (the
-// laser's reply is not looked at); with the card PWM on, power and
-// frequency go to the card's PWM of the first head instead.
+// of bytes 3 to 9 with A1. A reply counts only as such a frame of the
+// request's kind and command with a sound check. Settings answer false on the
+// serial path; with the card PWM on, power and frequency go to the card's PWM
+// of the first head instead. Queries without a reply read 0, and readStatus
+// fails for them with their fields untouched.
 
 #include "lasers/ByteFrameLaser.h"
 
@@ -46,11 +48,15 @@ public:
     bool isCardPwm() const { return m_cardPwm; }
 
     static QByteArray frame(bool query, quint8 command, quint32 data = 0);
+    static bool validReply(const QByteArray &request, const QByteArray &reply);
+
+protected:
+    bool frameValid(const QByteArray &request, const QByteArray &reply) const override;
 
 private:
     void setting(quint8 command, quint32 data);
-    // Reply byte 5 of a query.
-    quint8 query(quint8 command);
+    // Reply byte 5 of a query; 0, and *ok false, without a valid reply.
+    quint8 query(quint8 command, bool *ok = nullptr);
     bool sendPwm() const;
 
     std::atomic<bool> m_cardPwm{false};

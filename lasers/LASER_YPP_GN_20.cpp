@@ -25,6 +25,23 @@ QByteArray LASER_YPP_GN_20::frame(quint8 group, quint8 command, quint8 d4, quint
     return QByteArray(bytes, int(sizeof bytes));
 }
 
+bool LASER_YPP_GN_20::validReply(const QByteArray &request, const QByteArray &reply)
+{
+    const auto at = [&](int i) { return quint8(reply.at(i)); };
+    if (request.size() < 3 || reply.size() < 6 || at(0) != 0x55 || reply.at(1) != request.at(1)
+        || reply.at(2) != request.at(2) || reply.size() != 4 + at(3) + 2)
+        return false;
+    int sum = 0;
+    for (int i = 4; i < 4 + at(3); ++i)
+        sum += at(i);
+    return at(reply.size() - 2) == quint8(sum & 0xFF) && at(reply.size() - 1) == quint8(sum >> 8);
+}
+
+bool LASER_YPP_GN_20::frameValid(const QByteArray &request, const QByteArray &reply) const
+{
+    return validReply(request, reply);
+}
+
 LaserTextLink::Reply LASER_YPP_GN_20::send(quint8 group, quint8 command, quint8 d4, quint8 d5, quint8 d6)
 {
     return exchangeFrame(frame(group, command, d4, d5, d6));
@@ -87,26 +104,47 @@ int LASER_YPP_GN_20::getErrorStatus()
     return qint8(replyByte(send(general, 0x34), 5));
 }
 
-quint8 LASER_YPP_GN_20::state()
+quint8 LASER_YPP_GN_20::state(bool *ok)
 {
-    return replyByte(send(general, 0x5D), 5);
+    const LaserTextLink::Reply reply = send(general, 0x5D);
+    *ok = reply.ok;
+    return replyByte(reply, 5);
 }
 
 bool LASER_YPP_GN_20::readStatus(TLaserStatus &status, int mask)
 {
+    // A field whose query got no valid reply keeps its value, and the read fails.
+    bool ok = true;
+    bool answered = false;
     if (mask & TLaserStatus::Diode)
         status.dio = 0;
-    if (mask & TLaserStatus::QSwitch)
-        status.qsw = state() >= 0x20 ? 1 : 0;
-    if (mask & TLaserStatus::Shutter)
-        status.sht = state() >= 0x40 ? 1 : 0;
+    if (mask & TLaserStatus::QSwitch) {
+        const quint8 s = state(&answered);
+        if (answered)
+            status.qsw = s >= 0x20 ? 1 : 0;
+        ok = ok && answered;
+    }
+    if (mask & TLaserStatus::Shutter) {
+        const quint8 s = state(&answered);
+        if (answered)
+            status.sht = s >= 0x40 ? 1 : 0;
+        ok = ok && answered;
+    }
     if (mask & TLaserStatus::External)
         status.ext = m_external ? 0 : 1;
-    if (mask & TLaserStatus::Frequency)
-        status.prf = getFrequency() * 1000;
-    if (mask & TLaserStatus::Power)
-        status.pwf = int(getPower());
-    return true;
+    if (mask & TLaserStatus::Frequency) {
+        const LaserTextLink::Reply reply = send(general, 0x1F);
+        if (reply.ok)
+            status.prf = (replyByte(reply, 6) * 256 + replyByte(reply, 5)) * 1000;
+        ok = ok && reply.ok;
+    }
+    if (mask & TLaserStatus::Power) {
+        const LaserTextLink::Reply reply = send(powerGroup, 0x7F);
+        if (reply.ok)
+            status.pwf = qint8(replyByte(reply, 9));
+        ok = ok && reply.ok;
+    }
+    return ok;
 }
 
 bool LASER_YPP_GN_20::setCurrent(double)

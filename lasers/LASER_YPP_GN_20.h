@@ -1,8 +1,10 @@
 #pragma once
 
 // The YPP GN 20: 9-byte frames 55, group, command, 03, three data bytes and
-// their sum, low byte first. Replies are read at fixed positions, their
-// header and sum unchecked. Settings count as done when the laser answered.
+// their sum, low byte first. A reply counts only as a frame 55 of the
+// request's group and command whose data count, length and sum agree; its
+// bytes are read at fixed positions. Settings count as done when one came;
+// queries without one read 0, and readStatus fails, its fields untouched.
 // In external-trigger mode power and frequency go to the card's PWM. No
 // exchange lock.
 
@@ -33,9 +35,13 @@ public:
     double getTemperature() override;
 
     static QByteArray frame(quint8 group, quint8 command, quint8 d4, quint8 d5, quint8 d6);
+    static bool validReply(const QByteArray &request, const QByteArray &reply);
+
+protected:
+    bool frameValid(const QByteArray &request, const QByteArray &reply) const override;
 
 private:
     LaserTextLink::Reply send(quint8 group, quint8 command, quint8 d4 = 0, quint8 d5 = 0, quint8 d6 = 0);
-    // Byte 5 of the state reply.
-    quint8 state();
+    // Byte 5 of the state reply; *ok false without a valid one.
+    quint8 state(bool *ok);
 };

@@ -38,7 +38,11 @@ int LaserReply::exchange(HIRS232 &port, NamedLock *lock, const QByteArray &comma
         copy(QByteArray(), buffer, size);
         return -1;
     }
-    NamedLock::Guard guard(lock);
+    NamedLock::Guard guard(lock, LockWaitMs);
+    if (!guard.held()) {
+        copy(QByteArray(), buffer, size);
+        return -1;
+    }
     port.write(command);
     return read(port, waitMs, buffer, size);
 }

@@ -24,7 +24,8 @@ public:
     static int read(HIRS232 &port, quint8 waitMs, char *buffer, int size);
 
     // One command and its reply under the model's exchange lock (null: none).
-    // -1 and nothing sent when the port is not open; else the reply's count.
+    // -1 and nothing sent when the port is not open or the lock stays held
+    // by another exchange past LockWaitMs; else the reply's count.
     static int exchange(HIRS232 &port, NamedLock *lock, const QByteArray &command, quint8 waitMs, char *buffer,
                         int size);
 
@@ -35,6 +36,11 @@ public:
     static double doubleAfterEquals(const char *text);
     static long longAfterEquals(const char *text);
     static int intAfterEquals(const char *text);
+
+    // The longest wait for a laser's exchange lock: a lock that another
+    // thread or process holds longer (a hung peer, a stray lock file) fails
+    // the call instead of freezing it.
+    static constexpr int LockWaitMs = 1000;
 
     // A refusal of the UV family: the reply begins with "LOCAL" or "ERROR".
     static bool isRefusal(const char *text);

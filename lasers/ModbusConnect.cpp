@@ -2,13 +2,16 @@
 
 #include "common/SerialPortPath.h"
 
+#include <QDateTime>
 #include <QElapsedTimer>
 #include <QLoggingCategory>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <poll.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -46,14 +49,29 @@ qint64 remainingMs(const QElapsedTimer &clock, qint64 limitMs)
     return qMax<qint64>(0, limitMs - clock.elapsed());
 }
 
-// Microseconds one character takes on the line (start, data, parity, stop bits).
-qint64 characterMicroseconds(const SerialSettings &s)
+} // namespace
+
+qint64 ModbusConnect::characterMicroseconds(const SerialSettings &s)
 {
     const int bits = 1 + s.dataBits + (s.parity == SerialSettings::NoParity ? 0 : 1) + s.stopBits;
     return qMax<qint64>(1, qint64(bits) * 1000000 / qMax(1, s.baudRate));
 }
 
-} // namespace
+void ModbusConnect::markMissed()
+{
+    m_missed = true;
+    m_missedAtMs = QDateTime::currentMSecsSinceEpoch();
+}
+
+void ModbusConnect::awaitTurnaround(int longestAnswerMs)
+{
+    if (!m_missed)
+        return;
+    m_missed = false;
+    const qint64 left = longestAnswerMs - (QDateTime::currentMSecsSinceEpoch() - m_missedAtMs);
+    if (left > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(qMin<qint64>(left, longestAnswerMs)));
+}
 
 ModbusConnect::ModbusConnect(QObject *parent) : QObject(parent)
 {
@@ -190,9 +208,9 @@ int ModbusConnect::read(unsigned size, char *buffer, int waitMs)
     const int most = int(qMin<unsigned>(size - 1, 1u << 20));
     const qint64 wait = qMax(0, waitMs);
     // Once bytes flow, a pause as long as the wait ends the reply; the whole
-    // read never takes longer than the wait twice plus the time the buffer's
-    // bytes need on the line twice over, so a chattering line cannot hold it.
-    const qint64 limitMs = 2 * wait + qint64(most) * characterMicroseconds(m_serial) * 2 / 1000;
+    // read never takes longer than the wait plus the time the buffer's bytes
+    // need on the line (rounded up), so a trickling line cannot hold it.
+    const qint64 limitMs = wait + (qint64(most) * characterMicroseconds(m_serial) + 999) / 1000;
     QElapsedTimer clock;
     clock.start();
     int n = 0;

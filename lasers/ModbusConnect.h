@@ -43,12 +43,24 @@ public:
     int write(int count, const char *bytes);
     // Waits up to waitMs for the first byte, then takes what follows without
     // a pause of waitMs, at most size - 1 bytes; a NUL follows them. The
-    // count, or -1 when the line is closed or no byte came.
+    // whole read ends by waitMs plus the time size - 1 bytes take on the
+    // line (one frame), however slowly they trickle in. The count, or -1
+    // when the line is closed or no byte came.
     int read(unsigned size, char *buffer, int waitMs);
 
     // Held by a driver across one request and its reply, so that the two
-    // lasers of one line never take each other's replies.
+    // lasers of one line never take each other's replies; taken with a
+    // bounded wait (tryLock).
     QMutex *exchangeMutex() { return &m_exchangeMutex; }
+
+    // Under the exchange mutex: the last request got no valid reply, and
+    // the next one first waits until the slave's answer can no longer come
+    // (the line's turnaround); write() then drops what came meanwhile.
+    void markMissed();
+    void awaitTurnaround(int longestAnswerMs);
+
+    // Microseconds one character takes on the line (start, data, parity, stop bits).
+    static qint64 characterMicroseconds(const SerialSettings &s);
 
     static constexpr int WriteTimeoutMs = 1000;
 
@@ -57,6 +69,8 @@ private:
 
     mutable QMutex m_fdMutex; // guards the descriptor and what describes it
     QMutex m_exchangeMutex;
+    bool m_missed = false; // guarded by m_exchangeMutex
+    qint64 m_missedAtMs = 0;
     int m_fd = -1;
     int m_port = 0;
     SerialSettings m_serial;

@@ -1,10 +1,12 @@
 #include "lasers/ModbusRegisterLink.h"
 
 #include "common/KWait.h"
+#include "lasers/LaserReply.h"
 #include "lasers/ModbusConnect.h"
 
 #include <QLoggingCategory>
 #include <cstring>
+#include <mutex>
 
 namespace {
 
@@ -46,29 +48,41 @@ bool ModbusRegisterLink::readReply(const char *reply, int count, quint8 slave, q
     return true;
 }
 
-int ModbusRegisterLink::exchange(const QByteArray &request, char *reply) const
+bool ModbusRegisterLink::exchange(const QByteArray &request, int expected, const ReplyCheck &check) const
 {
+    quint16 reg = quint16(quint8(request.at(2)) << 8 | quint8(request.at(3)));
+    char reply[ReplyBufferSize];
+    reply[0] = 0;
     ModbusConnect *line = ModbusConnect::instance();
-    QMutexLocker locker(line->exchangeMutex());
+    if (!line->exchangeMutex()->tryLock(LaserReply::LockWaitMs)) {
+        qCWarning(lcModbusLink, "Modbus slave %d, register 0x%04X: another exchange holds the line", m_slave, reg);
+        return false;
+    }
+    std::unique_lock<QMutex> locker(*line->exchangeMutex(), std::adopt_lock);
+    line->awaitTurnaround(TurnaroundMs);
     if (line->write(request.size(), request.constData()) < 0)
-        return -1;
+        return judged(reg, reply, -1, false);
     KWait::sleep(m_pauseMs);
-    return line->read(ReplyBufferSize, reply, ReplyWaitMs);
+    const int n = line->read(unsigned(qMin(expected + 2, ReplyBufferSize)), reply, ReplyWaitMs);
+    const bool valid = n == expected && check(reply, n);
+    if (!valid)
+        line->markMissed();
+    return judged(reg, reply, n, valid);
 }
 
 bool ModbusRegisterLink::readRegister(quint16 reg, quint16 *value) const
 {
-    char reply[ReplyBufferSize];
-    const int n = exchange(request(m_slave, ReadHoldingRegisters, reg, 1), reply);
-    return judged(reg, reply, n, n >= 0 && readReply(reply, n, m_slave, value));
+    return exchange(request(m_slave, ReadHoldingRegisters, reg, 1), 7, [&](const char *reply, int n) {
+        return readReply(reply, n, m_slave, value);
+    });
 }
 
 bool ModbusRegisterLink::writeRegister(quint16 reg, quint16 value) const
 {
     const QByteArray frame = request(m_slave, WriteSingleRegister, reg, value);
-    char reply[ReplyBufferSize];
-    const int n = exchange(frame, reply);
-    return judged(reg, reply, n, n == frame.size() && std::memcmp(reply, frame.constData(), size_t(n)) == 0);
+    return exchange(frame, int(frame.size()), [&](const char *reply, int n) {
+        return std::memcmp(reply, frame.constData(), size_t(n)) == 0;
+    });
 }
 
 bool ModbusRegisterLink::judged(quint16 reg, const char *reply, int count, bool valid) const

@@ -5,10 +5,15 @@
 // followed by the slave's pause and a short read of its reply. A reply
 // counts only when it is exactly the frame the request asks for: our slave,
 // our function, a sound CRC (a write's reply is its echo). Anything else,
-// a cut, a foreign or broken frame, an exception or noise, is no reply.
+// a cut, a foreign or broken frame, an exception or noise, is no reply, and
+// the next request on the line first waits TurnaroundMs after it, so that a
+// late answer is dropped rather than taken for the next one's (a read reply
+// does not name its register). The line's lock is waited for at most
+// LaserReply::LockWaitMs.
 
 #include <QByteArray>
 #include <QtGlobal>
+#include <functional>
 
 class ModbusRegisterLink
 {
@@ -31,11 +36,15 @@ public:
 
     static constexpr int ReplyBufferSize = 256;
     static constexpr int ReplyWaitMs = 20;
+    // How late a slave may answer at most: the wait after a missed reply.
+    static constexpr int TurnaroundMs = 500;
 
 private:
-    // Request, pause, reply under the line's exchange lock; the reply's byte
-    // count or -1.
-    int exchange(const QByteArray &request, char *reply) const;
+    // Request, pause, reply under the line's exchange lock; whether the reply
+    // is expected bytes long (one byte more is read, so that a longer reply
+    // shows) and passes check. A reply that does not is marked missed.
+    using ReplyCheck = std::function<bool(const char *reply, int count)>;
+    bool exchange(const QByteArray &request, int expected, const ReplyCheck &check) const;
     // valid, after logging a missing or broken reply.
     bool judged(quint16 reg, const char *reply, int count, bool valid) const;
 

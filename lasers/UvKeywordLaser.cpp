@@ -7,11 +7,34 @@
 
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
 constexpr int queryWaitMs = 20;
 constexpr int shortestRefusal = 8; // a shorter refusal is read as a broken line
+
+// A query's answer is a number: an optional sign, digits, an optional
+// fraction, spaces (the padding of some models) and the line end.
+bool isNumberLine(const char *text)
+{
+    const char *p = text;
+    if (*p == '-' || *p == '+')
+        ++p;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits)
+        return false;
+    if (*p == '.') {
+        ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+    }
+    while (*p == ' ')
+        ++p;
+    return std::strcmp(p, "\r\n") == 0;
+}
 
 // The records of this family share their layout after the type id.
 struct FrequencyLimits
@@ -37,6 +60,9 @@ bool frequencyLimits(const TLaserUVPara &para, FrequencyLimits *out)
 
 UvKeywordLaser::UvKeywordLaser(const Model &model) : UvSerialLaser(model.name, false, 95), m_model(model)
 {
+    // One answer is one CR LF line: a cut answer, or a late one run together
+    // with the next, is no answer.
+    m_link.setLineEnd("\r\n");
 }
 
 UvKeywordLaser::~UvKeywordLaser() = default;
@@ -62,7 +88,9 @@ LaserTextLink::Reply UvKeywordLaser::exchange(const std::string &command)
             reply.setCommunicationError();
         return reply;
     }
-    reply.ok = true;
+    // A query answered with anything but a number (an answer meant for
+    // another request, noise that happens to end a line) is no answer.
+    reply.ok = !query || isNumberLine(reply.text);
     return reply;
 }
 

@@ -43,9 +43,11 @@ public:
 
 protected:
     // One command under the model's rules: queries ("?...") wait 20 ms,
-    // other commands the model's setting wait. The reply is refused when it
-    // begins with "LOCAL" or "ERROR"; a refusal shorter than 8 bytes, and any
-    // reply shorter than the model's minimum, read "COMMUNICATION ERROR".
+    // other commands the model's setting wait. A reply is one CR LF line
+    // (anything else, a cut or run-together answer, counts as none). It is
+    // refused when it begins with "LOCAL" or "ERROR"; a refusal shorter than
+    // 8 bytes, and any reply shorter than the model's minimum, read
+    // "COMMUNICATION ERROR". A query's reply must be a number.
     LaserTextLink::Reply exchange(const std::string &command) override;
     bool command(const std::string &text) { return exchange(text).ok; }
     // A status query's reply read from its first character.

@@ -289,6 +289,36 @@ private:
 
 } // namespace
 
+class LaserSettingParameter::CommandScope
+{
+public:
+    explicit CommandScope(LaserSettingParameter *owner) : m_owner(owner)
+    {
+        if (m_owner->m_commandDepth++ == 0)
+            m_owner->setCommandRunning(true);
+    }
+    ~CommandScope()
+    {
+        if (--m_owner->m_commandDepth == 0)
+            m_owner->setCommandRunning(false);
+    }
+    CommandScope(const CommandScope &) = delete;
+    CommandScope &operator=(const CommandScope &) = delete;
+
+private:
+    LaserSettingParameter *m_owner;
+};
+
+bool LaserSettingParameter::refusedWhileBusy(const QString &text)
+{
+    if (refusedWhileAdjusting())
+        return true;
+    if (m_commandDepth == 0)
+        return false;
+    qInfo().noquote() << "laser command running, refused:" << text;
+    return true;
+}
+
 bool LaserSettingParameter::refusedWhileAdjusting()
 {
     if (!m_adjusting)
@@ -299,6 +329,8 @@ bool LaserSettingParameter::refusedWhileAdjusting()
 
 void LaserSettingParameter::saveSetup()
 {
+    if (refusedWhileBusy(tr("保存")))
+        return;
     syncFromParaManager();
     if (!Preferences::instance()->saveDeviceParameters()) {
         KNotice::warning(tr("参数保存失败！"));
@@ -309,8 +341,9 @@ void LaserSettingParameter::saveSetup()
 
 void LaserSettingParameter::laserInit()
 {
-    if (refusedWhileAdjusting())
+    if (refusedWhileBusy(QStringLiteral("laserInit")))
         return;
+    CommandScope busy(this);
     // The lasers are built from this object's values: take the edits first.
     syncFromParaManager();
     LaserLink::restart();
@@ -318,20 +351,35 @@ void LaserSettingParameter::laserInit()
 
 void LaserSettingParameter::laserOn()
 {
+    if (refusedWhileBusy(tr("激光器出光")))
+        return;
+    CommandScope busy(this);
     if (!asked(tr("是否要打开激光？")))
         return;
-    shutterOn();
+    single(tr("打开光闸"), LaserLink::Shutter, true);
     qInfo().noquote() << tr("激光器出光");
     ScannerLink::openLaser();
 }
 
 void LaserSettingParameter::laserOff()
 {
+    // Closing the output is never refused; the shutter only when no command runs.
     qInfo().noquote() << tr("激光器关光");
     stopShotTimer();
     ScannerLink::closeLaser();
-    shutterOff();
+    if (refusedWhileBusy(tr("关闭光闸")))
+        return;
+    CommandScope busy(this);
+    single(tr("关闭光闸"), LaserLink::Shutter, false);
     KInteraction::information(QString(), tr("激光器已关闭！"));
+}
+
+void LaserSettingParameter::singleEntry(const QString &text, LaserLink::Switch which, bool on)
+{
+    if (refusedWhileBusy(text))
+        return;
+    CommandScope busy(this);
+    single(text, which, on);
 }
 
 void LaserSettingParameter::single(const QString &text, LaserLink::Switch which, bool on)
@@ -345,52 +393,52 @@ void LaserSettingParameter::single(const QString &text, LaserLink::Switch which,
 
 void LaserSettingParameter::shutterOn()
 {
-    single(tr("打开光闸"), LaserLink::Shutter, true);
+    singleEntry(tr("打开光闸"), LaserLink::Shutter, true);
 }
 
 void LaserSettingParameter::shutterOff()
 {
-    single(tr("关闭光闸"), LaserLink::Shutter, false);
+    singleEntry(tr("关闭光闸"), LaserLink::Shutter, false);
 }
 
 void LaserSettingParameter::openQson()
 {
-    single(tr("打开Q开关"), LaserLink::QSwitch, true);
+    singleEntry(tr("打开Q开关"), LaserLink::QSwitch, true);
 }
 
 void LaserSettingParameter::closeQson()
 {
-    single(tr("关闭Q开关"), LaserLink::QSwitch, false);
+    singleEntry(tr("关闭Q开关"), LaserLink::QSwitch, false);
 }
 
 void LaserSettingParameter::openPC()
 {
-    single(tr("打开PC"), LaserLink::PC, true);
+    singleEntry(tr("打开PC"), LaserLink::PC, true);
 }
 
 void LaserSettingParameter::closePC()
 {
-    single(tr("关闭PC"), LaserLink::PC, false);
+    singleEntry(tr("关闭PC"), LaserLink::PC, false);
 }
 
 void LaserSettingParameter::openAOM()
 {
-    single(tr("打开AOM"), LaserLink::AOM, true);
+    singleEntry(tr("打开AOM"), LaserLink::AOM, true);
 }
 
 void LaserSettingParameter::closeAOM()
 {
-    single(tr("关闭AOM"), LaserLink::AOM, false);
+    singleEntry(tr("关闭AOM"), LaserLink::AOM, false);
 }
 
 void LaserSettingParameter::externTrigger()
 {
-    single(tr("激光器设置为外部触发"), LaserLink::ExternalTrigger, true);
+    singleEntry(tr("激光器设置为外部触发"), LaserLink::ExternalTrigger, true);
 }
 
 void LaserSettingParameter::internTrigger()
 {
-    single(tr("激光器设置为内部触发"), LaserLink::ExternalTrigger, false);
+    singleEntry(tr("激光器设置为内部触发"), LaserLink::ExternalTrigger, false);
 }
 
 void LaserSettingParameter::setProgress(int value)
@@ -402,8 +450,9 @@ void LaserSettingParameter::setProgress(int value)
 
 void LaserSettingParameter::laserStart()
 {
-    if (refusedWhileAdjusting())
+    if (refusedWhileBusy(tr("增加电流")))
         return;
+    CommandScope busy(this);
     AdjustingScope scope(m_adjusting);
     runLaserStart();
 }
@@ -457,8 +506,9 @@ void LaserSettingParameter::runLaserStart()
 
 void LaserSettingParameter::laserShutdown()
 {
-    if (refusedWhileAdjusting())
+    if (refusedWhileBusy(tr("关闭电流")))
         return;
+    CommandScope busy(this);
     AdjustingScope scope(m_adjusting);
     runLaserShutdown();
 }
@@ -569,20 +619,23 @@ void LaserSettingParameter::fixedFireOnTimes()
     m_shotTimer->start(KWait::scaled(ms));
 }
 
-void LaserSettingParameter::oneKey(bool open, Step switchOne, Step switchTwo, bool ramp)
+void LaserSettingParameter::oneKey(bool open, Step switchOne, const Step *switchTwo, bool ramp)
 {
-    if (refusedWhileAdjusting())
+    const QString question = open ? tr("是否要一键设置?") : tr("是否要一键关闭?");
+    if (refusedWhileBusy(question))
         return;
+    CommandScope busy(this);
     AdjustingScope scope(m_adjusting);
-    if (!asked(open ? tr("是否要一键设置?") : tr("是否要一键关闭?")))
+    if (!asked(question))
         return;
+    // The steps run as parts of this command, not as entries of their own.
     if (open)
-        shutterOn();
+        single(tr("打开光闸"), LaserLink::Shutter, true);
     else
-        shutterOff();
-    (this->*switchOne)();
+        single(tr("关闭光闸"), LaserLink::Shutter, false);
+    single(tr(switchOne.text), switchOne.which, open);
     if (switchTwo)
-        (this->*switchTwo)();
+        single(tr(switchTwo->text), switchTwo->which, open);
     bool done = true;
     if (ramp && open) {
         runLaserStart();
@@ -595,34 +648,48 @@ void LaserSettingParameter::oneKey(bool open, Step switchOne, Step switchTwo, bo
         KNotice::information(open ? tr("一键设置成功!") : tr("一键关闭成功!"), 1200);
 }
 
+namespace {
+
+// The texts stand where tr() finds them.
+const char *const openQ = QT_TR_NOOP("打开Q开关");
+const char *const closeQ = QT_TR_NOOP("关闭Q开关");
+const char *const openPc = QT_TR_NOOP("打开PC");
+const char *const closePc = QT_TR_NOOP("关闭PC");
+const char *const openAom = QT_TR_NOOP("打开AOM");
+const char *const closeAom = QT_TR_NOOP("关闭AOM");
+
+} // namespace
+
 void LaserSettingParameter::oneKeyOpen()
 {
-    oneKey(true, &LaserSettingParameter::openQson, nullptr, true);
+    oneKey(true, {openQ, LaserLink::QSwitch}, nullptr, true);
 }
 
 void LaserSettingParameter::oneKeyOpenByOthers()
 {
-    oneKey(true, &LaserSettingParameter::openQson, nullptr, false);
+    oneKey(true, {openQ, LaserLink::QSwitch}, nullptr, false);
 }
 
 void LaserSettingParameter::oneKeyOpenByPI()
 {
-    oneKey(true, &LaserSettingParameter::openPC, &LaserSettingParameter::openAOM, true);
+    const Step aom{openAom, LaserLink::AOM};
+    oneKey(true, {openPc, LaserLink::PC}, &aom, true);
 }
 
 void LaserSettingParameter::oneKeyClose()
 {
-    oneKey(false, &LaserSettingParameter::closeQson, nullptr, true);
+    oneKey(false, {closeQ, LaserLink::QSwitch}, nullptr, true);
 }
 
 void LaserSettingParameter::oneKeyCloseByOthers()
 {
-    oneKey(false, &LaserSettingParameter::closeQson, nullptr, false);
+    oneKey(false, {closeQ, LaserLink::QSwitch}, nullptr, false);
 }
 
 void LaserSettingParameter::oneKeyCloseByPI()
 {
-    oneKey(false, &LaserSettingParameter::closePC, &LaserSettingParameter::closeAOM, true);
+    const Step aom{closeAom, LaserLink::AOM};
+    oneKey(false, {closePc, LaserLink::PC}, &aom, true);
 }
 
 void LaserSettingParameter::fiberES(bool on)
@@ -932,5 +999,13 @@ void LaserSettingParameter::setCtrlEnable(bool value)
     if (m_ctrlEnable.exchange(value) == value)
         return;
     emit ctrlEnableChanged();
+}
+
+bool LaserSettingParameter::commandRunning() const { return m_commandRunning.load(); }
+void LaserSettingParameter::setCommandRunning(bool value)
+{
+    if (m_commandRunning.exchange(value) == value)
+        return;
+    emit commandRunningChanged();
 }
 // </generated>

@@ -52,6 +52,7 @@ class LaserSettingParameter : public QObject
     Q_PROPERTY(bool enableLaserOnTimes READ enableLaserOnTimes WRITE setEnableLaserOnTimes NOTIFY enableLaserOnTimesChanged)
     Q_PROPERTY(bool stoped READ stoped WRITE setStoped NOTIFY stopedChanged)
     Q_PROPERTY(bool ctrlEnable READ ctrlEnable WRITE setCtrlEnable NOTIFY ctrlEnableChanged)
+    Q_PROPERTY(bool commandRunning READ commandRunning WRITE setCommandRunning NOTIFY commandRunningChanged)
     // </generated>
 
 public:
@@ -132,6 +133,10 @@ public:
     bool rampAborted() const { return m_rampAborted; }
     // True while a ramp or a one-key sequence runs (other entries are refused).
     bool isAdjusting() const { return m_adjusting; }
+    // commandRunning is true while a command of the page runs (a single
+    // switch, laser on and off, a ramp, a one-key sequence, the rebuild of
+    // the lasers): the page disables its buttons but "中止" and "关激光", and
+    // the entries refuse to start meanwhile (whatever the property says).
     // The longest timed shot, in ms.
     static constexpr int maxShotMs = 60000;
 
@@ -196,6 +201,8 @@ public:
     void setStoped(bool value);
     bool ctrlEnable() const;
     void setCtrlEnable(bool value);
+    bool commandRunning() const;
+    void setCommandRunning(bool value);
     // </generated>
 
 signals:
@@ -230,6 +237,7 @@ signals:
     void enableLaserOnTimesChanged();
     void stopedChanged();
     void ctrlEnableChanged();
+    void commandRunningChanged();
     // </generated>
     // Applying the parameters: the cutter hands power and frequency to
     // laser laserNo (0, and 1 with two lasers) and sets the analog power.
@@ -256,13 +264,25 @@ private:
     // A one-key sequence: the question, the shutter, one or two switches of
     // laser 1, with ramp the current ramp; the success box unless the ramp
     // was refused or stopped.
-    using Step = void (LaserSettingParameter::*)();
-    void oneKey(bool open, Step switchOne, Step switchTwo, bool ramp);
+    struct Step
+    {
+        const char *text; // the log line, translated through tr()
+        LaserLink::Switch which;
+    };
+    void oneKey(bool open, Step switchOne, const Step *switchTwo, bool ramp);
     void runLaserStart();
     void runLaserShutdown();
     void setProgress(int value);
     // True (and logged) when a ramp or sequence runs: the entry must not start.
     bool refusedWhileAdjusting();
+    // True (and logged) when any command of the page runs, text the refused
+    // entry: a press that reached the page through a wait of the running
+    // command must not start a second one (or rebuild the driver under it).
+    bool refusedWhileBusy(const QString &text);
+    // One switch of laser 1 as an entry of the page: refused while busy.
+    void singleEntry(const QString &text, LaserLink::Switch which, bool on);
+    // Marks a command as running for its scope.
+    class CommandScope;
     // A running timed shot: its timer stopped (true), and with endShot the output closed.
     bool stopShotTimer();
     void endShot();
@@ -274,6 +294,7 @@ private:
     bool m_shutdownAccepted = false;
     bool m_rampAborted = false;
     bool m_adjusting = false;
+    int m_commandDepth = 0; // GUI thread only
     double m_lastRampCurrent = -1.0; // none set by a ramp yet
     QTimer *m_shotTimer = nullptr;
 
@@ -314,5 +335,6 @@ private:
     std::atomic<bool> m_enableLaserOnTimes{true};
     std::atomic<bool> m_stoped{false};
     std::atomic<bool> m_ctrlEnable{false};
+    std::atomic<bool> m_commandRunning{false};
     // </generated>
 };

@@ -503,6 +503,7 @@ laserOnTimes         double  5.0           21  round=%.3f
 enableLaserOnTimes   bool    true          22
 stoped               bool    false         -
 ctrlEnable           bool    false         -
+commandRunning       bool    false         -
 """
 
 

@@ -75,9 +75,12 @@ Pane {
         checked: laserParameter[key]
         onToggled: laserParaManager[key] = checked
     }
+    // While a command runs every button but "中止" and "关激光" is off: a second press
+    // must not start a command inside the first.
     component SlotButton: Button {
         property string slot
         objectName: "button_" + slot
+        enabled: slot === "stop" || slot === "laserOff" || !laserParameter.commandRunning
         onClicked: laserParameter[slot]()
     }
     // The shot while the button is held (timed when the dialog offers it).
@@ -85,6 +88,7 @@ Pane {
         property bool timed: false
         objectName: "button_shot"
         text: qsTr("点射")
+        enabled: !laserParameter.commandRunning
         onPressed: {
             if (timed && laserParameter.enableLaserOnTimes)
                 laserParameter.fixedFireOnTimes()
@@ -100,6 +104,7 @@ Pane {
         property bool fiber: false
         objectName: "button_save"
         text: qsTr("保存")
+        enabled: !laserParameter.commandRunning
         onClicked: root.save(fiber)
     }
     component Progress: RowLayout {

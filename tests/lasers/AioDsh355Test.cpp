@@ -166,27 +166,27 @@ TEST(LASER_AIO_DSH355, AnUnansweredRequestShowsTheBoxOnce)
     EXPECT_FALSE(rig.laser.getDiodeState());
     EXPECT_EQ(rig.laser.getCurrent(), 0.0);
     EXPECT_EQ(boxes(dialogs), 4);
-    EXPECT_TRUE(rig.laser.setShutter(true)) << "setters keep their fixed results";
-    EXPECT_TRUE(rig.laser.setPower(50));
+    EXPECT_FALSE(rig.laser.setShutter(true)) << "an unanswered setting failed";
+    EXPECT_FALSE(rig.laser.setPower(50));
     EXPECT_FALSE(rig.laser.setTriggerMode(false));
     EXPECT_EQ(boxes(dialogs), 7);
 
+    // The status read ends at its first unanswered request, the fields untouched.
     TLaserStatus status;
     status.prf = status.pwf = status.qsw = -7;
-    EXPECT_TRUE(rig.laser.readStatus(status, TLaserStatus::QSwitch | TLaserStatus::Frequency | TLaserStatus::Power));
-    EXPECT_EQ(status.qsw, 0);
-    EXPECT_EQ(status.prf, 0);
-    EXPECT_EQ(status.pwf, 0);
-    EXPECT_FALSE(status.error);
-    EXPECT_EQ(boxes(dialogs), 10) << "one box per request";
+    EXPECT_FALSE(rig.laser.readStatus(status, TLaserStatus::QSwitch | TLaserStatus::Frequency | TLaserStatus::Power));
+    EXPECT_EQ(status.qsw, -7);
+    EXPECT_EQ(status.prf, -7);
+    EXPECT_EQ(status.pwf, -7);
+    EXPECT_EQ(boxes(dialogs), 8) << "one box per request";
 
     // A closed port reaches no laser: nothing goes out, and each request is unanswered.
     rig.sim->clearFaults(rig.com);
     rig.sim->clearRecords(rig.com);
     rig.laser.closePort();
-    EXPECT_TRUE(rig.laser.setPC(true));
+    EXPECT_FALSE(rig.laser.setPC(true));
     EXPECT_EQ(rig.laser.getPower(), 0.0);
-    EXPECT_EQ(boxes(dialogs), 12);
+    EXPECT_EQ(boxes(dialogs), 10);
     EXPECT_TRUE(rig.laser.connect());
     EXPECT_EQ(rig.line.drained(), QByteArray());
 }
@@ -336,22 +336,12 @@ TEST(LASER_AIO_DSH355, BadReplies)
     VarnokTest::ScriptedDialogs dialogs;
     rig.setRegister(0x21, 0, 1234567);
     int before = 0;
-    // getFrequency keeps 19 characters and reads three pairs from position 8.
+    // A broken reply is no reply: the warning box for it as for silence.
     runBadReplies(
-        rig, "01000021", [&] { return double(rig.laser.getFrequency()); },
-        [](const QByteArray &bytes) {
-            quint32 v = 0;
-            for (int at = 8; at + 1 < bytes.size() && at < 14; at += 2) {
-                const QByteArray pair = bytes.mid(at, 2);
-                const bool digits = std::isxdigit(uchar(pair[0])) && std::isxdigit(uchar(pair[1]));
-                v = v * 256 + (digits ? pair.toUInt(nullptr, 16) : 0);
-            }
-            return double(v);
-        },
-        19, 1234567,
-        [&](const BadReplyCase &, bool anyByte) {
+        rig, "01000021", [&] { return double(rig.laser.getFrequency()); }, 0, 1234567,
+        [&](const BadReplyCase &, bool) {
             const int now = boxes(dialogs);
-            EXPECT_EQ(now - before, anyByte ? 0 : 1) << "the box once when nothing came";
+            EXPECT_EQ(now - before, 1) << "the box once for each failed request";
             before = now;
         });
 }

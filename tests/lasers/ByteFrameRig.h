@@ -3,7 +3,7 @@
 // A byte-frame laser on COM<com>, served by its lasersim responder, with the
 // driver configured, opened and connected; and the tables its tests run:
 // driver calls with the exact bytes each puts on the line, and the bad
-// replies of BadReplyCases.h read back byte by byte.
+// replies of BadReplyCases.h, none of which may yield a value.
 
 #include "BadReplyCases.h"
 #include "LaserLineProbe.h"
@@ -88,13 +88,13 @@ inline QByteArray hex(const char *text)
 }
 
 // Each bad reply to the query that begins with match: the call returns
-// within its wait and its value is what decode makes of the bytes that
-// arrived within the wait, cut to the reply buffer; afterwards the next
-// query gets its own answer. decode reads a position past its bytes as 0.
+// within its wait and reads none of what arrived broken (its value is the
+// query's failure value); afterwards the next query gets its own answer, the
+// late or cut bytes waited out and dropped. also sees each case with whether
+// any byte arrived within the wait.
 template <class Rig>
-void runBadReplies(Rig &rig, const QByteArray &match, const std::function<double()> &query,
-                   const std::function<double(const QByteArray &)> &decode, int replyBuffer, double good,
-                   const std::function<void(const BadReplyCase &, bool anyByte)> &also = {})
+void runBadReplies(Rig &rig, const QByteArray &match, const std::function<double()> &query, double failure,
+                   double good, const std::function<void(const BadReplyCase &, bool anyByte)> &also = {})
 {
     ASSERT_EQ(query(), good) << "the clean answer";
     for (const BadReplyCase &c : badReplyCases(generousWaitMs)) {
@@ -110,16 +110,9 @@ void runBadReplies(Rig &rig, const QByteArray &match, const std::function<double
         // Bounded, not timed: a loaded machine may add much to the wait, a
         // driver that waited for more bytes would take seconds.
         EXPECT_LT(clock.elapsed(), generousWaitMs + 1500) << "returns within its wait";
-        ASSERT_TRUE(rig.sim->waitForExchanges(rig.com, 1, 3000));
-        const QByteArray planned = rig.sim->exchanges(rig.com).first().planned;
-        QByteArray arrived;
-        if (c.fault.kind == LaserSimFault::Split)
-            arrived = planned.left(c.fault.at);
-        else if (c.anyByte)
-            arrived = planned;
-        EXPECT_EQ(value, decode(arrived.left(replyBuffer)));
+        EXPECT_EQ(value, failure) << "nothing read from a broken reply";
         if (also)
-            also(c, !arrived.isEmpty());
+            also(c, c.anyByte);
 
         rig.sim->clearFaults(rig.com);
         EXPECT_EQ(query(), good) << "the next query gets its own answer";

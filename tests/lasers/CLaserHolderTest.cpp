@@ -14,6 +14,7 @@
 #include "lasers/UvSerialLaser.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CLaserParaManager.h"
+#include "machineparams/LaserLink.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "tests/motion/CardFixture.h"
@@ -29,6 +30,9 @@
 #include <memory>
 #include <string>
 #include <vector>
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 // ---------------------------------------------------------------- factory
 
@@ -452,4 +456,48 @@ TEST_F(FiberApply, InitLasersEndsWithTheFiberApply)
     ASSERT_GE(reset, 2);
     EXPECT_EQ(sent.mid(reset - 2, 5),
               (QStringList{"FLC PW,0", "FLC PA,0", "FLC QW,5", "SPWM 50000,50.0000", "FLC PW,128"}));
+}
+
+// A driver is never deleted under a call: a release from another thread waits
+// until the call through the holder has ended, and the driver's destructor runs
+// after it.
+TEST(LaserHolderRelease, WaitsForTheCallInFlight)
+{
+    struct SlowLaser : LASER_PHONY
+    {
+        std::atomic<bool> *entered;
+        std::atomic<bool> *left;
+        std::atomic<bool> *destroyedEarly;
+        ~SlowLaser() override
+        {
+            if (!*left)
+                *destroyedEarly = true;
+        }
+        bool setShutter(bool) override
+        {
+            *entered = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            *left = true;
+            return true;
+        }
+    };
+    std::atomic<bool> entered{false}, left{false}, destroyedEarly{false};
+    auto *laser = new SlowLaser;
+    laser->entered = &entered;
+    laser->left = &left;
+    laser->destroyedEarly = &destroyedEarly;
+    CLaserHolder *holder = CLaserHolder::instance();
+    holder->laser1 = laser;
+
+    std::thread worker([] { LaserLink::setSwitch(LaserLink::Shutter, true); });
+    QElapsedTimer clock;
+    clock.start();
+    while (!entered && clock.elapsed() < kHangBoundMs)
+        std::this_thread::yield();
+    ASSERT_TRUE(entered);
+    EXPECT_TRUE(holder->releaseLasers());
+    EXPECT_TRUE(left) << "the release returned while the call ran";
+    EXPECT_FALSE(destroyedEarly);
+    EXPECT_EQ(holder->laser1, nullptr);
+    worker.join();
 }

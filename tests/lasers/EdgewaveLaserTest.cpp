@@ -201,8 +201,9 @@ TEST(LASER_EDGEWAVE_SN0910, FrequencyAndPowerToTheLaserOrTheCard)
     EXPECT_EQ(rig.laser.power(), 60);
 }
 
-// Replies without "=" read as the model's fallback; no reply, or a closed
-// line, reads 0 or -1.0 with "COMMUNICATION ERROR" in the reply buffer.
+// Replies without "=" read as the model's fallback; no reply (a cut one, or
+// another register's), or a closed line, reads 0 or -1.0, with "COMMUNICATION
+// ERROR" in the reply buffer when nothing whole came.
 TEST(EdgewaveLaser, ReadingsWithoutAValue)
 {
     Rig<LASER_EDGEWAVE_BX> bx(3, LASER_EDGEWAVE_BXPara());
@@ -224,7 +225,7 @@ TEST(EdgewaveLaser, ReadingsWithoutAValue)
         m.replaceNext("r73", "r73\r\n");
         EXPECT_EQ(m.laser->getFrequency(), m.frequencyWithoutValue);
         m.replaceNext("r73", "r7");
-        EXPECT_EQ(m.laser->getFrequency(), m.frequencyWithoutValue) << "cut before the =";
+        EXPECT_EQ(m.laser->getFrequency(), 0) << "a cut answer is none";
         m.replaceNext("r73", "r73=abc\r\n");
         EXPECT_EQ(m.laser->getFrequency(), 0) << "garbled after the =";
         m.replaceNext("r73", "r73=99999999999999999999\r\n");
@@ -236,6 +237,10 @@ TEST(EdgewaveLaser, ReadingsWithoutAValue)
         m.replaceNext(m.powerQuery, "OK\r\n");
         EXPECT_EQ(m.laser->getPower(), m.powerWithoutValue);
         m.replaceNext(m.powerQuery, "=nan\r\n");
+        EXPECT_EQ(m.laser->getPower(), -1.0) << "names no register: not this one's answer";
+        m.replaceNext(m.powerQuery, "r73=5000\r\n");
+        EXPECT_EQ(m.laser->getPower(), -1.0) << "another register's answer";
+        m.replaceNext(m.powerQuery, QByteArray(m.powerQuery) + "=nan\r\n");
         EXPECT_EQ(m.laser->getPower(), 0.0) << "not a reading";
         m.replaceNext(m.powerQuery, "");
         EXPECT_EQ(m.laser->getPower(), -1.0);
@@ -321,9 +326,9 @@ TEST(EdgewaveLaser, StatusReadAndTheCurrentRule)
         {"SN0910 value 0", false, "r172=0\r\n", 0.0},
         {"BX value that does not parse", true, "r172=x\r\n", 0.0},
         {"BX value so small that 50 / it is infinite", true, "r172=1e-320\r\n", 0.0},
-        {"BX cut before =", true, "r17", 1.0},
-        {"BX unanswered", true, "", 0.0},
-        {"SN0910 unanswered", false, "", 0.0},
+        {"BX cut before =", true, "r17", -3}, // no answer: the status fails, the currents untouched
+        {"BX unanswered", true, "", -3},
+        {"SN0910 unanswered", false, "", -3},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -337,22 +342,22 @@ TEST(EdgewaveLaser, StatusReadAndTheCurrentRule)
             s.is = s.ia = -3;
             ok = laser.readStatus(s, 0x40);
         });
-        EXPECT_TRUE(ok);
+        EXPECT_EQ(ok, c.current != -3);
         EXPECT_DOUBLE_EQ(s.is, c.current);
         EXPECT_DOUBLE_EQ(s.ia, c.current);
-        EXPECT_FALSE(s.error) << "the status read reports no failure";
     }
 
-    // A closed line: nothing asked, both currents 0, still true.
+    // A closed line: nothing asked, the status fails, its readings untouched.
     bx.laser.closePort();
     bx.sim->clearRecords(3);
     TLaserStatus closed;
     closed.is = closed.ia = 9;
-    EXPECT_TRUE(bx.laser.readStatus(closed, 0xFF));
-    EXPECT_EQ(closed.is, 0.0);
-    EXPECT_EQ(closed.ia, 0.0);
-    EXPECT_EQ(closed.prf, 0);
-    EXPECT_EQ(closed.pwf, -1);
+    closed.prf = closed.pwf = 9;
+    EXPECT_FALSE(bx.laser.readStatus(closed, 0xFF));
+    EXPECT_EQ(closed.is, 9.0);
+    EXPECT_EQ(closed.ia, 9.0);
+    EXPECT_EQ(closed.prf, 9);
+    EXPECT_EQ(closed.pwf, 9);
     EXPECT_TRUE(bx.sim->received(3).isEmpty());
 }
 
@@ -385,17 +390,14 @@ TEST(EdgewaveLaser, BadReplies)
         fault.match = "r73";
         rig.sim->addFault(3, fault);
         TLaserStatus status;
+        status.prf = -7;
         QElapsedTimer clock;
         clock.start();
-        EXPECT_TRUE(rig.laser.readStatus(status, TLaserStatus::Frequency));
-        EXPECT_LT(clock.elapsed(), 2 * generousWaitMs + kBadReplyOverstayMs) << "returns within its waits";
-        EXPECT_NE(status.prf, 12345678) << "a value from a broken reply";
-        if (!c.anyByte) {
-            EXPECT_EQ(status.prf, 0);
-        }
-        EXPECT_TRUE(std::isfinite(status.is));
+        EXPECT_FALSE(rig.laser.readStatus(status, TLaserStatus::Frequency)) << "a broken reply is none";
+        EXPECT_LT(clock.elapsed(), generousWaitMs + kBadReplyOverstayMs) << "returns within its wait";
+        EXPECT_EQ(status.prf, -7) << "untouched";
         EXPECT_LE(rig.laser.replyText().size(), 255);
-        ASSERT_TRUE(rig.sim->waitForExchanges(3, 2, 3000));
+        ASSERT_TRUE(rig.sim->waitForExchanges(3, 1, 3000));
 
         EXPECT_EQ(rig.laser.getFrequency(), 12345678) << "the next query gets its own answer";
     }

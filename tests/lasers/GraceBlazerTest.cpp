@@ -66,7 +66,7 @@ TEST(LASER_GRACE_BLAZER, CommandsOnTheLine)
     EXPECT_EQ(rig.laser.frequency(), 0x7ABCDEF1);
 }
 
-TEST(LASER_GRACE_BLAZER, QueryRepliesReadOnlyTheBytesThatArrived)
+TEST(LASER_GRACE_BLAZER, QueryRepliesCountOnlyAsWholeFrames)
 {
     GraceRig rig;
     rig.setValue(0x23, 100000);      // 00 01 86 A0 in bytes 4 to 7
@@ -79,12 +79,14 @@ TEST(LASER_GRACE_BLAZER, QueryRepliesReadOnlyTheBytesThatArrived)
     cut.at = 6;
     cut.times = -1;
     rig.sim->addFault(rig.com, cut);
-    EXPECT_EQ(rig.laser.getFrequency(), 0x00010000) << "bytes 6 and 7 never came";
-    EXPECT_EQ(rig.laser.getPower(), 0x34);
-    rig.sim->clearFaults(rig.com);
-    cut.at = 5;
-    rig.sim->addFault(rig.com, cut);
+    EXPECT_EQ(rig.laser.getFrequency(), 0) << "a cut frame is no reply, not its first bytes";
     EXPECT_EQ(rig.laser.getPower(), 0.0);
+    TLaserStatus status;
+    status.prf = -7;
+    EXPECT_FALSE(rig.laser.readStatus(status, TLaserStatus::Frequency));
+    EXPECT_EQ(status.prf, -7) << "untouched";
+    rig.sim->clearFaults(rig.com);
+    EXPECT_EQ(rig.laser.getPower(), 0x34);
 
     rig.sim->clearFaults(rig.com);
     LaserSimFault silence;
@@ -99,9 +101,22 @@ TEST(LASER_GRACE_BLAZER, QueryRepliesReadOnlyTheBytesThatArrived)
     rig.sim->clearFaults(rig.com);
     LaserSimFault huge;
     huge.kind = LaserSimFault::Replace;
-    huge.bytes = hex("1A 07 AA 93 FF FF FF FF 00 EF F0");
+    huge.bytes = hex("1A 07 AA 93 FF FF FF FF 24 EF F0");
     rig.sim->addFault(rig.com, huge);
     EXPECT_EQ(rig.laser.getFrequency(), 2147483647) << "beyond int saturates";
+
+    // Frames that are not the answer: a wrong check byte, the power's answer to
+    // the frequency query, a frame without its end.
+    for (const char *bad : {"1A 07 AA 93 00 01 86 A0 00 EF F0", "1A 03 AA 95 12 34 00 EF F0",
+                            "1A 07 AA 93 00 01 86 A0 03 EF 00"}) {
+        SCOPED_TRACE(bad);
+        rig.sim->clearFaults(rig.com);
+        LaserSimFault wrong;
+        wrong.kind = LaserSimFault::Replace;
+        wrong.bytes = hex(bad);
+        rig.sim->addFault(rig.com, wrong);
+        EXPECT_EQ(rig.laser.getFrequency(), 0);
+    }
 }
 
 TEST(LASER_GRACE_BLAZER, StatusRead)
@@ -210,11 +225,7 @@ TEST(LASER_GRACE_BLAZER, BadReplies)
     GraceRig rig;
     rig.setValue(0x23, 0x01020304);
     runBadReplies(
-        rig, hex("1A 03 AA 93"), [&] { return double(rig.laser.getFrequency()); },
-        [](const QByteArray &b) {
-            return double(quint32(byteAt(b, 4)) << 24 | byteAt(b, 5) << 16 | byteAt(b, 6) << 8 | byteAt(b, 7));
-        },
-        255, 0x01020304);
+        rig, hex("1A 03 AA 93"), [&] { return double(rig.laser.getFrequency()); }, 0, 0x01020304);
 }
 
 TEST(LASER_GRACE_BLAZER, RepliesAreWaitedFor20Ms)

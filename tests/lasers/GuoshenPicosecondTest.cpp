@@ -300,15 +300,17 @@ TEST(LASER_GUOSHEN_PICOSECOND, BadReplies)
         // Every try is broken alike, and a late answer comes after the last one.
         c.fault.match = "F?";
         c.fault.times = -1;
+        // Each try after a missed one first waits the longest answer time.
+        const int tries = L::queryTries * generousWaitMs + (L::queryTries - 1) * LaserTextLink::DefaultLongestAnswerMs;
         if (c.fault.kind == LaserSimFault::Delay || c.fault.kind == LaserSimFault::Split)
-            c.fault.delayMs = L::queryTries * generousWaitMs + 100;
+            c.fault.delayMs = tries + 100;
         rig.sim->addFault(3, c.fault);
         TLaserStatus status;
         QElapsedTimer clock;
         clock.start();
         const bool ok = rig.laser.readStatus(status, TLaserStatus::Frequency);
-        EXPECT_LT(clock.elapsed(), L::queryTries * generousWaitMs + kBadReplyOverstayMs) << "returns within its waits";
-        EXPECT_EQ(ok, c.anyByte) << "any byte is a reply";
+        EXPECT_LT(clock.elapsed(), tries + kBadReplyOverstayMs) << "returns within its waits";
+        EXPECT_FALSE(ok) << "a broken reply is no reply";
         EXPECT_EQ(status.error, !ok);
         EXPECT_NE(status.prf, 12345000) << "a value from a broken reply";
         if (!c.anyByte) {
@@ -355,4 +357,27 @@ TEST(LaserSimGuoshen, AnswersItsDialect)
     EXPECT_EQ(answer.bytes, QByteArray("FREQ:30\r\n"));
     EXPECT_EQ(answer.bytes.mid(5).toInt(), 30) << "where the driver reads it";
     EXPECT_TRUE(LaserSimResponder::names().contains(QStringLiteral("guoshen")));
+}
+
+// An answer that does not repeat its query's keyword belongs to another
+// request: the query fails, each try, and takes no value from it.
+TEST(LASER_GUOSHEN_PICOSECOND, AnotherQuerysAnswerIsNoAnswer)
+{
+    Rig rig(3);
+    rig.laser.setTriggerMode(false);
+    rig.setValue("F", "12345");
+    LaserSimFault wrong;
+    wrong.kind = LaserSimFault::Replace;
+    wrong.match = "F?";
+    wrong.bytes = "SPOWER:55\r\n";
+    wrong.times = -1;
+    rig.sim->addFault(3, wrong);
+    TLaserStatus status;
+    status.prf = -7;
+    EXPECT_FALSE(rig.laser.readStatus(status, TLaserStatus::Frequency));
+    EXPECT_EQ(status.prf, -7);
+    rig.sim->clearFaults(3);
+    TLaserStatus next;
+    EXPECT_TRUE(rig.laser.readStatus(next, TLaserStatus::Frequency));
+    EXPECT_EQ(next.prf, 12345000);
 }

@@ -146,11 +146,13 @@ TEST(LASER_JPT_SEAL355, StatusRead)
     silence.times = -1;
     rig.sim->addFault(rig.com, silence);
     TLaserStatus status;
-    EXPECT_TRUE(rig.laser.readStatus(status, 0xF0));
-    EXPECT_EQ(status.prf, 0) << "a query without reply reads 0";
-    EXPECT_EQ(status.pwf, 0);
-    EXPECT_EQ(status.is, 0.0);
-    EXPECT_EQ(rig.laser.getFrequency(), 0);
+    status.prf = status.pwf = -5;
+    status.is = -5;
+    EXPECT_FALSE(rig.laser.readStatus(status, 0xF0)) << "a status without replies failed";
+    EXPECT_EQ(status.prf, -5) << "fields of unanswered queries untouched";
+    EXPECT_EQ(status.pwf, -5);
+    EXPECT_EQ(status.is, -5.0);
+    EXPECT_EQ(rig.laser.getFrequency(), 0) << "a query without reply reads 0";
 }
 
 TEST(LASER_JPT_SEAL355, AClosedPortSendsNothing)
@@ -167,8 +169,9 @@ TEST(LASER_JPT_SEAL355, AClosedPortSendsNothing)
     EXPECT_EQ(rig.laser.getFrequency(), 0);
     EXPECT_TRUE(rig.laser.setDiode(true));
     TLaserStatus status;
-    EXPECT_TRUE(rig.laser.readStatus(status, 0xB0));
-    EXPECT_EQ(status.prf + status.pwf, 0);
+    status.prf = status.pwf = -5;
+    EXPECT_FALSE(rig.laser.readStatus(status, 0xB0));
+    EXPECT_EQ(status.prf + status.pwf, -10);
     EXPECT_TRUE(rig.laser.connect());
     EXPECT_EQ(rig.line.drained(), QByteArray());
 }
@@ -178,8 +181,7 @@ TEST(LASER_JPT_SEAL355, BadReplies)
     JptRig rig;
     rig.setValue(0x01, 77);
     runBadReplies(
-        rig, hex("FE EF FF 01 01"), [&] { return double(rig.laser.getFrequency()); },
-        [](const QByteArray &b) { return double(byteAt(b, 5) * 1000); }, 127, 77000);
+        rig, hex("FE EF FF 01 01"), [&] { return double(rig.laser.getFrequency()); }, 0, 77000);
 }
 
 TEST(LASER_JPT_SEAL355, RepliesAreWaitedFor20Ms)

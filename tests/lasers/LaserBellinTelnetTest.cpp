@@ -175,8 +175,8 @@ TEST(LaserBellinTelnet, NoServerSilenceAndAClosedConnection)
         EXPECT_TRUE(laser.setFrequency(20000));
         EXPECT_TRUE(laser.setBurstNumber(2));
         TLaserStatus status;
-        EXPECT_TRUE(laser.readStatus(status, 0x30));
-        EXPECT_EQ(status.prf, 20000);
+        EXPECT_FALSE(laser.readStatus(status, 0x30)) << "no laser, no status";
+        EXPECT_EQ(status.prf, 20000) << "the remembered values still filled in";
     }
 
     LaserSimTelnetServer server;
@@ -190,9 +190,11 @@ TEST(LaserBellinTelnet, NoServerSilenceAndAClosedConnection)
         QElapsedTimer clock;
         clock.start();
         EXPECT_FALSE(call());
-        EXPECT_LT(clock.elapsed(), KWait::scaled(HITelnet::CommandWaitMs) + 2000);
+        EXPECT_LT(clock.elapsed(), KWait::scaled(HITelnet::CommandWaitMs) + HITelnet::TurnaroundMs + 2000);
     }
-    ASSERT_TRUE(server.waitForCommands(3, 2000));
+    TLaserStatus silent;
+    EXPECT_FALSE(laser.readStatus(silent, 0x30)) << "a silent laser gives no status";
+    ASSERT_TRUE(server.waitForCommands(4, 2000));
 
     // A reply longer than the buffer is cut to 255 bytes and judged on them.
     server.setMode(LaserSimTelnetServer::Flood);

@@ -105,13 +105,15 @@ TEST(LaserBellin, StatusFromTheTwoEqualsOfTheReply)
     };
 
     // The reply has 20 ms: on a loaded machine a try may see none, which
-    // leaves the fields alone; another try decides.
-    for (int attempt = 0; attempt < 5 && status.prf != 50000; ++attempt) {
+    // fails and leaves the fields alone; another try decides.
+    bool ok = false;
+    for (int attempt = 0; attempt < 5 && !ok; ++attempt) {
         status.dio = status.qsw = status.sht = 5;
         status.ia = status.is = 7;
-        EXPECT_TRUE(laser.readStatus(status, 0xFF));
+        ok = laser.readStatus(status, 0xFF);
         ASSERT_NO_FATAL_FAILURE(answered());
     }
+    EXPECT_TRUE(ok);
     EXPECT_EQ(status.prf, 50000);
     EXPECT_EQ(status.pwf, 80);
     EXPECT_EQ(status.dio, 0);
@@ -123,8 +125,8 @@ TEST(LaserBellin, StatusFromTheTwoEqualsOfTheReply)
     EXPECT_EQ(sim->exchanges(4).last().request, QByteArray("STATUS\r\n"));
     EXPECT_EQ(sim->exchanges(4).last().reply, QByteArray("F=50000 PWF=80\r\n"));
 
-    // A reply that does not hold both numbers changes neither field, and a
-    // broken one never gives a value; the laser counts as answering.
+    // A reply that is not the whole status line fails and changes neither
+    // field.
     for (const BadReplyCase &c : badReplyCases(LASER_BELLIN::ReplyWaitMs)) {
         SCOPED_TRACE(c.name);
         sim->clearFaults(4);
@@ -135,7 +137,7 @@ TEST(LaserBellin, StatusFromTheTwoEqualsOfTheReply)
         status.pwf = 22;
         QElapsedTimer clock;
         clock.start();
-        EXPECT_TRUE(laser.readStatus(status, TLaserStatus::Frequency | TLaserStatus::Power));
+        EXPECT_FALSE(laser.readStatus(status, TLaserStatus::Frequency | TLaserStatus::Power));
         EXPECT_LT(clock.elapsed(), 2000);
         EXPECT_EQ(status.prf, 11);
         EXPECT_EQ(status.pwf, 22);
@@ -148,7 +150,7 @@ TEST(LaserBellin, StatusFromTheTwoEqualsOfTheReply)
     swapped.times = -1;
     sim->addFault(4, swapped);
     for (int attempt = 0; attempt < 5 && status.prf != 12; ++attempt) {
-        EXPECT_TRUE(laser.readStatus(status, 0x30));
+        laser.readStatus(status, 0x30);
         ASSERT_NO_FATAL_FAILURE(answered());
     }
     EXPECT_EQ(status.prf, 12);

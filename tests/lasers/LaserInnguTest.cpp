@@ -316,7 +316,7 @@ TEST_F(LaserInngu, ASilentSlaveFailsEveryExchange)
         TLaserStatus status;
         status.dio = status.qsw = status.sht = status.prf = status.pwf = 3;
         status.ia = status.is = 3;
-        EXPECT_TRUE(laser->readStatus(status, 0xF7));
+        EXPECT_FALSE(laser->readStatus(status, 0xF7)) << "a silent slave gives no status";
         EXPECT_EQ(status.dio, 3);
         EXPECT_EQ(status.prf, 3);
         EXPECT_EQ(status.pwf, 3);
@@ -424,7 +424,7 @@ TEST_F(LaserInngu, BrokenRepliesAreNoReplies)
         fault.match = powerRead;
         sim->addFault(5, fault);
         status.pwf = 50;
-        EXPECT_TRUE(laser.readStatus(status, TLaserStatus::Power));
+        EXPECT_FALSE(laser.readStatus(status, TLaserStatus::Power));
         EXPECT_EQ(status.pwf, 50);
         // What is still coming (a flood waits for the reader) is gone before the next case.
         for (int i = 0; i < 100 && !sim->waitForExchanges(5, 1, 20); ++i) {

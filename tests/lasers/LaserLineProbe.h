@@ -143,11 +143,13 @@ private:
     {
         const qint64 waitNs = qint64(m_answerWaitMs) * 1000000;
         const QList<LaserSimExchange> exchanges = m_sim->exchanges(m_com);
-        for (int k = 0; k < exchanges.size(); ++k) {
-            const LaserSimExchange &e = exchanges.at(k);
-            if (e.request == m_marker || e.planned.isEmpty())
+        // Each answer within half a wait of its own request: a driver may
+        // pause between requests (after a missed reply it waits the model's
+        // longest answer time first).
+        for (const LaserSimExchange &e : exchanges) {
+            if (e.request == m_marker || e.planned.isEmpty() || e.requestNs < startNs)
                 continue;
-            if (e.replyNs < 0 || e.replyNs - startNs >= k * waitNs + waitNs / 2)
+            if (e.replyNs < 0 || e.replyNs - e.requestNs >= waitNs / 2)
                 return false;
         }
         return true;

@@ -1,9 +1,16 @@
 #include "TestLaser.h"
 #include "VarnokTest.h"
 
+#include "common/NamedLock.h"
+#include "lasers/LASERUV_OPTOWAVE_UV12.h"
+#include "lasers/LaserReply.h"
+#include "lasers/ModbusConnect.h"
+#include "lasers/ModbusRegisterLink.h"
+#include "lasers/TLaserUVPara.h"
 #include "tools/lasersim/LaserSimRunner.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSet>
 #include <algorithm>
@@ -170,4 +177,86 @@ TEST(LaserExchangeLock, ModelsOfDifferentNamesDoNotWaitForEachOther)
     second.join();
     EXPECT_TRUE(firstTaken) << "laser 1 never got LASER_ONE's request";
     EXPECT_TRUE(overlapped) << "no exchange of LASER_TWO fell inside one of LASER_ONE";
+}
+
+// A lock held elsewhere fails the call after a bounded wait, and nothing goes
+// out: another process of the user keeping the model's lock file, another
+// thread keeping the named lock, another exchange keeping the Modbus line.
+TEST(LaserExchangeLock, AHeldLockFailsTheCallInsteadOfFreezingIt)
+{
+    LaserSimRunner sim;
+    auto responder = std::make_unique<LaserSimScriptedResponder>();
+    responder->setFallback("OK\r\n");
+    ASSERT_TRUE(sim.addLaser(3, std::move(responder)));
+    LASERUV_OPTOWAVE_UV12 laser;
+    TOPTOWAVEUV12Para para;
+    para.minFrequency = 1000;
+    para.maxFrequency = 200000;
+    ASSERT_TRUE(laser.configure(para, 3, QStringLiteral("9600,N,8,1")));
+    ASSERT_TRUE(laser.openPort());
+    ASSERT_TRUE(laser.connect());
+    const auto boundedFailure = [&](const char *who) {
+        SCOPED_TRACE(who);
+        sim->clearRecords(3);
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(laser.setShutter(true));
+        EXPECT_GE(clock.elapsed(), LaserReply::LockWaitMs - 50) << "waited for the lock first";
+        EXPECT_LT(clock.elapsed(), LaserReply::LockWaitMs + 2000);
+        EXPECT_TRUE(sim->received(3).isEmpty()) << "sent without the lock";
+    };
+
+    // Another process holds the lock file.
+    const QString path = QString::fromStdString(NamedLock::lockFilePath("LASERUV_OPTOWAVE_UV12"));
+    QProcess holder;
+    holder.start(QStringLiteral("python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import fcntl, sys, time\n"
+                                 "f = open(sys.argv[1], 'a')\n"
+                                 "fcntl.flock(f, fcntl.LOCK_EX)\n"
+                                 "print('held', flush=True)\n"
+                                 "sys.stdin.read()\n"),
+                  path});
+    ASSERT_TRUE(holder.waitForReadyRead(kHangBoundMs));
+    boundedFailure("another process");
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(kHangBoundMs));
+    EXPECT_TRUE(laser.setShutter(true)) << "free again";
+
+    // Another thread holds the named lock.
+    std::atomic<bool> held{false};
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        NamedLock::Guard guard(NamedLock::get("LASERUV_OPTOWAVE_UV12"));
+        held = true;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!held)
+        std::this_thread::yield();
+    boundedFailure("another thread");
+    done = true;
+    other.join();
+}
+
+TEST(LaserExchangeLock, AHeldModbusLineFailsTheRead)
+{
+    ModbusRegisterLink link(1, 0);
+    std::atomic<bool> held{false};
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        QMutexLocker locker(ModbusConnect::instance()->exchangeMutex());
+        held = true;
+        while (!done)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    });
+    while (!held)
+        std::this_thread::yield();
+    QElapsedTimer clock;
+    clock.start();
+    quint16 value = 0;
+    EXPECT_FALSE(link.readRegister(0x10, &value));
+    EXPECT_LT(clock.elapsed(), LaserReply::LockWaitMs + 2000);
+    done = true;
+    other.join();
 }

@@ -7,6 +7,7 @@
 
 #include "common/CLocaleFormat.h"
 #include "lasers/CLaserHolder.h"
+#include "lasers/LASERUV_OPTOWAVE_UV12.h"
 #include "lasers/LASER_AIO_DSH355.h"
 #include "lasers/LASER_FIBER.h"
 #include "lasers/LASER_PHONY.h"
@@ -628,6 +629,60 @@ TEST_F(LaserSettings, LaserInitRebuildsAndApplies)
     EXPECT_TRUE(s.contains(QStringLiteral("FLC QW,2")));
     EXPECT_TRUE(s.contains(QStringLiteral("SPWM 20000,50.0000")));
     EXPECT_EQ(s.last(), QStringLiteral("FLC PW,113"));
+}
+
+// ---------------------------------------------------------------- presses during a command
+
+// The operator's second press arrives while "打开光闸" runs on a real driver
+// (its exchange, then the page's pause): "保存" (store and rebuild, as the
+// page's button does it) and "关闭光闸" are refused, the driver is never
+// deleted under the call, and both work once the command has ended.
+TEST_F(LaserSettings, PressesDuringAShutterCommandAreRefused)
+{
+    ParamTest::createStore();
+    LaserSimRunner lasers;
+    ASSERT_TRUE(lasers.addLaser(3, LaserSimResponder::create(QStringLiteral("uv"))));
+    CLaserParaManager *m = CLaserParaManager::instance();
+    m->setLaserType(2);
+    m->setLaserPort(3);
+    p->laserInit();
+    HILaser *driver = CLaserHolder::instance()->laser1;
+    ASSERT_TRUE(driver);
+    ASSERT_TRUE(dynamic_cast<LASERUV_OPTOWAVE_UV12 *>(driver));
+    lasers->clearRecords(3);
+
+    KWait::setTimeScale(1.0); // the page's pause runs as on the machine
+    QSignalSpy running(p, &LaserSettingParameter::commandRunningChanged);
+    VarnokTest::ScriptedDialogs boxes;
+    bool pressed = false;
+    bool runningAtPress = false;
+    const auto press = [&] {
+        pressed = true;
+        runningAtPress = p->commandRunning();
+        p->shutterOff();
+        p->saveSetup();
+        p->laserInit();
+    };
+    // Early in the exchange's 250 ms wait, and again in the page's pause after it.
+    QTimer::singleShot(20, p, press);
+    QTimer::singleShot(400, p, press);
+    p->shutterOn();
+    EXPECT_TRUE(pressed) << "the presses came while the command ran";
+    EXPECT_TRUE(runningAtPress);
+    EXPECT_FALSE(p->commandRunning());
+    EXPECT_EQ(running.count(), 2) << "on, then off";
+    EXPECT_EQ(CLaserHolder::instance()->laser1, driver) << "not rebuilt under the call";
+    EXPECT_TRUE(boxes.messages().isEmpty()) << "nothing saved";
+    EXPECT_EQ(lasers->received(3), QByteArray("SHT=1\r\n")) << "only the first command reached the laser";
+    EXPECT_EQ(log.count(QStringLiteral("refused")), 6);
+
+    // Afterwards the page works again.
+    lasers->clearRecords(3);
+    p->shutterOff();
+    EXPECT_EQ(lasers->received(3), QByteArray("SHT=0\r\n"));
+    p->saveSetup();
+    ASSERT_EQ(boxes.messages().size(), 1);
+    EXPECT_EQ(boxes.messages()[0].text, QStringLiteral("保存成功"));
 }
 
 // ---------------------------------------------------------------- a silent machine

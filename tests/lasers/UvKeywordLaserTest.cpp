@@ -506,7 +506,7 @@ namespace {
 // Each bad reply to a status query: the call returns within its wait,
 // takes no value from broken bytes and leaves nothing for the next command.
 template <class Laser>
-void runBadReplies(Rig<Laser> &rig, int goodPrf, int minimumReply)
+void runBadReplies(Rig<Laser> &rig, int goodPrf)
 {
     rig.onLaser([](LaserSimUvKeyword &r) { r.setValue("PRF", "12345678"); });
     for (const BadReplyCase &c : badReplyCases(generousWaitMs)) {
@@ -522,11 +522,11 @@ void runBadReplies(Rig<Laser> &rig, int goodPrf, int minimumReply)
         const bool ok = rig.laser.readStatus(status, TLaserStatus::Frequency);
         EXPECT_LT(clock.elapsed(), generousWaitMs + 2000) << "returns within its wait";
         EXPECT_NE(status.prf, goodPrf) << "a value from a broken reply";
-        EXPECT_EQ(status.error, !ok);
-        if (!c.anyByte || (minimumReply > 0 && (c.fault.kind == LaserSimFault::Cut || c.fault.kind == LaserSimFault::Split))) {
-            EXPECT_FALSE(ok);
+        EXPECT_FALSE(ok) << "a broken reply is a failure";
+        EXPECT_TRUE(status.error);
+        EXPECT_LE(status.errorText.size(), 255);
+        if (!c.anyByte || c.fault.kind == LaserSimFault::Cut || c.fault.kind == LaserSimFault::Split)
             EXPECT_EQ(status.errorText, QStringLiteral("COMMUNICATION ERROR"));
-        }
         ASSERT_TRUE(rig.sim->waitForExchanges(rig.com, 1, 3000));
 
         TLaserStatus next;
@@ -544,8 +544,7 @@ void runBadReplies(Rig<Laser> &rig, int goodPrf, int minimumReply)
     rig.sim->addFault(rig.com, flood);
     TLaserStatus status;
     EXPECT_FALSE(rig.laser.readStatus(status, TLaserStatus::Frequency));
-    EXPECT_EQ(status.errorText.size(), 255);
-    EXPECT_TRUE(status.errorText.startsWith(QStringLiteral("ERROR FLOOD ERROR")));
+    EXPECT_EQ(status.errorText, QStringLiteral("COMMUNICATION ERROR")) << "no line, no reply";
     ASSERT_TRUE(rig.sim->waitForExchanges(rig.com, 1, 3000));
 
     // A refusal cut below 8 bytes is a broken line, whatever it began as.
@@ -566,18 +565,19 @@ void runBadReplies(Rig<Laser> &rig, int goodPrf, int minimumReply)
 TEST(LASERUV_OPTOWAVE_UV12, BadReplies)
 {
     Rig<LASERUV_OPTOWAVE_UV12> rig(3, limits<TOPTOWAVEUV12Para>(30000, 150000));
-    runBadReplies(rig, 12345678, 0);
+    runBadReplies(rig, 12345678);
 }
 
 TEST(LASERUV_OPTOWAVE_AOPICO, BadReplies)
 {
     Rig<LASERUV_OPTOWAVE_AOPICO> rig(4, limits<TOPTOWAVEAOPICOPara>(30000, 150000), 8);
-    runBadReplies(rig, 123456780, 8);
+    runBadReplies(rig, 123456780);
 }
 
-// The GUI thread (waiting in local event loops) and a worker (sleeping
-// through its waits) share one driver: their commands reach the laser
-// whole and one after the other.
+// The GUI thread and a worker share one driver: their commands reach the
+// laser whole, one after the other, and neither starves the other. The GUI
+// thread's waits deliver no events (a press would run a second command
+// inside the first).
 TEST(LASERUV_OPTOWAVE_UV12, GuiThreadAndWorkerNeverInterleave)
 {
     Rig<LASERUV_OPTOWAVE_UV12> rig(3, limits<TOPTOWAVEUV12Para>(30000, 150000));
@@ -597,11 +597,12 @@ TEST(LASERUV_OPTOWAVE_UV12, GuiThreadAndWorkerNeverInterleave)
     });
     int guiGood = 0;
     for (int i = 0; i < guiCount; ++i) {
-        // Events keep flowing on the GUI thread while it waits.
         bool ticked = false;
         QTimer::singleShot(0, [&] { ticked = true; });
         if (rig.laser.getErrorStatus() == 0 && rig.laser.setDiode(i % 2))
             ++guiGood;
+        EXPECT_FALSE(ticked) << "an event ran inside the driver's wait";
+        QCoreApplication::processEvents();
         EXPECT_TRUE(ticked);
     }
     worker.join();

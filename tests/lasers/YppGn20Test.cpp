@@ -114,8 +114,8 @@ TEST(LASER_YPP_GN_20, RepliesAreReadAtTheirPositions)
     EXPECT_TRUE(rig.laser.isExternalTrigger()) << "stored before sending";
     TLaserStatus none;
     none.qsw = none.sht = none.prf = none.pwf = -5;
-    EXPECT_TRUE(rig.laser.readStatus(none, 0xFF));
-    EXPECT_EQ(none.qsw + none.sht + none.prf + none.pwf, 0);
+    EXPECT_FALSE(rig.laser.readStatus(none, 0xFF)) << "a status without replies failed";
+    EXPECT_EQ(none.qsw + none.sht + none.prf + none.pwf, -20) << "its fields untouched";
     EXPECT_EQ(none.ext, 0);
     EXPECT_FALSE(none.error);
 }
@@ -178,8 +178,7 @@ TEST(LASER_YPP_GN_20, BadReplies)
     YppRig rig;
     rig.setValue(0x46, 0x20, 0x1234);
     runBadReplies(
-        rig, hex("55 46 1F"), [&] { return double(rig.laser.getFrequency()); },
-        [](const QByteArray &b) { return double(byteAt(b, 6) * 256 + byteAt(b, 5)); }, 255, 0x1234);
+        rig, hex("55 46 1F"), [&] { return double(rig.laser.getFrequency()); }, 0, 0x1234);
 }
 
 TEST(LASER_YPP_GN_20, RepliesAreWaitedFor20Ms)

@@ -260,6 +260,7 @@ laserOnTimes double 5
 enableLaserOnTimes bool true
 stoped bool false
 ctrlEnable bool false
+commandRunning bool false
 )");
 
 const QString kPlatformKeys = QStringLiteral(R"(

@@ -66,6 +66,7 @@ struct LaserSimEngine::Laser
     int replyDelayMs = 0;
     QList<LaserSimRecord> records;
     QList<LaserSimExchange> exchanges;
+    QByteArray lastAnswer;      // the responder's answer to the latest request, before faults
     QMap<int, int> outstanding; // exchange number -> pieces not yet written
     int exchangeBase = 0;       // number of the first exchange in the list
 };
@@ -347,6 +348,13 @@ QList<QPair<int, QByteArray>> LaserSimEngine::applyFaults(Laser *laser, const QB
             pieces.append({base, flood(f.bytes.isEmpty() ? answer.bytes : f.bytes, qMax(0, f.size))});
             break;
         case LaserSimFault::Replace: pieces.append({base, f.bytes}); break;
+        case LaserSimFault::Trickle: {
+            const QByteArray bytes = f.bytes.isEmpty() ? answer.bytes : flood(f.bytes, qMax(0, f.size));
+            for (int i = 0; i < bytes.size(); ++i)
+                pieces.append({base + i * f.delayMs, bytes.mid(i, 1)});
+            break;
+        }
+        case LaserSimFault::Previous: pieces.append({base, laser->lastAnswer}); break;
         }
         return pieces;
     }
@@ -397,6 +405,7 @@ void LaserSimEngine::readMaster(Laser *laser)
             exchange.request = request;
             exchange.requestNs = laser->lastInputNs;
             const auto pieces = applyFaults(laser, request, answer);
+            laser->lastAnswer = answer.bytes;
             int count = 0;
             for (const auto &piece : pieces) {
                 exchange.planned += piece.second;

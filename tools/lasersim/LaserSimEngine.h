@@ -33,7 +33,9 @@ struct LaserSimFault
         Cut,     // only the first `at` bytes; the rest never comes
         Garble,  // `bytes` in place of the answer, or the answer with NULs and bytes above 0x7F mixed in
         Flood,   // `size` bytes made of `bytes` (or of the answer) in place of the answer
-        Replace  // `bytes` in place of the answer
+        Replace, // `bytes` in place of the answer
+        Trickle, // the answer (or `size` bytes of `bytes`) one byte at a time, delayMs apart
+        Previous // the answer meant for the request before this one (none for the first)
     };
     Kind kind = Delay;
     QByteArray match;

@@ -50,7 +50,8 @@ bool parseFault(const QString &spec, LaserSimFault *fault)
     } kinds[] = {
         {"delay", LaserSimFault::Delay}, {"split", LaserSimFault::Split},     {"silence", LaserSimFault::Silence},
         {"cut", LaserSimFault::Cut},     {"garble", LaserSimFault::Garble},   {"flood", LaserSimFault::Flood},
-        {"replace", LaserSimFault::Replace},
+        {"replace", LaserSimFault::Replace}, {"trickle", LaserSimFault::Trickle},
+        {"previous", LaserSimFault::Previous},
     };
     const int colon = spec.indexOf(QLatin1Char(':'));
     const QString kind = spec.left(colon < 0 ? spec.size() : colon);

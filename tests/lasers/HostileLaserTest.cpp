@@ -1,0 +1,450 @@
+// One driver of each family against a hostile laser: garbage, a cut reply, a
+// late reply followed by the next request, the answer to another request, a
+// broken check, silence, a line that trickles noise, and a closed line. No
+// call reports success or a value it did not receive, every call ends within
+// its stated wait (plus one frame), and the next request gets its own answer.
+
+#include "lasers/LASERUV_OPTOWAVE_UV12.h"
+#include "lasers/LASER_AIO_DSH355.h"
+#include "lasers/LASER_BELLIN_TELNET.h"
+#include "lasers/LASER_GRACE_BLAZER.h"
+#include "lasers/LASER_INNGU_GRACE355.h"
+#include "lasers/LaserTextLink.h"
+#include "lasers/ModbusConnect.h"
+#include "lasers/ModbusRegisterLink.h"
+#include "lasers/TLaserStatus.h"
+#include "lasers/TLaserUVPara.h"
+#include "tests/support/VarnokTest.h"
+#include "tools/lasersim/LaserSimAioDsh355.h"
+#include "tools/lasersim/LaserSimGraceBlazer.h"
+#include "tools/lasersim/LaserSimRunner.h"
+#include "tools/lasersim/LaserSimScriptedResponder.h"
+#include "tools/lasersim/LaserSimTelnetServer.h"
+#include "tools/lasersim/LaserSimUvKeyword.h"
+
+#include <QElapsedTimer>
+#include <QThread>
+#include <functional>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// The serial drivers' reply wait here: long enough for a loaded machine to
+// answer a sound request in time, so only the hostile modes make calls fail.
+constexpr int kWaitMs = 100;
+// What a loaded machine may add to a call's stated wait.
+constexpr int kSlackMs = 1000;
+
+enum Mode { Garbage, Cut, LateThenNext, WrongRequest, BadCheck, Silence, Trickle, Closed };
+
+const char *modeName(Mode m)
+{
+    static const char *const names[] = {"garbage", "cut",     "late, then the next request", "another request's answer",
+                                        "bad check", "silence", "trickling noise",            "closed line"};
+    return names[m];
+}
+
+// A status field the driver must leave alone when its reply fails.
+constexpr int kUntouched = -7;
+
+// One family on its simulated laser. query() is the call under attack: a
+// status read whose field stands at kUntouched before; next() a different
+// request with a value of its own.
+struct Family
+{
+    virtual ~Family() = default;
+    virtual const char *name() const = 0;
+    // The status read's success and the field it filled.
+    virtual std::pair<bool, double> query() = 0;
+    virtual double queryValue() const = 0;
+    virtual double next() = 0;
+    virtual double nextValue() const = 0;
+    // Stated wait of query(), plus one frame of its reply.
+    virtual int boundMs() const = 0;
+    virtual bool can(Mode) const { return true; }
+    // Arms the mode for the next query().
+    virtual void arm(Mode mode) = 0;
+    // After the hostile query, before the next request (which the late
+    // answer of LateThenNext may still reach).
+    virtual void settle(Mode) {}
+    // A sound laser and an open line again.
+    virtual void disarm() = 0;
+};
+
+// A laser on a pty, served by a lasersim responder; faults act on the
+// requests that begin with queryMatch.
+struct SerialFamily : Family
+{
+    LaserSimRunner sim;
+    int com;
+    QByteArray queryMatch;
+    QByteArray badCheck; // the query's reply with a broken check byte or sum
+
+    explicit SerialFamily(int com) : com(com) {}
+
+    void arm(Mode mode) override
+    {
+        LaserSimFault f;
+        f.match = queryMatch;
+        switch (mode) {
+        case Garbage:
+            f.kind = LaserSimFault::Replace;
+            f.bytes = "#?%&*zq!x";
+            break;
+        case Cut:
+            f.kind = LaserSimFault::Cut;
+            f.at = 3;
+            break;
+        case LateThenNext:
+            f.kind = LaserSimFault::Delay;
+            f.delayMs = lateMs();
+            break;
+        case WrongRequest:
+            next(); // the laser answers this request once more
+            f.kind = LaserSimFault::Previous;
+            break;
+        case BadCheck:
+            f.kind = LaserSimFault::Replace;
+            f.bytes = badCheck;
+            break;
+        case Silence: f.kind = LaserSimFault::Silence; break;
+        case Trickle:
+            f.kind = LaserSimFault::Trickle;
+            f.bytes = "7";
+            f.size = 30;
+            f.delayMs = 10;
+            break;
+        case Closed: close(); return;
+        }
+        sim->addFault(com, f);
+    }
+    void disarm() override
+    {
+        sim->clearFaults(com);
+        reopen();
+    }
+    virtual int lateMs() const { return kWaitMs + 60; }
+    virtual void close() = 0;
+    virtual void reopen() = 0;
+};
+
+struct Uv12 : SerialFamily
+{
+    LASERUV_OPTOWAVE_UV12 laser;
+
+    Uv12() : SerialFamily(3)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("uv"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &uv = static_cast<LaserSimUvKeyword &>(r);
+            uv.setValue("IDI", "123");
+            uv.setValue("TDI", "251234");
+        });
+        TOPTOWAVEUV12Para para;
+        para.minFrequency = 30000;
+        para.maxFrequency = 150000;
+        EXPECT_TRUE(laser.configure(para, com, QStringLiteral("9600,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        laser.setMinimumWait(kWaitMs);
+        queryMatch = "?IDI";
+    }
+    const char *name() const override { return "LASERUV_OPTOWAVE_UV12 (keyword text)"; }
+    std::pair<bool, double> query() override
+    {
+        TLaserStatus status;
+        status.ia = kUntouched;
+        const bool ok = laser.readStatus(status, TLaserStatus::Current2);
+        return {ok, status.ia};
+    }
+    double queryValue() const override { return 12.3; }
+    double next() override { return laser.getTemperature(); }
+    double nextValue() const override { return 25.1234; }
+    int boundMs() const override { return kWaitMs; }
+    // The dialect does not name the request in its answers: a well-formed
+    // answer to another question can only be told by its time (late, then
+    // the next request).
+    bool can(Mode m) const override { return m != WrongRequest && m != BadCheck; }
+    void close() override { laser.closePort(); }
+    void reopen() override { EXPECT_TRUE(laser.connect()); }
+};
+
+struct GraceBlazer : SerialFamily
+{
+    LASER_GRACE_BLAZER laser;
+
+    GraceBlazer() : SerialFamily(4)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("grace-blazer"))));
+        EXPECT_TRUE(laser.configure(TGraceBlazerPara(), com, QStringLiteral("19200,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        laser.setMinimumWait(kWaitMs);
+        EXPECT_TRUE(laser.setFrequency(100000));
+        EXPECT_TRUE(laser.setPower(50)); // 5000: byte 5 of the power reply is 0x88
+        queryMatch = QByteArray::fromHex("1A03AA93");
+        // The frequency reply (00 01 86 A0) with its XOR (B2) broken.
+        badCheck = QByteArray::fromHex("1A07AA9300 0186A0 00EFF0");
+    }
+    const char *name() const override { return "LASER_GRACE_BLAZER (byte frames, XOR)"; }
+    std::pair<bool, double> query() override
+    {
+        TLaserStatus status;
+        status.prf = kUntouched;
+        const bool ok = laser.readStatus(status, TLaserStatus::Frequency);
+        return {ok, status.prf};
+    }
+    double queryValue() const override { return 100000; }
+    double next() override { return laser.getPower(); }
+    double nextValue() const override { return 0x88; }
+    int boundMs() const override { return kWaitMs + 11 * 10000 / 19200 + 1; }
+    void close() override { laser.closePort(); }
+    void reopen() override { EXPECT_TRUE(laser.connect()); }
+};
+
+struct AioDsh355 : SerialFamily
+{
+    LASER_AIO_DSH355 laser;
+    VarnokTest::ScriptedDialogs boxes; // "激光器没有接收到数据！" for each failed request
+
+    AioDsh355() : SerialFamily(5)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("aio-dsh355"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &aio = static_cast<LaserSimAioDsh355 &>(r);
+            aio.setValue(LASER_AIO_DSH355::Frequency, 0, 1234567);
+            aio.setValue(LASER_AIO_DSH355::Power, 0, 500);
+        });
+        EXPECT_TRUE(laser.configure(AIOSDH355Para(), com, QStringLiteral("115200,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        laser.setMinimumWait(kWaitMs);
+        queryMatch = "01000021";
+        // The frequency read's reply (01 03 00 21 12 D6 87) with its sum broken.
+        badCheck = QByteArray::fromHex("0103002112D687" "0000").toHex().toUpper() + '\r';
+    }
+    const char *name() const override { return "LASER_AIO_DSH355 (hex register frames)"; }
+    std::pair<bool, double> query() override
+    {
+        TLaserStatus status;
+        status.prf = kUntouched;
+        const bool ok = laser.readStatus(status, TLaserStatus::Frequency);
+        return {ok, status.prf};
+    }
+    double queryValue() const override { return 1234567; }
+    double next() override { return laser.getPower(); }
+    double nextValue() const override { return 50.0; }
+    int boundMs() const override { return kWaitMs + 1; }
+    void close() override { laser.closePort(); }
+    void reopen() override { EXPECT_TRUE(laser.connect()); }
+};
+
+QByteArray withCrc(const QByteArray &body)
+{
+    const quint16 crc = ModbusConnect::crc16(reinterpret_cast<const quint8 *>(body.constData()), quint16(body.size()));
+    return body + char(crc >> 8) + char(crc & 0xFF);
+}
+
+QByteArray readReply(quint16 value)
+{
+    return withCrc(QByteArray("\x01\x03\x02", 3) + char(value >> 8) + char(value & 0xFF));
+}
+
+// The Modbus laser on the scripted responder, which answers the request
+// frames as libmodbus would and takes the faults libmodbus never makes.
+struct Grace355 : SerialFamily
+{
+    LASER_INNGU_GRACE355 laser;
+
+    Grace355() : SerialFamily(6)
+    {
+        using L = LASER_INNGU_GRACE355;
+        auto responder = std::make_unique<LaserSimScriptedResponder>();
+        const struct {
+            quint16 reg;
+            quint16 value;
+        } registers[] = {{L::Diode, 1}, {L::QSwitch, 1}, {L::Shutter, 1}, {L::Frequency, 5000}, {L::Power, 220},
+                         {L::Current, 123}};
+        for (const auto &r : registers)
+            responder->setReply(ModbusRegisterLink::request(L::Slave, ModbusRegisterLink::ReadHoldingRegisters, r.reg, 1),
+                                readReply(r.value));
+        EXPECT_TRUE(sim.addLaser(com, std::move(responder)));
+        EXPECT_TRUE(laser.configure(INNGUGRACE355Para(), com, QStringLiteral("9600,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        queryMatch = ModbusRegisterLink::request(L::Slave, ModbusRegisterLink::ReadHoldingRegisters, L::Diode, 1);
+        badCheck = readReply(1);
+        badCheck[badCheck.size() - 1] = char(badCheck.at(badCheck.size() - 1) ^ 0x5A);
+    }
+    ~Grace355() override { ModbusConnect::instance()->close(); }
+    const char *name() const override { return "LASER_INNGU_GRACE355 (Modbus RTU)"; }
+    // All of the status, six registers: the field read last.
+    std::pair<bool, double> query() override
+    {
+        TLaserStatus status;
+        status.ia = kUntouched;
+        const bool ok = laser.readStatus(status, 0xFF);
+        return {ok, status.ia};
+    }
+    double queryValue() const override { return 12.3; }
+    double next() override { return laser.getFrequency(); }
+    double nextValue() const override { return 50000; }
+    int boundMs() const override
+    {
+        const int frameMs = 8 * 10 * 1000 / 9600 + 1; // the reply and the byte after it
+        return 6 * (LASER_INNGU_GRACE355::PauseMs + ModbusRegisterLink::ReplyWaitMs + frameMs);
+    }
+    int lateMs() const override { return 250; }
+    // A read reply does not name its register: another register's answer
+    // is told only by its time (late, then the next request).
+    bool can(Mode m) const override { return m != WrongRequest; }
+    void close() override { laser.closePort(); }
+    void reopen() override { EXPECT_TRUE(laser.connect()); }
+};
+
+struct BellinTelnet : Family
+{
+    LaserSimTelnetServer server;
+    LASER_BELLIN_TELNET laser;
+
+    BellinTelnet()
+    {
+        EXPECT_TRUE(server.start());
+        reconnect();
+    }
+    void reconnect()
+    {
+        BellinTelAmberNxPara para;
+        para.host = QStringLiteral("127.0.0.1");
+        EXPECT_TRUE(laser.configure(para, server.port(), QString()));
+        EXPECT_TRUE(laser.connect());
+    }
+    const char *name() const override { return "LASER_BELLIN_TELNET (telnet text)"; }
+    std::pair<bool, double> query() override
+    {
+        TLaserStatus status;
+        const bool ok = laser.readStatus(status, 0);
+        return {ok, ok ? 1.0 : double(kUntouched)};
+    }
+    double queryValue() const override { return 1.0; }
+    double next() override { return laser.setQSwitch(true) ? 1.0 : 0.0; }
+    double nextValue() const override { return 1.0; }
+    int boundMs() const override { return HITelnet::CommandWaitMs; }
+    bool can(Mode m) const override { return m != BadCheck && m != Trickle; }
+    void arm(Mode mode) override
+    {
+        switch (mode) {
+        case Garbage: server.setStatusReply("#?%&*zq!x\r\n"); break;
+        case Cut: server.setStatusReply("UserSta"); break;
+        case LateThenNext: server.setReplyDelay(HITelnet::CommandWaitMs + 100); break;
+        case WrongRequest: server.setStatusReply("setsucceed\r\n"); break;
+        case Silence: server.setMode(LaserSimTelnetServer::Silent); break;
+        case Closed: server.setMode(LaserSimTelnetServer::CloseOnCommand); break;
+        case BadCheck:
+        case Trickle: break;
+        }
+    }
+    void settle(Mode mode) override
+    {
+        if (mode == LateThenNext)
+            server.setReplyDelay(0); // the next answer comes in time
+    }
+    void disarm() override
+    {
+        server.setMode(LaserSimTelnetServer::Answer);
+        server.setStatusReply("UserStatus:Ready,Emission=Off,Temperature=25.0\r\n");
+        server.setReplyDelay(0);
+        reconnect();
+    }
+};
+
+void runHostileTable(Family &family)
+{
+    SCOPED_TRACE(family.name());
+    {
+        const auto clean = family.query();
+        ASSERT_TRUE(clean.first) << "the sound laser answers";
+        ASSERT_DOUBLE_EQ(clean.second, family.queryValue());
+    }
+    for (Mode mode : {Garbage, Cut, LateThenNext, WrongRequest, BadCheck, Silence, Trickle, Closed}) {
+        if (!family.can(mode))
+            continue;
+        SCOPED_TRACE(modeName(mode));
+        family.arm(mode);
+        QElapsedTimer clock;
+        clock.start();
+        const auto got = family.query();
+        const qint64 took = clock.elapsed();
+        EXPECT_FALSE(got.first) << "a hostile reply reported as success";
+        EXPECT_EQ(got.second, double(kUntouched)) << "a value the laser did not send for this request";
+        EXPECT_LE(took, family.boundMs() + kSlackMs) << "beyond its stated wait";
+        family.settle(mode);
+        if (mode == LateThenNext) {
+            // Straight on, while the late answer is still under way.
+            EXPECT_DOUBLE_EQ(family.next(), family.nextValue()) << "the next request takes the late answer";
+        }
+        family.disarm();
+        EXPECT_DOUBLE_EQ(family.next(), family.nextValue()) << "the next request gets its own answer";
+        const auto again = family.query();
+        EXPECT_TRUE(again.first);
+        EXPECT_DOUBLE_EQ(again.second, family.queryValue());
+    }
+}
+
+} // namespace
+
+TEST(HostileLaser, KeywordTextOverSerial)
+{
+    Uv12 family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, ByteFramesWithXor)
+{
+    GraceBlazer family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, HexRegisterFrames)
+{
+    AioDsh355 family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, ModbusRtu)
+{
+    Grace355 family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, Telnet)
+{
+    BellinTelnet family;
+    runHostileTable(family);
+}
+
+// A Modbus line that trickles noise holds no read past its nominal wait and
+// one frame (it used to take the wait twice and the whole buffer's time).
+TEST(HostileLaser, ModbusTrickleIsBounded)
+{
+    Grace355 family;
+    LaserSimFault trickle;
+    trickle.kind = LaserSimFault::Trickle;
+    trickle.bytes = "\x55";
+    trickle.size = 60; // 600 ms of noise for each request
+    trickle.delayMs = 10;
+    trickle.times = -1;
+    family.sim->addFault(family.com, trickle);
+    const int frameMs = 8 * 10 * 1000 / 9600 + 1;
+    const int readMs = LASER_INNGU_GRACE355::PauseMs + ModbusRegisterLink::ReplyWaitMs + frameMs;
+    for (int bit : {TLaserStatus::Diode, TLaserStatus::Frequency, TLaserStatus::Current2}) {
+        // The noise of the request before and the line's turnaround are over.
+        QThread::msleep(700);
+        TLaserStatus status;
+        QElapsedTimer clock;
+        clock.start();
+        EXPECT_FALSE(family.laser.readStatus(status, bit));
+        EXPECT_LE(clock.elapsed(), readMs + 350) << "status bit " << bit;
+    }
+}
