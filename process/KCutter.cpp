@@ -483,10 +483,8 @@ bool KCutter::cutLayer(std::atomic<bool> &stop, const KBlockRecord &block, int k
         emit setPowerFreq(power, freq, 0);
         if (hw->useDoubleLaser())
             emit setPowerFreq(power, freq, 1);
-        if (LaserSettingParameter::instance()->laserType() == mopaFiberLaser) {
-            if (HILaser *laser = CLaserHolder::instance()->laser1)
-                laser->setBurstNumber(saturatedInt(pulse));
-        }
+        if (LaserSettingParameter::instance()->laserType() == mopaFiberLaser)
+            setBurstNumber(pulse);
     }
     if (HIScanner *scanner = *HIScanner::instance())
         scanner->SetMarkPara(para);
@@ -588,14 +586,25 @@ void KCutter::getVersion()
 
 // --- lasers ------------------------------------------------------------------
 
+// Through the holder, so that a release of the lasers (a save of the laser
+// settings) never deletes a driver under the call.
 void KCutter::onSetPowerFreq(double fPower, int nFreq, int laserNo)
 {
-    CLaserHolder *holder = CLaserHolder::instance();
-    HILaser *laser = laserNo == 0 ? holder->laser1 : laserNo == 1 ? holder->laser2 : nullptr;
-    if (!laser)
-        return;
-    laser->setPower(fPower);
-    laser->setFrequency(nFreq);
+    CLaserHolder::instance()->withLasers([&](HILaser *first, HILaser *second) {
+        HILaser *laser = laserNo == 0 ? first : laserNo == 1 ? second : nullptr;
+        if (!laser)
+            return;
+        laser->setPower(fPower);
+        laser->setFrequency(nFreq);
+    });
+}
+
+void KCutter::setBurstNumber(double pulse)
+{
+    CLaserHolder::instance()->withLasers([&](HILaser *first, HILaser *) {
+        if (first)
+            first->setBurstNumber(saturatedInt(pulse));
+    });
 }
 
 void KCutter::setAnalogPower(double percent, bool)
@@ -1657,10 +1666,8 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
     emit setPowerFreq(power, freq, 0);
     if (CHardwareConfig::instance()->useDoubleLaser())
         emit setPowerFreq(power, freq, 1);
-    if (laserType == mopaFiberLaser) {
-        if (HILaser *laser = CLaserHolder::instance()->laser1)
-            laser->setBurstNumber(saturatedInt(pulse));
-    }
+    if (laserType == mopaFiberLaser)
+        setBurstNumber(pulse);
 
     if (gvPso) {
         const int markSpeed = layers->markSpeed().value(k);

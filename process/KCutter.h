@@ -321,6 +321,9 @@ private slots:
     void onSetPowerFreq(double fPower, int nFreq, int laserNo);
 
 private:
+    // The MOPA fiber laser's pulses per burst, on laser 1.
+    static void setBurstNumber(double pulse);
+
     // --- galvo block run ---
     // Process mode 0: the run list's blocks one after the other. True when
     // the list was worked through; false when the run ended early (stop, or
