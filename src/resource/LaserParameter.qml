@@ -261,6 +261,7 @@ Pane {
                 ShotButton {}
                 Button {
                     objectName: "button_redLightOn"
+                    enabled: !laserParameter.commandRunning
                     text: qsTr("开红光")
                     onClicked: {
                         laserParameter.redLightStatus = true
@@ -269,6 +270,7 @@ Pane {
                 }
                 Button {
                     objectName: "button_redLightOff"
+                    enabled: !laserParameter.commandRunning
                     text: qsTr("关红光")
                     onClicked: {
                         laserParameter.redLightStatus = false

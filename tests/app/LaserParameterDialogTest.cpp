@@ -185,3 +185,43 @@ TEST_F(LaserDialog, FiberSaveAppliesTheFiberSettingsOnceMore)
 }
 
 #include "LaserParameterDialogTest.moc"
+
+// While a command of the page runs, a second press must not start another
+// inside it: every button is off but "中止" and "关激光".
+TEST_F(LaserDialog, ButtonsAreOffWhileACommandRuns)
+{
+    const auto buttons = [](QQuickItem *root) {
+        QList<QQuickItem *> found;
+        QList<QQuickItem *> todo{root};
+        while (!todo.isEmpty()) {
+            QQuickItem *item = todo.takeLast();
+            if (item->objectName().startsWith(QLatin1String("button_")) && item->isVisible())
+                found << item;
+            todo << item->childItems();
+        }
+        return found;
+    };
+    const QStringList keep{QStringLiteral("button_stop"), QStringLiteral("button_laserOff")};
+    for (int type : {2, 5, 10, 11, 14}) {
+        SCOPED_TRACE(type);
+        show(type);
+        QQuickItem *item = shown();
+        ASSERT_TRUE(item);
+        const QList<QQuickItem *> all = buttons(item);
+        int commands = 0;
+        for (QQuickItem *b : all) {
+            if (keep.contains(b->objectName()) || b->objectName() == QLatin1String("button_password"))
+                continue;
+            ++commands;
+            EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+        }
+        EXPECT_GT(commands, 0);
+        parameter->setCommandRunning(true);
+        for (QQuickItem *b : all) {
+            if (b->objectName() == QLatin1String("button_password"))
+                continue;
+            EXPECT_EQ(b->isEnabled(), keep.contains(b->objectName())) << b->objectName().toStdString();
+        }
+        parameter->setCommandRunning(false);
+    }
+}
