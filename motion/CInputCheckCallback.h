@@ -10,6 +10,10 @@
 // which its own slots act on in the GUI thread. It copies the adsorption
 // trigger onto the vacuum output and checks the motors' status words once per
 // cycle, reporting a motor alarm once per episode.
+// The emergency stop and the door are levels: one already active at the
+// first poll counts as pressed, and their stop (axes killed for the emergency
+// stop, lasing halted for both) is issued on the watcher's own thread before
+// the signal, so a busy GUI thread cannot delay it.
 class CInputCheckCallback : public CCardWatcherThread
 {
     Q_OBJECT
@@ -23,6 +27,10 @@ public:
     static void init(CInputCheckCallback *thread);
 
     static constexpr int cycleMs = 20;
+    // The emergency stop or the door is active as last polled (false before
+    // the first poll and while no watcher runs).
+    static bool emergencyHeld();
+    static bool doorOpen();
     static constexpr int portTableSize = 128; // ports beyond it are taken as unassigned
 
 signals:
@@ -62,11 +70,16 @@ private:
     QStringList motorStatusCheck();
     // The common steps of the handlers.
     bool stopRunningWork();
-    void pauseRunningWork();
     void resumeRunningWork();
     static void alarm(const QString &text);
     static void setControls(bool enabled);
     void lightCurtain(int w);
+    // On the watcher's thread, before the signal.
+    void haltOnEmergencyStop();
+    static void haltOnDoor();
 
-    bool m_motorAlarmReported = false; // watcher thread only
+    // Watcher thread only.
+    bool m_motorAlarmReported = false;
+    bool m_killedByEmergencyStop = false; // the motor states show the kill until they are enabled
+    bool m_killSeen = false;
 };

@@ -1606,6 +1606,9 @@ bool KCutter::streamFailed(HIScanner &scanner)
 {
     scanner.EndBuffer();
     scanner.CloseLaser();
+    // A stop closes the card's buffer under the stream: that is no failure.
+    if (m_stop)
+        return false;
     const QString text = tr("振镜数据未全部送达板卡，加工中止");
     qWarning().noquote() << text;
     // A lost link has its own alarm.
