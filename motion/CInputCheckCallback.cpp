@@ -255,6 +255,7 @@ void CInputCheckCallback::haltOnDoor()
         return;
     KProcessControl *process = KProcessControl::current();
     if (process->workRunning()) {
+        m_doorHaltedWork = true;
         process->haltLasing(false);
         process->alarmLamps(true);
     }
@@ -366,7 +367,9 @@ void CInputCheckCallback::onSafeDoor(int w)
             process->alarmLamps(false);
         return;
     }
-    if (!stopRunningWork()) {
+    // The halt may have ended the work before this runs: its box is due all the same.
+    const bool halted = m_doorHaltedWork.exchange(false);
+    if (!stopRunningWork() && !halted) {
         qInfo().noquote() << tr("安全门打开");
         return;
     }

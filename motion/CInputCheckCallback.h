@@ -4,6 +4,8 @@
 
 #include <QStringList>
 
+#include <atomic>
+
 // The input watcher: polls the card's inputs every 20 ms and turns each change
 // of a watched input function (start, stop, safety door, emergency stop, the
 // alarms, light curtain, drive reset, manual material pull) into a signal,
@@ -76,10 +78,11 @@ private:
     void lightCurtain(int w);
     // On the watcher's thread, before the signal.
     void haltOnEmergencyStop();
-    static void haltOnDoor();
+    void haltOnDoor();
 
     // Watcher thread only.
     bool m_motorAlarmReported = false;
     bool m_killedByEmergencyStop = false; // the motor states show the kill until they are enabled
     bool m_killSeen = false;
+    std::atomic<bool> m_doorHaltedWork{false}; // set on the watcher's thread, taken by the door's handler
 };

@@ -36,6 +36,7 @@ struct SafetyCase
 {
     const char *name;
     Input input;
+    bool guiStalls; // the GUI thread busy for a second after the input
 };
 
 void PrintTo(const SafetyCase &c, std::ostream *out)
@@ -193,9 +194,12 @@ TEST_P(SafetyInputJob, NoLasingAfterTheInputAndNoRestart)
         });
         process->startProcess();
         ASSERT_TRUE(pumpUntil([&] { return changedMs >= 0; }));
-        if (c.input == Input::EmergencyMidJob)
-            QThread::msleep(guiStallMs); // the GUI thread busy: the stop must not wait for it
-        ASSERT_TRUE(pumpUntil([&] { return !process->cutRunning() && process->startBtn(); }));
+        if (c.guiStalls)
+            QThread::msleep(guiStallMs); // the stop must not wait for the GUI thread
+        // (The emergency stop keeps the controls locked until it is released.)
+        ASSERT_TRUE(pumpUntil([&] { return !process->cutRunning(); }))
+            << "running " << process->cutRunning() << ", log: " << log.texts().join(QLatin1Char('|')).toStdString()
+            << ", boxes: " << boxTexts().join(QLatin1Char('|')).toStdString();
     }
     const char *box = c.input == Input::DoorOpenedAndClosed ? "安全门打开，停止加工"
                       : c.input == Input::LimitDuringMove   ? "1轴限位，停止加工"
@@ -239,8 +243,9 @@ TEST_P(SafetyInputJob, NoLasingAfterTheInputAndNoRestart)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SafetyInputJob,
-                         ::testing::Values(SafetyCase{"EmergencyStopHeldAtStart", Input::EmergencyHeldAtStart},
-                                           SafetyCase{"EmergencyStopMidJobWithTheGuiBlocked", Input::EmergencyMidJob},
-                                           SafetyCase{"DoorOpenedAndClosedMidJob", Input::DoorOpenedAndClosed},
-                                           SafetyCase{"LimitSwitchDuringAPlatformMove", Input::LimitDuringMove}),
+                         ::testing::Values(SafetyCase{"EmergencyStopHeldAtStart", Input::EmergencyHeldAtStart, false},
+                                           SafetyCase{"EmergencyStopMidJobWithTheGuiBlocked", Input::EmergencyMidJob, true},
+                                           SafetyCase{"DoorOpenedAndClosedMidJob", Input::DoorOpenedAndClosed, false},
+                                           SafetyCase{"DoorOpenedWithTheGuiBlocked", Input::DoorOpenedAndClosed, true},
+                                           SafetyCase{"LimitSwitchDuringAPlatformMove", Input::LimitDuringMove, false}),
                          [](const ::testing::TestParamInfo<SafetyCase> &info) { return info.param.name; });
