@@ -76,6 +76,16 @@ bool CInputCheckCallback::doorOpen()
     return doorLevel.load();
 }
 
+QString CInputCheckCallback::lasingForbidden()
+{
+    CGlobalParameter *global = CGlobalParameter::instance();
+    if (global->haveEmergencyStop() && emergencyHeld())
+        return tr("急停按下，不能加工！");
+    if (global->safetyDoorCheck() && doorOpen())
+        return tr("安全门打开不能加工！");
+    return QString();
+}
+
 CInputCheckCallback *CInputCheckCallback::instance()
 {
     static CInputCheckCallback watcher;

@@ -33,6 +33,9 @@ public:
     // the first poll and while no watcher runs).
     static bool emergencyHeld();
     static bool doorOpen();
+    // Why no laser may fire now: the held emergency stop or the open door,
+    // each when its check is on, as last polled; empty when nothing forbids it.
+    static QString lasingForbidden();
     static constexpr int portTableSize = 128; // ports beyond it are taken as unassigned
 
 signals:

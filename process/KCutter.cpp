@@ -36,6 +36,7 @@
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
 #include "machineparams/Preferences.h"
+#include "motion/CInputCheckCallback.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
@@ -1649,6 +1650,14 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
     else
         sendFirstPulse(card, false, 0, 0, fromC(formatC("SPWM %d,%d", freq, power)));
 
+    // A safety input that came after the start: no new buffer (a stop it
+    // caused says so itself).
+    const QString forbidden = CInputCheckCallback::lasingForbidden();
+    if (!forbidden.isEmpty()) {
+        if (!m_stop)
+            TMessageBox::warning(QString(), forbidden);
+        return false;
+    }
     QString reply;
     if (!scanner->BeginBuffer(reply, true)) {
         TMessageBox::warning(QString(), reply);

@@ -602,6 +602,14 @@ The file was kept as %3 and a new log database was created; the operator passwor
 <context>
     <name>CInputCheckCallback</name>
     <message>
+        <source>急停按下，不能加工！</source>
+        <translation>Emergency stop pressed; cannot process!</translation>
+    </message>
+    <message>
+        <source>安全门打开不能加工！</source>
+        <translation>The safety door is open; cannot process!</translation>
+    </message>
+    <message>
         <source>急停检测未启用，急停按钮不受监控</source>
         <translation>Emergency stop check is off: the emergency stop button is not watched</translation>
     </message>

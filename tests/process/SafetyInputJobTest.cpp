@@ -10,6 +10,7 @@
 
 #include "motion/CInputCheckCallback.h"
 #include "motion/ECVisitor.h"
+#include "process/GalvoDirectionTest.h"
 
 #include <QElapsedTimer>
 #include <QMutex>
@@ -183,6 +184,11 @@ TEST_P(SafetyInputJob, NoLasingAfterTheInputAndNoRestart)
         EXPECT_TRUE(boxTexts().contains(QStringLiteral("急停按下，不能加工！")));
         sim->setGpIn(1, quint16((1u << emergencyPort) | (1u << startPort)));
         ASSERT_TRUE(pumpUntil([&] { return log.contains(QStringLiteral("按钮按下开始")); }));
+        // No other laser command either: the galvo direction figure is refused.
+        const int boxesBefore = boxTexts().size();
+        markGalvoDirectionFigure(false);
+        EXPECT_EQ(boxTexts().mid(boxesBefore), QStringList{QStringLiteral("急停按下，不能加工！")});
+        EXPECT_FALSE(requests().contains("open gmbuf"));
     } else {
         startWatchers();
         atTheTriggerBlock([c](CardSimEngine &engine, double target) {
