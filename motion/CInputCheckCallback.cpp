@@ -15,6 +15,8 @@
 
 #include <QDebug>
 
+#include <atomic>
+
 namespace {
 
 constexpr int axisCount = 8;
@@ -23,6 +25,11 @@ constexpr int adsorptionInput = 6;  // "吸附触发信号"
 constexpr int vacuumOutput = 4;     // "真空吸附"
 constexpr int driveResetMs = 3000;
 constexpr int alarmTextPauseMs = 50;
+constexpr int doorFunction = 3;      // "安全门"
+constexpr int emergencyFunction = 4; // "急停"
+
+std::atomic<bool> emergencyLevel{false};
+std::atomic<bool> doorLevel{false};
 
 // Status word bits of a motor.
 constexpr int closedLoopBit = 0x8;
@@ -57,6 +64,26 @@ CInputCheckCallback::CInputCheckCallback(QObject *parent)
 CInputCheckCallback::~CInputCheckCallback()
 {
     stopWatching();
+}
+
+bool CInputCheckCallback::emergencyHeld()
+{
+    return emergencyLevel.load();
+}
+
+bool CInputCheckCallback::doorOpen()
+{
+    return doorLevel.load();
+}
+
+QString CInputCheckCallback::lasingForbidden()
+{
+    CGlobalParameter *global = CGlobalParameter::instance();
+    if (global->haveEmergencyStop() && emergencyHeld())
+        return tr("急停按下，不能加工！");
+    if (global->safetyDoorCheck() && doorOpen())
+        return tr("安全门打开不能加工！");
+    return QString();
 }
 
 CInputCheckCallback *CInputCheckCallback::instance()
@@ -94,6 +121,9 @@ void CInputCheckCallback::run()
     if (!waitForCard(tr("输入监控：板卡未响应，等待连接")))
         return;
     CMotionControlManager *manager = CMotionControlManager::instance();
+    CHardwareConfig *hw = CHardwareConfig::instance();
+    if (!CGlobalParameter::instance()->haveEmergencyStop())
+        qWarning().noquote() << tr("急停检测未启用，急停按钮不受监控");
 
     unsigned char previous[portTableSize] = {};
     unsigned char current[portTableSize] = {};
@@ -101,6 +131,13 @@ void CInputCheckCallback::run()
         bool status = false, valid = false;
         manager->getGpioInCustom(port, status, valid);
         previous[port] = current[port] = status;
+    }
+    // The safety inputs start inactive: one active at the first poll is
+    // pressed then (the operator may have pressed it before the start).
+    for (int function : {doorFunction, emergencyFunction}) {
+        const int port = hw->gpioInput().value(function, -1);
+        if (port >= 0 && port < portTableSize)
+            previous[port] = 0;
     }
 
     // The watched input functions in polling order; a function whose port
@@ -115,7 +152,6 @@ void CInputCheckCallback::run()
     } watched[] = {{0, Start}, {1, Stop},   {3, Door},     {4, Emergency}, {6, Adsorption}, {7, Laser},
                    {9, Water}, {2, Curtain}, {10, Air},    {28, Reset},    {27, Pull}};
 
-    CHardwareConfig *hw = CHardwareConfig::instance();
     KCardLink *link = KCardLink::instance();
     while (!stopRequested()) {
         // A card that does not answer has no inputs or motor states to watch;
@@ -140,6 +176,10 @@ void CInputCheckCallback::run()
             if (!valid)
                 continue; // unread: the last state stands
             current[port] = status;
+            if (port == ports.value(emergencyFunction, -1))
+                emergencyLevel = status;
+            if (port == ports.value(doorFunction, -1))
+                doorLevel = status;
             const bool activated = !previous[port] && status;
             const bool deactivated = previous[port] && !status;
             previous[port] = status;
@@ -155,8 +195,16 @@ void CInputCheckCallback::run()
                 if (activated)
                     emit stop(0);
                 break;
-            case Door: emit safeDoor(edge); break;
-            case Emergency: emit emergencyStop(edge); break;
+            case Door:
+                if (activated)
+                    haltOnDoor();
+                emit safeDoor(edge);
+                break;
+            case Emergency:
+                if (activated)
+                    haltOnEmergencyStop();
+                emit emergencyStop(edge);
+                break;
             case Adsorption:
                 manager->setGpioOutCustom(hw->gpioOutput().value(vacuumOutput, -1), activated);
                 break;
@@ -173,7 +221,15 @@ void CInputCheckCallback::run()
         // answer would read as an open loop.
         auto answered = [&] { return KCardLink::threadFailures() == failuresBefore; };
         const QStringList texts = answered() ? motorStatusCheck() : QStringList();
-        if (answered()) {
+        if (answered() && m_killedByEmergencyStop) {
+            // The motors the emergency stop killed read as open and disabled
+            // until they are enabled again: that is its own doing, told by
+            // its box.
+            if (!texts.isEmpty())
+                m_killSeen = true;
+            else if (m_killSeen)
+                m_killedByEmergencyStop = m_killSeen = false;
+        } else if (answered()) {
             if (!texts.isEmpty() && !m_motorAlarmReported) {
                 m_motorAlarmReported = true;
                 emit motorStatusAlarm(0, texts);
@@ -184,6 +240,34 @@ void CInputCheckCallback::run()
 
         if (pauseOrStop(cycleMs))
             return;
+    }
+    emergencyLevel = false;
+    doorLevel = false;
+}
+
+void CInputCheckCallback::haltOnEmergencyStop()
+{
+    if (!CGlobalParameter::instance()->haveEmergencyStop())
+        return;
+    HIMCCBase *c = card();
+    for (int axis = 1; axis <= axisCount; ++axis)
+        c->KillAxis(axis);
+    m_killedByEmergencyStop = true;
+    m_killSeen = false;
+    KProcessControl *process = KProcessControl::current();
+    process->haltLasing(true);
+    process->alarmLamps(true);
+}
+
+void CInputCheckCallback::haltOnDoor()
+{
+    if (!CGlobalParameter::instance()->safetyDoorCheck())
+        return;
+    KProcessControl *process = KProcessControl::current();
+    if (process->workRunning()) {
+        m_doorHaltedWork = true;
+        process->haltLasing(false);
+        process->alarmLamps(true);
     }
 }
 
@@ -239,17 +323,6 @@ bool CInputCheckCallback::stopRunningWork()
     return KProcessControl::current()->stopRunningWork();
 }
 
-void CInputCheckCallback::pauseRunningWork()
-{
-    KProcessControl *process = KProcessControl::current();
-    if (process->arrayProcessMode()) {
-        if (!process->arrayStartBtn())
-            process->pauseArrayCut();
-    } else if (!process->startBtn()) {
-        process->pauseProcess();
-    }
-}
-
 void CInputCheckCallback::resumeRunningWork()
 {
     KProcessControl *process = KProcessControl::current();
@@ -295,13 +368,26 @@ void CInputCheckCallback::onSafeDoor(int w)
 {
     if (!CGlobalParameter::instance()->safetyDoorCheck())
         return;
-    if (w == 0) {
-        qInfo().noquote() << tr("安全门打开，暂停加工");
-        pauseRunningWork();
-    } else {
-        qInfo().noquote() << tr("安全门关闭，继续加工");
-        resumeRunningWork();
+    // Lasing stopped on the watcher's thread already; closing the door again
+    // never restarts it: the operator starts anew.
+    KProcessControl *process = KProcessControl::current();
+    if (w != 0) {
+        qInfo().noquote() << tr("安全门关闭");
+        if (!emergencyHeld())
+            process->alarmLamps(false);
+        return;
     }
+    // The halt may have ended the work before this runs: its box is due all the same.
+    const bool halted = m_doorHaltedWork.exchange(false);
+    if (!stopRunningWork() && !halted) {
+        qInfo().noquote() << tr("安全门打开");
+        return;
+    }
+    const QString text = tr("安全门打开，停止加工");
+    qInfo().noquote() << text;
+    alarm(text);
+    if (doorOpen())
+        process->alarmLamps(true);
 }
 
 void CInputCheckCallback::onEmergencyStop(int w)
@@ -318,10 +404,14 @@ void CInputCheckCallback::onEmergencyStop(int w)
         // pressed meanwhile must find the controls off.
         setControls(false);
         alarm(tr("急停按下，请处理"));
+        // The box's end showed the idle lamps: the alarm stands while it is held.
+        if (emergencyHeld())
+            KProcessControl::current()->alarmLamps(true);
     } else {
         qInfo().noquote() << tr("急停按钮弹起");
         c->Abort();
         setControls(true);
+        KProcessControl::current()->alarmLamps(false);
     }
 }
 

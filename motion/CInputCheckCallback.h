@@ -4,12 +4,18 @@
 
 #include <QStringList>
 
+#include <atomic>
+
 // The input watcher: polls the card's inputs every 20 ms and turns each change
 // of a watched input function (start, stop, safety door, emergency stop, the
 // alarms, light curtain, drive reset, manual material pull) into a signal,
 // which its own slots act on in the GUI thread. It copies the adsorption
 // trigger onto the vacuum output and checks the motors' status words once per
 // cycle, reporting a motor alarm once per episode.
+// The emergency stop and the door are levels: one already active at the
+// first poll counts as pressed, and their stop (axes killed for the emergency
+// stop, lasing halted for both) is issued on the watcher's own thread before
+// the signal, so a busy GUI thread cannot delay it.
 class CInputCheckCallback : public CCardWatcherThread
 {
     Q_OBJECT
@@ -23,6 +29,13 @@ public:
     static void init(CInputCheckCallback *thread);
 
     static constexpr int cycleMs = 20;
+    // The emergency stop or the door is active as last polled (false before
+    // the first poll and while no watcher runs).
+    static bool emergencyHeld();
+    static bool doorOpen();
+    // Why no laser may fire now: the held emergency stop or the open door,
+    // each when its check is on, as last polled; empty when nothing forbids it.
+    static QString lasingForbidden();
     static constexpr int portTableSize = 128; // ports beyond it are taken as unassigned
 
 signals:
@@ -62,11 +75,17 @@ private:
     QStringList motorStatusCheck();
     // The common steps of the handlers.
     bool stopRunningWork();
-    void pauseRunningWork();
     void resumeRunningWork();
     static void alarm(const QString &text);
     static void setControls(bool enabled);
     void lightCurtain(int w);
+    // On the watcher's thread, before the signal.
+    void haltOnEmergencyStop();
+    void haltOnDoor();
 
-    bool m_motorAlarmReported = false; // watcher thread only
+    // Watcher thread only.
+    bool m_motorAlarmReported = false;
+    bool m_killedByEmergencyStop = false; // the motor states show the kill until they are enabled
+    bool m_killSeen = false;
+    std::atomic<bool> m_doorHaltedWork{false}; // set on the watcher's thread, taken by the door's handler
 };

@@ -33,12 +33,22 @@ void ECVisitor::init(ECVisitor *thread)
     // Queued to the GUI thread, where the watcher object lives, as process
     // control's own slot would be.
     connect(thread, &ECVisitor::motionLimitAlarm, thread, &ECVisitor::onMotionLimitAlarm, Qt::UniqueConnection);
+    connect(thread, &ECVisitor::workLimitAlarm, thread, &ECVisitor::onWorkLimitAlarm, Qt::UniqueConnection);
     thread->startWatching();
 }
 
 void ECVisitor::onMotionLimitAlarm(int nAxis)
 {
     KProcessControl::current()->motionLimitAlarm(nAxis);
+}
+
+void ECVisitor::onWorkLimitAlarm(int nAxis)
+{
+    KProcessControl *process = KProcessControl::current();
+    process->stopRunningWork();
+    const QString text = tr("%1轴限位，停止加工").arg(nAxis);
+    qWarning().noquote() << text;
+    process->signalAlarm(text);
 }
 
 void ECVisitor::run()
@@ -52,13 +62,21 @@ void ECVisitor::run()
     const QString homingIdle = CMotionControlManager::tr("   回    零");
     bool previous = false;
     for (;;) {
-        if (KProcessControl::current()->enableProcessBtnCtrl()
-            && CMotionCtrl::instance()->strReturnHome() == manualIdle
+        KProcessControl *process = KProcessControl::current();
+        const bool idle = process->enableProcessBtnCtrl();
+        const bool working = process->workRunning();
+        if ((idle || working) && CMotionCtrl::instance()->strReturnHome() == manualIdle
             && manager->strReturnHome() == homingIdle) {
             int code = 0;
             const bool atLimit = manager->checkAxisLimit(code);
-            if (atLimit && !previous)
-                emit motionLimitAlarm(code);
+            if (atLimit && !previous) {
+                if (working) {
+                    process->haltLasing(false);
+                    emit workLimitAlarm(code);
+                } else {
+                    emit motionLimitAlarm(code);
+                }
+            }
             previous = atLimit;
         }
         if (pauseOrStop(passPauseMs))

@@ -2,10 +2,12 @@
 
 #include "motion/CCardWatcherThread.h"
 
-// The limit watcher: while the machine is idle (process controls enabled, no
-// job) and neither homing runs, it asks the card whether an axis stands on a
-// limit switch and raises motionLimitAlarm once when one newly does; process
-// control (KProcessControl::motionLimitAlarm) stops the axis and says so.
+// The limit watcher: while neither homing runs, it asks the card whether an
+// axis stands on a limit switch. When one newly does while the machine is
+// idle (process controls enabled, no job) it raises motionLimitAlarm once;
+// process control (KProcessControl::motionLimitAlarm) stops the axis and says
+// so. When one does while work runs, lasing is halted on the watcher's thread
+// and workLimitAlarm raised: the work is stopped and the operator told.
 class ECVisitor : public CCardWatcherThread
 {
     Q_OBJECT
@@ -24,9 +26,11 @@ public:
 public slots:
     // Hands the alarm to process control (GUI thread).
     void onMotionLimitAlarm(int nAxis);
+    void onWorkLimitAlarm(int nAxis);
 
 signals:
     void motionLimitAlarm(int nAxis);
+    void workLimitAlarm(int nAxis);
 
 protected:
     void run() override;

@@ -43,6 +43,15 @@ std::atomic<KProcessControl *> plugged{nullptr};
 
 KProcessControl::~KProcessControl() = default;
 
+void KProcessControl::alarmLamps(bool) {}
+
+void KProcessControl::haltLasing(bool)
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    card->SendCommand(QStringLiteral("close gmbuf"));
+    card->SendCommand(QStringLiteral("SPWM CLOSE"));
+}
+
 bool KProcessControl::stopRunningWork()
 {
     if (arrayProcessMode()) {
@@ -58,6 +67,11 @@ bool KProcessControl::stopRunningWork()
     else
         stopProcess();
     return true;
+}
+
+bool KProcessControl::workRunning() const
+{
+    return arrayProcessMode() ? !arrayStartBtn() : !startBtn();
 }
 
 KProcessControl *KProcessControl::current()

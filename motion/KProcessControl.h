@@ -73,10 +73,24 @@ public:
     // Alarm lamps and beep, a warning box with the text that waits for the
     // operator, then the lamps return. Unplugged: nothing is shown.
     virtual void signalAlarm(const QString &text) = 0;
+    // The tower lamps of an alarm (red) or of the idle machine (yellow),
+    // without a box or the buzzer. Unplugged: nothing is shown.
+    virtual void alarmLamps(bool on);
+
+    // --- on a watcher's thread
+
+    // Stops lasing at once, without the GUI thread: the running work's
+    // runners are told to stop, the card's galvo buffer is closed (its lines
+    // not yet run are dropped) and its laser output switched off; with
+    // sourceOff the laser sources are switched off too. Unplugged: the card's
+    // part only.
+    virtual void haltLasing(bool sourceOff);
 
     // Stops the running work: the step-and-repeat run, else the test cut or
     // the job. False when nothing ran.
     bool stopRunningWork();
+    // The step-and-repeat run, the test cut or a job goes.
+    bool workRunning() const;
 
     // What is plugged in, or the idle machine while nothing is. Never null.
     static KProcessControl *current();

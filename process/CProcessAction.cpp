@@ -23,6 +23,7 @@
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
+#include "motion/CInputCheckCallback.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/KCardLink.h"
@@ -56,6 +57,7 @@ constexpr int buzzerOutput = 3;       // "蜂鸣器"
 constexpr int vacuumOutput = 4;       // "真空吸附"
 constexpr int cutFinishedOutput = 19; // "切割完成"
 constexpr int doorInput = 3;          // "安全门"
+constexpr int emergencyInput = 4;     // "急停"
 constexpr int curtainInput = 2;       // "安全光栅"
 
 const QString zeroTime = QStringLiteral("00:00:00.00");
@@ -348,6 +350,14 @@ void CProcessAction::switchOutput(int function, bool on)
 
 void CProcessAction::setLamps(bool red, bool green, bool yellow)
 {
+    // A held emergency stop or an open door (when checked) keeps the alarm
+    // lamp on, whatever ends meanwhile.
+    CGlobalParameter *global = CGlobalParameter::instance();
+    if ((global->haveEmergencyStop() && CInputCheckCallback::emergencyHeld())
+        || (global->safetyDoorCheck() && CInputCheckCallback::doorOpen())) {
+        red = true;
+        green = yellow = false;
+    }
     switchOutput(0, red);
     switchOutput(2, green);
     switchOutput(1, yellow);
@@ -357,7 +367,10 @@ bool CProcessAction::checkBeforeStart()
 {
     // A start while the emergency stop is pressed would run the machine as
     // soon as the start input comes.
-    if (!emergencyStopCtrl()) {
+    // The input itself too: it may be held before its watcher has acted on it.
+    if (!emergencyStopCtrl()
+        || (CGlobalParameter::instance()->haveEmergencyStop()
+            && (CInputCheckCallback::emergencyHeld() || inputActive(emergencyInput)))) {
         refuse(tr("急停按下，不能加工！"));
         return false;
     }

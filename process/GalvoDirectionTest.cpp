@@ -4,6 +4,7 @@
 #include "common/TMessageBox.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/LaserSettingParameter.h"
+#include "motion/CInputCheckCallback.h"
 #include "motion/HIScanner.h"
 #include "motion/TScanMarkPara.h"
 #include "process/KCutter.h"
@@ -22,6 +23,11 @@ void markGalvoDirectionFigure(bool withSwitches)
         cutter->setGalvoSoftLimits(half);
     };
 
+    const QString forbidden = CInputCheckCallback::lasingForbidden();
+    if (!forbidden.isEmpty()) {
+        TMessageBox::warning(QString(), forbidden);
+        return;
+    }
     cutter->setGalvoSoftLimits(0);
     HIScanner *scanner = *HIScanner::instance();
     if (!scanner) {

@@ -36,6 +36,7 @@
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
 #include "machineparams/Preferences.h"
+#include "motion/CInputCheckCallback.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
@@ -1616,6 +1617,9 @@ bool KCutter::streamFailed(HIScanner &scanner)
 {
     scanner.EndBuffer();
     scanner.CloseLaser();
+    // A stop closes the card's buffer under the stream: that is no failure.
+    if (m_stop)
+        return false;
     const QString text = tr("振镜数据未全部送达板卡，加工中止");
     qWarning().noquote() << text;
     // A lost link has its own alarm.
@@ -1656,6 +1660,14 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
     else
         sendFirstPulse(card, false, 0, 0, fromC(formatC("SPWM %d,%d", freq, power)));
 
+    // A safety input that came after the start: no new buffer (a stop it
+    // caused says so itself).
+    const QString forbidden = CInputCheckCallback::lasingForbidden();
+    if (!forbidden.isEmpty()) {
+        if (!m_stop)
+            TMessageBox::warning(QString(), forbidden);
+        return false;
+    }
     QString reply;
     if (!scanner->BeginBuffer(reply, true)) {
         TMessageBox::warning(QString(), reply);

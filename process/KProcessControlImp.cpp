@@ -1,9 +1,12 @@
 #include "process/KProcessControlImp.h"
 
+#include "lasers/CLaserHolder.h"
+#include "lasers/HILaser.h"
 #include "layers/CArrayProcess.h"
 #include "process/CProcessAction.h"
 #include "process/CutTest.h"
 #include "process/KCutter.h"
+#include "process/KMarkLocating.h"
 
 void KProcessControlImp::connectSeams()
 {
@@ -138,4 +141,26 @@ int KProcessControlImp::curPlatNo() const
 void KProcessControlImp::signalAlarm(const QString &text)
 {
     KCutter::instance()->signalAlarm(true, true, text);
+}
+
+void KProcessControlImp::alarmLamps(bool on)
+{
+    CProcessAction::setLamps(on, false, !on);
+}
+
+void KProcessControlImp::haltLasing(bool sourceOff)
+{
+    // The flags first: a runner between two blocks must not open the buffer
+    // again after it is closed.
+    CProcessAction::instance()->setProcessStopRequested(true);
+    KCutter::instance()->stop();
+    KMarkLocating::current()->requestStop();
+    KProcessControl::haltLasing(sourceOff);
+    if (!sourceOff)
+        return;
+    CLaserHolder *holder = CLaserHolder::instance();
+    for (HILaser *laser : {holder->laser1, holder->laser2}) {
+        if (laser)
+            laser->setDiode(false);
+    }
 }

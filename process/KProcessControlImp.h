@@ -36,4 +36,6 @@ public:
     int processMode() const override;
     int curPlatNo() const override;
     void signalAlarm(const QString &text) override;
+    void alarmLamps(bool on) override;
+    void haltLasing(bool sourceOff) override;
 };

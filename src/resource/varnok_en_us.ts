@@ -600,6 +600,40 @@ The file was kept as %3 and a new log database was created; the operator passwor
     </message>
 </context>
 <context>
+    <name>CInputCheckCallback</name>
+    <message>
+        <source>急停按下，不能加工！</source>
+        <translation>Emergency stop pressed; cannot process!</translation>
+    </message>
+    <message>
+        <source>安全门打开不能加工！</source>
+        <translation>The safety door is open; cannot process!</translation>
+    </message>
+    <message>
+        <source>急停检测未启用，急停按钮不受监控</source>
+        <translation>Emergency stop check is off: the emergency stop button is not watched</translation>
+    </message>
+    <message>
+        <source>安全门打开，停止加工</source>
+        <translation>Safety door opened; processing stopped</translation>
+    </message>
+    <message>
+        <source>安全门打开</source>
+        <translation>Safety door opened</translation>
+    </message>
+    <message>
+        <source>安全门关闭</source>
+        <translation>Safety door closed</translation>
+    </message>
+</context>
+<context>
+    <name>ECVisitor</name>
+    <message>
+        <source>%1轴限位，停止加工</source>
+        <translation>Axis %1 at its limit; processing stopped</translation>
+    </message>
+</context>
+<context>
     <name>CProcessAction</name>
     <message>
         <source>加工线程未能在10秒内结束</source>

@@ -70,6 +70,29 @@ TEST_F(InputWatcher, PolarityPortsAndSharedPorts)
     EXPECT_EQ(log->entries(), (QStringList{QStringLiteral("door(0)"), QStringLiteral("start(0)")}));
 }
 
+TEST_F(InputWatcher, SafetyInputsActiveAtStartAreSeenAtTheFirstPoll)
+{
+    inputs[3] = 2; // door
+    inputs[4] = 3; // emergency stop
+    inputs[9] = 4; // water alarm: an edge input, no signal for its state at start
+    EXPECT_FALSE(CInputCheckCallback::emergencyHeld());
+    setInput(2, true);
+    setInput(3, true);
+    setInput(4, true);
+    start();
+    ASSERT_TRUE(waitEntries(2));
+    cycles();
+    EXPECT_EQ(log->entries(), (QStringList{QStringLiteral("door(0)"), QStringLiteral("estop(0)")}));
+    EXPECT_TRUE(CInputCheckCallback::emergencyHeld());
+    EXPECT_TRUE(CInputCheckCallback::doorOpen());
+
+    setInput(2, false);
+    setInput(3, false);
+    ASSERT_TRUE(waitEntries(4));
+    EXPECT_FALSE(CInputCheckCallback::emergencyHeld());
+    EXPECT_FALSE(CInputCheckCallback::doorOpen());
+}
+
 TEST_F(InputWatcher, ASharedPortThatChangesBetweenTwoReadsStillGoesToTheFirstFunction)
 {
     inputs[0] = 0;
@@ -369,11 +392,13 @@ TEST_F(InputHandlerCalls, ButtonsAndDoorFollowTheRunningWork)
         QStringList start, stop, doorOpen, doorClosed;
     } cases[] = {
         {Work::Idle, {"startProcess"}, {}, {}, {}},
-        {Work::Job, {}, {"stopProcess"}, {"pauseProcess"}, {"resumeProcess"}},
-        {Work::TestCut, {}, {"stopTestCut"}, {"pauseProcess"}, {"resumeProcess"}},
+        {Work::Job, {}, {"stopProcess"}, {"stopProcess", "signalAlarm(安全门打开，停止加工)"}, {}},
+        {Work::TestCut, {}, {"stopTestCut"}, {"stopTestCut", "signalAlarm(安全门打开，停止加工)"}, {}},
         {Work::ArrayIdle, {"startArrayCut"}, {}, {}, {}},
-        {Work::ArrayRun, {}, {"stopArrayCut"}, {"pauseArrayCut"}, {"resumeArrayCut"}},
+        {Work::ArrayRun, {}, {"stopArrayCut"}, {"stopArrayCut", "signalAlarm(安全门打开，停止加工)"}, {}},
     };
+    // The door opened while work runs halts lasing on the watcher's thread
+    // first and stops the work; closed again, it restarts nothing.
     for (const auto &c : cases) {
         setWork(c.work);
         EXPECT_EQ(commandsOf(0, true), c.start) << nameOf(c.work);
@@ -381,6 +406,8 @@ TEST_F(InputHandlerCalls, ButtonsAndDoorFollowTheRunningWork)
         EXPECT_EQ(commandsOf(1, true), c.stop) << nameOf(c.work);
         EXPECT_TRUE(commandsOf(1, false, false).isEmpty()) << nameOf(c.work);
         EXPECT_EQ(commandsOf(2, true), c.doorOpen) << nameOf(c.work);
+        EXPECT_EQ(process.halts(), c.doorOpen.isEmpty() ? QStringList() : QStringList{"haltLasing(false)"})
+            << nameOf(c.work);
         EXPECT_EQ(commandsOf(2, false), c.doorClosed) << nameOf(c.work);
     }
 
@@ -460,6 +487,8 @@ TEST_F(InputHandlerCalls, EmergencyStopLocksTheControlsBeforeTheAlarm)
     EXPECT_EQ(commandsOf(3, true),
               (QStringList{QStringLiteral("stopProcess"), QStringLiteral("setControlsEnabled(false)"),
                            QStringLiteral("signalAlarm(急停按下，请处理)")}));
+    // Lasing halted with the laser sources off, on the watcher's thread.
+    EXPECT_EQ(process.halts(), QStringList{QStringLiteral("haltLasing(true)")});
     for (int n = 1; n <= 8; ++n)
         EXPECT_TRUE(requests().contains("#" + QByteArray::number(n) + "k")) << n;
 
@@ -468,14 +497,17 @@ TEST_F(InputHandlerCalls, EmergencyStopLocksTheControlsBeforeTheAlarm)
     EXPECT_TRUE(requests().contains("a"));
 }
 
-TEST_F(InputHandlerCalls, EmergencyStopSwitchedOffDoesNothing)
+TEST_F(InputHandlerCalls, EmergencyStopSwitchedOffDoesNothingButSaysSoOnce)
 {
     global->setHaveEmergencyStop(false);
     inputs[4] = 3;
+    VarnokTest::MessageCapture messages;
     start(true);
     setWork(Work::Job);
     EXPECT_TRUE(commandsOf(3, true).isEmpty());
     EXPECT_TRUE(commandsOf(3, false).isEmpty());
+    EXPECT_TRUE(process.halts().isEmpty());
+    EXPECT_EQ(messages.count(QStringLiteral("急停检测未启用，急停按钮不受监控")), 1);
     for (const QByteArray &r : requests())
         EXPECT_FALSE(r.endsWith("k") || r == "a") << r.constData();
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join(QLatin1Char(',')).toStdString();

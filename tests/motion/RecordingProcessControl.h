@@ -28,6 +28,7 @@ public:
     {
         QMutexLocker lock(&m_mutex);
         m_commands.clear();
+        m_halts.clear();
     }
     // Whether every command came on the thread that built the recorder.
     bool commandsOnBuildingThread() const { return !m_otherThread.load(); }
@@ -70,6 +71,19 @@ public:
     int processMode() const override { return mode; }
     int curPlatNo() const override { return platform; }
     void signalAlarm(const QString &text) override { command(QStringLiteral("signalAlarm(%1)").arg(text)); }
+    // The halts come from a watcher's thread, before its signal: recorded apart.
+    void haltLasing(bool sourceOff) override
+    {
+        QMutexLocker lock(&m_mutex);
+        m_halts << QStringLiteral("haltLasing(%1)%2")
+                       .arg(QLatin1String(sourceOff ? "true" : "false"),
+                            QLatin1String(QThread::currentThread() == m_thread ? " on the building thread" : ""));
+    }
+    QStringList halts() const
+    {
+        QMutexLocker lock(&m_mutex);
+        return m_halts;
+    }
 
 private:
     void command(const QString &call)
@@ -84,4 +98,5 @@ private:
     std::atomic<bool> m_otherThread{false};
     mutable QMutex m_mutex;
     QStringList m_commands;
+    QStringList m_halts;
 };

@@ -133,15 +133,17 @@ TEST_F(InputHandlers, ButtonsAndDoor)
     EXPECT_TRUE(messages.contains(QStringLiteral("按钮按下开始")));
     EXPECT_EQ(started.count(), 0);
 
-    // The door during an array run pauses it, closed it resumes it.
+    // The door during an array run stops it with its alarm; closed again it
+    // restarts nothing.
     process->setArrayProcessMode(true);
     array->setStartBtn(false);
     drive(2, true);
-    EXPECT_TRUE(array->continueBtn());
-    EXPECT_FALSE(array->pauseBtn());
+    EXPECT_TRUE(array->startBtn());
+    EXPECT_TRUE(boxTexts().contains(QStringLiteral("安全门打开，停止加工")));
     drive(2, false);
-    EXPECT_TRUE(array->pauseBtn());
-    EXPECT_FALSE(array->continueBtn());
+    EXPECT_TRUE(array->startBtn());
+    EXPECT_FALSE(array->pauseBtn());
+    EXPECT_FALSE(messages.contains(QStringLiteral("继续加工")));
 
     global->setSafetyDoorCheck(false);
     array->pauseArrayCut();
