@@ -84,15 +84,28 @@ Rectangle {
             actionDispatch.newFile()
     }
 
+    // A plain save of a drawing from another format asks for a job file:
+    // the source is never written over.
     function saveFile(saveAs) {
+        var current = actionDispatch.currentfileName
+        var name = ""
+        if (!saveAs && current.length > 0) {
+            name = actionDispatch.plainSaveName()
+            if (name.length === 0)
+                return
+        }
         if (mainWindow.markActionObject !== null) {
-            mainWindow.markActionObject.saveFile(saveAs)
+            if (name.length > 0 && name !== current) {
+                actionDispatch.currentfileName = name
+                if (!mainWindow.markActionObject.saveFile(false))
+                    actionDispatch.currentfileName = current
+            } else {
+                mainWindow.markActionObject.saveFile(saveAs)
+            }
+        } else if (name.length === 0) {
+            actionDispatch.saveFile()
         } else {
-            var name = actionDispatch.currentfileName
-            if (saveAs || name.length === 0)
-                actionDispatch.saveFile()
-            else
-                actionDispatch.saveFile(name)
+            actionDispatch.saveFile(name)
         }
     }
 

@@ -20,6 +20,7 @@
 #include <QRegExp>
 #include <QSignalSpy>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using MainWindowTest::Window;
@@ -664,6 +665,23 @@ TEST(MainRibbon, FileMenuOpensADrawingWithoutTheMarkingBackEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return KActionDispatch::instance()->currentfileName() == drawing; }, 3000));
     EXPECT_TRUE(w.window->title().endsWith(drawing));
     EXPECT_EQ(KUserSetting::instance()->recentFile().value(0), drawing);
+
+    // "保存" keeps the DXF as it is and asks for a job file beside it.
+    QFile source(drawing);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray before = source.readAll();
+    source.close();
+    const QString kept = QFileInfo(drawing).path() + QStringLiteral("/kept");
+    dialogs.answerNextFile(kept);
+    const int asked = dialogs.fileRequests().size();
+    ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_save"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(kept + QStringLiteral(".jqc")); }, 5000));
+    ASSERT_EQ(dialogs.fileRequests().size(), asked + 1);
+    EXPECT_EQ(dialogs.fileRequests().last().filter, QStringLiteral("JQCut files (*.jqc)"));
+    EXPECT_EQ(dialogs.fileRequests().last().directory, QFileInfo(drawing).path() + QStringLiteral("/line.jqc"));
+    EXPECT_EQ(KActionDispatch::instance()->currentfileName(), kept + QStringLiteral(".jqc"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(source.readAll(), before);
 }
 
 // Whether the open dialog's filter offers the name in its first group, with
