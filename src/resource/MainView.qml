@@ -500,6 +500,12 @@ Item {
         target: view.dv
         ignoreUnknownSignals: true
         function onNotifyUpdate() { view.onViewUpdate() }
+        // The count is taken while the canvas paints, after the frame: the
+        // handles follow it, so a deleted selection leaves none behind.
+        function onSelectedCountChanged() {
+            view.boxCache = null
+            view.paintFrame()
+        }
         function onFactorChanged() { view.refreshRulers() }
         function onOffsetChanged() { view.refreshRulers() }
     }

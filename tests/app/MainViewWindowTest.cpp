@@ -127,6 +127,16 @@ TEST(MainViewWindow, DrawingIsShownSelectedZoomedAndPanned)
     QTest::mouseMove(window, centre.toPoint() + QPoint(40, 25));
     QTest::mouseRelease(window, Qt::MiddleButton, {}, centre.toPoint() + QPoint(40, 25));
     EXPECT_EQ(canvas->offset(), offset + QPointF(40, 25));
+
+    // The selection's handles go with the selection.
+    QQuickItem *frame = view->findChild<QQuickItem *>(QStringLiteral("frameLayer"));
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->property("handlePath").toString().isEmpty(); }));
+    KActionDispatch::instance()->eraseSelected();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->selectedCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->property("handlePath").toString().isEmpty(); }, 5000))
+        << frame->property("handlePath").toString().toStdString();
+    EXPECT_TRUE(frame->property("framePath").toString().isEmpty());
     EXPECT_TRUE(main.warnings.isEmpty()) << main.warnings.join('\n').toStdString();
 }
 
