@@ -369,6 +369,18 @@ TEST(LogDatabaseBroken, MessagesAreDroppedAtFlush)
     list.closeDatabase();
 }
 
+// This test program again, running only the child test, in folder.
+static bool startChild(QProcess &child, const char *variable, const QString &folder, const char *test)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(variable), folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+    return true;
+}
+
 // The child half of the fatal test: runs only when started by it.
 TEST(LogFatal, Child)
 {
@@ -388,12 +400,8 @@ TEST(LogFatal, Child)
 TEST(LogFatal, RowsAreWrittenBeforeTheProcessEnds)
 {
     const QString folder = VarnokTest::workDir() + QStringLiteral("/fatal");
-    ASSERT_TRUE(QDir().mkpath(folder));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNOK_FATAL_CHILD"), folder);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LogFatal.Child")});
+    ASSERT_TRUE(startChild(child, "VARNOK_FATAL_CHILD", folder, "LogFatal.Child"));
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
     const QVector<QStringList> rows = LogTable::rows(QStringLiteral("VarnokLog"), folder + QStringLiteral("/data.db"));
@@ -433,12 +441,8 @@ TEST(LogKill, Child)
 TEST(LogKill, RowsOfTwoSecondsBeforeSurviveAKill)
 {
     const QString folder = VarnokTest::workDir() + QStringLiteral("/killed");
-    ASSERT_TRUE(QDir().mkpath(folder));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNOK_KILL_CHILD"), folder);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LogKill.Child")});
+    ASSERT_TRUE(startChild(child, "VARNOK_KILL_CHILD", folder, "LogKill.Child"));
     QByteArray out;
     QElapsedTimer bound;
     bound.start();
