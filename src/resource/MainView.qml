@@ -487,7 +487,9 @@ Item {
     function finishPolylineOnReset() {
         if (operation() === "drawPolyline" && inputPoints.length > 4) {
             drawNow("drawPolyline", inputPoints)
-        } else {
+        } else if (drawing()) {
+            // Only input under way is cancelled; a click that clears the
+            // selection says nothing.
             info("取消")
         }
         clearInput()
