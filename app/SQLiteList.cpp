@@ -26,6 +26,8 @@
 #include <QSqlRecord>
 #include <QTime>
 #include <QTimer>
+#include <cstring>
+#include <QTimerEvent>
 #include <QVariant>
 
 #include <cmath>
@@ -51,6 +53,24 @@ const char *const levelTexts[] = {
 
 const char *const ignoredTexts[] = {"'strColor' of null",  "qrc",           "Retrying",
                                     "QObject::killTimer:", "QFSFileEngine", "QObject::startTimer:"};
+
+// Diagnostic lines of the block splitter: kept in the log, never shown to the operator.
+const char *const diagnosticPrefixes[] = {"Rows ", "Cols ", "entsBlocksList "};
+
+// Qt's own categories ("qt.qpa.xcb", "qt.qml.binding"...) speak of the
+// platform, not of the machine: rows only, never an operator alarm.
+bool isPlatformCategory(const char *category)
+{
+    return category && std::strncmp(category, "qt.", 3) == 0;
+}
+
+bool isDiagnosticLine(const QString &message)
+{
+    for (const char *prefix : diagnosticPrefixes)
+        if (message.startsWith(QLatin1String(prefix)))
+            return true;
+    return false;
+}
 
 const QString timeFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
 constexpr int noticeDelayMs = 10;
@@ -291,6 +311,21 @@ void SQLiteList::openDatabase()
         qWarning().noquote() << text;
     if (!damageText.isEmpty())
         qWarning().noquote() << damageText;
+    if (m_flushTimer == 0 && QThread::currentThread() == thread())
+        m_flushTimer = startTimer(flushIntervalMs());
+}
+
+void SQLiteList::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_flushTimer) {
+        QObject::timerEvent(event);
+        return;
+    }
+    // A logging thread busy writing takes these rows along or leaves them to the next tick.
+    if (pendingLogRows() > 0)
+        flushLogRecords(FlushUnlessBusy);
+    if (pendingCapLogRows() > 0)
+        flushCapLogRecords();
 }
 
 QString SQLiteList::damageOf(QSqlDatabase &db, bool opened, const QString &file)
@@ -348,6 +383,10 @@ void SQLiteList::closeDatabase()
 {
     if (!m_open.exchange(false))
         return;
+    if (m_flushTimer != 0 && QThread::currentThread() == thread()) {
+        killTimer(m_flushTimer);
+        m_flushTimer = 0;
+    }
     flushLogRecords();
     flushCapLogRecords();
     QMutexLocker flush(&m_flushMutex);
@@ -379,8 +418,9 @@ void SQLiteList::handleMessage(QtMsgType type, const QMessageLogContext &context
     LogRow row{stampText(LogClock::msecsNow()), levelFor(type), categoryFor(context.category), message};
     // A message of a signal receiver (or of a flush) on this thread is a row only.
     const bool nested = handlerDepth > 0;
+    const bool forOperator = !isPlatformCategory(context.category) && !isDiagnosticLine(message);
     bool post = false;
-    const std::size_t pending = m_logQueue.append(std::move(row), type, !nested, &post);
+    const std::size_t pending = m_logQueue.append(std::move(row), type, !nested && forOperator, &post);
     if (post) {
         // The signals of a burst go out together a moment later: one wake-up
         // of this object's thread per burst, not per message.

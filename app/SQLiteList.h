@@ -26,7 +26,10 @@ void logMessageHandler(QtMsgType type, const QMessageLogContext &context, const 
 // the production table `CapLog` and the operator table `user`.
 //
 // Log and production rows wait in memory and are written in one transaction
-// when more than pendingRowLimit() rows wait, before queries and at close.
+// when more than pendingRowLimit() rows wait, before queries, at close and,
+// so that a crash or a power cut keeps the audit trail, at the latest about
+// a second after they were queued (flushIntervalMs(), on this object's
+// thread).
 // Any thread may log or flush: a thread other than the one that opened the
 // database writes through a connection of its own on the same file, and
 // flushes are serialised so rows reach the tables in the order they were
@@ -113,6 +116,7 @@ public:
     static bool isIgnoredMessage(const QString &message);
 
     int pendingRowLimit() const { return m_pendingRowLimit; }
+    static constexpr int flushIntervalMs() { return 1000; }
     int pendingLogRows() const;
     int pendingCapLogRows() const;
 
@@ -145,6 +149,9 @@ public:
     static QString initialPasswordKey(int id);
 
     static QString connectionName() { return QStringLiteral("data"); }
+
+protected:
+    void timerEvent(QTimerEvent *event) override;
 
 signals:
     void countChanged();
@@ -199,6 +206,7 @@ private:
     std::atomic<bool> m_ready{false};     // the database file is open
     QThread *m_ownerThread = nullptr;
     QtMessageHandler m_previousHandler = nullptr;
+    int m_flushTimer = 0; // the periodic flush while the database is open
 
     mutable QMutex m_userMutex;
 

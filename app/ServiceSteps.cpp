@@ -10,6 +10,7 @@
 #include "app/PlatformCaliModel.h"
 #include "app/SQLiteList.h"
 #include "automation/CapPara.h"
+#include "common/KInteraction.h"
 #include "common/NamedLock.h"
 #include "common/ProgramFolder.h"
 #include "documents/KDocumentManager.h"
@@ -46,6 +47,7 @@
 
 #include <QColor>
 #include <QCoreApplication>
+#include <QDebug>
 #include <QDir>
 #include <QEventLoop>
 #include <QTimer>
@@ -144,9 +146,18 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
     static const std::vector<Row> rows = {
         // Both watchers end before the card is closed; each is asked and
         // joined with a deadline, so a watcher held by the card cannot hold
-        // up the exit.
+        // up the exit. What they found is dropped first: an alarm of a last
+        // cycle (or of a watcher past its deadline, seeing the motors killed)
+        // would stop the exit with a box.
         {"1", "motion",
-         [] { CCardWatcherThread::stopWatchers({CInputCheckCallback::instance(), ECVisitor::instance()}); }},
+         [] {
+             const QList<CCardWatcherThread *> watchers = {CInputCheckCallback::instance(), ECVisitor::instance()};
+             for (CCardWatcherThread *watcher : watchers)
+                 watcher->disconnect(watcher);
+             CCardWatcherThread::stopWatchers(watchers);
+             for (CCardWatcherThread *watcher : watchers)
+                 QCoreApplication::removePostedEvents(watcher, QEvent::MetaCall);
+         }},
         {"3", "machineparams", [] { Preferences::instance()->removeTranslators(); }},
         // A running test cut ends before the cutter it drives is released.
         {"4", "process",
@@ -158,12 +169,13 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
         {"5", "motion", [] { closeScanner(HIScanner::instance()); }},
         // The curve points and the editor set-up.
         {"6", "editor", [] { KActionDispatch::instance()->saveOnExit(); }},
-        // The motors killed and the card closed, then the status poll joined.
+        // The status poll joined, then the motors killed and the card closed:
+        // no status check sees the motors switched off.
         {"7", "motion",
          [] {
              CMotionControlManager *manager = CMotionControlManager::instance();
-             manager->close();
              manager->stopPoll();
+             manager->close();
          }},
         {"9", "lasers", [] { CLaserHolder::instance()->releaseLasers(); }},
         {"10", "process", [] { CProcessAction::instance()->release(); }},
@@ -226,8 +238,16 @@ void ServiceSteps::stopStartUp()
 
 void ServiceSteps::runShutdown()
 {
+    // Nobody answers a box now: each is logged and takes its default answer,
+    // so none can hold the exit (or let a second close question in).
+    KInteraction::MessageHandler previous =
+        KInteraction::setMessageHandler([](const KInteraction::MessageRequest &request) {
+            qWarning().noquote() << request.text;
+            return request.defaultButton;
+        });
     for (const Row &row : shutdown())
         row.call();
+    KInteraction::setMessageHandler(std::move(previous));
 }
 
 void ServiceSteps::prepareFolders()

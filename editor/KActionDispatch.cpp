@@ -201,6 +201,33 @@ bool KActionDispatch::saveFile()
     return saveFile(path);
 }
 
+QString KActionDispatch::plainSaveName()
+{
+    const QString name = currentfileName();
+    return isForeignDrawing(name) ? askJobFileName(name) : name;
+}
+
+bool KActionDispatch::isForeignDrawing(const QString &name)
+{
+    if (name.isEmpty())
+        return false;
+    const QString suffix = QFileInfo(name).suffix();
+    for (const QString &job : KDocumentManager::instance()->jobSuffixes())
+        if (suffix.compare(job, Qt::CaseInsensitive) == 0)
+            return false;
+    return true;
+}
+
+QString KActionDispatch::askJobFileName(const QString &source)
+{
+    const QFileInfo info(source);
+    const QString start = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".jqc");
+    QString path = KInteraction::saveFileName(tr("保存文件"), start, QStringLiteral("JQCut files (*.jqc)"));
+    if (!path.isEmpty() && isForeignDrawing(path))
+        path += QStringLiteral(".jqc");
+    return path;
+}
+
 void KActionDispatch::newFile()
 {
     KInteraction::MessageRequest request;
@@ -212,8 +239,7 @@ void KActionDispatch::newFile()
     if (answer == QMessageBox::Yes) {
         // The drawing goes only once it is safely on disk; an unnamed one
         // (the initial state) asks for its name.
-        const QString name = currentfileName();
-        if (!(name.isEmpty() ? saveFile() : saveFile(name)))
+        if (!(currentfileName().isEmpty() ? saveFile() : saveFile(plainSaveName())))
             return;
     } else if (answer != QMessageBox::No) {
         return;

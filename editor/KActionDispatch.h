@@ -79,6 +79,18 @@ public slots:
     // writing failed (then warned about); an empty name changes nothing.
     bool saveFile(QString filename);
     bool saveFile();
+    // The name a plain "保存" writes: the current name when it is a job file;
+    // for a drawing of another format (DXF, DWG, Gerber, drill, PLT, AI) the
+    // job file the operator picks, so the source is never written over
+    // (DXF goes out only through the export); empty when there is no name
+    // or the operator cancels.
+    Q_INVOKABLE QString plainSaveName();
+    // A non-empty name that is no job file.
+    Q_INVOKABLE static bool isForeignDrawing(const QString &name);
+    // Asks where to keep a drawing as a job file, starting beside the source
+    // under its name with ".jqc"; a picked name without a job suffix gets
+    // ".jqc". Empty when cancelled.
+    Q_INVOKABLE QString askJobFileName(const QString &source);
     // Asks whether to save first; a cancelled or failed save keeps the drawing.
     void newFile();
     // One image entity at the picture's natural size, one undo step.

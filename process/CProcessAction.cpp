@@ -557,7 +557,8 @@ void CProcessAction::onCutFinish(int nResult)
     CUserParaConfig *user = CUserParaConfig::instance();
     const bool mixCut = global->mixCut();
     if (!mixCut)
-        countFinishedCut();
+        countFinishedCut(nResult == KCutter::RunCompleted && !processStopRequested(),
+                         nResult == KCutter::RunStopped || processStopRequested() ? RunStoppedEnd : RunFailedEnd);
     if (!arrayProcessMode() && !mixCut && !user->useAutoProcess())
         emit stopTotalTime();
     setCutSucceeded(nResult == 0);
@@ -1319,24 +1320,34 @@ bool CProcessAction::runProcess()
     }
     if (global->autoPullout() && !user->useAutoProcess())
         pullOut();
+    const bool completed = !processStopRequested() && anyRun && allFinished;
     if (!user->useAutoProcess() && !CutTest::instance()->testCut()) {
         KActionDispatch::instance()->reset();
         emit stopTotalTime();
         returnToIdle();
         // A loop that cut nothing, or a layer that failed, is not finished.
-        if (!processStopRequested() && anyRun && allFinished) {
+        if (completed) {
             emit processFinished();
             switchOutput(cutFinishedOutput, true);
         }
     }
-    countFinishedCut();
+    countFinishedCut(completed, processStopRequested() ? RunStoppedEnd : RunFailedEnd);
     return true;
 }
 
-void CProcessAction::countFinishedCut()
+void CProcessAction::countFinishedCut(bool completed, UnfinishedEnd end)
 {
     if (m_processTimer)
         m_processTimer->stop();
+    // Only a piece that was cut whole is a piece: a stopped or failed run is
+    // logged as what it was.
+    if (!completed) {
+        if (end == RunStoppedEnd)
+            qInfo().noquote() << tr("加工已停止，未计入加工数量");
+        else
+            qWarning().noquote() << tr("加工未完成，未计入加工数量");
+        return;
+    }
     CUserParaConfig *user = CUserParaConfig::instance();
     user->setCutCount(user->cutCount() + 1);
     if (CGlobalParameter::instance()->beepOnCutFinished()) {

@@ -317,9 +317,11 @@ private:
     // Run list slot 0 from the blocks of block group slot + 1; allBlocks adds
     // the selection test, the range checks and platform flying's empty blocks.
     bool fillRunList(int &count, bool &outOfRange, int slot, bool allBlocks);
-    // A cut has ended: the run timer stops, the cut counter counts it and the
-    // buzzer sounds when the operator asked for it.
-    void countFinishedCut();
+    // A cut has ended: the run timer stops; a completed one is counted and
+    // the buzzer sounds when the operator asked for it, any other is logged
+    // as stopped or failed.
+    enum UnfinishedEnd { RunStoppedEnd, RunFailedEnd };
+    void countFinishedCut(bool completed, UnfinishedEnd end);
 
     // Both time texts are read by QML while the timers write them.
     mutable QMutex m_processTimesMutex;

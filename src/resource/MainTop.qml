@@ -84,15 +84,28 @@ Rectangle {
             actionDispatch.newFile()
     }
 
+    // A plain save of a drawing from another format asks for a job file:
+    // the source is never written over.
     function saveFile(saveAs) {
+        var current = actionDispatch.currentfileName
+        var name = ""
+        if (!saveAs && current.length > 0) {
+            name = actionDispatch.plainSaveName()
+            if (name.length === 0)
+                return
+        }
         if (mainWindow.markActionObject !== null) {
-            mainWindow.markActionObject.saveFile(saveAs)
+            if (name.length > 0 && name !== current) {
+                actionDispatch.currentfileName = name
+                if (!mainWindow.markActionObject.saveFile(false))
+                    actionDispatch.currentfileName = current
+            } else {
+                mainWindow.markActionObject.saveFile(saveAs)
+            }
+        } else if (name.length === 0) {
+            actionDispatch.saveFile()
         } else {
-            var name = actionDispatch.currentfileName
-            if (saveAs || name.length === 0)
-                actionDispatch.saveFile()
-            else
-                actionDispatch.saveFile(name)
+            actionDispatch.saveFile(name)
         }
     }
 
@@ -145,6 +158,36 @@ Rectangle {
         fontSize: 13
         implicitWidth: Math.max(44, text.length * 13 + 10)
         implicitHeight: 68
+    }
+
+    // An entry whose screen is still to come: shown disabled, its tooltip
+    // says so (a disabled button takes no hover, the area over it does).
+    component PendingButton: Item {
+        id: pending
+        property string buttonName: ""
+        property alias text: pendingButton.text
+        property alias imgSrc: pendingButton.imgSrc
+        property string reason: qsTr("此功能尚未提供")
+        implicitWidth: pendingButton.implicitWidth
+        implicitHeight: pendingButton.implicitHeight
+        width: implicitWidth
+        height: implicitHeight
+        RibbonButton {
+            id: pendingButton
+            objectName: pending.buttonName
+            anchors.fill: parent
+            enabled: false
+        }
+        MouseArea {
+            id: pendingHover
+            objectName: pending.buttonName + "_hover"
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+        }
+        ToolTip.visible: pendingHover.containsMouse
+        ToolTip.delay: 400
+        ToolTip.text: reason
     }
 
     component RibbonGroup: KTopGroup {
@@ -494,13 +537,12 @@ Rectangle {
                     visible: hardwareConfig.useDoubleHeadCut
                     onClicked: mainWindow.openDialog("DoubleCutParaDialog.qml")
                 }
-                RibbonButton {
-                    objectName: "button_capPara"
+                PendingButton {
+                    buttonName: "button_capPara"
                     imgSrc: "pic/ribbon/capPara.svg"
                     text: qsTr("卷料参数")
                     visible: (ribbon.axisMode === 2 || hardwareConfig.haveAxisW) && ribbon.axisMode !== 1
                              && ribbon.axisMode !== 4
-                    onClicked: mainWindow.openDialog(ribbon.axisMode === 2 ? "CapTaskmgrDialog.qml" : "CapParaDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_dualPlatform"
@@ -599,12 +641,10 @@ Rectangle {
                     visible: ribbon.axisMode === 3
                     onClicked: mainWindow.openDialog("CraftLeadDialog.qml")
                 }
-                RibbonButton {
-                    objectName: "button_drawData"
+                PendingButton {
+                    buttonName: "button_drawData"
                     imgSrc: "pic/ribbon/drawData.svg"
                     text: qsTr("参数作图")
-                    enabled: ribbon.ready
-                    onClicked: mainWindow.openDialog("DrawDataDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_hatch"
@@ -679,19 +719,15 @@ Rectangle {
 
                 titleBgColor: ribbon.titleColor
                 title: qsTr("设备校正")
-                RibbonButton {
-                    objectName: "button_galvoCali"
+                PendingButton {
+                    buttonName: "button_galvoCali"
                     imgSrc: "pic/ribbon/galvoCali.svg"
                     text: qsTr("振镜校正")
-                    enabled: ribbon.ready
-                    onClicked: mainWindow.openDialog("GalvoCaliDialog.qml")
                 }
-                RibbonButton {
-                    objectName: "button_autoFocus"
+                PendingButton {
+                    buttonName: "button_autoFocus"
                     imgSrc: "pic/ribbon/autoFocus.svg"
                     text: qsTr("焦点测量")
-                    enabled: ribbon.ready
-                    onClicked: mainWindow.openDialog("AutoFocus.qml")
                 }
                 RibbonButton {
                     objectName: "button_cutHeadHeight"
@@ -701,12 +737,10 @@ Rectangle {
                     visible: ribbon.axisMode === 3
                     onClicked: mainWindow.openDialog("CutHeadHeightDialog.qml")
                 }
-                RibbonButton {
-                    objectName: "button_sharpnessFocus"
+                PendingButton {
+                    buttonName: "button_sharpnessFocus"
                     imgSrc: "pic/ribbon/sharpnessFocus.svg"
                     text: qsTr("相机寻焦")
-                    enabled: ribbon.ready
-                    onClicked: mainWindow.openDialog("SharpnessAutoFocus.qml")
                 }
             }
             RibbonGroup {
@@ -798,24 +832,20 @@ Rectangle {
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("MccLogDialog.qml")
                 }
-                RibbonButton {
-                    objectName: "button_showRange"
+                PendingButton {
+                    buttonName: "button_showRange"
                     imgSrc: "pic/ribbon/showRange.svg"
                     text: qsTr("显示范围")
-                    onClicked: mainWindow.openDialog("ShowRangeDialog.qml")
                 }
-                RibbonButton {
-                    objectName: "button_cutTest"
+                PendingButton {
+                    buttonName: "button_cutTest"
                     imgSrc: "pic/ribbon/cutTest.svg"
                     text: qsTr("循环切割")
-                    onClicked: mainWindow.openDialog("CutTestDialog.qml")
                 }
-                RibbonButton {
-                    objectName: "button_powerCheck"
+                PendingButton {
+                    buttonName: "button_powerCheck"
                     imgSrc: "pic/ribbon/powerCheck.svg"
                     text: qsTr("功率检测")
-                    enabled: ribbon.ready
-                    onClicked: ribbon.openPowerCheck()
                 }
                 RibbonButton {
                     objectName: "button_logRecord"
@@ -837,8 +867,8 @@ Rectangle {
 
                 titleBgColor: ribbon.titleColor
                 title: qsTr("帮助")
-                RibbonButton {
-                    objectName: "button_help"
+                PendingButton {
+                    buttonName: "button_help"
                     imgSrc: "pic/ribbon/help.svg"
                     text: qsTr("帮助")
                 }

@@ -487,7 +487,9 @@ Item {
     function finishPolylineOnReset() {
         if (operation() === "drawPolyline" && inputPoints.length > 4) {
             drawNow("drawPolyline", inputPoints)
-        } else {
+        } else if (drawing()) {
+            // Only input under way is cancelled; a click that clears the
+            // selection says nothing.
             info("取消")
         }
         clearInput()
@@ -500,6 +502,12 @@ Item {
         target: view.dv
         ignoreUnknownSignals: true
         function onNotifyUpdate() { view.onViewUpdate() }
+        // The count is taken while the canvas paints, after the frame: the
+        // handles follow it, so a deleted selection leaves none behind.
+        function onSelectedCountChanged() {
+            view.boxCache = null
+            view.paintFrame()
+        }
         function onFactorChanged() { view.refreshRulers() }
         function onOffsetChanged() { view.refreshRulers() }
     }

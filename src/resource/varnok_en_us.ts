@@ -636,6 +636,14 @@ The file was kept as %3 and a new log database was created; the operator passwor
 <context>
     <name>CProcessAction</name>
     <message>
+        <source>加工已停止，未计入加工数量</source>
+        <translation>Processing stopped; not counted</translation>
+    </message>
+    <message>
+        <source>加工未完成，未计入加工数量</source>
+        <translation>Processing not completed; not counted</translation>
+    </message>
+    <message>
         <source>加工线程未能在10秒内结束</source>
         <translation>The process thread did not end within 10 seconds</translation>
     </message>
@@ -957,6 +965,10 @@ The file was kept as %3 and a new log database was created; the operator passwor
 </context>
 <context>
     <name>MainTop</name>
+    <message>
+        <source>此功能尚未提供</source>
+        <translation>Not available yet</translation>
+    </message>
     <message>
         <source>开始</source>
         <translation>Start</translation>
@@ -3144,6 +3156,33 @@ Keep it as %3 and start with default parameters (safety switches, IO map, ranges
     <message>
         <source>不是文件名列表</source>
         <translation>not a list of file names</translation>
+    </message>
+</context>
+<context>
+    <name>VersionDialog</name>
+    <message>
+        <source>版本</source>
+        <translation>Version</translation>
+    </message>
+    <message>
+        <source>软件版本</source>
+        <translation>Software</translation>
+    </message>
+    <message>
+        <source>版权</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>视觉版本</source>
+        <translation>Vision</translation>
+    </message>
+    <message>
+        <source>板卡固件</source>
+        <translation>Card firmware</translation>
+    </message>
+    <message>
+        <source>板卡MCC</source>
+        <translation>Card MCC</translation>
     </message>
 </context>
 </TS>

@@ -12,6 +12,9 @@
 #include "VarnokTest.h"
 
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QLoggingCategory>
 #include <QProcess>
 #include <QSignalSpy>
@@ -20,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <cstdio>
 #include <thread>
 #include <vector>
 
@@ -159,6 +163,30 @@ TEST_F(LogHandler, NoiseTextsLeaveNoTrace)
     EXPECT_TRUE(out.isEmpty());
     EXPECT_TRUE(logRows().isEmpty());
     EXPECT_EQ(message.count() + warning.count() + qmlWarning.count(), 0);
+}
+
+TEST_F(LogHandler, PlatformAndDiagnosticLinesAreRowsButNoOperatorMessage)
+{
+    const QLoggingCategory xcb("qt.qpa.xcb");
+    const QLoggingCategory vision("vision");
+    QSignalSpy message(view, &KDrawingView::notifyMessage);
+    QSignalSpy warning(view, &KDrawingView::notifyWarning);
+    QSignalSpy qmlWarning(view, &KDrawingView::notifyQmlWarning);
+    qCWarning(xcb).noquote() << "QXcbConnection: XCB error: 3 (BadWindow)";
+    qCCritical(xcb).noquote() << "could not connect";
+    for (const char *line : {"Rows 1", "Cols 1", "entsBlocksList 1"})
+        qInfo().noquote() << line;
+    deliver();
+    EXPECT_EQ(message.count() + warning.count() + qmlWarning.count(), 0);
+    // The operator's own messages still arrive, also of a category of ours.
+    qCWarning(vision).noquote() << "camera lost";
+    qInfo().noquote() << "Rowset ready";
+    deliver();
+    EXPECT_EQ(warning.count(), 1);
+    EXPECT_EQ(message.count(), 1);
+    const QStringList stored = messages();
+    EXPECT_EQ(stored, (QStringList{"QXcbConnection: XCB error: 3 (BadWindow)", "could not connect", "Rows 1", "Cols 1",
+                                   "entsBlocksList 1", "camera lost", "Rowset ready"}));
 }
 
 TEST_F(LogHandler, CategoryAndEnglishLevel)
@@ -341,6 +369,18 @@ TEST(LogDatabaseBroken, MessagesAreDroppedAtFlush)
     list.closeDatabase();
 }
 
+// This test program again, running only the child test, in folder.
+static bool startChild(QProcess &child, const char *variable, const QString &folder, const char *test)
+{
+    if (!QDir().mkpath(folder))
+        return false;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QLatin1String(variable), folder);
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=") + QLatin1String(test)});
+    return true;
+}
+
 // The child half of the fatal test: runs only when started by it.
 TEST(LogFatal, Child)
 {
@@ -360,12 +400,8 @@ TEST(LogFatal, Child)
 TEST(LogFatal, RowsAreWrittenBeforeTheProcessEnds)
 {
     const QString folder = VarnokTest::workDir() + QStringLiteral("/fatal");
-    ASSERT_TRUE(QDir().mkpath(folder));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("VARNOK_FATAL_CHILD"), folder);
-    child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=LogFatal.Child")});
+    ASSERT_TRUE(startChild(child, "VARNOK_FATAL_CHILD", folder, "LogFatal.Child"));
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitStatus(), QProcess::CrashExit) << child.readAllStandardError().toStdString();
     const QVector<QStringList> rows = LogTable::rows(QStringLiteral("VarnokLog"), folder + QStringLiteral("/data.db"));
@@ -373,4 +409,61 @@ TEST(LogFatal, RowsAreWrittenBeforeTheProcessEnds)
     for (int i = 0; i < 5; ++i)
         EXPECT_EQ(rows[i].mid(1), (QStringList{"一般信息", "default", QStringLiteral("step %1").arg(i + 1)}));
     EXPECT_EQ(rows[5].mid(1), (QStringList{"致命错误", "default", "boom"}));
+}
+
+// The child half of the kill test: logs, says so, then idles until killed.
+TEST(LogKill, Child)
+{
+    const QString folder = qEnvironmentVariable("VARNOK_KILL_CHILD");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "started by LogKill.RowsOfTwoSecondsBeforeSurviveAKill";
+    ASSERT_TRUE(QDir::setCurrent(folder));
+    UserTable::shipDefaults();
+    SQLiteList *list = SQLiteList::instance();
+    list->openDatabase();
+    for (int i = 1; i <= 37; ++i)
+        qInfo("row %d", i);
+    qWarning("a warning");
+    for (int i = 1; i <= 3; ++i) {
+        list->updateCapLogRecord([i](CapLogRecord &r) {
+            r.startStamp = LogClock::now();
+            r.fileName = QStringLiteral("job%1.jqc").arg(i);
+        });
+        list->recordOneCapLog();
+    }
+    std::fputs("logged\n", stdout);
+    std::fflush(stdout);
+    QEventLoop idle;
+    QTimer::singleShot(120000, &idle, &QEventLoop::quit);
+    idle.exec();
+}
+
+TEST(LogKill, RowsOfTwoSecondsBeforeSurviveAKill)
+{
+    const QString folder = VarnokTest::workDir() + QStringLiteral("/killed");
+    QProcess child;
+    ASSERT_TRUE(startChild(child, "VARNOK_KILL_CHILD", folder, "LogKill.Child"));
+    QByteArray out;
+    QElapsedTimer bound;
+    bound.start();
+    while (!out.contains("logged\n") && bound.elapsed() < 60000 && child.state() != QProcess::NotRunning) {
+        child.waitForReadyRead(1000);
+        out += child.readAllStandardOutput();
+    }
+    ASSERT_TRUE(out.contains("logged\n")) << child.readAllStandardError().toStdString();
+    // Far below the row limit, so only the time writes them; the promise is two seconds.
+    QTest::qWait(2000 + 500); // half a second for a loaded machine
+    child.kill();
+    ASSERT_TRUE(child.waitForFinished(30000));
+    EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+    const QVector<QStringList> rows = LogTable::rows(QStringLiteral("VarnokLog"), folder + QStringLiteral("/data.db"));
+    ASSERT_EQ(rows.size(), 38);
+    for (int i = 0; i < 37; ++i)
+        EXPECT_EQ(rows[i].value(3), QStringLiteral("row %1").arg(i + 1));
+    EXPECT_EQ(rows[37].value(3), QStringLiteral("a warning"));
+    const QVector<QStringList> production = LogTable::rows(QStringLiteral("CapLog"), folder + QStringLiteral("/data.db"));
+    ASSERT_EQ(production.size(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(production[i].value(1), QStringLiteral("job%1.jqc").arg(i + 1));
 }

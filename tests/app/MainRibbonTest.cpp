@@ -20,6 +20,7 @@
 #include <QRegExp>
 #include <QSignalSpy>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 
 using MainWindowTest::Window;
@@ -281,7 +282,7 @@ TEST(MainRibbon, ButtonsGiveTheirCallsInOrder)
         {2, "button_drawText", true, {blockWarning}},
         {2, "button_drawCode", false, {"actionDispatch.currentOperation=select"}},
         {2, "button_drawCode", true, {blockWarning}},
-        {6, "button_help", false, {}},
+        {6, "button_help", false, {}}, // still to come: disabled, nothing happens
         {6, "button_version", false, {"cutter.getVersion"}},
         {-1, "tool_select", false, {"actionDispatch.currentOperation=select"}},
         {-1, "tool_manualSort", false, {"actionDispatch.reset"}},
@@ -376,6 +377,7 @@ TEST(MainRibbon, ButtonsOpenTheirDialogsWithThePageSet)
         {5, "button_mccLog", "MccLogDialog.qml"},
         {5, "button_logRecord", "LogRecordDialog.qml"},
         {6, "button_admin", "AdminDialog.qml"},
+        {6, "button_version", "VersionDialog.qml"},
     };
     for (const auto &o : opens) {
         QObject *dialog = w.dialog(QString::fromLatin1(o.file));
@@ -434,11 +436,11 @@ TEST(MainRibbon, EnabledAndShownStatesFollowTheMachine)
         {"plain cut", {}, 0, "button_splitBlock", true, false},
         {"plain cut", {}, 0, "button_splitBlockMenu", true, true},
         {"plain cut", {}, 0, "button_selectBlock", true, true},
-        {"mode 0", {}, 0, "button_capPara", true, false},
-        {"mode 0 with W", {true, true, 0, false, false, false, 0, true}, 0, "button_capPara", true, true},
-        {"mode 1 with W", {true, true, 0, false, false, false, 1, true}, 0, "button_capPara", true, false},
-        {"mode 2", {true, true, 0, false, false, false, 2}, 0, "button_capPara", true, true},
-        {"mode 4 with W", {true, true, 0, false, false, false, 4, true}, 0, "button_capPara", true, false},
+        {"mode 0", {}, 0, "button_capPara", false, false},
+        {"mode 0 with W", {true, true, 0, false, false, false, 0, true}, 0, "button_capPara", false, true},
+        {"mode 1 with W", {true, true, 0, false, false, false, 1, true}, 0, "button_capPara", false, false},
+        {"mode 2", {true, true, 0, false, false, false, 2}, 0, "button_capPara", false, true},
+        {"mode 4 with W", {true, true, 0, false, false, false, 4, true}, 0, "button_capPara", false, false},
         {"mode 1", {true, true, 0, false, false, false, 1}, 0, "button_dualPlatform", true, true},
         {"mode 0", {}, 0, "button_dualPlatform", true, false},
         {"mode 3", {true, true, 0, false, false, false, 3}, 1, "button_craftLead", true, true},
@@ -452,7 +454,7 @@ TEST(MainRibbon, EnabledAndShownStatesFollowTheMachine)
         {"stopped", {true, false}, 1, "button_reduceExpand", true, true},
         {"stopped while running", {false, false}, 4, "button_hardwareConfig", true, true},
         {"running", {false}, 4, "button_hardwareConfig", false, true},
-        {"running", {false}, 5, "button_showRange", true, true},
+        {"running", {false}, 5, "button_showRange", false, true},
         {"running", {false}, 6, "button_language", true, true},
         {"operator", {true, true, 2}, 3, "button_motionCtrlCmd", false, true},
         {"technician", {true, true, 1}, 3, "button_motionCtrlCmd", true, true},
@@ -485,6 +487,38 @@ TEST(MainRibbon, EnabledAndShownStatesFollowTheMachine)
         ASSERT_TRUE(item) << c.item;
         EXPECT_EQ(item->isEnabled(), c.enabled) << c.item << ", " << c.what;
         EXPECT_EQ(item->isVisible(), c.shown) << c.item << ", " << c.what;
+    }
+}
+
+TEST(MainRibbon, EntriesStillToComeAreDisabledAndSaySo)
+{
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    setMachine(true, true);
+    CHardwareConfig::instance()->setAxisCtrlMode(2); // 卷料参数 shown
+    const struct
+    {
+        int tab;
+        const char *button;
+    } pending[] = {{0, "button_capPara"},  {1, "button_drawData"},      {3, "button_galvoCali"},
+                   {3, "button_autoFocus"}, {3, "button_sharpnessFocus"}, {5, "button_showRange"},
+                   {5, "button_cutTest"},   {5, "button_powerCheck"},     {6, "button_help"}};
+    for (const auto &p : pending) {
+        showTab(w, p.tab);
+        QCoreApplication::processEvents();
+        QQuickItem *button = w.item(QString::fromLatin1(p.button));
+        ASSERT_TRUE(button) << p.button;
+        EXPECT_TRUE(button->isVisible()) << p.button;
+        EXPECT_FALSE(button->isEnabled()) << p.button;
+        QQuickItem *entry = button->parentItem();
+        EXPECT_EQ(entry->property("reason").toString(), QStringLiteral("此功能尚未提供")) << p.button;
+        // Hovering shows the reason.
+        QObject *hover = w.object(QString::fromLatin1(p.button) + QStringLiteral("_hover"));
+        ASSERT_TRUE(hover) << p.button;
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseMove(button->window(), centre.toPoint() + QPoint(1, 1));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hover->property("containsMouse").toBool(); }, 3000)) << p.button;
+        QTest::mouseMove(button->window(), QPoint(1, 1));
     }
 }
 
@@ -664,6 +698,23 @@ TEST(MainRibbon, FileMenuOpensADrawingWithoutTheMarkingBackEnd)
     ASSERT_TRUE(QTest::qWaitFor([&] { return KActionDispatch::instance()->currentfileName() == drawing; }, 3000));
     EXPECT_TRUE(w.window->title().endsWith(drawing));
     EXPECT_EQ(KUserSetting::instance()->recentFile().value(0), drawing);
+
+    // "保存" keeps the DXF as it is and asks for a job file beside it.
+    QFile source(drawing);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray before = source.readAll();
+    source.close();
+    const QString kept = QFileInfo(drawing).path() + QStringLiteral("/kept");
+    dialogs.answerNextFile(kept);
+    const int asked = dialogs.fileRequests().size();
+    ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_save"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(kept + QStringLiteral(".jqc")); }, 5000));
+    ASSERT_EQ(dialogs.fileRequests().size(), asked + 1);
+    EXPECT_EQ(dialogs.fileRequests().last().filter, QStringLiteral("JQCut files (*.jqc)"));
+    EXPECT_EQ(dialogs.fileRequests().last().directory, QFileInfo(drawing).path() + QStringLiteral("/line.jqc"));
+    EXPECT_EQ(KActionDispatch::instance()->currentfileName(), kept + QStringLiteral(".jqc"));
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    EXPECT_EQ(source.readAll(), before);
 }
 
 // Whether the open dialog's filter offers the name in its first group, with

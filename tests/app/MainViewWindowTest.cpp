@@ -18,6 +18,7 @@
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
@@ -107,6 +108,7 @@ TEST(MainViewWindow, DrawingIsShownSelectedZoomedAndPanned)
     // A band over the whole canvas, dragged rightwards from the bottom left
     // (the rulers let it through; the corner switch would not): everything
     // inside is selected.
+    QSignalSpy infos(canvas, &KDrawingView::notifyDrawInfo);
     const QPoint bottomLeft = view->mapToScene(QPointF(8, view->height() - 8)).toPoint();
     const QPoint topRight = view->mapToScene(QPointF(view->width() - 8, 8)).toPoint();
     QTest::mousePress(window, Qt::LeftButton, {}, bottomLeft);
@@ -114,6 +116,14 @@ TEST(MainViewWindow, DrawingIsShownSelectedZoomedAndPanned)
     QTest::mouseMove(window, topRight);
     QTest::mouseRelease(window, Qt::LeftButton, {}, topRight);
     EXPECT_EQ(KDocumentManager::instance()->selectedEntities().size(), entities.size());
+    // Clearing the selection (what a click on an empty spot does) is no cancelled input.
+    KActionDispatch::instance()->reset();
+    QCoreApplication::processEvents();
+    for (const QList<QVariant> &args : infos)
+        EXPECT_NE(args.value(0).toString(), QStringLiteral("取消"));
+    for (const auto &e : entities)
+        e->setFlag(KEntity::Selected, true);
+    emit canvas->notifyUpdate();
 
     const double factor = canvas->factor();
     const QPointF centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2));
@@ -127,6 +137,16 @@ TEST(MainViewWindow, DrawingIsShownSelectedZoomedAndPanned)
     QTest::mouseMove(window, centre.toPoint() + QPoint(40, 25));
     QTest::mouseRelease(window, Qt::MiddleButton, {}, centre.toPoint() + QPoint(40, 25));
     EXPECT_EQ(canvas->offset(), offset + QPointF(40, 25));
+
+    // The selection's handles go with the selection.
+    QQuickItem *frame = view->findChild<QQuickItem *>(QStringLiteral("frameLayer"));
+    ASSERT_TRUE(frame);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !frame->property("handlePath").toString().isEmpty(); }));
+    KActionDispatch::instance()->eraseSelected();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return canvas->selectedCount() == 0; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frame->property("handlePath").toString().isEmpty(); }, 5000))
+        << frame->property("handlePath").toString().toStdString();
+    EXPECT_TRUE(frame->property("framePath").toString().isEmpty());
     EXPECT_TRUE(main.warnings.isEmpty()) << main.warnings.join('\n').toStdString();
 }
 

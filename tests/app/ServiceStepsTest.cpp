@@ -17,6 +17,8 @@
 #include "layers/LayerParameter.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
+#include "motion/CInputCheckCallback.h"
+#include "common/KInteraction.h"
 #include "process/CProcessAction.h"
 #include "process/CutTest.h"
 #include "process/KCutter.h"
@@ -36,6 +38,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 
 // The service rows on the test's own application and program folder.
 namespace {
@@ -161,6 +164,39 @@ TEST(ServiceSteps, LogRowsFollowTheHandlerAndShutdownWritesThemWithTheEditorFile
     ASSERT_EQ(layers.size(), KCurseManager::LayerCount);
     EXPECT_EQ(layers.at(7).toObject().value(QStringLiteral("powerVelocity")).toObject().value(QStringLiteral("vs")).toArray().size(), 3);
     EXPECT_TRUE(QFile::exists(dataFile(QStringLiteral("Varnok.json"))));
+}
+
+TEST(ServiceSteps, ShutdownStopsTheStatusChecksBeforeTheMotorsAndShowsNoBox)
+{
+    SimulatedMachine machine;
+    qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH); // the card client, not a stand-in
+    ASSERT_EQ(SimulatedMachine::installProfile(programFolder()).size(), 3);
+    ServiceSteps::prepareFolders();
+    ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
+    VarnokTest::ScriptedDialogs dialogs;
+    const QString alarm = QStringLiteral("电机异常停止加工");
+    const auto alarmBoxes = [&] {
+        const QList<KInteraction::MessageRequest> asked = dialogs.messages();
+        return std::count_if(asked.begin(), asked.end(),
+                             [&](const KInteraction::MessageRequest &r) { return r.text == alarm; });
+    };
+    const auto before = alarmBoxes();
+    // The watcher's last cycle found the motors off; its alarm waits in the queue.
+    std::thread([] { emit CInputCheckCallback::instance()->motorStatusAlarm(0, {QStringLiteral("X轴电机报警")}); })
+        .join();
+    ServiceSteps::runShutdown();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(alarmBoxes(), before);
+
+    // After the first motor is killed the card sees only the other kills and
+    // the card's own close: neither the poll nor a watcher asks any more.
+    const QList<QByteArray> log = machine.card->requests();
+    const int killed = log.indexOf("#1k");
+    ASSERT_GE(killed, 0) << log.join(' ').constData();
+    const QList<QByteArray> closing = {"#1k", "#2k", "#3k", "#4k", "#5k", "#6k", "#7k", "#8k", "save"};
+    for (int i = killed; i < log.size(); ++i)
+        EXPECT_TRUE(closing.contains(log.at(i))) << log.mid(killed).join(' ').constData();
 }
 
 TEST(ServiceSteps, LoginIsAskedForAfterTheSettlingSecondOnlyWhenSwitchedOn)

@@ -357,6 +357,62 @@ TEST(SaveFile, WritesByTheSuffixAndTakesTheName)
     EXPECT_EQ(request.filter, QStringLiteral("JQCut files (*.jqc);;DXF files (*.dxf);;All files (*.jqc *.dxf)"));
 }
 
+TEST(SaveFile, ADrawingOfAnotherFormatIsNeverWrittenOver)
+{
+    const struct
+    {
+        const char *name;
+        bool foreign;
+    } names[] = {
+        {"a.dxf", true}, {"a.DWG", true}, {"a.gbr", true}, {"a.drl", true}, {"holes.txt", true},
+        {"a.plt", true}, {"a.ai", true},  {"a.jqc", false}, {"a.JQS", false}, {"a.jqm", false}, {"", false},
+    };
+    for (const auto &n : names)
+        EXPECT_EQ(KActionDispatch::isForeignDrawing(QString::fromUtf8(n.name)), n.foreign) << n.name;
+
+    const QString drawing = writeDrawing(QStringLiteral("source.dxf"));
+    QFile file(drawing);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    KActionDispatch dispatch;
+    VarnokTest::ScriptedDialogs dialogs;
+    ASSERT_TRUE(dispatch.openFile(drawing, false));
+
+    // A cancel writes nothing; "新建" then keeps the drawing.
+    dialogs.answerNextFile(QString());
+    EXPECT_TRUE(dispatch.plainSaveName().isEmpty());
+    dialogs.answerNextMessage(QMessageBox::Yes);
+    dialogs.answerNextFile(QString());
+    dispatch.newFile();
+    EXPECT_GT(manager()->entitiesCount(), 0);
+    EXPECT_EQ(dispatch.currentfileName(), drawing);
+    ASSERT_EQ(dialogs.fileRequests().size(), 2);
+    for (const KInteraction::FileRequest &r : dialogs.fileRequests()) {
+        EXPECT_EQ(r.mode, KInteraction::SaveFile);
+        EXPECT_EQ(r.caption, QStringLiteral("保存文件"));
+        EXPECT_EQ(r.directory, VarnokTest::workDir() + QStringLiteral("/source.jqc"));
+        EXPECT_EQ(r.filter, QStringLiteral("JQCut files (*.jqc)"));
+    }
+
+    // The picked name without a job suffix gets ".jqc"; the job reads back whole.
+    const QString picked = VarnokTest::workDir() + QStringLiteral("/source.dxf");
+    dialogs.answerNextFile(picked);
+    const QString name = dispatch.plainSaveName();
+    EXPECT_EQ(name, picked + QStringLiteral(".jqc"));
+    const int entities = manager()->entitiesCount();
+    ASSERT_TRUE(dispatch.saveFile(name));
+    KDocumentManager reader;
+    ASSERT_TRUE(reader.openFile(name));
+    EXPECT_EQ(reader.entitiesCount(), entities);
+    // A job is saved under its own name without a question.
+    EXPECT_EQ(dispatch.plainSaveName(), name);
+    EXPECT_EQ(dialogs.fileRequests().size(), 3);
+
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
+}
+
 class NewFile : public ::testing::Test
 {
 protected:

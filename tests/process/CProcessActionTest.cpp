@@ -457,10 +457,15 @@ TEST_F(ProcessControl, CutterEndIsTakenQueuedWithTheRulesOfEachResult)
         bool mixCut;
         bool succeeded;
         bool counted;
+        const char *logged; // why an uncounted plain run was not counted
     };
+    // Only a completed piece counts: a stopped or failed one is logged as such.
     const Case cases[] = {
-        {0, false, true, true},  {1, false, false, true},  {2, false, false, true},
-        {0, true, true, false},  {2, true, false, false},
+        {0, false, true, true, nullptr},
+        {1, false, false, false, "加工已停止，未计入加工数量"},
+        {2, false, false, false, "加工未完成，未计入加工数量"},
+        {0, true, true, false, nullptr},
+        {2, true, false, false, nullptr},
     };
     CGlobalParameter *global = CGlobalParameter::instance();
     PlatformSettingParameter *platform = PlatformSettingParameter::instance();
@@ -479,13 +484,17 @@ TEST_F(ProcessControl, CutterEndIsTakenQueuedWithTheRulesOfEachResult)
         process->onStartTime();
         process->onStartTotalTime();
         sim->clearLog();
+        VarnokTest::MessageCapture log;
         emit KCutter::instance()->finishedCut(c.result);
         EXPECT_TRUE(process->cutRunning()); // not before the GUI thread takes it
         deliver();
         EXPECT_FALSE(process->cutRunning());
         EXPECT_EQ(process->cutSucceeded(), c.succeeded);
         EXPECT_EQ(CUserParaConfig::instance()->cutCount(), c.counted ? 8 : 7);
-        EXPECT_EQ(timer("processTimer")->isActive(), !c.counted);
+        EXPECT_EQ(log.count(QStringLiteral("未计入加工数量")), c.logged ? 1 : 0);
+        if (c.logged)
+            EXPECT_TRUE(log.contains(QString::fromUtf8(c.logged)));
+        EXPECT_EQ(timer("processTimer")->isActive(), c.mixCut);
         EXPECT_EQ(timer("totalTimer")->isActive(), c.mixCut);
         const bool pulled = c.result == 0 && !c.mixCut;
         EXPECT_EQ(count("#1j=300000.0000"), pulled ? 1 : 0);

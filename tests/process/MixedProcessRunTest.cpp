@@ -176,12 +176,16 @@ TEST_F(MixedProcessRun, AFailingLayerLetsTheOthersRunButIsNotFinished)
     setModes({0, 0, 0, 0});
     for (int slot = 0; slot < 4; ++slot)
         addLayerBlock(slot, 100 + 50 * slot, 50, slot == 2 ? 0 : slot + 1); // layer 3's block: only a mark
+    VarnokTest::MessageCapture log;
     EXPECT_TRUE(run());
     EXPECT_EQ(resultList(), (QList<int>{0, 0, 1, 0}));
     EXPECT_EQ(litAxisPositions().size(), 3);
     EXPECT_EQ(finished.count(), 0);
     EXPECT_FALSE(output(cutFinishedPort));
     EXPECT_EQ(buttons(), (Buttons{true, false, false, false}));
+    // A failed piece is no piece, and the log says so.
+    EXPECT_EQ(CUserParaConfig::instance()->cutCount(), 0);
+    EXPECT_TRUE(log.contains(QStringLiteral("加工未完成，未计入加工数量")));
 }
 
 TEST_F(MixedProcessRun, ALoopThatRanNothingIsNotFinished)
@@ -194,6 +198,7 @@ TEST_F(MixedProcessRun, ALoopThatRanNothingIsNotFinished)
     EXPECT_EQ(finished.count(), 0);
     EXPECT_FALSE(output(cutFinishedPort));
     EXPECT_EQ(buttons(), (Buttons{true, false, false, false}));
+    EXPECT_EQ(CUserParaConfig::instance()->cutCount(), 0);
 }
 
 TEST_F(MixedProcessRun, AbortLayerLoopEndsTheLoop)
