@@ -237,6 +237,15 @@ bool KMarkAction::saveFile(bool saveAs)
     if (documents->allEntities().isEmpty())
         return false;
     CDataModelManger *model = CDataModelManger::instance();
+    // A drawing of another format is kept as a job file beside it: its source
+    // is never written over by a plain save.
+    if (!saveAs && KActionDispatch::isForeignDrawing(fileName)) {
+        fileName = dispatch->askJobFileName(fileName);
+        if (fileName.isEmpty()) {
+            dispatch->reset();
+            return false;
+        }
+    }
     if (fileName.isEmpty() || saveAs) {
         const QString filter = model->splitBlockModel()
             ? QStringLiteral("Varnok files (*.jqs)")

@@ -511,6 +511,31 @@ TEST_F(KMarkActionTest, NewFileEmptiesTheJobOnlyWhenItMay)
     EXPECT_EQ(ask.textButtons.at(2).text, QStringLiteral("取消操作"));
 }
 
+// "是" of the new-file question saves a drawing opened from another format as a
+// job file beside it; the source stays as it was.
+TEST_F(KMarkActionTest, SavingADrawingOfAnotherFormatLeavesItsSource)
+{
+    const QByteArray source("0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");
+    for (const char *answer : {"job", ""}) {
+        SCOPED_TRACE(answer);
+        const QString drawing = VarnokTest::writeFile(QStringLiteral("part.dxf"), source);
+        documents()->clearEntities();
+        addLine(0, 0, 10, 0);
+        KActionDispatch::instance()->setCurrentfileName(drawing);
+        dialogs.answerNextMessage(QMessageBox::Yes);
+        const QString job = *answer ? path("part-job.jqc") : QString();
+        dialogs.answerNextFile(job);
+        mark()->newFile();
+
+        QFile file(drawing);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), source);
+        EXPECT_EQ(documents()->allEntities().isEmpty(), !job.isEmpty());
+        if (!job.isEmpty())
+            EXPECT_TRUE(QFileInfo::exists(job));
+    }
+}
+
 TEST_F(KMarkActionTest, SaveJsonFileWritesTheJobAsIndentedJson)
 {
     QFile::remove(QStringLiteral("Test.json"));
