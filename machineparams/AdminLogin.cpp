@@ -180,8 +180,9 @@ void AdminLogin::checkFinishHome()
     }
     if (MotionControlLink::activeAxesHomed())
         return;
-    if (KInteraction::warning(QString(), tr("有轴没有回零，是否回零？"), QMessageBox::Yes | QMessageBox::No)
-        != QMessageBox::Yes)
+    if (KInteraction::askWithButtons(QMessageBox::Warning, QString(), tr("有轴没有回零，是否回零？"),
+                                     {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}})
+        != 0)
         return;
     MotionControlLink::returnHome();
     emit isReturnHome();

@@ -482,15 +482,12 @@ bool CMotionControlManager::isReturningHome() const
 
 bool CMotionControlManager::returnHome(bool bShow)
 {
-    if (bShow) {
-        KInteraction::MessageRequest request;
-        request.icon = QMessageBox::Warning;
-        request.text = tr("是否开始回零？");
-        request.buttons = QMessageBox::Yes | QMessageBox::No;
-        request.defaultButton = QMessageBox::Yes;
-        if (KInteraction::message(request) != QMessageBox::Yes)
-            return false;
-    }
+    // 是/否 as every other question of the machine asks.
+    if (bShow
+        && KInteraction::askWithButtons(QMessageBox::Warning, QString(), tr("是否开始回零？"),
+                                        {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}})
+               != 0)
+        return false;
     if (!m_returnHome->isRunning()) {
         m_returnHome->wait();
         m_returnHome->clearStop();

@@ -2,6 +2,36 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="en_US" sourcelanguage="zh_CN">
 <context>
+    <name>AdminLogin</name>
+    <message>
+        <source>有轴没有回零，是否回零？</source>
+        <translation>An axis is not homed. Home the machine?</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>CMotionControlManager</name>
+    <message>
+        <source>是否开始回零？</source>
+        <translation>Start homing?</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
     <name>KMessageBox</name>
     <message>
         <source>确定</source>

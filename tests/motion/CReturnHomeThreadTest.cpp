@@ -132,6 +132,9 @@ TEST_F(ReturnHome, DeclinedQuestionStartsNothing)
     EXPECT_TRUE(withoutPoll(requests()).isEmpty());
     ASSERT_EQ(boxes.messages().size(), 1);
     EXPECT_EQ(boxes.messages().at(0).text, QStringLiteral("是否开始回零？"));
+    ASSERT_EQ(boxes.messages().at(0).textButtons.size(), 2);
+    EXPECT_EQ(boxes.messages().at(0).textButtons.at(0).text, QStringLiteral("是"));
+    EXPECT_EQ(boxes.messages().at(0).textButtons.at(1).text, QStringLiteral("否"));
 }
 
 struct AxisSetCase;
