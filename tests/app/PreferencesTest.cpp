@@ -130,7 +130,8 @@ TEST(Preferences, FirstStartWithALegacyFile)
 
 // The simulated machine's profile (tools/simprofile) as the first start reads
 // it from the data folder: a 600 x 400 mm platform of one axis pair, the four
-// lamps on outputs 0 to 3, no input assigned, the UV12 laser on COM1.
+// lamps on outputs 0 to 3, the emergency stop on input 9 and the safety door on
+// input 10 (both watched), the UV12 laser on COM1.
 TEST(Preferences, FirstStartWithTheSimulatedProfile)
 {
     const QDir profile(QStringLiteral(SIM_PROFILE_DIR));
@@ -152,8 +153,10 @@ TEST(Preferences, FirstStartWithTheSimulatedProfile)
     EXPECT_EQ(outputs.value(2), 2);  // green
     EXPECT_EQ(outputs.value(19), 3); // cut finished
     EXPECT_EQ(outputs.count(-1), outputs.size() - 4);
-    for (int port : hw->gpioInput())
-        EXPECT_EQ(port, -1);
+    const QList<int> inputs = hw->gpioInput();
+    EXPECT_EQ(inputs.value(3), 10); // safety door
+    EXPECT_EQ(inputs.value(4), 9);  // emergency stop
+    EXPECT_EQ(inputs.count(-1), inputs.size() - 2);
 
     PlatformSettingParameter *platform = PlatformSettingParameter::instance();
     EXPECT_EQ(platform->cutRangeLeft(), 0.0);
@@ -165,6 +168,8 @@ TEST(Preferences, FirstStartWithTheSimulatedProfile)
     EXPECT_EQ(LaserSettingParameter::instance()->laserType(), 2);
     EXPECT_EQ(LaserSettingParameter::instance()->laserPort(), 1);
     EXPECT_TRUE(CGlobalParameter::instance()->bootLogin());
+    EXPECT_TRUE(CGlobalParameter::instance()->haveEmergencyStop());
+    EXPECT_TRUE(CGlobalParameter::instance()->safetyDoorCheck());
 }
 
 TEST(Preferences, SaveLogLines)
