@@ -319,6 +319,16 @@ bool LaserSettingParameter::refusedWhileBusy(const QString &text)
     return true;
 }
 
+bool LaserSettingParameter::refusedWhileForbidden()
+{
+    const QString why = MotionControlLink::lasingForbidden();
+    if (why.isEmpty())
+        return false;
+    qWarning().noquote() << why;
+    KNotice::warning(why);
+    return true;
+}
+
 bool LaserSettingParameter::refusedWhileAdjusting()
 {
     if (!m_adjusting)
@@ -351,7 +361,7 @@ void LaserSettingParameter::laserInit()
 
 void LaserSettingParameter::laserOn()
 {
-    if (refusedWhileBusy(tr("激光器出光")))
+    if (refusedWhileBusy(tr("激光器出光")) || refusedWhileForbidden())
         return;
     CommandScope busy(this);
     if (!asked(tr("是否要打开激光？")))
@@ -376,7 +386,7 @@ void LaserSettingParameter::laserOff()
 
 void LaserSettingParameter::singleEntry(const QString &text, LaserLink::Switch which, bool on)
 {
-    if (refusedWhileBusy(text))
+    if (refusedWhileBusy(text) || (on && refusedWhileForbidden()))
         return;
     CommandScope busy(this);
     single(text, which, on);
@@ -450,7 +460,7 @@ void LaserSettingParameter::setProgress(int value)
 
 void LaserSettingParameter::laserStart()
 {
-    if (refusedWhileBusy(tr("增加电流")))
+    if (refusedWhileBusy(tr("增加电流")) || refusedWhileForbidden())
         return;
     CommandScope busy(this);
     AdjustingScope scope(m_adjusting);
@@ -566,6 +576,8 @@ void LaserSettingParameter::stop()
 
 void LaserSettingParameter::fixedFireOn()
 {
+    if (refusedWhileForbidden())
+        return;
     ScannerLink::openLaser();
 }
 
@@ -592,6 +604,8 @@ void LaserSettingParameter::endShot()
 
 void LaserSettingParameter::fixedFireOnTimes()
 {
+    if (refusedWhileForbidden())
+        return;
     const bool timed = enableLaserOnTimes();
     int ms = 0;
     if (timed) {
@@ -622,7 +636,7 @@ void LaserSettingParameter::fixedFireOnTimes()
 void LaserSettingParameter::oneKey(bool open, Step switchOne, const Step *switchTwo, bool ramp)
 {
     const QString question = open ? tr("是否要一键设置?") : tr("是否要一键关闭?");
-    if (refusedWhileBusy(question))
+    if (refusedWhileBusy(question) || (open && refusedWhileForbidden()))
         return;
     CommandScope busy(this);
     AdjustingScope scope(m_adjusting);

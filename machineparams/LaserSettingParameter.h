@@ -279,6 +279,9 @@ private:
     // entry: a press that reached the page through a wait of the running
     // command must not start a second one (or rebuild the driver under it).
     bool refusedWhileBusy(const QString &text);
+    // A command that can make light is refused, with its message, while the
+    // emergency stop is held or the watched safety door is open.
+    bool refusedWhileForbidden();
     // One switch of laser 1 as an entry of the page: refused while busy.
     void singleEntry(const QString &text, LaserLink::Switch which, bool on);
     // Marks a command as running for its scope.

@@ -27,3 +27,4 @@ void MotionControlLink::relZero(double &x, double &y) { Plugged::instance().call
 void MotionControlLink::moveToAbs(double x, double y) { Plugged::instance().call(&F::moveToAbs, x, y); }
 bool MotionControlLink::activeAxesHomed() { return Plugged::instance().ask(&F::activeAxesHomed, true); }
 void MotionControlLink::returnHome() { Plugged::instance().call(&F::returnHome); }
+QString MotionControlLink::lasingForbidden() { return Plugged::instance().ask(&F::lasingForbidden, QString()); }

@@ -26,6 +26,7 @@ public:
         std::function<void(double x, double y)> moveToAbs;
         std::function<bool()> activeAxesHomed;
         std::function<void()> returnHome;
+        std::function<QString()> lasingForbidden;
     };
     // Plugs in the manager's functions; returns the ones they replace.
     static Functions plug(Functions functions);
@@ -58,4 +59,8 @@ public:
     // Starts homing the axes without the manager's own question. Unplugged:
     // nothing moves.
     static void returnHome();
+    // Why no laser may fire now (the held emergency stop or the open safety
+    // door, as the input watcher last polled them); empty when nothing forbids
+    // it. Unplugged: empty.
+    static QString lasingForbidden();
 };

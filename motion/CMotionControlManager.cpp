@@ -1,4 +1,6 @@
 #include "motion/CMotionControlManager.h"
+
+#include "motion/CInputCheckCallback.h"
 #include "motion/PropertyStore.h"
 
 #include "common/CLocaleFormat.h"
@@ -939,6 +941,7 @@ void CMotionControlManager::connectSeams()
         link.moveToAbs = [](double x, double y) { instance()->moveToAbs(x, y); };
         link.activeAxesHomed = activeAxesHomed;
         link.returnHome = [] { instance()->returnHome(false); };
+        link.lasingForbidden = [] { return CInputCheckCallback::lasingForbidden(); };
         MotionControlLink::plug(std::move(link));
         return true;
     }();

@@ -22,7 +22,10 @@
 #include "ParamTestSupport.h"
 #include "VarnokTest.h"
 
+#include <QMessageBox>
 #include <QSignalSpy>
+
+#include <functional>
 
 #include <gtest/gtest.h>
 
@@ -229,6 +232,45 @@ TEST(LaserSeams, SwitchesOutputsAndCardLines)
     p->fiberLaserInit();
     EXPECT_TRUE(calls.isEmpty());
     EXPECT_EQ(log.count(QStringLiteral("关闭光闸")), 1);
+}
+
+// While the watcher reports a held emergency stop or an open door, no command
+// of the laser page makes light; closing commands still run.
+TEST(LaserSeams, NothingMakesLightWhileASafetyInputForbidsIt)
+{
+    plugRecorders();
+    MotionControlLink::Functions motion;
+    motion.lasingForbidden = [] { return QStringLiteral("急停按下，不能加工！"); };
+    const MotionControlLink::Functions recorders = MotionControlLink::plug(motion);
+    LaserSettingParameter *p = LaserSettingParameter::instance();
+    VarnokTest::ScriptedDialogs dialogs;
+    KWait::setTimeScale(0.0);
+    p->setEnableLaserOnTimes(false);
+    const std::pair<const char *, std::function<void()>> makers[] = {
+        {"laserOn", [p] { p->laserOn(); }},           {"shutterOn", [p] { p->shutterOn(); }},
+        {"openQson", [p] { p->openQson(); }},         {"openPC", [p] { p->openPC(); }},
+        {"openAOM", [p] { p->openAOM(); }},           {"laserStart", [p] { p->laserStart(); }},
+        {"fixedFireOn", [p] { p->fixedFireOn(); }},   {"fixedFireOnTimes", [p] { p->fixedFireOnTimes(); }},
+        {"oneKeyOpen", [p] { p->oneKeyOpen(); }},
+    };
+    for (const auto &maker : makers) {
+        SCOPED_TRACE(maker.first);
+        calls.clear();
+        dialogs.answerNextMessage(QMessageBox::Yes); // a question, if one came, would be answered
+        const int before = dialogs.messages().size();
+        maker.second();
+        EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
+        ASSERT_GT(dialogs.messages().size(), before);
+        EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("急停按下，不能加工！"));
+    }
+    calls.clear();
+    p->shutterOff();
+    p->fixedFireOff();
+    EXPECT_EQ(calls, (QStringList{"switch 0 0", "scanner close"})) << "closing is never refused";
+    MotionControlLink::plug(recorders);
+    LaserLink::plug({});
+    ScannerLink::plug({});
+    MotionControlLink::plug({});
 }
 
 TEST(MotorPlatformSeams, CardAxesPositionsAndMoves)
