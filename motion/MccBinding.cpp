@@ -1,6 +1,7 @@
 #include "motion/MccBinding.h"
 
 #include "common/KInteraction.h"
+#include "common/ProgramLibrary.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -99,19 +100,7 @@ void clearAll()
 // first, then the library search path.
 QLibrary *loadLibrary()
 {
-    const QString configured = qEnvironmentVariable("VARNOK_PELCARD_LIBRARY");
-    const QString name = configured.isEmpty() ? QStringLiteral("Pelcard") : configured;
-    QStringList candidates;
-    if (QDir::isRelativePath(name) && !name.contains(QLatin1Char('/')) && QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-    candidates << name;
-    for (const QString &candidate : qAsConst(candidates)) {
-        auto *lib = new QLibrary(candidate);
-        if (lib->load())
-            return lib;
-        delete lib;
-    }
-    return nullptr;
+    return loadProgramLibrary(QStringLiteral("Pelcard"), "VARNOK_PELCARD_LIBRARY");
 }
 
 } // namespace

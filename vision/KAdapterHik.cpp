@@ -1,5 +1,7 @@
 #include "vision/KAdapterHik.h"
 
+#include "common/ProgramLibrary.h"
+
 #include "tools/camsim/mvs/CamSimMvs.h"
 #include "vision/KVisionView.h"
 
@@ -103,19 +105,7 @@ bool resolveAll(QLibrary &lib, QString *missing)
 // first, then the library search path; VARNOK_MVS_LIBRARY names another file.
 QLibrary *loadSdk()
 {
-    const QString configured = qEnvironmentVariable("VARNOK_MVS_LIBRARY");
-    const QString name = configured.isEmpty() ? QStringLiteral("MVCameraControl") : configured;
-    QStringList candidates;
-    if (QDir::isRelativePath(name) && !name.contains(QLatin1Char('/')) && QCoreApplication::instance())
-        candidates << QCoreApplication::applicationDirPath() + QLatin1Char('/') + name;
-    candidates << name;
-    for (const QString &candidate : qAsConst(candidates)) {
-        auto *lib = new QLibrary(candidate);
-        if (lib->load())
-            return lib;
-        delete lib;
-    }
-    return nullptr;
+    return loadProgramLibrary(QStringLiteral("MVCameraControl"), "VARNOK_MVS_LIBRARY");
 }
 
 // A text field of a record, read no further than the field.

@@ -5,6 +5,7 @@
 // coarse outside reference). The drawing is written once and kept in the
 // temporary folder (or at $VARNOK_BENCH_DXF).
 
+#include "bench/support/DxfDocumentRead.h"
 #include "documents/KDocument.h"
 #include "documents/KDxfImport.h"
 
@@ -67,17 +68,7 @@ QString drawingPath()
 void BM_readIntoDocument(benchmark::State &state)
 {
     const QString path = drawingPath();
-    for (auto _ : state) {
-        auto document = std::make_unique<KDocument>();
-        KDxfImport import(document.get());
-        if (!import.read(path))
-            state.SkipWithError("read failed");
-        import.commitEntities();
-        state.PauseTiming();
-        state.counters["entities"] = document->topLevelCount();
-        document.reset();
-        state.ResumeTiming();
-    }
+    readDxfIntoDocuments(state, path);
 }
 
 void BM_dxflibBare(benchmark::State &state)

@@ -4,6 +4,7 @@
 // through libdxfrw's receiver, beside a bare dxflib parse of the same file in
 // this process. The drawings are written once into the temporary folder.
 
+#include "bench/support/DxfDocumentRead.h"
 #include "documents/DxfDwgImport.h"
 #include "documents/KDocument.h"
 #include "documents/KDxfImport.h"
@@ -61,17 +62,7 @@ QString drawingPath(bool texts)
 void BM_mixedDxflibRoute(benchmark::State &state)
 {
     const QString path = drawingPath(state.range(0) != 0);
-    for (auto _ : state) {
-        auto document = std::make_unique<KDocument>();
-        KDxfImport import(document.get());
-        if (!import.read(path))
-            state.SkipWithError("read failed");
-        import.commitEntities();
-        state.PauseTiming();
-        state.counters["entities"] = document->topLevelCount();
-        document.reset();
-        state.ResumeTiming();
-    }
+    readDxfIntoDocuments(state, path);
 }
 
 void BM_mixedReceiverRoute(benchmark::State &state)

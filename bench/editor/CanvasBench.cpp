@@ -6,10 +6,10 @@
 // flattened and painted with the same transform, without the spatial query
 // and without the threshold.
 
+#include "bench/support/OffscreenPaintMain.h"
 #include "documents/KDocument.h"
 #include "bench/support/RandomDrawing.h"
 #include "documents/KDocumentManager.h"
-#include "editor/EditorSeams.h"
 #include "editor/KDrawingView.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityArc.h"
@@ -17,7 +17,6 @@
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -154,10 +153,5 @@ BENCHMARK(BM_closeViewPaintNaive)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    EditorSeams::connect(); // the seams below editor, as the program connects them
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runOffscreenPaintBenchmarks(argc, argv);
 }

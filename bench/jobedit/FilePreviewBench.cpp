@@ -4,10 +4,10 @@
 // them the reference: the same outlines sampled beforehand into QPolygonF
 // lists and drawn with one QPainter under the same transform and pens.
 
+#include "bench/support/OffscreenPaintMain.h"
 #include "bench/support/RandomDrawing.h"
 #include "documents/KDocumentManager.h"
 #include "entities/KTreeValue.h"
-#include "editor/EditorSeams.h"
 #include "entities/EntityFlatten.h"
 #include "entities/KEntityArc.h"
 #include "entities/KEntityCircle.h"
@@ -15,7 +15,6 @@
 #include "entities/KEntityPolyline.h"
 #include "jobedit/FilePreView.h"
 
-#include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
@@ -167,10 +166,5 @@ BENCHMARK(BM_filePreviewThinned)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    EditorSeams::connect(); // the seams below editor, as the program connects them
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    return 0;
+    return runOffscreenPaintBenchmarks(argc, argv);
 }
