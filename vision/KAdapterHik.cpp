@@ -331,19 +331,8 @@ void KAdapterHik::grabImage(uchar *buffer, int cameraIndex, int bufferBytes)
     if (!indexInTable(cameraIndex) || !buffer)
         return;
     // A frame of another size than the caller's buffer is never written.
-    if (m_frameSize <= 0 || bufferBytes != m_frameSize) {
-        if (!m_sizeReported || m_reportedFrameSize != m_frameSize || m_reportedBufferBytes != bufferBytes) {
-            qInfo().noquote() << QStringLiteral("相机图像尺寸不符：%1x%2，缓冲区%3字节")
-                                     .arg(m_frameWidth)
-                                     .arg(m_frameHeight)
-                                     .arg(bufferBytes);
-            m_sizeReported = true;
-            m_reportedFrameSize = m_frameSize;
-            m_reportedBufferBytes = bufferBytes;
-        }
+    if (!m_bufferCheck.fits(m_frameWidth, m_frameHeight, bufferBytes))
         return;
-    }
-    m_sizeReported = false;
     const CameraEntry &entry = cameraTable.at(cameraIndex);
     CamSimMvsFrameInfo info;
     std::memset(&info, 0, sizeof info);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "vision/CameraBufferCheck.h"
 #include "vision/KCamera.h"
 
 // The camera of the MVS SDK, loaded at run time ("MVCameraControl" beside the
@@ -38,8 +39,5 @@ private:
     int m_frameWidth = 0;
     int m_frameHeight = 0;
     bool m_populated = false; // the SDK was loaded with every entry point
-    // The frame and buffer sizes of the last size line, until a frame fits.
-    bool m_sizeReported = false;
-    int m_reportedFrameSize = 0;
-    int m_reportedBufferBytes = 0;
+    CameraBufferCheck m_bufferCheck;
 };

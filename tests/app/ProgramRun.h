@@ -2,9 +2,9 @@
 
 // Runs the program Varnok as a child process, offscreen, from a program folder
 // of its own that holds hard links (or copies) of the built program, of
-// libPelcard.so and of the flying-scan library: the folder is where the
-// executable really lies, so the program finds its data and the card library
-// there without any override.
+// libPelcard.so, of the flying-scan library and of libcamsim.so: the folder is
+// where the executable really lies, so the program finds its data, the card
+// library and the camera stand-in's engine there without any override.
 // The child keeps the test's private HOME/XDG, lock and serial folders, and
 // reaches the card simulator of the test (never a card of the machine).
 
@@ -50,6 +50,9 @@ public:
         // The flying-scan library lies beside the program as well; a build
         // that keeps every library the program is linked with needs it there.
         place(QStringLiteral(ORVFLYSCAN2D_LIBRARY_PATH), QStringLiteral(ORVFLYSCAN2D_LIBRARY_NAME));
+        // So does the camera stand-in's engine, which the linked camera
+        // layers of the vision subsystem need.
+        place(QStringLiteral(CAMSIM_ENGINE_PATH), QStringLiteral("libcamsim.so"));
     }
 
     SimulatedMachine &machine() { return *m_machine; }

@@ -102,7 +102,6 @@ protected:
         program.place(QStringLiteral(CARDSIM_PATH), QStringLiteral("cardsim"));
         program.place(QStringLiteral(LASERSIM_PATH), QStringLiteral("lasersim"));
         program.place(QStringLiteral(CAMSIM_PATH), QStringLiteral("camsim"));
-        program.place(QStringLiteral(CAMSIM_ENGINE_PATH), QStringLiteral("libcamsim.so"));
         program.place(QStringLiteral(CAMSIM_MVS_PATH), QStringLiteral("libcamsim_mvs.so"));
     }
 

@@ -34,6 +34,30 @@ inline QJsonObject camera(const QString &model, const QString &serial, int trans
                        {QStringLiteral("frames"), QStringLiteral("counter")}};
 }
 
+// A GigE Galaxy camera of counter frames.
+inline QJsonObject galaxyCamera(const QString &displayName, const QString &serial, int width = 320, int height = 240)
+{
+    return QJsonObject{{QStringLiteral("sdk"), QStringLiteral("galaxy")},
+                       {QStringLiteral("displayName"), displayName},
+                       {QStringLiteral("serialNumber"), serial},
+                       {QStringLiteral("width"), width},
+                       {QStringLiteral("height"), height},
+                       {QStringLiteral("frameRate"), 200},
+                       {QStringLiteral("frames"), QStringLiteral("counter")}};
+}
+
+// An Imaging Source camera of counter frames, offering the formats of its
+// size unless given others.
+inline QJsonObject icCamera(const QString &friendlyName, const QString &uniqueName, int width = 320, int height = 240)
+{
+    return QJsonObject{{QStringLiteral("sdk"), QStringLiteral("ic")},
+                       {QStringLiteral("friendlyName"), friendlyName},
+                       {QStringLiteral("uniqueName"), uniqueName},
+                       {QStringLiteral("width"), width},
+                       {QStringLiteral("height"), height},
+                       {QStringLiteral("frames"), QStringLiteral("counter")}};
+}
+
 inline QJsonObject with(QJsonObject object, const QString &key, const QJsonValue &value)
 {
     object.insert(key, value);
@@ -48,6 +72,34 @@ inline QString configure(const QJsonArray &devices, const QString &name = QStrin
         name, QJsonDocument(QJsonObject{{QStringLiteral("devices"), devices}}).toJson());
     qputenv("VARNOK_CAMSIM", path.toUtf8());
     return path;
+}
+
+// The first capture of a pattern in each call-log line that has it, in order.
+inline QStringList logCaptures(const QString &pattern)
+{
+    QStringList found;
+    const QRegularExpression re(pattern);
+    for (const QString &line : CamSimEngine::instance()->callLog()) {
+        const QRegularExpressionMatch m = re.match(line);
+        if (m.hasMatch())
+            found << m.captured(1);
+    }
+    return found;
+}
+
+// The call-log lines that begin with one of the prefixes.
+inline QStringList logLines(const QStringList &prefixes)
+{
+    QStringList found;
+    for (const QString &line : CamSimEngine::instance()->callLog()) {
+        for (const QString &prefix : prefixes) {
+            if (line.startsWith(prefix)) {
+                found << line;
+                break;
+            }
+        }
+    }
+    return found;
 }
 
 // The handle the stand-in gave each camera, by serial number, from the log.

@@ -88,6 +88,35 @@ bool intValue(const QJsonObject &o, const char *key, int fallback, int low, int 
     return true;
 }
 
+bool boolValue(const QJsonObject &o, const char *key, bool fallback, bool *out)
+{
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined()) {
+        *out = fallback;
+        return true;
+    }
+    if (!v.isBool())
+        return false;
+    *out = v.toBool();
+    return true;
+}
+
+bool textListValue(const QJsonObject &o, const char *key, QStringList *out)
+{
+    out->clear();
+    const QJsonValue v = o.value(QLatin1String(key));
+    if (v.isUndefined())
+        return true;
+    if (!v.isArray())
+        return false;
+    for (const QJsonValue &item : v.toArray()) {
+        if (!item.isString())
+            return false;
+        *out << item.toString();
+    }
+    return true;
+}
+
 bool textValue(const QJsonObject &o, const char *key, QString *out)
 {
     const QJsonValue v = o.value(QLatin1String(key));
@@ -162,6 +191,17 @@ bool CamSimEngine::readConfiguration(const QString &file, QList<CamSimDevice> *d
             return fail(where + QStringLiteral("\"frameRate\" wants 0 to 10000"));
         if (!textValue(o, "frames", &frames) || frames.isEmpty())
             return fail(where + QStringLiteral("\"frames\" wants \"counter\" or a folder"));
+        if (!textValue(o, "displayName", &d.displayName) || !textValue(o, "friendlyName", &d.friendlyName)
+            || !textValue(o, "uniqueName", &d.uniqueName))
+            return fail(where + QStringLiteral("a name is not a text"));
+        if (!intValue(o, "deviceClass", 2, 0, 0x7fffffff, &d.deviceClass))
+            return fail(where + QStringLiteral("\"deviceClass\" is not a non-negative integer"));
+        if (!intValue(o, "packetSize", 8164, 0, 0x7fffffff, &d.packetSize))
+            return fail(where + QStringLiteral("\"packetSize\" is not a non-negative integer"));
+        if (!boolValue(o, "stream", true, &d.stream) || !boolValue(o, "colour", false, &d.colour))
+            return fail(where + QStringLiteral("\"stream\" and \"colour\" want true or false"));
+        if (!textListValue(o, "unimplemented", &d.unimplemented) || !textListValue(o, "videoFormats", &d.videoFormats))
+            return fail(where + QStringLiteral("\"unimplemented\" and \"videoFormats\" want lists of texts"));
         if (frames == kCounter)
             d.counter = true;
         else
@@ -187,6 +227,18 @@ bool CamSimEngine::writeConfiguration(const QString &file, const QList<CamSimDev
         o.insert(QStringLiteral("width"), d.width);
         o.insert(QStringLiteral("height"), d.height);
         o.insert(QStringLiteral("frameRate"), d.frameRate);
+        if (d.sdk == QLatin1String("galaxy")) {
+            o.insert(QStringLiteral("displayName"), d.displayName);
+            o.insert(QStringLiteral("deviceClass"), d.deviceClass);
+            o.insert(QStringLiteral("stream"), d.stream);
+            o.insert(QStringLiteral("packetSize"), d.packetSize);
+            o.insert(QStringLiteral("unimplemented"), QJsonArray::fromStringList(d.unimplemented));
+        } else if (d.sdk == QLatin1String("ic")) {
+            o.insert(QStringLiteral("friendlyName"), d.friendlyName);
+            o.insert(QStringLiteral("uniqueName"), d.uniqueName);
+            o.insert(QStringLiteral("videoFormats"), QJsonArray::fromStringList(d.videoFormats));
+            o.insert(QStringLiteral("colour"), d.colour);
+        }
         QString frames = kCounter;
         if (!d.counter) {
             frames = base.relativeFilePath(d.folder);
@@ -301,12 +353,26 @@ void CamSimEngine::clearFaults(int device)
 
 bool CamSimEngine::takeFault(int device, CamSimFault::Kind kind, CamSimFault *fault)
 {
+    return takeMatchingFault(device, fault, [kind](const CamSimFault &f) { return f.kind == kind; });
+}
+
+bool CamSimEngine::takeFeatureFault(int device, const QString &feature, CamSimFault *fault)
+{
+    return takeMatchingFault(device, fault, [&feature](const CamSimFault &f) {
+        return f.kind == CamSimFault::Throw && f.feature == feature;
+    });
+}
+
+template<typename Match>
+bool CamSimEngine::takeMatchingFault(int device, CamSimFault *fault, Match match)
+{
     QMutexLocker lock(&m_mutex);
     if (device < 0 || device >= m_states.size())
         return false;
     QList<CamSimFault> &faults = m_states[device].faults;
     for (int i = 0; i < faults.size(); ++i) {
-        if (faults.at(i).kind != kind)
+        const CamSimFault::Kind kind = faults.at(i).kind;
+        if (!match(faults.at(i)))
             continue;
         if (fault)
             *fault = faults.at(i);

@@ -30,6 +30,19 @@ struct CamSimDevice
     double frameRate = 0; // frames per second; 0: a frame is always ready
     bool counter = false; // frames whose every byte is the frame number modulo 256
     QString folder;       // else: PNG, BMP and PGM files of this folder in name order, looped
+
+    // Galaxy devices.
+    QString displayName;
+    int deviceClass = 2;        // 2: GigE Vision
+    bool stream = true;         // whether it has a stream to open
+    int packetSize = 8164;      // the optimal packet size its stream reports
+    QStringList unimplemented;  // the features it does not implement (remote or stream)
+
+    // Imaging Source devices.
+    QString friendlyName;
+    QString uniqueName;         // may be empty: the device answers to its friendly name
+    QStringList videoFormats;   // the format texts it offers; none: the one of its size and colour
+    bool colour = false;
 };
 
 // One injected fault of a device, taken in the order added.
@@ -68,6 +81,29 @@ struct CamSimFault
     {
         CamSimFault f;
         f.kind = Lost;
+        return f;
+    }
+    static CamSimFault noStream(int count)
+    {
+        CamSimFault f;
+        f.kind = NoStream;
+        f.count = count;
+        return f;
+    }
+    static CamSimFault throwOn(const QString &feature, int count)
+    {
+        CamSimFault f;
+        f.kind = Throw;
+        f.feature = feature;
+        f.count = count;
+        return f;
+    }
+    static CamSimFault snapError(const QString &text, int count)
+    {
+        CamSimFault f;
+        f.kind = SnapError;
+        f.text = text;
+        f.count = count;
         return f;
     }
 };
@@ -135,6 +171,8 @@ public:
     void clearFaults(int device = -1); // -1: every device
     // For the SDK layers: the first fault of this kind, counted down.
     bool takeFault(int device, CamSimFault::Kind kind, CamSimFault *fault);
+    // The same for the first Throw fault of this feature.
+    bool takeFeatureFault(int device, const QString &feature, CamSimFault *fault);
 
     // Multiplies frame intervals and time-outs (0: no waits).
     void setTimeScale(double scale);
@@ -206,6 +244,8 @@ private:
     bool lostLocked(int device) const;
     // The device of a live session, or a failing result.
     CamSimResult deviceOfLocked(int session, int *device) const;
+    template<typename Match>
+    bool takeMatchingFault(int device, CamSimFault *fault, Match match);
     // fn(device, state) under the lock, for a live session.
     template<typename Fn>
     CamSimResult onDevice(int session, Fn fn);
