@@ -271,6 +271,11 @@ TEST_F(CamSim, ABrokenConfigurationGivesNoDevice)
         {"a negative frame rate", "{\"devices\": [" + good + ",\"frameRate\":-1}]}", "\"frameRate\""},
         {"no frames", "{\"devices\": [{\"sdk\":\"mvs\"}]}", "\"frames\""},
         {"a name that is no text", "{\"devices\": [" + good + ",\"modelName\":5}]}", "name"},
+        {"a friendly name that is no text", "{\"devices\": [" + good + ",\"friendlyName\":[]}]}", "name"},
+        {"a stream that is no flag", "{\"devices\": [" + good + ",\"stream\":\"yes\"}]}", "\"stream\""},
+        {"a negative packet size", "{\"devices\": [" + good + ",\"packetSize\":-1}]}", "\"packetSize\""},
+        {"a feature that is no text", "{\"devices\": [" + good + ",\"unimplemented\":[1]}]}", "\"unimplemented\""},
+        {"formats that are no list", "{\"devices\": [" + good + ",\"videoFormats\":\"Y800\"}]}", "\"videoFormats\""},
         {"too large", QByteArray(2 << 20, ' '), "larger"},
     };
     QString path;
@@ -356,4 +361,40 @@ TEST_F(CamSim, TheProgramWritesTheSampleAndGrabsItsMarks)
     EXPECT_EQ(noConfig.exitCode, 1);
     EXPECT_TRUE(noConfig.err.contains(QStringLiteral("VARNOK_CAMSIM"))) << noConfig.err.toStdString();
     EXPECT_EQ(camsim({}).exitCode, 1);
+}
+
+// The entries of the Galaxy and Imaging Source devices are written and read
+// back as they were.
+TEST_F(CamSim, GalaxyAndImagingSourceEntriesSurviveAWriteAndARead)
+{
+    CamSimDevice galaxy;
+    galaxy.sdk = QStringLiteral("galaxy");
+    galaxy.displayName = QStringLiteral("相机 G");
+    galaxy.serialNumber = QStringLiteral("G1");
+    galaxy.deviceClass = 3;
+    galaxy.stream = false;
+    galaxy.packetSize = 1500;
+    galaxy.unimplemented = QStringList({QStringLiteral("GevSCPSPacketSize")});
+    galaxy.counter = true;
+    CamSimDevice ic;
+    ic.sdk = QStringLiteral("ic");
+    ic.friendlyName = QStringLiteral("DMK 1");
+    ic.videoFormats = QStringList({QStringLiteral("Y800 (64x48)")});
+    ic.colour = true;
+    ic.counter = true;
+    const QString path = VarnokTest::workDir() + QStringLiteral("/written.json");
+    QString error;
+    ASSERT_TRUE(CamSimEngine::writeConfiguration(path, {galaxy, ic}, &error)) << error.toStdString();
+    QList<CamSimDevice> read;
+    ASSERT_TRUE(CamSimEngine::readConfiguration(path, &read, &error)) << error.toStdString();
+    ASSERT_EQ(read.size(), 2);
+    EXPECT_EQ(read.at(0).displayName, galaxy.displayName);
+    EXPECT_EQ(read.at(0).deviceClass, 3);
+    EXPECT_FALSE(read.at(0).stream);
+    EXPECT_EQ(read.at(0).packetSize, 1500);
+    EXPECT_EQ(read.at(0).unimplemented, galaxy.unimplemented);
+    EXPECT_EQ(read.at(1).friendlyName, ic.friendlyName);
+    EXPECT_TRUE(read.at(1).uniqueName.isEmpty());
+    EXPECT_EQ(read.at(1).videoFormats, ic.videoFormats);
+    EXPECT_TRUE(read.at(1).colour);
 }
