@@ -102,17 +102,24 @@ inline QStringList logLines(const QStringList &prefixes)
     return found;
 }
 
-// The handle the stand-in gave each camera, by serial number, from the log.
-inline QMap<QString, QString> handlesBySerial()
+// The handle (capture 1) that each call-log line of a pattern names for its
+// key (capture 2).
+inline QMap<QString, QString> handlesBy(const QString &pattern)
 {
     QMap<QString, QString> handles;
-    const QRegularExpression created(QStringLiteral("^MV_CC_CreateHandleWithoutLog\\((h\\d+),(.*)\\)$"));
+    const QRegularExpression re(pattern);
     for (const QString &line : CamSimEngine::instance()->callLog()) {
-        const QRegularExpressionMatch m = created.match(line);
+        const QRegularExpressionMatch m = re.match(line);
         if (m.hasMatch())
             handles.insert(m.captured(2), m.captured(1));
     }
     return handles;
+}
+
+// The handle the stand-in gave each camera, by serial number, from the log.
+inline QMap<QString, QString> handlesBySerial()
+{
+    return handlesBy(QStringLiteral("^MV_CC_CreateHandleWithoutLog\\((h\\d+),(.*)\\)$"));
 }
 
 // Every test starts from a stand-in with no in-process settings, an empty

@@ -28,14 +28,7 @@ std::string lines(const QStringList &list)
 // The grabber that opened each name, from the call log.
 QMap<QString, QString> grabbersByName()
 {
-    QMap<QString, QString> grabbers;
-    const QRegularExpression re(QStringLiteral("^Grabber::openDevByUniqueName\\((i\\d+),(.*)\\)$"));
-    for (const QString &line : CamSimEngine::instance()->callLog()) {
-        const QRegularExpressionMatch m = re.match(line);
-        if (m.hasMatch())
-            grabbers.insert(m.captured(2), m.captured(1));
-    }
-    return grabbers;
+    return CameraStandIn::handlesBy(QStringLiteral("^Grabber::openDevByUniqueName\\((i\\d+),(.*)\\)$"));
 }
 
 QStringList grabberCalls(const QString &grabber, const QString &call)

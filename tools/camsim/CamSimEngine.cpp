@@ -417,6 +417,14 @@ void CamSimEngine::logCall(const QString &line)
     m_callLog << line;
 }
 
+void CamSimEngine::logCall(const QString &call, const QString &handle, const QString &arguments)
+{
+    QString line = call + QLatin1Char('(') + handle;
+    if (!arguments.isEmpty())
+        line += QLatin1Char(',') + arguments;
+    logCall(line + QLatin1Char(')'));
+}
+
 double CamSimEngine::feature(int device, const QString &name, double fallback) const
 {
     QMutexLocker lock(&m_mutex);

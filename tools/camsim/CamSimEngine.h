@@ -182,6 +182,8 @@ public:
     QStringList callLog() const;
     void clearCallLog();
     void logCall(const QString &line);
+    // "call(handle)" or "call(handle,arguments)".
+    void logCall(const QString &call, const QString &handle, const QString &arguments);
 
     // The last value an SDK layer set for a feature ("ExposureTime", "Gain",
     // "Gamma", "Brightness", "TriggerMode", "GrabStrategy"), or fallback.

@@ -35,10 +35,7 @@ QString text(const std::string &s)
 
 void logCall(const char *call, const std::string &handle, const QString &arguments = QString())
 {
-    QString line = QLatin1String(call) + QLatin1Char('(') + text(handle);
-    if (!arguments.isEmpty())
-        line += QLatin1Char(',') + arguments;
-    engine()->logCall(line + QLatin1Char(')'));
+    engine()->logCall(QLatin1String(call), text(handle), arguments);
 }
 
 [[noreturn]] void fail(const QString &why)
@@ -233,7 +230,8 @@ void *IImageData::ImageProcess(const CImageProcessConfigPointer &config)
 
 // --- features ----------------------------------------------------------------
 
-IEnumFeature::IEnumFeature(std::shared_ptr<CamSimGalaxyDevice> device, std::string owner, std::string name)
+CamSimGalaxyFeature::CamSimGalaxyFeature(std::shared_ptr<CamSimGalaxyDevice> device, std::string owner,
+                                         std::string name)
     : m_device(std::move(device)), m_owner(std::move(owner)), m_name(std::move(name))
 {
 }
@@ -254,11 +252,6 @@ std::string IEnumFeature::GetValue() const
     return it == m_device->enums.end() ? std::string() : it->second;
 }
 
-IFloatFeature::IFloatFeature(std::shared_ptr<CamSimGalaxyDevice> device, std::string owner, std::string name)
-    : m_device(std::move(device)), m_owner(std::move(owner)), m_name(std::move(name))
-{
-}
-
 void IFloatFeature::SetValue(double value)
 {
     logCall("IFloatFeature::SetValue", m_owner, text(m_name) + QLatin1Char(',') + numberText(value));
@@ -274,11 +267,6 @@ double IFloatFeature::GetValue() const
     return engine()->feature(m_device->device, text(m_name));
 }
 
-IIntFeature::IIntFeature(std::shared_ptr<CamSimGalaxyDevice> device, std::string owner, std::string name)
-    : m_device(std::move(device)), m_owner(std::move(owner)), m_name(std::move(name))
-{
-}
-
 void IIntFeature::SetValue(int64_t value)
 {
     logCall("IIntFeature::SetValue", m_owner, text(m_name) + QLatin1Char(',') + QString::number(value));
@@ -290,11 +278,6 @@ int64_t IIntFeature::GetValue() const
 {
     m_device->check();
     return int64_t(engine()->feature(m_device->device, text(m_name)));
-}
-
-ICommandFeature::ICommandFeature(std::shared_ptr<CamSimGalaxyDevice> device, std::string owner, std::string name)
-    : m_device(std::move(device)), m_owner(std::move(owner)), m_name(std::move(name))
-{
 }
 
 void ICommandFeature::Execute()

@@ -116,55 +116,48 @@ public:
     virtual void DoOnImageCaptured(CImageDataPointer &image, void *userParam) = 0;
 };
 
-class IEnumFeature
+// What a feature object names: its device, the handle of its owner (the
+// device or its stream) and the feature's name.
+class CamSimGalaxyFeature
 {
 public:
-    IEnumFeature(std::shared_ptr<CamSimGalaxyDevice> device, std::string owner, std::string name);
+    CamSimGalaxyFeature(std::shared_ptr<CamSimGalaxyDevice> device, std::string owner, std::string name);
+
+protected:
+    std::shared_ptr<CamSimGalaxyDevice> m_device;
+    std::string m_owner;
+    std::string m_name;
+};
+
+class IEnumFeature : public CamSimGalaxyFeature
+{
+public:
+    using CamSimGalaxyFeature::CamSimGalaxyFeature;
     void SetValue(const std::string &value);
     std::string GetValue() const;
-
-private:
-    std::shared_ptr<CamSimGalaxyDevice> m_device;
-    std::string m_owner;
-    std::string m_name;
 };
 
-class IFloatFeature
+class IFloatFeature : public CamSimGalaxyFeature
 {
 public:
-    IFloatFeature(std::shared_ptr<CamSimGalaxyDevice> device, std::string owner, std::string name);
+    using CamSimGalaxyFeature::CamSimGalaxyFeature;
     void SetValue(double value);
     double GetValue() const;
-
-private:
-    std::shared_ptr<CamSimGalaxyDevice> m_device;
-    std::string m_owner;
-    std::string m_name;
 };
 
-class IIntFeature
+class IIntFeature : public CamSimGalaxyFeature
 {
 public:
-    IIntFeature(std::shared_ptr<CamSimGalaxyDevice> device, std::string owner, std::string name);
+    using CamSimGalaxyFeature::CamSimGalaxyFeature;
     void SetValue(int64_t value);
     int64_t GetValue() const;
-
-private:
-    std::shared_ptr<CamSimGalaxyDevice> m_device;
-    std::string m_owner;
-    std::string m_name;
 };
 
-class ICommandFeature
+class ICommandFeature : public CamSimGalaxyFeature
 {
 public:
-    ICommandFeature(std::shared_ptr<CamSimGalaxyDevice> device, std::string owner, std::string name);
+    using CamSimGalaxyFeature::CamSimGalaxyFeature;
     void Execute();
-
-private:
-    std::shared_ptr<CamSimGalaxyDevice> m_device;
-    std::string m_owner;
-    std::string m_name;
 };
 
 using CEnumFeaturePointer = std::shared_ptr<IEnumFeature>;

@@ -27,10 +27,7 @@ QString text(const std::string &s)
 
 void logCall(const char *call, const std::string &handle, const QString &arguments = QString())
 {
-    QString line = QLatin1String(call) + QLatin1Char('(') + text(handle);
-    if (!arguments.isEmpty())
-        line += QLatin1Char(',') + arguments;
-    engine()->logCall(line + QLatin1Char(')'));
+    engine()->logCall(QLatin1String(call), text(handle), arguments);
 }
 
 const char *subtypeText(DShowLib::MediaSubtype subtype)

@@ -40,10 +40,7 @@ int sessionOf(const void *handle)
 
 void log(const char *name, const void *handle, const QString &arguments = QString())
 {
-    QString line = QLatin1String(name) + QLatin1Char('(') + handleText(handle);
-    if (!arguments.isEmpty())
-        line += QLatin1Char(',') + arguments;
-    engine()->logCall(line + QLatin1Char(')'));
+    engine()->logCall(QLatin1String(name), handleText(handle), arguments);
 }
 
 QString floatText(float value)
