@@ -7,6 +7,7 @@
 #include "vision/CDahengGalaxy.h"
 
 #include <QImage>
+#include <QThread>
 
 #include <algorithm>
 #include <atomic>
@@ -320,4 +321,44 @@ TEST_F(GalaxyCamera, PicturesOfAnotherSizeAreDropped)
     std::vector<uchar> frame(1280 * 960, 0xAB);
     adapter.grabImage(frame.data(), 0, int(frame.size()));
     EXPECT_TRUE(std::all_of(frame.begin(), frame.end(), [](uchar v) { return v == 0; }));
+}
+
+// A camera lost while acquiring stops delivering: grabs keep its last frame,
+// the other camera goes on, and the destructor logs what the lost one
+// refused and still stops its callback before the buffer goes.
+TEST_F(GalaxyCamera, ALostCameraKeepsItsLastFrame)
+{
+    configure({galaxyCamera(QStringLiteral("A"), QStringLiteral("S0"), 32, 24),
+               galaxyCamera(QStringLiteral("B"), QStringLiteral("S1"), 32, 24)});
+    auto adapter = std::make_unique<CDahengGalaxy>(32, 24);
+    std::vector<uchar> frame(32 * 24, 0);
+    ASSERT_TRUE(VarnokTest::waitUntil([&] {
+        adapter->grabImage(frame.data(), 0, int(frame.size()));
+        return frame.front() != 0;
+    }));
+    engine()->addFault(0, CamSimFault::lost());
+    // Let a frame that was under way land, then the buffer stays.
+    std::vector<uchar> last(frame.size());
+    ASSERT_TRUE(VarnokTest::waitUntil([&] {
+        adapter->grabImage(last.data(), 0, int(last.size()));
+        QThread::msleep(50);
+        adapter->grabImage(frame.data(), 0, int(frame.size()));
+        return frame == last;
+    }));
+    QThread::msleep(100);
+    adapter->grabImage(frame.data(), 0, int(frame.size()));
+    EXPECT_EQ(frame, last);
+    std::vector<uchar> other(frame.size(), 0);
+    adapter->grabImage(other.data(), 1, int(other.size()));
+    const uchar before = other.front();
+    EXPECT_TRUE(VarnokTest::waitUntil([&] {
+        adapter->grabImage(other.data(), 1, int(other.size()));
+        return other.front() != before;
+    }));
+
+    VarnokTest::MessageCapture capture;
+    adapter.reset();
+    EXPECT_FALSE(capture.messages().isEmpty());
+    for (const QString &line : capture.texts())
+        EXPECT_TRUE(line.startsWith(QLatin1String("CDahengGalaxy::~CDahengGalaxy: "))) << line.toStdString();
 }

@@ -20,8 +20,11 @@ namespace {
 
 const QString kSdk = QStringLiteral("galaxy");
 constexpr int kAcquisitionTimeoutMs = 100;
-// A device that has a frame ready at any time still runs on a clock.
+// A device that has a frame ready at any time still runs on a clock, and no
+// device calls its handler more often than every half millisecond (a time
+// scale near 0 would spin).
 constexpr auto kReadyFramePace = std::chrono::milliseconds(10);
+constexpr auto kShortestPace = std::chrono::microseconds(500);
 
 CamSimEngine *engine()
 {
@@ -102,6 +105,7 @@ struct CamSimGalaxyStream
         std::vector<uint8_t> raw;
         std::vector<uint8_t> processed;
         const bool paced = !(device->frameRate > 0) || engine()->timeScale() <= 0;
+        auto last = std::chrono::steady_clock::now();
         while (!stop.load()) {
             CamSimSize size;
             if (engine()->size(device->session, &size) != CamSimResult::Ok) {
@@ -122,6 +126,9 @@ struct CamSimGalaxyStream
             }
             if (paced || (r != CamSimResult::Ok && r != CamSimResult::NoFrame))
                 std::this_thread::sleep_for(kReadyFramePace);
+            else
+                std::this_thread::sleep_until(last + kShortestPace);
+            last = std::chrono::steady_clock::now();
         }
     }
 
