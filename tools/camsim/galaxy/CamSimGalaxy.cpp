@@ -4,6 +4,7 @@
 #include "tools/camsim/galaxy/CamSimGalaxy.h"
 
 #include "tools/camsim/CamSimEngine.h"
+#include "tools/camsim/CamSimLayerCalls.h"
 
 #include <QString>
 #include <QStringList>
@@ -26,20 +27,9 @@ constexpr int kAcquisitionTimeoutMs = 100;
 constexpr auto kReadyFramePace = std::chrono::milliseconds(10);
 constexpr auto kShortestPace = std::chrono::microseconds(500);
 
-CamSimEngine *engine()
-{
-    return CamSimEngine::instance();
-}
-
-QString text(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
-
-void logCall(const char *call, const std::string &handle, const QString &arguments = QString())
-{
-    engine()->logCall(QLatin1String(call), text(handle), arguments);
-}
+using CamSimLayerCalls::engine;
+using CamSimLayerCalls::logCall;
+using CamSimLayerCalls::text;
 
 [[noreturn]] void fail(const QString &why)
 {

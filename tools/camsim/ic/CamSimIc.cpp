@@ -4,10 +4,12 @@
 #include "tools/camsim/ic/CamSimIc.h"
 
 #include "tools/camsim/CamSimEngine.h"
+#include "tools/camsim/CamSimLayerCalls.h"
 
 #include <QRegularExpression>
 #include <QString>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 
@@ -15,20 +17,9 @@ namespace {
 
 const QString kSdk = QStringLiteral("ic");
 
-CamSimEngine *engine()
-{
-    return CamSimEngine::instance();
-}
-
-QString text(const std::string &s)
-{
-    return QString::fromStdString(s);
-}
-
-void logCall(const char *call, const std::string &handle, const QString &arguments = QString())
-{
-    engine()->logCall(QLatin1String(call), text(handle), arguments);
-}
+using CamSimLayerCalls::engine;
+using CamSimLayerCalls::logCall;
+using CamSimLayerCalls::text;
 
 const char *subtypeText(DShowLib::MediaSubtype subtype)
 {
@@ -192,11 +183,15 @@ bool Grabber::succeeded()
 tVideoCaptureDeviceListPtr Grabber::getAvailableVideoCaptureDevices()
 {
     logCall("Grabber::getAvailableVideoCaptureDevices", m_grabber->handle);
-    auto list = std::make_shared<std::vector<VideoCaptureDeviceItem>>();
     const QList<CamSimDevice> all = engine()->devices();
-    for (int device : engine()->devicesOf(kSdk)) {
-        if (device < all.size())
-            list->emplace_back(all.at(device).friendlyName.toStdU16String(), all.at(device).uniqueName.toStdU16String());
+    QList<int> present = engine()->devicesOf(kSdk);
+    // The configuration may have changed between the two reads.
+    present.erase(std::remove_if(present.begin(), present.end(), [&](int device) { return device >= all.size(); }),
+                  present.end());
+    auto list = std::make_shared<std::vector<VideoCaptureDeviceItem>>(size_t(present.size()));
+    for (int i = 0; i < present.size(); ++i) {
+        const CamSimDevice &d = all.at(present.at(i));
+        (*list)[size_t(i)] = VideoCaptureDeviceItem(d.friendlyName.toStdU16String(), d.uniqueName.toStdU16String());
     }
     succeeded();
     return list;

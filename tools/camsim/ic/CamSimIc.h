@@ -36,6 +36,7 @@ private:
 class VideoCaptureDeviceItem
 {
 public:
+    VideoCaptureDeviceItem() = default;
     VideoCaptureDeviceItem(std::u16string friendlyName, std::u16string uniqueName)
         : m_friendlyName(std::move(friendlyName)), m_uniqueName(std::move(uniqueName))
     {
