@@ -295,7 +295,7 @@ void CFlyScan2DMgr::SetAffinity(int processor)
     const long count = sysconf(_SC_NPROCESSORS_ONLN);
     if (count < 1 || count > 32)
         return;
-    qInfo().noquote() << QStringLiteral("CPU: %1").arg(count);
+    qInfo().noquote() << QStringLiteral("CPU count: %1").arg(count);
     if (processor < 0 || processor >= 32)
         return;
     const uintptr_t thread = worker.handle;

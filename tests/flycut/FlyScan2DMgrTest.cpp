@@ -20,7 +20,10 @@
 #include <functional>
 #include <initializer_list>
 #include <memory>
+#include <pthread.h>
+#include <sched.h>
 #include <thread>
+#include <unistd.h>
 #include <utility>
 #include <vector>
 
@@ -470,4 +473,31 @@ TEST(FlyScan2DExit, ProgramWithABlockedBodyExitsCleanly)
     ASSERT_TRUE(self.waitForFinished(120000));
     EXPECT_EQ(self.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(self.exitCode(), 0) << self.readAllStandardOutput().constData() << self.readAllStandardError().constData();
+}
+
+TEST_F(FlyScan2DManager, AffinityPinsTheRunningWorker)
+{
+    std::atomic<bool> release{false};
+    std::atomic<bool> inside{false};
+    mgr->setFacadeHook([&](int, CErrInfoStack &) {
+        inside = true;
+        waitFor([&] { return release.load(); });
+        return 1;
+    });
+    mgr->SetAffinity(0); // no worker: nothing to pin
+    EXPECT_EQ(mgr->Start(0), 1);
+    ASSERT_TRUE(waitFor([&] { return inside.load(); }));
+    log.clear();
+    mgr->SetAffinity(0);
+    const long online = sysconf(_SC_NPROCESSORS_ONLN);
+    if (online <= 32) {
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        ASSERT_EQ(pthread_getaffinity_np(pthread_t(mgr->worker.handle.load()), sizeof set, &set), 0);
+        EXPECT_EQ(CPU_COUNT(&set), 1);
+        EXPECT_TRUE(CPU_ISSET(0, &set));
+        EXPECT_TRUE(log.contains(QStringLiteral("CPU count: %1").arg(online)));
+    }
+    release = true;
+    ASSERT_TRUE(waitFor([this] { return mgr->worker.state != 1; }));
 }
