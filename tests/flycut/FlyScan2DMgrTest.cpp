@@ -31,18 +31,7 @@ using namespace NS_ORV_OFS2;
 
 namespace {
 
-constexpr int kBoundMs = 60000;
-
-bool waitFor(const std::function<bool()> &done, int ms = kBoundMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
+using VarnokTest::waitUntil;
 
 const QString kPlanFailed = QStringLiteral("数据规划失败,请降低'飞行加工速度'\n或增加'平台最大速度'！");
 const QString kStartFailed = QStringLiteral("启动二维飞行切割失败");
@@ -137,7 +126,20 @@ protected:
     void runWorker(int mode)
     {
         EXPECT_EQ(mgr->Start(mode), 1);
-        ASSERT_TRUE(waitFor([this] { return mgr->worker.state != 1; }));
+        ASSERT_TRUE(waitUntil([this] { return mgr->worker.state != 1; }));
+    }
+    // Plans the drills, then starts their flight in real time, slow enough
+    // to be caught running: returns once the card's program buffer is open.
+    void startSlowFlight()
+    {
+        scan.fFlyProcDesVel = 50;
+        ASSERT_TRUE(init());
+        addDrills();
+        runWorker(0);
+        ASSERT_TRUE(mgr->planned);
+        sim->setTimeScale(1);
+        EXPECT_EQ(mgr->Start(1), 1);
+        ASSERT_TRUE(waitUntil([this] { return sim->bufferOpen(); }));
     }
     QStringList boxTexts() const
     {
@@ -250,19 +252,11 @@ TEST_F(FlyScan2DManager, PlansAndFliesOnItsWorker)
 
 TEST_F(FlyScan2DManager, ForcedStopEndsAFlight)
 {
-    scan.fFlyProcDesVel = 50;
-    ASSERT_TRUE(init());
-    addDrills();
-    runWorker(0);
-    ASSERT_TRUE(mgr->planned);
-    // Real time: the flight takes long enough to be stopped.
-    sim->setTimeScale(1);
-    EXPECT_EQ(mgr->Start(1), 1);
-    ASSERT_TRUE(waitFor([this] { return sim->bufferOpen(); }));
+    ASSERT_NO_FATAL_FAILURE(startSlowFlight());
     mgr->Stop(STOP_FORCE);
     EXPECT_EQ(mgr->worker.stopRequest, 1);
     EXPECT_EQ(mgr->worker.stopNow, 1);
-    ASSERT_TRUE(waitFor([this] { return mgr->worker.state != 1; }));
+    ASSERT_TRUE(waitUntil([this] { return mgr->worker.state != 1; }));
     EXPECT_EQ(mgr->worker.state, 3);
     EXPECT_EQ(mgr->lastResult(), 0);
     EXPECT_FALSE(sim->bufferOpen());
@@ -328,7 +322,7 @@ TEST_F(FlyScan2DManager, RunModesAndStartFailures)
     mgr->setFacadeHook([&](int call, CErrInfoStack &errors) {
         ++calls;
         if (call == 0) {
-            waitFor([&] { return release.load(); });
+            waitUntil([&] { return release.load(); });
             return 1;
         }
         if (release)
@@ -346,11 +340,11 @@ TEST_F(FlyScan2DManager, RunModesAndStartFailures)
 
     // A flight asked for while the planning runs is refused, and said so.
     EXPECT_EQ(mgr->Start(0), 1);
-    ASSERT_TRUE(waitFor([&] { return calls == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return calls == 1; }));
     EXPECT_EQ(mgr->Start(1), 1);
     EXPECT_EQ(boxTexts(), QStringList{kStartFailed});
     release = true;
-    ASSERT_TRUE(waitFor([this] { return mgr->worker.state != 1; }));
+    ASSERT_TRUE(waitUntil([this] { return mgr->worker.state != 1; }));
     EXPECT_TRUE(mgr->planned);
 
     // A flight failure without a text shows nothing; with one it is shown,
@@ -422,21 +416,14 @@ TEST(FlyScan2DMessageBox, ProgramExportsTheBoxFunction)
 
 TEST_F(FlyScan2DManager, DestroyingDuringAFlightWaitsForTheWorker)
 {
-    scan.fFlyProcDesVel = 50;
-    ASSERT_TRUE(init());
-    addDrills();
-    runWorker(0);
-    ASSERT_TRUE(mgr->planned);
-    sim->setTimeScale(1);
     const int threads = threadCount();
-    EXPECT_EQ(mgr->Start(1), 1);
-    ASSERT_TRUE(waitFor([this] { return sim->bufferOpen(); }));
+    ASSERT_NO_FATAL_FAILURE(startSlowFlight());
     KWait::setTimeScale(1.0);
     mgr.reset();
     // The flight was stopped and ended before the library's objects went.
     EXPECT_FALSE(sim->bufferOpen());
     EXPECT_FALSE(log.contains(QStringLiteral("二维飞行切割线程未结束")));
-    EXPECT_TRUE(waitFor([threads] { return threadCount() <= threads; }));
+    EXPECT_TRUE(waitUntil([threads] { return threadCount() <= threads; }));
 }
 
 TEST_F(FlyScan2DManager, ABodyThatNeverReturnsIsLeftItsObjects)
@@ -446,12 +433,13 @@ TEST_F(FlyScan2DManager, ABodyThatNeverReturnsIsLeftItsObjects)
     static std::atomic<bool> inside{false};
     mgr->setFacadeHook([](int, CErrInfoStack &) {
         inside = true;
-        waitFor([] { return release.load(); }, 3600 * 1000);
+        while (!release)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return 1;
     });
     const int threads = threadCount();
     EXPECT_EQ(mgr->Start(1), 1);
-    ASSERT_TRUE(waitFor([] { return inside.load(); }));
+    ASSERT_TRUE(waitUntil([] { return inside.load(); }));
     KWait::setTimeScale(0.001); // a 10 ms deadline
     mgr.reset();
     EXPECT_EQ(log.count(QStringLiteral("二维飞行切割线程未结束")), 1);
@@ -459,7 +447,7 @@ TEST_F(FlyScan2DManager, ABodyThatNeverReturnsIsLeftItsObjects)
         return; // the program ends with the body still blocked
     // Released, the body ends on the objects it was left.
     release = true;
-    EXPECT_TRUE(waitFor([threads] { return threadCount() <= threads; }));
+    EXPECT_TRUE(waitUntil([threads] { return threadCount() <= threads; }));
 }
 
 TEST(FlyScan2DExit, ProgramWithABlockedBodyExitsCleanly)
@@ -481,12 +469,12 @@ TEST_F(FlyScan2DManager, AffinityPinsTheRunningWorker)
     std::atomic<bool> inside{false};
     mgr->setFacadeHook([&](int, CErrInfoStack &) {
         inside = true;
-        waitFor([&] { return release.load(); });
+        waitUntil([&] { return release.load(); });
         return 1;
     });
     mgr->SetAffinity(0); // no worker: nothing to pin
     EXPECT_EQ(mgr->Start(0), 1);
-    ASSERT_TRUE(waitFor([&] { return inside.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return inside.load(); }));
     log.clear();
     mgr->SetAffinity(0);
     const long online = sysconf(_SC_NPROCESSORS_ONLN);
@@ -499,5 +487,5 @@ TEST_F(FlyScan2DManager, AffinityPinsTheRunningWorker)
         EXPECT_TRUE(log.contains(QStringLiteral("CPU count: %1").arg(online)));
     }
     release = true;
-    ASSERT_TRUE(waitFor([this] { return mgr->worker.state != 1; }));
+    ASSERT_TRUE(waitUntil([this] { return mgr->worker.state != 1; }));
 }

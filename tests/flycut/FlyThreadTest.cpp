@@ -18,18 +18,7 @@
 
 namespace {
 
-constexpr int kBoundMs = 20000;
-
-bool waitFor(const std::function<bool()> &done, int ms = kBoundMs)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end)
-            return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
-}
+using VarnokTest::waitUntil;
 
 // A body that runs what the test gives it and notes what it saw.
 class Body : public NS_ORV_OFS2::IThreadCallback
@@ -63,14 +52,14 @@ protected:
     void TearDown() override
     {
         release = true;
-        EXPECT_TRUE(waitFor([this] { return !thread.IsRunning(); }));
+        EXPECT_TRUE(waitUntil([this] { return !thread.IsRunning(); }));
         CFlyThread::createThread = savedCreate;
         KWait::setTimeScale(1.0);
     }
     // The body waits until the test releases it.
     void holdBody()
     {
-        body.work = [this](CFlyThread *) { waitFor([this] { return release.load(); }); };
+        body.work = [this](CFlyThread *) { waitUntil([this] { return release.load(); }); };
     }
 
     Body body;
@@ -97,11 +86,11 @@ TEST_F(FlyThread, StartsRunsAndStartsAgain)
     EXPECT_TRUE(thread.IsRunning());
     EXPECT_FALSE(thread.Start());
     EXPECT_EQ(thread.StartEx(&error), -1);
-    ASSERT_TRUE(waitFor([this] { return body.runs == 1; }));
+    ASSERT_TRUE(waitUntil([this] { return body.runs == 1; }));
     EXPECT_NE(thread.handle.load(), 0u);
     EXPECT_NE(thread.threadId.load(), 0u);
     release = true;
-    ASSERT_TRUE(waitFor([this] { return thread.state != 1; }));
+    ASSERT_TRUE(waitUntil([this] { return thread.state != 1; }));
     EXPECT_EQ(thread.state, 3);
     EXPECT_FALSE(thread.IsRunning());
     EXPECT_EQ(thread.handle.load(), 0u);
@@ -117,7 +106,7 @@ TEST_F(FlyThread, StartsRunsAndStartsAgain)
     thread.stopNow = 1;
     EXPECT_EQ(thread.StartEx(&error), 1);
     EXPECT_EQ(error, 0);
-    ASSERT_TRUE(waitFor([this] { return thread.state != 1; }));
+    ASSERT_TRUE(waitUntil([this] { return thread.state != 1; }));
     EXPECT_EQ(thread.state, 3);
     EXPECT_EQ(body.runs, 2);
     EXPECT_EQ(body.seenStopRequest, 0);
@@ -136,7 +125,7 @@ TEST_F(FlyThread, RefusedCreationLeavesStateTwo)
     // Start is taken again after a refusal.
     CFlyThread::createThread = savedCreate;
     EXPECT_TRUE(thread.Start());
-    ASSERT_TRUE(waitFor([this] { return thread.state == 3; }));
+    ASSERT_TRUE(waitUntil([this] { return thread.state == 3; }));
     EXPECT_EQ(body.runs, 1);
 }
 
@@ -158,14 +147,14 @@ TEST_F(FlyThread, SuspendPausesWhereTheBodyChecks)
         }
     };
     ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(waitFor([&] { return count > 5; }));
+    ASSERT_TRUE(waitUntil([&] { return count > 5; }));
     thread.Resume(); // without a suspension: nothing
     EXPECT_EQ(thread.suspended, 0);
     thread.Suspend();
     thread.Suspend();
     EXPECT_EQ(thread.suspended, 1);
     // The body stands at its next check.
-    ASSERT_TRUE(waitFor([&] {
+    ASSERT_TRUE(waitUntil([&] {
         const int before = count;
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
         return count == before;
@@ -175,20 +164,20 @@ TEST_F(FlyThread, SuspendPausesWhereTheBodyChecks)
     EXPECT_EQ(count, stood);
     thread.Resume();
     EXPECT_EQ(thread.suspended, 0);
-    EXPECT_TRUE(waitFor([&] { return count > stood + 5; }));
+    EXPECT_TRUE(waitUntil([&] { return count > stood + 5; }));
     thread.stopRequest = 1;
-    ASSERT_TRUE(waitFor([this] { return thread.state == 3; }));
+    ASSERT_TRUE(waitUntil([this] { return thread.state == 3; }));
 }
 
 TEST_F(FlyThread, TerminateAsksTheBodyToStop)
 {
     VarnokTest::ScriptedDialogs dialogs;
     KWait::setTimeScale(1.0);
-    body.work = [](CFlyThread *t) { waitFor([t] { return t->stopRequest != 0; }); };
+    body.work = [](CFlyThread *t) { waitUntil([t] { return t->stopRequest != 0; }); };
     thread.Terminate(); // not running: nothing
     EXPECT_EQ(thread.state, 0);
     ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(waitFor([this] { return body.runs == 1; }));
+    ASSERT_TRUE(waitUntil([this] { return body.runs == 1; }));
     thread.Suspend();
     thread.Terminate();
     EXPECT_EQ(thread.state, 4);
@@ -204,14 +193,14 @@ TEST_F(FlyThread, TerminateAsksTheBodyToStop)
     body.work = [this, &called](CFlyThread *t) {
         t->Terminate();
         called = true;
-        waitFor([this] { return release.load(); });
+        waitUntil([this] { return release.load(); });
     };
     ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(waitFor([&] { return called.load(); }));
+    ASSERT_TRUE(waitUntil([&] { return called.load(); }));
     EXPECT_EQ(thread.state, 1);
     EXPECT_EQ(thread.stopRequest, 0);
     release = true;
-    ASSERT_TRUE(waitFor([this] { return thread.state == 3; }));
+    ASSERT_TRUE(waitUntil([this] { return thread.state == 3; }));
 }
 
 TEST_F(FlyThread, TerminateOfABodyThatIgnoresItFails)
@@ -220,7 +209,7 @@ TEST_F(FlyThread, TerminateOfABodyThatIgnoresItFails)
     KWait::setTimeScale(0.01); // a 50 ms deadline
     holdBody();
     ASSERT_TRUE(thread.Start());
-    ASSERT_TRUE(waitFor([this] { return body.runs == 1; }));
+    ASSERT_TRUE(waitUntil([this] { return body.runs == 1; }));
     thread.Terminate();
     EXPECT_EQ(thread.state, 5);
     ASSERT_EQ(dialogs.messages().size(), 1);
@@ -229,5 +218,5 @@ TEST_F(FlyThread, TerminateOfABodyThatIgnoresItFails)
     EXPECT_EQ(box.icon, QMessageBox::Warning);
     // The body still owns the record; it ends when it returns.
     release = true;
-    ASSERT_TRUE(waitFor([this] { return thread.state == 3; }));
+    ASSERT_TRUE(waitUntil([this] { return thread.state == 3; }));
 }
