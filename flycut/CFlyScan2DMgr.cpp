@@ -75,6 +75,9 @@ CFlyScan2DMgr::~CFlyScan2DMgr()
 {
     if (worker.IsRunning()) {
         Stop(STOP_FORCE);
+        // Also when the library was never given the record (no Init).
+        worker.stopNow = 1;
+        worker.stopRequest = 1;
         const auto deadline =
             std::chrono::steady_clock::now() + std::chrono::milliseconds(KWait::scaled(destroyWaitMs));
         while (worker.IsRunning() && std::chrono::steady_clock::now() < deadline)

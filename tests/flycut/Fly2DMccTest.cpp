@@ -530,3 +530,39 @@ TEST_F(Fly2DMcc, AxisOutsideOneToEightSendsNothing)
     EXPECT_FALSE(mcc.MoveAxis(1, 1e300));
     EXPECT_TRUE(requests().isEmpty()) << requests().join(' ').constData();
 }
+
+TEST_F(Fly2DMcc, HostileRepliesReadAsZero)
+{
+    connect();
+    struct Case
+    {
+        const char *reply;
+        double counts; // what "#1P" reads as
+    };
+    const Case cases[] = {
+        {"[ERR]", 0}, {"nan", 0}, {"1e999", 0}, {"", 0}, {"  12.5abc", 12.5}, {"-7,5", -7},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.reply);
+        sim->addFault(CardSimFault::answer("#1P", c.reply));
+        double x = 99;
+        EXPECT_TRUE(mcc.GetAxisPos(1, &x));
+        EXPECT_DOUBLE_EQ(x, c.counts / 1000.0);
+    }
+    // A line count that is no number is an empty buffer; a huge one is full.
+    sim->addFault(CardSimFault::answer("PR", "B,I,0"));
+    EXPECT_TRUE(mcc.IsBufferEmpty());
+    sim->addFault(CardSimFault::answer("PR", "99999999999999,B,0"));
+    EXPECT_TRUE(mcc.IsBufferFull());
+    // Limits beyond the integer range saturate and still clamp.
+    sim->addFault(CardSimFault::answer("I113", "-1e30"));
+    sim->addFault(CardSimFault::answer("I114", "4000"));
+    sim->clearLog();
+    EXPECT_TRUE(mcc.JogAxis(1, 0));
+    EXPECT_EQ(requests().last(), QByteArray("#1j=-2147483648"));
+    // A cut reply (longer than the buffer) fails the exchange.
+    sim->addFault(CardSimFault::answer("P7", QByteArray(300, '7')));
+    char reply[16];
+    EXPECT_FALSE(mcc.GetResponse(reply, sizeof reply, "P7"));
+    EXPECT_LT(std::strlen(reply), sizeof reply);
+}
