@@ -373,17 +373,21 @@ bool CFly2DMcc::GetGalvoPos(double *x, double *y)
 
 // --- moves --------------------------------------------------------------------
 
-bool CFly2DMcc::MoveXY(double x, double y)
+bool CFly2DMcc::moveClampedPair(int xAxis, double tx, int yAxis, double ty)
 {
-    const double tx = (x + zeroX1) * scale[1];
-    const double ty = (y + zeroY1) * scale[2];
     if (!std::isfinite(tx) || !std::isfinite(ty))
         return false;
-    const Limits lx = softLimits(motor[1]);
-    const Limits ly = softLimits(motor[2]);
-    sendMove(motor[1], lx.clamp(tx));
-    sendMove(motor[2], ly.clamp(ty));
+    // Both motors' limits before the first command.
+    const Limits lx = softLimits(motor[xAxis]);
+    const Limits ly = softLimits(motor[yAxis]);
+    sendMove(motor[xAxis], lx.clamp(tx));
+    sendMove(motor[yAxis], ly.clamp(ty));
     return true;
+}
+
+bool CFly2DMcc::MoveXY(double x, double y)
+{
+    return moveClampedPair(1, (x + zeroX1) * scale[1], 2, (y + zeroY1) * scale[2]);
 }
 
 bool CFly2DMcc::MoveAxis(int axis, double position)
@@ -428,14 +432,7 @@ bool CFly2DMcc::MoveXY2(double x, double y)
         sendMove(motor[5], tx);
         sendMove(motor[6], ty);
     } else if (platformMode == 1) {
-        const double tx = (x + zeroX2) * scale[1];
-        const double ty = (y + zeroY2) * scale[4];
-        if (!std::isfinite(tx) || !std::isfinite(ty))
-            return false;
-        const Limits lx = softLimits(motor[1]);
-        const Limits ly = softLimits(motor[4]);
-        sendMove(motor[1], lx.clamp(tx));
-        sendMove(motor[4], ly.clamp(ty));
+        return moveClampedPair(1, (x + zeroX2) * scale[1], 4, (y + zeroY2) * scale[4]);
     }
     return true;
 }
@@ -557,20 +554,23 @@ double CFly2DMcc::ToMachineY(double y) { return y + zeroY1; }
 double CFly2DMcc::ToWorkX(double x) { return x - zeroX1; }
 double CFly2DMcc::ToWorkY(double y) { return y - zeroY1; }
 
-void CFly2DMcc::SetZero(double x, double y)
+void CFly2DMcc::writeZero(const char *xFormat, const char *yFormat, double x, double y)
 {
     char reply[kZeroReply];
-    exchange(formatC("P110=%.4f", x), reply, kZeroReply);
-    exchange(formatC("P210=%.4f", y), reply, kZeroReply);
+    exchange(formatC(xFormat, x), reply, kZeroReply);
+    exchange(formatC(yFormat, y), reply, kZeroReply);
+}
+
+void CFly2DMcc::SetZero(double x, double y)
+{
+    writeZero("P110=%.4f", "P210=%.4f", x, y);
     zeroX1 = x;
     zeroY1 = y;
 }
 
 void CFly2DMcc::SetZero2(double x, double y)
 {
-    char reply[kZeroReply];
-    exchange(formatC("P120=%.4f", x), reply, kZeroReply);
-    exchange(formatC("P220=%.4f", y), reply, kZeroReply);
+    writeZero("P120=%.4f", "P220=%.4f", x, y);
     zeroX2 = x;
     zeroY2 = y;
 }

@@ -127,6 +127,10 @@ private:
     // The axis's position in mm from its counts, or 0 without a scale.
     double axisPosition(int axis, double axisScale, int length) const;
     void sendMove(int motorNumber, double counts);
+    // Absolute moves of two axes in counts, each clamped by its motor's limits.
+    bool moveClampedPair(int xAxis, double tx, int yAxis, double ty);
+    // The zero's two card variables through 50-byte replies.
+    static void writeZero(const char *xFormat, const char *yFormat, double x, double y);
 };
 
 } // namespace NS_ORV_OFS2
