@@ -3215,4 +3215,27 @@ Keep it as %3 and start with default parameters (safety switches, IO map, ranges
         <translation>Card MCC</translation>
     </message>
 </context>
+<context>
+    <name>CFlyScan2DMgr</name>
+    <message>
+        <source>数据规划失败,请降低'飞行加工速度'
+或增加'平台最大速度'！</source>
+        <translation>Data planning failed: lower the 'flying processing speed'
+or raise the 'maximum platform speed'!</translation>
+    </message>
+    <message>
+        <source>图层%d数据规划失败,请降低'飞行加工速度'
+或增加'平台最大速度'！</source>
+        <translation>Data planning of layer %d failed: lower the 'flying processing speed'
+or raise the 'maximum platform speed'!</translation>
+    </message>
+    <message>
+        <source>启动二维飞行切割失败</source>
+        <translation>The two-axis flying cut could not be started</translation>
+    </message>
+    <message>
+        <source>二维飞行切割线程未结束，其对象未释放</source>
+        <translation>The two-axis flying-cut thread did not end; its objects were not freed</translation>
+    </message>
+</context>
 </TS>
