@@ -1125,6 +1125,7 @@ void CMarkLocatorAction::markListDelete()
             QVariantMap keys = entity->usrExt();
             keys.insert(kMarkAdd, 0);
             entity->setUsrExt(keys);
+            closeIndexGap(markIndexPos(keys));
             emit KDrawingView::instance()->notifyUpdate();
         }
         module.entities.removeAt(index);
@@ -1147,6 +1148,22 @@ void CMarkLocatorAction::markListDelete()
     showMarkLabels = true;
     repaintBlockOverlay();
     emit deleteMarkData(row);
+}
+
+void CMarkLocatorAction::closeIndexGap(int removed)
+{
+    if (removed < 0)
+        return;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        if (entity->layer() != 0 || !entity->usrExt().value(kMarkAdd).toBool())
+            continue;
+        QVariantMap keys = entity->usrExt();
+        const int pos = markIndexPos(keys);
+        if (pos > removed) {
+            keys.insert(kIndexPos, pos - 1);
+            entity->setUsrExt(keys);
+        }
+    }
 }
 
 void CMarkLocatorAction::redoMarkEnt()

@@ -277,6 +277,9 @@ private:
     // Moves the shift of context into the zero of currentPlatform() and the
     // actual points of every module (and of also, when it is none of them).
     void applyZeroCorrection(const MarkTransformContext &context, MarkModule *also);
+    // The marks numbered above removed move down by one, so that loading
+    // finds the numbers 0 to n - 1 of the marks left.
+    static void closeIndexGap(int removed);
     // One undo step "编辑" from old to new.
     static void pushEdit(const QList<KEntityHandle> &oldList, const QList<KEntityHandle> &newList);
     bool platformLocated(int platform) const;

@@ -538,6 +538,13 @@ TEST_F(MarkLoading, DeletingARowRemovesTheMarkItNames)
         EXPECT_FALSE(tagged(target));
         EXPECT_FALSE(target->isSelected());
         EXPECT_TRUE(locator()->showMarkLabels);
+
+        // The job read again holds every mark left.
+        const int left = locator()->getMarkCount();
+        locator()->modules.clear();
+        locator()->loadMarkPoint();
+        EXPECT_EQ(locator()->getMarkCount(), left);
+        EXPECT_EQ(left, int(c.moduleNos.size()) * c.marksEach - 1);
     }
 }
 
