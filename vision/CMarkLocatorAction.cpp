@@ -1190,17 +1190,17 @@ void CMarkLocatorAction::markPointsOffset(double fOffsetX, double fOffsetY)
     refreshTableData();
 }
 
-QList<QPointF> CMarkLocatorAction::getTheray() const
+QVariantList CMarkLocatorAction::getTheray() const
 {
     const KDrawingView *view = KDrawingView::instance();
     const double factor = view->factor();
     const QPointF offset = view->offset();
-    QList<QPointF> points;
+    QVariantList points;
     for (const MarkModule &module : modules) {
         const int count = std::clamp(module.markCount, 0, MarkModule::kMaxMarks);
         for (int j = 0; j < count; ++j) {
             const MarkPoint &mark = module.marks[std::size_t(j)];
-            points << QPointF(mark.theoryX * factor + offset.x(), offset.y() - mark.theoryY * factor);
+            points << QVariant(QPointF(mark.theoryX * factor + offset.x(), offset.y() - mark.theoryY * factor));
         }
     }
     return points;

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVariantList>
 
 #include <array>
 #include <atomic>
@@ -216,8 +217,8 @@ public slots:
     void redoMarkEnt();
     // Shifts the theory points of the first module.
     void markPointsOffset(double fOffsetX, double fOffsetY);
-    // The theory points of all marks on the canvas's screen.
-    QList<QPointF> getTheray() const;
+    // The theory points (QPointF) of all marks on the canvas's screen.
+    QVariantList getTheray() const;
     // Recognition model name of a table row: stored, and shown in the table.
     void addTemplate(int index, const QString &name);
     void setFormwork(int index, const QString &str);

@@ -607,10 +607,10 @@ TEST_F(MarkLoading, TheoryPointsShiftAndMapToTheScreen)
     KDrawingView *view = KDrawingView::instance();
     view->setFactor(2);
     view->setOffset(QPointF(100, 300));
-    const QList<QPointF> screen = locator()->getTheray();
+    const QVariantList screen = locator()->getTheray();
     ASSERT_EQ(screen.size(), 2);
-    EXPECT_EQ(screen.at(0), QPointF(120, 260));
-    EXPECT_EQ(screen.at(1), QPointF(160, 220));
+    EXPECT_EQ(screen.at(0).toPointF(), QPointF(120, 260));
+    EXPECT_EQ(screen.at(1).toPointF(), QPointF(160, 220));
 
     double x = -1, y = -1;
     locator()->getFirtMarkPoint(x, y);
