@@ -1264,26 +1264,27 @@ void CMarkLocatorAction::applyZeroCorrection(const MarkTransformContext &context
     if (!card)
         return;
     const bool first = currentPlatform() == 1;
-    double x = 0.0;
-    double y = 0.0;
-    if (first)
-        card->GetZero(&x, &y);
-    else
-        card->GetZero2(&x, &y);
-    const double wantX = x + dx;
-    const double wantY = y + dy;
+    auto readZero = [card, first] {
+        double x = 0.0;
+        double y = 0.0;
+        if (first)
+            card->GetZero(&x, &y);
+        else
+            card->GetZero2(&x, &y);
+        return QPointF(x, y);
+    };
+    const QPointF before = readZero();
+    const double wantX = before.x() + dx;
+    const double wantY = before.y() + dy;
     if (first)
         card->SetZero(wantX, wantY);
     else
         card->SetZero2(wantX, wantY);
     // The marks move back only by what the card's zero took: a zero that did
     // not take leaves the shift in the transforms.
-    double nowX = 0.0;
-    double nowY = 0.0;
-    if (first)
-        card->GetZero(&nowX, &nowY);
-    else
-        card->GetZero2(&nowX, &nowY);
+    const QPointF now = readZero();
+    const double nowX = now.x();
+    const double nowY = now.y();
     if (std::fabs(nowX - wantX) > 1e-3 || std::fabs(nowY - wantY) > 1e-3) {
         qWarning().noquote() << tr("平台零点未能设置,定位偏移保留在变换中");
         return;

@@ -713,6 +713,21 @@ TEST_F(DualHeadSolve, TheFirstModuleMovesHeadOnesShiftIntoTheZero)
     EXPECT_NEAR(locator.modules[0].marks[0].actualX, 0.005, 1e-12);
 }
 
+// A card that takes no zero leaves the shift in the transforms: the marks
+// stay where they were found, and the cut still lands on them.
+TEST_F(DualHeadSolve, AZeroThatDoesNotTakeMovesNoMark)
+{
+    locator.modules = {dualHeadModule(1, {QPointF(0, 0), QPointF(100, 0)}, QPointF(0.5, 0), QPointF(0, 0))};
+    card.Close();
+    MarkModule &m = locator.modules[0];
+    VarnokTest::MessageCapture log;
+    ASSERT_TRUE(locator.calcDualHeadTransform(m, m.transforms[0], m.transforms[2], true));
+    EXPECT_EQ(log.count("平台零点未能设置,定位偏移保留在变换中"), 1);
+    EXPECT_NEAR(m.marks[0].actualX, 0.5, 1e-12);
+    EXPECT_NEAR(locator.markOffset.x(), 0.5, 1e-6);
+    EXPECT_NEAR(zero().x(), 100.0, 1e-9);
+}
+
 TEST_F(DualHeadSolve, EachFailingHeadWarnsOnce)
 {
     // Head 2 found both marks on one spot.
