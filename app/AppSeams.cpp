@@ -1,5 +1,6 @@
 #include "app/AppSeams.h"
 
+#include "app/AutoLocationModel.h"
 #include "app/CFileLog.h"
 #include "app/SQLiteList.h"
 #include "automation/AutomationSeams.h"
@@ -10,6 +11,7 @@ void AppSeams::connect()
     // Bottom up: the flying cut stands on vision, which comes before automation.
     FlyCutSeams::connect();
     AutomationSeams::connect();
+    AutoLocationModel::connectSeams();
     CFileLog::connectSeams();
     SQLiteList::connectSeams();
 }

@@ -13,6 +13,11 @@ AutoLocationModel *AutoLocationModel::instance()
     return &model;
 }
 
+void AutoLocationModel::connectSeams()
+{
+    KLocatingTable::setProvider([]() -> KLocatingTable * { return instance(); });
+}
+
 int AutoLocationModel::minimumRows()
 {
     return CMarkLocatorAction::instance()->minModelCount();

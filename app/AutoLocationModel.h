@@ -1,12 +1,14 @@
 #pragma once
 
 #include "app/TextRowListModel.h"
+#include "vision/KLocatingTable.h"
 
 // Mark table of the vision dialog (QML "autoLocationModel"): mark number,
 // theoretical and actual position, module number and recognition template.
 // The table always shows at least the locator's minimum number of rows, the
-// ones without a mark left empty.
-class AutoLocationModel : public TextRowListModel
+// ones without a mark left empty. The locator reads its cells back through
+// KLocatingTable.
+class AutoLocationModel : public TextRowListModel, public KLocatingTable
 {
     Q_OBJECT
 
@@ -16,6 +18,9 @@ public:
     static QString contextName() { return QStringLiteral("autoLocationModel"); }
     // Queued connections from the mark locator's table signals.
     void connectSignals();
+    // Plugs it in as the locating table the locator reads. Idempotent.
+    static void connectSeams();
+    QString cell(int row, int role) const override { return field(row, role); }
 
     Q_INVOKABLE void append(const QString &No, const QString &theory, const QString &actual, const QString &moduleNo,
                             const QString &formwork = QString());

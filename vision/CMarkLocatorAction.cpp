@@ -1,16 +1,23 @@
 #include "vision/CMarkLocatorAction.h"
 
 #include "common/CLocaleFormat.h"
+#include "common/KNotice.h"
 #include "common/TMessageBox.h"
 #include "documents/KDocumentManager.h"
+#include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "editor/KModifyEntityCommand.h"
 #include "jobedit/KBlockModelView.h"
 #include "jobedit/KCoilProduction.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/PlatformSettingParameter.h"
+#include "motion/CMotionControlManager.h"
+#include "motion/HIMCCBase.h"
 #include "process/KCutter.h"
 #include "process/KTwoPlatformProduction.h"
+#include "vision/KLocatingTable.h"
 
 #include <QDebug>
 #include <QMutexLocker>
@@ -282,6 +289,18 @@ void CMarkLocatorAction::setIsAdd(bool value)
         emit isAddChanged();
 }
 
+void CMarkLocatorAction::setSelectIndex(int value)
+{
+    if (m_selectIndex.exchange(value) != value)
+        emit selectIndexChanged();
+}
+
+void CMarkLocatorAction::setModuleNo(int value)
+{
+    if (m_moduleNo.exchange(value) != value)
+        emit moduleNoChanged();
+}
+
 int CMarkLocatorAction::getMarkCount() const
 {
     int count = 0;
@@ -309,37 +328,51 @@ void CMarkLocatorAction::loadMarkPoint()
     const int copies = dualHeadMode() ? 2 : 1;
     int dropped = 0;
     for (const KEntityHandle &entity : ordered) {
-        if (!entity)
-            continue;
-        const int moduleNo = entity->module();
-        auto it = std::find_if(modules.begin(), modules.end(),
-                               [moduleNo](const MarkModule &m) { return m.moduleNo == moduleNo; });
-        if (it == modules.end()) {
-            MarkModule module;
-            module.moduleNo = moduleNo;
-            module.status = QStringLiteral("[N]");
-            modules.append(module);
-            it = modules.end() - 1;
-        }
-        const QRectF box = entity->boundingRect();
-        for (int copy = 0; copy < copies; ++copy) {
-            // A module record holds kMaxMarks marks; further marks are not taken.
-            if (it->markCount >= MarkModule::kMaxMarks) {
-                ++dropped;
-                continue;
-            }
-            MarkPoint &mark = it->marks[std::size_t(it->markCount)];
-            mark = MarkPoint();
-            mark.theoryX = box.center().x();
-            mark.theoryY = box.center().y();
-            it->recognized[std::size_t(it->markCount)] = false;
-            ++it->markCount;
-            it->entities.append(entity);
-        }
+        if (entity)
+            dropped += enterMark(entity, copies);
     }
+    finishEntering(dropped);
+}
+
+MarkModule &CMarkLocatorAction::moduleNumbered(int moduleNo)
+{
+    auto it = std::find_if(modules.begin(), modules.end(),
+                           [moduleNo](const MarkModule &m) { return m.moduleNo == moduleNo; });
+    if (it != modules.end())
+        return *it;
+    MarkModule module;
+    module.moduleNo = moduleNo;
+    module.status = QStringLiteral("[N]");
+    modules.append(module);
+    return modules.last();
+}
+
+int CMarkLocatorAction::enterMark(const KEntityHandle &entity, int copies)
+{
+    MarkModule &module = moduleNumbered(entity->module());
+    const QPointF centre = entity->boundingRect().center();
+    int dropped = 0;
+    for (int copy = 0; copy < copies; ++copy) {
+        // A module record holds kMaxMarks marks; further marks are not taken.
+        if (module.markCount >= MarkModule::kMaxMarks) {
+            ++dropped;
+            continue;
+        }
+        MarkPoint &mark = module.marks[std::size_t(module.markCount)];
+        mark = MarkPoint();
+        mark.theoryX = centre.x();
+        mark.theoryY = centre.y();
+        module.recognized[std::size_t(module.markCount)] = false;
+        ++module.markCount;
+        module.entities.append(entity);
+    }
+    return dropped;
+}
+
+void CMarkLocatorAction::finishEntering(int dropped)
+{
     if (dropped > 0)
         qWarning().noquote() << tr("模块Mark点超过%1个，已忽略%2个").arg(MarkModule::kMaxMarks).arg(dropped);
-
     std::stable_sort(modules.begin(), modules.end(),
                      [](const MarkModule &a, const MarkModule &b) { return a.moduleNo < b.moduleNo; });
     if (!modules.isEmpty())
@@ -351,6 +384,34 @@ void CMarkLocatorAction::loadMarkPoint()
     for (int i = 0, n = getMarkCount(); i < n; ++i)
         templateNames.append(QString());
     refreshTableData();
+}
+
+void CMarkLocatorAction::markLocatorAdd(bool bFileLoad)
+{
+    Q_UNUSED(bFileLoad)
+    const QList<KEntityHandle> selected = KActionDispatch::sortedBottomToTop(
+        KActionDispatch::sortedLeftToRight(KDocumentManager::instance()->sortedSelectedEntities()));
+    const int copies = dualHeadMode() ? 2 : 1;
+    int dropped = 0;
+    for (const KEntityHandle &entity : selected) {
+        if (entity->layer() != 0 || entity->usrExt().value(kMarkAdd).toBool())
+            continue;
+        // A mark that does not fit its module stays an ordinary entity, so
+        // that the tags and the modules agree.
+        const MarkModule *module = findModule(modules, entity->module());
+        if ((module ? module->markCount : 0) + copies > MarkModule::kMaxMarks) {
+            dropped += copies;
+            continue;
+        }
+        // Loading reads the numbers 0 to n - 1 of the n mark entities; in the
+        // dual-head mode each of them holds two entries.
+        QVariantMap keys = entity->usrExt();
+        keys.insert(kMarkAdd, 1);
+        keys.insert(kIndexPos, getMarkCount() / copies);
+        entity->setUsrExt(keys);
+        dropped += enterMark(entity, copies);
+    }
+    finishEntering(dropped);
 }
 
 void CMarkLocatorAction::resetData()
@@ -447,22 +508,23 @@ bool CMarkLocatorAction::isLocated(bool useDualRule) const
     return platformLocated(useDualRule ? currentPlatform() : cutterPlatform());
 }
 
-bool CMarkLocatorAction::calcModuleTransform(MarkModule &module, MarkTransformContext &context)
+bool CMarkLocatorAction::marksRecognized(const MarkModule &module) const
 {
-    QMutexLocker lock(&solveMutex());
-    std::vector<QPointF> source(MarkModule::kMaxMarks);
-    std::vector<QPointF> target(MarkModule::kMaxMarks);
-    context.mode = MarkTransformContext::ModePerspective;
-
     const int used = std::clamp(module.markCount, 0, MarkModule::kMaxMarks);
     for (int j = 0; j < used; ++j) {
-        if (!module.recognized[j]) {
+        if (!module.recognized[std::size_t(j)]) {
             TMessageBox::warning(QString(),
                                  tr("模块%1中Mark点未识别完成,不能计算识别结果!").arg(module.moduleNo));
             return false;
         }
     }
+    return true;
+}
 
+int CMarkLocatorAction::solveModule(MarkModule &module, MarkTransformContext &context)
+{
+    std::vector<QPointF> source(MarkModule::kMaxMarks);
+    std::vector<QPointF> target(MarkModule::kMaxMarks);
     const bool threeMarks = module.markCount == 3;
     if (threeMarks)
         completeFourthMark(module);
@@ -470,7 +532,7 @@ bool CMarkLocatorAction::calcModuleTransform(MarkModule &module, MarkTransformCo
         source[j] = QPointF(module.marks[j].theoryX, module.marks[j].theoryY);
         target[j] = QPointF(module.marks[j].actualX, module.marks[j].actualY);
     }
-    int n = module.markCount;
+    const int n = module.markCount;
     int status;
     if (n > MarkModule::kMaxMarks)
         status = 2; // more pairs than a module holds: never read past the record
@@ -478,16 +540,11 @@ bool CMarkLocatorAction::calcModuleTransform(MarkModule &module, MarkTransformCo
         status = context.solve(std::max(n, 0), source.data(), target.data(), n * 0.025, 2000);
     if (threeMarks)
         module.markCount = 3;
+    return status;
+}
 
-    if (status == MarkTransformContext::StatusSolved) {
-        computeModuleResult(module, context);
-        const ModuleResult &result = module.results[currentPlatform() - 1];
-        module.status = CGlobalParameter::instance()->maxPermitScale() > result.maxExpansion
-                            ? QStringLiteral("[Y]")
-                            : QStringLiteral("[B]");
-        return true;
-    }
-
+void CMarkLocatorAction::warnSolveFailure(int status)
+{
     QString text;
     switch (status) {
     case 1:
@@ -506,8 +563,27 @@ bool CMarkLocatorAction::calcModuleTransform(MarkModule &module, MarkTransformCo
         text = tr("未知错误");
         break;
     }
-    module.status = QStringLiteral("[N]");
     TMessageBox::warning(QString(), text);
+}
+
+bool CMarkLocatorAction::calcModuleTransform(MarkModule &module, MarkTransformContext &context)
+{
+    QMutexLocker lock(&solveMutex());
+    context.mode = MarkTransformContext::ModePerspective;
+    if (!marksRecognized(module))
+        return false;
+
+    const int status = solveModule(module, context);
+    if (status == MarkTransformContext::StatusSolved) {
+        computeModuleResult(module, context);
+        const ModuleResult &result = module.results[currentPlatform() - 1];
+        module.status = CGlobalParameter::instance()->maxPermitScale() > result.maxExpansion
+                            ? QStringLiteral("[Y]")
+                            : QStringLiteral("[B]");
+        return true;
+    }
+    module.status = QStringLiteral("[N]");
+    warnSolveFailure(status);
     return false;
 }
 
@@ -888,4 +964,538 @@ void CMarkLocatorAction::simulationTranPara(int nUseTye)
         calcModuleTransform(jobModule, jobModule.transforms[platform]);
     }
     locatedPlatform1 = true;
+}
+
+// --- module editing ---------------------------------------------------------
+
+namespace {
+
+constexpr int kBlockFrameLayer = 13;
+
+// The module number an entity gets for n: eight bits of the flags word.
+int storedModuleNo(int n)
+{
+    return n & 0xff;
+}
+
+KEntityHandle withModule(const KEntityHandle &entity, int moduleNo)
+{
+    KEntityHandle copy = entity->clone();
+    copy->setModule(moduleNo);
+    return copy;
+}
+
+} // namespace
+
+void CMarkLocatorAction::pushEdit(const QList<KEntityHandle> &oldList, const QList<KEntityHandle> &newList)
+{
+    KActionDispatch::instance()->push(new KModifyEntityCommand(oldList, newList, tr("编辑")));
+}
+
+void CMarkLocatorAction::addLocatorModule()
+{
+    const int number = moduleNo();
+    QList<KEntityHandle> selection;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->selectedEntities()) {
+        if (entity->layer() != kBlockFrameLayer)
+            selection.append(entity);
+    }
+    if (number == 0 || selection.isEmpty())
+        return;
+
+    QList<KEntityHandle> copies;
+    for (const KEntityHandle &entity : qAsConst(selection)) {
+        const int own = entity->module();
+        if (own == 0 || own == storedModuleNo(number)) {
+            copies.append(withModule(entity, number));
+            continue;
+        }
+        if (KNotice::askYesNo(QString(), tr("当前选择数据中存在已加入到模块的孔，是否加入到新的模块?"))) {
+            copies.clear();
+            for (const KEntityHandle &each : qAsConst(selection))
+                copies.append(withModule(each, number));
+            break;
+        }
+        copies.append(entity->clone());
+    }
+    setModuleNo(number + 1);
+    pushEdit(selection, copies);
+    KActionDispatch::instance()->reset();
+}
+
+void CMarkLocatorAction::deleteLocateMode()
+{
+    const int number = storedModuleNo(moduleNo());
+    const QList<KEntityHandle> all = KDocumentManager::instance()->allEntities();
+    QList<KEntityHandle> result;
+    bool replaced = false;
+    for (const KEntityHandle &entity : all) {
+        if (entity->layer() == kBlockFrameLayer || number == 0 || entity->module() != number) {
+            result.append(entity);
+            continue;
+        }
+        result.append(withModule(entity, 0));
+        replaced = true;
+    }
+    // An edit that changes nothing leaves no undo step.
+    if (replaced) {
+        pushEdit(all, result);
+        resetData();
+    }
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+void CMarkLocatorAction::onekeyAddLocatorModule()
+{
+    const QList<KEntityHandle> all = KDocumentManager::instance()->allEntities();
+    QList<KEntityHandle> result;
+    for (const KEntityHandle &entity : all) {
+        if (entity->layer() == kBlockFrameLayer) {
+            result.append(entity);
+            continue;
+        }
+        const int position = entity->usrExt().value(QStringLiteral("EntInblockPosIndex"), 0).toInt();
+        result.append(withModule(entity, position + 1));
+    }
+    pushEdit(all, result);
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+void CMarkLocatorAction::onekeyDeleteLocateModule()
+{
+    const QList<KEntityHandle> all = KDocumentManager::instance()->allEntities();
+    QList<KEntityHandle> result;
+    for (const KEntityHandle &entity : all)
+        result.append(entity->layer() == kBlockFrameLayer ? entity : withModule(entity, 0));
+    setModuleNo(1);
+    pushEdit(all, result);
+    resetData();
+    emit KDrawingView::instance()->notifyUpdate();
+}
+
+// --- the marks of the table -------------------------------------------------
+
+const MarkPoint *CMarkLocatorAction::markAt(int row, int *moduleIndex, int *markIndex) const
+{
+    if (row < 0)
+        return nullptr;
+    for (int i = 0; i < modules.size(); ++i) {
+        const MarkModule &module = modules.at(i);
+        const int count = std::clamp(module.markCount, 0, MarkModule::kMaxMarks);
+        if (row < count) {
+            if (moduleIndex)
+                *moduleIndex = i;
+            if (markIndex)
+                *markIndex = row;
+            return &module.marks[std::size_t(row)];
+        }
+        row -= count;
+    }
+    return nullptr;
+}
+
+bool CMarkLocatorAction::isMarkListData(int nIndex) const
+{
+    const KLocatingTable *table = KLocatingTable::current();
+    for (int role = 257; role <= 261; ++role) {
+        if (table->cell(nIndex, role).isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void CMarkLocatorAction::markListDelete()
+{
+    const int row = selectIndex();
+    int moduleIndex = -1;
+    int index = -1;
+    // The row names its mark by the modules' counts: module numbers are no
+    // positions in the list.
+    if (row < 0 || row >= getMarkCount() || !isMarkListData(row) || !markAt(row, &moduleIndex, &index)) {
+        KNotice::information(tr("没有选中Mark点，不能删除"), 1200);
+        return;
+    }
+    logInfo(tr("删除选中Mark点"));
+
+    MarkModule &module = modules[moduleIndex];
+    if (index < module.entities.size()) {
+        const KEntityHandle entity = module.entities.at(index);
+        if (entity && entity->layer() == 0 && isEntitySelectable(*entity)) {
+            entity->setFlag(KEntity::Selected, false);
+            QVariantMap keys = entity->usrExt();
+            keys.insert(kMarkAdd, 0);
+            entity->setUsrExt(keys);
+            closeIndexGap(markIndexPos(keys));
+            emit KDrawingView::instance()->notifyUpdate();
+        }
+        module.entities.removeAt(index);
+    }
+    if (index < module.markCount) {
+        const int last = module.markCount - 1;
+        for (int j = index; j < last; ++j) {
+            module.marks[std::size_t(j)] = module.marks[std::size_t(j + 1)];
+            module.recognized[std::size_t(j)] = module.recognized[std::size_t(j + 1)];
+            module.markRow[std::size_t(j)] = module.markRow[std::size_t(j + 1)];
+        }
+        module.marks[std::size_t(last)] = MarkPoint();
+        module.recognized[std::size_t(last)] = false;
+        module.markRow[std::size_t(last)] = 0;
+        --module.markCount;
+    }
+    // The rows below move up in the table; their model names move with them.
+    if (row < templateNames.size())
+        templateNames.removeAt(row);
+    showMarkLabels = true;
+    repaintBlockOverlay();
+    emit deleteMarkData(row);
+}
+
+void CMarkLocatorAction::closeIndexGap(int removed)
+{
+    if (removed < 0)
+        return;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        if (entity->layer() != 0 || !entity->usrExt().value(kMarkAdd).toBool())
+            continue;
+        QVariantMap keys = entity->usrExt();
+        const int pos = markIndexPos(keys);
+        if (pos > removed) {
+            keys.insert(kIndexPos, pos - 1);
+            entity->setUsrExt(keys);
+        }
+    }
+}
+
+void CMarkLocatorAction::redoMarkEnt()
+{
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        if (entity->layer() != 0 || !entity->usrExt().value(kMarkAdd).toBool())
+            continue;
+        QVariantMap keys = entity->usrExt();
+        keys.insert(kMarkAdd, 0);
+        entity->setUsrExt(keys);
+    }
+}
+
+void CMarkLocatorAction::markPointsOffset(double fOffsetX, double fOffsetY)
+{
+    if (modules.isEmpty())
+        return;
+    MarkModule &first = modules.first();
+    const int count = std::clamp(first.markCount, 0, MarkModule::kMaxMarks);
+    for (int j = 0; j < count; ++j) {
+        first.marks[std::size_t(j)].theoryX += fOffsetX;
+        first.marks[std::size_t(j)].theoryY += fOffsetY;
+    }
+    refreshTableData();
+}
+
+QVariantList CMarkLocatorAction::getTheray() const
+{
+    const KDrawingView *view = KDrawingView::instance();
+    const double factor = view->factor();
+    const QPointF offset = view->offset();
+    QVariantList points;
+    for (const MarkModule &module : modules) {
+        const int count = std::clamp(module.markCount, 0, MarkModule::kMaxMarks);
+        for (int j = 0; j < count; ++j) {
+            const MarkPoint &mark = module.marks[std::size_t(j)];
+            points << QVariant(QPointF(mark.theoryX * factor + offset.x(), offset.y() - mark.theoryY * factor));
+        }
+    }
+    return points;
+}
+
+void CMarkLocatorAction::addTemplate(int index, const QString &name)
+{
+    if (index >= 0 && index < templateNames.size())
+        templateNames[index] = name;
+}
+
+void CMarkLocatorAction::setFormwork(int index, const QString &str)
+{
+    emit setTableData(index, str, 261);
+}
+
+void CMarkLocatorAction::getFirtMarkPoint(double &x, double &y) const
+{
+    if (modules.isEmpty())
+        return;
+    x = modules.first().marks[0].theoryX;
+    y = modules.first().marks[0].theoryY;
+}
+
+void CMarkLocatorAction::getMarkOffset(double &x, double &y) const
+{
+    x = markOffset.x();
+    y = markOffset.y();
+}
+
+// --- dual-head solve --------------------------------------------------------
+
+namespace {
+
+// The entries of one head: the even ones (parity 0) or the odd ones, half
+// the module's count.
+MarkModule headModule(const MarkModule &module, int parity)
+{
+    MarkModule head;
+    head.moduleNo = module.moduleNo;
+    head.status = module.status;
+    head.markCount = std::clamp(module.markCount, 0, MarkModule::kMaxMarks) / 2;
+    for (int j = 0; j < head.markCount; ++j) {
+        head.marks[std::size_t(j)] = module.marks[std::size_t(2 * j + parity)];
+        head.recognized[std::size_t(j)] = module.recognized[std::size_t(2 * j + parity)];
+    }
+    return head;
+}
+
+} // namespace
+
+void CMarkLocatorAction::applyZeroCorrection(const MarkTransformContext &context, MarkModule *also)
+{
+    double dx = 0.0;
+    double dy = 0.0;
+    if (!context.mapPoint(0.0, 0.0, dx, dy, false))
+        return;
+    if (std::fabs(dx) <= 0.01 && std::fabs(dy) <= 0.01)
+        return;
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    if (!card)
+        return;
+    const bool first = currentPlatform() == 1;
+    auto readZero = [card, first] {
+        double x = 0.0;
+        double y = 0.0;
+        if (first)
+            card->GetZero(&x, &y);
+        else
+            card->GetZero2(&x, &y);
+        return QPointF(x, y);
+    };
+    const QPointF before = readZero();
+    const double wantX = before.x() + dx;
+    const double wantY = before.y() + dy;
+    if (first)
+        card->SetZero(wantX, wantY);
+    else
+        card->SetZero2(wantX, wantY);
+    // The marks move back only by what the card's zero took: a zero that did
+    // not take leaves the shift in the transforms.
+    const QPointF now = readZero();
+    const double nowX = now.x();
+    const double nowY = now.y();
+    if (std::fabs(nowX - wantX) > 1e-3 || std::fabs(nowY - wantY) > 1e-3) {
+        qWarning().noquote() << tr("平台零点未能设置,定位偏移保留在变换中");
+        return;
+    }
+    if (!CHardwareConfig::instance()->haveCCDAxis()) {
+        PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+        platform->setUpdateProceArange(true);
+        platform->updateProcArange();
+    }
+    auto shift = [dx, dy](MarkModule &module) {
+        const int count = std::clamp(module.markCount, 0, MarkModule::kMaxMarks);
+        for (int j = 0; j < count; ++j) {
+            module.marks[std::size_t(j)].actualX -= dx;
+            module.marks[std::size_t(j)].actualY -= dy;
+        }
+    };
+    bool alsoShifted = false;
+    for (MarkModule &module : modules) {
+        shift(module);
+        alsoShifted = alsoShifted || &module == also;
+    }
+    if (also && !alsoShifted)
+        shift(*also);
+}
+
+void CMarkLocatorAction::applyLocatingResultsHead1()
+{
+    if (modules.isEmpty())
+        return;
+    const MarkTransformContext context = modules.first().transforms[0];
+    applyZeroCorrection(context, nullptr);
+}
+
+bool CMarkLocatorAction::calcDualHeadTransform(MarkModule &module, MarkTransformContext &head1Context,
+                                               MarkTransformContext &head2Context, bool firstModule)
+{
+    QMutexLocker lock(&solveMutex());
+    // Unrecognised marks sit at (0, 0): they must not reach the card's zero.
+    if (!marksRecognized(module))
+        return false;
+    const double permitted = CGlobalParameter::instance()->maxPermitScale();
+    const std::size_t platform = std::size_t(currentPlatform() - 1);
+
+    MarkModule head1 = headModule(module, 0);
+    head1Context.mode = MarkTransformContext::ModePerspective;
+    solveModule(head1, head1Context);
+    if (firstModule)
+        applyZeroCorrection(head1Context, &module);
+
+    // Each head solves its own entries and is measured on them; results[0]
+    // takes head 1, results[1] head 2, with the angle and origin image last
+    // computed.
+    auto solveHead = [&](int parity, MarkTransformContext &context, MarkModule &head) {
+        head = headModule(module, parity);
+        context.mode = MarkTransformContext::ModePerspective;
+        const int status = solveModule(head, context);
+        const bool solved = status == MarkTransformContext::StatusSolved;
+        ModuleResult &result = module.results[std::size_t(parity)];
+        if (solved) {
+            computeModuleResult(head, context);
+            result = head.results[platform];
+        } else {
+            warnSolveFailure(status);
+        }
+        result.angle = lastAngle;
+        result.offsetX = markOffset.x();
+        result.offsetY = markOffset.y();
+        return solved;
+    };
+    // Head 1 again, from the corrected marks.
+    const bool head1Solved = solveHead(0, head1Context, head1);
+    const QPointF head1Offset = markOffset;
+    MarkModule head2;
+    const bool head2Solved = solveHead(1, head2Context, head2);
+    head2Offset = markOffset;
+    markOffset = head1Offset;
+    // Located only when both heads are.
+    if (head1Solved && head2Solved)
+        module.status = permitted > module.results[0].maxExpansion ? QStringLiteral("[Y]") : QStringLiteral("[B]");
+    else
+        module.status = QStringLiteral("[N]");
+
+    if (head2Solved) {
+        const double second = head2.results[platform].maxExpansion;
+        if (std::fabs(second) > std::fabs(module.results[0].maxExpansion))
+            module.results[0].maxExpansion = second;
+    }
+    return head1Solved && head2Solved;
+}
+
+// --- checks before cutting ---------------------------------------------------
+
+bool CMarkLocatorAction::checkOffsetLimits() const
+{
+    const int platform = cutterPlatform();
+    if (modules.isEmpty() || !platformLocated(platform))
+        return false;
+    const CGlobalParameter *parameter = CGlobalParameter::instance();
+    const bool oneMark = parameter->useOneMarkLocator();
+    const double singleLimit = std::fabs(parameter->markLocatorMaxOffset());
+    const double limitX = std::fabs(parameter->maxOffsetX());
+    const double limitY = std::fabs(parameter->maxOffsetY());
+    for (int i = 0; i < modules.size(); ++i) {
+        const MarkModule &module = modules.at(i);
+        if (oneMark) {
+            const ModuleResult &r = module.results[std::size_t(platform - 1)];
+            const double v = std::max(std::fabs(r.offsetX), std::fabs(r.offsetY));
+            if (v > singleLimit) {
+                logInfo(tr("模块%1单点定位偏移量(%2)超过设定偏差值(%3)")
+                            .arg(i)
+                            .arg(QString::asprintf("%.3f", v), QString::asprintf("%.3f", singleLimit)));
+                return true;
+            }
+            continue;
+        }
+        const int count = std::clamp(module.markCount, 0, MarkModule::kMaxMarks);
+        if (count == 0)
+            continue;
+        // Deviations from the module's signed mean offset: a uniform shift
+        // is the module's offset, not a deviation.
+        double meanX = 0.0;
+        double meanY = 0.0;
+        for (int j = 0; j < count; ++j) {
+            const MarkPoint &m = module.marks[std::size_t(j)];
+            meanX += m.actualX - m.theoryX;
+            meanY += m.actualY - m.theoryY;
+        }
+        meanX /= count;
+        meanY /= count;
+        for (int j = 0; j < count; ++j) {
+            const MarkPoint &m = module.marks[std::size_t(j)];
+            const double devX = std::fabs(m.actualX - m.theoryX - meanX);
+            const double devY = std::fabs(m.actualY - m.theoryY - meanY);
+            if (devX - limitX > 1e-6) {
+                logInfo(tr("模块%1X方向定位偏移量(%2)超过设定偏差值(%3)")
+                            .arg(i)
+                            .arg(QString::asprintf("%.3f", devX), QString::asprintf("%.3f", limitX)));
+                return true;
+            }
+            if (devY - limitY > 1e-6) {
+                logInfo(tr("模块%1Y方向定位偏移量(%2)超过设定偏差值(%3)")
+                            .arg(i)
+                            .arg(QString::asprintf("%.3f", devY), QString::asprintf("%.3f", limitY)));
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+bool CMarkLocatorAction::checkAngleLimits() const
+{
+    const CGlobalParameter *parameter = CGlobalParameter::instance();
+    if (modules.isEmpty() || !platformLocated(cutterPlatform()) || !parameter->checkRotate())
+        return false;
+    const double limit = std::fabs(parameter->rotate());
+    const std::size_t platform = std::size_t(currentPlatform() - 1);
+    bool exceeded = false;
+    for (int i = 0; i < modules.size(); ++i) {
+        // The record keeps degrees.
+        const double v = std::fabs(modules.at(i).results[platform].angle);
+        if (v > limit) {
+            logInfo(tr("模块%1旋转角度(%2)超过设定偏差值(%3)")
+                        .arg(i)
+                        .arg(QString::asprintf("%.3f", v), QString::asprintf("%.3f", limit)));
+            exceeded = true;
+        }
+    }
+    return exceeded;
+}
+
+int CMarkLocatorAction::checkExpansion() const
+{
+    const CGlobalParameter *parameter = CGlobalParameter::instance();
+    if (parameter->useOneMarkLocator() || modules.isEmpty())
+        return QMessageBox::Ok;
+    const double permitted = parameter->maxPermitScale();
+    const std::size_t platform = std::size_t(currentPlatform() - 1);
+    auto f3 = [](double v) { return QString::asprintf("%.3f", v); };
+    for (int i = 0; i < modules.size(); ++i) {
+        const MarkModule &module = modules.at(i);
+        const ModuleResult &r = module.results[platform];
+        logInfo(tr("计算涨缩比:%1,设置涨缩比:%2").arg(f3(r.maxExpansion), f3(permitted)));
+        logInfo(tr("平移量:X = %1,Y = %2").arg(f3(r.offsetX), f3(r.offsetY)));
+        logInfo(tr("旋转角度:X = %1").arg(f3(module.results[0].angle)));
+        const int count = std::clamp(module.markCount, 0, MarkModule::kMaxMarks);
+        for (int j = 0; j < count; ++j) {
+            const MarkPoint &m = module.marks[std::size_t(j)];
+            logInfo(tr("模块%1->理论值:[%2](%3,%4)->实际值:(%5,%6)")
+                        .arg(i)
+                        .arg(j + 1)
+                        .arg(f3(m.theoryX), f3(m.theoryY), f3(m.actualX), f3(m.actualY)));
+        }
+        // Only the corner method measures modules of fewer than three marks.
+        const double v = module.markCount < 3 ? module.results[0].moduleScaleValue : r.maxExpansion;
+        if (!(permitted < v))
+            continue;
+        const QString text = tr("第%1个模块涨缩达%2%,超过允许的最高值(%3%),\n点'取消'则停止加工,点'重试'则重新自动定位,点'忽略'则继续加工")
+                                 .arg(module.moduleNo)
+                                 .arg(QString::asprintf("%.2f", v), QString::asprintf("%.2f", permitted));
+        logInfo(text);
+        switch (TMessageBox::critical(QString(), text, TMessageBox::CancelRetryIgnore)) {
+        case 0:
+            return QMessageBox::Cancel;
+        case 1:
+            return QMessageBox::Retry;
+        case 2:
+            return QMessageBox::Ignore;
+        default:
+            break;
+        }
+    }
+    return QMessageBox::Ok;
 }

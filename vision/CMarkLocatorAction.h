@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThread>
+#include <QVariantList>
 
 #include <array>
 #include <atomic>
@@ -35,6 +36,8 @@ class CMarkLocatorAction : public QThread, public KJobMarks, public KMarkLocatin
     Q_PROPERTY(QString expansionY READ expansionY WRITE setExpansionY NOTIFY expansionYChanged)
     Q_PROPERTY(int minModelCount READ minModelCount WRITE setMinModelCount NOTIFY minModelCountChanged)
     Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
+    Q_PROPERTY(int selectIndex READ selectIndex WRITE setSelectIndex NOTIFY selectIndexChanged)
+    Q_PROPERTY(int moduleNo READ moduleNo WRITE setModuleNo NOTIFY moduleNoChanged)
     Q_PROPERTY(bool isAdd READ isAdd WRITE setIsAdd NOTIFY isAddChanged)
 
 public:
@@ -63,6 +66,12 @@ public:
     // Table row of the mark being located; the table's current row follows it.
     int currentIndex() const { return m_currentIndex; }
     void setCurrentIndex(int value);
+    // Table row the operator selected.
+    int selectIndex() const { return m_selectIndex; }
+    void setSelectIndex(int value);
+    // Module number that addLocatorModule gives and deleteLocateMode dissolves.
+    int moduleNo() const { return m_moduleNo; }
+    void setModuleNo(int value);
     // Marks are loaded; the table highlights its current row only while set.
     bool isAdd() const { return m_isAdd; }
     void setIsAdd(bool value);
@@ -79,6 +88,16 @@ public:
     // the module's result of currentPlatform(). False, after a warning to
     // the operator, when a mark is not recognised or the solve fails.
     bool calcModuleTransform(MarkModule &module, MarkTransformContext &context);
+    // The dual-head form: the even entries (head 1) solve into head1Context,
+    // the odd ones (head 2) into head2Context; the first module of a run
+    // first moves head 1's shift into the card's zero. results[0] describes
+    // head 1, results[1] head 2. True when both heads solve; each failing
+    // head is shown once.
+    bool calcDualHeadTransform(MarkModule &module, MarkTransformContext &head1Context,
+                               MarkTransformContext &head2Context, bool firstModule);
+    // Moves the shift of the first module's head-1 transform into the
+    // relative zero of currentPlatform() and every actual point back by it.
+    void applyLocatingResultsHead1();
     // Fills the result of currentPlatform() from a solved context: origin
     // image, expansions and rotation (degrees), and the members that show
     // the last module.
@@ -108,6 +127,23 @@ public:
     // modules[moduleIndex], or of jobModule when there are no modules.
     const MarkTransformContext *moduleTransform(int moduleIndex, int context) const override;
     QPointF moduleExpansionRatios(int moduleIndex, int result) const override;
+
+    // Checks before cutting, on the cutter's current platform. Offsets and
+    // rotations: true (after a log line) when a module exceeds its limit.
+    // Expansion: Cancel, Retry or Ignore as the operator answered the
+    // question a too large expansion asks, else Ok.
+    bool checkOffsetLimits() const;
+    bool checkAngleLimits() const;
+    int checkExpansion() const;
+
+    // The mark of an overall table row (modules in order, marks in order),
+    // with the position of its module in `modules` and its index there;
+    // null for a row outside the marks.
+    const MarkPoint *markAt(int row, int *moduleIndex = nullptr, int *markIndex = nullptr) const;
+    // Theory point of the first mark of the first module; without modules
+    // the outputs keep what they held.
+    void getFirtMarkPoint(double &x, double &y) const;
+    void getMarkOffset(double &x, double &y) const;
 
     // Rebuilds the locating table: one row per mark of every module in
     // order (each mark's markRow written), padded with empty rows to
@@ -160,8 +196,34 @@ public slots:
     // Takes the marks of the current job (layer-0 entities tagged "MarkAdd",
     // in "IndexPos" order) into their modules, added to those present.
     void loadMarkPoint() override;
+    // Tags the selected layer-0 entities (left to right, then bottom to
+    // top) as the next marks and adds them to their modules; bFileLoad is
+    // not used.
+    void markLocatorAdd(bool bFileLoad);
+    void markLocatorAdd() { markLocatorAdd(false); }
+    // Module editing, each one undo step "编辑"; layer 13 (block frames) is
+    // never changed. The selection into module moduleNo (then moduleNo + 1);
+    // dissolving module moduleNo; one module per block position; dissolving
+    // all modules.
+    void addLocatorModule();
+    void deleteLocateMode();
+    void onekeyAddLocatorModule();
+    void onekeyDeleteLocateModule();
+    // Removes the mark of table row selectIndex.
+    void markListDelete();
     // Clears all mark data and untags the layer-0 entities.
     void resetData() override;
+    // Untags every mark entity; nothing else.
+    void redoMarkEnt();
+    // Shifts the theory points of the first module.
+    void markPointsOffset(double fOffsetX, double fOffsetY);
+    // The theory points (QPointF) of all marks on the canvas's screen.
+    QVariantList getTheray() const;
+    // Recognition model name of a table row: stored, and shown in the table.
+    void addTemplate(int index, const QString &name);
+    void setFormwork(int index, const QString &str);
+    // All five cells of table row nIndex hold text.
+    bool isMarkListData(int nIndex) const;
     // Follows a move of the whole job: the marks' entities and theory points
     // move by the offset, actual points and located results are dropped.
     void updateMarkLocatorThoery(double fOffsetX, double fOffsetY) override;
@@ -185,6 +247,8 @@ signals:
     void minModelCountChanged();
     void currentIndexChanged();
     void isAddChanged();
+    void selectIndexChanged();
+    void moduleNoChanged();
     // The locating table (AutoLocationModel): refill it with minModelCount
     // empty rows, append a row, remove all rows, set one cell (roles 257 No,
     // 258 theory, 259 actual, 260 moduleNo, 261 formwork).
@@ -199,6 +263,26 @@ signals:
     void deleteMarkData(int index);
 
 private:
+    // The module numbered moduleNo, appended with status "[N]" when missing.
+    MarkModule &moduleNumbered(int moduleNo);
+    // Enters the entity's mark copies times into its module; the number of
+    // entries that did not fit.
+    int enterMark(const KEntityHandle &entity, int copies);
+    // What loading and adding share after the marks are entered.
+    void finishEntering(int dropped);
+    // Every mark of the module is recognised; else warns and answers false.
+    bool marksRecognized(const MarkModule &module) const;
+    // The solve of one module (a fourth mark completes three); the status.
+    static int solveModule(MarkModule &module, MarkTransformContext &context);
+    static void warnSolveFailure(int status);
+    // Moves the shift of context into the zero of currentPlatform() and the
+    // actual points of every module (and of also, when it is none of them).
+    void applyZeroCorrection(const MarkTransformContext &context, MarkModule *also);
+    // The marks numbered above removed move down by one, so that loading
+    // finds the numbers 0 to n - 1 of the marks left.
+    static void closeIndexGap(int removed);
+    // One undo step "编辑" from old to new.
+    static void pushEdit(const QList<KEntityHandle> &oldList, const QList<KEntityHandle> &newList);
     bool platformLocated(int platform) const;
     // The module whose transforms give the cutter's coordinate-system lines:
     // modules[moduleIndex], or jobModule when there are none; null for an
@@ -221,5 +305,7 @@ private:
     QString m_expansionY;
     std::atomic<int> m_minModelCount {8};
     std::atomic<int> m_currentIndex {0};
+    std::atomic<int> m_selectIndex {0};
+    std::atomic<int> m_moduleNo {1};
     std::atomic<bool> m_isAdd {false};
 };

@@ -279,6 +279,91 @@
         <source>不定位切割使用了缩放功能PlatOffsetX=%1,PlatOffsetY=%2</source>
         <translation>Cutting without locating uses scaling PlatOffsetX=%1, PlatOffsetY=%2</translation>
     </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>当前选择数据中存在已加入到模块的孔，是否加入到新的模块?</source>
+        <translation>Some selected holes already belong to a module: put them into the new module?</translation>
+    </message>
+    <message>
+        <source>没有选中Mark点，不能删除</source>
+        <translation>No mark selected: nothing to delete</translation>
+    </message>
+    <message>
+        <source>删除选中Mark点</source>
+        <translation>Deleting the selected mark</translation>
+    </message>
+    <message>
+        <source>平台零点未能设置,定位偏移保留在变换中</source>
+        <translation>The platform zero could not be set: the located shift stays in the transforms</translation>
+    </message>
+    <message>
+        <source>模块%1单点定位偏移量(%2)超过设定偏差值(%3)</source>
+        <translation>Module %1: single-mark offset (%2) exceeds the set deviation (%3)</translation>
+    </message>
+    <message>
+        <source>模块%1X方向定位偏移量(%2)超过设定偏差值(%3)</source>
+        <translation>Module %1: X offset (%2) exceeds the set deviation (%3)</translation>
+    </message>
+    <message>
+        <source>模块%1Y方向定位偏移量(%2)超过设定偏差值(%3)</source>
+        <translation>Module %1: Y offset (%2) exceeds the set deviation (%3)</translation>
+    </message>
+    <message>
+        <source>模块%1旋转角度(%2)超过设定偏差值(%3)</source>
+        <translation>Module %1: rotation (%2) exceeds the set deviation (%3)</translation>
+    </message>
+    <message>
+        <source>计算涨缩比:%1,设置涨缩比:%2</source>
+        <translation>Computed expansion: %1, set expansion: %2</translation>
+    </message>
+    <message>
+        <source>平移量:X = %1,Y = %2</source>
+        <translation>Shift: X = %1, Y = %2</translation>
+    </message>
+    <message>
+        <source>旋转角度:X = %1</source>
+        <translation>Rotation: %1</translation>
+    </message>
+    <message>
+        <source>模块%1-&gt;理论值:[%2](%3,%4)-&gt;实际值:(%5,%6)</source>
+        <translation>Module %1 -&gt; theory: [%2](%3,%4) -&gt; actual: (%5,%6)</translation>
+    </message>
+    <message>
+        <source>第%1个模块涨缩达%2%,超过允许的最高值(%3%),
+点&apos;取消&apos;则停止加工,点&apos;重试&apos;则重新自动定位,点&apos;忽略&apos;则继续加工</source>
+        <translation>Module %1 expanded by %2%, more than the allowed %3%.
+&apos;Cancel&apos; stops processing, &apos;Retry&apos; locates again, &apos;Ignore&apos; goes on processing</translation>
+    </message>
+</context>
+<context>
+    <name>GroupMarkLocate</name>
+    <message>
+        <source>分组定位</source>
+        <translation>Group locating</translation>
+    </message>
+    <message>
+        <source>模块编号:</source>
+        <translation>Module number:</translation>
+    </message>
+    <message>
+        <source>添加模块</source>
+        <translation>Add module</translation>
+    </message>
+    <message>
+        <source>删除模块</source>
+        <translation>Delete module</translation>
+    </message>
+    <message>
+        <source>一键删除模块</source>
+        <translation>Delete all modules</translation>
+    </message>
+    <message>
+        <source>一键添加模块</source>
+        <translation>Modules by block</translation>
+    </message>
 </context>
 <context>
     <name>KCardLink</name>

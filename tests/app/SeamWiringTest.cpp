@@ -1,6 +1,7 @@
 // The program's start-up connects the seams of the subsystems below to its
 // services before any service starts: each seam answers with the service.
 
+#include "app/AutoLocationModel.h"
 #include "jobedit/CutPreView.h"
 #include "jobedit/KCoilProduction.h"
 #include "jobedit/KFlyingCut.h"
@@ -11,6 +12,7 @@
 #include "process/KMarkLocating.h"
 #include "process/KTwoPlatformProduction.h"
 #include "vision/CMarkLocatorAction.h"
+#include "vision/KLocatingTable.h"
 #include "vision/KVisionView.h"
 
 #include <gtest/gtest.h>
@@ -25,6 +27,7 @@ TEST(ProgramSeams, TheSubsystemsBelowReachTheProgramsServices)
     EXPECT_NE(KCoilProduction::current(), &KCoilProduction::safeAnswer());
     EXPECT_NE(KTwoPlatformProduction::current(), &KTwoPlatformProduction::safeAnswer());
     EXPECT_NE(KArrayProcessControl::current(), &KArrayProcessControl::safeAnswer());
+    EXPECT_EQ(KLocatingTable::current(), static_cast<KLocatingTable *>(AutoLocationModel::instance()));
 
     // The cut preview's paths reach the vision view.
     KVisionView::instance()->drawPath({QPolygonF(QVector<QPointF>{QPointF(0, 0), QPointF(3, 4)})});

@@ -1,6 +1,9 @@
+#include "tests/process/CutterFixture.h"
+
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/PlatformSettingParameter.h"
 #include "process/KCutter.h"
 #include "tests/jobedit/CoilProductionStandIn.h"
 #include "tests/process/TwoPlatformStandIn.h"
@@ -220,6 +223,14 @@ TEST_F(CMarkLocatorActionTest, UnitSquareMethodStoresDegrees)
     EXPECT_NEAR(five.results[0].expansionRatioY, -0.01, 1e-11);
     EXPECT_NEAR(five.results[0].originX, 5.0, 1e-9);
     EXPECT_EQ(five.results[0].moduleScaleValue, 0.0);
+
+    // Found where drawn: no expansion, no turn.
+    MarkModule still = makeModule(3, {QPointF(0, 0), QPointF(100, 0), QPointF(0, 80), QPointF(100, 80), QPointF(50, 40)},
+                                  QTransform());
+    ASSERT_TRUE(locator.calcModuleTransform(still, still.transforms[0]));
+    EXPECT_EQ(locator.expansionX(), "0.000");
+    EXPECT_EQ(locator.expansionY(), "0.000");
+    EXPECT_NEAR(still.results[0].angle, 0.0, 1e-12);
 
     // Two marks: a rigid move turned by 10 degrees, kept in degrees.
     MarkModule two = makeModule(2, {QPointF(0, 0), QPointF(100, 0)}, moved(1, 2, 10));
@@ -588,4 +599,298 @@ TEST_F(CMarkLocatorActionTest, ClearedResultsMapNothing)
     EXPECT_FALSE(m.ok);
     EXPECT_EQ(m.x, 10.0);
     EXPECT_EQ(m.y, 10.0);
+}
+
+namespace {
+
+// A module of the dual-head mode: every mark entered twice, head 1's entry
+// found at theory + head1, head 2's at theory + head2.
+MarkModule dualHeadModule(int moduleNo, const std::vector<QPointF> &theory, QPointF head1, QPointF head2)
+{
+    MarkModule module;
+    module.moduleNo = moduleNo;
+    module.status = QStringLiteral("[N]");
+    for (const QPointF &t : theory) {
+        for (const QPointF &shift : {head1, head2}) {
+            const QPointF a = t + shift;
+            module.marks[std::size_t(module.markCount)] = {t.x(), t.y(), a.x(), a.y()};
+            module.recognized[std::size_t(module.markCount)] = true;
+            ++module.markCount;
+        }
+    }
+    return module;
+}
+
+// The mark locator over the card simulator's relative zero.
+class DualHeadSolve : public CutterFixture
+{
+protected:
+    void SetUp() override
+    {
+        CutterFixture::SetUp();
+        KCutter::instance()->switchPlatform(1);
+        hw->setHaveCCDAxis(false);
+        card.SetZero(100, 200);
+        sim->clearLog();
+    }
+    QPointF zero()
+    {
+        double x = 0, y = 0;
+        card.GetZero(&x, &y);
+        return {x, y};
+    }
+
+    CMarkLocatorAction locator;
+    VarnokTest::ScriptedDialogs dialogs;
+};
+
+} // namespace
+
+TEST_F(DualHeadSolve, TheFirstModuleMovesHeadOnesShiftIntoTheZero)
+{
+    // Five entries: two marks per head, the fifth entry is not used.
+    MarkModule module = dualHeadModule(1, {QPointF(0, 0), QPointF(100, 0)}, QPointF(0.5, 0), QPointF(-0.3, 0.2));
+    module.marks[4] = {50, 50, 900, -900};
+    module.recognized[4] = true;
+    module.markCount = 5;
+    locator.modules = {module, dualHeadModule(2, {QPointF(0, 50), QPointF(100, 50)}, QPointF(0.5, 0), QPointF(0, 0))};
+    PlatformSettingParameter::instance()->setUpdateProceArange(false);
+
+    MarkModule &first = locator.modules[0];
+    VarnokTest::MessageCapture log;
+    ASSERT_TRUE(locator.calcDualHeadTransform(first, first.transforms[0], first.transforms[2], true));
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(requests().count("P110=100.5000"), 1);
+    EXPECT_EQ(requests().count("P210=200.0000"), 1);
+    EXPECT_NEAR(zero().x(), 100.5, 1e-9);
+    EXPECT_NEAR(zero().y(), 200.0, 1e-9);
+    EXPECT_EQ(log.count("修改加工范围"), 1) << "the processing range follows the zero";
+
+    // Every actual point moved back by the shift, in both modules.
+    EXPECT_NEAR(first.marks[0].actualX, 0.0, 1e-9);
+    EXPECT_NEAR(first.marks[1].actualX, -0.8, 1e-9);
+    EXPECT_NEAR(first.marks[4].actualX, 899.5, 1e-9);
+    EXPECT_NEAR(locator.modules[1].marks[0].actualX, 0.0, 1e-9);
+    EXPECT_NEAR(locator.markOffset.x(), 0.0, 1e-6);
+    EXPECT_NEAR(locator.markOffset.y(), 0.0, 1e-6);
+    EXPECT_NEAR(locator.head2Offset.x(), -0.8, 1e-6);
+    EXPECT_NEAR(locator.head2Offset.y(), 0.2, 1e-6);
+    EXPECT_NEAR(first.results[0].offsetX, 0.0, 1e-6);
+    EXPECT_NEAR(first.results[1].offsetX, -0.8, 1e-6);
+    EXPECT_NEAR(first.results[1].offsetY, 0.2, 1e-6);
+    EXPECT_EQ(first.status, "[Y]");
+    EXPECT_EQ(first.markCount, 5);
+    double u = 0, v = 0;
+    ASSERT_TRUE(first.transforms[2].mapPoint(100, 0, u, v));
+    EXPECT_NEAR(u, 99.2, 1e-6);
+    EXPECT_NEAR(v, 0.2, 1e-6);
+
+    // A later module moves nothing; nor does a shift of at most 0.01 mm.
+    sim->clearLog();
+    MarkModule &second = locator.modules[1];
+    second.marks[3].actualX += 1.0; // head 2 sees the marks 1 mm further apart
+    ASSERT_TRUE(locator.calcDualHeadTransform(second, second.transforms[0], second.transforms[2], false));
+    // Each head is measured on its own marks: head 1's found nothing stretched.
+    EXPECT_NEAR(second.results[0].expansionRatioX, 0.0, 1e-9);
+    EXPECT_NEAR(second.results[0].expansionRatioY, 0.0, 1e-9);
+    EXPECT_NEAR(second.results[0].angle, 0.0, 1e-9);
+    EXPECT_NEAR(second.results[1].offsetX, 0.0, 1e-6);
+    // Three marks a head: the larger expansion of the two is the module's.
+    MarkModule third = dualHeadModule(3, {QPointF(0, 0), QPointF(100, 0), QPointF(0, 80)}, QPointF(0, 0),
+                                      QPointF(0, 0));
+    third.marks[3].actualX = 101.0;
+    ASSERT_TRUE(locator.calcDualHeadTransform(third, third.transforms[0], third.transforms[2], false));
+    EXPECT_NEAR(third.results[0].expansionRatioX, 0.0, 1e-9);
+    EXPECT_NEAR(third.results[1].expansionRatioX, 0.01, 1e-9);
+    EXPECT_NEAR(third.results[0].maxExpansion, 1.0, 1e-9);
+    EXPECT_EQ(third.markCount, 6);
+    EXPECT_EQ(countPrefix("P110="), 0);
+    locator.modules[0] = dualHeadModule(1, {QPointF(0, 0), QPointF(100, 0)}, QPointF(0.005, -0.008), QPointF(0, 0));
+    ASSERT_TRUE(locator.calcDualHeadTransform(locator.modules[0], locator.modules[0].transforms[0],
+                                              locator.modules[0].transforms[2], true));
+    EXPECT_EQ(countPrefix("P110="), 0);
+    EXPECT_NEAR(zero().x(), 100.5, 1e-9);
+    EXPECT_NEAR(locator.modules[0].marks[0].actualX, 0.005, 1e-12);
+}
+
+// A card that takes no zero leaves the shift in the transforms: the marks
+// stay where they were found, and the cut still lands on them.
+TEST_F(DualHeadSolve, AZeroThatDoesNotTakeMovesNoMark)
+{
+    locator.modules = {dualHeadModule(1, {QPointF(0, 0), QPointF(100, 0)}, QPointF(0.5, 0), QPointF(0, 0))};
+    card.Close();
+    MarkModule &m = locator.modules[0];
+    VarnokTest::MessageCapture log;
+    ASSERT_TRUE(locator.calcDualHeadTransform(m, m.transforms[0], m.transforms[2], true));
+    EXPECT_EQ(log.count("平台零点未能设置,定位偏移保留在变换中"), 1);
+    EXPECT_NEAR(m.marks[0].actualX, 0.5, 1e-12);
+    EXPECT_NEAR(locator.markOffset.x(), 0.5, 1e-6);
+    EXPECT_NEAR(zero().x(), 100.0, 1e-9);
+}
+
+TEST_F(DualHeadSolve, EachFailingHeadWarnsOnce)
+{
+    // Head 2 found both marks on one spot.
+    MarkModule module = dualHeadModule(3, {QPointF(0, 0), QPointF(100, 0)}, QPointF(0, 0), QPointF(0, 0));
+    module.marks[3].actualX = module.marks[1].actualX;
+    locator.modules = {module};
+    MarkModule &m = locator.modules[0];
+    EXPECT_FALSE(locator.calcDualHeadTransform(m, m.transforms[0], m.transforms[2], true));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().first().text, "数据太少");
+    EXPECT_TRUE(m.transforms[0].hasSolution());
+    EXPECT_EQ(m.status, "[N]");
+
+    // An unrecognised mark stops before the zero is touched.
+    m.recognized[2] = false;
+    m.marks[0].actualX = m.marks[2].actualX = 7;
+    EXPECT_FALSE(locator.calcDualHeadTransform(m, m.transforms[0], m.transforms[2], true));
+    EXPECT_EQ(dialogs.messages().last().text, "模块3中Mark点未识别完成,不能计算识别结果!");
+    EXPECT_EQ(countPrefix("P110="), 0);
+}
+
+namespace {
+
+// Four marks of a module found at theory + offsets[i].
+MarkModule offsetModule(int moduleNo, const std::vector<QPointF> &offsets)
+{
+    MarkModule module;
+    module.moduleNo = moduleNo;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+        const QPointF t = kSquare[i % kSquare.size()];
+        module.marks[i] = {t.x(), t.y(), t.x() + offsets[i].x(), t.y() + offsets[i].y()};
+        module.recognized[i] = true;
+    }
+    module.markCount = int(offsets.size());
+    return module;
+}
+
+} // namespace
+
+TEST_F(CMarkLocatorActionTest, OffsetLimitsTable)
+{
+    CGlobalParameter *parameter = CGlobalParameter::instance();
+    parameter->setMaxOffsetX(0.1);
+    parameter->setMaxOffsetY(-0.1); // the size of the limit counts
+    parameter->setMarkLocatorMaxOffset(-0.5);
+    struct Case
+    {
+        const char *name;
+        std::vector<QPointF> offsets;
+        bool oneMark;
+        bool exceeded;
+        QString line; // the start of the line logged, and its end
+        QString lineEnd;
+    };
+    const QPointF a(0.2, 0.2), b(-0.3, -0.3);
+    const Case cases[] = {
+        {"a uniform shift is the module's offset", {a, a, a, a}, false, false, {}, {}},
+        {"also a negative one", {b, b, b, b}, false, false, {}, {}},
+        {"one mark off in X", {{0, 0}, {0, 0}, {0, 0}, {0.15, 0}}, false, true, "模块0X方向定位偏移量(",
+         "超过设定偏差值(0.100)"},
+        {"one mark off in Y", {{0, 0}, {0, 0.16}, {0, 0}, {0, 0}}, false, true, "模块0Y方向定位偏移量(0.120)",
+         "超过设定偏差值(0.100)"},
+        {"single mark", {{0.6, 0}}, true, true, "模块0单点定位偏移量(0.600)超过设定偏差值(0.500)", ""},
+        {"single mark within", {{0.4, -0.45}}, true, false, {}, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        parameter->setUseOneMarkLocator(c.oneMark);
+        MarkModule module = offsetModule(0, c.offsets);
+        module.results[0].offsetX = c.offsets[0].x();
+        module.results[0].offsetY = c.offsets[0].y();
+        locator.modules = {module};
+        locator.locatedPlatform1 = true;
+        VarnokTest::MessageCapture log;
+        EXPECT_EQ(locator.checkOffsetLimits(), c.exceeded);
+        if (!c.exceeded) {
+            EXPECT_TRUE(log.messages().isEmpty());
+            continue;
+        }
+        ASSERT_EQ(log.messages().size(), 1);
+        const QString line = log.messages().first().text;
+        EXPECT_TRUE(line.startsWith(c.line)) << line.toStdString();
+        EXPECT_TRUE(line.endsWith(c.lineEnd)) << line.toStdString();
+        EXPECT_EQ(log.messages().first().type, QtInfoMsg);
+
+        locator.locatedPlatform1 = false; // nothing located: nothing to check
+        EXPECT_FALSE(locator.checkOffsetLimits());
+    }
+    parameter->setUseOneMarkLocator(false);
+    locator.modules.clear();
+    locator.locatedPlatform1 = true;
+    EXPECT_FALSE(locator.checkOffsetLimits());
+}
+
+TEST_F(CMarkLocatorActionTest, AngleLimitsReportEveryModule)
+{
+    CGlobalParameter *parameter = CGlobalParameter::instance();
+    parameter->setRotate(-1.0);
+    parameter->setCheckRotate(true);
+    for (double angle : {2.0, 0.5, -3.0}) {
+        MarkModule module = offsetModule(int(locator.modules.size()), {{0, 0}, {0, 0}, {0, 0}, {0, 0}});
+        module.results[0].angle = angle;
+        locator.modules.append(module);
+    }
+    locator.locatedPlatform1 = true;
+    VarnokTest::MessageCapture log;
+    EXPECT_TRUE(locator.checkAngleLimits());
+    EXPECT_EQ(log.texts(), (QStringList{"模块0旋转角度(2.000)超过设定偏差值(1.000)",
+                                        "模块2旋转角度(3.000)超过设定偏差值(1.000)"}));
+
+    parameter->setCheckRotate(false);
+    EXPECT_FALSE(locator.checkAngleLimits());
+    parameter->setCheckRotate(true);
+    locator.locatedPlatform1 = false;
+    EXPECT_FALSE(locator.checkAngleLimits());
+}
+
+TEST_F(CMarkLocatorActionTest, ExpansionQuestionAnswersTable)
+{
+    CGlobalParameter *parameter = CGlobalParameter::instance();
+    parameter->setMaxPermitScale(1.0);
+    MarkModule module = offsetModule(1, {{0, 0}, {0.1, 0}, {0, 0}, {0, 0}});
+    module.results[0].maxExpansion = 2.0;
+    module.results[0].offsetX = 0.25;
+    locator.modules = {module};
+    struct Case
+    {
+        QMessageBox::StandardButton answer;
+        int result;
+    };
+    const Case cases[] = {
+        {QMessageBox::Cancel, 0x400000},
+        {QMessageBox::Retry, 0x80000},
+        {QMessageBox::Ignore, 0x100000},
+        {QMessageBox::NoButton, 0x400}, // closed otherwise: the next module, then Ok
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.result);
+        VarnokTest::ScriptedDialogs boxes;
+        boxes.answerNextMessage(c.answer);
+        VarnokTest::MessageCapture log;
+        EXPECT_EQ(locator.checkExpansion(), c.result);
+        ASSERT_EQ(boxes.messages().size(), 1);
+        const QString text = boxes.messages().first().text;
+        EXPECT_TRUE(text.startsWith("第1个模块涨缩达2.00%,超过允许的最高值(1.00%),\n点'取消'则停止加工")) << text.toStdString();
+        EXPECT_TRUE(boxes.messages().first().title.isEmpty());
+        EXPECT_TRUE(log.contains("计算涨缩比:2.000,设置涨缩比:1.000"));
+        EXPECT_TRUE(log.contains("平移量:X = 0.250,Y = 0.000"));
+        EXPECT_TRUE(log.contains("旋转角度:X = 0.000"));
+        EXPECT_TRUE(log.contains("模块0->理论值:[2](100.000,0.000)->实际值:(100.100,0.000)"));
+        EXPECT_TRUE(log.contains(text));
+    }
+
+    // Modules of fewer than three marks compare the corner method's value,
+    // which they never get; single-mark locating asks nothing.
+    for (bool oneMark : {false, true}) {
+        MarkModule two = offsetModule(1, {{0, 0}, {0, 0}});
+        two.results[0].maxExpansion = 5.0;
+        locator.modules = {oneMark ? module : two};
+        parameter->setUseOneMarkLocator(oneMark);
+        VarnokTest::ScriptedDialogs boxes;
+        EXPECT_EQ(locator.checkExpansion(), 0x400);
+        EXPECT_TRUE(boxes.messages().isEmpty());
+    }
+    parameter->setUseOneMarkLocator(false);
 }
