@@ -1,5 +1,9 @@
 #include "flycut/CFlyScan.h"
 
+#include "common/CLocaleFormat.h"
+#include "common/KInteraction.h"
+#include "common/KWait.h"
+#include "common/TMessageBox.h"
 #include "entities/KEntityPolyline.h"
 #include "flycut/FlyCutPara.h"
 #include "jobedit/CDataModelManger.h"
@@ -7,10 +11,19 @@
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/GalvoSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
+#include "motion/HIScanner.h"
+#include "motion/ScannerMath.h"
+#include "process/KCutter.h"
+
+#include <QCoreApplication>
+#include <QDebug>
+#include <QElapsedTimer>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 
 namespace {
@@ -557,4 +570,300 @@ double CFlyScan::estimateCutTime(const KEntityHandle &entity, double markSpeed, 
     default:
         return 0;
     }
+}
+
+namespace {
+
+QString fromC(const std::string &text)
+{
+    return QString::fromUtf8(text.c_str());
+}
+
+// A card line as a 256-byte buffer holds it.
+QString cardLine(const std::string &text)
+{
+    return QString::fromLatin1(text.substr(0, 255).c_str());
+}
+
+// The card's reply to a query, at most size - 1 bytes.
+QByteArray cardReply(const QString &query, int size)
+{
+    QByteArray reply(size, '\0');
+    CMotionControlManager::instance()->card()->GetResponse(reply.data(), size, query);
+    reply[size - 1] = '\0';
+    return QByteArray(reply.constData());
+}
+
+int cardNumber(const QString &query)
+{
+    return ScannerMath::leadingInt(cardReply(query, 256).constData());
+}
+
+int statusWord(int motor)
+{
+    return cardNumber(fromC(formatC("#%dMS", motor)));
+}
+
+// The card's programme buffer closed and the galvo buffer ended: nothing of
+// the unit runs on while the operator reads the alarm.
+void closeBuffers()
+{
+    CMotionControlManager::instance()->card()->CloseBuffer();
+    if (HIScanner *scanner = *HIScanner::instance())
+        scanner->EndBuffer();
+}
+
+// A box with a heading of its own: the cutter's thread waits while it shows.
+void titledBox(const QString &title, const QString &text)
+{
+    KInteraction::askWithButtons(QMessageBox::Information, title, text,
+                                 {{QMessageBox::Ok, QCoreApplication::translate("CFlyScan", "确定")}});
+}
+
+QString bit(int word, int n)
+{
+    return QString::number((word >> n) & 1);
+}
+
+QString fixed(double value, int decimals)
+{
+    return fromC(formatC("%.*f", decimals, value));
+}
+
+} // namespace
+
+CFlyScan::FlyStart CFlyScan::waitForFlyStart(std::atomic<bool> *stop, double targetX, double targetY)
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const bool platformOne = KCutter::instance()->getCurPlatNo() == 1;
+    const int yMotor = platformOne ? 2 : 4;
+    const QString y1 = platformOne ? QStringLiteral("Y1") : QStringLiteral("Y2");
+    const QString yLabel = platformOne ? QStringLiteral("Y") : QStringLiteral("Y2");
+    if ((statusWord(1) | statusWord(yMotor)) & 3)
+        KWait::sleep(limitSettleMs);
+
+    const double tol = CUserParaConfig::instance()->inPlaceTol();
+    QElapsedTimer clock;
+    clock.start();
+    const int timeout = KWait::scaled(flyStartTimeoutMs);
+    double zx = 0, zy = 0;
+    manager->getRelZero(zx, zy);
+    const double tx = targetX - zx, ty = targetY - zy;
+    auto inPlace = [&](double x, double y) { return std::fabs(tx - x) <= tol && std::fabs(ty - y) <= tol; };
+    auto communicationAlarm = [] {
+        closeBuffers();
+        TMessageBox::information(QString(), tr("同步移到块位置查询通讯错误"));
+        return FlyStart::Failed;
+    };
+
+    double x = 0, y = 0;
+    for (;;) {
+        if (stopped(stop))
+            return FlyStart::Stopped;
+        if (!manager->getPosition(&x, &y)) {
+            if (clock.elapsed() > timeout)
+                return communicationAlarm();
+            continue;
+        }
+        if (inPlace(x, y))
+            return FlyStart::InPlace;
+        int xWord = statusWord(1), yWord = statusWord(yMotor);
+        if ((xWord | yWord) & 3) {
+            KWait::sleep(limitConfirmMs);
+            xWord = statusWord(1);
+            yWord = statusWord(yMotor);
+            QString text = tr("移动定位点时，");
+            if (xWord & 1)
+                text += tr("X轴碰到正极限,");
+            if (xWord & 2)
+                text += tr("X轴碰到负极限,");
+            if (yWord & 1)
+                text += tr("%1轴碰到正极限,").arg(y1);
+            if (yWord & 2)
+                text += tr("%1轴碰到负极限").arg(y1);
+            if ((xWord | yWord) & 3) {
+                closeBuffers();
+                titledBox(tr("轴极限报警"), text);
+                return FlyStart::Failed;
+            }
+        }
+        if (clock.elapsed() > timeout)
+            break;
+        KWait::sleep(flyStartPollMs);
+    }
+
+    if (!manager->getPosition(&x, &y))
+        return communicationAlarm();
+    if (inPlace(x, y)) {
+        qWarning().noquote() << tr("同步移到定位点超时之后再次查询恢复正常");
+        return FlyStart::InPlace;
+    }
+
+    double zx2 = 0, zy2 = 0;
+    manager->getRelZero(zx2, zy2);
+    const double targetAbsX = zx2 + tx, targetAbsY = zy2 + ty, actualX = zx2 + x, actualY = zy2 + y;
+    const double eX = std::fabs(tx - x), eY = std::fabs(ty - y), limit = std::fabs(tol);
+    const QString xReply = QString::fromLatin1(cardReply(QStringLiteral("#1V"), 256));
+    const QString yReply = QString::fromLatin1(cardReply(fromC(formatC("#%dV", yMotor)), 256));
+    const int xWord = statusWord(1), yWord = statusWord(yMotor);
+    cardReply(QStringLiteral("I100"), 256);
+    cardReply(fromC(formatC("I%d00", yMotor)), 256);
+    const int xSpeed = cardNumber(QStringLiteral("I124"));
+    const int ySpeed = cardNumber(fromC(formatC("I%d24", yMotor)));
+
+    const QString br = QStringLiteral("\n\r\n\r");
+    const QString timeLine = tr("同步到位时间：%1 ms").arg(flyStartTimeoutMs) + br;
+    const QString tolLine = tr("允许公差：%1 mm").arg(fixed(tol, 4)) + br;
+    auto oneAxis = [&](const QString &label, int word, const QString &reply, double target, double actual,
+                       double deviation, int speed) {
+        return tr("电机状态：正极限:[%1] 负极限:[%2] 到位:[%3] 使能:[%4]")
+                   .arg(bit(word, 0), bit(word, 1), bit(word, 4), bit(word, 5)) + br +
+               label + tr("轴") + reply + br +
+               tr("目标位置：%1 mm,实际位置：%2 mm").arg(fixed(target, 3), fixed(actual, 3)) + br +
+               tr("实际位置与目标位置偏差：%1 mm").arg(fixed(deviation, 3)) + br + tolLine + timeLine +
+               tr("轴速度：%1").arg(speed) + br;
+    };
+    auto statusLine = [&](const QString &label, int word) {
+        return label + tr("轴电机状态：正极限:[%1]  负极限:[%2]  到位:[%3]  使能:[%4]")
+                           .arg(bit(word, 0), bit(word, 1), bit(word, 4), bit(word, 5)) + br;
+    };
+    QString text, heading;
+    if (eX > limit && eY <= limit) {
+        heading = tr("X轴未能及时到达定位点报警提示");
+        text = oneAxis(QStringLiteral("X"), xWord, xReply, targetAbsX, actualX, actualX - targetAbsX, xSpeed);
+    } else if (eX <= limit && eY > limit) {
+        heading = tr("%1轴未能及时到达定位点报警提示").arg(yLabel);
+        text = oneAxis(yLabel, yWord, yReply, targetAbsY, actualY, actualY - targetAbsY, ySpeed);
+    } else if (eX > limit && eY > limit) {
+        heading = tr("X、%1轴未能及时到达定位点报警提示").arg(yLabel);
+        text = statusLine(QStringLiteral("X"), xWord) + statusLine(yLabel, yWord) + QStringLiteral("X") + tr("轴") +
+               xReply + br + yLabel + tr("轴") + yReply + br +
+               QStringLiteral("X") + tr("轴目标位置：%1 mm,实际位置：%2 mm").arg(fixed(targetAbsX, 3), fixed(actualX, 3)) +
+               br + yLabel + tr("轴目标位置：%1 mm,实际位置：%2 mm").arg(fixed(targetAbsY, 3), fixed(actualY, 3)) +
+               br + QStringLiteral("X") + tr("轴实际位置与目标位置偏差：%1 mm").arg(fixed(actualX - targetAbsX, 3)) +
+               br + yLabel + tr("轴实际位置与目标位置偏差：%1 mm").arg(fixed(actualY - targetAbsY, 3)) + br +
+               tolLine + timeLine + QStringLiteral("X") + tr("轴速度：%1").arg(xSpeed) + br + yLabel +
+               tr("轴速度：%1 ").arg(ySpeed) + br;
+    }
+    closeBuffers();
+    titledBox(heading + QLatin1Char(' ') + tr("请检查驱动器是否有报警和刚性是否满足要求"), text);
+    qWarning().noquote() << text;
+    return FlyStart::Failed;
+}
+
+void CFlyScan::sendFlyPathBlock(const TFlyUnit &unit)
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    const FlyCutPara *fly = FlyCutPara::instance();
+    card->SendCommand(QStringLiteral("gatgat"));
+    double leadX = 0, trailX = 0, leadY = 0, trailY = 0;
+    switch (unit.direction) {
+    case 0:
+        leadX = -fly->flyAccVelAreaDistX;
+        trailX = fly->flyDecVelAreaDistX;
+        break;
+    case 1:
+        leadX = fly->flyAccVelAreaDistX;
+        trailX = -fly->flyDecVelAreaDistX;
+        break;
+    case 2:
+        leadY = -fly->flyAccVelAreaDistY;
+        trailY = fly->flyDecVelAreaDistY;
+        break;
+    case 3:
+        leadY = fly->flyAccVelAreaDistY;
+        trailY = -fly->flyDecVelAreaDistY;
+        break;
+    default:
+        break;
+    }
+    std::size_t last = unit.segments.size();
+    for (std::size_t k = 0; k < unit.segments.size(); ++k)
+        if (!unit.segments[k].entities.isEmpty())
+            last = k;
+
+    card->SendCommand(cardLine(formatC("FG S%.4f,%.4f", unit.startX + leadX, unit.startY + leadY)));
+    card->SendCommand(cardLine(formatC("FG T%d", unit.galvoFollowTimeUs)));
+    auto speed = [&](double v) { card->SendLine(cardLine(formatC("G06D%.4f", v))); };
+    auto move = [&](const char *code, double x, double y) {
+        card->SendLine(cardLine(formatC("%sX%.4fY%.4f", code, x, y)));
+    };
+    bool first = true;
+    for (std::size_t k = 0; k < unit.segments.size(); ++k) {
+        const TFlySegment &s = unit.segments[k];
+        if (s.entities.isEmpty())
+            continue;
+        const double fromX = s.startX + leadX, fromY = s.startY + leadY;
+        if (first) {
+            first = false;
+            speed(unit.jumpVel);
+            syncTargetX = fromX;
+            syncTargetY = fromY;
+            speed(fly->flyJumpVelX());
+            move(fly->useSpotMoveFly() ? "G00" : "G01", fromX, fromY);
+            card->SendLine(QStringLiteral("G95"));
+        } else if (unit.segments[k - 1].entities.isEmpty()) {
+            speed(unit.direction == 2 || unit.direction == 3 ? fly->flyJumpVelY() : fly->flyJumpVelX());
+            move("G01", fromX, fromY);
+        }
+        speed(s.velocity);
+        move("G01", s.endX + (k == last ? trailX : 0), s.endY + (k == last ? trailY : 0));
+    }
+    card->SendLine(QStringLiteral("G04D0"));
+    card->SendCommand(QStringLiteral("endgat"));
+}
+
+void CFlyScan::galvoOverflowText(QString &text, int bits)
+{
+    // Field direction of each card-axis limit (bits 0 X-, 1 X+, 2 Y-, 3 Y+)
+    // for each galvo axis matrix; the last row serves any other matrix.
+    struct Orientation
+    {
+        double m[4];
+        const char *texts[4];
+    };
+    static const Orientation table[] = {
+        {{1, 0, 0, 1}, {QT_TR_NOOP("振镜X负方向溢出"), QT_TR_NOOP("振镜X正方向溢出"), QT_TR_NOOP("振镜Y负方向溢出"),
+                        QT_TR_NOOP("振镜Y正方向溢出")}},
+        {{0, 1, -1, 0}, {QT_TR_NOOP("振镜Y正方向溢出,"), QT_TR_NOOP("振镜Y负方向溢出,"), QT_TR_NOOP("振镜X负方向溢出,"),
+                         QT_TR_NOOP("振镜X正方向溢出")}},
+        {{-1, 0, 0, -1}, {QT_TR_NOOP("振镜X正方向溢出,"), QT_TR_NOOP("振镜X负方向溢出,"), QT_TR_NOOP("振镜Y正方向溢出,"),
+                          QT_TR_NOOP("振镜Y负方向溢出")}},
+        {{0, -1, 1, 0}, {QT_TR_NOOP("振镜Y负方向溢出,"), QT_TR_NOOP("振镜Y正方向溢出,"), QT_TR_NOOP("振镜X正方向溢出,"),
+                         QT_TR_NOOP("振镜X负方向溢出")}},
+        {{0, 1, 1, 0}, {QT_TR_NOOP("振镜Y负方向溢出,"), QT_TR_NOOP("振镜Y正方向溢出,"), QT_TR_NOOP("振镜X负方向溢出,"),
+                        QT_TR_NOOP("振镜X正方向溢出")}},
+        {{-1, 0, 0, 1}, {QT_TR_NOOP("振镜X正方向溢出,"), QT_TR_NOOP("振镜X负方向溢出,"), QT_TR_NOOP("振镜Y负方向溢出,"),
+                         QT_TR_NOOP("振镜Y正方向溢出")}},
+        {{0, -1, -1, 0}, {QT_TR_NOOP("振镜Y正方向溢出,"), QT_TR_NOOP("振镜Y负方向溢出,"), QT_TR_NOOP("振镜X正方向溢出,"),
+                          QT_TR_NOOP("振镜X负方向溢出")}},
+        {{1, 0, 0, -1}, {QT_TR_NOOP("振镜X负方向溢出,"), QT_TR_NOOP("振镜X正方向溢出,"), QT_TR_NOOP("振镜Y正方向溢出,"),
+                         QT_TR_NOOP("振镜Y负方向溢出")}},
+    };
+    const GalvoSettingParameter *galvo = GalvoSettingParameter::instance();
+    const double m[4] = {galvo->linearTransM11(), galvo->linearTransM12(), galvo->linearTransM21(),
+                         galvo->linearTransM22()};
+    const std::size_t rows = sizeof table / sizeof table[0];
+    std::size_t row = rows - 1;
+    for (std::size_t r = 0; r + 1 < rows; ++r) {
+        if (std::fabs(m[0] - table[r].m[0]) <= 1e-6 && std::fabs(m[1] - table[r].m[1]) <= 1e-6 &&
+            std::fabs(m[2] - table[r].m[2]) <= 1e-6 && std::fabs(m[3] - table[r].m[3]) <= 1e-6) {
+            row = r;
+            break;
+        }
+    }
+    for (int b = 0; b < 4; ++b)
+        if (bits & (1 << b))
+            text += tr(table[row].texts[b]);
+
+    const QByteArray version = cardReply(QStringLiteral("ver"), 1024);
+    const int at = version.indexOf("MCC:");
+    const int date = at < 0 ? 0 : ScannerMath::leadingInt(version.mid(at + 4, 8).constData());
+    if (date <= 230818)
+        return;
+    const int starved = ScannerMath::leadingInt(cardReply(QStringLiteral("I8085"), 1024).constData());
+    if (starved <= 0)
+        return;
+    text += tr("振镜缓冲区出现数据饥饿状态I8085=%1").arg(starved);
+    qInfo().noquote() << QStringLiteral("I8086=") + QString::fromLatin1(cardReply(QStringLiteral("I8086"), 1024));
 }

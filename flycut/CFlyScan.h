@@ -129,6 +129,26 @@ public:
     // settings in coil mode without the layers' values.
     int segmentPasses() const;
 
+    // How the wait for the flying start ended: the platform stands there, the
+    // stop flag was set (nothing may be released to the card then), or an
+    // alarm was shown after the buffers were closed.
+    enum class FlyStart { InPlace, Stopped, Failed };
+    static constexpr int flyStartTimeoutMs = 10000;
+    static constexpr int flyStartPollMs = 20;
+    static constexpr int limitConfirmMs = 1000;
+    static constexpr int limitSettleMs = 300;
+    // Waits until the platform stands within the in-place tolerance of the
+    // target (machine coordinates), watching the X and Y motors' limits.
+    FlyStart waitForFlyStart(std::atomic<bool> *stop, double targetX, double targetY);
+    // Sends the unit's platform path: the approach to the flying start (set
+    // back by the lead), each segment with entities at its velocity, the
+    // re-entries after empty segments and the trail. Sets syncTargetX/Y at
+    // the first segment with entities.
+    void sendFlyPathBlock(const TFlyUnit &unit);
+    // Appends the field directions of the card's galvo overflow bits and, on
+    // firmware after 230818, the buffer starvation count.
+    void galvoOverflowText(QString &text, int bits);
+
 protected:
     void run() override {}
 
