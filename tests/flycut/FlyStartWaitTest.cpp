@@ -162,17 +162,17 @@ TEST_F(FlyStartWait, BothAxesShortGiveTheTwoAxisText)
 
 TEST_F(FlyStartWait, APlatformArrivingDuringTheReadAfterTheTimeOutIsInPlaceWithAWarning)
 {
-    // X creeps to its target in about 0.2 s; the first position read is
-    // answered only after the time-out, so the loop sees it away and ends,
-    // and the read after the time-out finds it there.
+    // X creeps to its target in about 1 s; the first position read is
+    // answered 2 s later (both after the 0.5 s time-out), so the loop sees it
+    // away and ends, and the read after the time-out finds it there.
     standAt(14, 25);
-    sim->setIVariable(124, 0.25);
+    sim->setIVariable(124, 0.05);
     QString reply;
     card.GetResponseText(QStringLiteral("#1j=15000"), reply);
     CardSimFault slow;
     slow.kind = CardSimFault::Delay;
     slow.match = "#1P";
-    slow.delayMs = int(1.2 * CFlyScan::flyStartTimeoutMs);
+    slow.delayMs = 4 * CFlyScan::flyStartTimeoutMs;
     sim->addFault(slow);
     EXPECT_EQ(scan.waitForFlyStart(nullptr, 15, 25), FlyStart::InPlace);
     EXPECT_TRUE(boxes().isEmpty());
