@@ -489,52 +489,73 @@ double CFlyScan::estimateEntityTime(const KEntityHandle &entity, bool firstPass)
 double CFlyScan::segmentTime(const QList<KEntityHandle> &entities, int passes, const EstimateValues &values)
 {
     // From the second pass on every pass starts where the one before it
-    // ended, so one of them stands for all the others.
+    // ended, so one of them stands for all the others; each entity's path is
+    // looked at once.
     double total = 0;
     if (values.useTurnCnt) {
         if (passes <= 0)
             return 0;
-        for (const KEntityHandle &entity : entities)
-            total += entityTime(entity, true, values);
+        std::vector<EstimatePiece> pieces;
+        pieces.reserve(std::size_t(entities.size()));
+        for (const KEntityHandle &entity : entities) {
+            if (entity)
+                pieces.push_back(estimatePiece(entity, values));
+        }
+        for (const EstimatePiece &piece : pieces)
+            total += passTime(piece, true, values);
         if (passes > 1) {
             double again = 0;
-            for (const KEntityHandle &entity : entities)
-                again += entityTime(entity, true, values);
+            for (const EstimatePiece &piece : pieces)
+                again += passTime(piece, true, values);
             total += (passes - 1) * again;
         }
         return total;
     }
     for (const KEntityHandle &entity : entities) {
-        const qint64 own = qint64(passes) - tinyPassReduction(entity, passes);
+        const qint64 own = entity ? qint64(passes) - tinyPassReduction(entity, passes) : 0;
         if (own <= 0)
             continue;
-        total += entityTime(entity, true, values);
+        const EstimatePiece piece = estimatePiece(entity, values);
+        total += passTime(piece, true, values);
         if (own > 1)
-            total += double(own - 1) * entityTime(entity, false, values);
+            total += double(own - 1) * passTime(piece, false, values);
     }
     return total;
 }
 
 double CFlyScan::entityTime(const KEntityHandle &entity, bool firstPass, const EstimateValues &values)
 {
-    if (!entity)
-        return 0;
+    return entity ? passTime(estimatePiece(entity, values), firstPass, values) : 0;
+}
+
+CFlyScan::EstimatePiece CFlyScan::estimatePiece(const KEntityHandle &entity, const EstimateValues &values)
+{
+    EstimatePiece piece;
     const KCutPath path = entity->toCutPath(cutPathTolerance);
-    const QPointF last(lastPosX, lastPosY);
-    QPointF start = last, end = last; // a path without elements starts and ends where the tool is
-    if (!path.isEmpty()) {
-        start = path.segments.front().startPoint();
-        end = path.segments.front().endPoint();
+    piece.hasPath = !path.isEmpty();
+    if (piece.hasPath) {
+        piece.start = path.segments.front().startPoint();
+        piece.end = path.segments.front().endPoint();
     }
+    piece.closed = entity->isClosed();
+    piece.cutSeconds = estimateCutTime(entity, values.markSpeed, values.polygonDelay);
+    return piece;
+}
+
+double CFlyScan::passTime(const EstimatePiece &piece, bool firstPass, const EstimateValues &values)
+{
+    const QPointF last(lastPosX, lastPosY);
+    // A path without elements starts and ends where the tool is.
+    const QPointF start = piece.hasPath ? piece.start : last, end = piece.hasPath ? piece.end : last;
     double time = 0;
     if (values.jumpSpeed > 0)
         time += std::hypot(start.x() - last.x(), start.y() - last.y()) / values.jumpSpeed;
     // A closed entity repeated in place does not jump or switch the laser again.
-    if (!entity->isClosed() || values.useTurnCnt || firstPass)
+    if (!piece.closed || values.useTurnCnt || firstPass)
         time += values.delaySeconds;
     lastPosX = end.x();
     lastPosY = end.y();
-    return time + estimateCutTime(entity, values.markSpeed, values.polygonDelay);
+    return time + piece.cutSeconds;
 }
 
 double CFlyScan::estimateCutTime(const KEntityHandle &entity, double markSpeed, int polygonDelay)

@@ -163,6 +163,18 @@ private:
         bool useTurnCnt = false;
     };
     EstimateValues estimateValues() const;
+    // What a pass over one entity needs of it: the first element's ends, the
+    // closed flag and the cutting time.
+    struct EstimatePiece
+    {
+        bool hasPath = false;
+        QPointF start, end;
+        bool closed = false;
+        double cutSeconds = 0;
+    };
+    static EstimatePiece estimatePiece(const KEntityHandle &entity, const EstimateValues &values);
+    // One pass from the tool's position; advances it.
+    double passTime(const EstimatePiece &piece, bool firstPass, const EstimateValues &values);
     double entityTime(const KEntityHandle &entity, bool firstPass, const EstimateValues &values);
     double segmentTime(const QList<KEntityHandle> &entities, int passes, const EstimateValues &values);
 
