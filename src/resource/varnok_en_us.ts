@@ -539,6 +539,141 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     </message>
 </context>
 <context>
+    <name>CFlyScan</name>
+    <message>
+        <source>%1轴未能及时到达定位点报警提示</source>
+        <translation>%1 axis did not reach the flying start in time</translation>
+    </message>
+    <message>
+        <source>%1轴碰到正极限,</source>
+        <translation>%1 axis on its positive limit,</translation>
+    </message>
+    <message>
+        <source>%1轴碰到负极限</source>
+        <translation>%1 axis on its negative limit</translation>
+    </message>
+    <message>
+        <source>X、%1轴未能及时到达定位点报警提示</source>
+        <translation>X and %1 axes did not reach the flying start in time</translation>
+    </message>
+    <message>
+        <source>X轴未能及时到达定位点报警提示</source>
+        <translation>X axis did not reach the flying start in time</translation>
+    </message>
+    <message>
+        <source>X轴碰到正极限,</source>
+        <translation>X axis on its positive limit,</translation>
+    </message>
+    <message>
+        <source>X轴碰到负极限,</source>
+        <translation>X axis on its negative limit,</translation>
+    </message>
+    <message>
+        <source>允许公差：%1 mm</source>
+        <translation>Tolerance: %1 mm</translation>
+    </message>
+    <message>
+        <source>同步到位时间：%1 ms</source>
+        <translation>Time allowed: %1 ms</translation>
+    </message>
+    <message>
+        <source>同步移到块位置查询通讯错误</source>
+        <translation>The position query failed while moving to the flying start</translation>
+    </message>
+    <message>
+        <source>同步移到定位点超时之后再次查询恢复正常</source>
+        <translation>The platform reached the flying start just after the time-out</translation>
+    </message>
+    <message>
+        <source>实际位置与目标位置偏差：%1 mm</source>
+        <translation>Deviation from the target: %1 mm</translation>
+    </message>
+    <message>
+        <source>振镜X正方向溢出</source>
+        <translation>Galvo X overflow in the positive direction</translation>
+    </message>
+    <message>
+        <source>振镜X正方向溢出,</source>
+        <translation>Galvo X overflow in the positive direction,</translation>
+    </message>
+    <message>
+        <source>振镜X负方向溢出</source>
+        <translation>Galvo X overflow in the negative direction</translation>
+    </message>
+    <message>
+        <source>振镜X负方向溢出,</source>
+        <translation>Galvo X overflow in the negative direction,</translation>
+    </message>
+    <message>
+        <source>振镜Y正方向溢出</source>
+        <translation>Galvo Y overflow in the positive direction</translation>
+    </message>
+    <message>
+        <source>振镜Y正方向溢出,</source>
+        <translation>Galvo Y overflow in the positive direction,</translation>
+    </message>
+    <message>
+        <source>振镜Y负方向溢出</source>
+        <translation>Galvo Y overflow in the negative direction</translation>
+    </message>
+    <message>
+        <source>振镜Y负方向溢出,</source>
+        <translation>Galvo Y overflow in the negative direction,</translation>
+    </message>
+    <message>
+        <source>振镜缓冲区出现数据饥饿状态I8085=%1</source>
+        <translation>The galvo buffer ran short of data I8085=%1</translation>
+    </message>
+    <message>
+        <source>电机状态：正极限:[%1] 负极限:[%2] 到位:[%3] 使能:[%4]</source>
+        <translation>Motor status: positive limit:[%1] negative limit:[%2] in position:[%3] enabled:[%4]</translation>
+    </message>
+    <message>
+        <source>目标位置：%1 mm,实际位置：%2 mm</source>
+        <translation>Target: %1 mm, actual: %2 mm</translation>
+    </message>
+    <message>
+        <source>移动定位点时，</source>
+        <translation>While moving to the flying start: </translation>
+    </message>
+    <message>
+        <source>请检查驱动器是否有报警和刚性是否满足要求</source>
+        <translation>check the drives for alarms and whether their stiffness is enough</translation>
+    </message>
+    <message>
+        <source>轴</source>
+        <translation> axis </translation>
+    </message>
+    <message>
+        <source>轴实际位置与目标位置偏差：%1 mm</source>
+        <translation> axis deviation from the target: %1 mm</translation>
+    </message>
+    <message>
+        <source>轴极限报警</source>
+        <translation>Axis limit alarm</translation>
+    </message>
+    <message>
+        <source>轴电机状态：正极限:[%1]  负极限:[%2]  到位:[%3]  使能:[%4]</source>
+        <translation> axis motor status: positive limit:[%1]  negative limit:[%2]  in position:[%3]  enabled:[%4]</translation>
+    </message>
+    <message>
+        <source>轴目标位置：%1 mm,实际位置：%2 mm</source>
+        <translation> axis target: %1 mm, actual: %2 mm</translation>
+    </message>
+    <message>
+        <source>轴速度：%1</source>
+        <translation> axis speed: %1</translation>
+    </message>
+    <message>
+        <source>轴速度：%1 </source>
+        <translation> axis speed: %1 </translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>LayerParameter</name>
     <message>
         <source>层参数文件名无效：</source>

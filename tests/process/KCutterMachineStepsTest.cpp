@@ -224,7 +224,7 @@ TEST_F(CutterSteps, FocusMissedShowsTheAxisStateOrTheTimeout)
         EXPECT_FALSE(cutter.moveFocus(stop, 5.0, 0.0));
         EXPECT_EQ(boxes.texts(), QStringList{QStringLiteral(
                                      "Z轴-3未到达指定位置:\n[绝对]目标位置:5.000 实际位置:4.800\n到位偏差:0.200 "
-                                     "设置到位公差:[0.090] 超时时间:[5000]ms\nX:[V:1500,USR:1500]\n"
+                                     "设置到位公差:[0.090] 超时时间:[5000]ms\nX:[V:1500,USR:1500,VIR:4800,REL:4800]\n"
                                      "PLIM:[0] NLIM:[0] INPOS:[1] EA:[1] USE:[1]")});
         EXPECT_EQ(boxes.boxes.value(0).icon, QMessageBox::Warning);
         EXPECT_TRUE(requests().contains("#3MS"));

@@ -230,19 +230,23 @@ void CardSimEngine::installDefaultHandlers()
         e.stopMotors();
         return CardSimReply::text(okReply());
     });
-    // Follow zero and time of the galvo ("FG Z<x>,<y>", "FG T<t>").
+    // Follow zero and time of the galvo ("FG Z<x>,<y>", "FG T<t>") and the
+    // flying start of a one-axis unit ("FG S<x>,<y>", kept only).
     setPrefixHandler("FG ", [](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
-        static const QRegularExpression form(QStringLiteral("^FG (?:Z\\s*([-+0-9.eE]+)\\s*,\\s*([-+0-9.eE]+)|T\\s*([-+0-9.eE]+))$"));
+        static const QRegularExpression form(QStringLiteral("^FG (?:([ZS])\\s*([-+0-9.eE]+)\\s*,\\s*([-+0-9.eE]+)|T\\s*([-+0-9.eE]+))$"));
         const auto m = form.match(QString::fromLatin1(r));
         bool okX = false, okY = false, okT = false;
         if (m.hasMatch() && m.capturedLength(1) > 0) {
-            const double x = m.captured(1).toDouble(&okX), y = m.captured(2).toDouble(&okY);
+            const double x = m.captured(2).toDouble(&okX), y = m.captured(3).toDouble(&okY);
             if (okX && okY && std::isfinite(x) && std::isfinite(y)) {
-                e.m_flight.setFollowZero(QPointF(x, y));
+                if (m.captured(1) == QLatin1String("Z"))
+                    e.m_flight.setFollowZero(QPointF(x, y));
+                else
+                    e.m_flyStart = QPointF(x, y);
                 return CardSimReply::text(okReply());
             }
         } else if (m.hasMatch()) {
-            const double t = m.captured(3).toDouble(&okT);
+            const double t = m.captured(4).toDouble(&okT);
             if (okT && std::isfinite(t)) {
                 e.m_flight.setFollowTime(t);
                 return CardSimReply::text(okReply());
@@ -596,9 +600,12 @@ CardSimReply CardSimEngine::motorRequest(const QByteArray &request, bool *handle
     }
     if (rest == QLatin1String("MS"))
         return CardSimReply::text(QByteArray::number(statusWord(n)));
-    if (rest == QLatin1String("V"))
+    if (rest == QLatin1String("V")) {
+        // The model has no following error: commanded and actual position are one.
+        const QByteArray counts = QByteArray::number(qint64(std::llround(motor.position)));
         return CardSimReply::text("V:" + QByteArray::number(motor.commandedVelocity) + ",USR:"
-                                  + QByteArray::number(motor.userVelocity));
+                                  + QByteArray::number(motor.userVelocity) + ",VIR:" + counts + ",REL:" + counts);
+    }
     if (rest == QLatin1String("->")) {
         // The definition's counts per unit as it holds them.
         const double c = motor.countsPerUnit;
@@ -1567,6 +1574,12 @@ double CardSimEngine::followTime() const
 {
     QMutexLocker lock(&m_mutex);
     return m_flight.followTime();
+}
+
+QPointF CardSimEngine::flyStart() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_flyStart;
 }
 
 bool CardSimEngine::flyingGate() const

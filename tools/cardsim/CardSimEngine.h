@@ -196,6 +196,7 @@ public:
     QPointF platformPosition() const;     // mm
     QPointF followZero() const;           // "FG Z"
     double followTime() const;            // "FG T"
+    QPointF flyStart() const;             // "FG S"
     bool flyingGate() const;              // "gatgat" … "endgat"
     // Position triggers ("M21D d" in the motor program): fired since the galvo
     // stream began ("open gmbuf"), and every trigger fired (cleared with the
@@ -282,7 +283,7 @@ public:
     void setLimitFlagDelay(int motor, int ms);
     void setHomeSearchTime(int motor, int ms);
     // The two velocities "#nV" answers as "V:<commanded>,USR:<user>" (0 and 0
-    // at start).
+    // at start), followed by ",VIR:<counts>,REL:<counts>" (the position).
     qint64 motorCommandedVelocity(int motor) const;
     qint64 motorUserVelocity(int motor) const;
     void setMotorVelocity(int motor, qint64 commanded, qint64 user);
@@ -376,6 +377,7 @@ private:
     mutable CardSimGalvoBuffer m_galvo2;
     mutable CardSimPlb m_plb;
     mutable CardSimFlight m_flight;
+    QPointF m_flyStart; // "FG S": the flying start of a one-axis unit, kept only
     bool m_physical = false;
     bool m_motorSelected = false; // "BSM" … "BSG", "open buffer" … "open gmbuf"
     bool m_fpga = false;

@@ -1,0 +1,6 @@
+#include "flycut/TFlyUnit.h"
+
+void TFlyUnit::reset()
+{
+    *this = TFlyUnit();
+}
