@@ -33,10 +33,14 @@ struct RunOutline
     double descent;
 };
 
-// Beyond this many texts the cache starts afresh (a few kB each).
-constexpr int MaxRuns = 2048;
+// Short runs are the ones that come again. Beyond these counts of runs and
+// path elements (some 12 MB) the cache starts afresh.
+constexpr int MaxRunLength = 64;
+constexpr int MaxRuns = 4096;
+constexpr int MaxRunElements = 500000;
 QMutex s_runMutex;
 QHash<QString, QVector<RunOutline>> s_runs;
+int s_runElements = 0;
 
 QList<KPainterPath> drawLayout(QTextLayout &layout)
 {
@@ -190,7 +194,7 @@ QList<KPainterPath> KDxfTextRender::getPainterPathsForBlock(const QString &text,
     // texts that come again (labels, numbers) are laid out once.
     const QString key = text + QLatin1Char('\x1f') + m_style.family() + QLatin1Char('\x1f')
         + QLatin1Char(char('0' + (m_style.bold() ? 1 : 0) + (m_style.italic() ? 2 : 0) + (m_style.underline() ? 4 : 0)));
-    {
+    if (text.size() <= MaxRunLength) {
         QMutexLocker lock(&s_runMutex);
         for (const RunOutline &cached : s_runs.value(key)) {
             if (cached.ranges == ranges) {
@@ -248,10 +252,23 @@ QList<KPainterPath> KDxfTextRender::getPainterPathsForBlock(const QString &text,
     }
     if (!result.isEmpty())
         tallest = std::max(tallest, m_style.height());
+    if (text.size() > MaxRunLength)
+        return result;
+    int elements = 0;
+    for (const KPainterPath &item : result)
+        elements += item.elementCount();
     QMutexLocker lock(&s_runMutex);
-    if (s_runs.size() >= MaxRuns)
+    const auto same = s_runs.constFind(key);
+    if (same != s_runs.constEnd())
+        for (const RunOutline &cached : same.value())
+            if (cached.ranges == ranges)
+                return result; // another thread was first
+    if (s_runs.size() > MaxRuns || s_runElements + elements > MaxRunElements) {
         s_runs.clear();
+        s_runElements = 0;
+    }
     s_runs[key].append({ranges, result, advance, ascent, descent});
+    s_runElements += elements;
     return result;
 }
 

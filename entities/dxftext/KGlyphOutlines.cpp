@@ -25,14 +25,17 @@ uint qHash(const MappedKey &k, uint seed = 0)
 }
 
 // Entries beyond these counts empty a cache: what was handed out stays valid.
+// The mapped subpaths are bounded by their path elements (some 24 MB).
 constexpr int MaxFonts = 4096;
 constexpr int MaxGlyphs = 65536;
 constexpr int MaxMapped = 65536;
+constexpr int MaxMappedElements = 1000000;
 
 QMutex s_mutex;
 QHash<QString, quint32> s_fonts;
 QHash<quint64, KGlyphOutlines::Outline> s_glyphs;
 QHash<MappedKey, QVector<KGlyphOutlines::Subpath>> s_mapped;
+int s_mappedElements = 0;
 quint32 s_nextFont = 1;
 quint64 s_nextOutline = 1;
 
@@ -115,10 +118,15 @@ QVector<KGlyphOutlines::Subpath> KGlyphOutlines::subpaths(const Outline &outline
         }
         i = end;
     }
+    const int elements = outline.path.elementCount();
     QMutexLocker lock(&s_mutex);
-    if (s_mapped.size() >= MaxMapped)
+    if (s_mapped.size() >= MaxMapped || s_mappedElements + elements > MaxMappedElements) {
         s_mapped.clear();
-    if (outline.id != 0)
+        s_mappedElements = 0;
+    }
+    if (outline.id != 0 && !s_mapped.contains(key)) {
         s_mapped.insert(key, result);
+        s_mappedElements += elements;
+    }
     return result;
 }
