@@ -82,6 +82,17 @@ KEntityHandle textOutlineGroup(KTextBaseData &item)
 QList<KEntityHandle> painterPathToSplines(const KPainterPath &item)
 {
     QList<KEntityHandle> splines;
+    if (!item.glyphs().isEmpty() && item.glyphMap().isAffine()) {
+        // Laid out from cached glyphs: each spline shares its glyph's subpath
+        // under the text's linear map and is placed by an offset.
+        const QTransform &map = item.glyphMap();
+        for (const KPainterPath::Glyph &glyph : item.glyphs()) {
+            const QPointF offset = map.map(glyph.position);
+            for (const KGlyphOutlines::Subpath &sub : KGlyphOutlines::subpaths(glyph.outline, map))
+                splines.append(KEntityHandle(new KEntitySpline(sub.path, offset, sub.bounds)));
+        }
+        return splines;
+    }
     const QPainterPath &source = item.path();
     QPainterPath current;
     auto endSubpath = [&]() {

@@ -1,5 +1,6 @@
 #include "documents/DxflibInput.h"
 
+#include "documents/KReadMonitor.h"
 #include "documents/KSkippedRecords.h"
 
 #include <QFile>
@@ -18,10 +19,35 @@
 namespace {
 
 // An input stream buffer over memory that stays alive while it is read.
+// With a read monitor it hands the memory out a window at a time, telling
+// how far the read got at each window and ending the text when the read
+// was cancelled.
 class MemoryBuffer : public std::streambuf
 {
 public:
-    MemoryBuffer(char *begin, char *end) { setg(begin, begin, end); }
+    MemoryBuffer(char *begin, char *end, KReadMonitor *monitor) : m_begin(begin), m_end(end), m_monitor(monitor)
+    {
+        setg(begin, begin, monitor ? std::min(end, begin + Window) : end);
+    }
+
+protected:
+    int_type underflow() override
+    {
+        if (gptr() < egptr())
+            return traits_type::to_int_type(*gptr());
+        if (!m_monitor || egptr() >= m_end || m_monitor->cancelled())
+            return traits_type::eof();
+        char *next = egptr();
+        setg(m_begin, next, std::min(m_end, next + Window));
+        m_monitor->setRatio(double(next - m_begin) / double(m_end - m_begin));
+        return traits_type::to_int_type(*gptr());
+    }
+
+private:
+    static constexpr std::ptrdiff_t Window = 256 * 1024;
+    char *m_begin;
+    char *m_end;
+    KReadMonitor *m_monitor;
 };
 
 // The record kinds whose counts dxflib allocates from.
@@ -213,7 +239,7 @@ void guardText(char *text, size_t size, KSkippedRecords *skipped)
 
 bool parse(char *text, size_t size, DL_CreationInterface *receiver)
 {
-    MemoryBuffer buffer(text, text + size);
+    MemoryBuffer buffer(text, text + size, KReadMonitor::current());
     std::istream stream(&buffer);
     DL_Dxf dxf;
     try {

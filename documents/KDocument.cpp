@@ -8,7 +8,16 @@
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityTree.h"
 
+#include "documents/KLongReadProgress.h"
+#include "documents/KReadMonitor.h"
+#include "settings/KUserSetting.h"
+
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
 
 #include <algorithm>
 #include <boost/iterator/function_output_iterator.hpp>
@@ -41,6 +50,46 @@ void forEachValue(const KEntityTree &tree, F f)
                boost::make_function_output_iterator(f));
 }
 
+// One background read at a time: the nested event loop would let another
+// open start inside this one.
+std::atomic<bool> s_reading{false};
+
+// readDocumentFile on a worker thread while this thread's events go on, with
+// the progress bar; false when it failed or was cancelled.
+bool readInBackground(KDocument *scratch, const QString &path, QString *skipped)
+{
+    bool expected = false;
+    if (!s_reading.compare_exchange_strong(expected, true))
+        return false;
+    // Services the reader asks are made here, so they live on this thread.
+    KUserSetting::instance();
+    KReadMonitor monitor;
+    bool ok = false;
+    std::unique_ptr<QThread> worker(QThread::create([&]() {
+        KReadMonitor::setCurrent(&monitor);
+        ok = readDocumentFile(scratch, path, skipped);
+        KReadMonitor::setCurrent(nullptr);
+    }));
+    KLongReadProgress *progress = KLongReadProgress::current();
+    progress->begin(QCoreApplication::translate("QObject", "正在打开文件，请稍等 "));
+    QEventLoop loop;
+    QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+    QTimer tick;
+    tick.setInterval(50);
+    QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
+        progress->setRatio(monitor.ratio());
+        if (progress->cancelled())
+            monitor.cancel();
+    });
+    tick.start();
+    worker->start();
+    loop.exec();
+    worker->wait();
+    progress->end();
+    s_reading = false;
+    return ok && !monitor.cancelled();
+}
+
 } // namespace
 
 KDocument::KDocument()
@@ -71,7 +120,8 @@ void KDocument::addEntity(const KEntityHandle &entity)
         return;
     m_tree->insert(KTreeValue(entityTreeBox(*entity), entity));
     KEntity::noteEdit();
-    emit MsgEmitter::instance()->notifyAddEntity();
+    if (m_announces)
+        emit MsgEmitter::instance()->notifyAddEntity();
 }
 
 void KDocument::addEntities(const QList<KEntityHandle> &entities)
@@ -90,6 +140,8 @@ void KDocument::addEntities(const QList<KEntityHandle> &entities)
         m_tree->insert(values.begin(), values.end());
     }
     KEntity::noteEdit();
+    if (!m_announces)
+        return;
     // One signal per entity, as one at a time gives.
     MsgEmitter *emitter = MsgEmitter::instance();
     for (std::size_t i = 0; i < values.size(); ++i)
@@ -230,14 +282,27 @@ bool KDocument::openFile(const QString &path, QString *message)
 {
     KDocument scratch;
     scratch.m_fixedLayerNames = m_fixedLayerNames;
+    scratch.m_announces = false;
     QString skipped;
-    const bool ok = readDocumentFile(&scratch, path, &skipped);
+    bool ok = false;
+    if (path.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive) && QCoreApplication::instance()
+        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        ok = readInBackground(&scratch, path, &skipped);
+    } else {
+        ok = readDocumentFile(&scratch, path, &skipped);
+    }
     if (ok) {
         // The old entities leave with the scratch, without an erase signal.
         m_name = path;
         m_tree.swap(scratch.m_tree);
         m_autoLayerNames.swap(scratch.m_autoLayerNames);
         KEntity::noteEdit();
+        // One signal per entity read, here on the thread that opened.
+        if (m_announces) {
+            MsgEmitter *emitter = MsgEmitter::instance();
+            for (int i = topLevelCount(); i > 0; --i)
+                emit emitter->notifyAddEntity();
+        }
     }
     appendFileMessage(message, ok ? QT_TRANSLATE_NOOP("QObject", "打开文件%s成功")
                                   : QT_TRANSLATE_NOOP("QObject", "打开文件%s失败"), path);

@@ -6,39 +6,62 @@
 
 KEntitySpline::KEntitySpline(const QPainterPath &path) : m_path(path)
 {
-    const int n = m_path.elementCount();
-    if (n == 0)
+    if (m_path.elementCount() == 0)
         return; // not built by the readers; kept harmless
-    const QPointF first = m_path.elementAt(0);
-    setFlag(Closed, m_path.currentPosition() == first);
+    setFlagsFromPath();
+    setBoundingBox(m_path.boundingRect());
+}
+
+KEntitySpline::KEntitySpline(const QPainterPath &shared, const QPointF &offset, const QRectF &bounds)
+    : m_path(shared), m_offset(offset)
+{
+    if (m_path.elementCount() == 0)
+        return;
+    setFlagsFromPath();
+    setBoundingBox(bounds.left() + offset.x(), bounds.top() + offset.y(), bounds.right() + offset.x(),
+                   bounds.bottom() + offset.y());
+}
+
+void KEntitySpline::setFlagsFromPath()
+{
+    // On the placed points, as a spline read back from a file has them.
+    const double dx = m_offset.x(), dy = m_offset.y();
+    const int n = m_path.elementCount();
+    const QPainterPath::Element first = m_path.elementAt(0);
+    const QPainterPath::Element last = m_path.elementAt(n - 1);
+    setFlag(Closed, QPointF(last.x + dx, last.y + dy) == QPointF(first.x + dx, first.y + dy));
     double s = 0;
     for (int i = 1; i < n; ++i) {
         const QPainterPath::Element a = m_path.elementAt(i - 1);
         const QPainterPath::Element b = m_path.elementAt(i);
-        s += (a.y + b.y) * (b.x - a.x);
+        s += ((a.y + dy) + (b.y + dy)) * ((b.x + dx) - (a.x + dx));
     }
     setFlag(Clockwise, s > 0);
-    setBoundingBox(m_path.boundingRect());
 }
 
 KEntityHandle KEntitySpline::mappedBy(const QTransform &t, const QPointF &ref) const
 {
-    return adopt(new KEntitySpline(transformAbout(t, ref).map(m_path)));
+    return adopt(new KEntitySpline(transformAbout(t, ref).map(path())));
 }
 
 KEntityHandle KEntitySpline::translated(double dx, double dy) const
 {
-    return adopt(new KEntitySpline(m_path.translated(dx, dy)));
+    return adopt(new KEntitySpline(path().translated(dx, dy)));
 }
 
 KEntityHandle KEntitySpline::clone() const
 {
+    if (isPlacedByOffset()) {
+        auto *copy = new KEntitySpline(m_path, m_offset, QRectF());
+        copy->setBoundingBox(minX(), minY(), maxX(), maxY());
+        return adopt(copy);
+    }
     return adopt(new KEntitySpline(m_path));
 }
 
 KEntityHandle KEntitySpline::reversed() const
 {
-    KEntityHandle h = adopt(new KEntitySpline(m_path.toReversed()));
+    KEntityHandle h = adopt(new KEntitySpline(path().toReversed()));
     h->reverseUserData();
     return h;
 }
@@ -68,7 +91,7 @@ std::vector<QPointF> KEntitySpline::toPoints(double tolerance) const
     if (!(tolerance > 0) || !std::isfinite(tolerance) || m_path.elementCount() == 0)
         return pts;
     const double s = 0.25 / tolerance;
-    const QList<QPolygonF> polys = m_path.toSubpathPolygons(QTransform::fromScale(s, s));
+    const QList<QPolygonF> polys = path().toSubpathPolygons(QTransform::fromScale(s, s));
     if (polys.isEmpty())
         return pts;
     const double back = 4 * tolerance;
@@ -81,15 +104,16 @@ std::vector<QPointF> KEntitySpline::toPoints(double tolerance) const
 QPointF KEntitySpline::nearestPoint(const QPointF &q) const
 {
     KNearestPick pick(q);
-    const int n = m_path.elementCount();
+    const QPainterPath placed = path();
+    const int n = placed.elementCount();
     for (int i = 1; i < n; ++i) {
-        const QPainterPath::Element e = m_path.elementAt(i);
+        const QPainterPath::Element e = placed.elementAt(i);
         QPointF c;
         if (e.isLineTo()) {
-            const QPainterPath::Element a = m_path.elementAt(i - 1);
+            const QPainterPath::Element a = placed.elementAt(i - 1);
             c = segmentNearestPoint(a.x, a.y, e.x, e.y, q);
         } else if (e.isCurveTo() && i + 2 < n) {
-            c = bezierNearestPoint(m_path.elementAt(i - 1), e, m_path.elementAt(i + 1), m_path.elementAt(i + 2), q);
+            c = bezierNearestPoint(placed.elementAt(i - 1), e, placed.elementAt(i + 1), placed.elementAt(i + 2), q);
             i += 2;
         } else {
             continue;
@@ -102,11 +126,12 @@ QPointF KEntitySpline::nearestPoint(const QPointF &q) const
 QList<double> KEntitySpline::params() const
 {
     QList<double> d;
+    const double dx = m_offset.x(), dy = m_offset.y();
     const int n = m_path.elementCount();
     d.reserve(n * 3);
     for (int i = 0; i < n; ++i) {
         const QPainterPath::Element e = m_path.elementAt(i);
-        d << double(e.type) << e.x << e.y;
+        d << double(e.type) << e.x + dx << e.y + dy;
     }
     return d;
 }

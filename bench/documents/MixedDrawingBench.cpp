@@ -10,14 +10,17 @@
 #include "documents/KDxfImport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <dl_creationadapter.h>
 #include <dl_dxf.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 
@@ -79,6 +82,34 @@ void BM_mixedReceiverRoute(benchmark::State &state)
     }
 }
 
+// KDocument::openFile on the GUI thread: the read runs on a worker while a
+// 10 ms timer of this thread keeps firing; the longest gap between its ticks
+// is the "gap_ms" counter.
+void BM_mixedBackgroundOpen(benchmark::State &state)
+{
+    const QString path = drawingPath(state.range(0) != 0);
+    for (auto _ : state) {
+        auto document = std::make_unique<KDocument>();
+        QElapsedTimer clock;
+        qint64 last = 0, longest = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&]() {
+            longest = std::max(longest, clock.elapsed() - last);
+            last = clock.elapsed();
+        });
+        timer.start(10);
+        clock.start();
+        if (!document->openFile(path))
+            state.SkipWithError("open failed");
+        state.PauseTiming();
+        longest = std::max(longest, clock.elapsed() - last);
+        state.counters["gap_ms"] = double(longest);
+        state.counters["entities"] = document->topLevelCount();
+        document.reset();
+        state.ResumeTiming();
+    }
+}
+
 void BM_mixedDxflibBare(benchmark::State &state)
 {
     const std::string path = drawingPath(state.range(0) != 0).toStdString();
@@ -95,6 +126,8 @@ void BM_mixedDxflibBare(benchmark::State &state)
 BENCHMARK(BM_mixedDxflibBare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_mixedDxflibRoute)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_mixedReceiverRoute)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Wall time: the read runs on another thread.
+BENCHMARK(BM_mixedBackgroundOpen)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {

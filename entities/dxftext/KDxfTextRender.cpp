@@ -23,6 +23,25 @@ namespace {
 // Held while a text layout draws onto a recording device.
 QMutex s_renderMutex;
 
+// One laid-out run in cap units, by text, font and formats.
+struct RunOutline
+{
+    QVector<QTextLayout::FormatRange> ranges;
+    QList<KPainterPath> items;
+    double advance;
+    double ascent;
+    double descent;
+};
+
+// Short runs are the ones that come again. Beyond these counts of runs and
+// path elements (some 12 MB) the cache starts afresh.
+constexpr int MaxRunLength = 64;
+constexpr int MaxRuns = 4096;
+constexpr int MaxRunElements = 500000;
+QMutex s_runMutex;
+QHash<QString, QVector<RunOutline>> s_runs;
+int s_runElements = 0;
+
 QList<KPainterPath> drawLayout(QTextLayout &layout)
 {
     KPainterPathDevice device;
@@ -33,29 +52,6 @@ QList<KPainterPath> drawLayout(QTextLayout &layout)
         painter.end();
     }
     return device.paths();
-}
-
-// The outline of one glyph at the size of its font, laid out once per font,
-// size and glyph: short texts share them.
-QPainterPath glyphOutline(const QRawFont &font, quint32 glyph)
-{
-    static QMutex mutex;
-    static QHash<QString, QPainterPath> cache;
-    const QString key = font.familyName() + QLatin1Char('\x1f') + font.styleName() + QLatin1Char('\x1f')
-        + QString::number(font.pixelSize(), 'g', 17) + QLatin1Char('\x1f') + QString::number(font.weight())
-        + QLatin1Char('\x1f') + QString::number(int(font.style())) + QLatin1Char('\x1f') + QString::number(glyph);
-    {
-        QMutexLocker lock(&mutex);
-        const auto it = cache.constFind(key);
-        if (it != cache.constEnd())
-            return it.value();
-    }
-    const QPainterPath path = font.pathForGlyph(glyph);
-    QMutexLocker lock(&mutex);
-    if (cache.size() > 65536)
-        cache.clear();
-    cache.insert(key, path);
-    return path;
 }
 
 bool spacesOnly(const QString &text)
@@ -110,16 +106,24 @@ QList<KPainterPath> KDxfTextRender::layoutOutline(const QTextLayout &layout, con
     const QBrush brush = ranges.isEmpty() ? QBrush(Qt::black) : ranges.first().format.foreground();
     for (const QGlyphRun &run : runs) {
         const QRawFont font = run.rawFont();
+        const quint32 fontId = KGlyphOutlines::fontId(font);
         const QVector<quint32> glyphs = run.glyphIndexes();
         const QVector<QPointF> positions = run.positions();
         QPainterPath path;
         path.setFillRule(Qt::WindingFill);
-        for (int i = 0; i < glyphs.size() && i < positions.size(); ++i)
-            path.addPath(glyphOutline(font, glyphs.at(i)).translated(positions.at(i)));
+        QVector<KPainterPath::Glyph> pieces;
+        pieces.reserve(glyphs.size());
+        for (int i = 0; i < glyphs.size() && i < positions.size(); ++i) {
+            const KGlyphOutlines::Outline outline = KGlyphOutlines::glyph(fontId, font, glyphs.at(i));
+            if (outline.path.isEmpty())
+                continue;
+            path.addPath(outline.path.translated(positions.at(i)));
+            pieces.append({outline, positions.at(i)});
+        }
         if (path.isEmpty())
             continue;
         KPainterPath item;
-        item.setPath(path);
+        item.setGlyphPath(path, pieces, QTransform());
         item.setBrush(brush);
         item.setBrushColorValid(brush.color().isValid());
         appendPathItem(items, item);
@@ -182,6 +186,28 @@ QList<KPainterPath> KDxfTextRender::getPainterPathsForBlock(const QString &text,
                                                             double &advance, double &advance2, double &ascent,
                                                             double &descent, double &tallest)
 {
+    if (text.isEmpty()) {
+        advance = advance2 = 0;
+        return {KPainterPath()};
+    }
+    // What a run gives depends on its text, formats and font alone: short
+    // texts that come again (labels, numbers) are laid out once.
+    const QString key = text + QLatin1Char('\x1f') + m_style.family() + QLatin1Char('\x1f')
+        + QLatin1Char(char('0' + (m_style.bold() ? 1 : 0) + (m_style.italic() ? 2 : 0) + (m_style.underline() ? 4 : 0)));
+    if (text.size() <= MaxRunLength) {
+        QMutexLocker lock(&s_runMutex);
+        for (const RunOutline &cached : s_runs.value(key)) {
+            if (cached.ranges == ranges) {
+                advance = advance2 = cached.advance;
+                ascent = cached.ascent;
+                descent = cached.descent;
+                if (!cached.items.isEmpty())
+                    tallest = std::max(tallest, m_style.height());
+                return cached.items;
+            }
+        }
+    }
+
     const QFont font = runFont();
     const QRectF a = glyphBounds(font, QLatin1Char('A'));
     const QRectF g = glyphBounds(font, QLatin1Char('g'));
@@ -201,11 +227,6 @@ QList<KPainterPath> KDxfTextRender::getPainterPathsForBlock(const QString &text,
     unit.translate(0, -capBottom);
 
     QList<KPainterPath> result;
-    if (text.isEmpty()) {
-        advance = advance2 = 0;
-        result.append(KPainterPath());
-        return result;
-    }
     QTextLayout layout(text, font);
     layout.setCacheEnabled(true);
     layout.setFormats(ranges);
@@ -231,6 +252,23 @@ QList<KPainterPath> KDxfTextRender::getPainterPathsForBlock(const QString &text,
     }
     if (!result.isEmpty())
         tallest = std::max(tallest, m_style.height());
+    if (text.size() > MaxRunLength)
+        return result;
+    int elements = 0;
+    for (const KPainterPath &item : result)
+        elements += item.elementCount();
+    QMutexLocker lock(&s_runMutex);
+    const auto same = s_runs.constFind(key);
+    if (same != s_runs.constEnd())
+        for (const RunOutline &cached : same.value())
+            if (cached.ranges == ranges)
+                return result; // another thread was first
+    if (s_runs.size() > MaxRuns || s_runElements + elements > MaxRunElements) {
+        s_runs.clear();
+        s_runElements = 0;
+    }
+    s_runs[key].append({ranges, result, advance, ascent, descent});
+    s_runElements += elements;
     return result;
 }
 

@@ -13,6 +13,8 @@ KPainterPath::~KPainterPath() = default;
 void KPainterPath::applyTransform(const QTransform &t)
 {
     m_path = t.map(m_path);
+    if (!m_glyphs.isEmpty())
+        m_glyphMap *= t;
     for (QPointF &p : m_points)
         p = t.map(p);
 }
@@ -27,7 +29,10 @@ QRectF KPainterPath::boundingRect() const
 
 void KPainterPath::scalePath(double sx, double sy)
 {
-    m_path = QTransform::fromScale(sx, sy).map(m_path);
+    const QTransform t = QTransform::fromScale(sx, sy);
+    m_path = t.map(m_path);
+    if (!m_glyphs.isEmpty())
+        m_glyphMap *= t;
 }
 
 void KPainterPath::translate(double dx, double dy)
@@ -54,6 +59,7 @@ void KPainterPath::addRect(const QRectF &r)
 {
     const double l = std::min(r.left(), r.right()), rt = std::max(r.left(), r.right());
     const double b = std::min(r.top(), r.bottom()), t = std::max(r.top(), r.bottom());
+    m_glyphs.clear();
     m_path.moveTo(l, b);
     m_path.lineTo(rt, b);
     m_path.lineTo(rt, t);
@@ -63,6 +69,7 @@ void KPainterPath::addRect(const QRectF &r)
 
 void KPainterPath::append(const KPainterPath &other)
 {
+    m_glyphs.clear();
     m_path.addPath(other.m_path);
     m_points += other.m_points;
 }

@@ -1,6 +1,10 @@
 #pragma once
 // One recorded outline of the path-recording paint device, with the pen and
 // brush it was drawn with and the line metrics the DXF text renderer adds.
+// An outline laid out from cached glyphs also keeps those glyphs and the map
+// that took them to the path, so the entities made of it can share them.
+#include "entities/dxftext/KGlyphOutlines.h"
+
 #include <QBrush>
 #include <QList>
 #include <QPainterPath>
@@ -15,6 +19,13 @@ class KPainterPath
 public:
     enum Flag : quint32 { BrushColorValid = 0x10 };
 
+    // One glyph of the path: its outline placed at position, then mapped by glyphMap().
+    struct Glyph
+    {
+        KGlyphOutlines::Outline outline;
+        QPointF position;
+    };
+
     KPainterPath();
     KPainterPath(const KPainterPath &other);
     KPainterPath &operator=(const KPainterPath &other);
@@ -22,8 +33,28 @@ public:
     virtual ~KPainterPath();
 
     const QPainterPath &path() const { return m_path; }
-    void setPath(const QPainterPath &p) { m_path = p; }
-    QPainterPath &pathRef() { return m_path; }
+    // Any change of the path itself forgets its glyphs.
+    void setPath(const QPainterPath &p)
+    {
+        m_path = p;
+        m_glyphs.clear();
+    }
+    QPainterPath &pathRef()
+    {
+        m_glyphs.clear();
+        return m_path;
+    }
+    // The path and the glyphs it was made of (in that order); the path must
+    // be their union under map.
+    void setGlyphPath(const QPainterPath &p, const QVector<Glyph> &glyphs, const QTransform &map)
+    {
+        m_path = p;
+        m_glyphs = glyphs;
+        m_glyphMap = map;
+    }
+    // Empty when the path was not laid out from glyphs or was changed since.
+    const QVector<Glyph> &glyphs() const { return m_glyphs; }
+    const QTransform &glyphMap() const { return m_glyphMap; }
     qint32 tag() const { return m_tag; }
     void setTag(qint32 t) { m_tag = t; }
     QPen pen() const { return m_pen; }
@@ -65,6 +96,8 @@ public:
 
 private:
     QPainterPath m_path;
+    QVector<Glyph> m_glyphs;
+    QTransform m_glyphMap;
     qint32 m_tag = 0;
     QPen m_pen{Qt::NoPen};
     QBrush m_brush{Qt::NoBrush};

@@ -3,7 +3,11 @@
 
 #include "DxfTestSupport.h"
 
+#include "documents/DrawingText.h"
+#include "documents/EntityCodec.h"
 #include "entities/KEntityGroup.h"
+#include "entities/KEntitySpline.h"
+#include "entities/dxftext/KPainterPath.h"
 #include "entities/dxftext/KTextBaseData.h"
 
 #include <QTextCodec>
@@ -169,4 +173,106 @@ TEST(DxfText, TextsDecodedJoinedAndNotCarriedOver)
     for (const KEntityHandle &e : r.entities)
         EXPECT_EQ(e->type(), KEntity::Group);
     EXPECT_EQ(r.entities.size(), 3);
+}
+
+namespace {
+
+// The splines of the item's outline cut from its drawn paths, with the glyphs forgotten.
+QList<KEntityHandle> drawnSplines(KTextBaseData &item)
+{
+    QList<KEntityHandle> splines;
+    for (const KPainterPath &path : item.toPainterPaths(false, -1)) {
+        KPainterPath plain;
+        plain.setPath(path.path());
+        splines += painterPathToSplines(plain);
+    }
+    return splines;
+}
+
+void expectSameSplines(const QList<KEntityHandle> &a, const QList<KEntityHandle> &b, const QString &what)
+{
+    ASSERT_EQ(a.size(), b.size()) << what.toStdString();
+    for (int i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(what.toStdString() + " spline " + std::to_string(i));
+        ASSERT_EQ(a[i]->type(), KEntity::Spline);
+        const QList<double> pa = a[i]->params(), pb = b[i]->params();
+        ASSERT_EQ(pa.size(), pb.size());
+        for (int k = 0; k < pa.size(); ++k)
+            ASSERT_NEAR(pa[k], pb[k], k % 3 == 0 ? 0.0 : 1e-9) << k;
+        // A curve's extreme is found by a root that moves by some 1e-9 with
+        // the rounding of its control points far from the origin.
+        EXPECT_NEAR(a[i]->minX(), b[i]->minX(), 1e-7);
+        EXPECT_NEAR(a[i]->minY(), b[i]->minY(), 1e-7);
+        EXPECT_NEAR(a[i]->maxX(), b[i]->maxX(), 1e-7);
+        EXPECT_NEAR(a[i]->maxY(), b[i]->maxY(), 1e-7);
+        EXPECT_EQ(a[i]->isClosed(), b[i]->isClosed());
+        EXPECT_EQ(a[i]->isClockwise(), b[i]->isClockwise());
+    }
+}
+
+} // namespace
+
+TEST(DxfText, SplinesOfSharedGlyphsAreTheDrawnOutline)
+{
+    // Texts of one glyph set at many places, heights, turns and fits, and
+    // MTEXT with wrapped lines and stacked parts: the splines that share the
+    // cached glyphs are those cut from the drawn outline. Every text is made
+    // twice, the second time from the cached run.
+    DrawingTextStyles styles;
+    styles.insert(QStringLiteral("Serif"), {QStringLiteral("DejaVu Serif.ttf"), true, false});
+    QList<KTextBaseData> items;
+    int n = 0;
+    for (const char *value : {"T0", "T999", "AVATAR g%%d", "中文 abc", "x"}) {
+        for (double angle : {0.0, 0.7, -2.5}) {
+            DrawingTextRecord r;
+            r.x = 1234.5678 + 17 * n;
+            r.y = -876.54321 + 3 * n;
+            r.alignX = r.x + 40;
+            r.alignY = r.y + 5;
+            r.height = n % 2 ? 2.5 : 0.37;
+            r.angle = angle;
+            r.hJustification = n % 6;
+            r.vJustification = n % 4;
+            r.text = QString::fromUtf8(value);
+            r.style = n % 3 ? QString() : QStringLiteral("Serif");
+            items << singleLineTextItem(r, styles);
+            ++n;
+        }
+    }
+    DrawingMTextRecord m;
+    m.x = 500.25;
+    m.y = 700.125;
+    m.height = 3;
+    m.width = 20;
+    m.angle = 0.3;
+    m.attachmentPoint = 5;
+    m.text = QStringLiteral("{\\fDejaVu Sans|b1;bold} words wrap here\\Pnext \\S1/2; line");
+    items << multiLineTextItem(m, styles);
+    int shared = 0;
+    for (int round = 0; round < 2; ++round) {
+        for (KTextBaseData item : items) {
+            const KEntityHandle group = textOutlineGroup(item);
+            ASSERT_TRUE(group) << item.text().toStdString();
+            const QList<KEntityHandle> splines = static_cast<const KEntityGroup &>(*group).members();
+            for (const KEntityHandle &s : splines)
+                shared += static_cast<const KEntitySpline &>(*s).isPlacedByOffset();
+            expectSameSplines(splines, drawnSplines(item), item.text());
+            // Moved, turned, reversed, copied and written to a job file, a
+            // shared spline is the one of the drawn outline.
+            const KEntityHandle a = splines.first(), b = drawnSplines(item).first();
+            expectSameSplines({a->clone(), a->translated(3.5, -2), a->rotated(QPointF(1, 2), 33), a->reversed(),
+                               a->scaled(QPointF(0, 0), 2, -1), entityFromJson(entityToJson(a))},
+                              {b->clone(), b->translated(3.5, -2), b->rotated(QPointF(1, 2), 33), b->reversed(),
+                               b->scaled(QPointF(0, 0), 2, -1), entityFromJson(entityToJson(b))},
+                              item.text() + QStringLiteral(" edited"));
+            const std::vector<QPointF> pa = a->toPoints(0.01), pb = b->toPoints(0.01);
+            ASSERT_EQ(pa.size(), pb.size());
+            for (size_t k = 0; k < pa.size(); ++k)
+                EXPECT_NEAR(QLineF(pa[k], pb[k]).length(), 0, 1e-9);
+            const QPointF probe(a->maxX() + 1, a->minY() - 1);
+            EXPECT_NEAR(QLineF(a->nearestPoint(probe), b->nearestPoint(probe)).length(), 0, 1e-9);
+        }
+    }
+    // Glyphs placed by an offset: the plain single-font runs share.
+    EXPECT_GT(shared, 100);
 }

@@ -449,3 +449,46 @@ TEST(KDxfTextBlock, CachedGlyphOutlinesEqualTheDrawnOnes)
     QTextLayout layout(QStringLiteral("u"), underlined);
     EXPECT_FALSE(KDxfTextRender::isPlainLayout(layout));
 }
+
+TEST(KDxfTextBlock, RepeatedRunsGiveTheFirstLayout)
+{
+    // Runs are laid out once per text, font and formats: a text met again,
+    // plain, underlined, coloured or bold, at another height or turn, is the
+    // outline its first layout gave, scaled. The texts are new to the process.
+    const QList<QString> texts = {QStringLiteral("Rq7 first g"), QStringLiteral("%%uRq7%%u under"),
+                                  QStringLiteral("{\\C1;Rq7} red \\S3/4;"), QStringLiteral("{\\fDejaVu Serif|b1;Rq7}")};
+    for (const QString &t : texts) {
+        const bool single = t.startsWith(QLatin1String("%%"));
+        KTextBaseData cold = single ? text(t, 10, 0, 0) : mtext(t, 10);
+        KTextBaseData warm = single ? text(t, 10, 0, 0) : mtext(t, 10);
+        KTextBaseData half = single ? text(t, 5, 0, 0) : mtext(t, 5);
+        const QList<KPainterPath> a = cold.toPainterPaths(false, -1);
+        const QList<KPainterPath> b = warm.toPainterPaths(false, -1);
+        const QList<KPainterPath> c = half.toPainterPaths(false, -1);
+        ASSERT_EQ(a.size(), b.size()) << t.toStdString();
+        ASSERT_EQ(a.size(), c.size()) << t.toStdString();
+        for (int i = 0; i < a.size(); ++i) {
+            EXPECT_EQ(a[i].path(), b[i].path()) << t.toStdString() << " " << i;
+            EXPECT_EQ(a[i].lineHeight(), b[i].lineHeight());
+            EXPECT_EQ(a[i].brush(), b[i].brush());
+            const QRectF ra = a[i].boundingRect(), rc = c[i].boundingRect();
+            EXPECT_NEAR(rc.width(), ra.width() / 2, 1e-9) << t.toStdString() << " " << i;
+            EXPECT_NEAR(rc.height(), ra.height() / 2, 1e-9) << t.toStdString() << " " << i;
+        }
+    }
+    // The same run underlined or bold is its own.
+    auto ink = [](const QString &t) {
+        KTextBaseData item = mtext(t);
+        QRectF r;
+        int elements = 0;
+        for (const KPainterPath &p : item.toPainterPaths(false, -1)) {
+            r = unitedRect(r, elements > 0, p.boundingRect());
+            elements += p.elementCount();
+        }
+        return std::make_pair(r, elements);
+    };
+    const auto plain = ink(QStringLiteral("Rq8")), under = ink(QStringLiteral("{\\LRq8}")),
+               bold = ink(QStringLiteral("{\\fDejaVu Sans|b1;Rq8}"));
+    EXPECT_GT(under.second, plain.second);
+    EXPECT_GT(bold.first.width(), plain.first.width());
+}
