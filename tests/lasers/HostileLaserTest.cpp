@@ -5,10 +5,15 @@
 // its stated wait (plus one frame), and the next request gets its own answer.
 
 #include "lasers/LASERUV_OPTOWAVE_UV12.h"
+#include "lasers/LASERUV_SP_PULSEO355.h"
 #include "lasers/LASER_AIO_DSH355.h"
+#include "lasers/LASER_BELLIN.h"
 #include "lasers/LASER_BELLIN_TELNET.h"
 #include "lasers/LASER_GRACE_BLAZER.h"
+#include "lasers/LASER_HUAEAYSPRUCE_Q532.h"
 #include "lasers/LASER_INNGU_GRACE355.h"
+#include "lasers/LASER_JPT_FIBER.h"
+#include "lasers/LASER_KAIPULIN_PICOSECOND.h"
 #include "lasers/LaserTextLink.h"
 #include "lasers/ModbusConnect.h"
 #include "lasers/ModbusRegisterLink.h"
@@ -16,12 +21,17 @@
 #include "lasers/TLaserUVPara.h"
 #include "tests/support/VarnokTest.h"
 #include "tools/lasersim/LaserSimAioDsh355.h"
+#include "tools/lasersim/LaserSimBellin.h"
 #include "tools/lasersim/LaserSimGraceBlazer.h"
+#include "tools/lasersim/LaserSimHuaeayspruce.h"
+#include "tools/lasersim/LaserSimRKeyword.h"
 #include "tools/lasersim/LaserSimRunner.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
 #include "tools/lasersim/LaserSimTelnetServer.h"
+#include "tools/lasersim/LaserSimSpPulseo355.h"
 #include "tools/lasersim/LaserSimUvKeyword.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <functional>
@@ -63,6 +73,9 @@ struct Family
     // Stated wait of query(), plus one frame of its reply.
     virtual int boundMs() const = 0;
     virtual bool can(Mode) const { return true; }
+    // The request whose answer the laser gives to the next query() when it
+    // answers the wrong question: next() unless the family names another.
+    virtual void primeWrongRequest() { next(); }
     // Arms the mode for the next query().
     virtual void arm(Mode mode) = 0;
     // After the hostile query, before the next request (which the late
@@ -101,7 +114,7 @@ struct SerialFamily : Family
             f.delayMs = lateMs();
             break;
         case WrongRequest:
-            next(); // the laser answers this request once more
+            primeWrongRequest(); // the laser answers this request once more
             f.kind = LaserSimFault::Previous;
             break;
         case BadCheck:
@@ -224,6 +237,12 @@ struct AioDsh355 : SerialFamily
         // The frequency read's reply (01 03 00 21 12 D6 87) with its sum broken.
         badCheck = QByteArray::fromHex("0103002112D687" "0000").toHex().toUpper() + '\r';
     }
+    // The boxes queued for the GUI thread go to this family's dialogs.
+    ~AioDsh355() override
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
     const char *name() const override { return "LASER_AIO_DSH355 (hex register frames)"; }
     std::pair<bool, double> query() override
     {
@@ -299,6 +318,220 @@ struct Grace355 : SerialFamily
     // A read reply does not name its register: another register's answer
     // is told only by its time (late, then the next request).
     bool can(Mode m) const override { return m != WrongRequest; }
+    void close() override { laser.closePort(); }
+    void reopen() override { EXPECT_TRUE(laser.connect()); }
+};
+
+// The question-mark dialect: a number for "?C1", a state word for "?D".
+struct HuaeayspruceQ532 : SerialFamily
+{
+    LASER_HUAEAYSPRUCE_Q532 laser;
+
+    HuaeayspruceQ532() : SerialFamily(7)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("huaeayspruce-q532"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &l = static_cast<LaserSimHuaeayspruce &>(r);
+            l.current = 12.3;
+            l.diode = true;
+        });
+        EXPECT_TRUE(laser.configure(HUAEAYSPRUCEPara(), com, QStringLiteral("9600,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        laser.setMinimumWait(kWaitMs);
+        queryMatch = "?C1";
+    }
+    const char *name() const override { return "LASER_HUAEAYSPRUCE_Q532 (question-mark text)"; }
+    std::pair<bool, double> query() override
+    {
+        TLaserStatus status;
+        status.is = kUntouched;
+        const bool ok = laser.readStatus(status, TLaserStatus::Current);
+        return {ok, status.is};
+    }
+    double queryValue() const override { return 12.3; }
+    // "ON" as the diode's state: a current's late answer would read "off".
+    double next() override
+    {
+        TLaserStatus status;
+        status.dio = kUntouched;
+        return laser.readStatus(status, TLaserStatus::Diode) ? status.dio : -1;
+    }
+    double nextValue() const override { return 1; }
+    int boundMs() const override { return kWaitMs; }
+    bool can(Mode m) const override { return m != BadCheck; }
+    void close() override { laser.closePort(); }
+    void reopen() override { EXPECT_TRUE(laser.connect()); }
+};
+
+// The colon dialect: every query is a bare number closed by CR.
+struct SpPulseo355 : SerialFamily
+{
+    LASERUV_SP_PULSEO355 laser;
+
+    SpPulseo355() : SerialFamily(8)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("sp-pulseo355"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &l = static_cast<LaserSimSpPulseo355 &>(r);
+            l.setValue("C1", "12.30");
+            l.setValue("T1", "25.5");
+        });
+        EXPECT_TRUE(laser.configure(PULSEO355Para(), com, QStringLiteral("115200,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        laser.setMinimumWait(kWaitMs);
+        EXPECT_TRUE(laser.connect());
+        queryMatch = "?C\r";
+    }
+    const char *name() const override { return "LASERUV_SP_PULSEO355 (colon text)"; }
+    std::pair<bool, double> query() override
+    {
+        TLaserStatus status;
+        status.ia = kUntouched;
+        const bool ok = laser.readStatus(status, TLaserStatus::Current2);
+        return {ok, status.ia};
+    }
+    double queryValue() const override { return 12.3; }
+    double next() override { return laser.getTemperature(); }
+    double nextValue() const override { return 25.5; }
+    int boundMs() const override { return kWaitMs; }
+    // Numbers answer numbers: the wrong question is a setting's "OK".
+    void primeWrongRequest() override { EXPECT_TRUE(laser.setShutter(true)); }
+    bool can(Mode m) const override { return m != BadCheck; }
+    void close() override { laser.closePort(); }
+    void reopen() override { EXPECT_TRUE(laser.connect()); }
+};
+
+// An R-keyword laser that repeats the keyword: "RF0200" answers "?RF" alone.
+struct Kaipulin : SerialFamily
+{
+    LASER_KAIPULIN_PICOSECOND laser;
+
+    Kaipulin() : SerialFamily(9)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("kaipulin"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &l = static_cast<LaserSimRKeyword &>(r);
+            l.frequency = 123000;
+            l.power = 45;
+        });
+        EXPECT_TRUE(laser.configure(KAIPULIN_PICOSECONDPara(), com, QStringLiteral("9600,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        laser.setMinimumWait(kWaitMs);
+        queryMatch = "?RF";
+    }
+    const char *name() const override { return "LASER_KAIPULIN_PICOSECOND (R-keyword text)"; }
+    std::pair<bool, double> query() override
+    {
+        TLaserStatus status;
+        status.prf = kUntouched;
+        const bool ok = laser.readStatus(status, TLaserStatus::Frequency);
+        return {ok, status.prf};
+    }
+    double queryValue() const override { return 123000; }
+    double next() override
+    {
+        TLaserStatus status;
+        status.pwf = kUntouched;
+        return laser.readStatus(status, TLaserStatus::Power) ? status.pwf : -1;
+    }
+    double nextValue() const override { return 45; }
+    int boundMs() const override { return kWaitMs; }
+    bool can(Mode m) const override { return m != BadCheck; }
+    void close() override { laser.closePort(); }
+    void reopen() override { EXPECT_TRUE(laser.connect()); }
+};
+
+// The JPT fiber's serial side: a command is done when its register's frame
+// comes back. query() is the frequency command, next() the burst command.
+struct JptFiber : SerialFamily
+{
+    LASER_JPT_FIBER laser;
+
+    JptFiber() : SerialFamily(10)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("jpt-fiber"))));
+        EXPECT_TRUE(laser.configure(TJPTFIBERMODELPara(), com, QStringLiteral("57600,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        reopen();
+        laser.setControlMode(false, true, true, false);
+        queryMatch = "$28;";
+    }
+    const char *name() const override { return "LASER_JPT_FIBER (serial frames)"; }
+    std::pair<bool, double> query() override
+    {
+        const bool ok = laser.setFrequency(50000);
+        return {ok, ok ? 1.0 : double(kUntouched)};
+    }
+    double queryValue() const override { return 1; }
+    double next() override { return laser.setBurstNumber(7) ? 1 : 0; }
+    double nextValue() const override { return 1; }
+    int boundMs() const override { return LASER_JPT_FIBER::serialWaitMs; }
+    int lateMs() const override { return LASER_JPT_FIBER::serialWaitMs + 60; }
+    bool can(Mode m) const override { return m != BadCheck; }
+    void close() override { laser.closePort(); }
+    // No card here: the serial line is what connect opens first.
+    void reopen() override
+    {
+        laser.connect();
+        EXPECT_TRUE(laser.transport().isOpen());
+    }
+};
+
+// BELLIN on its serial line: one "STATUS" line carries frequency and power.
+struct BellinSerial : SerialFamily
+{
+    LASER_BELLIN laser;
+    int power = 40; // what the laser reports now
+
+    BellinSerial() : SerialFamily(11)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("bellin"))));
+        EXPECT_TRUE(laser.configure(BellinPara(), com, QStringLiteral("38400,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        laser.setMinimumWait(kWaitMs);
+        EXPECT_TRUE(laser.setFrequency(45000));
+        setPower(40);
+        queryMatch = "STATUS";
+    }
+    void setPower(int p)
+    {
+        power = p;
+        sim->withResponder(com, [p](LaserSimResponder &r) { static_cast<LaserSimBellin &>(r).power = p; });
+    }
+    const char *name() const override { return "LASER_BELLIN (serial text)"; }
+    std::pair<bool, double> query() override
+    {
+        TLaserStatus status;
+        status.prf = kUntouched;
+        const bool ok = laser.readStatus(status, TLaserStatus::Frequency);
+        return {ok, status.prf};
+    }
+    double queryValue() const override { return 45000; }
+    double next() override
+    {
+        TLaserStatus status;
+        status.pwf = kUntouched;
+        return laser.readStatus(status, TLaserStatus::Power) ? status.pwf : -1;
+    }
+    double nextValue() const override { return power; }
+    int boundMs() const override { return kWaitMs; }
+    // Both calls ask "STATUS": the late answer carries the power of before.
+    void arm(Mode mode) override
+    {
+        if (mode == LateThenNext)
+            setPower(30);
+        SerialFamily::arm(mode);
+    }
+    void settle(Mode mode) override
+    {
+        if (mode == LateThenNext)
+            setPower(40);
+    }
+    void primeWrongRequest() override { EXPECT_TRUE(laser.setQSwitch(true)); }
+    bool can(Mode m) const override { return m != BadCheck; }
     void close() override { laser.closePort(); }
     void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
@@ -415,6 +648,36 @@ TEST(HostileLaser, HexRegisterFrames)
 TEST(HostileLaser, ModbusRtu)
 {
     Grace355 family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, QuestionMarkText)
+{
+    HuaeayspruceQ532 family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, ColonText)
+{
+    SpPulseo355 family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, RKeywordText)
+{
+    Kaipulin family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, JptFiberSerialFrames)
+{
+    JptFiber family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, BellinSerialText)
+{
+    BellinSerial family;
     runHostileTable(family);
 }
 
