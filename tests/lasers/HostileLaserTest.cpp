@@ -142,11 +142,38 @@ struct SerialFamily : Family
     virtual void reopen() = 0;
 };
 
-struct Uv12 : SerialFamily
+// A status read of one field, which stands at kUntouched before.
+template <class Laser, class Field>
+std::pair<bool, double> readField(Laser &laser, int mask, Field TLaserStatus::*field)
 {
-    LASERUV_OPTOWAVE_UV12 laser;
+    TLaserStatus status;
+    status.*field = kUntouched;
+    const bool ok = laser.readStatus(status, mask);
+    return {ok, double(status.*field)};
+}
 
-    Uv12() : SerialFamily(3)
+// The field of a status read that must succeed, or -1.
+template <class Laser, class Field>
+double fieldOrFailure(Laser &laser, int mask, Field TLaserStatus::*field)
+{
+    const auto got = readField(laser, mask, field);
+    return got.first ? got.second : -1;
+}
+
+// A serial family whose driver closes and reopens its own line.
+template <class Laser>
+struct DriverFamily : SerialFamily
+{
+    Laser laser;
+
+    explicit DriverFamily(int com) : SerialFamily(com) {}
+    void close() override { laser.closePort(); }
+    void reopen() override { EXPECT_TRUE(laser.connect()); }
+};
+
+struct Uv12 : DriverFamily<LASERUV_OPTOWAVE_UV12>
+{
+    Uv12() : DriverFamily(3)
     {
         EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("uv"))));
         sim->withResponder(com, [](LaserSimResponder &r) {
@@ -164,13 +191,7 @@ struct Uv12 : SerialFamily
         queryMatch = "?IDI";
     }
     const char *name() const override { return "LASERUV_OPTOWAVE_UV12 (keyword text)"; }
-    std::pair<bool, double> query() override
-    {
-        TLaserStatus status;
-        status.ia = kUntouched;
-        const bool ok = laser.readStatus(status, TLaserStatus::Current2);
-        return {ok, status.ia};
-    }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Current2, &TLaserStatus::ia); }
     double queryValue() const override { return 12.3; }
     double next() override { return laser.getTemperature(); }
     double nextValue() const override { return 25.1234; }
@@ -179,15 +200,11 @@ struct Uv12 : SerialFamily
     // answer to another question can only be told by its time (late, then
     // the next request).
     bool can(Mode m) const override { return m != WrongRequest && m != BadCheck; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
 
-struct GraceBlazer : SerialFamily
+struct GraceBlazer : DriverFamily<LASER_GRACE_BLAZER>
 {
-    LASER_GRACE_BLAZER laser;
-
-    GraceBlazer() : SerialFamily(4)
+    GraceBlazer() : DriverFamily(4)
     {
         EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("grace-blazer"))));
         EXPECT_TRUE(laser.configure(TGraceBlazerPara(), com, QStringLiteral("19200,N,8,1")));
@@ -201,27 +218,18 @@ struct GraceBlazer : SerialFamily
         badCheck = QByteArray::fromHex("1A07AA9300 0186A0 00EFF0");
     }
     const char *name() const override { return "LASER_GRACE_BLAZER (byte frames, XOR)"; }
-    std::pair<bool, double> query() override
-    {
-        TLaserStatus status;
-        status.prf = kUntouched;
-        const bool ok = laser.readStatus(status, TLaserStatus::Frequency);
-        return {ok, status.prf};
-    }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
     double queryValue() const override { return 100000; }
     double next() override { return laser.getPower(); }
     double nextValue() const override { return 0x88; }
     int boundMs() const override { return kWaitMs + 11 * 10000 / 19200 + 1; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
 
-struct AioDsh355 : SerialFamily
+struct AioDsh355 : DriverFamily<LASER_AIO_DSH355>
 {
-    LASER_AIO_DSH355 laser;
     VarnokTest::ScriptedDialogs boxes; // "激光器没有接收到数据！" for each failed request
 
-    AioDsh355() : SerialFamily(5)
+    AioDsh355() : DriverFamily(5)
     {
         EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("aio-dsh355"))));
         sim->withResponder(com, [](LaserSimResponder &r) {
@@ -244,19 +252,11 @@ struct AioDsh355 : SerialFamily
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     const char *name() const override { return "LASER_AIO_DSH355 (hex register frames)"; }
-    std::pair<bool, double> query() override
-    {
-        TLaserStatus status;
-        status.prf = kUntouched;
-        const bool ok = laser.readStatus(status, TLaserStatus::Frequency);
-        return {ok, status.prf};
-    }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
     double queryValue() const override { return 1234567; }
     double next() override { return laser.getPower(); }
     double nextValue() const override { return 50.0; }
     int boundMs() const override { return kWaitMs + 1; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
 
 QByteArray withCrc(const QByteArray &body)
@@ -272,11 +272,9 @@ QByteArray readReply(quint16 value)
 
 // The Modbus laser on the scripted responder, which answers the request
 // frames as libmodbus would and takes the faults libmodbus never makes.
-struct Grace355 : SerialFamily
+struct Grace355 : DriverFamily<LASER_INNGU_GRACE355>
 {
-    LASER_INNGU_GRACE355 laser;
-
-    Grace355() : SerialFamily(6)
+    Grace355() : DriverFamily(6)
     {
         using L = LASER_INNGU_GRACE355;
         auto responder = std::make_unique<LaserSimScriptedResponder>();
@@ -299,13 +297,7 @@ struct Grace355 : SerialFamily
     ~Grace355() override { ModbusConnect::instance()->close(); }
     const char *name() const override { return "LASER_INNGU_GRACE355 (Modbus RTU)"; }
     // All of the status, six registers: the field read last.
-    std::pair<bool, double> query() override
-    {
-        TLaserStatus status;
-        status.ia = kUntouched;
-        const bool ok = laser.readStatus(status, 0xFF);
-        return {ok, status.ia};
-    }
+    std::pair<bool, double> query() override { return readField(laser, 0xFF, &TLaserStatus::ia); }
     double queryValue() const override { return 12.3; }
     double next() override { return laser.getFrequency(); }
     double nextValue() const override { return 50000; }
@@ -318,16 +310,12 @@ struct Grace355 : SerialFamily
     // A read reply does not name its register: another register's answer
     // is told only by its time (late, then the next request).
     bool can(Mode m) const override { return m != WrongRequest; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
 
 // The question-mark dialect: a number for "?C1", a state word for "?D".
-struct HuaeayspruceQ532 : SerialFamily
+struct HuaeayspruceQ532 : DriverFamily<LASER_HUAEAYSPRUCE_Q532>
 {
-    LASER_HUAEAYSPRUCE_Q532 laser;
-
-    HuaeayspruceQ532() : SerialFamily(7)
+    HuaeayspruceQ532() : DriverFamily(7)
     {
         EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("huaeayspruce-q532"))));
         sim->withResponder(com, [](LaserSimResponder &r) {
@@ -342,34 +330,19 @@ struct HuaeayspruceQ532 : SerialFamily
         queryMatch = "?C1";
     }
     const char *name() const override { return "LASER_HUAEAYSPRUCE_Q532 (question-mark text)"; }
-    std::pair<bool, double> query() override
-    {
-        TLaserStatus status;
-        status.is = kUntouched;
-        const bool ok = laser.readStatus(status, TLaserStatus::Current);
-        return {ok, status.is};
-    }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Current, &TLaserStatus::is); }
     double queryValue() const override { return 12.3; }
     // "ON" as the diode's state: a current's late answer would read "off".
-    double next() override
-    {
-        TLaserStatus status;
-        status.dio = kUntouched;
-        return laser.readStatus(status, TLaserStatus::Diode) ? status.dio : -1;
-    }
+    double next() override { return fieldOrFailure(laser, TLaserStatus::Diode, &TLaserStatus::dio); }
     double nextValue() const override { return 1; }
     int boundMs() const override { return kWaitMs; }
     bool can(Mode m) const override { return m != BadCheck; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
 
 // The colon dialect: every query is a bare number closed by CR.
-struct SpPulseo355 : SerialFamily
+struct SpPulseo355 : DriverFamily<LASERUV_SP_PULSEO355>
 {
-    LASERUV_SP_PULSEO355 laser;
-
-    SpPulseo355() : SerialFamily(8)
+    SpPulseo355() : DriverFamily(8)
     {
         EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("sp-pulseo355"))));
         sim->withResponder(com, [](LaserSimResponder &r) {
@@ -384,13 +357,7 @@ struct SpPulseo355 : SerialFamily
         queryMatch = "?C\r";
     }
     const char *name() const override { return "LASERUV_SP_PULSEO355 (colon text)"; }
-    std::pair<bool, double> query() override
-    {
-        TLaserStatus status;
-        status.ia = kUntouched;
-        const bool ok = laser.readStatus(status, TLaserStatus::Current2);
-        return {ok, status.ia};
-    }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Current2, &TLaserStatus::ia); }
     double queryValue() const override { return 12.3; }
     double next() override { return laser.getTemperature(); }
     double nextValue() const override { return 25.5; }
@@ -398,16 +365,12 @@ struct SpPulseo355 : SerialFamily
     // Numbers answer numbers: the wrong question is a setting's "OK".
     void primeWrongRequest() override { EXPECT_TRUE(laser.setShutter(true)); }
     bool can(Mode m) const override { return m != BadCheck; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
 
 // An R-keyword laser that repeats the keyword: "RF0200" answers "?RF" alone.
-struct Kaipulin : SerialFamily
+struct Kaipulin : DriverFamily<LASER_KAIPULIN_PICOSECOND>
 {
-    LASER_KAIPULIN_PICOSECOND laser;
-
-    Kaipulin() : SerialFamily(9)
+    Kaipulin() : DriverFamily(9)
     {
         EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("kaipulin"))));
         sim->withResponder(com, [](LaserSimResponder &r) {
@@ -422,34 +385,19 @@ struct Kaipulin : SerialFamily
         queryMatch = "?RF";
     }
     const char *name() const override { return "LASER_KAIPULIN_PICOSECOND (R-keyword text)"; }
-    std::pair<bool, double> query() override
-    {
-        TLaserStatus status;
-        status.prf = kUntouched;
-        const bool ok = laser.readStatus(status, TLaserStatus::Frequency);
-        return {ok, status.prf};
-    }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
     double queryValue() const override { return 123000; }
-    double next() override
-    {
-        TLaserStatus status;
-        status.pwf = kUntouched;
-        return laser.readStatus(status, TLaserStatus::Power) ? status.pwf : -1;
-    }
+    double next() override { return fieldOrFailure(laser, TLaserStatus::Power, &TLaserStatus::pwf); }
     double nextValue() const override { return 45; }
     int boundMs() const override { return kWaitMs; }
     bool can(Mode m) const override { return m != BadCheck; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
 
 // The JPT fiber's serial side: a command is done when its register's frame
 // comes back. query() is the frequency command, next() the burst command.
-struct JptFiber : SerialFamily
+struct JptFiber : DriverFamily<LASER_JPT_FIBER>
 {
-    LASER_JPT_FIBER laser;
-
-    JptFiber() : SerialFamily(10)
+    JptFiber() : DriverFamily(10)
     {
         EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("jpt-fiber"))));
         EXPECT_TRUE(laser.configure(TJPTFIBERMODELPara(), com, QStringLiteral("57600,N,8,1")));
@@ -470,7 +418,6 @@ struct JptFiber : SerialFamily
     int boundMs() const override { return LASER_JPT_FIBER::serialWaitMs; }
     int lateMs() const override { return LASER_JPT_FIBER::serialWaitMs + 60; }
     bool can(Mode m) const override { return m != BadCheck; }
-    void close() override { laser.closePort(); }
     // No card here: the serial line is what connect opens first.
     void reopen() override
     {
@@ -480,12 +427,11 @@ struct JptFiber : SerialFamily
 };
 
 // BELLIN on its serial line: one "STATUS" line carries frequency and power.
-struct BellinSerial : SerialFamily
+struct BellinSerial : DriverFamily<LASER_BELLIN>
 {
-    LASER_BELLIN laser;
     int power = 40; // what the laser reports now
 
-    BellinSerial() : SerialFamily(11)
+    BellinSerial() : DriverFamily(11)
     {
         EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("bellin"))));
         EXPECT_TRUE(laser.configure(BellinPara(), com, QStringLiteral("38400,N,8,1")));
@@ -502,20 +448,9 @@ struct BellinSerial : SerialFamily
         sim->withResponder(com, [p](LaserSimResponder &r) { static_cast<LaserSimBellin &>(r).power = p; });
     }
     const char *name() const override { return "LASER_BELLIN (serial text)"; }
-    std::pair<bool, double> query() override
-    {
-        TLaserStatus status;
-        status.prf = kUntouched;
-        const bool ok = laser.readStatus(status, TLaserStatus::Frequency);
-        return {ok, status.prf};
-    }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
     double queryValue() const override { return 45000; }
-    double next() override
-    {
-        TLaserStatus status;
-        status.pwf = kUntouched;
-        return laser.readStatus(status, TLaserStatus::Power) ? status.pwf : -1;
-    }
+    double next() override { return fieldOrFailure(laser, TLaserStatus::Power, &TLaserStatus::pwf); }
     double nextValue() const override { return power; }
     int boundMs() const override { return kWaitMs; }
     // Both calls ask "STATUS": the late answer carries the power of before.
@@ -532,8 +467,6 @@ struct BellinSerial : SerialFamily
     }
     void primeWrongRequest() override { EXPECT_TRUE(laser.setQSwitch(true)); }
     bool can(Mode m) const override { return m != BadCheck; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
 
 struct BellinTelnet : Family
