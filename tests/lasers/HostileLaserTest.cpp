@@ -10,6 +10,8 @@
 #include "lasers/LASER_BELLIN.h"
 #include "lasers/LASER_BELLIN_TELNET.h"
 #include "lasers/LASER_GRACE_BLAZER.h"
+#include "lasers/LASER_HAIMUXING_NAMELESS.h"
+#include "lasers/LASER_HUAEAYSPRUCE_OLIVE_35510.h"
 #include "lasers/LASER_HUAEAYSPRUCE_Q532.h"
 #include "lasers/LASER_INNGU_GRACE355.h"
 #include "lasers/LASER_JPT_FIBER.h"
@@ -24,6 +26,7 @@
 #include "tools/lasersim/LaserSimBellin.h"
 #include "tools/lasersim/LaserSimGraceBlazer.h"
 #include "tools/lasersim/LaserSimHuaeayspruce.h"
+#include "tools/lasersim/LaserSimHuaeayspruceOlive.h"
 #include "tools/lasersim/LaserSimRKeyword.h"
 #include "tools/lasersim/LaserSimRunner.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
@@ -339,6 +342,33 @@ struct HuaeayspruceQ532 : DriverFamily<LASER_HUAEAYSPRUCE_Q532>
     bool can(Mode m) const override { return m != BadCheck; }
 };
 
+// The lower-case dialect: the value at a fixed character ("frequency:<Hz>").
+struct HuaeayspruceOlive : DriverFamily<LASER_HUAEAYSPRUCE_OLIVE_35510>
+{
+    HuaeayspruceOlive() : DriverFamily(12)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("huaeayspruce-35510"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &l = static_cast<LaserSimHuaeayspruceOlive &>(r);
+            l.frequency = 800000;
+            l.perMille = 420;
+        });
+        EXPECT_TRUE(laser.configure(HUAEAYSPRUCE_35510Para(), com, QStringLiteral("19200,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        EXPECT_TRUE(laser.setTriggerMode(false));
+        queryMatch = "tf?";
+    }
+    const char *name() const override { return "LASER_HUAEAYSPRUCE_OLIVE_35510 (lower-case text)"; }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
+    double queryValue() const override { return 800000; }
+    double next() override { return fieldOrFailure(laser, TLaserStatus::Power, &TLaserStatus::pwf); }
+    double nextValue() const override { return 420; }
+    int boundMs() const override { return 200; }
+    int lateMs() const override { return 200 + 60; }
+    bool can(Mode m) const override { return m != BadCheck; }
+};
+
 // The colon dialect: every query is a bare number closed by CR.
 struct SpPulseo355 : DriverFamily<LASERUV_SP_PULSEO355>
 {
@@ -390,6 +420,34 @@ struct Kaipulin : DriverFamily<LASER_KAIPULIN_PICOSECOND>
     double next() override { return fieldOrFailure(laser, TLaserStatus::Power, &TLaserStatus::pwf); }
     double nextValue() const override { return 45; }
     int boundMs() const override { return kWaitMs; }
+    bool can(Mode m) const override { return m != BadCheck; }
+};
+
+// An R-keyword laser that answers with the bare number ("40000" to "RF").
+struct Haimuxing : DriverFamily<LASER_HAIMUXING_NAMELESS>
+{
+    Haimuxing() : DriverFamily(13)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("haimuxing"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &l = static_cast<LaserSimRKeyword &>(r);
+            l.frequency = 45000;
+            l.currentTenths = 123;
+        });
+        EXPECT_TRUE(laser.configure(LASER_HAIMUXING_NAMELESSPara(), com, QStringLiteral("9600,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        queryMatch = "RF";
+    }
+    const char *name() const override { return "LASER_HAIMUXING_NAMELESS (R-keyword text, bare numbers)"; }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
+    double queryValue() const override { return 45000; }
+    double next() override { return fieldOrFailure(laser, TLaserStatus::Current2, &TLaserStatus::ia); }
+    double nextValue() const override { return 12.3; }
+    int boundMs() const override { return 250; }
+    int lateMs() const override { return 250 + 60; }
+    // Numbers answer numbers: the wrong question is a setting's "OK".
+    void primeWrongRequest() override { EXPECT_TRUE(laser.setShutter(true)); }
     bool can(Mode m) const override { return m != BadCheck; }
 };
 
@@ -587,6 +645,18 @@ TEST(HostileLaser, ModbusRtu)
 TEST(HostileLaser, QuestionMarkText)
 {
     HuaeayspruceQ532 family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, LowerCaseText)
+{
+    HuaeayspruceOlive family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, RKeywordBareNumbers)
+{
+    Haimuxing family;
     runHostileTable(family);
 }
 
