@@ -5,8 +5,10 @@
 #include "lasers/TLaserUVPara.h"
 
 #include <QLoggingCategory>
+#include <climits>
 #include <cmath>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -19,8 +21,10 @@ constexpr int shortestRefusal = 8; // a shorter refusal is read as a broken line
 } // namespace
 
 // No exchange lock: the empty name.
-HUAEAYSPRUCELaser::HUAEAYSPRUCELaser(int recordType) : UvSerialLaser(std::string(), true, 95), m_recordType(recordType)
+HUAEAYSPRUCELaser::HUAEAYSPRUCELaser(int recordType, std::vector<NumberAnswer> numberAnswers)
+    : UvSerialLaser(std::string(), true, 95), m_recordType(recordType), m_numberAnswers(std::move(numberAnswers))
 {
+    m_link.setLineEnd("\n"); // a cut answer, or one run together with another, is none
 }
 
 HUAEAYSPRUCELaser::~HUAEAYSPRUCELaser() = default;
@@ -67,8 +71,35 @@ LaserTextLink::Reply HUAEAYSPRUCELaser::exchange(const std::string &command)
             reply.setCommunicationError();
         return reply;
     }
-    reply.ok = true;
+    return judged(command, reply);
+}
+
+LaserTextLink::Reply HUAEAYSPRUCELaser::judged(const std::string &command, LaserTextLink::Reply reply)
+{
+    reply.ok = LaserTextLink::isPlainText(reply.text, reply.count) && answersWithItsNumber(command, reply);
+    if (!reply.ok) {
+        reply.count = 0;
+        reply.setCommunicationError();
+        m_link.rejectLast();
+    }
     return reply;
+}
+
+bool HUAEAYSPRUCELaser::answersWithItsNumber(const std::string &command, const LaserTextLink::Reply &reply) const
+{
+    for (const NumberAnswer &a : m_numberAnswers) {
+        if (command != a.query)
+            continue;
+        if (std::strncmp(reply.text, a.keyword, std::strlen(a.keyword)) != 0 || reply.count <= a.offset)
+            return false;
+        const char *number = reply.text + a.offset;
+        if (!LaserTextLink::isNumberLine(number, "\n") && !LaserTextLink::isNumberLine(number, "\r\n"))
+            return false;
+        // Digits beyond any int are no frequency or current of this laser.
+        const long whole = LaserTextLink::leadingLong(number);
+        return whole > INT_MIN && whole < INT_MAX;
+    }
+    return true; // a setting, or a state word ("?D", "?G"), which any text answers
 }
 
 bool HUAEAYSPRUCELaser::rememberPower(double percent, int max)

@@ -6,11 +6,15 @@
 // exchange lock or a laser index (the card PWM always goes to the first
 // head). They start in external-trigger mode, in which power and frequency go
 // to the card's PWM; outside it the question-mark models do not set the
-// power at all.
+// power at all. A reply is one line of plain text closed by LF (CR LF
+// included); a query read as a number must be answered with one, at the
+// character (and after the keyword) where its model puts it. Anything else
+// is no reply, and the next request waits out the model's longest answer.
 
 #include "lasers/UvSerialLaser.h"
 
 #include <functional>
+#include <vector>
 
 class HUAEAYSPRUCELaser : public UvSerialLaser
 {
@@ -29,13 +33,26 @@ public:
     double getTemperature() override;
 
 protected:
-    explicit HUAEAYSPRUCELaser(int recordType);
+    // A query whose answer carries a number: from character offset on,
+    // after keyword (empty: none) where the model repeats it.
+    struct NumberAnswer
+    {
+        const char *query;
+        const char *keyword;
+        int offset;
+    };
+
+    HUAEAYSPRUCELaser(int recordType, std::vector<NumberAnswer> numberAnswers);
 
     // The question-mark dialect: 20 ms for a reply to a text led by "?",
     // 250 ms for the rest. Silence ("COMMUNICATION ERROR") and a refusal
     // fail; a refusal keeps its own text when it has 8 bytes or more.
     LaserTextLink::Reply exchange(const std::string &command) override;
     bool command(const std::string &text) { return exchange(text).ok; }
+    // A reply that came as one line, judged: plain text, and the number a
+    // query of the table asks for. A reply that fails reads "COMMUNICATION
+    // ERROR" and the next request waits out the turnaround.
+    LaserTextLink::Reply judged(const std::string &command, LaserTextLink::Reply reply);
 
     // Power clamped to 0..max and truncated; false (nothing kept) for no number.
     bool rememberPower(double percent, int max);
@@ -54,5 +71,8 @@ protected:
     void logArgument(const char *operation, double value) const;
 
 private:
+    bool answersWithItsNumber(const std::string &command, const LaserTextLink::Reply &reply) const;
+
     const int m_recordType;
+    const std::vector<NumberAnswer> m_numberAnswers;
 };

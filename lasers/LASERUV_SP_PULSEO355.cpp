@@ -27,6 +27,7 @@ int truncated(double v)
 
 LASERUV_SP_PULSEO355::LASERUV_SP_PULSEO355() : UvSerialLaser("LASERUV_SP_PULSEO355", true, 1)
 {
+    m_link.setLineEnd("\r"); // a cut answer, or one run together with another, is none
 }
 
 LASERUV_SP_PULSEO355::~LASERUV_SP_PULSEO355() = default;
@@ -42,7 +43,19 @@ LaserTextLink::Reply LASERUV_SP_PULSEO355::exchange(const std::string &command)
     const bool isQuery = !command.empty() && command[0] == '?';
     LaserTextLink::Reply reply =
         m_link.exchange(QByteArray::fromStdString(command), isQuery ? queryWaitMs : settingWaitMs);
-    reply.ok = reply.count > 0;
+    if (reply.count <= 0)
+        return reply; // closed (empty text) or silent ("COMMUNICATION ERROR")
+    // Every query ("?Q", "SHGD?") is read as a number from the first
+    // character: anything else (an "OK" meant for a setting) is no answer.
+    // A setting takes any line of text.
+    const bool asks = command.find('?') != std::string::npos;
+    reply.ok = LaserTextLink::isPlainText(reply.text, reply.count)
+               && (!asks || LaserTextLink::isNumberLine(reply.text, "\r"));
+    if (!reply.ok) {
+        reply.count = 0;
+        reply.setCommunicationError();
+        m_link.rejectLast();
+    }
     return reply;
 }
 
@@ -64,6 +77,7 @@ bool LASERUV_SP_PULSEO355::connect()
 {
     if (!m_link.isOpen() && !m_link.reopen())
         return false;
+    // The line is open: whether the laser took these is for the next command to show.
     send("GEXT:1\r");
     send(formatC("EPRF:%d\r", connectEprf));
     return true;

@@ -1,10 +1,10 @@
 #pragma once
 
 // The SP Pulseo 355 UV laser: "KEY:value\r" settings and "?KEY\r" queries
-// on a 115200 baud line. Replies are never judged: a setting counts as done
-// once it is sent, a query fails only when nothing came back. Queries wait
-// 20 ms, everything else 100 ms. connect also enables the external gate and
-// a fixed EPRF.
+// on a 115200 baud line. A reply is one line of text closed by CR; no text
+// is a refusal, so a setting is done once answered, and a query's answer
+// must be its number. Queries wait 20 ms, everything else 100 ms. connect
+// also enables the external gate and a fixed EPRF.
 
 #include "lasers/UvSerialLaser.h"
 
@@ -38,15 +38,15 @@ public:
 
     const char *modelName() const override;
 
-    // Further commands of the laser. Queries answer -1 when nothing came
-    // back or the line is closed; settings answer whether they were sent.
+    // Further commands of the laser. Queries answer -1 when no answer came
+    // back or the line is closed; settings answer whether they were answered.
     int queryMtrTspot();
     bool setMtrTspot(int value); // 1..15
     double queryMtrThr();        // the reading + 1500
     int queryGext();
     bool setGext(bool on);
     bool setEprf(int value);
-    bool queryShutter();         // true (open) also when nothing came back
+    bool queryShutter();         // true (open) also when no answer came back
     int queryShgd();
     bool setShgd(int value);     // 1..4095
     int queryThgd();
@@ -54,11 +54,13 @@ public:
     bool setThgd(int value, bool automatic);
 
 protected:
-    // Any reply is ok; queries wait 20 ms, everything else 100 ms.
+    // Queries wait 20 ms, everything else 100 ms. A reply that is not one
+    // line of text, or a query's that is no number, reads "COMMUNICATION
+    // ERROR" and the next request waits out the turnaround.
     LaserTextLink::Reply exchange(const std::string &command) override;
 
 private:
-    // A setting: true when sent, the reply is not looked at.
-    bool send(const std::string &command) { return exchange(command).sent(); }
+    // A setting: true when answered, whatever the text.
+    bool send(const std::string &command) { return exchange(command).ok; }
     int queryInt(const char *command);
 };

@@ -4,9 +4,14 @@
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 
+#include <atomic>
 #include <cmath>
 
 namespace {
+
+// Whether a "激光器没有接收到数据！" box is queued or on screen: misses meanwhile
+// (a sequence of commands to a laser that is off) add no second one.
+std::atomic<bool> noDataBoxPending{false};
 
 // Expected reply lengths in characters, CR included.
 constexpr int powerReply = 16;
@@ -97,8 +102,22 @@ LaserTextLink::Reply LASER_AIO_DSH355::request(const QByteArray &frame, int expe
         return LaserTextLink::Reply();
     const LaserTextLink::Reply reply = exchangeFrame(frame, expectedLength);
     if (!reply.ok)
-        TMessageBox::warning(QString(), QStringLiteral("激光器没有接收到数据！"));
+        reportNoData();
     return reply;
+}
+
+void LASER_AIO_DSH355::reportNoData()
+{
+    // Never a box inside the call: a modal one here would run the operator's
+    // input (or wait for the GUI thread on a worker) in the middle of a
+    // command. The box is queued on the GUI thread and opens once the call
+    // has returned to the event loop.
+    bool idle = false;
+    if (!noDataBoxPending.compare_exchange_strong(idle, true))
+        return;
+    auto *box = new TMessageBox(QString(), QStringLiteral("激光器没有接收到数据！"));
+    QObject::connect(box, &QObject::destroyed, [] { noDataBoxPending = false; });
+    box->postWarning(false);
 }
 
 bool LASER_AIO_DSH355::write(quint8 reg, quint32 value, int dataBytes, int expectedLength, quint8 channel)

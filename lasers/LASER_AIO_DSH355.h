@@ -5,9 +5,10 @@
 // (0 write, 1 read), data count, channel, register, data most significant
 // first, and the 16-bit sum of the bytes before it. A reply counts only as
 // one such line answering the request (function, channel, register, data
-// count and sum); a request without one shows "激光器没有接收到数据！" and
-// fails: setters return false, reads leave their values (0) and readStatus
-// fails. No exchange lock.
+// count and sum); a request without one fails (setters return false, reads
+// leave their values (0), readStatus fails) and reports "激光器没有接收到数据！"
+// in a box on the GUI thread after the call, one box at a time. No
+// exchange lock.
 
 #include "lasers/ByteFrameLaser.h"
 
@@ -70,6 +71,8 @@ private:
     // Writes the request and keeps at most expectedLength characters of
     // the reply; the warning when none came.
     LaserTextLink::Reply request(const QByteArray &frame, int expectedLength);
+    // Queues the warning box unless one is queued or open already.
+    static void reportNoData();
     // Whether a valid reply came.
     bool write(quint8 reg, quint32 value, int dataBytes, int expectedLength, quint8 channel = 0);
     bool read(quint8 reg, int dataBytes, int expectedLength, quint32 *value, quint8 channel = 0);

@@ -1,9 +1,7 @@
 #include "lasers/LASER_BELLIN.h"
 
 #include "common/CLocaleFormat.h"
-#include "common/NamedLock.h"
 #include "lasers/LaserReply.h"
-#include "lasers/LaserTextLink.h"
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 
@@ -25,8 +23,9 @@ QByteArray text(const std::string &s)
 
 } // namespace
 
-LASER_BELLIN::LASER_BELLIN() : m_lock(NamedLock::get("LASER_BELLIN"))
+LASER_BELLIN::LASER_BELLIN() : m_link("LASER_BELLIN")
 {
+    m_link.setLineEnd("\r\n"); // a cut answer, or one run together with another, is none
 }
 
 LASER_BELLIN::~LASER_BELLIN() = default;
@@ -40,32 +39,49 @@ bool LASER_BELLIN::configure(const TLaserUVPara &para, int port, QString setting
 {
     if (para.type != BellinPara::Type)
         return false;
-    m_port = port;
-    m_settings = settings;
+    m_link.configure(port, settings);
     return true;
 }
 
 bool LASER_BELLIN::openPort()
 {
-    m_rs232.setPort(m_port, m_settings);
-    return m_rs232.applySettings();
+    return m_link.applySettings();
 }
 
 bool LASER_BELLIN::connect()
 {
-    return m_rs232.isOpen() || m_rs232.reopen();
+    return m_link.isOpen() || m_link.reopen();
 }
 
 void LASER_BELLIN::closePort()
 {
-    m_rs232.close();
+    m_link.close();
 }
 
 bool LASER_BELLIN::command(const QByteArray &line)
 {
-    char reply[256];
-    // Sent and answered: silence and a closed line are failures.
-    return LaserReply::exchange(m_rs232, m_lock, line, ReplyWaitMs, reply, sizeof reply) > 0;
+    // Sent and answered with a line of text: silence, a closed line and noise are failures.
+    const LaserTextLink::Reply reply = m_link.exchange(line, ReplyWaitMs);
+    if (reply.count <= 0)
+        return false;
+    if (LaserTextLink::isPlainText(reply.text, reply.count))
+        return true;
+    m_link.rejectLast();
+    return false;
+}
+
+bool LASER_BELLIN::isStatusLine(const char *text)
+{
+    // "F=" digits " PWF=" a number, CR LF.
+    if (std::strncmp(text, "F=", 2) != 0)
+        return false;
+    const char *p = text + 2;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits || std::strncmp(p, " PWF=", 5) != 0)
+        return false;
+    return LaserTextLink::isNumberLine(p + 5, "\r\n");
 }
 
 bool LASER_BELLIN::setPower(double percent)
@@ -97,15 +113,18 @@ bool LASER_BELLIN::setTriggerMode(bool external)
 
 bool LASER_BELLIN::readStatus(TLaserStatus &status, int mask)
 {
-    if (!m_rs232.isOpen())
+    if (!m_link.isOpen())
         return false;
-    char reply[StatusReplySize];
-    const int count = LaserReply::exchange(m_rs232, m_lock, "STATUS\r\n", ReplyWaitMs, reply, sizeof reply);
+    const LaserTextLink::Reply answer = m_link.exchange("STATUS\r\n", ReplyWaitMs);
     // Silence, a closed line, or an answer that is not the status line
     // ("F=<Hz> PWF=<percent>" and CR LF) is no status.
-    if (count <= 0 || std::strncmp(reply, "F=", 2) != 0 || !std::strstr(reply, " PWF=")
-        || !LaserTextLink::isOneLine(QByteArray(reply, count), "\r\n"))
+    if (answer.count <= 0)
         return false;
+    if (!isStatusLine(answer.text)) {
+        m_link.rejectLast(); // another request's answer, or noise
+        return false;
+    }
+    const char *reply = answer.text;
     // The frequency follows the first "=", the power the next one.
     const char *frequency = LaserReply::afterEquals(reply);
     const char *power = LaserReply::afterEquals(frequency);

@@ -3,13 +3,13 @@
 // BELLIN laser on a serial line ("38400,N,8,1"): "PWF", "F", "LD.EN" and
 // "TRIG.MODE" settings and a "STATUS" query, each answered within 20 ms
 // under the model's exchange lock. A command counts as done when the laser
-// answered at all (its answer is not judged). In external-trigger mode power
-// and frequency go to the card PWM instead of the laser.
+// answered with a line of text closed by CR LF (no text is a refusal). After
+// a missed answer the next request waits out the model's longest answer, so
+// a late one never passes for it. In external-trigger mode power and
+// frequency go to the card PWM instead of the laser.
 
 #include "lasers/HILaserUV.h"
-#include "lasers/HIRS232.h"
-
-class NamedLock;
+#include "lasers/LaserTextLink.h"
 
 class LASER_BELLIN : public HILaserUV
 {
@@ -43,26 +43,26 @@ public:
 
     virtual const char *modelName() const;
 
-    int port() const { return m_port; }
-    QString settings() const { return m_settings; }
-    HIRS232 &transport() { return m_rs232; }
+    int port() const { return m_link.port(); }
+    QString settings() const { return m_link.settings(); }
+    HIRS232 &transport() { return m_link.transport(); }
+    // Test hook, see LaserTextLink::setMinimumWait.
+    void setMinimumWait(int ms) { m_link.setMinimumWait(ms); }
     bool isExternal() const { return m_externalTrigger; }
     int rememberedPower() const { return m_power; }
     int rememberedFrequency() const { return m_frequency; }
 
     static constexpr int ReplyWaitMs = 20;
-    static constexpr int StatusReplySize = 500;
 
 private:
     // One command under the lock; false when the port is closed, the lock
     // stays held, or no answer came.
     bool command(const QByteArray &text);
     bool cardPwm() const { return sendCardPwm(m_power, m_frequency, m_laserIndex); }
+    // Whether text is the status line: "F=<Hz> PWF=<percent>" and CR LF.
+    static bool isStatusLine(const char *text);
 
-    NamedLock *m_lock;
-    HIRS232 m_rs232;
-    int m_port = 0;
-    QString m_settings;
+    LaserTextLink m_link;
     bool m_externalTrigger = false;
     int m_frequency = 0; // Hz
     int m_power = 95;    // percent

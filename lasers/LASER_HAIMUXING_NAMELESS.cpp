@@ -10,7 +10,7 @@
 namespace {
 
 const RKeywordLaser::Model haimuxing = {
-    "LASER_HAIMUXING_NAMELESS", LASER_HAIMUXING_NAMELESSPara::Type, 250, true, false,
+    "LASER_HAIMUXING_NAMELESS", LASER_HAIMUXING_NAMELESSPara::Type, 250, false, false,
 };
 
 } // namespace

@@ -2,7 +2,7 @@
 
 // HAIMUXING laser without a model name: "SFR", "SF", "SC", "QSW=", "SS" set,
 // "RF", "PFR", "RCS", "RCR" read, 250 ms per reply. Settings count as done
-// once sent; a closed port sends nothing and fails.
+// once answered; a closed port sends nothing and fails.
 
 #include "lasers/RKeywordLaser.h"
 

@@ -4,7 +4,9 @@
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 
-LASER_HUAEAYSPRUCE_35512::LASER_HUAEAYSPRUCE_35512() : HUAEAYSPRUCELaser(HUAEAYSPRUCE_35512Para::Type)
+LASER_HUAEAYSPRUCE_35512::LASER_HUAEAYSPRUCE_35512()
+    : HUAEAYSPRUCELaser(HUAEAYSPRUCE_35512Para::Type,
+                        {{"?FREQ\n", "", 0}, {"?EFREQ\n", "", 0}, {"?C1\r\n", "", 0}})
 {
 }
 

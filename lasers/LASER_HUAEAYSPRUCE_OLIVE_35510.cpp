@@ -11,7 +11,7 @@ constexpr int waitMs = 200;
 constexpr int powerOffset = 13;
 constexpr int frequencyOffset = 10;
 
-// The reply read from offset on; 0 when it is shorter.
+// The reply read from offset on (an accepted reply holds a number there).
 int valueFrom(const LaserTextLink::Reply &reply, int offset)
 {
     return offset < reply.count ? LaserTextLink::leadingInt(reply.text + offset) : 0;
@@ -19,7 +19,8 @@ int valueFrom(const LaserTextLink::Reply &reply, int offset)
 
 } // namespace
 
-LASER_HUAEAYSPRUCE_OLIVE_35510::LASER_HUAEAYSPRUCE_OLIVE_35510() : HUAEAYSPRUCELaser(HUAEAYSPRUCE_35510Para::Type)
+LASER_HUAEAYSPRUCE_OLIVE_35510::LASER_HUAEAYSPRUCE_OLIVE_35510()
+    : HUAEAYSPRUCELaser(HUAEAYSPRUCE_35510Para::Type, {{"pf?\n", "", powerOffset}, {"tf?\n", "", frequencyOffset}})
 {
 }
 
@@ -27,9 +28,8 @@ LASER_HUAEAYSPRUCE_OLIVE_35510::~LASER_HUAEAYSPRUCE_OLIVE_35510() = default;
 
 LaserTextLink::Reply LASER_HUAEAYSPRUCE_OLIVE_35510::exchange(const std::string &command)
 {
-    LaserTextLink::Reply reply = m_link.exchange(QByteArray::fromStdString(command), waitMs);
-    reply.ok = reply.count > 0;
-    return reply;
+    const LaserTextLink::Reply reply = m_link.exchange(QByteArray::fromStdString(command), waitMs);
+    return reply.count > 0 ? judged(command, reply) : reply;
 }
 
 bool LASER_HUAEAYSPRUCE_OLIVE_35510::readStatus(TLaserStatus &status, int mask)

@@ -31,6 +31,7 @@ public:
     const char *modelName() const override;
 
 protected:
-    // Any reply within 200 ms counts; silence fails.
+    // Any line of text within 200 ms answers a setting (none is refused);
+    // "pf?" and "tf?" need their number at its character. Silence fails.
     LaserTextLink::Reply exchange(const std::string &command) override;
 };

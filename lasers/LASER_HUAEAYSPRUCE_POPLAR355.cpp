@@ -22,7 +22,10 @@ QString withoutLineFeeds(const LaserTextLink::Reply &reply, int offset)
 } // namespace
 
 LASER_HUAEAYSPRUCE_POPLAR355::LASER_HUAEAYSPRUCE_POPLAR355()
-    : HUAEAYSPRUCELaser(HUAEAYSPRUCE_POPLAR355Para::Type)
+    : HUAEAYSPRUCELaser(HUAEAYSPRUCE_POPLAR355Para::Type, {{"freq?\n", "freq", frequencyOffset},
+                                                           {"epfq?\n", "epfq", frequencyOffset},
+                                                           {"ia1?\n", "ia1", currentOffset},
+                                                           {"ai1?\n", "", 0}})
 {
 }
 

@@ -2,7 +2,8 @@
 
 // HUAEAYSPRUCE POPLAR355: question-mark dialect with lower-case settings
 // and queries ("freq %d", "freq?"); its replies repeat the keyword, so values
-// are read from a fixed character on.
+// are read from a fixed character on, and a reply without the query's
+// keyword is no answer to it.
 
 #include "lasers/HUAEAYSPRUCELaser.h"
 

@@ -4,7 +4,8 @@
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 
-LASER_HUAEAYSPRUCE_Q532::LASER_HUAEAYSPRUCE_Q532() : HUAEAYSPRUCELaser(HUAEAYSPRUCEPara::Type)
+LASER_HUAEAYSPRUCE_Q532::LASER_HUAEAYSPRUCE_Q532()
+    : HUAEAYSPRUCELaser(HUAEAYSPRUCEPara::Type, {{"?Q\r\n", "", 0}, {"?C1\r\n", "", 0}})
 {
 }
 

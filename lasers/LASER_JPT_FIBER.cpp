@@ -53,11 +53,31 @@ bool LASER_JPT_FIBER::connect()
     return true;
 }
 
-void LASER_JPT_FIBER::sendField(int reg, int value)
+bool LASER_JPT_FIBER::isAnswer(int reg, const QByteArray &reply)
 {
-    if (!m_link.isOpen())
-        return;
-    m_link.exchange(QByteArray::fromStdString(formatC("$%d;%03d*", reg, qBound(0, value, fieldMax))), serialWaitMs);
+    // "$<register>;<digits>*", and at most a line end after it.
+    const QByteArray head = QByteArray::fromStdString(formatC("$%d;", reg));
+    QByteArray frame = reply;
+    while (frame.endsWith('\n') || frame.endsWith('\r'))
+        frame.chop(1);
+    if (!frame.startsWith(head) || !frame.endsWith('*') || frame.size() <= head.size() + 1)
+        return false;
+    for (int i = head.size(); i < frame.size() - 1; ++i)
+        if (frame.at(i) < '0' || frame.at(i) > '9')
+            return false;
+    return true;
+}
+
+bool LASER_JPT_FIBER::sendField(int reg, int value)
+{
+    const LaserTextLink::Reply reply = m_link.exchange(
+        QByteArray::fromStdString(formatC("$%d;%03d*", reg, qBound(0, value, fieldMax))), serialWaitMs);
+    if (reply.count <= 0)
+        return false; // closed, or silent
+    if (isAnswer(reg, QByteArray(reply.text, reply.count)))
+        return true;
+    m_link.rejectLast(); // noise, a cut frame, another command's answer
+    return false;
 }
 
 bool LASER_JPT_FIBER::setPower(double percent)
@@ -72,10 +92,8 @@ bool LASER_JPT_FIBER::setFrequency(int hertz)
     m_frequency = hertz;
     if (hertz <= 0)
         return true; // no rate to give
-    if (m_frequencyControl) {
-        sendField(28, hertz);
-        return true;
-    }
+    if (m_frequencyControl)
+        return sendField(28, hertz);
     if (!m_card)
         return false;
     // The card generates the train itself: the serial field's cap is not its limit.
@@ -85,10 +103,8 @@ bool LASER_JPT_FIBER::setFrequency(int hertz)
 
 bool LASER_JPT_FIBER::setBurstNumber(int count)
 {
-    if (m_pulseControl) {
-        sendField(29, count);
-        return true;
-    }
+    if (m_pulseControl)
+        return sendField(29, count);
     if (!m_card)
         return false;
     getResponse(formatC("FLC QW %d", count));

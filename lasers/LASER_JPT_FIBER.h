@@ -3,7 +3,9 @@
 // The JPT fiber laser: power, pulse train and burst through the motion card
 // like LASER_FIBER, and a serial line for the laser's own frequency ("$28")
 // and burst ("$29") commands, used when the matching control switch is set.
-// Serial replies are read for 250 ms and not judged.
+// A serial command is done when, within 250 ms, the laser answers with a
+// frame of its register ("$28;050*"); anything else is no answer, and the
+// next command waits out the turnaround first.
 
 #include "lasers/CardFiberLaser.h"
 #include "lasers/LaserTextLink.h"
@@ -27,10 +29,11 @@ public:
     // Power control on the laser: nothing sent. Else "M6D<n>" as LASER_FIBER.
     bool setPower(double percent) override;
     // Nothing for 0 or below. Frequency control: "$28;<f, at most 999>*" on
-    // the serial line. Else the card's pulse train from f.
+    // the serial line, false without its answer. Else the card's pulse
+    // train from f.
     bool setFrequency(int hertz) override;
-    // Pulse control: "$29;<n>*" on the serial line (0..999). Else
-    // "FLC QW <n>" to the card and 60 ms for it.
+    // Pulse control: "$29;<n>*" on the serial line (0..999), false without
+    // its answer. Else "FLC QW <n>" to the card and 60 ms for it.
     bool setBurstNumber(int count) override;
     // Stores the four switches; nothing is sent.
     bool setControlMode(bool power, bool pulse, bool frequency, bool onOff) override;
@@ -50,9 +53,13 @@ public:
     static constexpr int connectSettleMs = 100;
     static constexpr int fieldMax = 999; // the serial commands' three-digit field
 
+    // Whether reply is the laser's frame for register reg.
+    static bool isAnswer(int reg, const QByteArray &reply);
+
 private:
-    // "$<register>;<value as three digits>*" when the serial line is open.
-    void sendField(int reg, int value);
+    // "$<register>;<value as three digits>*" and its answer; false when the
+    // line is closed or no answer came.
+    bool sendField(int reg, int value);
 
     LaserTextLink m_link;
     // Set from the GUI thread, read by the cutter's thread.

@@ -10,7 +10,7 @@
 namespace {
 
 const RKeywordLaser::Model kaipulin = {
-    "LASER_KAIPULIN_PICOSECOND", KAIPULIN_PICOSECONDPara::Type, 40, false, false,
+    "LASER_KAIPULIN_PICOSECOND", KAIPULIN_PICOSECONDPara::Type, 40, true, false,
 };
 
 // Replies repeat the two letters of their keyword before the value ("RF0200").

@@ -2,8 +2,7 @@
 
 // KAIPULIN picosecond laser: "PW=%03d" and "RF=%04d" (kHz) set, "?PW" and
 // "?RF" read (the value after the keyword's two letters), 40 ms per reply.
-// It writes without looking whether its port is open: on a closed port
-// nothing answers, so queries fail while settings still count as sent.
+// On a closed port nothing is sent and every command fails.
 
 #include "lasers/RKeywordLaser.h"
 
@@ -21,6 +20,6 @@ public:
     bool setCurrent(double amperes) override;
     // "RF=%04d" in kHz.
     bool setFrequency(int hertz) override;
-    // 1 when "?RNS" got any reply.
+    // 1 when "?RNS" got its answer ("RNS<code>"), 0 otherwise.
     int getErrorStatus() override;
 };

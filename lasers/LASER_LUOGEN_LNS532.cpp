@@ -9,7 +9,7 @@
 namespace {
 
 const RKeywordLaser::Model luogen = {
-    "LASER_LUOGEN_LNS532", LUOGENLNS532Para::Type, 20, true, true,
+    "LASER_LUOGEN_LNS532", LUOGENLNS532Para::Type, 20, false, true,
 };
 
 } // namespace

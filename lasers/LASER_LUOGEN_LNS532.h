@@ -28,6 +28,6 @@ public:
     bool setShutter(bool open) override;
     // Keeps the flag and tells the laser ("TRIG.MODE=1" external).
     bool setTriggerMode(bool external) override;
-    // "RHD"; 0 when nothing came.
+    // "RHD"; 0 when no answer came.
     double getTemperature() override;
 };

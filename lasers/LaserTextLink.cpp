@@ -86,6 +86,41 @@ bool LaserTextLink::isOneLine(const QByteArray &bytes, const QByteArray &end)
     return !end.isEmpty() && bytes.size() > end.size() && bytes.indexOf(end) == bytes.size() - end.size();
 }
 
+bool LaserTextLink::isPlainText(const char *text, int count)
+{
+    if (!text || count <= 0)
+        return false;
+    int end = count;
+    while (end > 0 && (text[end - 1] == '\r' || text[end - 1] == '\n'))
+        --end;
+    for (int i = 0; i < end; ++i)
+        if (quint8(text[i]) < 0x20 || quint8(text[i]) > 0x7E)
+            return false;
+    return true;
+}
+
+bool LaserTextLink::isNumberLine(const char *text, const char *end)
+{
+    if (!text || !end)
+        return false;
+    const char *p = text;
+    if (*p == '-' || *p == '+')
+        ++p;
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9')
+        ++p;
+    if (p == digits)
+        return false;
+    if (*p == '.') {
+        ++p;
+        while (*p >= '0' && *p <= '9')
+            ++p;
+    }
+    while (*p == ' ')
+        ++p;
+    return std::strcmp(p, end) == 0;
+}
+
 bool LaserTextLink::takeTurn(int ms)
 {
     std::unique_lock<std::mutex> lock(m_turnMutex);

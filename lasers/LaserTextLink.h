@@ -71,6 +71,14 @@ public:
     void rejectLast();
     // Whether bytes are exactly one line ending in end.
     static bool isOneLine(const QByteArray &bytes, const QByteArray &end);
+    // Whether all count bytes of text (a reply) are printable ASCII but a
+    // closing run of CR and LF: a garbled line (a NUL, a byte above 0x7E, a
+    // control byte) is no text of a laser.
+    static bool isPlainText(const char *text, int count);
+    // Whether text is a number (an optional sign, digits, an optional
+    // fraction, spaces that pad it) followed by exactly end: what a reply
+    // read with atol or atof from its first character must be.
+    static bool isNumberLine(const char *text, const char *end);
 
     static constexpr int DefaultLongestAnswerMs = 250;
 

@@ -3,8 +3,12 @@
 // Base of the lasers that read values with short "R" keywords ("RF" for the
 // frequency) and set them with "S" keywords or keyword-equals texts:
 // HAIMUXING, LUOGEN LNS532 and KAIPULIN. Every exchange holds the lock named
-// after the model and waits the model's time; any reply counts, none is a
-// refusal. They start with the laser making its own trigger.
+// after the model and waits the model's time. A reply is one line of text
+// closed by CR LF; none is a refusal, so any such line answers a setting,
+// while a query (a command without a value: "RF", "?PW") must be answered
+// with its number, after its keyword on the models that repeat it. Anything
+// else is no reply, and the next request waits out the turnaround. They
+// start with the laser making its own trigger.
 
 #include "lasers/UvSerialLaser.h"
 
@@ -17,7 +21,7 @@ public:
         const char *name;     // model name, also the exchange lock's name
         int recordType;       // the record configure accepts
         int waitMs;           // reply wait of every command
-        bool checksPort;      // false: writes on a closed port too (nothing answers)
+        bool echoesKeyword;   // a query's answer repeats its keyword ("RF0200" to "?RF")
         bool takesLaserIndex; // the second laser's card PWM goes to the second head
     };
 
@@ -29,13 +33,16 @@ public:
     const char *modelName() const override;
 
 protected:
-    // Silence fails ("COMMUNICATION ERROR"; nothing at all when the port is
-    // closed).
+    // Silence and a reply that is none fail ("COMMUNICATION ERROR"; nothing
+    // at all when the port is closed).
     LaserTextLink::Reply exchange(const std::string &command) override;
     bool ask(const std::string &text) { return exchange(text).ok; }
-    // A setting counts once written, whatever comes back; a model that
-    // checks its port fails on a closed one.
-    bool send(const std::string &text) { return exchange(text).sent() || !m_model.checksPort; }
+    // A setting is done once answered, whatever the text; silence and a
+    // closed port fail it.
+    bool send(const std::string &text) { return exchange(text).ok; }
+
+private:
+    bool answersWithItsNumber(const std::string &command, const char *text) const;
 
     const Model m_model;
 };

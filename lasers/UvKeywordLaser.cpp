@@ -14,28 +14,6 @@ namespace {
 constexpr int queryWaitMs = 20;
 constexpr int shortestRefusal = 8; // a shorter refusal is read as a broken line
 
-// A query's answer is a number: an optional sign, digits, an optional
-// fraction, spaces (the padding of some models) and the line end.
-bool isNumberLine(const char *text)
-{
-    const char *p = text;
-    if (*p == '-' || *p == '+')
-        ++p;
-    const char *digits = p;
-    while (*p >= '0' && *p <= '9')
-        ++p;
-    if (p == digits)
-        return false;
-    if (*p == '.') {
-        ++p;
-        while (*p >= '0' && *p <= '9')
-            ++p;
-    }
-    while (*p == ' ')
-        ++p;
-    return std::strcmp(p, "\r\n") == 0;
-}
-
 // The records of this family share their layout after the type id.
 struct FrequencyLimits
 {
@@ -90,7 +68,7 @@ LaserTextLink::Reply UvKeywordLaser::exchange(const std::string &command)
     }
     // A query answered with anything but a number (an answer meant for
     // another request, noise that happens to end a line) is no answer.
-    reply.ok = !query || isNumberLine(reply.text);
+    reply.ok = !query || LaserTextLink::isNumberLine(reply.text, "\r\n");
     return reply;
 }
 

@@ -6,9 +6,14 @@
 #include "lasers/TLaserStatus.h"
 #include "tools/lasersim/LaserSimAioDsh355.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <thread>
 
 using namespace ByteFrame;
 
@@ -33,7 +38,8 @@ QByteArray text(const char *bytes)
 
 const QString noData = QStringLiteral("激光器没有接收到数据！");
 
-int boxes(const VarnokTest::ScriptedDialogs &dialogs)
+// The boxes asked for so far, without running what is queued for the GUI thread.
+int boxesAsked(const VarnokTest::ScriptedDialogs &dialogs)
 {
     int n = 0;
     for (const KInteraction::MessageRequest &m : dialogs.messages()) {
@@ -42,6 +48,15 @@ int boxes(const VarnokTest::ScriptedDialogs &dialogs)
         ++n;
     }
     return n;
+}
+
+// The boxes once the GUI thread has run what was queued for it (the box,
+// and its deletion, after which a new miss may ask for the next one).
+int boxes(const VarnokTest::ScriptedDialogs &dialogs)
+{
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return boxesAsked(dialogs);
 }
 
 LaserTextLink::Reply reply(const QByteArray &bytes)
@@ -151,7 +166,10 @@ TEST(LASER_AIO_DSH355, DiodeStateFromTheLaser)
     EXPECT_FALSE(rig.laser.getDiodeState());
 }
 
-TEST(LASER_AIO_DSH355, AnUnansweredRequestShowsTheBoxOnce)
+// The box comes after the call, on the GUI thread: never inside a command
+// (a modal box there ran the operator's input in the middle of it), one at a
+// time however many requests go unanswered before it opens.
+TEST(LASER_AIO_DSH355, AnUnansweredRequestReportsItsBoxAfterTheCall)
 {
     AioRig rig;
     VarnokTest::ScriptedDialogs dialogs;
@@ -161,15 +179,16 @@ TEST(LASER_AIO_DSH355, AnUnansweredRequestShowsTheBoxOnce)
     rig.sim->addFault(rig.com, silence);
 
     EXPECT_EQ(rig.laser.getPower(), 0.0);
+    EXPECT_EQ(boxesAsked(dialogs), 0) << "no box inside the call";
     EXPECT_EQ(boxes(dialogs), 1);
     EXPECT_EQ(rig.laser.getFrequency(), 0);
     EXPECT_FALSE(rig.laser.getDiodeState());
     EXPECT_EQ(rig.laser.getCurrent(), 0.0);
-    EXPECT_EQ(boxes(dialogs), 4);
     EXPECT_FALSE(rig.laser.setShutter(true)) << "an unanswered setting failed";
     EXPECT_FALSE(rig.laser.setPower(50));
     EXPECT_FALSE(rig.laser.setTriggerMode(false));
-    EXPECT_EQ(boxes(dialogs), 7);
+    EXPECT_EQ(boxesAsked(dialogs), 1);
+    EXPECT_EQ(boxes(dialogs), 2) << "six misses before the box opened: one box";
 
     // The status read ends at its first unanswered request, the fields untouched.
     TLaserStatus status;
@@ -178,17 +197,66 @@ TEST(LASER_AIO_DSH355, AnUnansweredRequestShowsTheBoxOnce)
     EXPECT_EQ(status.qsw, -7);
     EXPECT_EQ(status.prf, -7);
     EXPECT_EQ(status.pwf, -7);
-    EXPECT_EQ(boxes(dialogs), 8) << "one box per request";
+    EXPECT_EQ(boxes(dialogs), 3);
 
     // A closed port reaches no laser: nothing goes out, and each request is unanswered.
     rig.sim->clearFaults(rig.com);
     rig.sim->clearRecords(rig.com);
     rig.laser.closePort();
     EXPECT_FALSE(rig.laser.setPC(true));
+    EXPECT_EQ(boxes(dialogs), 4);
     EXPECT_EQ(rig.laser.getPower(), 0.0);
-    EXPECT_EQ(boxes(dialogs), 10);
+    EXPECT_EQ(boxes(dialogs), 5);
     EXPECT_TRUE(rig.laser.connect());
     EXPECT_EQ(rig.line.drained(), QByteArray());
+}
+
+// A miss on a worker: the call returns without waiting for anybody, and the
+// box is asked on the GUI thread with the line free, so the operator's next
+// command (here from the box itself) gets through at once.
+TEST(LASER_AIO_DSH355, AWorkersMissIsReportedOnTheGuiThreadWithTheLineFree)
+{
+    AioRig rig;
+    rig.setRegister(0x55, 0, 500);
+    LaserSimFault silence;
+    silence.kind = LaserSimFault::Silence;
+    silence.match = "01000021"; // the frequency read
+    silence.times = -1;
+    rig.sim->addFault(rig.com, silence);
+
+    QThread *boxThread = nullptr;
+    double powerFromTheBox = -1;
+    qint64 powerMs = -1;
+    int asked = 0;
+    const KInteraction::MessageHandler old = KInteraction::setMessageHandler([&](const KInteraction::MessageRequest &m) {
+        ++asked;
+        EXPECT_EQ(m.text, noData);
+        boxThread = QThread::currentThread();
+        QElapsedTimer clock;
+        clock.start();
+        powerFromTheBox = rig.laser.getPower();
+        powerMs = clock.elapsed();
+        return QMessageBox::Ok;
+    });
+    std::atomic<bool> returned{false};
+    std::thread worker([&] {
+        EXPECT_EQ(rig.laser.getFrequency(), 0);
+        returned = true;
+    });
+    worker.join();
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(asked, 0) << "the worker's call did not wait for a box";
+    QElapsedTimer clock;
+    clock.start();
+    while (asked == 0 && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    KInteraction::setMessageHandler(old);
+    ASSERT_EQ(asked, 1);
+    EXPECT_EQ(boxThread, QCoreApplication::instance()->thread());
+    EXPECT_EQ(powerFromTheBox, 50.0) << "the box's own command got its answer";
+    // Its wait, and the turnaround after the worker's miss; not the lock's second.
+    EXPECT_LT(powerMs, LaserTextLink::DefaultLongestAnswerMs + generousWaitMs + 500);
 }
 
 TEST(LASER_AIO_DSH355, ExternalTriggerDrivesTheCardPwm)

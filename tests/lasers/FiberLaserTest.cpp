@@ -375,21 +375,22 @@ TEST_F(JptFiber, ControlSwitchesChooseLineOrCard)
     });
     EXPECT_DOUBLE_EQ(laser.pulseParameter(), 4);
 
-    // A closed line sends nothing, and the setters still answer true.
+    // A closed line sends nothing, and the serial commands fail.
     laser.setControlMode(false, true, true, false);
     laser.closePort();
     laserSim->clearRecords(com);
     const Requests toCard = sentBy([&] {
-        EXPECT_TRUE(laser.setFrequency(60));
-        EXPECT_TRUE(laser.setBurstNumber(9));
+        EXPECT_FALSE(laser.setFrequency(60));
+        EXPECT_FALSE(laser.setBurstNumber(9));
     });
     EXPECT_EQ(toCard, Requests());
     EXPECT_TRUE(laserSim->received(com).isEmpty());
 }
 
-// The serial reply is read for 250 ms and never judged: a silent, garbled or
-// flooding line changes nothing.
-TEST_F(JptFiber, SerialRepliesAreNotJudged)
+// A serial command is done when its register's frame comes back within
+// 250 ms: a silent, garbled, flooding, foreign or other register's reply
+// fails it, and the next command still gets its own answer.
+TEST_F(JptFiber, SerialRepliesAreJudged)
 {
     laser.setControlMode(false, true, true, false);
     const struct {
@@ -400,6 +401,9 @@ TEST_F(JptFiber, SerialRepliesAreNotJudged)
         {"silent", LaserSimFault::Silence, ""},
         {"garbled", LaserSimFault::Garble, ""},
         {"not a $ reply", LaserSimFault::Replace, "NAK\r\n"},
+        {"the laser's error frame", LaserSimFault::Replace, "$ERR*"},
+        {"another register's frame", LaserSimFault::Replace, "$27;070*"},
+        {"cut", LaserSimFault::Cut, ""},
         {"flood", LaserSimFault::Flood, "$28;"},
     };
     for (const auto &f : faults) {
@@ -408,21 +412,31 @@ TEST_F(JptFiber, SerialRepliesAreNotJudged)
         LaserSimFault fault;
         fault.kind = f.kind;
         fault.bytes = f.bytes;
+        fault.at = 4;
         fault.size = 16384;
         fault.times = -1;
         laserSim->addFault(com, fault);
         laserSim->clearRecords(com);
         QElapsedTimer clock;
         clock.start();
-        EXPECT_TRUE(laser.setFrequency(70));
-        EXPECT_TRUE(laser.setBurstNumber(8));
+        EXPECT_FALSE(laser.setFrequency(70));
+        EXPECT_FALSE(laser.setBurstNumber(8));
         EXPECT_GE(clock.elapsed(), 2 * LASER_JPT_FIBER::serialWaitMs) << "each reply is waited for";
-        EXPECT_LT(clock.elapsed(), 2 * LASER_JPT_FIBER::serialWaitMs + 1000);
+        // Each wait, and the turnaround after the first miss.
+        EXPECT_LT(clock.elapsed(), 3 * LASER_JPT_FIBER::serialWaitMs + 1000);
         EXPECT_EQ(laser.frequency(), 70);
         ASSERT_TRUE(laserSim->waitForExchanges(com, 2, 3000));
         EXPECT_EQ(laserSim->exchanges(com).value(0).request, QByteArray("$28;070*"));
         EXPECT_EQ(laserSim->exchanges(com).value(1).request, QByteArray("$29;008*"));
     }
+    laserSim->clearFaults(com);
+    EXPECT_TRUE(laser.setFrequency(70)) << "the sound laser's own answer";
+    // The frame with a line end after it is the laser's too.
+    LaserSimFault crlf;
+    crlf.kind = LaserSimFault::Replace;
+    crlf.bytes = "$29;008*\r\n";
+    laserSim->addFault(com, crlf);
+    EXPECT_TRUE(laser.setBurstNumber(8));
     EXPECT_EQ(requests(), Requests()) << "nothing went to the card";
 }
 

@@ -5,10 +5,17 @@
 // its stated wait (plus one frame), and the next request gets its own answer.
 
 #include "lasers/LASERUV_OPTOWAVE_UV12.h"
+#include "lasers/LASERUV_SP_PULSEO355.h"
 #include "lasers/LASER_AIO_DSH355.h"
+#include "lasers/LASER_BELLIN.h"
 #include "lasers/LASER_BELLIN_TELNET.h"
 #include "lasers/LASER_GRACE_BLAZER.h"
+#include "lasers/LASER_HAIMUXING_NAMELESS.h"
+#include "lasers/LASER_HUAEAYSPRUCE_OLIVE_35510.h"
+#include "lasers/LASER_HUAEAYSPRUCE_Q532.h"
 #include "lasers/LASER_INNGU_GRACE355.h"
+#include "lasers/LASER_JPT_FIBER.h"
+#include "lasers/LASER_KAIPULIN_PICOSECOND.h"
 #include "lasers/LaserTextLink.h"
 #include "lasers/ModbusConnect.h"
 #include "lasers/ModbusRegisterLink.h"
@@ -16,12 +23,18 @@
 #include "lasers/TLaserUVPara.h"
 #include "tests/support/VarnokTest.h"
 #include "tools/lasersim/LaserSimAioDsh355.h"
+#include "tools/lasersim/LaserSimBellin.h"
 #include "tools/lasersim/LaserSimGraceBlazer.h"
+#include "tools/lasersim/LaserSimHuaeayspruce.h"
+#include "tools/lasersim/LaserSimHuaeayspruceOlive.h"
+#include "tools/lasersim/LaserSimRKeyword.h"
 #include "tools/lasersim/LaserSimRunner.h"
 #include "tools/lasersim/LaserSimScriptedResponder.h"
 #include "tools/lasersim/LaserSimTelnetServer.h"
+#include "tools/lasersim/LaserSimSpPulseo355.h"
 #include "tools/lasersim/LaserSimUvKeyword.h"
 
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
 #include <functional>
@@ -63,6 +76,9 @@ struct Family
     // Stated wait of query(), plus one frame of its reply.
     virtual int boundMs() const = 0;
     virtual bool can(Mode) const { return true; }
+    // The request whose answer the laser gives to the next query() when it
+    // answers the wrong question: next() unless the family names another.
+    virtual void primeWrongRequest() { next(); }
     // Arms the mode for the next query().
     virtual void arm(Mode mode) = 0;
     // After the hostile query, before the next request (which the late
@@ -101,7 +117,7 @@ struct SerialFamily : Family
             f.delayMs = lateMs();
             break;
         case WrongRequest:
-            next(); // the laser answers this request once more
+            primeWrongRequest(); // the laser answers this request once more
             f.kind = LaserSimFault::Previous;
             break;
         case BadCheck:
@@ -129,11 +145,38 @@ struct SerialFamily : Family
     virtual void reopen() = 0;
 };
 
-struct Uv12 : SerialFamily
+// A status read of one field, which stands at kUntouched before.
+template <class Laser, class Field>
+std::pair<bool, double> readField(Laser &laser, int mask, Field TLaserStatus::*field)
 {
-    LASERUV_OPTOWAVE_UV12 laser;
+    TLaserStatus status;
+    status.*field = kUntouched;
+    const bool ok = laser.readStatus(status, mask);
+    return {ok, double(status.*field)};
+}
 
-    Uv12() : SerialFamily(3)
+// The field of a status read that must succeed, or -1.
+template <class Laser, class Field>
+double fieldOrFailure(Laser &laser, int mask, Field TLaserStatus::*field)
+{
+    const auto got = readField(laser, mask, field);
+    return got.first ? got.second : -1;
+}
+
+// A serial family whose driver closes and reopens its own line.
+template <class Laser>
+struct DriverFamily : SerialFamily
+{
+    Laser laser;
+
+    explicit DriverFamily(int com) : SerialFamily(com) {}
+    void close() override { laser.closePort(); }
+    void reopen() override { EXPECT_TRUE(laser.connect()); }
+};
+
+struct Uv12 : DriverFamily<LASERUV_OPTOWAVE_UV12>
+{
+    Uv12() : DriverFamily(3)
     {
         EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("uv"))));
         sim->withResponder(com, [](LaserSimResponder &r) {
@@ -151,13 +194,7 @@ struct Uv12 : SerialFamily
         queryMatch = "?IDI";
     }
     const char *name() const override { return "LASERUV_OPTOWAVE_UV12 (keyword text)"; }
-    std::pair<bool, double> query() override
-    {
-        TLaserStatus status;
-        status.ia = kUntouched;
-        const bool ok = laser.readStatus(status, TLaserStatus::Current2);
-        return {ok, status.ia};
-    }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Current2, &TLaserStatus::ia); }
     double queryValue() const override { return 12.3; }
     double next() override { return laser.getTemperature(); }
     double nextValue() const override { return 25.1234; }
@@ -166,15 +203,11 @@ struct Uv12 : SerialFamily
     // answer to another question can only be told by its time (late, then
     // the next request).
     bool can(Mode m) const override { return m != WrongRequest && m != BadCheck; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
 
-struct GraceBlazer : SerialFamily
+struct GraceBlazer : DriverFamily<LASER_GRACE_BLAZER>
 {
-    LASER_GRACE_BLAZER laser;
-
-    GraceBlazer() : SerialFamily(4)
+    GraceBlazer() : DriverFamily(4)
     {
         EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("grace-blazer"))));
         EXPECT_TRUE(laser.configure(TGraceBlazerPara(), com, QStringLiteral("19200,N,8,1")));
@@ -188,27 +221,18 @@ struct GraceBlazer : SerialFamily
         badCheck = QByteArray::fromHex("1A07AA9300 0186A0 00EFF0");
     }
     const char *name() const override { return "LASER_GRACE_BLAZER (byte frames, XOR)"; }
-    std::pair<bool, double> query() override
-    {
-        TLaserStatus status;
-        status.prf = kUntouched;
-        const bool ok = laser.readStatus(status, TLaserStatus::Frequency);
-        return {ok, status.prf};
-    }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
     double queryValue() const override { return 100000; }
     double next() override { return laser.getPower(); }
     double nextValue() const override { return 0x88; }
     int boundMs() const override { return kWaitMs + 11 * 10000 / 19200 + 1; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
 
-struct AioDsh355 : SerialFamily
+struct AioDsh355 : DriverFamily<LASER_AIO_DSH355>
 {
-    LASER_AIO_DSH355 laser;
     VarnokTest::ScriptedDialogs boxes; // "激光器没有接收到数据！" for each failed request
 
-    AioDsh355() : SerialFamily(5)
+    AioDsh355() : DriverFamily(5)
     {
         EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("aio-dsh355"))));
         sim->withResponder(com, [](LaserSimResponder &r) {
@@ -224,20 +248,18 @@ struct AioDsh355 : SerialFamily
         // The frequency read's reply (01 03 00 21 12 D6 87) with its sum broken.
         badCheck = QByteArray::fromHex("0103002112D687" "0000").toHex().toUpper() + '\r';
     }
-    const char *name() const override { return "LASER_AIO_DSH355 (hex register frames)"; }
-    std::pair<bool, double> query() override
+    // The boxes queued for the GUI thread go to this family's dialogs.
+    ~AioDsh355() override
     {
-        TLaserStatus status;
-        status.prf = kUntouched;
-        const bool ok = laser.readStatus(status, TLaserStatus::Frequency);
-        return {ok, status.prf};
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
+    const char *name() const override { return "LASER_AIO_DSH355 (hex register frames)"; }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
     double queryValue() const override { return 1234567; }
     double next() override { return laser.getPower(); }
     double nextValue() const override { return 50.0; }
     int boundMs() const override { return kWaitMs + 1; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
 };
 
 QByteArray withCrc(const QByteArray &body)
@@ -253,11 +275,9 @@ QByteArray readReply(quint16 value)
 
 // The Modbus laser on the scripted responder, which answers the request
 // frames as libmodbus would and takes the faults libmodbus never makes.
-struct Grace355 : SerialFamily
+struct Grace355 : DriverFamily<LASER_INNGU_GRACE355>
 {
-    LASER_INNGU_GRACE355 laser;
-
-    Grace355() : SerialFamily(6)
+    Grace355() : DriverFamily(6)
     {
         using L = LASER_INNGU_GRACE355;
         auto responder = std::make_unique<LaserSimScriptedResponder>();
@@ -280,13 +300,7 @@ struct Grace355 : SerialFamily
     ~Grace355() override { ModbusConnect::instance()->close(); }
     const char *name() const override { return "LASER_INNGU_GRACE355 (Modbus RTU)"; }
     // All of the status, six registers: the field read last.
-    std::pair<bool, double> query() override
-    {
-        TLaserStatus status;
-        status.ia = kUntouched;
-        const bool ok = laser.readStatus(status, 0xFF);
-        return {ok, status.ia};
-    }
+    std::pair<bool, double> query() override { return readField(laser, 0xFF, &TLaserStatus::ia); }
     double queryValue() const override { return 12.3; }
     double next() override { return laser.getFrequency(); }
     double nextValue() const override { return 50000; }
@@ -299,8 +313,218 @@ struct Grace355 : SerialFamily
     // A read reply does not name its register: another register's answer
     // is told only by its time (late, then the next request).
     bool can(Mode m) const override { return m != WrongRequest; }
-    void close() override { laser.closePort(); }
-    void reopen() override { EXPECT_TRUE(laser.connect()); }
+};
+
+// The question-mark dialect: a number for "?C1", a state word for "?D".
+struct HuaeayspruceQ532 : DriverFamily<LASER_HUAEAYSPRUCE_Q532>
+{
+    HuaeayspruceQ532() : DriverFamily(7)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("huaeayspruce-q532"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &l = static_cast<LaserSimHuaeayspruce &>(r);
+            l.current = 12.3;
+            l.diode = true;
+        });
+        EXPECT_TRUE(laser.configure(HUAEAYSPRUCEPara(), com, QStringLiteral("9600,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        laser.setMinimumWait(kWaitMs);
+        queryMatch = "?C1";
+    }
+    const char *name() const override { return "LASER_HUAEAYSPRUCE_Q532 (question-mark text)"; }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Current, &TLaserStatus::is); }
+    double queryValue() const override { return 12.3; }
+    // "ON" as the diode's state: a current's late answer would read "off".
+    double next() override { return fieldOrFailure(laser, TLaserStatus::Diode, &TLaserStatus::dio); }
+    double nextValue() const override { return 1; }
+    int boundMs() const override { return kWaitMs; }
+    bool can(Mode m) const override { return m != BadCheck; }
+};
+
+// The lower-case dialect: the value at a fixed character ("frequency:<Hz>").
+struct HuaeayspruceOlive : DriverFamily<LASER_HUAEAYSPRUCE_OLIVE_35510>
+{
+    HuaeayspruceOlive() : DriverFamily(12)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("huaeayspruce-35510"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &l = static_cast<LaserSimHuaeayspruceOlive &>(r);
+            l.frequency = 800000;
+            l.perMille = 420;
+        });
+        EXPECT_TRUE(laser.configure(HUAEAYSPRUCE_35510Para(), com, QStringLiteral("19200,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        EXPECT_TRUE(laser.setTriggerMode(false));
+        queryMatch = "tf?";
+    }
+    const char *name() const override { return "LASER_HUAEAYSPRUCE_OLIVE_35510 (lower-case text)"; }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
+    double queryValue() const override { return 800000; }
+    double next() override { return fieldOrFailure(laser, TLaserStatus::Power, &TLaserStatus::pwf); }
+    double nextValue() const override { return 420; }
+    int boundMs() const override { return 200; }
+    int lateMs() const override { return 200 + 60; }
+    bool can(Mode m) const override { return m != BadCheck; }
+};
+
+// The colon dialect: every query is a bare number closed by CR.
+struct SpPulseo355 : DriverFamily<LASERUV_SP_PULSEO355>
+{
+    SpPulseo355() : DriverFamily(8)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("sp-pulseo355"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &l = static_cast<LaserSimSpPulseo355 &>(r);
+            l.setValue("C1", "12.30");
+            l.setValue("T1", "25.5");
+        });
+        EXPECT_TRUE(laser.configure(PULSEO355Para(), com, QStringLiteral("115200,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        laser.setMinimumWait(kWaitMs);
+        EXPECT_TRUE(laser.connect());
+        queryMatch = "?C\r";
+    }
+    const char *name() const override { return "LASERUV_SP_PULSEO355 (colon text)"; }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Current2, &TLaserStatus::ia); }
+    double queryValue() const override { return 12.3; }
+    double next() override { return laser.getTemperature(); }
+    double nextValue() const override { return 25.5; }
+    int boundMs() const override { return kWaitMs; }
+    // Numbers answer numbers: the wrong question is a setting's "OK".
+    void primeWrongRequest() override { EXPECT_TRUE(laser.setShutter(true)); }
+    bool can(Mode m) const override { return m != BadCheck; }
+};
+
+// An R-keyword laser that repeats the keyword: "RF0200" answers "?RF" alone.
+struct Kaipulin : DriverFamily<LASER_KAIPULIN_PICOSECOND>
+{
+    Kaipulin() : DriverFamily(9)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("kaipulin"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &l = static_cast<LaserSimRKeyword &>(r);
+            l.frequency = 123000;
+            l.power = 45;
+        });
+        EXPECT_TRUE(laser.configure(KAIPULIN_PICOSECONDPara(), com, QStringLiteral("9600,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        laser.setMinimumWait(kWaitMs);
+        queryMatch = "?RF";
+    }
+    const char *name() const override { return "LASER_KAIPULIN_PICOSECOND (R-keyword text)"; }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
+    double queryValue() const override { return 123000; }
+    double next() override { return fieldOrFailure(laser, TLaserStatus::Power, &TLaserStatus::pwf); }
+    double nextValue() const override { return 45; }
+    int boundMs() const override { return kWaitMs; }
+    bool can(Mode m) const override { return m != BadCheck; }
+};
+
+// An R-keyword laser that answers with the bare number ("40000" to "RF").
+struct Haimuxing : DriverFamily<LASER_HAIMUXING_NAMELESS>
+{
+    Haimuxing() : DriverFamily(13)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("haimuxing"))));
+        sim->withResponder(com, [](LaserSimResponder &r) {
+            auto &l = static_cast<LaserSimRKeyword &>(r);
+            l.frequency = 45000;
+            l.currentTenths = 123;
+        });
+        EXPECT_TRUE(laser.configure(LASER_HAIMUXING_NAMELESSPara(), com, QStringLiteral("9600,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        queryMatch = "RF";
+    }
+    const char *name() const override { return "LASER_HAIMUXING_NAMELESS (R-keyword text, bare numbers)"; }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
+    double queryValue() const override { return 45000; }
+    double next() override { return fieldOrFailure(laser, TLaserStatus::Current2, &TLaserStatus::ia); }
+    double nextValue() const override { return 12.3; }
+    int boundMs() const override { return 250; }
+    int lateMs() const override { return 250 + 60; }
+    // Numbers answer numbers: the wrong question is a setting's "OK".
+    void primeWrongRequest() override { EXPECT_TRUE(laser.setShutter(true)); }
+    bool can(Mode m) const override { return m != BadCheck; }
+};
+
+// The JPT fiber's serial side: a command is done when its register's frame
+// comes back. query() is the frequency command, next() the burst command.
+struct JptFiber : DriverFamily<LASER_JPT_FIBER>
+{
+    JptFiber() : DriverFamily(10)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("jpt-fiber"))));
+        EXPECT_TRUE(laser.configure(TJPTFIBERMODELPara(), com, QStringLiteral("57600,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        reopen();
+        laser.setControlMode(false, true, true, false);
+        queryMatch = "$28;";
+    }
+    const char *name() const override { return "LASER_JPT_FIBER (serial frames)"; }
+    std::pair<bool, double> query() override
+    {
+        const bool ok = laser.setFrequency(50000);
+        return {ok, ok ? 1.0 : double(kUntouched)};
+    }
+    double queryValue() const override { return 1; }
+    double next() override { return laser.setBurstNumber(7) ? 1 : 0; }
+    double nextValue() const override { return 1; }
+    int boundMs() const override { return LASER_JPT_FIBER::serialWaitMs; }
+    int lateMs() const override { return LASER_JPT_FIBER::serialWaitMs + 60; }
+    bool can(Mode m) const override { return m != BadCheck; }
+    // No card here: the serial line is what connect opens first.
+    void reopen() override
+    {
+        laser.connect();
+        EXPECT_TRUE(laser.transport().isOpen());
+    }
+};
+
+// BELLIN on its serial line: one "STATUS" line carries frequency and power.
+struct BellinSerial : DriverFamily<LASER_BELLIN>
+{
+    int power = 40; // what the laser reports now
+
+    BellinSerial() : DriverFamily(11)
+    {
+        EXPECT_TRUE(sim.addLaser(com, LaserSimResponder::create(QStringLiteral("bellin"))));
+        EXPECT_TRUE(laser.configure(BellinPara(), com, QStringLiteral("38400,N,8,1")));
+        EXPECT_TRUE(laser.openPort());
+        EXPECT_TRUE(laser.connect());
+        laser.setMinimumWait(kWaitMs);
+        EXPECT_TRUE(laser.setFrequency(45000));
+        setPower(40);
+        queryMatch = "STATUS";
+    }
+    void setPower(int p)
+    {
+        power = p;
+        sim->withResponder(com, [p](LaserSimResponder &r) { static_cast<LaserSimBellin &>(r).power = p; });
+    }
+    const char *name() const override { return "LASER_BELLIN (serial text)"; }
+    std::pair<bool, double> query() override { return readField(laser, TLaserStatus::Frequency, &TLaserStatus::prf); }
+    double queryValue() const override { return 45000; }
+    double next() override { return fieldOrFailure(laser, TLaserStatus::Power, &TLaserStatus::pwf); }
+    double nextValue() const override { return power; }
+    int boundMs() const override { return kWaitMs; }
+    // Both calls ask "STATUS": the late answer carries the power of before.
+    void arm(Mode mode) override
+    {
+        if (mode == LateThenNext)
+            setPower(30);
+        SerialFamily::arm(mode);
+    }
+    void settle(Mode mode) override
+    {
+        if (mode == LateThenNext)
+            setPower(40);
+    }
+    void primeWrongRequest() override { EXPECT_TRUE(laser.setQSwitch(true)); }
+    bool can(Mode m) const override { return m != BadCheck; }
 };
 
 struct BellinTelnet : Family
@@ -415,6 +639,48 @@ TEST(HostileLaser, HexRegisterFrames)
 TEST(HostileLaser, ModbusRtu)
 {
     Grace355 family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, QuestionMarkText)
+{
+    HuaeayspruceQ532 family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, LowerCaseText)
+{
+    HuaeayspruceOlive family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, RKeywordBareNumbers)
+{
+    Haimuxing family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, ColonText)
+{
+    SpPulseo355 family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, RKeywordText)
+{
+    Kaipulin family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, JptFiberSerialFrames)
+{
+    JptFiber family;
+    runHostileTable(family);
+}
+
+TEST(HostileLaser, BellinSerialText)
+{
+    BellinSerial family;
     runHostileTable(family);
 }
 

@@ -476,8 +476,10 @@ TEST(HuaeayspruceQ532, BadReplies)
     runBadReplies(*rig, {"?Q", 20, 30000, QStringLiteral("COMMUNICATION ERROR")});
 }
 
-// POPLAR355 reads its values from the sixth and fifth character: replies
-// shorter than that read 0, and a value is one number or nothing.
+// POPLAR355 reads its values from the sixth and fifth character, after the
+// keyword it repeats: a reply without the keyword, too short to hold a
+// value, or with anything but one number there is no answer, and the read
+// fails with the field as it was.
 TEST(HuaeaysprucePoplar355, ValuesStandAfterTheKeyword)
 {
     auto rig = makeRig(Poplar355);
@@ -486,33 +488,38 @@ TEST(HuaeaysprucePoplar355, ValuesStandAfterTheKeyword)
     laser.setTriggerMode(false);
     const struct {
         QByteArray reply;
+        bool ok;
         int efreq;
     } rows[] = {
-        {"epfq 123456\n", 123456},
-        {"epfq 123\r\n", 123},
-        {"epfq\n", 0},
-        {"ep", 0},
-        {"epfq 12a\n", 0},
-        {"epfq \n1\n2\n", 12},
-        {"epfq 99999999999\n", 0},
-        {QByteArray("epfq \0 77\n", 10), 0},
+        {"epfq 123456\n", true, 123456},
+        {"epfq 123\r\n", true, 123},
+        {"epfq 0\n", true, 0},
+        {"epfq\n", false, marker},
+        {"ep", false, marker},
+        {"epfq 12a\n", false, marker},
+        {"freq 12345\n", false, marker},      // the other query's keyword
+        {"12345\n", false, marker},           // no keyword at all
+        {"epfq \n1\n2\n", false, marker},    // three lines
+        {"epfq 99999999999\n", false, marker}, // beyond any frequency
+        {QByteArray("epfq \0 77\n", 10), false, marker},
     };
     for (const auto &row : rows) {
         const std::string name = LaserSimResponder::encode(row.reply).toStdString();
         rig->sim->clearFaults(rig->com);
         rig->addFault(LaserSimFault::Replace, "epfq?", row.reply);
         checkUnderLoad([&] {
-            TLaserStatus s;
-            EXPECT_TRUE(laser.readStatus(s, 0)) << name;
+            TLaserStatus s = markedStatus();
+            EXPECT_EQ(laser.readStatus(s, 0), row.ok) << name;
             EXPECT_EQ(s.efreq, row.efreq) << name;
+            EXPECT_EQ(s.error, !row.ok) << name;
         });
     }
     rig->sim->clearFaults(rig->com);
-    rig->addFault(LaserSimFault::Replace, "ia1?", "ia1");
+    rig->addFault(LaserSimFault::Replace, "ia1?", "ia1\n");
     checkUnderLoad([&] {
-        TLaserStatus s;
-        EXPECT_TRUE(laser.readStatus(s, 0x40));
-        EXPECT_EQ(s.is, 0.0) << "a reply shorter than its keyword";
+        TLaserStatus s = markedStatus();
+        EXPECT_FALSE(laser.readStatus(s, 0x40));
+        EXPECT_EQ(s.is, marker) << "a reply shorter than its keyword and value";
     });
 }
 
@@ -524,16 +531,18 @@ TEST(HuaeayspruceOlive35510, BadReplies)
     rig->sentDuring([&] { laser.setTriggerMode(false); });
     runBadReplies(*rig, {"tf?", 200, 400000, QStringLiteral("COMMUNICATION ERROR")});
 
-    // Shorter than the offset its value stands at: 0.
-    for (const QByteArray &reply : {QByteArray("frequency:"), QByteArray("freq\n"), QByteArray("power factor\n")}) {
+    // Shorter than the offset its value stands at, or another query's
+    // answer: no value, the read fails.
+    for (const QByteArray &reply : {QByteArray("frequency:"), QByteArray("freq\n"), QByteArray("power factor\n"),
+                                    QByteArray("frequency:\n"), QByteArray("ok\n")}) {
         rig->sim->clearFaults(rig->com);
         rig->addFault(LaserSimFault::Replace, QByteArray(), reply);
         checkUnderLoad([&] {
             TLaserStatus s;
             s.prf = s.pwf = marker;
-            EXPECT_TRUE(laser.readStatus(s, 0x30)) << reply.constData();
-            EXPECT_EQ(s.prf, 0) << reply.constData();
-            EXPECT_EQ(s.pwf, 0) << reply.constData();
+            EXPECT_FALSE(laser.readStatus(s, 0x30)) << reply.constData();
+            EXPECT_EQ(s.prf, marker) << reply.constData();
+            EXPECT_EQ(s.pwf, marker) << reply.constData();
         });
     }
 }

@@ -216,8 +216,9 @@ inline bool waitedForLock(LaserRig &rig, const char *lockName, int holdMs, const
 }
 
 // The bad-reply table on one frequency query of a model, read through its
-// status read: each call returns within its wait, fails only when nothing
-// arrived, and takes no value from broken bytes.
+// status read: each call returns within its wait, fails with the field
+// untouched (a broken reply is no reply), and the next request gets its own
+// answer.
 struct BadReplyCheck
 {
     QByteArray match;    // the query the faults bend
@@ -247,14 +248,16 @@ inline void runBadReplies(LaserRig &rig, const BadReplyCheck &check)
 
             EXPECT_LT(tookMs, check.waitMs + kBadReplyOverstayMs) << "returns within its wait";
             EXPECT_LT(s.errorText.size(), 256) << "a reply keeps at most 255 bytes";
-            EXPECT_EQ(result, c.anyByte) << "any reply counts; silence fails";
-            EXPECT_EQ(s.error, !c.anyByte);
-            if (c.anyByte) {
-                EXPECT_NE(s.prf, check.goodPrf) << "a value from a broken reply";
-            } else {
+            EXPECT_FALSE(result) << "a broken reply is no reply";
+            EXPECT_TRUE(s.error);
+            EXPECT_EQ(s.prf, marker) << "a value from a broken reply";
+            if (!c.anyByte)
                 EXPECT_EQ(s.errorText, check.silenceText);
-                EXPECT_EQ(s.prf, marker);
-            }
+
+            rig.sim->clearFaults(rig.com);
+            TLaserStatus next;
+            EXPECT_TRUE(rig.laser->readStatus(next, TLaserStatus::Frequency));
+            EXPECT_EQ(next.prf, check.goodPrf) << "the next query gets its own answer";
         });
     }
 }

@@ -146,32 +146,37 @@ TEST(Haimuxing, ClosedPortSilenceAndOddNumbers)
     EXPECT_TRUE(s.errorText.isEmpty());
     ASSERT_TRUE(laser.connect());
 
-    // Settings count as sent; queries fail.
+    // Unanswered, settings and queries alike fail.
     rig->addFault(LaserSimFault::Silence);
-    EXPECT_TRUE(laser.setPower(50));
-    EXPECT_TRUE(laser.setFrequency(40000));
+    EXPECT_FALSE(laser.setPower(50));
+    EXPECT_FALSE(laser.setFrequency(40000));
     EXPECT_EQ(laser.getCurrent(), -1.0);
     s = TLaserStatus();
     EXPECT_FALSE(laser.readStatus(s, 0x30));
     EXPECT_TRUE(s.error);
     EXPECT_EQ(s.errorText, QStringLiteral("COMMUNICATION ERROR"));
 
+    // A query's answer is its number and the line end, nothing else.
     const struct {
         QByteArray reply;
+        bool ok;
         int prf;
     } numbers[] = {
-        {"99999999999999999999\r\n", INT_MAX},
-        {"-99999999999999999999\r\n", INT_MIN},
-        {" 4500 Hz\r\n", 4500},
-        {"nan\r\n", 0},
-        {"Hz\r\n", 0},
+        {"99999999999999999999\r\n", true, INT_MAX},
+        {"-99999999999999999999\r\n", true, INT_MIN},
+        {"4500\r\n", true, 4500},
+        {" 4500 Hz\r\n", false, marker},
+        {"nan\r\n", false, marker},
+        {"Hz\r\n", false, marker},
+        {"OK\r\n", false, marker}, // a setting's answer
+        {"4500", false, marker},     // cut before its line end
     };
     for (const auto &n : numbers) {
         rig->sim->clearFaults(rig->com);
         rig->addFault(LaserSimFault::Replace, "RF", n.reply);
         checkUnderLoad([&] {
-            TLaserStatus t;
-            EXPECT_TRUE(laser.readStatus(t, 0x10)) << n.reply.constData();
+            TLaserStatus t = markedStatus();
+            EXPECT_EQ(laser.readStatus(t, 0x10), n.ok) << n.reply.constData();
             EXPECT_EQ(t.prf, n.prf) << n.reply.constData();
         });
     }
@@ -318,7 +323,7 @@ TEST(Kaipulin, StatusRead)
     });
 }
 
-TEST(Kaipulin, ClosedPortWritesNowhere)
+TEST(Kaipulin, ClosedPortFailsEveryCommand)
 {
     auto rig = makeRig(Kaipulin);
     ASSERT_TRUE(rig->ready);
@@ -328,7 +333,7 @@ TEST(Kaipulin, ClosedPortWritesNowhere)
     s.errorText = QStringLiteral("before");
     const QByteArray sent = rig->sentDuring([&] {
         EXPECT_FALSE(laser.readStatus(s, 0x10)) << "no reply comes";
-        EXPECT_TRUE(laser.setPower(20)) << "a setting counts as sent";
+        EXPECT_FALSE(laser.setPower(20)) << "a setting nobody answered";
         EXPECT_EQ(laser.getErrorStatus(), 0);
     });
     EXPECT_TRUE(sent.isEmpty());

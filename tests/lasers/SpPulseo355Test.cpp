@@ -241,7 +241,7 @@ TEST(LASERUV_SP_PULSEO355, StatusRead)
     EXPECT_EQ(failed.qsw, -7);
 }
 
-TEST(LASERUV_SP_PULSEO355, SettingsNeverFailOnTheReplyAndAClosedLineSendsNothing)
+TEST(LASERUV_SP_PULSEO355, UnansweredCommandsFailAndAClosedLineSendsNothing)
 {
     Rig rig(3);
     rig.laser.setTriggerMode(false);
@@ -249,9 +249,9 @@ TEST(LASERUV_SP_PULSEO355, SettingsNeverFailOnTheReplyAndAClosedLineSendsNothing
     silence.kind = LaserSimFault::Silence;
     silence.times = -1;
     rig.sim->addFault(3, silence);
-    EXPECT_TRUE(rig.laser.setShutter(true));
-    EXPECT_TRUE(rig.laser.setPower(20));
-    EXPECT_TRUE(rig.laser.setShgd(10));
+    EXPECT_FALSE(rig.laser.setShutter(true)) << "a setting nobody answered";
+    EXPECT_FALSE(rig.laser.setPower(20));
+    EXPECT_FALSE(rig.laser.setShgd(10));
     EXPECT_EQ(rig.laser.getFrequency(), -1) << "a query without reply fails";
     EXPECT_EQ(rig.laser.queryShgd(), -1);
     EXPECT_EQ(rig.laser.queryMtrThr(), -1.0);
@@ -326,21 +326,21 @@ TEST(LASERUV_SP_PULSEO355, BadReplies)
         TLaserStatus status;
         QElapsedTimer clock;
         clock.start();
+        status.prf = -7;
         const bool ok = rig.laser.readStatus(status, TLaserStatus::Frequency);
         EXPECT_LT(clock.elapsed(), generousWaitMs + 2000) << "returns within its wait";
-        EXPECT_EQ(ok, c.anyByte) << "any byte is a reply";
-        EXPECT_NE(status.prf, 12345678) << "a value from a broken reply";
-        if (!c.anyByte) {
-            EXPECT_EQ(status.errorText, QStringLiteral("COMMUNICATION ERROR"));
-        }
+        EXPECT_FALSE(ok) << "a broken reply is no reply";
+        EXPECT_EQ(status.prf, -7) << "a value from a broken reply";
+        EXPECT_EQ(status.errorText, QStringLiteral("COMMUNICATION ERROR"));
         ASSERT_TRUE(rig.sim->waitForExchanges(3, 1, 3000));
 
-        // A setting to the same broken laser still counts as sent.
+        // A setting to the same broken laser fails too (split after its
+        // third byte, "OK" and CR arrive whole).
         rig.sim->clearFaults(3);
         fault.match = "SHT";
         rig.sim->addFault(3, fault);
         clock.restart();
-        EXPECT_TRUE(rig.laser.setShutter(true));
+        EXPECT_EQ(rig.laser.setShutter(true), c.fault.kind == LaserSimFault::Split);
         EXPECT_LT(clock.elapsed(), generousWaitMs + 2000);
         ASSERT_TRUE(rig.sim->waitForExchanges(3, 2, 3000));
 
