@@ -3,11 +3,15 @@
 #include "common/WholeFileWrite.h"
 #include "vision/hexsight/HSDatabase.h"
 #include "vision/hexsight/HSModelFile.h"
+#include "vision/hexsight/HSSearch.h"
 
 #include <QFile>
 #include <QFileInfo>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <cmath>
 
 HSLocator::HSLocator() = default;
 HSLocator::~HSLocator() = default;
@@ -123,4 +127,147 @@ bool HSLocator::LoadModelDatabase(const QString &path)
 bool HSLocator::LoadModelDatabase(const char *path)
 {
     return path && LoadModelDatabase(QFile::decodeName(path));
+}
+
+float HSLocator::Execute()
+{
+    QElapsedTimer timer;
+    timer.start();
+    HSSearch::Settings s;
+    s.start = HSSearch::Clock::now();
+    m_instances.clear();
+    HSImage *input = inputImage();
+    if (!input || !input->GetRawImagePointer() || input->GetWidth() <= 0 || input->GetHeight() <= 0
+        || m_models.empty())
+        return float(timer.nsecsElapsed() / 1e6);
+    const cv::Mat picture(input->GetHeight(), input->GetWidth(), CV_8U,
+                          const_cast<unsigned char *>(input->GetRawImagePointer()), size_t(input->GetBytesPerLine()));
+
+    s.entireImage = m_toolUseEntireImage;
+    s.toolX = m_toolPositionX;
+    s.toolY = m_toolPositionY;
+    s.toolWidth = std::abs(m_toolWidth);
+    s.toolHeight = std::abs(m_toolHeight);
+    s.toolRotation = m_toolRotation;
+    s.fixedRotation = m_nominalRotationEnabled;
+    s.minimumRotation = s.fixedRotation ? m_nominalRotation : std::min(m_minimumRotation, m_maximumRotation);
+    s.maximumRotation = s.fixedRotation ? m_nominalRotation : std::max(m_minimumRotation, m_maximumRotation);
+    s.fixedScale = m_nominalScaleFactorEnabled;
+    const double lowScale = std::clamp(std::min(m_minimumScaleFactor, m_maximumScaleFactor), 0.05, 20.0);
+    const double highScale = std::clamp(std::max(m_minimumScaleFactor, m_maximumScaleFactor), 0.05, 20.0);
+    s.minimumScale = s.fixedScale ? std::clamp(m_nominalScaleFactor, 0.05, 20.0) : lowScale;
+    s.maximumScale = s.fixedScale ? s.minimumScale : highScale;
+    s.fixedScale = s.fixedScale || s.minimumScale == s.maximumScale;
+    s.fixedRotation = s.fixedRotation || s.minimumRotation == s.maximumRotation;
+    s.polarity = m_contrastPolarity;
+    s.minimumQuality = std::clamp(m_minimumModelPercentage / 100, 0.0, 1.0);
+    s.tolerance = m_useDefaultConformityTolerance ? 1.5 : m_conformityTolerance;
+    s.positioningLevel = m_positioningLevel;
+    s.recognitionLevel = m_recognitionLevel;
+    s.timeoutEnabled = m_timeoutEnabled;
+    s.timeoutMs = m_timeout;
+
+    HSSearch search(picture);
+    for (size_t m = 0; m < m_models.size(); ++m) {
+        const HSModel::Data &data = m_models[m]->data();
+        if (data.levels.empty() || int(data.levels[0].size()) < m_minimumRequiredFeatures)
+            continue;
+        std::vector<HSSearch::Result> found = search.find(data, s);
+        std::stable_sort(found.begin(), found.end(),
+                         [](const HSSearch::Result &a, const HSSearch::Result &b) { return a.quality > b.quality; });
+        // One instance per place: the same pose reached from two candidates,
+        // or, with disambiguation, instances closer than half the model.
+        double side = 0;
+        if (m_modelDisambiguationEnabled) {
+            float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
+            for (const HSModel::Feature &f : data.levels[0]) {
+                x0 = std::min(x0, f.x);
+                x1 = std::max(x1, f.x);
+                y0 = std::min(y0, f.y);
+                y1 = std::max(y1, f.y);
+            }
+            side = std::min(x1 - x0, y1 - y0);
+        }
+        std::vector<HSSearch::Result> kept;
+        for (const HSSearch::Result &r : found) {
+            const double apart = std::max(2.0, side * r.scale / 2);
+            const bool same = std::any_of(kept.begin(), kept.end(), [&](const HSSearch::Result &k) {
+                return std::hypot(k.x - r.x, k.y - r.y) < apart;
+            });
+            if (!same)
+                kept.push_back(r);
+        }
+        for (const HSSearch::Result &r : kept) {
+            Instance i{int(m), r.x, r.y, r.rotation, r.scale, r.quality, {}};
+            const double t = (r.rotation + data.originRotation) * M_PI / 180;
+            const double a = r.scale * std::cos(t), b = r.scale * std::sin(t);
+            for (const HSModel::ReferencePoint &p : data.referencePoints)
+                i.referencePoints.push_back({a * p.dx + b * p.dy + r.x, -b * p.dx + a * p.dy + r.y});
+            m_instances.push_back(std::move(i));
+        }
+    }
+    std::stable_sort(m_instances.begin(), m_instances.end(),
+                     [](const Instance &a, const Instance &b) { return a.quality > b.quality; });
+    if (m_maximumInstanceCountEnabled && int(m_instances.size()) > m_maximumInstanceCount)
+        m_instances.resize(size_t(m_maximumInstanceCount));
+    return float(timer.nsecsElapsed() / 1e6);
+}
+
+const HSLocator::Instance *HSLocator::instance(int index) const
+{
+    return index >= 0 && index < int(m_instances.size()) ? &m_instances[size_t(index)] : nullptr;
+}
+
+double HSLocator::GetInstanceTranslationX(int index) const
+{
+    const Instance *i = instance(index);
+    return i ? i->x : 0;
+}
+
+double HSLocator::GetInstanceTranslationY(int index) const
+{
+    const Instance *i = instance(index);
+    return i ? i->y : 0;
+}
+
+double HSLocator::GetInstanceRotation(int index) const
+{
+    const Instance *i = instance(index);
+    return i ? i->rotation : 0;
+}
+
+double HSLocator::GetInstanceScaleFactor(int index) const
+{
+    const Instance *i = instance(index);
+    return i ? i->scale : 0;
+}
+
+double HSLocator::GetInstanceMatchQuality(int index) const
+{
+    const Instance *i = instance(index);
+    return i ? i->quality : 0;
+}
+
+int HSLocator::GetInstanceModelIndex(int index) const
+{
+    const Instance *i = instance(index);
+    return i ? i->model : 0;
+}
+
+int HSLocator::GetInstanceReferencePointCount(int index) const
+{
+    const Instance *i = instance(index);
+    return i ? int(i->referencePoints.size()) : 0;
+}
+
+double HSLocator::GetInstanceReferencePointPositionX(int index, int point) const
+{
+    const Instance *i = instance(index);
+    return i && point >= 0 && point < int(i->referencePoints.size()) ? i->referencePoints[size_t(point)].dx : 0;
+}
+
+double HSLocator::GetInstanceReferencePointPositionY(int index, int point) const
+{
+    const Instance *i = instance(index);
+    return i && point >= 0 && point < int(i->referencePoints.size()) ? i->referencePoints[size_t(point)].dy : 0;
 }

@@ -124,11 +124,33 @@ public:
     bool LoadModelDatabase(const QString &path);
     bool LoadModelDatabase(const char *path);
 
+    // Searches every model in the input picture; the elapsed milliseconds.
+    float Execute();
+    int GetInstanceCount() const { return int(m_instances.size()); }
+    double GetInstanceTranslationX(int index) const;
+    double GetInstanceTranslationY(int index) const;
+    double GetInstanceRotation(int index) const;
+    double GetInstanceScaleFactor(int index) const;
+    double GetInstanceMatchQuality(int index) const;
+    int GetInstanceModelIndex(int index) const;
+    int GetInstanceReferencePointCount(int index) const;
+    double GetInstanceReferencePointPositionX(int index, int point) const;
+    double GetInstanceReferencePointPositionY(int index, int point) const;
+
     // Kit side: the named input picture of the bound database, or null.
     HSImage *inputImage() const;
 
 private:
+    struct Instance
+    {
+        int model;
+        double x, y, rotation, scale, quality;
+        std::vector<HSModel::ReferencePoint> referencePoints; // picture pixels
+    };
+    const Instance *instance(int index) const;
+
     int m_database = 0;
+    std::vector<Instance> m_instances;
     QString m_inputGreyScaleImage;
     QString m_inputGreyScaleImageView;
     int m_minimumRequiredFeatures = 0;
