@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cmath>
 #include <numeric>
 
@@ -46,6 +47,7 @@ struct Maps
 {
     int bins = 16;
     int pad = 0;
+    bool complete = false; // false when a time-out cut it short
     cv::Point origin; // level pixel of map pixel (pad, pad)
     std::vector<cv::Mat> planes;
 
@@ -78,8 +80,10 @@ const std::vector<std::array<uchar, 16>> &responseTable(int bins)
     return bins == 16 ? sixteen : eight;
 }
 
-Maps makeMaps(const cv::Mat &image, cv::Rect region, double threshold, int bins, int pad)
+Maps makeMaps(const cv::Mat &image, cv::Rect region, double threshold, int bins, int pad,
+              const std::function<bool()> &timedOut = {})
 {
+    auto late = [&] { return timedOut && timedOut(); };
     Maps maps;
     maps.bins = bins;
     maps.pad = pad;
@@ -94,12 +98,18 @@ Maps makeMaps(const cv::Mat &image, cv::Rect region, double threshold, int bins,
     if (region.width < 2 || region.height < 2)
         return maps;
     cv::Mat gx, gy, mag, angle;
+    if (late())
+        return maps;
     HSEdgeDetector::gradients(image(region), gx, gy);
     cv::magnitude(gx, gy, mag);
     cv::phase(gx, gy, angle, true);
     const auto &table = responseTable(bins);
     std::vector<uchar *> rows(static_cast<size_t>(bins));
+    if (late())
+        return maps;
     for (int y = 0; y < region.height; ++y) {
+        if ((y & 63) == 63 && late())
+            return maps;
         for (int b = 0; b < bins; ++b)
             rows[size_t(b)] = maps.planes[size_t(b)].ptr<uchar>(y + pad) + pad;
         const float *m = mag.ptr<float>(y), *a = angle.ptr<float>(y);
@@ -113,8 +123,12 @@ Maps makeMaps(const cv::Mat &image, cv::Rect region, double threshold, int bins,
         }
     }
     const cv::Mat kernel = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(3, 3));
-    for (cv::Mat &p : maps.planes)
+    for (cv::Mat &p : maps.planes) {
+        if (late())
+            return maps;
         cv::dilate(p, p, kernel);
+    }
+    maps.complete = true;
     return maps;
 }
 
@@ -188,16 +202,26 @@ struct HSSearch::Impl
         return part;
     }
 
-    cv::Mat level(int l)
+    // Level l of the pyramid, built in bands so that a time-out is seen
+    // between them (an empty picture then).
+    cv::Mat level(int l, const std::function<bool()> &timedOut = {})
     {
         while (int(levels.size()) <= l) {
-            const cv::Mat &prev = levels.back();
-            const cv::Mat even = prev(cv::Rect(0, 0, prev.cols & ~1, prev.rows & ~1));
-            cv::Mat next;
-            if (even.cols >= 2 && even.rows >= 2)
-                cv::resize(even, next, cv::Size(even.cols / 2, even.rows / 2), 0, 0, cv::INTER_AREA);
-            else
-                next = cv::Mat(1, 1, CV_8U, cv::Scalar(0));
+            const cv::Mat prev = levels.back();
+            const int w = prev.cols / 2, h = prev.rows / 2;
+            if (w < 1 || h < 1) {
+                levels.emplace_back(1, 1, CV_8U, cv::Scalar(0));
+                continue;
+            }
+            cv::Mat next(h, w, CV_8U);
+            constexpr int band = 128;
+            for (int y = 0; y < h; y += band) {
+                if (timedOut && timedOut())
+                    return cv::Mat();
+                const int rows = std::min(band, h - y);
+                cv::Mat out = next.rowRange(y, y + rows);
+                cv::resize(prev(cv::Rect(0, 2 * y, 2 * w, 2 * rows)), out, out.size(), 0, 0, cv::INTER_AREA);
+            }
             levels.push_back(next);
         }
         return levels[size_t(l)];
@@ -327,12 +351,14 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
 
     // 1. Coarse search.
     const int top = int(data.levels.size()) - 1;
-    const cv::Mat coarse = m_impl->level(top);
-    if (timedOut())
+    const cv::Mat coarse = m_impl->level(top, timedOut);
+    if (coarse.empty() || timedOut())
         return results;
     const double rTop = model.radius[size_t(top)];
     const int pad = int(std::ceil(rTop * std::max(1.0, s.maximumScale))) + 2;
-    const Maps topMaps = makeMaps(coarse, cv::Rect(0, 0, coarse.cols, coarse.rows), threshold, bins, pad);
+    const Maps topMaps = makeMaps(coarse, cv::Rect(0, 0, coarse.cols, coarse.rows), threshold, bins, pad, timedOut);
+    if (!topMaps.complete)
+        return results;
     const double rotStep = std::atan(1 / rTop) / kDegree, scaleStep = 1 / rTop;
     const std::vector<double> rotations =
         s.fixedRotation ? std::vector<double>{rotLow}
@@ -372,11 +398,13 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
     const double f = (1 - kGreediness * need) / (1 - kGreediness);
     std::vector<long> bound(n + 1);
     for (size_t j = 0; j <= n; ++j)
-        bound[j] = long(std::floor(255.0 * double(n) * std::min(need - 1 + f * double(j) / double(n), need * double(j) / double(n))));
+        bound[j] = std::max(long(std::floor(255.0 * double(n) * std::min(need - 1 + f * double(j) / double(n), need * double(j) / double(n)))),
+                            long(255.0 * double(j) * need / 4));
 
     std::vector<Pose> candidates;
     const int stride = topMaps.planes[0].cols;
     std::vector<int> offsets(n), planeOf(n);
+    std::vector<const uchar *> at(n);
     cv::Mat scores(coarse.rows, coarse.cols, CV_32F);
     for (bool reverse : polarities) {
         for (double rotation : rotations) {
@@ -392,8 +420,12 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
                     offsets[i] = dy * stride + dx;
                     planeOf[i] = Scorer::bin(topAngles[i] + (reverse ? 180 : 0) - rotation + 1440, bins);
                 }
+                for (size_t i = 0; i < n; ++i)
+                    at[i] = topMaps.planes[size_t(planeOf[i])].data + offsets[i];
                 scores.setTo(0);
                 for (int y = 0; y < coarse.rows; ++y) {
+                    if ((y & 15) == 0 && timedOut())
+                        break;
                     const uchar *allow = allowed.ptr<uchar>(y);
                     float *out = scores.ptr<float>(y);
                     const int my = y - topMaps.origin.y + pad;
@@ -404,7 +436,7 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
                         long sum = 0;
                         size_t i = 0;
                         for (; i < n; ++i) {
-                            sum += topMaps.planes[size_t(planeOf[i])].data[base + offsets[i]];
+                            sum += at[i][base];
                             if ((i & 7) == 7 && sum < bound[i + 1])
                                 break;
                         }
@@ -466,25 +498,32 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
             p.x = std::round(toLevel(fromLevel(p.x, l + 1), l));
             p.y = std::round(toLevel(fromLevel(p.y, l + 1), l));
             p.score = Scorer::score(data.levels[size_t(l)], levelAngles, l, p, maps, perFeature);
-            for (int round = 0; round < 4; ++round) {
+            // Descent: the position among its 8 neighbours, then the turn and
+            // size one step each way, until nothing improves.
+            for (int round = 0; round < 8; ++round) {
                 Pose best = p;
+                for (int dy = -1; dy <= 1; ++dy)
+                    for (int dx = -1; dx <= 1; ++dx) {
+                        if (!dx && !dy)
+                            continue;
+                        Pose q{p.x + dx, p.y + dy, p.rotation, p.scale, p.reverse, 0};
+                        q.score = Scorer::score(data.levels[size_t(l)], levelAngles, l, q, maps, perFeature);
+                        if (q.score > best.score)
+                            best = q;
+                    }
+                const Pose at = best;
                 for (int k = -1; k <= 1; ++k) {
                     if (s.fixedRotation && k)
                         continue;
-                    const double rot = std::clamp(p.rotation + k * dr, rotLow - dr, rotHigh + dr);
+                    const double rot = std::clamp(at.rotation + k * dr, rotLow - dr, rotHigh + dr);
                     for (int m = -1; m <= 1; ++m) {
-                        if (s.fixedScale && m)
+                        if ((s.fixedScale && m) || (!k && !m))
                             continue;
-                        const double sc = std::clamp(p.scale + m * ds, s.minimumScale - ds, s.maximumScale + ds);
-                        for (int dy = -1; dy <= 1; ++dy)
-                            for (int dx = -1; dx <= 1; ++dx) {
-                                if (!k && !m && !dx && !dy)
-                                    continue;
-                                Pose q{p.x + dx, p.y + dy, rot, sc, p.reverse, 0};
-                                q.score = Scorer::score(data.levels[size_t(l)], levelAngles, l, q, maps, perFeature);
-                                if (q.score > best.score)
-                                    best = q;
-                            }
+                        const double sc = std::clamp(at.scale + m * ds, s.minimumScale - ds, s.maximumScale + ds);
+                        Pose q{at.x, at.y, rot, sc, at.reverse, 0};
+                        q.score = Scorer::score(data.levels[size_t(l)], levelAngles, l, q, maps, perFeature);
+                        if (q.score > best.score)
+                            best = q;
                     }
                 }
                 const bool moved = best.score > p.score;
@@ -497,9 +536,17 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
         double bestScore = 0;
         for (const Pose &p : next)
             bestScore = std::max(bestScore, p.score);
+        // Candidates that met on one pose are one.
+        std::stable_sort(next.begin(), next.end(), [](const Pose &a, const Pose &b) { return a.score > b.score; });
         active.clear();
         for (const Pose &p : next) {
-            if (p.score >= need && p.score >= 0.8 * bestScore)
+            if (p.score < need || p.score < 0.85 * bestScore)
+                continue;
+            const bool same = std::any_of(active.begin(), active.end(), [&](const Pose &k) {
+                return std::hypot(k.x - p.x, k.y - p.y) < 1.5 && std::abs(k.rotation - p.rotation) < 1.5 * dr
+                       && std::abs(k.scale - p.scale) < 1.5 * ds && k.reverse == p.reverse;
+            });
+            if (!same)
                 active.push_back(p);
         }
     }
