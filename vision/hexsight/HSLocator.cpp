@@ -133,13 +133,38 @@ float HSLocator::Execute()
 {
     QElapsedTimer timer;
     timer.start();
+    search();
+    publish();
+    return float(timer.nsecsElapsed() / 1e6);
+}
+
+void HSLocator::publish()
+{
+    HSDatabase *database = HSDatabase::fromHandle(m_database);
+    if (!database)
+        return;
+    if (m_outputModelEnabled) {
+        HSView *view = database->AddView(m_outputModelView);
+        for (const auto &m : m_models)
+            view->AddScene(m->GetName())->setEdgePaths(m->data().paths);
+    }
+    if (m_outputInstanceSceneEnabled) {
+        std::vector<HSScene::Pose> poses;
+        for (const Instance &i : m_instances)
+            poses.push_back({i.x, i.y, i.rotation, i.scale, i.quality});
+        database->AddView(m_outputInstanceSceneView)->AddScene(m_outputInstanceScene)->setPoses(std::move(poses));
+    }
+}
+
+void HSLocator::search()
+{
     HSSearch::Settings s;
     s.start = HSSearch::Clock::now();
     m_instances.clear();
     HSImage *input = inputImage();
     if (!input || !input->GetRawImagePointer() || input->GetWidth() <= 0 || input->GetHeight() <= 0
         || m_models.empty())
-        return float(timer.nsecsElapsed() / 1e6);
+        return;
     const cv::Mat picture(input->GetHeight(), input->GetWidth(), CV_8U,
                           const_cast<unsigned char *>(input->GetRawImagePointer()), size_t(input->GetBytesPerLine()));
 
@@ -210,7 +235,6 @@ float HSLocator::Execute()
                      [](const Instance &a, const Instance &b) { return a.quality > b.quality; });
     if (m_maximumInstanceCountEnabled && int(m_instances.size()) > m_maximumInstanceCount)
         m_instances.resize(size_t(m_maximumInstanceCount));
-    return float(timer.nsecsElapsed() / 1e6);
 }
 
 const HSLocator::Instance *HSLocator::instance(int index) const

@@ -148,6 +148,9 @@ private:
         std::vector<HSModel::ReferencePoint> referencePoints; // picture pixels
     };
     const Instance *instance(int index) const;
+    void search();
+    // The model scenes and instance poses to their views, when enabled.
+    void publish();
 
     int m_database = 0;
     std::vector<Instance> m_instances;
