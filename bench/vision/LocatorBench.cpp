@@ -5,7 +5,10 @@
 #include "vision/hexsight/HSDatabase.h"
 #include "vision/hexsight/HSLocator.h"
 
+#include "tests/vision/HSDrawing.h"
+
 #include <benchmark/benchmark.h>
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -15,63 +18,6 @@
 namespace {
 
 constexpr int W = 1280, H = 960;
-constexpr int kSuper = 8;
-
-// Fills a shape drawn kSuper times finer, each pixel by its covered share.
-void fill(cv::Mat &image, int value, const std::function<void(cv::Mat &, double)> &draw)
-{
-    cv::Mat big(image.rows * kSuper, image.cols * kSuper, CV_8U, cv::Scalar(0));
-    draw(big, kSuper);
-    cv::Mat coverage;
-    cv::resize(big, coverage, image.size(), 0, 0, cv::INTER_AREA);
-    for (int y = 0; y < image.rows; ++y)
-        for (int x = 0; x < image.cols; ++x) {
-            const double c = coverage.at<uchar>(y, x) / 255.0;
-            if (c > 0)
-                image.at<uchar>(y, x) = cv::saturate_cast<uchar>(image.at<uchar>(y, x) * (1 - c) + value * c);
-        }
-}
-
-cv::Point fixedPoint(double x, double y, double k)
-{
-    return cv::Point(int(std::lround(((x + 0.5) * k - 0.5) * 256)), int(std::lround(((y + 0.5) * k - 0.5) * 256)));
-}
-
-std::vector<cv::Point2d> turned(const std::vector<cv::Point2d> &points, double cx, double cy, double degrees,
-                                double scale)
-{
-    const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(float(cx), float(cy)), degrees, scale);
-    std::vector<cv::Point2d> out;
-    for (const cv::Point2d &p : points)
-        out.emplace_back(m.at<double>(0, 0) * p.x + m.at<double>(0, 1) * p.y + m.at<double>(0, 2),
-                         m.at<double>(1, 0) * p.x + m.at<double>(1, 1) * p.y + m.at<double>(1, 2));
-    return out;
-}
-
-void polygons(cv::Mat &image, const std::vector<std::vector<cv::Point2d>> &shapes, int value)
-{
-    fill(image, value, [&](cv::Mat &big, double k) {
-        for (const auto &shape : shapes) {
-            std::vector<cv::Point> p;
-            for (const cv::Point2d &q : shape)
-                p.push_back(fixedPoint(q.x, q.y, k));
-            cv::fillPoly(big, std::vector<std::vector<cv::Point>>{p}, cv::Scalar(255), cv::LINE_8, 8);
-        }
-    });
-}
-
-void discAt(cv::Mat &image, double cx, double cy, double r, int value)
-{
-    fill(image, value, [&](cv::Mat &big, double k) {
-        cv::circle(big, fixedPoint(cx, cy, k), int(std::lround(r * k * 256)), cv::Scalar(255), cv::FILLED, cv::LINE_8, 8);
-    });
-}
-
-std::vector<cv::Point2d> rectangle(double cx, double cy, double w, double h)
-{
-    return {{cx - w / 2, cy - h / 2}, {cx + w / 2, cy - h / 2}, {cx + w / 2, cy + h / 2}, {cx - w / 2, cy + h / 2}};
-}
-
 enum Shape { Circle, Cross, LCorner, Part };
 
 // The shape with its origin at (cx, cy), turned and scaled about it.
@@ -79,30 +25,19 @@ void draw(cv::Mat &image, Shape shape, double cx, double cy, double degrees, dou
 {
     switch (shape) {
     case Circle:
-        discAt(image, cx, cy, 60 * scale, 255);
+        HSDrawing::disc(image, cx, cy, 60 * scale, 255);
         break;
     case Cross:
-        polygons(image, {turned(rectangle(cx, cy, 160, 12), cx, cy, degrees, scale),
-                         turned(rectangle(cx, cy, 12, 160), cx, cy, degrees, scale)}, 255);
+        HSDrawing::cross(image, cx, cy, degrees, scale);
         break;
     case LCorner:
         // The corner of a 300 x 300 square: its top-left corner is the origin.
-        polygons(image, {turned(rectangle(cx + 150, cy + 150, 300, 300), cx, cy, degrees, scale)}, 255);
+        HSDrawing::polygon(image, HSDrawing::turned(HSDrawing::box(cx + 150, cy + 150, 300, 300), cx, cy, degrees, scale),
+                           255);
         break;
-    case Part: {
-        std::vector<cv::Point2d> outline;
-        const double hw = 120, hh = 70, r = 20;
-        const cv::Point2d centres[4] = {{hw - r, -hh + r}, {-hw + r, -hh + r}, {-hw + r, hh - r}, {hw - r, hh - r}};
-        for (int q = 0; q < 4; ++q)
-            for (int k = 0; k <= 12; ++k) {
-                const double a = (q * 90 + k * 7.5) * M_PI / 180;
-                outline.emplace_back(cx + centres[q].x + r * std::cos(a), cy + centres[q].y - r * std::sin(a));
-            }
-        polygons(image, {turned(outline, cx, cy, degrees, scale)}, 255);
-        const cv::Point2d hole = turned({{cx + 60, cy}}, cx, cy, degrees, scale)[0];
-        discAt(image, hole.x, hole.y, 25 * scale, 0);
+    case Part:
+        HSDrawing::part(image, cx, cy, degrees, scale);
         break;
-    }
     }
 }
 
@@ -154,28 +89,16 @@ struct Case
     }
 };
 
-struct Errors
+// The locator bound to a database whose image "GreyImage" shows the taught
+// picture, with the shape's model built and cropped; the image is returned.
+HSImage *teach(HSDatabase &database, HSLocator &locator, cv::Mat &taught, Shape shape)
 {
-    double position = 0, rotation = 0;
-};
-
-// Turns that the shape's symmetry makes equal (a cross every 90 degrees) are no error.
-double angleError(double a, double b, Shape shape)
-{
-    return std::abs(std::remainder(a - b, shape == Cross ? 90.0 : 360.0));
-}
-
-void locator(benchmark::State &state, Shape shape, bool noisy, bool wide)
-{
-    const Case c(shape, noisy, wide);
-    HSDatabase database;
     HSImage *grey = database.AddView("Acquisition")->AddImage("GreyImage");
-    HSLocator locator;
     locator.SetDatabase(database.GetHandle(), 0);
     locator.SetInputGreyScaleImage("GreyImage");
     locator.SetInputGreyScaleImageView("Acquisition");
-    grey->SetSize(W, H);
-    grey->SetRawImagePointer(c.taught.data, int(c.taught.step));
+    grey->SetSize(taught.cols, taught.rows);
+    grey->SetRawImagePointer(taught.data, int(taught.step));
     HSModel *model = locator.AddModel("model");
     const cv::Rect a = area(shape);
     model->SetBoundingAreaLeft(a.x);
@@ -189,6 +112,21 @@ void locator(benchmark::State &state, Shape shape, bool noisy, bool wide)
     model->SetContrastThresholdMode(1);
     model->Build();
     model->Crop();
+    return grey;
+}
+
+// Turns that the shape's symmetry makes equal (a cross every 90 degrees) are no error.
+double angleError(double a, double b, Shape shape)
+{
+    return std::abs(std::remainder(a - b, shape == Cross ? 90.0 : 360.0));
+}
+
+void locator(benchmark::State &state, Shape shape, bool noisy, bool wide)
+{
+    Case c(shape, noisy, wide);
+    HSDatabase database;
+    HSLocator locator;
+    HSImage *grey = teach(database, locator, c.taught, shape);
     grey->SetRawImagePointer(c.picture.data, int(c.picture.step));
     locator.SetToolUseEntireImage(true);
     locator.SetMinimumModelPercentage(60);
@@ -302,24 +240,8 @@ void timeout(benchmark::State &state)
         draw(tile, Part, 600, 600, k * 40, 1);
     }
     HSDatabase database;
-    HSImage *grey = database.AddView("Acquisition")->AddImage("GreyImage");
     HSLocator locator;
-    locator.SetDatabase(database.GetHandle(), 0);
-    locator.SetInputGreyScaleImage("GreyImage");
-    locator.SetInputGreyScaleImageView("Acquisition");
-    grey->SetSize(W, H);
-    grey->SetRawImagePointer(taught.data, int(taught.step));
-    HSModel *model = locator.AddModel("model");
-    const cv::Rect a = area(Part);
-    model->SetBoundingAreaLeft(a.x);
-    model->SetBoundingAreaTop(a.y);
-    model->SetBoundingAreaRight(a.x + a.width);
-    model->SetBoundingAreaBottom(a.y + a.height);
-    model->SetOriginPositionX(640);
-    model->SetOriginPositionY(480);
-    model->SetAutomaticLevels(true);
-    model->Build();
-    model->Crop();
+    HSImage *grey = teach(database, locator, taught, Part);
     grey->SetSize(4000, 4000);
     grey->SetRawImagePointer(picture.data, int(picture.step));
     locator.SetMinimumRotation(-180);
@@ -341,6 +263,7 @@ BENCHMARK(timeout)->Arg(5)->Arg(100000)->Unit(benchmark::kMillisecond)->Iteratio
 
 int main(int argc, char **argv)
 {
+    cv::setNumThreads(1); // one core, for both columns
     registerAll();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();

@@ -3,6 +3,7 @@
 #include "vision/hexsight/HSLocator.h"
 
 #include "HSDrawing.h"
+#include "HSTestKit.h"
 
 #include <QImage>
 #include <gtest/gtest.h>
@@ -30,20 +31,6 @@ cv::Point2d across(double degrees)
     return {-std::sin(degrees * M_PI / 180), -std::cos(degrees * M_PI / 180)};
 }
 
-void part(QImage &image, double cx, double cy, int background)
-{
-    std::vector<cv::Point2d> outline;
-    const double hw = 120, hh = 70, r = 20;
-    const cv::Point2d centres[4] = {{hw - r, -hh + r}, {-hw + r, -hh + r}, {-hw + r, hh - r}, {hw - r, hh - r}};
-    for (int q = 0; q < 4; ++q)
-        for (int k = 0; k <= 12; ++k) {
-            const double a = (q * 90 + k * 7.5) * M_PI / 180;
-            outline.emplace_back(cx + centres[q].x + r * std::cos(a), cy + centres[q].y - r * std::sin(a));
-        }
-    polygon(image, outline, 255);
-    disc(image, cx + 60, cy, 25, background);
-}
-
 // The half-plane on the +across side of the line through point at angle, filled with value.
 void halfPlane(QImage &image, cv::Point2d point, double degrees, int value)
 {
@@ -61,19 +48,12 @@ double distanceToLine(double x, double y, cv::Point2d point, double degrees)
 // A kit as the line-finder adapter sets one up: the locator writes its
 // model to "Model" and its instances to "Instance Scene" of "Locator", the
 // line finder reads them.
-struct FinderKit
+struct FinderKit : HSTestKit
 {
-    HSDatabase database;
-    HSImage *grey;
-    HSLocator locator;
     HSLineFinder finder;
 
-    FinderKit()
+    FinderKit() : HSTestKit("GrayImage")
     {
-        grey = database.AddView("Acquisition")->AddImage("GrayImage");
-        locator.SetDatabase(database.GetHandle(), 0);
-        locator.SetInputGreyScaleImage("GrayImage");
-        locator.SetInputGreyScaleImageView("Acquisition");
         locator.SetOutputModelView("Model");
         locator.SetOutputModelEnabled(true);
         locator.SetOutputInstanceSceneEnabled(true);
@@ -109,25 +89,10 @@ struct FinderKit
         finder.SetContrastThresholdMode(1);
 
         QImage taught = blank(W, H);
-        part(taught, 640, 480, 0);
-        show(taught);
-        HSModel *model = locator.AddModel("model");
-        model->SetBoundingAreaTop(390);
-        model->SetBoundingAreaLeft(500);
-        model->SetBoundingAreaRight(780);
-        model->SetBoundingAreaBottom(570);
-        model->SetOriginPositionX(640);
-        model->SetOriginPositionY(480);
-        model->SetAutomaticLevels(true);
-        model->SetFeatureSelection(2);
-        EXPECT_TRUE(model->Build());
-        model->Crop();
-    }
-
-    void show(const QImage &image)
-    {
-        grey->SetSize(image.width(), image.height());
-        grey->SetRawImagePointer(image.constBits(), image.bytesPerLine());
+        part(taught, 640, 480, 0, 1, 255, 0);
+        HSModel *m = model(taught, 500, 390, 780, 570, 640, 480);
+        EXPECT_GT(m->GetFeatureCount(), 0);
+        m->Crop();
     }
 
     // Locates the part, then runs the line finder with the tool at an offset
@@ -158,7 +123,7 @@ QImage edgePicture(bool darkToLight = true)
     QImage image = blank(W, H, darkToLight ? 0 : 120);
     halfPlane(image, kEdge, kEdgeAngle, darkToLight ? 120 : 0);
     // The part lies on the grey half in both pictures.
-    part(image, kPart.x, kPart.y, 120);
+    part(image, kPart.x, kPart.y, 0, 1, 255, 120);
     return image;
 }
 
@@ -168,8 +133,8 @@ TEST(HSLineFinderTest, LocatorOutputsGoToTheirViews)
 {
     FinderKit kit;
     QImage image = blank(W, H);
-    part(image, kPart.x, kPart.y, 0);
-    part(image, 900, 700, 0);
+    part(image, kPart.x, kPart.y, 0, 1, 255, 0);
+    part(image, 900, 700, 0, 1, 255, 0);
     kit.locator.SetMaximumInstanceCount(2);
     EXPECT_EQ(kit.database.GetViewCount(), 1);
     kit.show(image);
@@ -289,7 +254,7 @@ TEST(HSLineFinderTest, PolaritySearchModeAndMissingInstance)
     QImage band = blank(W, H);
     polygon(band, {kEdge - 8 * v - 400 * u, kEdge - 8 * v + 400 * u, kEdge + 8 * v + 400 * u, kEdge + 8 * v - 400 * u},
             200);
-    part(band, kPart.x, kPart.y, 0);
+    part(band, kPart.x, kPart.y, 0, 1, 255, 0);
     for (int mode : {1, 2}) {
         SCOPED_TRACE(mode);
         FinderKit kit;

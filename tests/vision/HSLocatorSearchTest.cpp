@@ -2,6 +2,7 @@
 #include "vision/hexsight/HSLocator.h"
 
 #include "HSDrawing.h"
+#include "HSTestKit.h"
 
 #include <QDir>
 #include <QImage>
@@ -16,20 +17,11 @@ namespace {
 
 constexpr int W = 1280, H = 960;
 
-// A database with the view "Acquisition" and its image "GreyImage"; a
-// locator reading it with wide open settings, each test narrowing them.
-struct SearchKit
+// A kit with wide open search settings, each test narrowing them.
+struct SearchKit : HSTestKit
 {
-    HSDatabase database;
-    HSImage *grey;
-    HSLocator locator;
-
     SearchKit()
     {
-        grey = database.AddView("Acquisition")->AddImage("GreyImage");
-        locator.SetDatabase(database.GetHandle(), 0);
-        locator.SetInputGreyScaleImage("GreyImage");
-        locator.SetInputGreyScaleImageView("Acquisition");
         locator.SetToolUseEntireImage(true);
         locator.SetMinimumRotation(-10);
         locator.SetMaximumRotation(10);
@@ -39,31 +31,14 @@ struct SearchKit
         locator.SetContrastPolarity(0);
     }
 
-    void show(const QImage &image)
+    // The only model: an area of the picture, origin at (ox, oy), cropped.
+    HSModel *teach(const QImage &image, int left, int top, int right, int bottom, double ox, double oy)
     {
-        grey->SetSize(image.width(), image.height());
-        grey->SetRawImagePointer(image.constBits(), image.bytesPerLine());
-    }
-
-    // The model of an area of the picture, origin at (ox, oy).
-    HSModel *teach(const QImage &image, int left, int top, int right, int bottom, double ox, double oy,
-                   int selection = 2)
-    {
-        show(image);
         locator.NewModelDatabase();
-        HSModel *model = locator.AddModel("model");
-        model->SetBoundingAreaTop(top);
-        model->SetBoundingAreaLeft(left);
-        model->SetBoundingAreaRight(right);
-        model->SetBoundingAreaBottom(bottom);
-        model->SetOriginPositionX(float(ox));
-        model->SetOriginPositionY(float(oy));
-        model->SetAutomaticLevels(true);
-        model->SetFeatureSelection(selection);
-        model->SetContrastThresholdMode(1);
-        EXPECT_TRUE(model->Build());
-        model->Crop();
-        return model;
+        HSModel *m = model(image, left, top, right, bottom, ox, oy);
+        EXPECT_GT(m->GetFeatureCount(), 0);
+        m->Crop();
+        return m;
     }
 
     int find(const QImage &image)
@@ -73,43 +48,6 @@ struct SearchKit
         return locator.GetInstanceCount();
     }
 };
-
-// Points turned counter-clockwise as shown and scaled about (cx, cy), by
-// OpenCV's own rotation matrix.
-std::vector<cv::Point2d> turned(const std::vector<cv::Point2d> &points, double cx, double cy, double degrees,
-                                double scale = 1)
-{
-    const cv::Mat m = cv::getRotationMatrix2D(cv::Point2f(float(cx), float(cy)), degrees, scale);
-    std::vector<cv::Point2d> out;
-    for (const cv::Point2d &p : points)
-        out.emplace_back(m.at<double>(0, 0) * p.x + m.at<double>(0, 1) * p.y + m.at<double>(0, 2),
-                         m.at<double>(1, 0) * p.x + m.at<double>(1, 1) * p.y + m.at<double>(1, 2));
-    return out;
-}
-
-void cross(QImage &image, double cx, double cy, double degrees, int value = 255)
-{
-    polygon(image, turned(box(cx, cy, 160, 12), cx, cy, degrees), value);
-    polygon(image, turned(box(cx, cy, 12, 160), cx, cy, degrees), value);
-}
-
-// A rounded rectangle of 240 x 140 (corner radius 20) with a hole of
-// radius 25 at 60 px right of its centre, turned and scaled about its centre.
-void part(QImage &image, double cx, double cy, double degrees, double scale, int value = 255, int background = 0)
-{
-    std::vector<cv::Point2d> outline;
-    const double hw = 120, hh = 70, r = 20;
-    const cv::Point2d centres[4] = {{hw - r, -hh + r}, {-hw + r, -hh + r}, {-hw + r, hh - r}, {hw - r, hh - r}};
-    for (int q = 0; q < 4; ++q) {
-        for (int k = 0; k <= 12; ++k) {
-            const double a = (q * 90 + k * 7.5) * M_PI / 180;
-            outline.emplace_back(cx + centres[q].x + r * std::cos(a), cy + centres[q].y - r * std::sin(a));
-        }
-    }
-    polygon(image, turned(outline, cx, cy, degrees, scale), value);
-    const cv::Point2d hole = turned({{cx + 60, cy}}, cx, cy, degrees, scale)[0];
-    disc(image, hole.x, hole.y, 25 * scale, background);
-}
 
 QImage noisy(QImage image, double sigma, double blur, int seed = 1)
 {
@@ -344,8 +282,7 @@ TEST(HSLocatorSearchTest, AreaRangesAndInstanceCount)
     kit.locator.SetNominalScaleFactorEnabled(true);
     kit.locator.SetNominalScaleFactor(1);
     QImage scaled = blank(W, H);
-    polygon(scaled, box(640, 480, 160 * 1.3, 12 * 1.3), 255);
-    polygon(scaled, box(640, 480, 12 * 1.3, 160 * 1.3), 255);
+    cross(scaled, 640, 480, 0, 1.3);
     EXPECT_EQ(kit.find(scaled), 0);
     QImage plain = blank(W, H);
     cross(plain, 640.5, 480.5, 0);

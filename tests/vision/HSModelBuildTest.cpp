@@ -2,6 +2,7 @@
 #include "vision/hexsight/HSLocator.h"
 
 #include "HSDrawing.h"
+#include "HSTestKit.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,43 +22,11 @@ struct Area
     int top, left, right, bottom;
 };
 
-// A database with the view "Acquisition" and its image "GreyImage", a
-// locator reading it.
-struct Kit
+struct Kit : HSTestKit
 {
-    HSDatabase database;
-    HSImage *grey;
-    HSLocator locator;
-
-    Kit()
-    {
-        grey = database.AddView("Acquisition")->AddImage("GreyImage");
-        locator.SetDatabase(database.GetHandle(), 0);
-        locator.SetInputGreyScaleImage("GreyImage");
-        locator.SetInputGreyScaleImageView("Acquisition");
-    }
-
-    void show(const QImage &image)
-    {
-        grey->SetSize(image.width(), image.height());
-        grey->SetRawImagePointer(image.constBits(), image.bytesPerLine());
-    }
-
     HSModel *build(const QImage &image, const Area &a, double ox, double oy, int selection = 4, int mode = 1)
     {
-        show(image);
-        HSModel *model = locator.AddModel("model");
-        model->SetBoundingAreaTop(a.top);
-        model->SetBoundingAreaLeft(a.left);
-        model->SetBoundingAreaRight(a.right);
-        model->SetBoundingAreaBottom(a.bottom);
-        model->SetOriginPositionX(float(ox));
-        model->SetOriginPositionY(float(oy));
-        model->SetAutomaticLevels(true);
-        model->SetFeatureSelection(selection);
-        model->SetContrastThresholdMode(mode);
-        model->Build();
-        return model;
+        return model(image, a.left, a.top, a.right, a.bottom, ox, oy, selection, mode);
     }
 };
 

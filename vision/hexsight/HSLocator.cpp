@@ -134,6 +134,10 @@ float HSLocator::Execute()
     QElapsedTimer timer;
     timer.start();
     search();
+    std::vector<HSScene::Pose> poses;
+    for (const Instance &i : m_instances)
+        poses.push_back(i.pose);
+    m_poses.setPoses(std::move(poses));
     publish();
     return float(timer.nsecsElapsed() / 1e6);
 }
@@ -149,10 +153,7 @@ void HSLocator::publish()
             view->AddScene(m->GetName())->setEdgePaths(m->data().paths);
     }
     if (m_outputInstanceSceneEnabled) {
-        std::vector<HSScene::Pose> poses;
-        for (const Instance &i : m_instances)
-            poses.push_back({i.x, i.y, i.rotation, i.scale, i.quality});
-        database->AddView(m_outputInstanceSceneView)->AddScene(m_outputInstanceScene)->setPoses(std::move(poses));
+        database->AddView(m_outputInstanceSceneView)->AddScene(m_outputInstanceScene)->setPoses(m_poses.poses());
     }
 }
 
@@ -202,17 +203,7 @@ void HSLocator::search()
                          [](const HSSearch::Result &a, const HSSearch::Result &b) { return a.quality > b.quality; });
         // One instance per place: the same pose reached from two candidates,
         // or, with disambiguation, instances closer than half the model.
-        double side = 0;
-        if (m_modelDisambiguationEnabled) {
-            float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
-            for (const HSModel::Feature &f : data.levels[0]) {
-                x0 = std::min(x0, f.x);
-                x1 = std::max(x1, f.x);
-                y0 = std::min(y0, f.y);
-                y1 = std::max(y1, f.y);
-            }
-            side = std::min(x1 - x0, y1 - y0);
-        }
+        const double side = m_modelDisambiguationEnabled ? HSModel::smallerSide(data.levels[0]) : 0;
         std::vector<HSSearch::Result> kept;
         for (const HSSearch::Result &r : found) {
             const double apart = std::max(2.0, side * r.scale / 2);
@@ -223,7 +214,7 @@ void HSLocator::search()
                 kept.push_back(r);
         }
         for (const HSSearch::Result &r : kept) {
-            Instance i{int(m), r.x, r.y, r.rotation, r.scale, r.quality, {}};
+            Instance i{int(m), {r.x, r.y, r.rotation, r.scale, r.quality}, {}};
             const double t = (r.rotation + data.originRotation) * M_PI / 180;
             const double a = r.scale * std::cos(t), b = r.scale * std::sin(t);
             for (const HSModel::ReferencePoint &p : data.referencePoints)
@@ -232,7 +223,7 @@ void HSLocator::search()
         }
     }
     std::stable_sort(m_instances.begin(), m_instances.end(),
-                     [](const Instance &a, const Instance &b) { return a.quality > b.quality; });
+                     [](const Instance &a, const Instance &b) { return a.pose.quality > b.pose.quality; });
     if (m_maximumInstanceCountEnabled && int(m_instances.size()) > m_maximumInstanceCount)
         m_instances.resize(size_t(m_maximumInstanceCount));
 }
@@ -244,32 +235,27 @@ const HSLocator::Instance *HSLocator::instance(int index) const
 
 double HSLocator::GetInstanceTranslationX(int index) const
 {
-    const Instance *i = instance(index);
-    return i ? i->x : 0;
+    return m_poses.GetInstanceTranslationX(index);
 }
 
 double HSLocator::GetInstanceTranslationY(int index) const
 {
-    const Instance *i = instance(index);
-    return i ? i->y : 0;
+    return m_poses.GetInstanceTranslationY(index);
 }
 
 double HSLocator::GetInstanceRotation(int index) const
 {
-    const Instance *i = instance(index);
-    return i ? i->rotation : 0;
+    return m_poses.GetInstanceRotation(index);
 }
 
 double HSLocator::GetInstanceScaleFactor(int index) const
 {
-    const Instance *i = instance(index);
-    return i ? i->scale : 0;
+    return m_poses.GetInstanceScaleFactor(index);
 }
 
 double HSLocator::GetInstanceMatchQuality(int index) const
 {
-    const Instance *i = instance(index);
-    return i ? i->quality : 0;
+    return m_poses.GetInstanceMatchQuality(index);
 }
 
 int HSLocator::GetInstanceModelIndex(int index) const

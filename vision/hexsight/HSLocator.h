@@ -144,7 +144,7 @@ private:
     struct Instance
     {
         int model;
-        double x, y, rotation, scale, quality;
+        HSScene::Pose pose;
         std::vector<HSModel::ReferencePoint> referencePoints; // picture pixels
     };
     const Instance *instance(int index) const;
@@ -154,6 +154,7 @@ private:
 
     int m_database = 0;
     std::vector<Instance> m_instances;
+    HSScene m_poses; // the instances' poses, in their order
     QString m_inputGreyScaleImage;
     QString m_inputGreyScaleImageView;
     int m_minimumRequiredFeatures = 0;

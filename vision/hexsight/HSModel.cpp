@@ -109,6 +109,20 @@ void HSModel::clearEdges()
     m_outline.clear();
 }
 
+double HSModel::smallerSide(const std::vector<Feature> &features)
+{
+    if (features.empty())
+        return 0;
+    float minX = features[0].x, maxX = minX, minY = features[0].y, maxY = minY;
+    for (const Feature &f : features) {
+        minX = std::min(minX, f.x);
+        maxX = std::max(maxX, f.x);
+        minY = std::min(minY, f.y);
+        maxY = std::max(maxY, f.y);
+    }
+    return std::min(maxX - minX, maxY - minY);
+}
+
 void HSModel::buildLevels(Data &data)
 {
     if (data.levels.empty())
@@ -117,14 +131,7 @@ void HSModel::buildLevels(Data &data)
     const std::vector<Feature> base = data.levels[0]; // a copy: the levels grow below
     if (!data.automaticLevels || base.empty())
         return;
-    float minX = base[0].x, maxX = minX, minY = base[0].y, maxY = minY;
-    for (const Feature &f : base) {
-        minX = std::min(minX, f.x);
-        maxX = std::max(maxX, f.x);
-        minY = std::min(minY, f.y);
-        maxY = std::max(maxY, f.y);
-    }
-    const double side = std::min(maxX - minX, maxY - minY);
+    const double side = smallerSide(base);
     for (int level = 1; level <= kMaximumLevel; ++level) {
         const double cell = double(1 << level);
         if (side / cell < kLevelMinimumSide)

@@ -101,6 +101,8 @@ public:
 
     // The coarser levels of level 0.
     static void buildLevels(Data &data);
+    // The smaller side of the features' bounding box (0 without features).
+    static double smallerSide(const std::vector<Feature> &features);
 
 private:
     void clearEdges();

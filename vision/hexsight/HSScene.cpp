@@ -74,6 +74,12 @@ double HSScene::GetInstanceScaleFactor(int index) const
     return p ? p->scale : 0;
 }
 
+double HSScene::GetInstanceMatchQuality(int index) const
+{
+    const Pose *p = pose(index);
+    return p ? p->quality : 0;
+}
+
 void HSScene::setEdgePaths(std::vector<EdgePath> paths)
 {
     if (m_inert)

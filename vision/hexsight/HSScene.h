@@ -40,6 +40,7 @@ public:
     double GetInstanceTranslationY(int index) const;
     double GetInstanceRotation(int index) const;
     double GetInstanceScaleFactor(int index) const;
+    double GetInstanceMatchQuality(int index) const;
 
     // Kit side.
     void setEdgePaths(std::vector<EdgePath> paths);

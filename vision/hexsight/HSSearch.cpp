@@ -241,7 +241,6 @@ struct Model
 {
     const HSModel::Data *data;
     std::vector<double> radius; // largest feature radius per level, level pixels
-    double side = 0;            // smaller side of the level-0 features' box
 };
 
 struct Scorer
@@ -312,22 +311,12 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
                && std::chrono::duration<double, std::milli>(Clock::now() - s.start).count() > s.timeoutMs;
     };
 
-    Model model{&data, {}, 0};
+    Model model{&data, {}};
     for (size_t l = 0; l < data.levels.size(); ++l) {
         double r = 1;
         for (const HSModel::Feature &f : data.levels[l])
             r = std::max(r, double(std::hypot(f.x, f.y)));
         model.radius.push_back(r / double(1 << l));
-    }
-    {
-        float x0 = 1e30f, x1 = -1e30f, y0 = 1e30f, y1 = -1e30f;
-        for (const HSModel::Feature &f : data.levels[0]) {
-            x0 = std::min(x0, f.x);
-            x1 = std::max(x1, f.x);
-            y0 = std::min(y0, f.y);
-            y1 = std::max(y1, f.y);
-        }
-        model.side = std::min(x1 - x0, y1 - y0);
     }
     const bool perFeature = s.polarity == 3;
     const int bins = perFeature ? 8 : 16;
