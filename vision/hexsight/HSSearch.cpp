@@ -456,14 +456,19 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
     std::stable_sort(candidates.begin(), candidates.end(), [](const Pose &a, const Pose &b) { return a.score > b.score; });
     std::vector<Pose> kept;
     const size_t keep = size_t(4 * (s.recognitionLevel + 1));
+    // The same place at another turn or size stays a candidate of its own,
+    // up to three per place, so that other places keep theirs.
     for (const Pose &p : candidates) {
         bool near = false;
-        // The same place at another turn or size stays a candidate of its own.
-        for (const Pose &k : kept)
+        int atPlace = 0;
+        for (const Pose &k : kept) {
+            const bool place = std::hypot(k.x - p.x, k.y - p.y) < 2;
+            atPlace += place;
             near = near
-                   || (std::hypot(k.x - p.x, k.y - p.y) < 2 && std::abs(k.rotation - p.rotation) < 1.5 * rotStep
+                   || (place && std::abs(k.rotation - p.rotation) < 1.5 * rotStep
                        && std::abs(k.scale - p.scale) < 1.5 * scaleStep && k.reverse == p.reverse);
-        if (!near)
+        }
+        if (!near && atPlace < 3)
             kept.push_back(p);
         if (kept.size() >= keep)
             break;
