@@ -273,6 +273,15 @@ TEST(HSLineFinderTest, PolaritySearchModeAndMissingInstance)
     EXPECT_EQ(kit.locator.GetInstanceCount(), 0);
     EXPECT_EQ(kit.finder.GetMessageCount(), 1);
     EXPECT_EQ(kit.finder.GetMessageDescription(0), "No instance to place the tool");
+    // A tool far larger than the picture is cut to it and still searched.
+    kit.finder.SetModelTransformEnabled(false);
+    kit.finder.SetSubsamplingLevel(1);
+    kit.finder.SetToolWidth(1e9);
+    kit.finder.SetToolHeight(1e9);
+    kit.finder.Execute();
+    if (!kit.finder.GetFound())
+        EXPECT_EQ(kit.finder.GetMessageCount(), 1);
+
     HSLineFinder unbound;
     unbound.SetModelTransformEnabled(false);
     unbound.SetToolWidth(100);

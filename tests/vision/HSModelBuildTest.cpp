@@ -83,6 +83,12 @@ TEST(HSImageTest, RendersFilledAntiAliasedShapesAndResets)
     p = image.GetRawImagePointer();
     const std::vector<unsigned char> all = image.packedPixels();
     EXPECT_TRUE(std::all_of(all.begin(), all.end(), [](unsigned char v) { return v == 7; }));
+
+    // A size no picture of the kit has: nothing is drawn, nothing allocated.
+    image.SetSize(20000, 20000);
+    image.Render();
+    EXPECT_EQ(image.GetRawImagePointer(), nullptr);
+    EXPECT_FALSE(image.Save(QDir::current().filePath("none.png")));
 }
 
 TEST(HSModelBuildTest, EdgePathsFollowTheDrawnOutlines)

@@ -10,6 +10,8 @@
 
 namespace {
 
+constexpr int kMaximumRenderSide = 16384;
+
 int grey(int value)
 {
     return std::clamp(value, 0, 255);
@@ -86,11 +88,11 @@ void HSImage::AddRectangleShape(double x1, double y1, double x2, double y2, int 
 
 void HSImage::Render()
 {
-    if (m_inert || m_width <= 0 || m_height <= 0)
+    if (m_inert || m_width <= 0 || m_height <= 0 || m_width > kMaximumRenderSide || m_height > kMaximumRenderSide)
         return;
     // Each pixel (centre at whole coordinates) takes the shape by the share
     // it covers: exact for rectangles, within a few thousandths for circles.
-    cv::Mat canvas(m_height, m_width, CV_32F, cv::Scalar(m_background));
+    cv::Mat canvas(m_height, m_width, CV_8U, cv::Scalar(m_background));
     for (const Shape &s : m_shapes) {
         if (s.circle) {
             if (!(s.c > 0))
@@ -98,11 +100,11 @@ void HSImage::Render()
             const int x0 = std::max(0, int(std::floor(s.a - s.c - 1))), x1 = std::min(m_width - 1, int(s.a + s.c + 1));
             const int y0 = std::max(0, int(std::floor(s.b - s.c - 1))), y1 = std::min(m_height - 1, int(s.b + s.c + 1));
             for (int y = y0; y <= y1; ++y) {
-                float *row = canvas.ptr<float>(y);
+                unsigned char *row = canvas.ptr<unsigned char>(y);
                 for (int x = x0; x <= x1; ++x) {
                     const double c = std::clamp(s.c - std::hypot(x - s.a, y - s.b) + 0.5, 0.0, 1.0);
                     if (c > 0)
-                        row[x] = float(row[x] * (1 - c) + s.value * c);
+                        row[x] = cv::saturate_cast<unsigned char>(row[x] * (1 - c) + s.value * c);
                 }
             }
         } else {
@@ -115,18 +117,16 @@ void HSImage::Render()
             };
             for (int y = y0; y <= y1; ++y) {
                 const double cy = overlap(top, bottom, y);
-                float *row = canvas.ptr<float>(y);
+                unsigned char *row = canvas.ptr<unsigned char>(y);
                 for (int x = x0; x <= x1; ++x) {
                     const double c = cy * overlap(left, right, x);
                     if (c > 0)
-                        row[x] = float(row[x] * (1 - c) + s.value * c);
+                        row[x] = cv::saturate_cast<unsigned char>(row[x] * (1 - c) + s.value * c);
                 }
             }
         }
     }
-    cv::Mat grey;
-    canvas.convertTo(grey, CV_8U);
-    std::vector<unsigned char> pixels(grey.data, grey.data + size_t(m_width) * size_t(m_height));
+    std::vector<unsigned char> pixels(canvas.data, canvas.data + size_t(m_width) * size_t(m_height));
     AdoptPixels(m_width, m_height, std::move(pixels));
 }
 

@@ -29,7 +29,8 @@ public:
     void SetBackgroundColor(int value);
     void AddCircleShape(double cx, double cy, double radius, int value);
     void AddRectangleShape(double x1, double y1, double x2, double y2, int value);
-    // Draws the background and the filled shapes, anti-aliased, into pixels of its own.
+    // Draws the background and the filled shapes, anti-aliased, into pixels
+    // of its own (pictures up to 16384 px a side).
     void Render();
     // PNG; false for an empty picture or a failed write.
     bool Save(const QString &path) const;

@@ -15,8 +15,7 @@ namespace {
 constexpr double kDegree = M_PI / 180;
 constexpr double kStep = 0.5;           // profile sampling along a scan line, px
 constexpr double kInlierDistance = 1.0; // px
-constexpr int kMaximumScanLines = 20000;
-constexpr int kMaximumSamples = 20000;
+constexpr int kMaximumSamples = 8 * 1000 * 1000; // profile samples of one search
 
 struct Edge
 {
@@ -161,10 +160,15 @@ float HSLineFinder::Execute()
     m_placedX = cx;
     m_placedY = cy;
 
-    const double width = m_toolWidth, height = m_toolHeight;
-    const int sub = m_subsamplingLevel;
-    const int lines = int(std::min(double(kMaximumScanLines), std::floor(width / sub) + 1));
-    const int samples = int(std::min(double(kMaximumSamples), std::floor(height / kStep) + 1));
+    // A tool larger than the picture's diagonal reaches nothing more; the
+    // scan lines are spread out when their samples would exceed the budget.
+    const double diagonal = image ? std::hypot(image->GetWidth(), image->GetHeight()) + 2 : 0;
+    const double width = std::min(m_toolWidth, diagonal), height = std::min(m_toolHeight, diagonal);
+    const double budget = double(kMaximumSamples);
+    const int sub = std::max(m_subsamplingLevel,
+                             int(std::ceil((width + 1) * (height / kStep + 1) / budget)));
+    const int lines = int(std::floor(width / sub) + 1);
+    const int samples = int(std::floor(height / kStep) + 1);
     if (!image || !image->GetRawImagePointer() || image->GetWidth() <= 0 || image->GetHeight() <= 0 || width <= 0
         || height <= 0 || samples < 3) {
         fail(QStringLiteral("Line not found: %1 of %2 scan lines found an edge").arg(0).arg(std::max(lines, 0)));

@@ -345,7 +345,30 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
         return results;
     const double rTop = model.radius[size_t(top)];
     const int pad = int(std::ceil(rTop * std::max(1.0, s.maximumScale))) + 2;
-    const Maps topMaps = makeMaps(coarse, cv::Rect(0, 0, coarse.cols, coarse.rows), threshold, bins, pad, timedOut);
+    // The coarsest level's positions that can hold the origin: the area's box.
+    cv::Rect span(0, 0, coarse.cols, coarse.rows);
+    if (!s.entireImage) {
+        double x0 = 1e300, x1 = -1e300, y0 = 1e300, y1 = -1e300;
+        for (const cv::Point2d &k : {cv::Point2d(-1, -1), cv::Point2d(1, -1), cv::Point2d(1, 1), cv::Point2d(-1, 1)}) {
+            const double u = k.x * s.toolWidth / 2, v = k.y * s.toolHeight / 2;
+            // Out of the tool's frame: turned by its rotation (counter-clockwise as shown).
+            const double x = s.toolX + toolC * u + toolS * v, y = s.toolY - toolS * u + toolC * v;
+            x0 = std::min(x0, x);
+            x1 = std::max(x1, x);
+            y0 = std::min(y0, y);
+            y1 = std::max(y1, y);
+        }
+        const double lx0 = std::floor(toLevel(x0, top)) - 1, lx1 = std::ceil(toLevel(x1, top)) + 1;
+        const double ly0 = std::floor(toLevel(y0, top)) - 1, ly1 = std::ceil(toLevel(y1, top)) + 1;
+        if (!(lx1 >= 0 && ly1 >= 0 && lx0 < coarse.cols && ly0 < coarse.rows))
+            return results;
+        const int ix0 = int(std::max(0.0, lx0)), iy0 = int(std::max(0.0, ly0));
+        span = cv::Rect(ix0, iy0, int(std::min<double>(coarse.cols, lx1 + 1)) - ix0,
+                        int(std::min<double>(coarse.rows, ly1 + 1)) - iy0);
+    }
+    const cv::Rect mapRegion =
+        cv::Rect(span.x - pad, span.y - pad, span.width + 2 * pad, span.height + 2 * pad) & cv::Rect(0, 0, coarse.cols, coarse.rows);
+    const Maps topMaps = makeMaps(coarse, mapRegion, threshold, bins, pad, timedOut);
     if (!topMaps.complete)
         return results;
     const double rotStep = std::atan(1 / rTop) / kDegree, scaleStep = 1 / rTop;
@@ -364,8 +387,8 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
 
     // Positions of the coarsest level whose origin lies in the area.
     cv::Mat allowed(coarse.rows, coarse.cols, CV_8U, cv::Scalar(0));
-    for (int y = 0; y < coarse.rows; ++y)
-        for (int x = 0; x < coarse.cols; ++x)
+    for (int y = span.y; y < span.y + span.height; ++y)
+        for (int x = span.x; x < span.x + span.width; ++x)
             allowed.at<uchar>(y, x) = inArea(fromLevel(x, top), fromLevel(y, top));
 
     // Features in a spread order, so that the first ones judge a position.
@@ -412,13 +435,13 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
                 for (size_t i = 0; i < n; ++i)
                     at[i] = topMaps.planes[size_t(planeOf[i])].data + offsets[i];
                 scores.setTo(0);
-                for (int y = 0; y < coarse.rows; ++y) {
+                for (int y = span.y; y < span.y + span.height; ++y) {
                     if ((y & 15) == 0 && timedOut())
                         break;
                     const uchar *allow = allowed.ptr<uchar>(y);
                     float *out = scores.ptr<float>(y);
                     const int my = y - topMaps.origin.y + pad;
-                    for (int x = 0; x < coarse.cols; ++x) {
+                    for (int x = span.x; x < span.x + span.width; ++x) {
                         if (!allow[x])
                             continue;
                         const int base = my * stride + (x - topMaps.origin.x + pad);
@@ -433,8 +456,8 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
                             out[x] = float(double(sum) / (255.0 * double(n)));
                     }
                 }
-                for (int y = 0; y < coarse.rows; ++y) {
-                    for (int x = 0; x < coarse.cols; ++x) {
+                for (int y = span.y; y < span.y + span.height; ++y) {
+                    for (int x = span.x; x < span.x + span.width; ++x) {
                         const float v = scores.at<float>(y, x);
                         if (v < need)
                             continue;
