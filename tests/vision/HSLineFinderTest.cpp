@@ -243,10 +243,11 @@ TEST(HSLineFinderTest, PolaritySearchModeAndMissingInstance)
         FinderKit kit;
         kit.finder.SetPolarityMode(c.polarity);
         EXPECT_EQ(kit.run(reversed, offsetOf(kEdge), kEdgeAngle), c.found);
-        if (c.found)
+        if (c.found) {
             EXPECT_NEAR(kit.finder.GetOutputLineAngle(), kEdgeAngle, 0.1);
-        else
+        } else {
             EXPECT_EQ(kit.finder.GetMessageCount(), 1);
+        }
     }
 
     // A bright band: its -y edge and its +y edge, 16 px apart.
@@ -279,8 +280,9 @@ TEST(HSLineFinderTest, PolaritySearchModeAndMissingInstance)
     kit.finder.SetToolWidth(1e9);
     kit.finder.SetToolHeight(1e9);
     kit.finder.Execute();
-    if (!kit.finder.GetFound())
+    if (!kit.finder.GetFound()) {
         EXPECT_EQ(kit.finder.GetMessageCount(), 1);
+    }
 
     HSLineFinder unbound;
     unbound.SetModelTransformEnabled(false);
