@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRandomGenerator>
+#include <cstring>
 #include <gtest/gtest.h>
 
 using namespace HSDrawing;
@@ -56,7 +57,7 @@ struct CircleKit
         HSModel *m = locator.AddModel("Circle");
         m->SetBoundingAreaTop(10);
         m->SetBoundingAreaLeft(10);
-        m->SetBoundingAreaRight(290);
+        m->SetBoundingAreaRight(291);
         m->SetBoundingAreaBottom(240);
         m->SetOriginPositionX(200.5f);
         m->SetOriginPositionY(150.25f);
@@ -139,10 +140,13 @@ TEST(HSModelFileTest, SuffixOverwriteAndRoundTrip)
     HSView *view = database.GetView("Circle");
     HSImage *image = view->GetImage(view->GetImageName(0));
     ASSERT_NE(image->GetRawImagePointer(), nullptr);
-    const QImage shown(image->GetRawImagePointer(), image->GetWidth(), image->GetHeight(), image->GetBytesPerLine(),
-                       QImage::Format_Grayscale8);
-    EXPECT_EQ(shown.width(), 280 + 8);
-    EXPECT_EQ(image->packedPixels(), original.locator.GetModel(0)->GetImage()->packedPixels());
+    // Shown as the model builder shows it: a QImage over the pointer, no stride given.
+    const QImage shown(image->GetRawImagePointer(), image->GetWidth(), image->GetHeight(), QImage::Format_Grayscale8);
+    ASSERT_EQ(shown.width(), 281 + 8);
+    const std::vector<unsigned char> expected = original.locator.GetModel(0)->GetImage()->packedPixels();
+    EXPECT_EQ(image->packedPixels(), expected);
+    for (int y = 0; y < shown.height(); y += 37)
+        EXPECT_EQ(std::memcmp(shown.constScanLine(y), expected.data() + size_t(y) * 289, 289), 0) << y;
     HSScene *scene = view->GetScene(view->GetSceneName(0));
     HSScene *outline = original.locator.GetModel(0)->GetSceneOutline();
     ASSERT_EQ(scene->GetEdgePathCount(), outline->GetEdgePathCount());
@@ -185,7 +189,7 @@ TEST(HSModelFileTest, MalformedFilesChangeNothing)
     bad.push_back({"trailing byte", trailing});
     // The stored picture size disagrees with the PNG's.
     QByteArray wrongSize = good;
-    const int at = wrongSize.indexOf(QByteArray::fromHex("6577696474681901")); // "width" then 0x120 (288)
+    const int at = wrongSize.indexOf(QByteArray::fromHex("6577696474681901")); // "width" then 0x121 (289)
     ASSERT_GT(at, 0);
     wrongSize[at + 8] = char(wrongSize[at + 8] + 1);
     bad.push_back({"picture size", wrongSize});

@@ -136,9 +136,17 @@ void HSImage::AdoptPixels(int width, int height, std::vector<unsigned char> pixe
         return;
     m_width = width;
     m_height = height;
-    m_own = std::move(pixels);
+    // Rows 4-byte aligned, as a QImage made over the pointer without a stride expects.
+    const int stride = (width + 3) & ~3;
+    if (stride == width) {
+        m_own = std::move(pixels);
+    } else {
+        m_own.assign(size_t(stride) * size_t(height), 0);
+        for (int y = 0; y < height; ++y)
+            std::copy_n(pixels.data() + size_t(y) * size_t(width), width, m_own.data() + size_t(y) * size_t(stride));
+    }
     m_pixels = m_own.empty() ? nullptr : m_own.data();
-    m_bytesPerLine = width;
+    m_bytesPerLine = stride;
 }
 
 bool HSImage::Save(const QString &path) const

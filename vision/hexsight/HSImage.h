@@ -6,7 +6,9 @@
 
 // A grey picture of the kit. Its pixels are either the caller's (a raw
 // pointer with the row stride, never copied nor freed) or its own (after
-// Render, or a picture the kit loaded or copied). Shapes are drawn by Render.
+// Render, or a picture the kit loaded or copied; rows 4-byte aligned, so a
+// QImage over them reads right with or without the stride). Shapes are drawn
+// by Render.
 class HSImage
 {
 public:
@@ -36,7 +38,7 @@ public:
     bool Save(const QString &path) const;
     bool Save(const char *path) const;
 
-    // Kit side: a deep copy of packed rows becomes the image's own pixels.
+    // Kit side: packed rows become the image's own pixels (rows 4-byte aligned).
     void AdoptPixels(int width, int height, std::vector<unsigned char> pixels);
     // The pixels row after row without padding (empty without pixels).
     std::vector<unsigned char> packedPixels() const;

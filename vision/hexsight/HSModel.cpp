@@ -188,7 +188,8 @@ bool HSModel::Build()
     const int y1 = std::min(height, std::max(m_data.top, m_data.bottom));
     if (x1 - x0 < 3 || y1 - y0 < 3)
         return false;
-    const cv::Mat grey(height, width, CV_8U, const_cast<unsigned char *>(m_image.GetRawImagePointer()));
+    const cv::Mat grey(height, width, CV_8U, const_cast<unsigned char *>(m_image.GetRawImagePointer()),
+                       size_t(m_image.GetBytesPerLine()));
     double threshold = 0;
     const std::vector<HSEdgeDetector::Chain> chains =
         HSEdgeDetector::detect(grey, cv::Rect(x0, y0, x1 - x0, y1 - y0), m_data.contrastThresholdMode, &threshold);
