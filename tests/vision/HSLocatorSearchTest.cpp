@@ -238,6 +238,9 @@ TEST(HSLocatorSearchTest, MinimumPercentageAndEmptyPictures)
     const QImage noise = noisy(blank(W, H, 128), 20, 0, 3);
     EXPECT_EQ(kit.find(noise), 0);
     EXPECT_EQ(kit.find(blank(W, H, 77)), 0);
+    kit.locator.SetMinimumModelPercentage(0);
+    EXPECT_EQ(kit.find(blank(W, H, 77)), 0) << "no edge is no instance, whatever the minimum";
+    kit.locator.SetMinimumModelPercentage(40);
     kit.grey->SetSize(W, H);
     kit.grey->SetRawImagePointer(nullptr, W);
     kit.locator.Execute();

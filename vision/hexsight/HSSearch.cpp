@@ -459,7 +459,7 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
                 for (int y = span.y; y < span.y + span.height; ++y) {
                     for (int x = span.x; x < span.x + span.width; ++x) {
                         const float v = scores.at<float>(y, x);
-                        if (v < need)
+                        if (v < need || v <= 0)
                             continue;
                         bool peak = true;
                         for (int dy = -1; dy <= 1 && peak; ++dy)
@@ -695,7 +695,7 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
                 ++matched;
         }
         const double quality = double(matched) / double(base.size());
-        if (quality + 1e-12 < s.minimumQuality)
+        if (quality + 1e-12 < s.minimumQuality || matched == 0)
             continue;
         if (s.fixedRotation)
             rotation = rotLow;
