@@ -1,5 +1,6 @@
 #include "vision/hexsight/HSDatabase.h"
 #include "vision/hexsight/HSLocator.h"
+#include "vision/hexsight/HSModelFile.h"
 
 #include "HSDrawing.h"
 
@@ -193,6 +194,24 @@ TEST(HSModelFileTest, MalformedFilesChangeNothing)
     ASSERT_GT(at, 0);
     wrongSize[at + 8] = char(wrongSize[at + 8] + 1);
     bad.push_back({"picture size", wrongSize});
+
+    // Well-formed files whose values break the limits.
+    HSModelFile::Contents limits;
+    ASSERT_TRUE(HSModelFile::decode(good, limits));
+    HSModelFile::Contents many = limits;
+    many.models.resize(HSModelFile::kMaximumModels + 1, limits.models[0]);
+    bad.push_back({"101 models", HSModelFile::encode(many)});
+    HSModelFile::Contents stray = limits;
+    stray.models[0].levels[0][0].path = int(stray.models[0].paths.size());
+    bad.push_back({"feature of no path", HSModelFile::encode(stray)});
+    HSModelFile::Contents bent = limits;
+    bent.models[0].levels[0][0].dx = 3;
+    bad.push_back({"direction not of unit length", HSModelFile::encode(bent)});
+    HSModelFile::Contents huge = limits;
+    huge.width = HSModelFile::kMaximumSide + 1;
+    huge.height = 1;
+    huge.pixels.assign(size_t(huge.width), 9);
+    bad.push_back({"picture wider than 16384", HSModelFile::encode(huge)});
 
     HSLocator locator;
     ASSERT_TRUE(locator.LoadModelDatabase(here("good")));
