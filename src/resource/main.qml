@@ -367,9 +367,10 @@ Window {
             id: fileNameLabel
             objectName: "fileNameLabel"
             // Centred, but never over the ribbon's tab row (eight tabs of 80
-            // after the file button end at 712) nor its style button at the
+            // after the file button end at 712; English titles widen them) nor its style button at the
             // right end: a narrow window cuts a long name in the middle.
-            readonly property real leftBound: 720
+            readonly property real leftBound: topLoader.item && topLoader.item.tabsEnd !== undefined
+                                              ? Math.max(720, topLoader.item.tabsEnd + 8) : 720
             x: Math.max(leftBound, (parent.width - width) / 2)
             width: Math.min(implicitWidth, Math.max(0, parent.width - leftBound - 80))
             elide: Text.ElideMiddle

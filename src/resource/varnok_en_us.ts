@@ -19,6 +19,10 @@
 <context>
     <name>CMotionControlManager</name>
     <message>
+        <source>   回    零</source>
+        <translation>Home</translation>
+    </message>
+    <message>
         <source>是否开始回零？</source>
         <translation>Start homing?</translation>
     </message>
@@ -227,6 +231,10 @@
 </context>
 <context>
     <name>CMarkLocatorAction</name>
+    <message>
+        <source>   自动定位</source>
+        <translation>Auto locate</translation>
+    </message>
     <message>
         <source>非单点定位模式下模块%1Mark点个数为1，不能加工</source>
         <translation>Module %1 has one mark but single-mark locating is off: cannot process</translation>
@@ -1889,51 +1897,55 @@ Undo the data before changing it!</translation>
     </message>
     <message>
         <source>   开    始</source>
-        <translation>   Start</translation>
+        <translation>Start</translation>
     </message>
     <message>
         <source>   暂    停</source>
-        <translation>   Pause</translation>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>   到定位点</source>
-        <translation>   To mark position</translation>
+        <translation>To mark</translation>
     </message>
     <message>
         <source>   停    止</source>
-        <translation>   Stop</translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>   继    续</source>
-        <translation>   Resume</translation>
+        <translation>Resume</translation>
     </message>
     <message>
         <source>   移到零点</source>
-        <translation>   Move to zero</translation>
+        <translation>To zero</translation>
     </message>
     <message>
         <source>   下    料</source>
-        <translation>   Unload</translation>
+        <translation>Unload</translation>
     </message>
     <message>
         <source>   设置零点</source>
-        <translation>   Set zero</translation>
+        <translation>Set zero</translation>
     </message>
     <message>
         <source>  相    机</source>
-        <translation>  Camera</translation>
+        <translation>Camera</translation>
     </message>
     <message>
         <source>   数量清零</source>
-        <translation>   Reset count</translation>
+        <translation>Reset count</translation>
     </message>
     <message>
         <source>加工数量:   </source>
         <translation>Count:   </translation>
     </message>
     <message>
+        <source>本块结束后暂停</source>
+        <translation>Pausing after this block</translation>
+    </message>
+    <message>
         <source>切割时不自动定位</source>
-        <translation>No automatic locating when repeating</translation>
+        <translation>No locating on repeat</translation>
     </message>
     <message>
         <source>全部加工</source>
@@ -3213,6 +3225,71 @@ Keep it as %3 and start with default parameters (safety switches, IO map, ranges
     <message>
         <source>板卡MCC</source>
         <translation>Card MCC</translation>
+    </message>
+</context>
+<context>
+    <name>CutPreView</name>
+    <message>
+        <source>平台没有移动到预览位置，请检查板卡连接和目标位置！</source>
+        <translation>The platform did not move to the preview position; check the card link and the target position!</translation>
+    </message>
+</context>
+<context>
+    <name>AdminDialog</name>
+    <message>
+        <source>用户登录</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>用户</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>修改密码</source>
+        <translation>Change password</translation>
+    </message>
+    <message>
+        <source>新密码</source>
+        <translation>New password</translation>
+    </message>
+    <message>
+        <source>确认新密码</source>
+        <translation>Confirm new password</translation>
+    </message>
+    <message>
+        <source>开软件前登录</source>
+        <translation>Log in at start</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>技术员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>管理员</source>
+        <translation>Administrator</translation>
+    </message>
+</context>
+<context>
+    <name>CMotionCtrl</name>
+    <message>
+        <source>停止回零</source>
+        <translation>Stop homing</translation>
+    </message>
+    <message>
+        <source>单轴回零</source>
+        <translation>Home axis</translation>
     </message>
 </context>
 </TS>
