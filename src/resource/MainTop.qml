@@ -196,7 +196,7 @@ Rectangle {
     component RibbonGroup: KTopGroup {
         default property alias buttons: buttonRow.data
         titlePixelSize: 13
-        width: buttonRow.implicitWidth + 8
+        width: Math.max(buttonRow.implicitWidth + 8, Math.ceil(titleImplicitWidth) + 16)
         height: groupRow.height
 
         Row {
@@ -895,7 +895,7 @@ Rectangle {
                     imgSrc: "pic/ribbon/language.svg"
                     text: qsTr("语言")
                     fontSize: 13
-                    width: 48
+                    width: Math.max(48, Math.ceil(textImplicitWidth) + 10)
                     height: 68
                     popupMenu: languageMenu
                 }

@@ -45,6 +45,26 @@ QImage settledShot(MainWindowTest::Window &w)
     return ScreenshotCheck::grab(w.window);
 }
 
+// Shown ribbon buttons ("button_…") whose caption runs past them, and shown
+// groups ("group_…") whose title does.
+void checkRibbonFits(QQuickItem *item, int tab)
+{
+    if (!item->isVisible())
+        return;
+    const QString name = item->objectName();
+    for (QQuickItem *child : item->childItems()) {
+        if (name.startsWith(QLatin1String("button_")) && child->objectName() == QLatin1String("label") &&
+            child->isVisible())
+            EXPECT_LE(child->property("contentWidth").toReal(), item->width() + 0.5)
+                << "tab " << tab << " " << name.toStdString();
+        if (name.startsWith(QLatin1String("group_")) && child->objectName() == QLatin1String("titleBar"))
+            for (QQuickItem *title : child->childItems())
+                EXPECT_LE(title->property("contentWidth").toReal(), child->width() + 0.5)
+                    << "tab " << tab << " " << name.toStdString();
+        checkRibbonFits(child, tab);
+    }
+}
+
 } // namespace
 
 TEST(MainWindowScreenshot, RibbonAtBothSidesOfTheSelectionLimit)
@@ -153,6 +173,14 @@ TEST(MainWindowScreenshot, RibbonAndPanelAtBothSizesInBothLanguages)
                       QString());
             EXPECT_EQ(screenshots().check(shot, QStringLiteral("panel-") + name, sceneRect(w.item("region_MainRight"))),
                       QString());
+
+            // On every tab: no caption wider than its ribbon button, no
+            // title wider than its group.
+            for (int tab = 0; tab < 7; ++tab) {
+                ASSERT_TRUE(w.click(QStringLiteral("ribbonTab_%1").arg(tab)));
+                checkRibbonFits(w.item("region_MainTop"), tab);
+            }
+            ASSERT_TRUE(w.click(QStringLiteral("ribbonTab_0")));
 
             // Scrolled to its end, the panel shows its last check boxes.
             QQuickItem *panel = w.item(QStringLiteral("machinePanel"));
