@@ -3292,4 +3292,719 @@ Keep it as %3 and start with default parameters (safety switches, IO map, ranges
         <translation>Home axis</translation>
     </message>
 </context>
+<context>
+    <name>AxisReturnHomeDialog</name>
+    <message>
+        <source>停止回零</source>
+        <translation>Stop homing</translation>
+    </message>
+    <message>
+        <source>   回    零</source>
+        <translation>Home</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordWindow</name>
+    <message>
+        <source>输入密码:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>EditTranslateDialog</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持平移编辑！</source>
+        <translation>Translating is not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>EditShearDialog</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持倾斜编辑！</source>
+        <translation>Shearing is not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>EditMirrorDialog</name>
+    <message>
+        <source>水平</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message>
+        <source>垂直</source>
+        <translation>Vertical</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持镜像编辑！</source>
+        <translation>Mirroring is not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>EditRotationDialog</name>
+    <message>
+        <source>角度:</source>
+        <translation>Angle:</translation>
+    </message>
+    <message>
+        <source>顺时针</source>
+        <translation>Clockwise</translation>
+    </message>
+    <message>
+        <source>逆时针</source>
+        <translation>Anticlockwise</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持旋转编辑！</source>
+        <translation>Rotating is not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>EditScaleDialog</name>
+    <message>
+        <source>尺寸</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>倍数</source>
+        <translation>Factor</translation>
+    </message>
+    <message>
+        <source>等比</source>
+        <translation>Proportional</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持缩放编辑！</source>
+        <translation>Scaling is not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>EditDataDialog</name>
+    <message>
+        <source>阵列</source>
+        <translation>Array</translation>
+    </message>
+    <message>
+        <source>平移</source>
+        <translation>Translate</translation>
+    </message>
+    <message>
+        <source>缩放</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>Rotate</translation>
+    </message>
+    <message>
+        <source>镜像</source>
+        <translation>Mirror</translation>
+    </message>
+    <message>
+        <source>倾斜</source>
+        <translation>Shear</translation>
+    </message>
+</context>
+<context>
+    <name>EditRefPointGrid</name>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>上</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>右</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>下</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+</context>
+<context>
+    <name>EditRegularArray</name>
+    <message>
+        <source>行数:</source>
+        <translation>Rows:</translation>
+    </message>
+    <message>
+        <source>列数:</source>
+        <translation>Columns:</translation>
+    </message>
+    <message>
+        <source>行距:</source>
+        <translation>Row pitch:</translation>
+    </message>
+    <message>
+        <source>列距:</source>
+        <translation>Column pitch:</translation>
+    </message>
+    <message>
+        <source>间距</source>
+        <translation>Pitch</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>向左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>向右</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>向上</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>向下</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持阵列编辑！</source>
+        <translation>Arrays are not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>MotionCtrlCmd</name>
+    <message>
+        <source>运动控制指令</source>
+        <translation>Motion commands</translation>
+    </message>
+    <message>
+        <source>指令:</source>
+        <translation>Command:</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>反馈:</source>
+        <translation>Reply:</translation>
+    </message>
+</context>
+<context>
+    <name>UserSettingDialog</name>
+    <message>
+        <source>用户设置</source>
+        <translation>User settings</translation>
+    </message>
+    <message>
+        <source>数据优化</source>
+        <translation>Data optimisation</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>ArrayProcess</name>
+    <message>
+        <source>阵列加工</source>
+        <translation>Array processing</translation>
+    </message>
+    <message>
+        <source>请输入一个1~40之间的整数</source>
+        <translation>Enter a whole number from 1 to 40</translation>
+    </message>
+    <message>
+        <source>阵列块</source>
+        <translation>Array cell</translation>
+    </message>
+    <message>
+        <source>非阵列块</source>
+        <translation>Not in the array</translation>
+    </message>
+    <message>
+        <source>已阵列块</source>
+        <translation>Processed cell</translation>
+    </message>
+    <message>
+        <source>距离(mm)</source>
+        <translation>Distance (mm)</translation>
+    </message>
+    <message>
+        <source>数量:[1,40]</source>
+        <translation>Count: [1,40]</translation>
+    </message>
+    <message>
+        <source>应用参数</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>加工时间:</source>
+        <translation>Time:</translation>
+    </message>
+</context>
+<context>
+    <name>StatusIODialog</name>
+    <message>
+        <source>IO状态</source>
+        <translation>IO state</translation>
+    </message>
+    <message>
+        <source>正限位</source>
+        <translation>Positive limit</translation>
+    </message>
+    <message>
+        <source>负限位</source>
+        <translation>Negative limit</translation>
+    </message>
+    <message>
+        <source>回零完成</source>
+        <translation>Homed</translation>
+    </message>
+    <message>
+        <source>使能</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>原点</source>
+        <translation>Home switch</translation>
+    </message>
+    <message>
+        <source>输入状态IO</source>
+        <translation>Inputs</translation>
+    </message>
+    <message>
+        <source>输出状态IO</source>
+        <translation>Outputs</translation>
+    </message>
+    <message>
+        <source>电机状态</source>
+        <translation>Motor state</translation>
+    </message>
+    <message>
+        <source>电机</source>
+        <translation>Motor</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>OverallOffsetDialog</name>
+    <message>
+        <source>整体补偿</source>
+        <translation>Overall offset</translation>
+    </message>
+    <message>
+        <source>平台1</source>
+        <translation>Platform 1</translation>
+    </message>
+    <message>
+        <source>平台2</source>
+        <translation>Platform 2</translation>
+    </message>
+    <message>
+        <source>启用整体偏移</source>
+        <translation>Overall offset on</translation>
+    </message>
+    <message>
+        <source>启用整体偏移2</source>
+        <translation>Overall offset 2 on</translation>
+    </message>
+    <message>
+        <source>旋转角度1:</source>
+        <translation>Rotation 1:</translation>
+    </message>
+    <message>
+        <source>启用旋转补偿</source>
+        <translation>Rotation on</translation>
+    </message>
+    <message>
+        <source>旋转角度2:</source>
+        <translation>Rotation 2:</translation>
+    </message>
+    <message>
+        <source>启用旋转补偿2</source>
+        <translation>Rotation 2 on</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>ReduceExpandDialog</name>
+    <message>
+        <source>内缩与外扩</source>
+        <translation>Shrink and expand</translation>
+    </message>
+    <message>
+        <source>按方向</source>
+        <translation>By direction</translation>
+    </message>
+    <message>
+        <source>X方向</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y方向</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>XY方向</source>
+        <translation>XY</translation>
+    </message>
+    <message>
+        <source>整体内缩外扩</source>
+        <translation>Whole outline</translation>
+    </message>
+    <message>
+        <source>距离:</source>
+        <translation>Distance:</translation>
+    </message>
+    <message>
+        <source>内缩</source>
+        <translation>Shrink</translation>
+    </message>
+    <message>
+        <source>外扩</source>
+        <translation>Expand</translation>
+    </message>
+</context>
+<context>
+    <name>OffsetDialog</name>
+    <message>
+        <source>偏移补偿</source>
+        <translation>Offset compensation</translation>
+    </message>
+    <message>
+        <source>启用整体偏移</source>
+        <translation>Overall offset on</translation>
+    </message>
+    <message>
+        <source>启用整体偏移2</source>
+        <translation>Overall offset 2 on</translation>
+    </message>
+    <message>
+        <source>缩放大小</source>
+        <translation>Scaling</translation>
+    </message>
+    <message>
+        <source>启用缩放</source>
+        <translation>Scaling on</translation>
+    </message>
+    <message>
+        <source>启用缩放2</source>
+        <translation>Scaling 2 on</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>MccLogDialog</name>
+    <message>
+        <source>调试日志</source>
+        <translation>Debug log</translation>
+    </message>
+    <message>
+        <source>开启全日志</source>
+        <translation>Full log</translation>
+    </message>
+    <message>
+        <source>开启精简日志</source>
+        <translation>Short log</translation>
+    </message>
+    <message>
+        <source>不开启日志</source>
+        <translation>No log</translation>
+    </message>
+    <message>
+        <source>调试日志功能说明</source>
+        <translation>About the debug log</translation>
+    </message>
+    <message>
+        <source>调试日志仅用于故障诊断。修改日志模式后须软重启板卡，然后重新打开软件并将各轴回零。</source>
+        <translation>The debug log is for fault finding only. After changing its mode, soft-restart the card, then start the software again and home every axis.</translation>
+    </message>
+    <message>
+        <source>软重启板卡</source>
+        <translation>Soft-restart card</translation>
+    </message>
+    <message>
+        <source>清除调试日志</source>
+        <translation>Clear debug log</translation>
+    </message>
+    <message>
+        <source>上传调试日志</source>
+        <translation>Upload debug log</translation>
+    </message>
+</context>
+<context>
+    <name>CutOrderComboBox</name>
+    <message>
+        <source>左下到右</source>
+        <translation>Bottom left, rightwards</translation>
+    </message>
+    <message>
+        <source>左下到上</source>
+        <translation>Bottom left, upwards</translation>
+    </message>
+    <message>
+        <source>左上到下</source>
+        <translation>Top left, downwards</translation>
+    </message>
+    <message>
+        <source>左上到右</source>
+        <translation>Top left, rightwards</translation>
+    </message>
+    <message>
+        <source>右下到左</source>
+        <translation>Bottom right, leftwards</translation>
+    </message>
+    <message>
+        <source>右下到上</source>
+        <translation>Bottom right, upwards</translation>
+    </message>
+    <message>
+        <source>右上到下</source>
+        <translation>Top right, downwards</translation>
+    </message>
+    <message>
+        <source>右上到左</source>
+        <translation>Top right, leftwards</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+</context>
+<context>
+    <name>MotionCtrlDialog</name>
+    <message>
+        <source>轴运动调试</source>
+        <translation>Axis motion test</translation>
+    </message>
+    <message>
+        <source>电机:</source>
+        <translation>Motor:</translation>
+    </message>
+    <message>
+        <source>JOG反向</source>
+        <translation>Reverse jog</translation>
+    </message>
+    <message>
+        <source>连续移动</source>
+        <translation>Continuous move</translation>
+    </message>
+    <message>
+        <source>移动步长:</source>
+        <translation>Step:</translation>
+    </message>
+    <message>
+        <source>电机速度:</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>应用参数</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>电机细分:</source>
+        <translation>Counts per unit:</translation>
+    </message>
+    <message>
+        <source>编码器位置:</source>
+        <translation>Encoder position:</translation>
+    </message>
+    <message>
+        <source>负向移动</source>
+        <translation>Move negative</translation>
+    </message>
+    <message>
+        <source>正向移动</source>
+        <translation>Move positive</translation>
+    </message>
+    <message>
+        <source>激活当前电机</source>
+        <translation>Enable this motor</translation>
+    </message>
+    <message>
+        <source>关闭当前电机</source>
+        <translation>Disable this motor</translation>
+    </message>
+    <message>
+        <source>激活所有电机</source>
+        <translation>Enable all motors</translation>
+    </message>
+    <message>
+        <source>关闭所有电机</source>
+        <translation>Disable all motors</translation>
+    </message>
+    <message>
+        <source>坐标清零</source>
+        <translation>Zero position</translation>
+    </message>
+    <message>
+        <source>单轴回零</source>
+        <translation>Home axis</translation>
+    </message>
+</context>
+<context>
+    <name>MotorParameter</name>
+    <message>
+        <source>坐标轴细分</source>
+        <translation>Counts per unit</translation>
+    </message>
+    <message>
+        <source>运行速度</source>
+        <translation>Run speed</translation>
+    </message>
+    <message>
+        <source>手动速度</source>
+        <translation>Manual speed</translation>
+    </message>
+    <message>
+        <source>回零速度</source>
+        <translation>Homing speed</translation>
+    </message>
+    <message>
+        <source>找限位速度</source>
+        <translation>Limit search speed</translation>
+    </message>
+    <message>
+        <source>正软限位</source>
+        <translation>Positive soft limit</translation>
+    </message>
+    <message>
+        <source>负软限位</source>
+        <translation>Negative soft limit</translation>
+    </message>
+    <message>
+        <source>点动反向</source>
+        <translation>Reverse jog</translation>
+    </message>
+    <message>
+        <source>启用正软限位</source>
+        <translation>Positive soft limit on</translation>
+    </message>
+    <message>
+        <source>启用负软限位</source>
+        <translation>Negative soft limit on</translation>
+    </message>
+    <message>
+        <source>轴</source>
+        <translation>Axis</translation>
+    </message>
+    <message>
+        <source>获取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
 </TS>
