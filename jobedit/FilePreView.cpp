@@ -27,6 +27,9 @@ namespace bgi = boost::geometry::index;
 constexpr double kSampleTolerance = 0.001;
 constexpr double kScreenTolerance = 0.25;
 constexpr double kDragThreshold = 0.001;
+// Samples kept between paints at most (64 MB); a view needing more is
+// sampled part by part and not kept.
+constexpr size_t kKeptSamples = size_t(4) << 20;
 
 // a / b of two sizes; over an empty item anything is infinitely large.
 double sizeRatio(double a, double b)
@@ -130,12 +133,15 @@ struct FilePreView::Outlines
     ViewKey key;
     std::vector<QPointF> points;
     std::vector<Leaf> leaves;
+    // Every hit is in the arrays (else they hold the last part sampled).
+    bool complete = false;
 
-    void sample(const std::vector<const KEntityHandle *> &hits, double tolerance)
+    // Samples the hits from index from on until the arrays hold more than
+    // budget samples; returns the index after the last hit sampled.
+    size_t sample(const std::vector<const KEntityHandle *> &hits, size_t from, double tolerance, size_t budget)
     {
         points.clear();
         leaves.clear();
-        leaves.reserve(hits.size());
         const auto addLeaf = [&](const KEntity &leaf, const KEntity &hit) {
             const std::vector<QPointF> samples = leaf.toPoints(tolerance);
             if (samples.empty())
@@ -147,12 +153,13 @@ struct FilePreView::Outlines
         // The entities lie scattered in memory, in no order of the index:
         // the next ones are fetched while one is sampled.
         constexpr size_t ahead = 8;
-        for (size_t i = 0; i < std::min(ahead, hits.size()); ++i)
+        for (size_t i = from; i < std::min(from + ahead, hits.size()); ++i)
             __builtin_prefetch(hits[i]->data());
-        for (size_t i = 0; i < hits.size(); ++i) {
+        size_t i = from;
+        while (i < hits.size() && points.size() <= budget) {
             if (i + ahead < hits.size())
                 __builtin_prefetch(hits[i + ahead]->data());
-            const KEntity &hit = **hits[i];
+            const KEntity &hit = **hits[i++];
             if (!hit.isContainer()) {
                 addLeaf(hit, hit);
                 continue;
@@ -160,6 +167,7 @@ struct FilePreView::Outlines
             for (const KEntityHandle &leaf : flattenEntities(hit.flattenChildren()))
                 addLeaf(*leaf, hit);
         }
+        return i;
     }
 };
 
@@ -300,15 +308,17 @@ void FilePreView::paint(QPainter *painter)
     std::copy(std::begin(box), std::end(box), std::begin(key.box));
     // Kept outlines need no query: the same document, entities and view
     // give the same hits.
-    const bool kept = m_outlines && m_outlines->key == key;
+    const bool kept = m_outlines && m_outlines->complete && m_outlines->key == key;
     std::vector<const KEntityHandle *> hits;
+    size_t sampled = 0;
     if (!kept) {
         hits = entitiesInView(treeBox(box[0], box[1], box[2], box[3]));
         if (hits.size() <= size_t(kFullDrawLimit)) {
             if (!m_outlines)
                 m_outlines = std::make_unique<Outlines>();
             m_outlines->key = key;
-            m_outlines->sample(hits, key.tolerance);
+            sampled = m_outlines->sample(hits, 0, key.tolerance, kKeptSamples);
+            m_outlines->complete = sampled == hits.size();
         } else {
             m_outlines.reset();
         }
@@ -324,7 +334,7 @@ void FilePreView::paint(QPainter *painter)
     const QPointF drag(m_dragX, m_dragY);
 
     if (m_outlines) {
-        const Outlines &outlines = *m_outlines;
+        Outlines &outlines = *m_outlines;
         int penLayer = -1;
         const auto drawLeaves = [&](bool overlay, const QPointF &shift) {
             for (const Outlines::Leaf &leaf : outlines.leaves) {
@@ -337,9 +347,25 @@ void FilePreView::paint(QPainter *painter)
                 drawSamples(painter, outlines.points.data() + leaf.begin, leaf.count, shift);
             }
         };
-        drawLeaves(false, QPointF());
-        if (dragged)
-            drawLeaves(true, drag);
+        if (outlines.complete) {
+            drawLeaves(false, QPointF());
+            if (dragged)
+                drawLeaves(true, drag);
+        } else {
+            // More samples than are worth keeping (fine steps over many
+            // long outlines): drawn part by part, the overlay sampled
+            // again, nothing kept.
+            drawLeaves(false, QPointF());
+            while (sampled < hits.size()) {
+                sampled = outlines.sample(hits, sampled, key.tolerance, kKeptSamples);
+                drawLeaves(false, QPointF());
+            }
+            for (size_t from = 0; dragged && from < hits.size();) {
+                from = outlines.sample(hits, from, key.tolerance, kKeptSamples);
+                drawLeaves(true, drag);
+            }
+            m_outlines.reset();
+        }
     } else {
         // Thinned: one point at every m-th entity's lower left corner, the
         // points of a layer drawn together.

@@ -287,6 +287,50 @@ TEST_F(FilePreViewTest, KeptOutlinesFollowEveryChange)
     }
 }
 
+// A view whose outlines sample to more points than are kept (two thousand
+// circles of a metre through a view of a millimetre, at 0.001 mm) is drawn
+// part by part: the same picture as drawing every outline with one painter,
+// the selection's overlay included, paint after paint.
+TEST_F(FilePreViewTest, OutlinesTooManyToKeepAreDrawnPartByPart)
+{
+    view.setFactor(500);
+    view.setOffset(QPointF(250, 250));
+    QList<KEntityHandle> circles;
+    for (int i = 0; i < 2000; ++i) {
+        const double r = 1000 + 0.0002 * i;
+        circles << add(new KEntityCircle(-r + 0.2, 0, r, 0, false), 3);
+        circles.last()->setFlag(KEntity::Selected, i % 2 == 0);
+    }
+    size_t points = 0;
+    for (const KEntityHandle &c : circles)
+        points += c->toPoints(0.001).size();
+    ASSERT_GT(points, size_t(4) << 20);
+    view.setDragY(0.3);
+
+    QImage expected(500, 500, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    {
+        QPainter painter(&expected);
+        painter.setTransform(QTransform(500, 0, 0, -500, 250, 250));
+        QPen pen(KActionDispatch::instance()->layerColor().at(3), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        for (const QPointF &shift : {QPointF(), QPointF(0, 0.3)})
+            for (int i = 0; i < circles.size(); ++i) {
+                if (!shift.isNull() && i % 2 != 0)
+                    continue;
+                const std::vector<QPointF> p = circles.at(i)->toPoints(0.001);
+                QPolygonF moved;
+                for (const QPointF &q : p)
+                    moved << q + shift;
+                painter.drawPolyline(moved);
+            }
+    }
+    ASSERT_GT(litPixels(expected), 0);
+    EXPECT_TRUE(painted() == expected);
+    EXPECT_TRUE(painted() == expected);
+}
+
 // Above 100 000 entities in view every m-th one is a single point at its
 // lower left corner.
 TEST_F(FilePreViewTest, ManyEntitiesAreThinnedToPoints)
