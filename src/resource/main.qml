@@ -422,6 +422,12 @@ Window {
             title: page !== null && page.title !== undefined ? page.title : ""
             width: page !== null ? Math.max(page.implicitWidth, 200) : 200
             height: page !== null ? Math.max(page.implicitHeight, 100) : 100
+            // Of the page's size: a window manager then draws no resize
+            // handle along the bottom edge of a dialog.
+            minimumWidth: width
+            maximumWidth: width
+            minimumHeight: height
+            maximumHeight: height
 
             signal openWindow()
             signal closeWindow()
