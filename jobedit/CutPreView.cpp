@@ -1,6 +1,8 @@
 #include "jobedit/CutPreView.h"
 
+#include "common/KInteraction.h"
 #include "documents/KDocumentManager.h"
+#include "entities/EntityFlatten.h"
 #include "jobedit/KCutPlacement.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CameraSettingParameter.h"
@@ -48,7 +50,11 @@ void CutPreView::cutPreView()
     const QPointF offset = first ? QPointF(camera->OBSC_X(), camera->OBSC_Y())
                                  : QPointF(camera->OBSC_X2(), camera->OBSC_Y2());
     emit cameraOffset(first ? 1 : 2, offset.x(), offset.y());
-    CMotionControlManager::instance()->moveTo(m_picked.x() - offset.x(), m_picked.y() - offset.y());
+    // The outlines are still drawn: they show where the picked point lies on
+    // the drawing, but the camera does not look at it, which the operator
+    // must know before trusting the image.
+    if (!CMotionControlManager::instance()->moveTo(m_picked.x() - offset.x(), m_picked.y() - offset.y()))
+        KInteraction::warning(QString(), tr("平台没有移动到预览位置，请检查板卡连接和目标位置！"));
     buildPreview();
     emit showCamera();
 }
@@ -69,20 +75,28 @@ void CutPreView::buildPreview()
         const int layer = entity->layer();
         if (layer == 0 || layer == blockLayer)
             continue;
+        // A container gives the outlines of its members, one polygon each,
+        // mapped through its own module; one without members gives an empty
+        // polygon, as any entity that samples to no point does.
         const int module = entity->module();
-        const std::vector<QPointF> points = entity->toPoints(kSampleTolerance);
-        QPolygonF polygon;
-        polygon.reserve(int(points.size()));
-        for (const QPointF &p : points) {
-            double x = p.x();
-            double y = p.y();
-            if (oneMark)
-                placement->applyModuleOffset(p.x(), p.y(), x, y, module, false);
-            else
-                placement->applyModuleTransform(p.x(), p.y(), x, y, module);
-            polygon << QPointF(x, y);
+        const QList<KEntityHandle> leaves = entity->isContainer() ? flattenEntity(entity) : QList<KEntityHandle>{entity};
+        if (leaves.isEmpty())
+            polygons << QPolygonF();
+        for (const KEntityHandle &leaf : leaves) {
+            const std::vector<QPointF> points = leaf->toPoints(kSampleTolerance);
+            QPolygonF polygon;
+            polygon.reserve(int(points.size()));
+            for (const QPointF &p : points) {
+                double x = p.x();
+                double y = p.y();
+                if (oneMark)
+                    placement->applyModuleOffset(p.x(), p.y(), x, y, module, false);
+                else
+                    placement->applyModuleTransform(p.x(), p.y(), x, y, module);
+                polygon << QPointF(x, y);
+            }
+            polygons << polygon;
         }
-        polygons << polygon;
     }
     emit previewPaths(polygons);
 }

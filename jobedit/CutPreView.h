@@ -30,10 +30,11 @@ public:
     QPointF pickedPoint() const { return m_picked; }
 
     // Hands over the outlines of every entity off layer 0 (the marks) and the
-    // block-frame layer, in document order: one polygon each, sampled at
-    // 0.001 mm and mapped through the entity's mark module (single-mark
-    // locating: through that module's offset). An entity that samples to no
-    // point gives an empty polygon.
+    // block-frame layer, in document order: one polygon each (a container one
+    // per member), sampled at 0.001 mm and mapped through the entity's mark
+    // module (single-mark locating: through that module's offset). An entity
+    // that samples to no point, or a container without members, gives an
+    // empty polygon.
     void buildPreview();
 
 public slots:
@@ -42,7 +43,8 @@ public slots:
     // Shows the preview at the picked point: the camera offset of the cut
     // head and platform in use goes to the vision view, the platform moves so
     // that the camera looks at the point, the outlines are handed over and
-    // the camera dialog is asked for.
+    // the camera dialog is asked for. A move the card refuses is told to the
+    // operator.
     void cutPreView();
     // Rebuilds the outlines of a shown preview; nothing while none is shown.
     void update();

@@ -27,6 +27,9 @@ namespace bgi = boost::geometry::index;
 constexpr double kSampleTolerance = 0.001;
 constexpr double kScreenTolerance = 0.25;
 constexpr double kDragThreshold = 0.001;
+// Samples kept between paints at most (64 MB); a view needing more is
+// sampled part by part and not kept.
+constexpr size_t kKeptSamples = size_t(4) << 20;
 
 // a / b of two sizes; over an empty item anything is infinitely large.
 double sizeRatio(double a, double b)
@@ -55,11 +58,26 @@ public:
     const QPen &pen(int layer) const { return m_pens[layer & KEntity::LayerMask]; }
     // As isEntityLayerVisible.
     bool visible(const KEntity &entity) const { return m_visible[entity.layer()]; }
+    bool visible(int layer) const { return m_visible[layer & KEntity::LayerMask]; }
 
 private:
     static constexpr int kLayers = KEntity::LayerMask + 1;
     QPen m_pens[kLayers];
     bool m_visible[kLayers] = {};
+};
+
+struct ViewKey
+{
+    const KDocument *document = nullptr;
+    quint64 editCount = 0;
+    double tolerance = 0.0;
+    double box[4] = {0, 0, 0, 0};
+
+    bool operator==(const ViewKey &o) const
+    {
+        return document == o.document && editCount == o.editCount && tolerance == o.tolerance &&
+               std::equal(std::begin(box), std::end(box), std::begin(o.box));
+    }
 };
 
 // The entities of the current document whose boxes meet the box, as the
@@ -80,30 +98,85 @@ std::vector<const KEntityHandle *> entitiesInView(const KTreeBox &box)
 }
 
 // The polyline through an outline's samples, moved; one sample is a point.
-void drawSamples(QPainter *painter, const std::vector<QPointF> &points, const QPointF &shift)
+void drawSamples(QPainter *painter, const QPointF *points, int count, const QPointF &shift)
 {
-    if (points.empty())
+    if (count <= 0)
         return;
-    if (points.size() == 1) {
-        painter->drawPoint(points.front() + shift);
+    if (count == 1) {
+        painter->drawPoint(points[0] + shift);
         return;
     }
     if (shift.isNull()) {
-        painter->drawPolyline(points.data(), int(points.size()));
+        painter->drawPolyline(points, count);
         return;
     }
-    QPolygonF moved(int(points.size()));
-    for (size_t i = 0; i < points.size(); ++i)
-        moved[int(i)] = points[i] + shift;
+    QPolygonF moved(count);
+    for (int i = 0; i < count; ++i)
+        moved[i] = points[i] + shift;
     painter->drawPolyline(moved);
 }
 
 } // namespace
 
+// The outlines of a view's hits, leaf by leaf in drawing order, with what
+// painting asks of the entity they belong to.
+struct FilePreView::Outlines
+{
+    struct Leaf
+    {
+        int begin;      // first sample in points
+        int count;      // samples
+        quint8 layer;   // the leaf's own layer: its pen
+        quint8 owner;   // the hit's layer: visibility and freezing
+        bool selected;  // the hit is selected
+    };
+    ViewKey key;
+    std::vector<QPointF> points;
+    std::vector<Leaf> leaves;
+    // Every hit is in the arrays (else they hold the last part sampled).
+    bool complete = false;
+
+    // Samples the hits from index from on until the arrays hold more than
+    // budget samples; returns the index after the last hit sampled.
+    size_t sample(const std::vector<const KEntityHandle *> &hits, size_t from, double tolerance, size_t budget)
+    {
+        points.clear();
+        leaves.clear();
+        const auto addLeaf = [&](const KEntity &leaf, const KEntity &hit) {
+            const std::vector<QPointF> samples = leaf.toPoints(tolerance);
+            if (samples.empty())
+                return;
+            leaves.push_back({int(points.size()), int(samples.size()), quint8(leaf.layer()), quint8(hit.layer()),
+                              hit.isSelected()});
+            points.insert(points.end(), samples.begin(), samples.end());
+        };
+        // The entities lie scattered in memory, in no order of the index:
+        // the next ones are fetched while one is sampled.
+        constexpr size_t ahead = 8;
+        for (size_t i = from; i < std::min(from + ahead, hits.size()); ++i)
+            __builtin_prefetch(hits[i]->data());
+        size_t i = from;
+        while (i < hits.size() && points.size() <= budget) {
+            if (i + ahead < hits.size())
+                __builtin_prefetch(hits[i + ahead]->data());
+            const KEntity &hit = **hits[i++];
+            if (!hit.isContainer()) {
+                addLeaf(hit, hit);
+                continue;
+            }
+            for (const KEntityHandle &leaf : flattenEntities(hit.flattenChildren()))
+                addLeaf(*leaf, hit);
+        }
+        return i;
+    }
+};
+
 FilePreView::FilePreView(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
 }
+
+FilePreView::~FilePreView() = default;
 
 FilePreView *FilePreView::instance()
 {
@@ -227,9 +300,30 @@ void FilePreView::paint(QPainter *painter)
     const double w = width();
     const double h = height();
     const QPointF o = m_offset;
-    const std::vector<const KEntityHandle *> hits =
-        entitiesInView(treeBox(-o.x() / f, (o.y() - h) / f, (w - o.x()) / f, o.y() / f));
-    if (hits.empty())
+    ViewKey key;
+    key.document = KDocumentManager::instance()->currentDocument();
+    key.editCount = KEntity::editCount();
+    key.tolerance = std::max(kSampleTolerance, kScreenTolerance / f);
+    const double box[4] = {-o.x() / f, (o.y() - h) / f, (w - o.x()) / f, o.y() / f};
+    std::copy(std::begin(box), std::end(box), std::begin(key.box));
+    // Kept outlines need no query: the same document, entities and view
+    // give the same hits.
+    const bool kept = m_outlines && m_outlines->complete && m_outlines->key == key;
+    std::vector<const KEntityHandle *> hits;
+    size_t sampled = 0;
+    if (!kept) {
+        hits = entitiesInView(treeBox(box[0], box[1], box[2], box[3]));
+        if (hits.size() <= size_t(kFullDrawLimit)) {
+            if (!m_outlines)
+                m_outlines = std::make_unique<Outlines>();
+            m_outlines->key = key;
+            sampled = m_outlines->sample(hits, 0, key.tolerance, kKeptSamples);
+            m_outlines->complete = sampled == hits.size();
+        } else {
+            m_outlines.reset();
+        }
+    }
+    if (!m_outlines && hits.empty())
         return;
 
     painter->save();
@@ -238,36 +332,44 @@ void FilePreView::paint(QPainter *painter)
     const LayerStyle style;
     const bool dragged = std::abs(m_dragX) > kDragThreshold || std::abs(m_dragY) > kDragThreshold;
     const QPointF drag(m_dragX, m_dragY);
-    const size_t count = hits.size();
 
-    if (count <= size_t(kFullDrawLimit)) {
-        const double tolerance = std::max(kSampleTolerance, kScreenTolerance / f);
+    if (m_outlines) {
+        Outlines &outlines = *m_outlines;
         int penLayer = -1;
-        const auto drawLeaf = [&](const KEntity &leaf, const QPointF &shift) {
-            if (leaf.layer() != penLayer) {
-                penLayer = leaf.layer();
-                painter->setPen(style.pen(penLayer));
+        const auto drawLeaves = [&](bool overlay, const QPointF &shift) {
+            for (const Outlines::Leaf &leaf : outlines.leaves) {
+                if (!style.visible(leaf.owner) || (overlay && !(leaf.selected && !isLayerFrozen(leaf.owner))))
+                    continue;
+                if (leaf.layer != penLayer) {
+                    penLayer = leaf.layer;
+                    painter->setPen(style.pen(penLayer));
+                }
+                drawSamples(painter, outlines.points.data() + leaf.begin, leaf.count, shift);
             }
-            drawSamples(painter, leaf.toPoints(tolerance), shift);
         };
-        const auto drawOutlines = [&](const KEntity &entity, const QPointF &shift) {
-            if (!entity.isContainer()) {
-                drawLeaf(entity, shift);
-                return;
+        if (outlines.complete) {
+            drawLeaves(false, QPointF());
+            if (dragged)
+                drawLeaves(true, drag);
+        } else {
+            // More samples than are worth keeping (fine steps over many
+            // long outlines): drawn part by part, the overlay sampled
+            // again, nothing kept.
+            drawLeaves(false, QPointF());
+            while (sampled < hits.size()) {
+                sampled = outlines.sample(hits, sampled, key.tolerance, kKeptSamples);
+                drawLeaves(false, QPointF());
             }
-            for (const KEntityHandle &leaf : flattenEntities(entity.flattenChildren()))
-                drawLeaf(*leaf, shift);
-        };
-        for (const KEntityHandle *hit : hits)
-            if (style.visible(**hit))
-                drawOutlines(**hit, QPointF());
-        if (dragged)
-            for (const KEntityHandle *hit : hits)
-                if (isEntitySelectable(**hit) && style.visible(**hit))
-                    drawOutlines(**hit, drag);
+            for (size_t from = 0; dragged && from < hits.size();) {
+                from = outlines.sample(hits, from, key.tolerance, kKeptSamples);
+                drawLeaves(true, drag);
+            }
+            m_outlines.reset();
+        }
     } else {
         // Thinned: one point at every m-th entity's lower left corner, the
         // points of a layer drawn together.
+        const size_t count = hits.size();
         const size_t step = count / size_t(kFullDrawLimit);
         std::vector<std::vector<QPointF>> byLayer(KEntity::LayerMask + 1);
         for (size_t i = 0; i < count; i += step) {

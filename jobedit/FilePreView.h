@@ -4,6 +4,8 @@
 #include <QQuickPaintedItem>
 #include <QRectF>
 
+#include <memory>
+
 // A read-only painted view of the current document (QML "filePreView") with
 // its own zoom and pan, apart from the canvas: the coil task dialog shows the
 // job it is about to process in it. World to screen is
@@ -25,6 +27,7 @@ public:
     static constexpr int kFullDrawLimit = 100000;
 
     explicit FilePreView(QQuickItem *parent = nullptr);
+    ~FilePreView() override;
     // Built without a parent on first use and never deleted: a Qt Quick
     // item must not outlive the application object.
     static FilePreView *instance();
@@ -71,6 +74,14 @@ signals:
 
 private:
     void zoomAbout(const QPointF &ref, double next);
+
+    // The sampled outlines of the last fully drawn view, kept while the
+    // document, its entities (KEntity::editCount), the view and the sampling
+    // step are unchanged: a repaint for the drag overlay, a layer's
+    // visibility or the canvas's notifyUpdate then draws them without
+    // touching an entity.
+    struct Outlines;
+    std::unique_ptr<Outlines> m_outlines;
 
     double m_factor = 1.0;
     QPointF m_offset;

@@ -294,6 +294,12 @@ void CProcessAction::setContinueBtn(bool value)
         emit continueBtnChanged();
 }
 
+void CProcessAction::setPausePending(bool value)
+{
+    if (store(m_pausePending, value))
+        emit pausePendingChanged();
+}
+
 void CProcessAction::setUseCcdZero(bool value)
 {
     if (store(m_useCcdZero, value))
@@ -314,6 +320,7 @@ void CProcessAction::init()
     KCutter *cutter = KCutter::instance();
     connect(cutter, &KCutter::inPlaceTimeout, this, &CProcessAction::onInPlaceTimeout, Qt::UniqueConnection);
     connect(cutter, &KCutter::fly2DHitsLimit, this, &CProcessAction::onFly2DHitsLimit, Qt::UniqueConnection);
+    connect(cutter, &KCutter::pauseHeld, this, &CProcessAction::onPauseHeld, Qt::UniqueConnection);
     connect(this, &CProcessAction::processFinished, this, &CProcessAction::onProcessFinished, Qt::UniqueConnection);
     // The worker goes on only once this thread has taken its result.
     connect(repeatWorker, &CAutoRepeatThreadCallback::repeatFinished, this, &CProcessAction::repeatFinished,
@@ -486,6 +493,7 @@ bool CProcessAction::confirmBlockTechnology()
 
 void CProcessAction::stopRunners()
 {
+    setPausePending(false);
     setProcessStopRequested(true);
     KCutter *cutter = KCutter::instance();
     KMarkLocating *locator = KMarkLocating::current();
@@ -523,6 +531,8 @@ void CProcessAction::pauseProcess()
         stopProcess();
         return;
     }
+    // Pending until the cutter holds: a galvo block is marked to its end.
+    setPausePending(true);
     KCutter::instance()->setPause(true);
     KMarkLocating::current()->setPause(true);
     setStartBtn(false);
@@ -530,11 +540,20 @@ void CProcessAction::pauseProcess()
         setStopBtn(true);
     setPauseBtn(false);
     setContinueBtn(true);
+    onPauseHeld();
+}
+
+void CProcessAction::onPauseHeld()
+{
+    if (!m_pausePending || !KCutter::instance()->isHeld())
+        return;
+    setPausePending(false);
     setLamps(false, false, true);
 }
 
 void CProcessAction::resumeProcess()
 {
+    setPausePending(false);
     KCutter::instance()->setPause(false);
     KMarkLocating::current()->setPause(false);
     setStartBtn(false);

@@ -33,6 +33,7 @@ class CProcessAction : public QObject
     Q_PROPERTY(bool stopBtn READ stopBtn WRITE setStopBtn NOTIFY stopBtnChanged)
     Q_PROPERTY(bool pauseBtn READ pauseBtn WRITE setPauseBtn NOTIFY pauseBtnChanged)
     Q_PROPERTY(bool continueBtn READ continueBtn WRITE setContinueBtn NOTIFY continueBtnChanged)
+    Q_PROPERTY(bool pausePending READ pausePending NOTIFY pausePendingChanged)
     Q_PROPERTY(bool useCcdZero READ useCcdZero WRITE setUseCcdZero NOTIFY useCcdZeroChanged)
 
 public:
@@ -75,6 +76,10 @@ public:
     void setPauseBtn(bool value);
     bool continueBtn() const { return m_continueBtn; }
     void setContinueBtn(bool value);
+    // A pause was asked for while the cutter marks a block: it holds at the
+    // block's end (the panel says "本块结束后暂停"), and only then do the
+    // lamps show the paused machine.
+    bool pausePending() const { return m_pausePending; }
     // setZero takes the camera centre as zero.
     bool useCcdZero() const { return m_useCcdZero; }
     void setUseCcdZero(bool value);
@@ -155,6 +160,9 @@ public slots:
     void stopProcess();
     void pauseProcess();
     void resumeProcess();
+    // The cutter holds the pause it was asked for: no longer pending, the
+    // paused lamps.
+    void onPauseHeld();
     // The repeat worker's end: 0 succeeded.
     void repeatFinished(int nResult);
     // The cutter's end (0 completed, 1 stopped, 2 failed or nothing cut):
@@ -293,6 +301,7 @@ signals:
     void stopBtnChanged();
     void pauseBtnChanged();
     void continueBtnChanged();
+    void pausePendingChanged();
     void useCcdZeroChanged();
     void startTime();
     void startTotalTime();
@@ -336,6 +345,8 @@ private:
     std::atomic<bool> m_stopBtn{false};
     std::atomic<bool> m_pauseBtn{false};
     std::atomic<bool> m_continueBtn{false};
+    std::atomic<bool> m_pausePending{false};
+    void setPausePending(bool value);
     std::atomic<bool> m_useCcdZero{false};
     QTimer *m_totalTimer = nullptr;
     std::atomic<bool> m_needLocate{true};

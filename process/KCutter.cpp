@@ -290,6 +290,13 @@ void KCutter::run()
     }
 
     restoreRunZero(zeroX, zeroY);
+    {
+        // A pause still pending at the run's end holds now: nothing marks.
+        QMutexLocker lock(&m_holdMutex);
+        m_inRun = false;
+    }
+    if (m_pause)
+        markHeld();
     // A run that failed, or that cut nothing, is never reported as done:
     // process control would count the piece and pull the material out.
     const int result = m_stop ? RunStopped : completed && m_markedPasses > 0 ? RunCompleted : RunFailed;
@@ -325,8 +332,7 @@ bool KCutter::runGalvoBlocks()
         const KBlockRecordPtr block = runList.blocks.at(b);
         if (!block || block->entities.isEmpty())
             continue;
-        while (m_pause && !m_stop)
-            KWait::sleep(pausePollMs);
+        holdWhilePaused(m_stop);
         if (m_stop)
             return false;
         moveToBlockCentre(m_stop, *block, CUserParaConfig::instance()->inPlaceTol(), blockCentreTimeoutMs);
@@ -418,8 +424,7 @@ KCutter::BlockLocate KCutter::syncLocateBlock(const KBlockRecord &block, int n)
         if (answer != 1)
             return BlockLocate::Skip;
         CProcessAction::instance()->pauseProcess();
-        while (m_pause && !m_stop)
-            KWait::sleep(pausePollMs);
+        holdWhilePaused(m_stop);
         if (m_stop)
             return BlockLocate::Finish;
         KWait::sleep(opticalPathSettleMs);
@@ -648,12 +653,59 @@ void KCutter::setGalvoSoftLimits(double halfField)
 
 // --- pause, lamps and buzzer ---------------------------------------------------
 
+void KCutter::startCut()
+{
+    {
+        QMutexLocker lock(&m_holdMutex);
+        m_inRun = true;
+    }
+    start();
+}
+
 void KCutter::setPause(bool bPause)
 {
-    m_pause = bPause;
+    bool idle = false;
+    {
+        QMutexLocker lock(&m_holdMutex);
+        m_pause = bPause;
+        if (!bPause)
+            m_held = false;
+        idle = !m_inRun;
+    }
     const int mode = m_processMode;
+    bool cardHolds = false;
     if (mode == 2 || mode == 3)
-        CMotionControlManager::instance()->card()->SendCommand(bPause ? QStringLiteral("RE") : QStringLiteral("R"));
+        cardHolds = CMotionControlManager::instance()->card()->SendCommand(bPause ? QStringLiteral("RE")
+                                                                                  : QStringLiteral("R"));
+    // Without a run nothing marks; a card-driven run stops on "RE" itself.
+    if (bPause && (idle || cardHolds))
+        markHeld();
+}
+
+bool KCutter::isHeld() const
+{
+    QMutexLocker lock(&m_holdMutex);
+    return m_pause && m_held;
+}
+
+void KCutter::markHeld()
+{
+    {
+        QMutexLocker lock(&m_holdMutex);
+        if (!m_pause || m_held)
+            return;
+        m_held = true;
+    }
+    emit pauseHeld();
+}
+
+void KCutter::holdWhilePaused(const std::atomic<bool> &stop)
+{
+    if (!m_pause || stop)
+        return;
+    markHeld();
+    while (m_pause && !stop)
+        KWait::sleep(pausePollMs);
 }
 
 bool KCutter::waitWhilePaused()
@@ -1997,8 +2049,7 @@ bool KCutter::runBufferedLayer(std::atomic<bool> &stop, int L)
                     ++m_markedPasses;
                 }
                 emit KDrawingView::instance()->notifyUpdate();
-                while (m_pause && !stop)
-                    KWait::sleep(pausePollMs);
+                holdWhilePaused(stop);
             }
         }
     }

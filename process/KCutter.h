@@ -96,6 +96,12 @@ public:
     // the card itself ("RE", "R").
     void setPause(bool bPause);
     bool isPaused() const { return m_pause; }
+    // The pause is in force: nothing is being marked. A galvo run holds only
+    // at the end of the block it is marking, so between setPause(true) and
+    // then the pause is pending; without a run, or on a card that took "RE",
+    // it holds at once. pauseHeld is emitted (from the thread that found it)
+    // when it comes; setPause(false) ends it.
+    bool isHeld() const;
     bool stopRequested() const { return m_stop; }
     // Tower lamps of an alarm: red on, green off, yellow off and the buzzer
     // beeping (bOn), or the reverse; with bShow the text is shown in a warning
@@ -260,7 +266,7 @@ public slots:
     void stop() { m_stop = true; }
     bool isCutting() const { return isRunning(); }
     // Starts the run; the caller sets the process mode and its index fields first.
-    void startCut() { start(); }
+    void startCut();
     // Fills the version texts: build label, copyright, vision label, the
     // card's "ver" reply and the libraries' version notes.
     void getVersion();
@@ -311,6 +317,8 @@ signals:
     void setPowerFreq(double fPower, int nFreq, int laserNo);
     void inPlaceTimeout();
     void fly2DHitsLimit();
+    // The pending pause holds now (isHeld).
+    void pauseHeld();
 
 protected:
     void run() override;
@@ -390,6 +398,14 @@ private:
     std::atomic<bool> m_layerSetupPending{false};
     std::atomic<int> m_lastSetupLayer{0};
     std::atomic<bool> m_pause{false};
+    // Whether a run is under way and whether the pause holds; changed together.
+    mutable QMutex m_holdMutex;
+    bool m_inRun = false;
+    bool m_held = false;
+    // The pause holds from now on (emits pauseHeld once per pause).
+    void markHeld();
+    // Marks the pause held and waits while it lasts and stop is clear.
+    void holdWhilePaused(const std::atomic<bool> &stop);
     std::atomic<int> m_processMode{0};
     std::atomic<int> m_fly2DPlanIndex{0};
     std::atomic<int> m_flyLayer{0};

@@ -3,6 +3,7 @@
 // 90 000 entities drawn whole and 1 000 000 thinned to single points. Beside
 // them the reference: the same outlines sampled beforehand into QPolygonF
 // lists and drawn with one QPainter under the same transform and pens.
+// The full frame is measured as a repaint and as the first paint after an edit.
 
 #include "bench/support/OffscreenPaintMain.h"
 #include "bench/support/RandomDrawing.h"
@@ -50,13 +51,18 @@ void paintPreview(FilePreView &preview)
     preview.paint(&painter);
 }
 
-void measurePreview(benchmark::State &state, int count)
+// With edited set, every paint follows an edit of the document (an entity's
+// flags changed elsewhere): nothing of the last paint is kept.
+void measurePreview(benchmark::State &state, int count, bool edited = false)
 {
     RandomDrawing::use(count);
     FilePreView &preview = fittedPreview();
     paintPreview(preview);
-    for (auto _ : state)
+    for (auto _ : state) {
+        if (edited)
+            KEntity::noteEdit();
         paintPreview(preview);
+    }
     state.counters["entities"] = count;
 }
 
@@ -81,9 +87,17 @@ Outlines sampledOutlines(double factor, bool fine)
     return out;
 }
 
+// A repaint of an unchanged document and view (the drag overlay, a layer
+// shown or hidden, the canvas's notifyUpdate).
 void BM_filePreviewFull(benchmark::State &state)
 {
     measurePreview(state, 90000);
+}
+
+// The first paint after an edit: query and sampling again.
+void BM_filePreviewFullEdited(benchmark::State &state)
+{
+    measurePreview(state, 90000, true);
 }
 
 void drawReference(benchmark::State &state, bool fine)
@@ -158,6 +172,7 @@ void BM_filePreviewThinned(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_filePreviewFull)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_filePreviewFullEdited)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_filePreviewFullReference)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_filePreviewFullReferenceFine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_filePreviewQuery)->Unit(benchmark::kMillisecond)->Iterations(5);

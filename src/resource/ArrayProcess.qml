@@ -14,6 +14,11 @@ Window {
     flags: Qt.Dialog
     width: 760
     height: 520
+    // Fixed: a window manager then draws no resize handle along the bottom.
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
     visible: false
 
     signal openWindow()

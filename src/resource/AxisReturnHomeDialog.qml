@@ -11,6 +11,11 @@ Window {
     modality: Qt.ApplicationModal
     width: 320
     height: 160
+    // Fixed: a window manager then draws no resize handle along the bottom.
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
     visible: false
 
     signal openWindow()

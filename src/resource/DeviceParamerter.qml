@@ -12,6 +12,11 @@ Window {
     modality: Qt.NonModal
     width: 960
     height: 720
+    // Fixed: a window manager then draws no resize handle along the bottom.
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
     color: "#f0f0f0"
     title: qsTr("设备参数")
 

@@ -13,6 +13,11 @@ Window {
     modality: Qt.NonModal
     width: 640
     height: 460
+    // Fixed: a window manager then draws no resize handle along the bottom.
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
     color: "#f0f0f0"
     title: qsTr("填充")
 

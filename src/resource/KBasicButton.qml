@@ -10,6 +10,8 @@ KBasicArea {
     property int fontSize: 15
     property bool hasText: true
     property bool hasIcon: true
+    // The caption's natural width at fontSize.
+    readonly property real textImplicitWidth: label.implicitWidth
 
     signal clicked()
 
@@ -44,6 +46,11 @@ KBasicArea {
         text: root.text
         font.bold: true
         font.pixelSize: root.fontSize
+        // Beside the icon a caption longer than the button (an English one)
+        // is set smaller rather than run into the next button.
+        width: root.isColumn ? Math.max(0, Math.min(implicitWidth, root.width - x - 2)) : implicitWidth
+        fontSizeMode: root.isColumn ? Text.HorizontalFit : Text.FixedSize
+        minimumPixelSize: 10
         color: root.enabled ? "black" : "grey"
         x: root.isColumn ? (root.hasIcon ? icon.x + icon.width + 10 : 10) : (root.width - width) / 2
         y: root.isColumn ? (root.height - height) / 2

@@ -10,6 +10,8 @@ Rectangle {
     property color titleBgColor: "#00BFFF"
     property color bgColor: "transparent"
     property int titlePixelSize: 15
+    // The title's natural width: a group is never narrower than its title.
+    readonly property real titleImplicitWidth: titleText.implicitWidth
 
     radius: radiusVal
     color: bgColor
@@ -25,6 +27,7 @@ Rectangle {
         color: root.titleBgColor
 
         Text {
+            id: titleText
             anchors.centerIn: parent
             text: root.title
             color: root.titleColor

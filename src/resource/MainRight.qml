@@ -145,7 +145,12 @@ Item {
         clip: true
         contentHeight: panelColumn.implicitHeight + 10
         boundsBehavior: Flickable.StopAtBounds
-        ScrollBar.vertical: ScrollBar { objectName: "machinePanelScrollBar" }
+        // Shown for as long as the panel is taller than the window leaves it
+        // (1366 x 768): the entries below the fold are not hidden unseen.
+        ScrollBar.vertical: ScrollBar {
+            objectName: "machinePanelScrollBar"
+            policy: panel.contentHeight > panel.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+        }
 
         Column {
             id: panelColumn
@@ -301,7 +306,8 @@ Item {
                 MachineButton {
                     objectName: "autoLocateButton"
                     imgSrc: "pic/ribbon/autoLocate.svg"
-                    text: markLocatorAction.autoStart
+                    // The locator's caption is its own untranslated text.
+                    text: qsTranslate("CMarkLocatorAction", markLocatorAction.autoStart)
                     enabled: root.locateCtrl
                     onClicked: root.autoLocateClicked()
                 }
@@ -318,6 +324,17 @@ Item {
                     enabled: root.idleCtrl
                     onClicked: userParaConfig.cutCount = 0
                 }
+            }
+
+            // A pause asked for while a block is marked holds at its end;
+            // the laser is on until then.
+            Text {
+                objectName: "pausePendingLabel"
+                visible: processAction.pausePending
+                text: qsTr("本块结束后暂停")
+                color: "#c05000"
+                font.bold: true
+                font.pixelSize: 15
             }
 
             Text {

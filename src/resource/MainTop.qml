@@ -13,6 +13,8 @@ Rectangle {
     property color titleColor: "#B0E0E6"
     property int currentTab: 7
     readonly property bool compactSelect: mainWindow.width < 1128
+    // Where the tab row ends: the window's file name stays right of it.
+    readonly property real tabsEnd: tabRow.x + tabRow.width
     readonly property bool ready: mainWindow.idle && mainWindow.noStop
     readonly property int axisMode: hardwareConfig.axisCtrlMode
 
@@ -153,10 +155,11 @@ Rectangle {
         function onLogin() { ribbon.currentTab = 0 }
     }
 
-    // A ribbon button: a caption under an icon, as wide as its caption.
+    // A ribbon button: a caption under an icon, as wide as its caption (a
+    // Chinese character is 13 px wide; a Latin caption takes what it needs).
     component RibbonButton: KBasicButton {
         fontSize: 13
-        implicitWidth: Math.max(44, text.length * 13 + 10)
+        implicitWidth: Math.max(44, Math.min(text.length * 13, Math.ceil(textImplicitWidth)) + 10)
         implicitHeight: 68
     }
 
@@ -193,7 +196,7 @@ Rectangle {
     component RibbonGroup: KTopGroup {
         default property alias buttons: buttonRow.data
         titlePixelSize: 13
-        width: buttonRow.implicitWidth + 8
+        width: Math.max(buttonRow.implicitWidth + 8, Math.ceil(titleImplicitWidth) + 16)
         height: groupRow.height
 
         Row {
@@ -236,8 +239,16 @@ Rectangle {
             model: adminLogin.fristLogin ? 8 : 7
             delegate: Rectangle {
                 objectName: "ribbonTab_" + index
-                width: 80
+                // 80, or what a longer (English) title needs.
+                width: Math.max(80, Math.ceil(tabMetrics.width) + 16)
                 height: 28
+                // Measured bold, so the current tab keeps its width.
+                TextMetrics {
+                    id: tabMetrics
+                    font.pixelSize: 14
+                    font.bold: true
+                    text: ribbon.tabTitles[index]
+                }
                 color: ribbon.currentTab === index ? Qt.lighter(ribbon.color, 1.15) : "transparent"
                 border.width: ribbon.currentTab === index ? 1 : 0
                 border.color: "grey"
@@ -884,7 +895,7 @@ Rectangle {
                     imgSrc: "pic/ribbon/language.svg"
                     text: qsTr("语言")
                     fontSize: 13
-                    width: 48
+                    width: Math.max(48, Math.ceil(textImplicitWidth) + 10)
                     height: 68
                     popupMenu: languageMenu
                 }

@@ -13,6 +13,11 @@ Window {
     flags: Qt.Dialog
     width: 560
     height: 360
+    // Fixed: a window manager then draws no resize handle along the bottom.
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
     visible: false
 
     signal openWindow()

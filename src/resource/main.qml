@@ -367,9 +367,10 @@ Window {
             id: fileNameLabel
             objectName: "fileNameLabel"
             // Centred, but never over the ribbon's tab row (eight tabs of 80
-            // after the file button end at 712) nor its style button at the
+            // after the file button end at 712; English titles widen them) nor its style button at the
             // right end: a narrow window cuts a long name in the middle.
-            readonly property real leftBound: 720
+            readonly property real leftBound: topLoader.item && topLoader.item.tabsEnd !== undefined
+                                              ? Math.max(720, topLoader.item.tabsEnd + 8) : 720
             x: Math.max(leftBound, (parent.width - width) / 2)
             width: Math.min(implicitWidth, Math.max(0, parent.width - leftBound - 80))
             elide: Text.ElideMiddle
@@ -421,6 +422,12 @@ Window {
             title: page !== null && page.title !== undefined ? page.title : ""
             width: page !== null ? Math.max(page.implicitWidth, 200) : 200
             height: page !== null ? Math.max(page.implicitHeight, 100) : 100
+            // Of the page's size: a window manager then draws no resize
+            // handle along the bottom edge of a dialog.
+            minimumWidth: width
+            maximumWidth: width
+            minimumHeight: height
+            maximumHeight: height
 
             signal openWindow()
             signal closeWindow()

@@ -19,6 +19,10 @@
 <context>
     <name>CMotionControlManager</name>
     <message>
+        <source>   回    零</source>
+        <translation>Home</translation>
+    </message>
+    <message>
         <source>是否开始回零？</source>
         <translation>Start homing?</translation>
     </message>
@@ -227,6 +231,10 @@
 </context>
 <context>
     <name>CMarkLocatorAction</name>
+    <message>
+        <source>   自动定位</source>
+        <translation>Auto locate</translation>
+    </message>
     <message>
         <source>非单点定位模式下模块%1Mark点个数为1，不能加工</source>
         <translation>Module %1 has one mark but single-mark locating is off: cannot process</translation>
@@ -2109,51 +2117,55 @@ Undo the data before changing it!</translation>
     </message>
     <message>
         <source>   开    始</source>
-        <translation>   Start</translation>
+        <translation>Start</translation>
     </message>
     <message>
         <source>   暂    停</source>
-        <translation>   Pause</translation>
+        <translation>Pause</translation>
     </message>
     <message>
         <source>   到定位点</source>
-        <translation>   To mark position</translation>
+        <translation>To mark</translation>
     </message>
     <message>
         <source>   停    止</source>
-        <translation>   Stop</translation>
+        <translation>Stop</translation>
     </message>
     <message>
         <source>   继    续</source>
-        <translation>   Resume</translation>
+        <translation>Resume</translation>
     </message>
     <message>
         <source>   移到零点</source>
-        <translation>   Move to zero</translation>
+        <translation>To zero</translation>
     </message>
     <message>
         <source>   下    料</source>
-        <translation>   Unload</translation>
+        <translation>Unload</translation>
     </message>
     <message>
         <source>   设置零点</source>
-        <translation>   Set zero</translation>
+        <translation>Set zero</translation>
     </message>
     <message>
         <source>  相    机</source>
-        <translation>  Camera</translation>
+        <translation>Camera</translation>
     </message>
     <message>
         <source>   数量清零</source>
-        <translation>   Reset count</translation>
+        <translation>Reset count</translation>
     </message>
     <message>
         <source>加工数量:   </source>
         <translation>Count:   </translation>
     </message>
     <message>
+        <source>本块结束后暂停</source>
+        <translation>Pausing after this block</translation>
+    </message>
+    <message>
         <source>切割时不自动定位</source>
-        <translation>No automatic locating when repeating</translation>
+        <translation>No locating on repeat</translation>
     </message>
     <message>
         <source>全部加工</source>
@@ -3456,6 +3468,2218 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>二维飞行切割线程未结束，其对象未释放</source>
         <translation>The two-axis flying-cut thread did not end; its objects were not freed</translation>
+    </message>
+</context>
+<context>
+    <name>CutPreView</name>
+    <message>
+        <source>平台没有移动到预览位置，请检查板卡连接和目标位置！</source>
+        <translation>The platform did not move to the preview position; check the card link and the target position!</translation>
+    </message>
+</context>
+<context>
+    <name>AdminDialog</name>
+    <message>
+        <source>用户登录</source>
+        <translation>Login</translation>
+    </message>
+    <message>
+        <source>用户</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>修改密码</source>
+        <translation>Change password</translation>
+    </message>
+    <message>
+        <source>新密码</source>
+        <translation>New password</translation>
+    </message>
+    <message>
+        <source>确认新密码</source>
+        <translation>Confirm new password</translation>
+    </message>
+    <message>
+        <source>开软件前登录</source>
+        <translation>Log in at start</translation>
+    </message>
+    <message>
+        <source>登录</source>
+        <translation>Log in</translation>
+    </message>
+    <message>
+        <source>操作员</source>
+        <translation>Operator</translation>
+    </message>
+    <message>
+        <source>技术员</source>
+        <translation>Technician</translation>
+    </message>
+    <message>
+        <source>管理员</source>
+        <translation>Administrator</translation>
+    </message>
+</context>
+<context>
+    <name>CMotionCtrl</name>
+    <message>
+        <source>停止回零</source>
+        <translation>Stop homing</translation>
+    </message>
+    <message>
+        <source>单轴回零</source>
+        <translation>Home axis</translation>
+    </message>
+</context>
+<context>
+    <name>AxisReturnHomeDialog</name>
+    <message>
+        <source>停止回零</source>
+        <translation>Stop homing</translation>
+    </message>
+    <message>
+        <source>   回    零</source>
+        <translation>Home</translation>
+    </message>
+</context>
+<context>
+    <name>PasswordWindow</name>
+    <message>
+        <source>输入密码:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>EditTranslateDialog</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持平移编辑！</source>
+        <translation>Translating is not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>EditShearDialog</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持倾斜编辑！</source>
+        <translation>Shearing is not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>EditMirrorDialog</name>
+    <message>
+        <source>水平</source>
+        <translation>Horizontal</translation>
+    </message>
+    <message>
+        <source>垂直</source>
+        <translation>Vertical</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持镜像编辑！</source>
+        <translation>Mirroring is not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>EditRotationDialog</name>
+    <message>
+        <source>角度:</source>
+        <translation>Angle:</translation>
+    </message>
+    <message>
+        <source>顺时针</source>
+        <translation>Clockwise</translation>
+    </message>
+    <message>
+        <source>逆时针</source>
+        <translation>Anticlockwise</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持旋转编辑！</source>
+        <translation>Rotating is not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>EditScaleDialog</name>
+    <message>
+        <source>尺寸</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>倍数</source>
+        <translation>Factor</translation>
+    </message>
+    <message>
+        <source>等比</source>
+        <translation>Proportional</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持缩放编辑！</source>
+        <translation>Scaling is not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>EditDataDialog</name>
+    <message>
+        <source>阵列</source>
+        <translation>Array</translation>
+    </message>
+    <message>
+        <source>平移</source>
+        <translation>Translate</translation>
+    </message>
+    <message>
+        <source>缩放</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>旋转</source>
+        <translation>Rotate</translation>
+    </message>
+    <message>
+        <source>镜像</source>
+        <translation>Mirror</translation>
+    </message>
+    <message>
+        <source>倾斜</source>
+        <translation>Shear</translation>
+    </message>
+</context>
+<context>
+    <name>EditRefPointGrid</name>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>上</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>中</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>右</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>下</source>
+        <translation>Bottom</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+</context>
+<context>
+    <name>EditRegularArray</name>
+    <message>
+        <source>行数:</source>
+        <translation>Rows:</translation>
+    </message>
+    <message>
+        <source>列数:</source>
+        <translation>Columns:</translation>
+    </message>
+    <message>
+        <source>行距:</source>
+        <translation>Row pitch:</translation>
+    </message>
+    <message>
+        <source>列距:</source>
+        <translation>Column pitch:</translation>
+    </message>
+    <message>
+        <source>间距</source>
+        <translation>Pitch</translation>
+    </message>
+    <message>
+        <source>偏移</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>向左</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>向右</source>
+        <translation>Right</translation>
+    </message>
+    <message>
+        <source>向上</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>向下</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>块模式下不支持阵列编辑！</source>
+        <translation>Arrays are not supported in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>MotionCtrlCmd</name>
+    <message>
+        <source>运动控制指令</source>
+        <translation>Motion commands</translation>
+    </message>
+    <message>
+        <source>指令:</source>
+        <translation>Command:</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>反馈:</source>
+        <translation>Reply:</translation>
+    </message>
+</context>
+<context>
+    <name>UserSettingDialog</name>
+    <message>
+        <source>用户设置</source>
+        <translation>User settings</translation>
+    </message>
+    <message>
+        <source>数据优化</source>
+        <translation>Data optimisation</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>ArrayProcess</name>
+    <message>
+        <source>阵列加工</source>
+        <translation>Array processing</translation>
+    </message>
+    <message>
+        <source>请输入一个1~40之间的整数</source>
+        <translation>Enter a whole number from 1 to 40</translation>
+    </message>
+    <message>
+        <source>阵列块</source>
+        <translation>Array cell</translation>
+    </message>
+    <message>
+        <source>非阵列块</source>
+        <translation>Not in the array</translation>
+    </message>
+    <message>
+        <source>已阵列块</source>
+        <translation>Processed cell</translation>
+    </message>
+    <message>
+        <source>距离(mm)</source>
+        <translation>Distance (mm)</translation>
+    </message>
+    <message>
+        <source>数量:[1,40]</source>
+        <translation>Count: [1,40]</translation>
+    </message>
+    <message>
+        <source>应用参数</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>加工时间:</source>
+        <translation>Time:</translation>
+    </message>
+</context>
+<context>
+    <name>StatusIODialog</name>
+    <message>
+        <source>IO状态</source>
+        <translation>IO state</translation>
+    </message>
+    <message>
+        <source>正限位</source>
+        <translation>Positive limit</translation>
+    </message>
+    <message>
+        <source>负限位</source>
+        <translation>Negative limit</translation>
+    </message>
+    <message>
+        <source>回零完成</source>
+        <translation>Homed</translation>
+    </message>
+    <message>
+        <source>使能</source>
+        <translation>Enabled</translation>
+    </message>
+    <message>
+        <source>报警</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>原点</source>
+        <translation>Home switch</translation>
+    </message>
+    <message>
+        <source>输入状态IO</source>
+        <translation>Inputs</translation>
+    </message>
+    <message>
+        <source>输出状态IO</source>
+        <translation>Outputs</translation>
+    </message>
+    <message>
+        <source>电机状态</source>
+        <translation>Motor state</translation>
+    </message>
+    <message>
+        <source>电机</source>
+        <translation>Motor</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>OverallOffsetDialog</name>
+    <message>
+        <source>整体补偿</source>
+        <translation>Overall offset</translation>
+    </message>
+    <message>
+        <source>平台1</source>
+        <translation>Platform 1</translation>
+    </message>
+    <message>
+        <source>平台2</source>
+        <translation>Platform 2</translation>
+    </message>
+    <message>
+        <source>启用整体偏移</source>
+        <translation>Overall offset on</translation>
+    </message>
+    <message>
+        <source>启用整体偏移2</source>
+        <translation>Overall offset 2 on</translation>
+    </message>
+    <message>
+        <source>旋转角度1:</source>
+        <translation>Rotation 1:</translation>
+    </message>
+    <message>
+        <source>启用旋转补偿</source>
+        <translation>Rotation on</translation>
+    </message>
+    <message>
+        <source>旋转角度2:</source>
+        <translation>Rotation 2:</translation>
+    </message>
+    <message>
+        <source>启用旋转补偿2</source>
+        <translation>Rotation 2 on</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>ReduceExpandDialog</name>
+    <message>
+        <source>内缩与外扩</source>
+        <translation>Shrink and expand</translation>
+    </message>
+    <message>
+        <source>按方向</source>
+        <translation>By direction</translation>
+    </message>
+    <message>
+        <source>X方向</source>
+        <translation>X</translation>
+    </message>
+    <message>
+        <source>Y方向</source>
+        <translation>Y</translation>
+    </message>
+    <message>
+        <source>XY方向</source>
+        <translation>XY</translation>
+    </message>
+    <message>
+        <source>整体内缩外扩</source>
+        <translation>Whole outline</translation>
+    </message>
+    <message>
+        <source>距离:</source>
+        <translation>Distance:</translation>
+    </message>
+    <message>
+        <source>内缩</source>
+        <translation>Shrink</translation>
+    </message>
+    <message>
+        <source>外扩</source>
+        <translation>Expand</translation>
+    </message>
+</context>
+<context>
+    <name>OffsetDialog</name>
+    <message>
+        <source>偏移补偿</source>
+        <translation>Offset compensation</translation>
+    </message>
+    <message>
+        <source>启用整体偏移</source>
+        <translation>Overall offset on</translation>
+    </message>
+    <message>
+        <source>启用整体偏移2</source>
+        <translation>Overall offset 2 on</translation>
+    </message>
+    <message>
+        <source>缩放大小</source>
+        <translation>Scaling</translation>
+    </message>
+    <message>
+        <source>启用缩放</source>
+        <translation>Scaling on</translation>
+    </message>
+    <message>
+        <source>启用缩放2</source>
+        <translation>Scaling 2 on</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
+    <name>MccLogDialog</name>
+    <message>
+        <source>调试日志</source>
+        <translation>Debug log</translation>
+    </message>
+    <message>
+        <source>开启全日志</source>
+        <translation>Full log</translation>
+    </message>
+    <message>
+        <source>开启精简日志</source>
+        <translation>Short log</translation>
+    </message>
+    <message>
+        <source>不开启日志</source>
+        <translation>No log</translation>
+    </message>
+    <message>
+        <source>调试日志功能说明</source>
+        <translation>About the debug log</translation>
+    </message>
+    <message>
+        <source>调试日志仅用于故障诊断。修改日志模式后须软重启板卡，然后重新打开软件并将各轴回零。</source>
+        <translation>The debug log is for fault finding only. After changing its mode, soft-restart the card, then start the software again and home every axis.</translation>
+    </message>
+    <message>
+        <source>软重启板卡</source>
+        <translation>Soft-restart card</translation>
+    </message>
+    <message>
+        <source>清除调试日志</source>
+        <translation>Clear debug log</translation>
+    </message>
+    <message>
+        <source>上传调试日志</source>
+        <translation>Upload debug log</translation>
+    </message>
+</context>
+<context>
+    <name>CutOrderComboBox</name>
+    <message>
+        <source>左下到右</source>
+        <translation>Bottom left, rightwards</translation>
+    </message>
+    <message>
+        <source>左下到上</source>
+        <translation>Bottom left, upwards</translation>
+    </message>
+    <message>
+        <source>左上到下</source>
+        <translation>Top left, downwards</translation>
+    </message>
+    <message>
+        <source>左上到右</source>
+        <translation>Top left, rightwards</translation>
+    </message>
+    <message>
+        <source>右下到左</source>
+        <translation>Bottom right, leftwards</translation>
+    </message>
+    <message>
+        <source>右下到上</source>
+        <translation>Bottom right, upwards</translation>
+    </message>
+    <message>
+        <source>右上到下</source>
+        <translation>Top right, downwards</translation>
+    </message>
+    <message>
+        <source>右上到左</source>
+        <translation>Top right, leftwards</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+</context>
+<context>
+    <name>MotionCtrlDialog</name>
+    <message>
+        <source>轴运动调试</source>
+        <translation>Axis motion test</translation>
+    </message>
+    <message>
+        <source>电机:</source>
+        <translation>Motor:</translation>
+    </message>
+    <message>
+        <source>JOG反向</source>
+        <translation>Reverse jog</translation>
+    </message>
+    <message>
+        <source>连续移动</source>
+        <translation>Continuous move</translation>
+    </message>
+    <message>
+        <source>移动步长:</source>
+        <translation>Step:</translation>
+    </message>
+    <message>
+        <source>电机速度:</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>应用参数</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>电机细分:</source>
+        <translation>Counts per unit:</translation>
+    </message>
+    <message>
+        <source>编码器位置:</source>
+        <translation>Encoder position:</translation>
+    </message>
+    <message>
+        <source>负向移动</source>
+        <translation>Move negative</translation>
+    </message>
+    <message>
+        <source>正向移动</source>
+        <translation>Move positive</translation>
+    </message>
+    <message>
+        <source>激活当前电机</source>
+        <translation>Enable this motor</translation>
+    </message>
+    <message>
+        <source>关闭当前电机</source>
+        <translation>Disable this motor</translation>
+    </message>
+    <message>
+        <source>激活所有电机</source>
+        <translation>Enable all motors</translation>
+    </message>
+    <message>
+        <source>关闭所有电机</source>
+        <translation>Disable all motors</translation>
+    </message>
+    <message>
+        <source>坐标清零</source>
+        <translation>Zero position</translation>
+    </message>
+    <message>
+        <source>单轴回零</source>
+        <translation>Home axis</translation>
+    </message>
+</context>
+<context>
+    <name>MotorParameter</name>
+    <message>
+        <source>坐标轴细分</source>
+        <translation>Counts per unit</translation>
+    </message>
+    <message>
+        <source>运行速度</source>
+        <translation>Run speed</translation>
+    </message>
+    <message>
+        <source>手动速度</source>
+        <translation>Manual speed</translation>
+    </message>
+    <message>
+        <source>回零速度</source>
+        <translation>Homing speed</translation>
+    </message>
+    <message>
+        <source>找限位速度</source>
+        <translation>Limit search speed</translation>
+    </message>
+    <message>
+        <source>正软限位</source>
+        <translation>Positive soft limit</translation>
+    </message>
+    <message>
+        <source>负软限位</source>
+        <translation>Negative soft limit</translation>
+    </message>
+    <message>
+        <source>点动反向</source>
+        <translation>Reverse jog</translation>
+    </message>
+    <message>
+        <source>启用正软限位</source>
+        <translation>Positive soft limit on</translation>
+    </message>
+    <message>
+        <source>启用负软限位</source>
+        <translation>Negative soft limit on</translation>
+    </message>
+    <message>
+        <source>轴</source>
+        <translation>Axis</translation>
+    </message>
+    <message>
+        <source>获取</source>
+        <translation>Read</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>DataOptimize</name>
+    <message>
+        <source>开机完成提示回零</source>
+        <translation>Ask for homing after start</translation>
+    </message>
+    <message>
+        <source>自动分块模式</source>
+        <translation>Automatic block mode</translation>
+    </message>
+    <message>
+        <source>加工前检查回零是否完成</source>
+        <translation>Check homing before processing</translation>
+    </message>
+    <message>
+        <source>数据去除重线</source>
+        <translation>Remove duplicate lines</translation>
+    </message>
+    <message>
+        <source>数据合并</source>
+        <translation>Join data</translation>
+    </message>
+    <message>
+        <source>数据检查</source>
+        <translation>Check data</translation>
+    </message>
+    <message>
+        <source>优化顶点数</source>
+        <translation>Reduce vertices</translation>
+    </message>
+    <message>
+        <source>自动样条转多段</source>
+        <translation>Splines to polylines</translation>
+    </message>
+    <message>
+        <source>忽略图层差异</source>
+        <translation>Ignore layer differences</translation>
+    </message>
+    <message>
+        <source>启用自动化</source>
+        <translation>Automation</translation>
+    </message>
+    <message>
+        <source>优化顶点公差:</source>
+        <translation>Vertex tolerance:</translation>
+    </message>
+    <message>
+        <source>样条转换精度:</source>
+        <translation>Spline precision:</translation>
+    </message>
+    <message>
+        <source>数据合并公差:</source>
+        <translation>Join tolerance:</translation>
+    </message>
+    <message>
+        <source>平台到位公差:</source>
+        <translation>In-place tolerance:</translation>
+    </message>
+    <message>
+        <source>数据零点:</source>
+        <translation>Data zero:</translation>
+    </message>
+    <message>
+        <source>中间</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>左上角</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>右上角</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>左下角</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>右下角</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>是否启用层关联</source>
+        <translation>Link layers</translation>
+    </message>
+</context>
+<context>
+    <name>GalvoParameter</name>
+    <message>
+        <source>最小跳转延时(us)</source>
+        <translation>Min jump delay (us)</translation>
+    </message>
+    <message>
+        <source>开光延时(us)</source>
+        <translation>Laser on delay (us)</translation>
+    </message>
+    <message>
+        <source>跳转长度限制(mm)</source>
+        <translation>Jump length limit (mm)</translation>
+    </message>
+    <message>
+        <source>关光延时(us)</source>
+        <translation>Laser off delay (us)</translation>
+    </message>
+    <message>
+        <source>跳转速度(mm/s)</source>
+        <translation>Jump speed (mm/s)</translation>
+    </message>
+    <message>
+        <source>拐角延时(us)</source>
+        <translation>Corner delay (us)</translation>
+    </message>
+    <message>
+        <source>标刻速度(mm/s)</source>
+        <translation>Mark speed (mm/s)</translation>
+    </message>
+    <message>
+        <source>跳转延时(us)</source>
+        <translation>Jump delay (us)</translation>
+    </message>
+    <message>
+        <source>标刻延时(us)</source>
+        <translation>Mark delay (us)</translation>
+    </message>
+    <message>
+        <source>最大分块宽度(mm)</source>
+        <translation>Max block width (mm)</translation>
+    </message>
+    <message>
+        <source>最大分块高度(mm)</source>
+        <translation>Max block height (mm)</translation>
+    </message>
+    <message>
+        <source>最小分块宽度(mm)</source>
+        <translation>Min block width (mm)</translation>
+    </message>
+    <message>
+        <source>最小分块高度(mm)</source>
+        <translation>Min block height (mm)</translation>
+    </message>
+    <message>
+        <source>X负向</source>
+        <translation>X negative</translation>
+    </message>
+    <message>
+        <source>X正向</source>
+        <translation>X positive</translation>
+    </message>
+    <message>
+        <source>Y负向</source>
+        <translation>Y negative</translation>
+    </message>
+    <message>
+        <source>Y正向</source>
+        <translation>Y positive</translation>
+    </message>
+    <message>
+        <source>比例校正(0.5~1.5)</source>
+        <translation>Scale (0.5~1.5)</translation>
+    </message>
+    <message>
+        <source>校正系数(bit/mm)</source>
+        <translation>Calibration (bit/mm)</translation>
+    </message>
+    <message>
+        <source>场镜焦距(mm)</source>
+        <translation>Lens focal length (mm)</translation>
+    </message>
+    <message>
+        <source>理论长度(mm)</source>
+        <translation>Nominal length (mm)</translation>
+    </message>
+    <message>
+        <source>实际长度(mm)</source>
+        <translation>Measured length (mm)</translation>
+    </message>
+    <message>
+        <source>计算</source>
+        <translation>Calculate</translation>
+    </message>
+    <message>
+        <source>畸变校正(-5.0~5.0)</source>
+        <translation>Distortion (-5.0~5.0)</translation>
+    </message>
+    <message>
+        <source>梯度校正(-0.1~0.1)</source>
+        <translation>Gradient (-0.1~0.1)</translation>
+    </message>
+    <message>
+        <source>交换X/Y轴</source>
+        <translation>Swap X/Y</translation>
+    </message>
+    <message>
+        <source>X轴反向</source>
+        <translation>Reverse X</translation>
+    </message>
+    <message>
+        <source>Y轴反向</source>
+        <translation>Reverse Y</translation>
+    </message>
+    <message>
+        <source>测试方向</source>
+        <translation>Test direction</translation>
+    </message>
+    <message>
+        <source>验证方向</source>
+        <translation>Verify direction</translation>
+    </message>
+    <message>
+        <source>重置校正参数</source>
+        <translation>Reset calibration</translation>
+    </message>
+    <message>
+        <source>导入校正文件</source>
+        <translation>Import calibration file</translation>
+    </message>
+    <message>
+        <source>中心偏移X(mm)</source>
+        <translation>Centre offset X (mm)</translation>
+    </message>
+    <message>
+        <source>中心偏移Y(mm)</source>
+        <translation>Centre offset Y (mm)</translation>
+    </message>
+    <message>
+        <source>轴旋转(度)</source>
+        <translation>Axis rotation (deg)</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>默认测试参数设置</source>
+        <translation>Default test parameters</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>分块限制设置</source>
+        <translation>Block limits</translation>
+    </message>
+    <message>
+        <source>高级方向校正</source>
+        <translation>Advanced direction correction</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>GlobalParameter</name>
+    <message>
+        <source>启用急停</source>
+        <translation>Emergency stop</translation>
+    </message>
+    <message>
+        <source>全部加工</source>
+        <translation>Process all</translation>
+    </message>
+    <message>
+        <source>加工吹气</source>
+        <translation>Air blowing</translation>
+    </message>
+    <message>
+        <source>同步定位切割</source>
+        <translation>Locate while cutting</translation>
+    </message>
+    <message>
+        <source>加工完成自动出料</source>
+        <translation>Unload when done</translation>
+    </message>
+    <message>
+        <source>不使用Z轴</source>
+        <translation>No Z axis</translation>
+    </message>
+    <message>
+        <source>启用安全光栅</source>
+        <translation>Light curtain</translation>
+    </message>
+    <message>
+        <source>同步定位失败暂停</source>
+        <translation>Pause on failed locating</translation>
+    </message>
+    <message>
+        <source>真空吸附到位检测</source>
+        <translation>Check vacuum</translation>
+    </message>
+    <message>
+        <source>启用安全门</source>
+        <translation>Safety door</translation>
+    </message>
+    <message>
+        <source>单点定位</source>
+        <translation>Single-mark locating</translation>
+    </message>
+    <message>
+        <source>加工完成蜂鸣</source>
+        <translation>Beep when done</translation>
+    </message>
+    <message>
+        <source>启用真空吸附</source>
+        <translation>Vacuum hold-down</translation>
+    </message>
+    <message>
+        <source>加工完成提示</source>
+        <translation>Message when done</translation>
+    </message>
+    <message>
+        <source>加工时间包含定位时间</source>
+        <translation>Time includes locating</translation>
+    </message>
+    <message>
+        <source>检测驱动器报警</source>
+        <translation>Watch drive alarms</translation>
+    </message>
+    <message>
+        <source>重复加工不自动定位</source>
+        <translation>No locating on repeat</translation>
+    </message>
+    <message>
+        <source>检测旋转角度</source>
+        <translation>Check rotation</translation>
+    </message>
+    <message>
+        <source>识别失败出料</source>
+        <translation>Unload on failed recognition</translation>
+    </message>
+    <message>
+        <source>重复加工使用主识别方式</source>
+        <translation>Main recognition on repeat</translation>
+    </message>
+    <message>
+        <source>计算前检查Mark点个数</source>
+        <translation>Check mark count first</translation>
+    </message>
+    <message>
+        <source>加工前检查Mark点定位</source>
+        <translation>Check locating before processing</translation>
+    </message>
+    <message>
+        <source>定位点绑定模板</source>
+        <translation>Marks bound to templates</translation>
+    </message>
+    <message>
+        <source>开软件前登录</source>
+        <translation>Log in at start</translation>
+    </message>
+    <message>
+        <source>独立图层参数</source>
+        <translation>Own layer parameters</translation>
+    </message>
+    <message>
+        <source>修改封闭图形起点</source>
+        <translation>Move start of closed outlines</translation>
+    </message>
+    <message>
+        <source>最大旋转角度(°)</source>
+        <translation>Max rotation (°)</translation>
+    </message>
+    <message>
+        <source>最大涨缩比(%)</source>
+        <translation>Max expansion (%)</translation>
+    </message>
+    <message>
+        <source>单点定位最大偏移(mm)</source>
+        <translation>Max single-mark offset (mm)</translation>
+    </message>
+    <message>
+        <source>X最大偏移(mm)</source>
+        <translation>Max X offset (mm)</translation>
+    </message>
+    <message>
+        <source>Y最大偏移(mm)</source>
+        <translation>Max Y offset (mm)</translation>
+    </message>
+    <message>
+        <source>起点角度(°)</source>
+        <translation>Start angle (°)</translation>
+    </message>
+    <message>
+        <source>低通频率(Hz)</source>
+        <translation>Low-pass (Hz)</translation>
+    </message>
+    <message>
+        <source>圆弧精度(µm)</source>
+        <translation>Arc precision (µm)</translation>
+    </message>
+    <message>
+        <source>激光延时(µs)</source>
+        <translation>Laser lag (µs)</translation>
+    </message>
+    <message>
+        <source>混合加工模式下不支持同步定位切割</source>
+        <translation>Locating while cutting is not supported in mixed processing</translation>
+    </message>
+    <message>
+        <source>全局开关</source>
+        <translation>Global switches</translation>
+    </message>
+    <message>
+        <source>混合加工</source>
+        <translation>Mixed processing</translation>
+    </message>
+    <message>
+        <source>分块按层加工模式</source>
+        <translation>Blocks by layer</translation>
+    </message>
+    <message>
+        <source>定位与加工参数</source>
+        <translation>Locating and processing</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>HardwareConfigDialog</name>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>有Z轴</source>
+        <translation>Z axis</translation>
+    </message>
+    <message>
+        <source>有Z2轴</source>
+        <translation>Z2 axis</translation>
+    </message>
+    <message>
+        <source>飞行功能</source>
+        <translation>Flying</translation>
+    </message>
+    <message>
+        <source>双平台有独立相机轴</source>
+        <translation>Camera axis per platform</translation>
+    </message>
+    <message>
+        <source>二维码功能</source>
+        <translation>2D codes</translation>
+    </message>
+    <message>
+        <source>扫码枪功能</source>
+        <translation>Barcode scanner</translation>
+    </message>
+    <message>
+        <source>双相机高低倍镜识别</source>
+        <translation>Two-magnification cameras</translation>
+    </message>
+    <message>
+        <source>双激光器</source>
+        <translation>Two lasers</translation>
+    </message>
+    <message>
+        <source>双平台独立有料检测</source>
+        <translation>Material sensing per platform</translation>
+    </message>
+    <message>
+        <source>右进左出</source>
+        <translation>In right, out left</translation>
+    </message>
+    <message>
+        <source>混合加工</source>
+        <translation>Mixed processing</translation>
+    </message>
+    <message>
+        <source>启用拉料</source>
+        <translation>Material pull</translation>
+    </message>
+    <message>
+        <source>卷对卷PLC拉料</source>
+        <translation>Roll-to-roll PLC pull</translation>
+    </message>
+    <message>
+        <source>裁刀到位检测</source>
+        <translation>Check cutter blade</translation>
+    </message>
+    <message>
+        <source>双头切割</source>
+        <translation>Two cut heads</translation>
+    </message>
+    <message>
+        <source>功率测量类型</source>
+        <translation>Power meter</translation>
+    </message>
+    <message>
+        <source>板卡自有方式</source>
+        <translation>Card</translation>
+    </message>
+    <message>
+        <source>彩煌串口</source>
+        <translation>Caihuang serial</translation>
+    </message>
+    <message>
+        <source>相机光源</source>
+        <translation>Camera light</translation>
+    </message>
+    <message>
+        <source>板卡控制</source>
+        <translation>Card</translation>
+    </message>
+    <message>
+        <source>串口控制</source>
+        <translation>Serial</translation>
+    </message>
+    <message>
+        <source>长板加工类型</source>
+        <translation>Long board mode</translation>
+    </message>
+    <message>
+        <source>软件生成定位点</source>
+        <translation>Marks made by the software</translation>
+    </message>
+    <message>
+        <source>图纸自带定位点</source>
+        <translation>Marks from the drawing</translation>
+    </message>
+    <message>
+        <source>振镜协议</source>
+        <translation>Galvo protocol</translation>
+    </message>
+    <message>
+        <source>模拟量通道</source>
+        <translation>Analog channel</translation>
+    </message>
+    <message>
+        <source>模拟量最大值</source>
+        <translation>Analog maximum</translation>
+    </message>
+    <message>
+        <source>回零超时退出等待时间</source>
+        <translation>Homing time-out</translation>
+    </message>
+    <message>
+        <source>定制标题</source>
+        <translation>Custom title</translation>
+    </message>
+    <message>
+        <source>无人操作软件权限降级</source>
+        <translation>Lower rights when idle</translation>
+    </message>
+    <message>
+        <source>硬件配置</source>
+        <translation>Hardware configuration</translation>
+    </message>
+    <message>
+        <source>通用输入</source>
+        <translation>Inputs</translation>
+    </message>
+    <message>
+        <source>通用输出</source>
+        <translation>Outputs</translation>
+    </message>
+    <message>
+        <source>扩展输入</source>
+        <translation>Extension inputs</translation>
+    </message>
+    <message>
+        <source>扩展输出</source>
+        <translation>Extension outputs</translation>
+    </message>
+    <message>
+        <source>机器类型</source>
+        <translation>Machine type</translation>
+    </message>
+    <message>
+        <source>机器类型1</source>
+        <translation>Machine type 1</translation>
+    </message>
+    <message>
+        <source>机器类型2</source>
+        <translation>Machine type 2</translation>
+    </message>
+    <message>
+        <source>机器类型3</source>
+        <translation>Machine type 3</translation>
+    </message>
+    <message>
+        <source>机器类型4</source>
+        <translation>Machine type 4</translation>
+    </message>
+    <message>
+        <source>机器类型5</source>
+        <translation>Machine type 5</translation>
+    </message>
+    <message>
+        <source>机器类型6</source>
+        <translation>Machine type 6</translation>
+    </message>
+    <message>
+        <source>机器类型1: 标准单平台X,Y,Z;</source>
+        <translation>Machine type 1: one platform X, Y, Z;</translation>
+    </message>
+    <message>
+        <source>机器类型2: 双平台X,Y,Z,W-&gt;Y2;</source>
+        <translation>Machine type 2: two platforms X, Y, Z, W-&gt;Y2;</translation>
+    </message>
+    <message>
+        <source>机器类型3: 单平台双振镜,Z,W拉料,X2,Y2-&gt;Z1,Z2;</source>
+        <translation>Machine type 3: one platform, two galvos, Z, W pull, X2, Y2-&gt;Z1, Z2;</translation>
+    </message>
+    <message>
+        <source>机器类型4: W拉料,单平台单振镜加切割头;</source>
+        <translation>Machine type 4: W pull, one platform, one galvo and a cut head;</translation>
+    </message>
+    <message>
+        <source>机器类型5: 双振镜四平台切割;</source>
+        <translation>Machine type 5: two galvos, four platforms;</translation>
+    </message>
+    <message>
+        <source>机器类型6: W拉料,单平台混合加工;</source>
+        <translation>Machine type 6: W pull, one platform, mixed processing;</translation>
+    </message>
+    <message>
+        <source>修改振镜协议后需要断电重启板卡和重新打开软件！</source>
+        <translation>After changing the galvo protocol, power the card off and on and start the software again!</translation>
+    </message>
+    <message>
+        <source>高电平</source>
+        <translation>High</translation>
+    </message>
+    <message>
+        <source>低电平</source>
+        <translation>Low</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>LaserParameter</name>
+    <message>
+        <source>点射</source>
+        <translation>Fire</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>中止</source>
+        <translation>Abort</translation>
+    </message>
+    <message>
+        <source>串口号</source>
+        <translation>Serial port</translation>
+    </message>
+    <message>
+        <source>串口号2</source>
+        <translation>Serial port 2</translation>
+    </message>
+    <message>
+        <source>接口模式</source>
+        <translation>Interface</translation>
+    </message>
+    <message>
+        <source>电流模式</source>
+        <translation>Current mode</translation>
+    </message>
+    <message>
+        <source>频率(KHz)</source>
+        <translation>Frequency (kHz)</translation>
+    </message>
+    <message>
+        <source>功率(%)</source>
+        <translation>Power (%)</translation>
+    </message>
+    <message>
+        <source>功率反转</source>
+        <translation>Invert power</translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>State</translation>
+    </message>
+    <message>
+        <source>点射时间(ms)</source>
+        <translation>Fire time (ms)</translation>
+    </message>
+    <message>
+        <source>启用</source>
+        <translation>On</translation>
+    </message>
+    <message>
+        <source>开激光</source>
+        <translation>Laser on</translation>
+    </message>
+    <message>
+        <source>关激光</source>
+        <translation>Laser off</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>电流(A)</source>
+        <translation>Current (A)</translation>
+    </message>
+    <message>
+        <source>二极管温度(℃)</source>
+        <translation>Diode temperature (℃)</translation>
+    </message>
+    <message>
+        <source>打开光闸</source>
+        <translation>Open shutter</translation>
+    </message>
+    <message>
+        <source>关闭光闸</source>
+        <translation>Close shutter</translation>
+    </message>
+    <message>
+        <source>打开Q开关</source>
+        <translation>Q-switch on</translation>
+    </message>
+    <message>
+        <source>关闭Q开关</source>
+        <translation>Q-switch off</translation>
+    </message>
+    <message>
+        <source>增加电流</source>
+        <translation>Raise current</translation>
+    </message>
+    <message>
+        <source>关闭电流</source>
+        <translation>Current off</translation>
+    </message>
+    <message>
+        <source>外部触发</source>
+        <translation>External trigger</translation>
+    </message>
+    <message>
+        <source>内部触发</source>
+        <translation>Internal trigger</translation>
+    </message>
+    <message>
+        <source>一键设置</source>
+        <translation>Set all</translation>
+    </message>
+    <message>
+        <source>一键关闭</source>
+        <translation>Close all</translation>
+    </message>
+    <message>
+        <source>应用参数</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>Amp1电流(A)</source>
+        <translation>Amp1 current (A)</translation>
+    </message>
+    <message>
+        <source>Amp2电流(A)</source>
+        <translation>Amp2 current (A)</translation>
+    </message>
+    <message>
+        <source>打开PC</source>
+        <translation>PC on</translation>
+    </message>
+    <message>
+        <source>关闭PC</source>
+        <translation>PC off</translation>
+    </message>
+    <message>
+        <source>开AOM</source>
+        <translation>AOM on</translation>
+    </message>
+    <message>
+        <source>关AOM</source>
+        <translation>AOM off</translation>
+    </message>
+    <message>
+        <source>Q脉宽(ns)</source>
+        <translation>Q pulse width (ns)</translation>
+    </message>
+    <message>
+        <source>占空比(%)</source>
+        <translation>Duty cycle (%)</translation>
+    </message>
+    <message>
+        <source>初始化</source>
+        <translation>Initialise</translation>
+    </message>
+    <message>
+        <source>开红光</source>
+        <translation>Red light on</translation>
+    </message>
+    <message>
+        <source>关红光</source>
+        <translation>Red light off</translation>
+    </message>
+    <message>
+        <source>脉宽(ns)</source>
+        <translation>Pulse width (ns)</translation>
+    </message>
+    <message>
+        <source>控制功率</source>
+        <translation>Power</translation>
+    </message>
+    <message>
+        <source>控制脉宽</source>
+        <translation>Pulse width</translation>
+    </message>
+    <message>
+        <source>控制频率</source>
+        <translation>Frequency</translation>
+    </message>
+    <message>
+        <source>控制开关</source>
+        <translation>Switching</translation>
+    </message>
+    <message>
+        <source>激光器类型</source>
+        <translation>Laser type</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>输入密码:</source>
+        <translation>Password:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>LaserTypeComboBox</name>
+    <message>
+        <source>01-CO2激光器</source>
+        <translation>01-CO2 laser</translation>
+    </message>
+    <message>
+        <source>02-无需串口控制激光器</source>
+        <translation>02-Laser without serial control</translation>
+    </message>
+    <message>
+        <source>03-光波纳秒激光器</source>
+        <translation>03-Guangbo nanosecond laser</translation>
+    </message>
+    <message>
+        <source>04-SP激光器</source>
+        <translation>04-SP laser</translation>
+    </message>
+    <message>
+        <source>05-英谷Pluse355激光器</source>
+        <translation>05-Inngu Pluse355 laser</translation>
+    </message>
+    <message>
+        <source>06-MOPA光纤激光器</source>
+        <translation>06-MOPA fibre laser</translation>
+    </message>
+    <message>
+        <source>07-华日Q352激光器</source>
+        <translation>07-Huaray Q352 laser</translation>
+    </message>
+    <message>
+        <source>08-华日POPLAR355激光器</source>
+        <translation>08-Huaray POPLAR355 laser</translation>
+    </message>
+    <message>
+        <source>09-华日35512激光器</source>
+        <translation>09-Huaray 35512 laser</translation>
+    </message>
+    <message>
+        <source>10-英谷GRACE355激光器</source>
+        <translation>10-Inngu GRACE355 laser</translation>
+    </message>
+    <message>
+        <source>11-PI激光器</source>
+        <translation>11-PI laser</translation>
+    </message>
+    <message>
+        <source>12-JPT光纤激光器</source>
+        <translation>12-JPT fibre laser</translation>
+    </message>
+    <message>
+        <source>13-EDGEWAVE SN_0910激光器</source>
+        <translation>13-EDGEWAVE SN_0910 laser</translation>
+    </message>
+    <message>
+        <source>14-EDGEWAVE BX激光器</source>
+        <translation>14-EDGEWAVE BX laser</translation>
+    </message>
+    <message>
+        <source>15-华快皮秒激光器</source>
+        <translation>15-Huakuai picosecond laser</translation>
+    </message>
+    <message>
+        <source>16-光波皮秒激光器</source>
+        <translation>16-Guangbo picosecond laser</translation>
+    </message>
+    <message>
+        <source>17-JPT_SEAL355激光器</source>
+        <translation>17-JPT_SEAL355 laser</translation>
+    </message>
+    <message>
+        <source>18-HAIMUXING激光器</source>
+        <translation>18-HAIMUXING laser</translation>
+    </message>
+    <message>
+        <source>19-英谷皮秒激光器</source>
+        <translation>19-Inngu picosecond laser</translation>
+    </message>
+    <message>
+        <source>20-国神激光器</source>
+        <translation>20-Guoshen laser</translation>
+    </message>
+    <message>
+        <source>21-卓镭激光器</source>
+        <translation>21-Zhuolei laser</translation>
+    </message>
+    <message>
+        <source>22-华日OLAIVE_35510激光器</source>
+        <translation>22-Huaray OLAIVE_35510 laser</translation>
+    </message>
+    <message>
+        <source>23-贝林激光器</source>
+        <translation>23-Beilin laser</translation>
+    </message>
+    <message>
+        <source>24-罗根激光器</source>
+        <translation>24-Luogen laser</translation>
+    </message>
+    <message>
+        <source>25-贝林Telent控制激光器</source>
+        <translation>25-Beilin laser over Telnet</translation>
+    </message>
+    <message>
+        <source>26-凯普林激光器</source>
+        <translation>26-Kaipulin laser</translation>
+    </message>
+</context>
+<context>
+    <name>LayerSettingDialog</name>
+    <message>
+        <source>默认参数</source>
+        <translation>Defalut</translation>
+    </message>
+    <message>
+        <source>功率(%)</source>
+        <translation>Power (%)</translation>
+    </message>
+    <message>
+        <source>打标速度(mm/s)</source>
+        <translation>Mark speed (mm/s)</translation>
+    </message>
+    <message>
+        <source>频率(kHz)</source>
+        <translation>Frequency (kHz)</translation>
+    </message>
+    <message>
+        <source>跳转速度(mm/s)</source>
+        <translation>Jump speed (mm/s)</translation>
+    </message>
+    <message>
+        <source>脉宽</source>
+        <translation>Pulse width</translation>
+    </message>
+    <message>
+        <source>跳转延时(µs)</source>
+        <translation>Jump delay (µs)</translation>
+    </message>
+    <message>
+        <source>焦点高度(mm)</source>
+        <translation>Focus height (mm)</translation>
+    </message>
+    <message>
+        <source>打标延时(µs)</source>
+        <translation>Mark delay (µs)</translation>
+    </message>
+    <message>
+        <source>重复切割次数</source>
+        <translation>Repeats</translation>
+    </message>
+    <message>
+        <source>拐角延时(µs)</source>
+        <translation>Corner delay (µs)</translation>
+    </message>
+    <message>
+        <source>轮流切割次数</source>
+        <translation>Turns</translation>
+    </message>
+    <message>
+        <source>开光延时(µs)</source>
+        <translation>Laser on delay (µs)</translation>
+    </message>
+    <message>
+        <source>关光延时(µs)</source>
+        <translation>Laser off delay (µs)</translation>
+    </message>
+    <message>
+        <source>轮廓开光延时(ms)</source>
+        <translation>Contour laser on delay (ms)</translation>
+    </message>
+    <message>
+        <source>轮廓关光延时(ms)</source>
+        <translation>Contour laser off delay (ms)</translation>
+    </message>
+    <message>
+        <source>图层间延时(ms)</source>
+        <translation>Delay between layers (ms)</translation>
+    </message>
+    <message>
+        <source>开光补偿(µs)</source>
+        <translation>Laser on compensation (µs)</translation>
+    </message>
+    <message>
+        <source>关光补偿(µs)</source>
+        <translation>Laser off compensation (µs)</translation>
+    </message>
+    <message>
+        <source>平台升降</source>
+        <translation>Platform lift</translation>
+    </message>
+    <message>
+        <source>升降间隔次数</source>
+        <translation>Lift every n passes</translation>
+    </message>
+    <message>
+        <source>平台升降距离(mm)</source>
+        <translation>Lift distance (mm)</translation>
+    </message>
+    <message>
+        <source>不加工本层</source>
+        <translation>Skip this layer</translation>
+    </message>
+    <message>
+        <source>启用开关光补偿</source>
+        <translation>Laser on/off compensation</translation>
+    </message>
+    <message>
+        <source>飞行加工速度(mm/s)</source>
+        <translation>Flying speed (mm/s)</translation>
+    </message>
+    <message>
+        <source>平台最大速度(mm/s)</source>
+        <translation>Max platform speed (mm/s)</translation>
+    </message>
+    <message>
+        <source>飞行填充间距(mm)</source>
+        <translation>Flying fill pitch (mm)</translation>
+    </message>
+    <message>
+        <source>加工模式</source>
+        <translation>Process mode</translation>
+    </message>
+    <message>
+        <source>分块加工</source>
+        <translation>Blocks</translation>
+    </message>
+    <message>
+        <source>单轴飞行</source>
+        <translation>One-axis flying</translation>
+    </message>
+    <message>
+        <source>双轴飞行</source>
+        <translation>Two-axis flying</translation>
+    </message>
+    <message>
+        <source>轮廓切割</source>
+        <translation>Contour cutting</translation>
+    </message>
+    <message>
+        <source>飞行模式</source>
+        <translation>Flying mode</translation>
+    </message>
+    <message>
+        <source>无限视野</source>
+        <translation>Infinite field</translation>
+    </message>
+    <message>
+        <source>无限视野2</source>
+        <translation>Infinite field 2</translation>
+    </message>
+    <message>
+        <source>智能填充</source>
+        <translation>Smart fill</translation>
+    </message>
+    <message>
+        <source>环形填充</source>
+        <translation>Ring fill</translation>
+    </message>
+    <message>
+        <source>交叉填充</source>
+        <translation>Cross fill</translation>
+    </message>
+    <message>
+        <source>轮廓加工速度(mm/s)</source>
+        <translation>Contour speed (mm/s)</translation>
+    </message>
+    <message>
+        <source>切割头跳转速度(mm/s)</source>
+        <translation>Cut head jump speed (mm/s)</translation>
+    </message>
+    <message>
+        <source>轮廓最大加速度(mm/s²)</source>
+        <translation>Max contour acceleration (mm/s²)</translation>
+    </message>
+    <message>
+        <source>占空比(%)</source>
+        <translation>Duty cycle (%)</translation>
+    </message>
+    <message>
+        <source>钻孔顺序</source>
+        <translation>Hole order</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+    <message>
+        <source>最近</source>
+        <translation>Nearest</translation>
+    </message>
+    <message>
+        <source>从左到右</source>
+        <translation>Left to right</translation>
+    </message>
+    <message>
+        <source>从右到左</source>
+        <translation>Right to left</translation>
+    </message>
+    <message>
+        <source>从上到下</source>
+        <translation>Top to bottom</translation>
+    </message>
+    <message>
+        <source>从下到上</source>
+        <translation>Bottom to top</translation>
+    </message>
+    <message>
+        <source>由内向外</source>
+        <translation>Inside out</translation>
+    </message>
+    <message>
+        <source>由外向内</source>
+        <translation>Outside in</translation>
+    </message>
+    <message>
+        <source>从小到大</source>
+        <translation>Small to large</translation>
+    </message>
+    <message>
+        <source>从大到小</source>
+        <translation>Large to small</translation>
+    </message>
+    <message>
+        <source>首脉冲初始脉宽(µs)</source>
+        <translation>First pulse width (µs)</translation>
+    </message>
+    <message>
+        <source>首脉冲脉宽步长(µs)</source>
+        <translation>First pulse step (µs)</translation>
+    </message>
+    <message>
+        <source>首脉冲抑制</source>
+        <translation>First pulse suppression</translation>
+    </message>
+    <message>
+        <source>分块顺序</source>
+        <translation>Block order</translation>
+    </message>
+    <message>
+        <source>左下向右</source>
+        <translation>Bottom left, rightwards</translation>
+    </message>
+    <message>
+        <source>左下向上</source>
+        <translation>Bottom left, upwards</translation>
+    </message>
+    <message>
+        <source>左上向下</source>
+        <translation>Top left, downwards</translation>
+    </message>
+    <message>
+        <source>左上向右</source>
+        <translation>Top left, rightwards</translation>
+    </message>
+    <message>
+        <source>右下向左</source>
+        <translation>Bottom right, leftwards</translation>
+    </message>
+    <message>
+        <source>右下向上</source>
+        <translation>Bottom right, upwards</translation>
+    </message>
+    <message>
+        <source>右上向下</source>
+        <translation>Top right, downwards</translation>
+    </message>
+    <message>
+        <source>右上向左</source>
+        <translation>Top right, leftwards</translation>
+    </message>
+    <message>
+        <source>X优先顺序</source>
+        <translation>X first</translation>
+    </message>
+    <message>
+        <source>Y优先顺序</source>
+        <translation>Y first</translation>
+    </message>
+    <message>
+        <source>功率系数(%)</source>
+        <translation>Power factor (%)</translation>
+    </message>
+    <message>
+        <source>速度系数(%)</source>
+        <translation>Speed factor (%)</translation>
+    </message>
+    <message>
+        <source>最低频率(Hz)</source>
+        <translation>Min frequency (Hz)</translation>
+    </message>
+    <message>
+        <source>激光控制</source>
+        <translation>Laser control</translation>
+    </message>
+    <message>
+        <source>飞行路径</source>
+        <translation>Flying path</translation>
+    </message>
+    <message>
+        <source>环形</source>
+        <translation>Ring</translation>
+    </message>
+    <message>
+        <source>蛇形</source>
+        <translation>Serpentine</translation>
+    </message>
+    <message>
+        <source>单向</source>
+        <translation>One way</translation>
+    </message>
+    <message>
+        <source>点距系数</source>
+        <translation>Dot pitch factor</translation>
+    </message>
+    <message>
+        <source>脉宽系数</source>
+        <translation>Pulse width factor</translation>
+    </message>
+    <message>
+        <source>振镜跟随时间(µs)</source>
+        <translation>Galvo follow time (µs)</translation>
+    </message>
+    <message>
+        <source>振镜位置同步输出</source>
+        <translation>Galvo position sync output</translation>
+    </message>
+    <message>
+        <source>参数组</source>
+        <translation>Parameter set</translation>
+    </message>
+    <message>
+        <source>提示</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>是否切换到参数组%1？</source>
+        <translation>Switch to parameter set %1?</translation>
+    </message>
+    <message>
+        <source>参数组名称</source>
+        <translation>Set name</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>复制参数组</source>
+        <translation>Copy set</translation>
+    </message>
+    <message>
+        <source>粘贴参数组</source>
+        <translation>Paste set</translation>
+    </message>
+    <message>
+        <source>导入</source>
+        <translation>Import</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>全局参数</source>
+        <translation>Global</translation>
+    </message>
+    <message>
+        <source>图层%1</source>
+        <translation>Layer %1</translation>
+    </message>
+    <message>
+        <source>独立图层参数</source>
+        <translation>Own layer parameters</translation>
+    </message>
+    <message>
+        <source>图层文件名称</source>
+        <translation>Layer file name</translation>
+    </message>
+    <message>
+        <source>添加图层文件</source>
+        <translation>Add layer file</translation>
+    </message>
+    <message>
+        <source>删除图层文件</source>
+        <translation>Delete layer file</translation>
+    </message>
+    <message>
+        <source>复制图层</source>
+        <translation>Copy layer</translation>
+    </message>
+    <message>
+        <source>粘贴图层</source>
+        <translation>Paste layer</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>PlatformParameter</name>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>工作定位点(基于机械零位的绝对坐标)</source>
+        <translation>Locating position (absolute, from machine zero)</translation>
+    </message>
+    <message>
+        <source>上料位置(基于机械零位的绝对坐标)</source>
+        <translation>Load position (absolute, from machine zero)</translation>
+    </message>
+    <message>
+        <source>下料位置(基于机械零位的绝对坐标)</source>
+        <translation>Unload position (absolute, from machine zero)</translation>
+    </message>
+    <message>
+        <source>移到定位点</source>
+        <translation>To locating position</translation>
+    </message>
+    <message>
+        <source>移到上料位</source>
+        <translation>To load position</translation>
+    </message>
+    <message>
+        <source>移到下料位</source>
+        <translation>To unload position</translation>
+    </message>
+    <message>
+        <source>加工范围(基于机械零位的绝对坐标)</source>
+        <translation>Processing range (absolute, from machine zero)</translation>
+    </message>
+    <message>
+        <source>相机位置</source>
+        <translation>Camera position</translation>
+    </message>
+    <message>
+        <source>当前位置</source>
+        <translation>Current position</translation>
+    </message>
+    <message>
+        <source>平台范围限制参数</source>
+        <translation>Platform range limits</translation>
+    </message>
+    <message>
+        <source>切割头扩展行程:</source>
+        <translation>Cut head extra travel:</translation>
+    </message>
+    <message>
+        <source>切割头偏移量X:</source>
+        <translation>Cut head offset X:</translation>
+    </message>
+    <message>
+        <source>切割头偏移量Y:</source>
+        <translation>Cut head offset Y:</translation>
+    </message>
+    <message>
+        <source>零点位置:</source>
+        <translation>Zero position:</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>设备名称</source>
+        <translation>Device name</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
     </message>
 </context>
 </TS>

@@ -823,3 +823,30 @@ TEST(MainRibbon, LoginRequestShowsTheLoginDialogInAWindowOfItsOwn)
     login->close();
     EXPECT_FALSE(page->isVisible());
 }
+
+// Every dialog window but the two log windows and the chamfer dialog (its
+// height follows its content) keeps the size of its content:
+// a window manager then draws no resize handle, a strip along the bottom
+// edge, under it.
+TEST(MainRibbon, DialogWindowsAreOfFixedSize)
+{
+    MainWindowTest::Window w(false);
+    ASSERT_TRUE(w.window);
+    const QStringList files = w.window->property("dialogFiles").toStringList();
+    ASSERT_FALSE(files.isEmpty());
+    int checked = 0;
+    for (const QString &file : files) {
+        auto *dialog = qobject_cast<QQuickWindow *>(w.dialog(file));
+        if (!dialog)
+            continue; // not among the resources yet
+        const bool resizable = file == QLatin1String("LogRecordDialog.qml") ||
+                               file == QLatin1String("CapLogDialog.qml") ||
+                               file == QLatin1String("ChamferDialog.qml");
+        if (resizable)
+            continue;
+        ++checked;
+        EXPECT_EQ(dialog->minimumSize(), dialog->size()) << file.toStdString();
+        EXPECT_EQ(dialog->maximumSize(), dialog->size()) << file.toStdString();
+    }
+    EXPECT_GT(checked, 20);
+}

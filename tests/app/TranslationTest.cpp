@@ -96,6 +96,34 @@ TEST(Translation, UiStyleTexts)
     }
 }
 
+// Captions the machine panel and the login dialog take from the services'
+// own texts (the caption is compared with its translation to decide what a
+// click does), and the panel's new state text.
+TEST(Translation, PanelAndLoginCaptions)
+{
+    English english;
+    ASSERT_TRUE(english.loaded());
+    const struct
+    {
+        const char *context;
+        const char *source;
+        const char *english;
+    } table[] = {
+        {"CMotionControlManager", "   回    零", "Home"},
+        {"CMotionCtrl", "停止回零", "Stop homing"},
+        {"CMarkLocatorAction", "   自动定位", "Auto locate"},
+        {"MainRight", "本块结束后暂停", "Pausing after this block"},
+        {"AdminDialog", "用户登录", "Login"},
+        {"AdminDialog", "登录", "Log in"},
+        {"AdminDialog", "开软件前登录", "Log in at start"},
+        {"CutPreView", "平台没有移动到预览位置，请检查板卡连接和目标位置！",
+         "The platform did not move to the preview position; check the card link and the target position!"},
+    };
+    for (const auto &row : table)
+        EXPECT_EQ(QCoreApplication::translate(row.context, row.source), QString::fromUtf8(row.english))
+            << row.context << " " << row.source;
+}
+
 // The texts of the subsystems below the program read English too.
 TEST(KBlockOrder, LabelsTranslate)
 {

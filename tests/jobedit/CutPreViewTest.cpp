@@ -8,6 +8,7 @@
 #include "entities/KEntityPoint.h"
 #include "machineparams/CGlobalParameter.h"
 #include "PreviewCardFixture.h"
+#include "VarnokTest.h"
 
 #include <QCoreApplication>
 #include <QRegularExpression>
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -226,6 +228,9 @@ TEST_F(CutPreViewAtPoint, OutlinesAreMappedThroughTheirMarkModules)
     const KEntityHandle first = add(new KEntityLine(10, 0, 20, 0), 2, 1);
     const KEntityHandle second = add(new KEntityLine(0, 5, 0, 15), 3, 2);
     const KEntityHandle unknown = add(new KEntityLine(7, 7, 8, 8), 3, 9);
+    const KEntityHandle memberA(new KEntityLine(30, 0, 40, 0));
+    const KEntityHandle memberB(new KEntityCircle(50, 0, 2, 0, false));
+    add(new KEntityGroup({memberA, memberB}), 4, 1); // its members, through the group's module
     add(new KEntityGroup({}), 5, 1); // samples to no point
     placement.transforms.insert(1, turn);
     placement.offsets.insert(2, shift);
@@ -238,18 +243,52 @@ TEST_F(CutPreViewAtPoint, OutlinesAreMappedThroughTheirMarkModules)
 
     preview->cutPreView();
     ASSERT_EQ(handed->lists.size(), 1);
-    EXPECT_EQ(handed->lists.at(0), (QList<QPolygonF>{sampled(plain), mapped(first, turn), sampled(second),
-                                                     sampled(unknown), QPolygonF()}));
+    EXPECT_EQ(handed->lists.at(0),
+              (QList<QPolygonF>{sampled(plain), mapped(first, turn), sampled(second), sampled(unknown),
+                                mapped(memberA, turn), mapped(memberB, turn), QPolygonF()}));
     EXPECT_EQ(placement.offsetCalls, 0);
 
     CGlobalParameter::instance()->setUseOneMarkLocator(true);
     placement.transformCalls = 0;
     preview->update();
     ASSERT_EQ(handed->lists.size(), 2);
-    EXPECT_EQ(handed->lists.at(1), (QList<QPolygonF>{sampled(plain), sampled(first), mapped(second, shift),
-                                                     sampled(unknown), QPolygonF()}));
+    EXPECT_EQ(handed->lists.at(1),
+              (QList<QPolygonF>{sampled(plain), sampled(first), mapped(second, shift), sampled(unknown),
+                                sampled(memberA), sampled(memberB), QPolygonF()}));
     EXPECT_EQ(placement.transformCalls, 0);
     EXPECT_FALSE(placement.dualRuleAsked);
+}
+
+// A move the card does not take (no link, or a point that is no number) is
+// told to the operator once; the outlines are still handed over.
+TEST_F(CutPreViewAtPoint, ARefusedMoveIsToldToTheOperator)
+{
+    const KEntityHandle line = add(new KEntityLine(0, 0, 10, 0), 1);
+    const struct
+    {
+        const char *name;
+        QPointF picked;
+        bool closeCard;
+    } cases[] = {
+        {"no number", QPointF(std::nan(""), 50), false},
+        {"link closed", QPointF(100, 50), true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.closeCard)
+            card.Close();
+        VarnokTest::ScriptedDialogs dialogs;
+        handed->lists.clear();
+        preview->getPosition(c.picked);
+        preview->cutPreView();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messages().at(0).icon, QMessageBox::Warning);
+        EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("平台没有移动到预览位置，请检查板卡连接和目标位置！"));
+        EXPECT_EQ(moves(), 0);
+        ASSERT_EQ(handed->lists.size(), 1);
+        EXPECT_EQ(handed->lists.at(0), QList<QPolygonF>{sampled(line)});
+        EXPECT_TRUE(preview->showPreView());
+    }
 }
 
 TEST_F(CutPreViewAtPoint, UpdateFollowsAShownPreviewOnly)

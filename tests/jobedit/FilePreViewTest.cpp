@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -224,6 +225,110 @@ TEST_F(FilePreViewTest, DragOverlayRepeatsTheSelectionMoved)
         EXPECT_EQ(QColor(image.pixel(movedLeft)), c.shown ? color : QColor(Qt::black));
         EXPECT_EQ(QColor(image.pixel(movedLineEnd)), QColor(Qt::black));
     }
+}
+
+// A preview that painted before keeps its sampled outlines only while
+// nothing changed: after each change it paints what a preview painting for
+// the first time paints, pixel for pixel.
+TEST_F(FilePreViewTest, KeptOutlinesFollowEveryChange)
+{
+    view.setFactor(4);
+    view.setOffset(QPointF(50, 450));
+    const KEntityHandle line = add(new KEntityLine(0, 25, 100, 25), 2);
+    const KEntityHandle circle = add(new KEntityCircle(40, 60, 10, 0, false), 3);
+    KEntityHandle member(new KEntityLine(0, 90, 100, 90));
+    member->setLayer(5);
+    add(new KEntityGroup({member}), 4);
+    const auto firstPaint = [this] {
+        FilePreView fresh;
+        fresh.setWidth(view.width());
+        fresh.setHeight(view.height());
+        fresh.setFactor(view.factor());
+        fresh.setOffset(view.offset());
+        fresh.setDragX(view.dragX());
+        fresh.setDragY(view.dragY());
+        QImage image(500, 500, QImage::Format_RGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        fresh.paint(&painter);
+        return image;
+    };
+    const QImage before = painted();
+    ASSERT_GT(litPixels(before), 0);
+    EXPECT_TRUE(painted() == before); // a repaint of the kept outlines
+
+    const struct
+    {
+        const char *change;
+        std::function<void()> apply;
+    } changes[] = {
+        {"layer", [&] { line->setLayer(6); }},
+        {"member's layer", [&] { member->setLayer(7); }},
+        {"selection with drag", [&] { view.setDragX(5); circle->setFlag(KEntity::Selected, true); }},
+        {"drag only", [&] { view.setDragY(-3); }},
+        {"layer hidden", [&] { KActionDispatch::instance()->setLayerVisible(3, false); }},
+        {"layer shown", [&] { KActionDispatch::instance()->setLayerVisible(3, true); }},
+        {"added", [&] { add(new KEntityLine(10, 0, 10, 100), 1); }},
+        {"erased", [&] { documents()->eraseEntity(circle); }},
+        {"panned", [&] { view.move(QPointF(30, -20)); }},
+        {"zoomed", [&] { view.zoomOut(QPointF(250, 250)); }},
+        {"narrowed", [&] { view.setWidth(100); }},
+        {"widened", [&] { view.setWidth(500); }},
+        {"cleared", [&] { documents()->clearEntities(); }},
+    };
+    for (const auto &c : changes) {
+        SCOPED_TRACE(c.change);
+        const QImage previous = painted();
+        c.apply();
+        const QImage now = painted();
+        EXPECT_TRUE(now == firstPaint());
+        if (QLatin1String(c.change) != QLatin1String("drag only"))
+            EXPECT_FALSE(now == previous) << litPixels(now);
+    }
+}
+
+// A view whose outlines sample to more points than are kept (two thousand
+// circles of a metre through a view of a millimetre, at 0.001 mm) is drawn
+// part by part: the same picture as drawing every outline with one painter,
+// the selection's overlay included, paint after paint.
+TEST_F(FilePreViewTest, OutlinesTooManyToKeepAreDrawnPartByPart)
+{
+    view.setFactor(500);
+    view.setOffset(QPointF(250, 250));
+    QList<KEntityHandle> circles;
+    for (int i = 0; i < 2000; ++i) {
+        const double r = 1000 + 0.0002 * i;
+        circles << add(new KEntityCircle(-r + 0.2, 0, r, 0, false), 3);
+        circles.last()->setFlag(KEntity::Selected, i % 2 == 0);
+    }
+    size_t points = 0;
+    for (const KEntityHandle &c : circles)
+        points += c->toPoints(0.001).size();
+    ASSERT_GT(points, size_t(4) << 20);
+    view.setDragY(0.3);
+
+    QImage expected(500, 500, QImage::Format_RGB32);
+    expected.fill(Qt::black);
+    {
+        QPainter painter(&expected);
+        painter.setTransform(QTransform(500, 0, 0, -500, 250, 250));
+        QPen pen(KActionDispatch::instance()->layerColor().at(3), 0, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+        pen.setCosmetic(true);
+        painter.setPen(pen);
+        for (const QPointF &shift : {QPointF(), QPointF(0, 0.3)})
+            for (int i = 0; i < circles.size(); ++i) {
+                if (!shift.isNull() && i % 2 != 0)
+                    continue;
+                const std::vector<QPointF> p = circles.at(i)->toPoints(0.001);
+                QPolygonF moved;
+                for (const QPointF &q : p)
+                    moved << q + shift;
+                painter.drawPolyline(moved);
+            }
+    }
+    ASSERT_GT(litPixels(expected), 0);
+    EXPECT_TRUE(painted() == expected);
+    EXPECT_TRUE(painted() == expected);
 }
 
 // Above 100 000 entities in view every m-th one is a single point at its

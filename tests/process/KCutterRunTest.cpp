@@ -344,31 +344,79 @@ TEST_F(CutterRun, StopInsideALayerKeepsTheDoneBitsOfWhatWasCut)
     EXPECT_FALSE(log.contains(QStringLiteral("切割完成")));
 }
 
+// A pause asked for while a block is marked is pending: the block's layers
+// are marked to the end, and only then does the cutter hold and say so.
 TEST_F(CutterRun, PauseTakesEffectBetweenBlocks)
 {
     addBlock(10, 10, {1, 2, 3, 12});
     addBlock(77, 10, {1});
+    std::atomic<bool> heldWhenAsked{true};
     scanner.onCall = [&](const QString &name) {
-        if (name == QLatin1String("BeginBuffer") && scanner.count(name) == 2)
+        if (name == QLatin1String("BeginBuffer") && scanner.count(name) == 2) {
             cutter.setPause(true);
+            heldWhenAsked = cutter.isHeld();
+        }
     };
+    // On the run's thread, as the cutter finds it holds.
+    std::atomic<int> buffersWhenHeld{-1};
+    std::atomic<int> held{0};
+    const QMetaObject::Connection holds = QObject::connect(
+        &cutter, &KCutter::pauseHeld, &cutter,
+        [&] {
+            buffersWhenHeld = countCalls("BeginBuffer");
+            ++held;
+        },
+        Qt::DirectConnection);
     QSignalSpy finished(&cutter, &KCutter::finishedCut);
     cutter.startCut();
     QElapsedTimer t;
     t.start();
-    while (!cutter.isPaused() && t.elapsed() < kHangBoundMs)
+    while (held == 0 && t.elapsed() < kHangBoundMs)
         QThread::msleep(1);
+    EXPECT_FALSE(heldWhenAsked);
+    ASSERT_EQ(held, 1);
+    EXPECT_TRUE(cutter.isHeld());
+    // It held once the paused block had finished all its layers.
+    EXPECT_EQ(buffersWhenHeld, 4);
     QThread::msleep(100);
-    // The paused block finished all its layers; the platform stays there.
     EXPECT_EQ(countCalls("BeginBuffer"), 4);
-    EXPECT_FALSE(requests().contains("#1j=77000.0000"));
+    EXPECT_FALSE(requests().contains("#1j=77000.0000")); // the platform stays there
     EXPECT_TRUE(cutter.isRunning());
     cutter.setPause(false);
+    EXPECT_FALSE(cutter.isHeld());
     ASSERT_TRUE(cutter.wait(QDeadlineTimer(kHangBoundMs)));
+    QObject::disconnect(holds);
     EXPECT_TRUE(requests().contains("#1j=77000.0000"));
     EXPECT_EQ(countCalls("BeginBuffer"), 5);
+    EXPECT_EQ(held, 1);
     ASSERT_EQ(finished.size(), 1);
     EXPECT_EQ(finished.first().first().toInt(), KCutter::RunCompleted);
+}
+
+// Without a run nothing is marked: a pause holds at once, once; one asked
+// for during a run that ends first holds as the run ends.
+TEST_F(CutterRun, PauseHoldsAtOnceWithoutARunOrAtTheRunsEnd)
+{
+    QSignalSpy held(&cutter, &KCutter::pauseHeld);
+    cutter.setPause(true);
+    EXPECT_TRUE(cutter.isHeld());
+    cutter.setPause(true);
+    EXPECT_EQ(held.count(), 1);
+    cutter.setPause(false);
+    EXPECT_FALSE(cutter.isHeld());
+    EXPECT_EQ(held.count(), 1);
+
+    // The last block's layers are being marked when the pause comes.
+    addBlock(10, 10, {1, 2});
+    scanner.onCall = [&](const QString &name) {
+        if (name == QLatin1String("BeginBuffer") && scanner.count(name) == 1)
+            cutter.setPause(true);
+    };
+    EXPECT_EQ(run(), KCutter::RunCompleted);
+    EXPECT_EQ(countCalls("BeginBuffer"), 2);
+    EXPECT_EQ(held.count(), 2);
+    EXPECT_TRUE(cutter.isHeld());
+    cutter.setPause(false);
 }
 
 TEST_F(CutterRun, MixedCutWaitsForTheGalvoPath)

@@ -153,6 +153,15 @@ TEST(MainRight, MachineButtonsGiveTheirCalls)
         EXPECT_EQ(b.calls(), row.calls) << row.button;
     }
     EXPECT_EQ(panel.item("cutCountLabel")->property("text").toString(), QStringLiteral("加工数量:   0"));
+    // A pause waiting for the block's end says so, until it holds.
+    QQuickItem *pending = panel.item("pausePendingLabel");
+    ASSERT_TRUE(pending);
+    EXPECT_FALSE(pending->isVisible());
+    p->setProperty("pausePending", true);
+    EXPECT_TRUE(pending->isVisible());
+    EXPECT_EQ(pending->property("text").toString(), QStringLiteral("本块结束后暂停"));
+    p->setProperty("pausePending", false);
+    EXPECT_FALSE(pending->isVisible());
     // A count the store copied back from the manager is not stored again.
     b.set("userParaManager", "cutCount", 3);
     b.clearCalls();

@@ -99,6 +99,7 @@ QtObject {
         property bool stopBtn: false
         property bool pauseBtn: false
         property bool continueBtn: false
+        property bool pausePending: false
         property bool useCcdZero: false
         property string processTimes: "00:00:12"
         property string totalProcessTimes: "01:02:03"

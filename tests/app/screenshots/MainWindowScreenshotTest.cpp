@@ -1,6 +1,7 @@
 // Pictures of the main window on the suite's X server: the ribbon at both
 // sides of the selection group's width limit, the file menu with recent
-// files, the left toolbar and the ribbon in another style.
+// files, the left toolbar, the ribbon in another style, and the ribbon and
+// the machine panel at 1366 x 768 and 1920 x 1080 in Chinese and English.
 
 #include "../MainWindowSupport.h"
 
@@ -10,6 +11,10 @@
 #include "machineparams/AdminLogin.h"
 #include "process/CProcessAction.h"
 #include "settings/KUserSetting.h"
+
+#include <QTranslator>
+
+#include <algorithm>
 
 namespace {
 
@@ -38,6 +43,26 @@ QImage settledShot(MainWindowTest::Window &w)
     QTest::mouseMove(w.window, QPoint(w.window->width() - 5, w.window->height() - 5));
     QTest::qWait(150);
     return ScreenshotCheck::grab(w.window);
+}
+
+// Shown ribbon buttons ("button_…") whose caption runs past them, and shown
+// groups ("group_…") whose title does.
+void checkRibbonFits(QQuickItem *item, int tab)
+{
+    if (!item->isVisible())
+        return;
+    const QString name = item->objectName();
+    for (QQuickItem *child : item->childItems()) {
+        if (name.startsWith(QLatin1String("button_")) && child->objectName() == QLatin1String("label") &&
+            child->isVisible())
+            EXPECT_LE(child->property("contentWidth").toReal(), item->width() + 0.5)
+                << "tab " << tab << " " << name.toStdString();
+        if (name.startsWith(QLatin1String("group_")) && child->objectName() == QLatin1String("titleBar"))
+            for (QQuickItem *title : child->childItems())
+                EXPECT_LE(title->property("contentWidth").toReal(), child->width() + 0.5)
+                    << "tab " << tab << " " << name.toStdString();
+        checkRibbonFits(child, tab);
+    }
 }
 
 } // namespace
@@ -90,4 +115,86 @@ TEST(MainWindowScreenshot, RibbonInTheWindows7Style)
     QMetaObject::invokeMethod(w.object("mainTop"), "chooseStyle", Q_ARG(QVariant, 4));
     EXPECT_EQ(screenshots().check(settledShot(w), QStringLiteral("ribbon-windows7"), sceneRect(w.item("region_MainTop"))),
               QString());
+}
+
+// The window at the smallest screen it is sold for and at full HD, in
+// Chinese and in English: the ribbon and the machine panel as pictures, and
+// what must hold whatever the pictures: no ribbon tab title wider than its
+// tab, no caption of the machine buttons running past its button, and the
+// panel's last entries reachable by scrolling it.
+TEST(MainWindowScreenshot, RibbonAndPanelAtBothSizesInBothLanguages)
+{
+    Q_INIT_RESOURCE(varnok_translations);
+    loggedIn();
+    const struct
+    {
+        const char *language;
+        int code; // the configuration's language: 0 English, 1 Chinese
+    } languages[] = {{"zh", 1}, {"en", 0}};
+    for (const auto &l : languages) {
+        QTranslator english;
+        if (l.code == 0) {
+            ASSERT_TRUE(english.load(QStringLiteral(":/varnok_en_us.qm")));
+            QCoreApplication::installTranslator(&english);
+        }
+        CUserParaConfig::instance()->setLanguage(l.code);
+        for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
+            SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(QLatin1String(l.language)).arg(size.width()).arg(size.height()).toStdString());
+            MainWindowTest::Window w(false, size);
+            ASSERT_TRUE(w.window);
+            emit AdminLogin::instance()->login();
+            // The first style, whichever an earlier test chose.
+            QMetaObject::invokeMethod(w.object("mainTop"), "chooseStyle", Q_ARG(QVariant, 0));
+            QCoreApplication::processEvents();
+
+            for (int tab = 0; tab < 7; ++tab) {
+                QQuickItem *t = w.item(QStringLiteral("ribbonTab_%1").arg(tab));
+                ASSERT_TRUE(t);
+                for (QQuickItem *child : t->childItems())
+                    if (child->property("text").isValid())
+                        EXPECT_LE(child->property("contentWidth").toReal(), t->width()) << tab;
+            }
+            QQuickItem *buttons = w.item(QStringLiteral("machineButtons"));
+            ASSERT_TRUE(buttons);
+            for (QQuickItem *button : buttons->childItems()) {
+                QQuickItem *label = nullptr;
+                for (QQuickItem *child : button->childItems())
+                    if (child->objectName() == QLatin1String("label"))
+                        label = child;
+                if (!label || label->property("text").toString().isEmpty())
+                    continue;
+                EXPECT_LE(label->x() + label->property("contentWidth").toReal(), button->width() + 0.5)
+                    << button->objectName().toStdString();
+            }
+
+            const QString name = QStringLiteral("%1-%2x%3").arg(QLatin1String(l.language)).arg(size.width()).arg(size.height());
+            const QImage shot = settledShot(w);
+            EXPECT_EQ(screenshots().check(shot, QStringLiteral("ribbon-") + name, sceneRect(w.item("region_MainTop"))),
+                      QString());
+            EXPECT_EQ(screenshots().check(shot, QStringLiteral("panel-") + name, sceneRect(w.item("region_MainRight"))),
+                      QString());
+
+            // On every tab: no caption wider than its ribbon button, no
+            // title wider than its group.
+            for (int tab = 0; tab < 7; ++tab) {
+                ASSERT_TRUE(w.click(QStringLiteral("ribbonTab_%1").arg(tab)));
+                checkRibbonFits(w.item("region_MainTop"), tab);
+            }
+            ASSERT_TRUE(w.click(QStringLiteral("ribbonTab_0")));
+
+            // Scrolled to its end, the panel shows its last check boxes.
+            QQuickItem *panel = w.item(QStringLiteral("machinePanel"));
+            ASSERT_TRUE(panel);
+            panel->setProperty("contentY", std::max(0.0, panel->property("contentHeight").toReal() - panel->height()));
+            QCoreApplication::processEvents();
+            const QRectF shown = panel->mapRectToScene(QRectF(0, 0, panel->width(), panel->height()));
+            for (const char *entry : {"processAllCheck", "ccdZeroCheck", "autoProcessCheck"}) {
+                QQuickItem *item = w.item(QLatin1String(entry));
+                ASSERT_TRUE(item) << entry;
+                EXPECT_TRUE(shown.contains(sceneRect(item))) << entry;
+            }
+        }
+        QCoreApplication::removeTranslator(&english);
+    }
+    CUserParaConfig::instance()->setLanguage(1);
 }
