@@ -13,7 +13,7 @@ Window {
     objectName: "chamferDialog"
     flags: Qt.Dialog
     modality: Qt.NonModal
-    width: 320
+    width: Math.max(320, frame.implicitWidth + 20)
     height: frame.implicitHeight + 20
     color: "#f0f0f0"
     title: qsTr("倒圆角")

@@ -78,7 +78,7 @@ Pane {
                     Layout.columnSpan: 2
                     Label {
                         text: modelData[1]
-                        Layout.preferredWidth: 110
+                        Layout.preferredWidth: Math.max(110, implicitWidth)
                     }
                     TextField {
                         objectName: "field_" + modelData[0]

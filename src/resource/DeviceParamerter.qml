@@ -11,7 +11,8 @@ Window {
     flags: Qt.Dialog
     modality: Qt.NonModal
     width: 960
-    height: 720
+    // Fits a 1366 x 768 screen with a taskbar; taller pages scroll.
+    height: 670
     // Fixed: a window manager then draws no resize handle along the bottom.
     minimumWidth: width
     maximumWidth: width
@@ -56,11 +57,47 @@ Window {
             Layout.fillHeight: true
             currentIndex: dialog.aliasIndex
 
-            GalvoParameter {}
+            ScrollView {
+                id: galvoScroll
+                clip: true
+                contentWidth: availableWidth
+                contentHeight: galvoPage.implicitHeight
+                GalvoParameter {
+                    id: galvoPage
+                    width: galvoScroll.availableWidth
+                }
+            }
             Item { objectName: "cameraPage" }
-            PlatformParameter {}
-            LaserParameter {}
-            MotorParameter {}
+            ScrollView {
+                id: platformScroll
+                clip: true
+                contentWidth: availableWidth
+                contentHeight: platformPage.implicitHeight
+                PlatformParameter {
+                    id: platformPage
+                    width: platformScroll.availableWidth
+                }
+            }
+            ScrollView {
+                id: laserScroll
+                clip: true
+                contentWidth: availableWidth
+                contentHeight: laserPage.implicitHeight
+                LaserParameter {
+                    id: laserPage
+                    width: laserScroll.availableWidth
+                }
+            }
+            ScrollView {
+                id: motorScroll
+                clip: true
+                contentWidth: availableWidth
+                contentHeight: motorPage.implicitHeight
+                MotorParameter {
+                    id: motorPage
+                    width: motorScroll.availableWidth
+                }
+            }
         }
     }
 }

@@ -45,7 +45,7 @@ Pane {
                         ["freeSplitBlockHeight", qsTr("分块高度:"), false], ["col", qsTr("列:"), true]]
                     RowLayout {
                         Layout.columnSpan: 2
-                        Label { text: modelData[1]; Layout.preferredWidth: 70 }
+                        Label { text: modelData[1]; Layout.preferredWidth: Math.max(70, implicitWidth) }
                         TextField {
                             objectName: "field_" + modelData[0]
                             selectByMouse: true
@@ -62,7 +62,7 @@ Pane {
             }
         }
         RowLayout {
-            Label { text: qsTr("切割顺序:"); Layout.preferredWidth: 70 }
+            Label { text: qsTr("切割顺序:"); Layout.preferredWidth: Math.max(70, implicitWidth) }
             CutOrderComboBox {}
         }
         Label {

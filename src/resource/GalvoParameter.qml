@@ -12,7 +12,8 @@ Pane {
     id: root
     objectName: "galvoParameterDialog"
     implicitWidth: 900
-    implicitHeight: 640
+    // As tall as its content where that is taller.
+    implicitHeight: Math.max(640, contentHeight + topPadding + bottomPadding)
 
     // key, label, int
     readonly property var testFields: [
@@ -99,7 +100,7 @@ Pane {
                     model: column.directions
                     delegate: RowLayout {
                         Layout.columnSpan: 2
-                        Label { text: modelData[1]; Layout.preferredWidth: 90 }
+                        Label { text: modelData[1]; Layout.preferredWidth: Math.max(90, implicitWidth) }
                         NumberField { key: "galvoCaliK" + modelData[0] + column.suffix }
                     }
                 }
@@ -118,7 +119,7 @@ Pane {
                         model: column.directions
                         delegate: RowLayout {
                             Layout.columnSpan: 2
-                            Label { text: modelData[1]; Layout.preferredWidth: 90 }
+                            Label { text: modelData[1]; Layout.preferredWidth: Math.max(90, implicitWidth) }
                             NumberField { key: "galvoCali" + coefficientGroup.letter + modelData[0] + column.suffix }
                         }
                     }
@@ -207,7 +208,7 @@ Pane {
                             model: root.testFields
                             delegate: RowLayout {
                                 Layout.columnSpan: 2
-                                Label { text: modelData[1]; Layout.preferredWidth: 140 }
+                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(140, implicitWidth) }
                                 NumberField { key: modelData[0]; isInt: true }
                             }
                         }
@@ -229,7 +230,7 @@ Pane {
                             model: root.blockFields
                             delegate: RowLayout {
                                 Layout.columnSpan: 2
-                                Label { text: modelData[1]; Layout.preferredWidth: 140 }
+                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(140, implicitWidth) }
                                 NumberField { key: modelData[0] }
                             }
                         }

@@ -8,7 +8,6 @@ Pane {
     id: root
     objectName: "globalParameterDialog"
     implicitWidth: 900
-    implicitHeight: 640
     enabled: globalParameter.ctrlEnable
 
     // key, label, hidden row
@@ -74,7 +73,8 @@ Pane {
             Layout.fillWidth: true
             GridLayout {
                 anchors.fill: parent
-                columns: 4
+                // The English captions are longer.
+                columns: typeof userParaConfig !== "undefined" && userParaConfig.language === 0 ? 3 : 4
                 Repeater {
                     model: root.switches
                     CheckBox {
@@ -117,7 +117,7 @@ Pane {
                         Layout.columnSpan: 2
                         Label {
                             text: modelData[1]
-                            Layout.preferredWidth: 150
+                            Layout.preferredWidth: Math.max(150, implicitWidth)
                         }
                         TextField {
                             objectName: "field_" + modelData[0]

@@ -200,7 +200,7 @@ Pane {
                             Layout.columnSpan: 2
                             Label {
                                 text: modelData[1]
-                                Layout.preferredWidth: 150
+                                Layout.preferredWidth: Math.max(150, implicitWidth)
                             }
                             ComboBox {
                                 objectName: "combo_" + modelData[0]
@@ -218,7 +218,7 @@ Pane {
                             Layout.columnSpan: 2
                             Label {
                                 text: modelData[1]
-                                Layout.preferredWidth: 150
+                                Layout.preferredWidth: Math.max(150, implicitWidth)
                             }
                             TextField {
                                 objectName: "field_" + modelData[0]
@@ -255,7 +255,7 @@ Pane {
                             readonly property int row: index
                             Label {
                                 text: modelData
-                                Layout.preferredWidth: 150
+                                Layout.preferredWidth: Math.max(150, implicitWidth)
                             }
                             ComboBox {
                                 objectName: "inPort_" + row
@@ -292,7 +292,7 @@ Pane {
                             readonly property int row: index
                             Label {
                                 text: modelData
-                                Layout.preferredWidth: 150
+                                Layout.preferredWidth: Math.max(150, implicitWidth)
                             }
                             ComboBox {
                                 objectName: "outPort_" + row

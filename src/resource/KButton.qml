@@ -3,7 +3,8 @@ import QtQuick.Controls 2.15
 
 // The standard dialog button.
 Button {
-    implicitWidth: 80
+    // At least 80, wider where a caption (an English one) needs it.
+    implicitWidth: Math.max(80, implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: 25
     font.bold: true
     font.pixelSize: 15

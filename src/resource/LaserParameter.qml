@@ -10,7 +10,8 @@ Pane {
     id: root
     objectName: "laserParameterDialog"
     implicitWidth: 900
-    implicitHeight: 600
+    // As tall as its content where that is taller.
+    implicitHeight: Math.max(600, contentHeight + topPadding + bottomPadding)
 
     // The dialog of a laser type.
     function dialogFor(type) {
@@ -44,7 +45,7 @@ Pane {
         property string label
         property bool locked: false
         property real unit: 1
-        Label { text: label; Layout.preferredWidth: 130 }
+        Label { text: label; Layout.preferredWidth: Math.max(130, implicitWidth) }
         TextField {
             objectName: "field_" + key
             enabled: !locked || laserParameter.ctrlEnable
@@ -60,7 +61,7 @@ Pane {
     component TextSetting: RowLayout {
         property string key
         property string label
-        Label { text: label; Layout.preferredWidth: 130 }
+        Label { text: label; Layout.preferredWidth: Math.max(130, implicitWidth) }
         TextField {
             objectName: "field_" + key
             text: laserParameter[key]
@@ -108,7 +109,7 @@ Pane {
         onClicked: root.save(fiber)
     }
     component Progress: RowLayout {
-        Label { objectName: "progressText"; text: laserParameter.progressBarText; Layout.preferredWidth: 180 }
+        Label { objectName: "progressText"; text: laserParameter.progressBarText; Layout.preferredWidth: Math.max(180, implicitWidth) }
         ProgressBar {
             objectName: "progressBar"
             from: 0

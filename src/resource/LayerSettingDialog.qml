@@ -8,8 +8,11 @@ import QtQuick.Layouts 1.15
 Pane {
     id: root
     objectName: "layerSettingDialog"
-    implicitWidth: 1000
-    implicitHeight: 720
+    // Thirteen tabs share the width: wide enough for the longest, "图层12"
+    // or its translation.
+    implicitWidth: Math.max(1000, 13 * (layerTabText.advanceWidth + 14) + leftPadding + rightPadding)
+    // Fits a 1366 x 768 screen with a taskbar; the pages scroll.
+    implicitHeight: 660
     enabled: layerParameter.ctrlEnable
 
     readonly property string defaultSet: qsTr("默认参数")
@@ -119,6 +122,12 @@ Pane {
     }
     onVisibleChanged: if (visible) refresh()
 
+    TextMetrics {
+        id: layerTabText
+        font: tabs.font
+        text: qsTr("图层%1").arg(12)
+    }
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 6
@@ -210,6 +219,8 @@ Pane {
                 model: 12
                 TabButton {
                     objectName: "tab_" + (index + 1)
+                    leftPadding: 6
+                    rightPadding: 6
                     text: qsTr("图层%1").arg(index + 1)
                 }
             }
@@ -226,7 +237,12 @@ Pane {
                 Layout.fillHeight: true
                 currentIndex: tabs.currentIndex
 
-                GlobalParameter {}
+                ScrollView {
+                    id: globalPage
+                    clip: true
+                    contentWidth: availableWidth
+                    GlobalParameter { width: globalPage.availableWidth }
+                }
 
                 Repeater {
                     model: 12
@@ -246,7 +262,7 @@ Pane {
                                     readonly property var kind: modelData[2]
                                     Label {
                                         text: modelData[1]
-                                        Layout.preferredWidth: 130
+                                        Layout.preferredWidth: Math.max(130, implicitWidth)
                                     }
                                     TextField {
                                         objectName: "field_" + page.layerIndex + "_" + key

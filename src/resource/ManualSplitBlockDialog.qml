@@ -77,7 +77,7 @@ Pane {
                         ["blockSizeOffset", qsTr("块尺寸偏移:"), false]]
                     RowLayout {
                         Layout.columnSpan: 2
-                        Label { text: modelData[1]; Layout.preferredWidth: 80 }
+                        Label { text: modelData[1]; Layout.preferredWidth: Math.max(80, implicitWidth) }
                         TextField {
                             objectName: "field_" + modelData[0]
                             selectByMouse: true
@@ -91,7 +91,7 @@ Pane {
                 }
                 RowLayout {
                     Layout.columnSpan: 2
-                    Label { text: qsTr("最大宽度:"); Layout.preferredWidth: 80 }
+                    Label { text: qsTr("最大宽度:"); Layout.preferredWidth: Math.max(80, implicitWidth) }
                     TextField {
                         objectName: "field_maxBlockWidth"
                         readOnly: true
@@ -100,7 +100,7 @@ Pane {
                 }
                 RowLayout {
                     Layout.columnSpan: 2
-                    Label { text: qsTr("最大高度:"); Layout.preferredWidth: 80 }
+                    Label { text: qsTr("最大高度:"); Layout.preferredWidth: Math.max(80, implicitWidth) }
                     TextField {
                         objectName: "field_maxBlockHeight"
                         readOnly: true

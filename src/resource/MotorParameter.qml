@@ -10,7 +10,8 @@ Pane {
     id: root
     objectName: "motorParameterDialog"
     implicitWidth: 980
-    implicitHeight: 520
+    // As tall as its content where that is taller.
+    implicitHeight: Math.max(520, contentHeight + topPadding + bottomPadding)
 
     readonly property var axes: platformParameter.curPlatNo === 1 ? ["X", "Y", "Z", "W"] : ["X2", "Y2", "Z2", "W2"]
     // Only the first platform's axes have get slots.

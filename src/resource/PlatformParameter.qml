@@ -11,7 +11,8 @@ Pane {
     id: root
     objectName: "platformParameterDialog"
     implicitWidth: 820
-    implicitHeight: 560
+    // As tall as its content where that is taller.
+    implicitHeight: Math.max(560, contentHeight + topPadding + bottomPadding)
 
     readonly property string suffix: platformParameter.curPlatNo === 1 ? "" : "2"
     readonly property bool cutHeadGroup: hardwareConfig.axisCtrlMode === 3
@@ -58,15 +59,17 @@ Pane {
             RowLayout {
                 readonly property string xKey: modelData[2] + root.suffix
                 readonly property string yKey: modelData[3] + root.suffix
-                Label { text: modelData[1]; Layout.preferredWidth: 260 }
+                Label { text: modelData[1]; Layout.preferredWidth: Math.max(200, implicitWidth) }
                 TextField {
                     objectName: "field_" + xKey
+                    Layout.preferredWidth: 120
                     enabled: platformParameter.ctrlEnable
                     text: String(platformParameter[xKey])
                     onTextEdited: root.edit(xKey, text)
                 }
                 TextField {
                     objectName: "field_" + yKey
+                    Layout.preferredWidth: 120
                     enabled: platformParameter.ctrlEnable
                     text: String(platformParameter[yKey])
                     onTextEdited: root.edit(yKey, text)

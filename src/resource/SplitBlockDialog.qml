@@ -49,7 +49,7 @@ Pane {
                 ["bottomMargin", qsTr("底部空白:"), false], ["leftMargin", qsTr("左边空白:"), false],
                 ["rightMargin", qsTr("右边空白:"), false]]
             RowLayout {
-                Label { text: modelData[1]; Layout.preferredWidth: 90 }
+                Label { text: modelData[1]; Layout.preferredWidth: Math.max(90, implicitWidth) }
                 TextField {
                     objectName: "field_" + modelData[0]
                     selectByMouse: true
@@ -63,7 +63,7 @@ Pane {
             }
         }
         RowLayout {
-            Label { text: qsTr("左右余量:"); Layout.preferredWidth: 90 }
+            Label { text: qsTr("左右余量:"); Layout.preferredWidth: Math.max(90, implicitWidth) }
             TextField {
                 objectName: "field_leftAndRightOffset"
                 readOnly: true
@@ -71,7 +71,7 @@ Pane {
             }
         }
         RowLayout {
-            Label { text: qsTr("上下余量:"); Layout.preferredWidth: 90 }
+            Label { text: qsTr("上下余量:"); Layout.preferredWidth: Math.max(90, implicitWidth) }
             TextField {
                 objectName: "field_topAndBottomOffset"
                 readOnly: true
@@ -85,11 +85,11 @@ Pane {
             onToggled: userParaManager.adjustData = checked
         }
         RowLayout {
-            Label { text: qsTr("分块排序:"); Layout.preferredWidth: 90 }
+            Label { text: qsTr("分块排序:"); Layout.preferredWidth: Math.max(90, implicitWidth) }
             CutOrderComboBox {}
         }
         RowLayout {
-            Label { text: qsTr("块内排序:"); Layout.preferredWidth: 90 }
+            Label { text: qsTr("块内排序:"); Layout.preferredWidth: Math.max(90, implicitWidth) }
             ComboBox {
                 id: holeOrder
                 objectName: "combo_layerSortType"

@@ -47,134 +47,147 @@ Pane {
         anchors.fill: parent
         spacing: 8
 
-        RowLayout {
+        // The ports and the motors are taller than a small screen: they scroll.
+        ScrollView {
+            id: statusScroll
             Layout.fillWidth: true
-            spacing: 12
-
-            GroupBox {
-                title: qsTr("输入状态IO")
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
-                GridLayout {
-                    columns: 3
-                    rowSpacing: 2
-                    Repeater {
-                        model: root.portCount
-                        Label {
-                            objectName: "label_IN" + index
-                            text: "IN" + index
-                            Layout.row: index
-                            Layout.column: 0
-                        }
-                    }
-                    Repeater {
-                        model: root.portCount
-                        Rectangle {
-                            objectName: "lamp_IN" + index
-                            Layout.row: index
-                            Layout.column: 1
-                            width: 16
-                            height: 16
-                            radius: 8
-                            color: root.bitSet(motionControlManager.inputState, index) ? root.onColor : root.offColor
-                        }
-                    }
-                    Repeater {
-                        model: root.portCount
-                        Label {
-                            objectName: "name_IN" + index
-                            Layout.row: index
-                            Layout.column: 2
-                            Layout.preferredWidth: 150
-                            text: statusIO.inputIOName[index] || ""
-                        }
-                    }
-                }
-            }
-
-            GroupBox {
-                title: qsTr("输出状态IO")
-                Layout.fillWidth: true
-                Layout.alignment: Qt.AlignTop
-                GridLayout {
-                    columns: 3
-                    rowSpacing: 2
-                    Repeater {
-                        model: root.portCount
-                        Button {
-                            objectName: "button_OUT" + index
-                            text: "OUT" + index
-                            Layout.row: index
-                            Layout.column: 0
-                            implicitHeight: 24
-                            onClicked: root.toggleOutput(index)
-                        }
-                    }
-                    Repeater {
-                        model: root.portCount
-                        Rectangle {
-                            objectName: "lamp_OUT" + index
-                            Layout.row: index
-                            Layout.column: 1
-                            width: 16
-                            height: 16
-                            radius: 8
-                            color: root.bitSet(motionControlManager.outputState, index) ? root.onColor : root.offColor
-                        }
-                    }
-                    Repeater {
-                        model: root.portCount
-                        Label {
-                            objectName: "name_OUT" + index
-                            Layout.row: index
-                            Layout.column: 2
-                            Layout.preferredWidth: 150
-                            text: statusIO.outputIOName[index] || ""
-                        }
-                    }
-                }
-            }
-        }
-
-        GroupBox {
-            title: qsTr("电机状态")
-            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentWidth: availableWidth
             ColumnLayout {
-                spacing: 2
+                width: statusScroll.availableWidth
+                spacing: 8
+
                 RowLayout {
-                    Label {
-                        text: ""
-                        Layout.preferredWidth: 60
+                    Layout.fillWidth: true
+                    spacing: 12
+
+                    GroupBox {
+                        title: qsTr("输入状态IO")
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        GridLayout {
+                            columns: 3
+                            rowSpacing: 2
+                            Repeater {
+                                model: root.portCount
+                                Label {
+                                    objectName: "label_IN" + index
+                                    text: "IN" + index
+                                    Layout.row: index
+                                    Layout.column: 0
+                                }
+                            }
+                            Repeater {
+                                model: root.portCount
+                                Rectangle {
+                                    objectName: "lamp_IN" + index
+                                    Layout.row: index
+                                    Layout.column: 1
+                                    width: 16
+                                    height: 16
+                                    radius: 8
+                                    color: root.bitSet(motionControlManager.inputState, index) ? root.onColor : root.offColor
+                                }
+                            }
+                            Repeater {
+                                model: root.portCount
+                                Label {
+                                    objectName: "name_IN" + index
+                                    Layout.row: index
+                                    Layout.column: 2
+                                    Layout.preferredWidth: Math.max(150, implicitWidth)
+                                    text: statusIO.inputIOName[index] || ""
+                                }
+                            }
+                        }
                     }
-                    Repeater {
-                        model: root.motorBits
-                        Label {
-                            text: modelData[1]
-                            Layout.preferredWidth: 60
+
+                    GroupBox {
+                        title: qsTr("输出状态IO")
+                        Layout.fillWidth: true
+                        Layout.alignment: Qt.AlignTop
+                        GridLayout {
+                            columns: 3
+                            rowSpacing: 2
+                            Repeater {
+                                model: root.portCount
+                                Button {
+                                    objectName: "button_OUT" + index
+                                    text: "OUT" + index
+                                    Layout.row: index
+                                    Layout.column: 0
+                                    implicitHeight: 24
+                                    onClicked: root.toggleOutput(index)
+                                }
+                            }
+                            Repeater {
+                                model: root.portCount
+                                Rectangle {
+                                    objectName: "lamp_OUT" + index
+                                    Layout.row: index
+                                    Layout.column: 1
+                                    width: 16
+                                    height: 16
+                                    radius: 8
+                                    color: root.bitSet(motionControlManager.outputState, index) ? root.onColor : root.offColor
+                                }
+                            }
+                            Repeater {
+                                model: root.portCount
+                                Label {
+                                    objectName: "name_OUT" + index
+                                    Layout.row: index
+                                    Layout.column: 2
+                                    Layout.preferredWidth: Math.max(150, implicitWidth)
+                                    text: statusIO.outputIOName[index] || ""
+                                }
+                            }
                         }
                     }
                 }
-                Repeater {
-                    model: 8
-                    RowLayout {
-                        id: motorRow
-                        readonly property int motor: index
-                        Label {
-                            text: qsTr("电机") + (motorRow.motor + 1)
-                            Layout.preferredWidth: 60
+
+                GroupBox {
+                    title: qsTr("电机状态")
+                    Layout.fillWidth: true
+                    ColumnLayout {
+                        spacing: 2
+                        RowLayout {
+                            Label {
+                                text: ""
+                                Layout.preferredWidth: Math.max(60, implicitWidth)
+                            }
+                            Repeater {
+                                model: root.motorBits
+                                Label {
+                                    text: modelData[1]
+                                    Layout.preferredWidth: Math.max(60, implicitWidth)
+                                }
+                            }
                         }
                         Repeater {
-                            model: root.motorBits
-                            Rectangle {
-                                objectName: "lamp_motor" + (motorRow.motor + 1) + "_" + index
-                                Layout.preferredWidth: 60
-                                Layout.preferredHeight: 16
-                                color: {
-                                    var word = motionControlManager.motorState[motorRow.motor] || 0
-                                    for (var i = 0; i < modelData[0].length; ++i)
-                                        if (root.bitSet(word, modelData[0][i]))
-                                            return root.onColor
-                                    return root.offColor
+                            model: 8
+                            RowLayout {
+                                id: motorRow
+                                readonly property int motor: index
+                                Label {
+                                    text: qsTr("电机") + (motorRow.motor + 1)
+                                    Layout.preferredWidth: Math.max(60, implicitWidth)
+                                }
+                                Repeater {
+                                    model: root.motorBits
+                                    Rectangle {
+                                        objectName: "lamp_motor" + (motorRow.motor + 1) + "_" + index
+                                        Layout.preferredWidth: 60
+                                        Layout.preferredHeight: 16
+                                        color: {
+                                            var word = motionControlManager.motorState[motorRow.motor] || 0
+                                            for (var i = 0; i < modelData[0].length; ++i)
+                                                if (root.bitSet(word, modelData[0][i]))
+                                                    return root.onColor
+                                            return root.offColor
+                                        }
+                                    }
                                 }
                             }
                         }
@@ -182,8 +195,6 @@ Pane {
                 }
             }
         }
-
-        Item { Layout.fillHeight: true }
 
         Button {
             objectName: "button_close"

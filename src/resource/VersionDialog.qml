@@ -27,7 +27,7 @@ Column {
         delegate: Row {
             spacing: 8
             Text {
-                width: 96
+                width: 120
                 font.pixelSize: 14
                 text: modelData.label
             }

@@ -4262,7 +4262,7 @@ or raise the 'maximum platform speed'!</translation>
     </message>
     <message>
         <source>加工前检查回零是否完成</source>
-        <translation>Check homing before processing</translation>
+        <translation>Check homing first</translation>
     </message>
     <message>
         <source>数据去除重线</source>
@@ -4807,7 +4807,7 @@ or raise the 'maximum platform speed'!</translation>
     </message>
     <message>
         <source>硬件配置</source>
-        <translation>Hardware configuration</translation>
+        <translation>Hardware</translation>
     </message>
     <message>
         <source>通用输入</source>
@@ -5607,15 +5607,15 @@ or raise the 'maximum platform speed'!</translation>
     </message>
     <message>
         <source>工作定位点(基于机械零位的绝对坐标)</source>
-        <translation>Locating position (absolute, from machine zero)</translation>
+        <translation>Locating position (abs.)</translation>
     </message>
     <message>
         <source>上料位置(基于机械零位的绝对坐标)</source>
-        <translation>Load position (absolute, from machine zero)</translation>
+        <translation>Load position (abs.)</translation>
     </message>
     <message>
         <source>下料位置(基于机械零位的绝对坐标)</source>
-        <translation>Unload position (absolute, from machine zero)</translation>
+        <translation>Unload position (abs.)</translation>
     </message>
     <message>
         <source>移到定位点</source>

@@ -3,6 +3,8 @@
 
 #include "MainWindowSupport.h"
 
+#include "ScreenshotCheck.h"
+
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "layers/CUserParaConfig.h"
@@ -22,6 +24,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTest>
+#include <QTranslator>
+
+static void initTranslations()
+{
+    Q_INIT_RESOURCE(varnok_translations);
+}
 
 using MainWindowTest::Window;
 
@@ -849,4 +857,65 @@ TEST(MainRibbon, DialogWindowsAreOfFixedSize)
         EXPECT_EQ(dialog->maximumSize(), dialog->size()) << file.toStdString();
     }
     EXPECT_GT(checked, 20);
+}
+
+// Every dialog present, opened in Chinese and in English on the smallest
+// screen sold (1366 x 768 less a 40 px taskbar, and a 30 px title bar over
+// the dialog): the window fits, what is taller scrolls, and no caption is
+// elided or runs past its control or its dialog. The pages of the device
+// parameters and of the edit dialog are each walked.
+TEST(MainRibbon, EveryDialogFitsTheSmallestScreenInBothLanguages)
+{
+    initTranslations();
+    constexpr int workWidth = 1366;
+    constexpr int workHeight = 768 - 40;
+    constexpr int titleBar = 30;
+    setMachine(true, true);
+    for (const int language : {1, 0}) {
+        QTranslator english;
+        if (language == 0) {
+            ASSERT_TRUE(english.load(QStringLiteral(":/varnok_en_us.qm")));
+            QCoreApplication::installTranslator(&english);
+        }
+        CUserParaConfig::instance()->setLanguage(language);
+        Window w(false, QSize(1366, 768));
+        ASSERT_TRUE(w.window);
+        int checked = 0;
+        for (const QString &file : presentDialogs()) {
+            struct Opening
+            {
+                const char *function;
+                QVariant page;
+            };
+            QVector<Opening> openings{{"openDialog", file}};
+            if (file == QLatin1String("DeviceParamerter.qml"))
+                openings = {{"openDeviceParameter", 0}, {"openDeviceParameter", 1}, {"openDeviceParameter", 2},
+                            {"openDeviceParameter", 3}, {"openDeviceParameter", 4}};
+            if (file == QLatin1String("EditDataDialog.qml"))
+                openings = {{"openEditData", 0}, {"openEditData", 1}, {"openEditData", 2},
+                            {"openEditData", 3}, {"openEditData", 4}, {"openEditData", 5}};
+            for (const Opening &opening : openings) {
+                SCOPED_TRACE(QStringLiteral("%1 %2 page %3")
+                                 .arg(language == 0 ? "en" : "zh", file, opening.page.toString())
+                                 .toStdString());
+                auto *dialog = qobject_cast<QQuickWindow *>(w.dialog(file));
+                ASSERT_TRUE(dialog);
+                w.call(opening.function, opening.page);
+                ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+                QTest::qWait(50);
+                QCoreApplication::processEvents();
+                ++checked;
+                EXPECT_LE(dialog->width(), workWidth);
+                EXPECT_LE(dialog->height() + titleBar, workHeight);
+                for (const QString &caption : ScreenshotCheck::overflowingCaptions(
+                         dialog->contentItem(), QRectF(0, 0, dialog->width(), dialog->height())))
+                    ADD_FAILURE() << caption.toStdString();
+                dialog->close();
+                QCoreApplication::processEvents();
+            }
+        }
+        EXPECT_GT(checked, 30);
+        QCoreApplication::removeTranslator(&english);
+    }
+    CUserParaConfig::instance()->setLanguage(1);
 }

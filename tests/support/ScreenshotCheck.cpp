@@ -3,10 +3,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
 #include <QtGlobal>
 
+#include <algorithm>
 #include <cstdlib>
 
 ScreenshotCheck::ScreenshotCheck(const QString &referenceDir, const QString &outputDir)
@@ -33,6 +35,74 @@ QImage ScreenshotCheck::settledGrab(QQuickWindow *window)
         last = std::move(next);
     }
     return last;
+}
+
+namespace {
+
+QString describe(QQuickItem *text)
+{
+    QString path = text->property("text").toString().left(40);
+    for (QQuickItem *up = text; up; up = up->parentItem())
+        if (!up->objectName().isEmpty())
+            return QStringLiteral("\"%1\" in %2").arg(path, up->objectName());
+    return QStringLiteral("\"%1\"").arg(path);
+}
+
+bool isControl(QQuickItem *item)
+{
+    const QString name = item->objectName();
+    return item->inherits("QQuickAbstractButton") || name.startsWith(QLatin1String("button_")) ||
+           name.startsWith(QLatin1String("group_"));
+}
+
+void walkCaptions(QQuickItem *item, QRectF bounds, bool scrollsX, bool scrollsY, QQuickItem *control,
+                  QStringList &found)
+{
+    if (!item->isVisible() || item->opacity() == 0)
+        return;
+    if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+        const qreal width = item->property("contentWidth").toReal();
+        const int align = item->property("horizontalAlignment").toInt();
+        const qreal left = (align & Qt::AlignHCenter)  ? (item->width() - width) / 2
+                           : (align & Qt::AlignRight) ? item->width() - width
+                                                      : 0;
+        const qreal height = std::min(item->height(), item->property("contentHeight").toReal());
+        const QRectF painted = item->mapRectToScene(QRectF(left, 0, width, height));
+        auto outside = [&painted](const QRectF &r, bool acrossX, bool acrossY) {
+            return (acrossX && (painted.left() < r.left() - 0.5 || painted.right() > r.right() + 0.5)) ||
+                   (acrossY && (painted.top() < r.top() - 0.5 || painted.bottom() > r.bottom() + 0.5));
+        };
+        if (item->property("truncated").toBool())
+            found << describe(item) + QStringLiteral(" is elided");
+        else if (width > item->width() + 0.5 && !item->clip() && item->property("wrapMode").toInt() != 0)
+            found << describe(item) + QStringLiteral(" does not fit its wrapped width");
+        else if (width > item->width() + 0.5 && !control)
+            found << describe(item) + QStringLiteral(" runs past its box into its neighbours");
+        else if (control && outside(control->mapRectToScene(QRectF(0, 0, control->width(), control->height())),
+                                    true, false))
+            found << describe(item) + QStringLiteral(" runs past its control ") + control->objectName();
+        else if (outside(bounds, !scrollsX, !scrollsY))
+            found << describe(item) + QStringLiteral(" runs outside its window or view");
+    }
+    if (isControl(item))
+        control = item;
+    if (item->inherits("QQuickFlickable")) {
+        const QRectF view = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        scrollsX = scrollsX || item->property("contentWidth").toReal() > item->width() + 0.5;
+        scrollsY = scrollsY || item->property("contentHeight").toReal() > item->height() + 0.5;
+        bounds = bounds.intersected(view);
+    }
+    for (QQuickItem *child : item->childItems())
+        walkCaptions(child, bounds, scrollsX, scrollsY, control, found);
+}
+
+} // namespace
+
+QStringList ScreenshotCheck::overflowingCaptions(QQuickItem *root, const QRectF &bounds)
+{
+    QStringList found;
+    walkCaptions(root, bounds, false, false, nullptr, found);
+    return found;
 }
 
 bool ScreenshotCheck::updating()

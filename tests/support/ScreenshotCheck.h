@@ -6,7 +6,9 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
+class QQuickItem;
 class QQuickWindow;
 
 struct ScreenshotTolerance
@@ -39,6 +41,14 @@ public:
                         const Tolerance &tolerance = Tolerance()) const;
 
     static bool updating();
+
+    // Shown captions under root (Text, Label, a button's text) that are
+    // elided, run past the control they label (a button, or a ribbon item
+    // named "button_…" or "group_…"), or run outside bounds, a rectangle of
+    // the scene. Captions inside a scrolling view are held to the view
+    // only across the directions it does not scroll. Each entry names the
+    // caption and what it runs past.
+    static QStringList overflowingCaptions(QQuickItem *root, const QRectF &bounds);
 
 private:
     QString m_referenceDir;

@@ -45,24 +45,12 @@ QImage settledShot(MainWindowTest::Window &w)
     return ScreenshotCheck::grab(w.window);
 }
 
-// Shown ribbon buttons ("button_…") whose caption runs past them, and shown
-// groups ("group_…") whose title does.
-void checkRibbonFits(QQuickItem *item, int tab)
+// No caption on the ribbon's tab runs past its button, its group or the
+// ribbon.
+void checkRibbonFits(QQuickItem *ribbon, int tab)
 {
-    if (!item->isVisible())
-        return;
-    const QString name = item->objectName();
-    for (QQuickItem *child : item->childItems()) {
-        if (name.startsWith(QLatin1String("button_")) && child->objectName() == QLatin1String("label") &&
-            child->isVisible())
-            EXPECT_LE(child->property("contentWidth").toReal(), item->width() + 0.5)
-                << "tab " << tab << " " << name.toStdString();
-        if (name.startsWith(QLatin1String("group_")) && child->objectName() == QLatin1String("titleBar"))
-            for (QQuickItem *title : child->childItems())
-                EXPECT_LE(title->property("contentWidth").toReal(), child->width() + 0.5)
-                    << "tab " << tab << " " << name.toStdString();
-        checkRibbonFits(child, tab);
-    }
+    for (const QString &caption : ScreenshotCheck::overflowingCaptions(ribbon, QRectF(sceneRect(ribbon))))
+        ADD_FAILURE() << "tab " << tab << ": " << caption.toStdString();
 }
 
 } // namespace
