@@ -108,6 +108,11 @@ Pane {
     function save() {
         layerParameter.isSave = true
         layerParameter.saveSetup()
+        // Mixed cutting plans with the flying group: store it without a box.
+        if (globalParameter.mixCut) {
+            fly2DCutPara.isSave = false
+            fly2DCutPara.save()
+        }
     }
 
     Component.onCompleted: {
@@ -244,6 +249,9 @@ Pane {
                                     Layout.columnSpan: 1
                                     readonly property string key: modelData[0]
                                     readonly property var kind: modelData[2]
+                                    // Only the order list of the one-axis flying direction.
+                                    visible: key !== (flyCutPara.blockMoveOrderXOrYPrior ? "flyScanOrderY"
+                                                                                          : "flyScanOrderX")
                                     Label {
                                         text: modelData[1]
                                         Layout.preferredWidth: 130

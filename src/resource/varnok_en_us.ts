@@ -5682,4 +5682,184 @@ or raise the 'maximum platform speed'!</translation>
         <translation>Save</translation>
     </message>
 </context>
+<context>
+    <name>Fly2DCutPara</name>
+    <message>
+        <source>是否使用默认参数？</source>
+        <translation>Use the default parameters?</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>FlyCutParaDialog</name>
+    <message>
+        <source>飞行参数</source>
+        <translation>Flying Parameters</translation>
+    </message>
+    <message>
+        <source>一维飞行</source>
+        <translation>One-axis flying</translation>
+    </message>
+    <message>
+        <source>二维飞行</source>
+        <translation>Two-axis flying</translation>
+    </message>
+    <message>
+        <source>启用平台飞行功能</source>
+        <translation>Enable platform flying</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>FlyCutDialog</name>
+    <message>
+        <source>飞行距离:</source>
+        <translation>Flying distance:</translation>
+    </message>
+    <message>
+        <source>X轴最大飞行加工速度:</source>
+        <translation>Max. X flying process speed:</translation>
+    </message>
+    <message>
+        <source>Y轴最大飞行加工速度:</source>
+        <translation>Max. Y flying process speed:</translation>
+    </message>
+    <message>
+        <source>X轴空跑飞行速度:</source>
+        <translation>X idle flying speed:</translation>
+    </message>
+    <message>
+        <source>Y轴空跑飞行速度:</source>
+        <translation>Y idle flying speed:</translation>
+    </message>
+    <message>
+        <source>振镜跟随时间:</source>
+        <translation>Galvo follow time:</translation>
+    </message>
+    <message>
+        <source>飞行段钻孔时间余量系数:</source>
+        <translation>Segment time margin factor:</translation>
+    </message>
+    <message>
+        <source>使用点位运动飞行</source>
+        <translation>Fly with point moves</translation>
+    </message>
+    <message>
+        <source>X方向飞行</source>
+        <translation>Fly along X</translation>
+    </message>
+    <message>
+        <source>使用轮流次数切割</source>
+        <translation>Cut in turns</translation>
+    </message>
+    <message>
+        <source>请输入密码</source>
+        <translation>Enter the password</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+</context>
+<context>
+    <name>Fly2DCutDialog</name>
+    <message>
+        <source>飞行加工速度:</source>
+        <translation>Flying process speed:</translation>
+    </message>
+    <message>
+        <source>平台最大速度:</source>
+        <translation>Max. platform speed:</translation>
+    </message>
+    <message>
+        <source>最大加速度:</source>
+        <translation>Max. acceleration:</translation>
+    </message>
+    <message>
+        <source>振镜跟随时间:</source>
+        <translation>Galvo follow time:</translation>
+    </message>
+    <message>
+        <source>振镜飞行区域:</source>
+        <translation>Galvo flying area:</translation>
+    </message>
+    <message>
+        <source>振镜有效区域:</source>
+        <translation>Galvo effective area:</translation>
+    </message>
+    <message>
+        <source>填充间距:</source>
+        <translation>Fill spacing:</translation>
+    </message>
+    <message>
+        <source>填充长度:</source>
+        <translation>Fill length:</translation>
+    </message>
+    <message>
+        <source>写调试数据</source>
+        <translation>Write debug data</translation>
+    </message>
+    <message>
+        <source>多层同步规划</source>
+        <translation>Plan layers together</translation>
+    </message>
+    <message>
+        <source>无限视野</source>
+        <translation>Unlimited field</translation>
+    </message>
+    <message>
+        <source>无限视野2</source>
+        <translation>Unlimited field 2</translation>
+    </message>
+    <message>
+        <source>智能填充</source>
+        <translation>Smart fill</translation>
+    </message>
+    <message>
+        <source>环类填充</source>
+        <translation>Ring fill</translation>
+    </message>
+    <message>
+        <source>交叉填充</source>
+        <translation>Cross fill</translation>
+    </message>
+    <message>
+        <source>回字</source>
+        <translation>Concentric</translation>
+    </message>
+    <message>
+        <source>弓字</source>
+        <translation>Zigzag</translation>
+    </message>
+    <message>
+        <source>单向</source>
+        <translation>One way</translation>
+    </message>
+    <message>
+        <source>邻近</source>
+        <translation>Nearest</translation>
+    </message>
+    <message>
+        <source>飞行模式:</source>
+        <translation>Flying mode:</translation>
+    </message>
+    <message>
+        <source>飞行路径:</source>
+        <translation>Flying path:</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
+    </message>
+</context>
 </TS>

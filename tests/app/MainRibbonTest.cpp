@@ -5,6 +5,7 @@
 
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
+#include "flycut/Fly2DCutPara.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
@@ -490,6 +491,31 @@ TEST(MainRibbon, EnabledAndShownStatesFollowTheMachine)
     }
 }
 
+// "飞行参数" opens its window on the page of the flying type in use.
+TEST(MainRibbon, FlyingParametersOpenOnTheTypeInUse)
+{
+    setMachine(true, true);
+    CHardwareConfig::instance()->setSupportFlyCut(true);
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    QObject *dialog = w.dialog(QStringLiteral("FlyCutParaDialog.qml"));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(w.dialog(QStringLiteral("Fly2DCutDialog.qml"))) << "loaded as a page nothing opens";
+    for (int type : {1, 0}) {
+        Fly2DCutPara::instance()->setFlyCutType(type);
+        showTab(w, 0);
+        ASSERT_TRUE(w.click(QStringLiteral("button_flyCut")));
+        EXPECT_TRUE(dialog->property("visible").toBool()) << type;
+        QObject *tabs = w.object(QStringLiteral("flyTabs"));
+        ASSERT_TRUE(tabs);
+        EXPECT_EQ(tabs->property("currentIndex").toInt(), type);
+        QMetaObject::invokeMethod(dialog, "closeWindow");
+        EXPECT_FALSE(dialog->property("visible").toBool());
+    }
+    for (const QString &warning : w.warnings)
+        EXPECT_FALSE(warning.contains("TypeError") || warning.contains("ReferenceError")) << warning.toStdString();
+}
+
 TEST(MainRibbon, EntriesStillToComeAreDisabledAndSaySo)
 {
     Window w(false);
@@ -602,7 +628,8 @@ TEST(MainRibbon, ClosingClosesTheDialogsButTheKeptOnes)
     EXPECT_FALSE(w.window->isVisible());
     EXPECT_TRUE(LaserSettingParameter::instance()->stoped());
     for (int i = 0; i < present.size(); ++i) {
-        const bool kept = present.at(i) == "AdminDialog.qml" || present.at(i) == "AxisReturnHomeDialog.qml";
+        const bool kept = present.at(i) == "AdminDialog.qml" || present.at(i) == "AxisReturnHomeDialog.qml"
+                          || present.at(i) == "Fly2DCutDialog.qml";
         EXPECT_EQ(spies.at(i)->count(), kept ? 0 : 1) << present.at(i).toStdString();
     }
 }
