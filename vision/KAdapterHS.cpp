@@ -147,7 +147,9 @@ QImage KAdapterHS::greyForKit(const QImage &image)
 {
     if (image.isNull())
         return image;
-    if (image.format() == QImage::Format_Grayscale8 || (image.format() == QImage::Format_Indexed8 && hasGreyRamp(image)))
+    if (image.format() == QImage::Format_Grayscale8)
+        return image;
+    if (image.format() == QImage::Format_Indexed8 && hasGreyRamp(image))
         return image;
     return image.convertToFormat(QImage::Format_Grayscale8);
 }

@@ -35,8 +35,10 @@ class KVisionView : public QQuickPaintedItem
     Q_PROPERTY(int subSampleLevel READ subSampleLevel WRITE setSubSampleLevel NOTIFY subSampleLevelChanged)
     Q_PROPERTY(int finderPolarMode READ finderPolarMode WRITE setFinderPolarMode NOTIFY finderPolarModeChanged)
     Q_PROPERTY(int finderSearchMode READ finderSearchMode WRITE setFinderSearchMode NOTIFY finderSearchModeChanged)
-    Q_PROPERTY(float maxAngleDeviation READ maxAngleDeviation WRITE setMaxAngleDeviation NOTIFY maxAngleDeviationChanged)
-    Q_PROPERTY(int finderContrastThresMode READ finderContrastThresMode WRITE setFinderContrastThresMode NOTIFY finderContrastThresModeChanged)
+    Q_PROPERTY(float maxAngleDeviation READ maxAngleDeviation WRITE setMaxAngleDeviation
+                   NOTIFY maxAngleDeviationChanged)
+    Q_PROPERTY(int finderContrastThresMode READ finderContrastThresMode WRITE setFinderContrastThresMode
+                   NOTIFY finderContrastThresModeChanged)
     Q_PROPERTY(int imgWidth READ imgWidth WRITE setImgWidth NOTIFY imgWidthChanged)
     Q_PROPERTY(int imgHeight READ imgHeight WRITE setImgHeight NOTIFY imgHeightChanged)
 

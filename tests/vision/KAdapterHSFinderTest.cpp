@@ -190,7 +190,8 @@ TEST(KAdapterHSFinderTest, EmptyToolsAndUnsafePathsSearchNoLine)
         QPointF centre;
         float width, height;
     };
-    const Tool tools[] = {{"width 0", {0, 70}, 0, 30}, {"height 0", {0, 70}, 160, 0}, {"at the origin", {0, 0}, 160, 30}};
+    const Tool tools[] = {
+        {"width 0", {0, 70}, 0, 30}, {"height 0", {0, 70}, 160, 0}, {"at the origin", {0, 0}, 160, 30}};
     for (const Tool &t : tools) {
         SCOPED_TRACE(t.name);
         rig.finder.setLineTool(t.centre, t.width, t.height, 0);

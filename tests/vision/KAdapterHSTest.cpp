@@ -51,6 +51,14 @@ QString modelName(const KAdapterHS &adapter)
     });
 }
 
+// The level-0 features of the model in use (0 without one).
+int modelFeatures(const KAdapterHS &adapter)
+{
+    return fromLocator<int>(adapter, [](const HSLocator &l) {
+        return l.GetModelCount() > 0 ? const_cast<HSLocator &>(l).GetModel(0)->GetFeatureCount() : 0;
+    });
+}
+
 } // namespace
 
 TEST(KAdapterHSTest, ShapeSideFollowsTheCameraPixelCount)
@@ -85,7 +93,12 @@ TEST(KAdapterHSTest, LocatorSettingsAreCheckedAndApplied)
         std::function<void(const HSLocator &)> check;
     };
     const Case cases[] = {
-        {"levels and polarity", [](KVisionView &v) { v.setLocatorLevel(3); v.setRecognizeLevel(7); v.setPolarityIndex(3); },
+        {"levels and polarity",
+         [](KVisionView &v) {
+             v.setLocatorLevel(3);
+             v.setRecognizeLevel(7);
+             v.setPolarityIndex(3);
+         },
          true,
          [](const HSLocator &l) {
              EXPECT_EQ(l.GetPositioningLevel(), 3);
@@ -99,7 +112,12 @@ TEST(KAdapterHSTest, LocatorSettingsAreCheckedAndApplied)
              EXPECT_TRUE(l.GetNominalScaleFactorEnabled());
              EXPECT_FLOAT_EQ(float(l.GetNominalScaleFactor()), 10.0f);
          }},
-        {"nominal scale 10.0001", [](KVisionView &v) { v.setEnableScaleFactor(true); v.setUserScaleFactor(10.0001); v.setHsMinAngle(-50); },
+        {"nominal scale 10.0001",
+         [](KVisionView &v) {
+             v.setEnableScaleFactor(true);
+             v.setUserScaleFactor(10.0001);
+             v.setHsMinAngle(-50);
+         },
          false,
          [](const HSLocator &l) {
              EXPECT_TRUE(l.GetNominalScaleFactorEnabled()) << "calls before the check stay";
@@ -107,7 +125,12 @@ TEST(KAdapterHSTest, LocatorSettingsAreCheckedAndApplied)
              EXPECT_EQ(l.GetMinimumRotation(), -10.0) << "the rotation step is skipped";
          }},
         {"scale range 0.1 to 10, rotation -180 to 180",
-         [](KVisionView &v) { v.setHsMinscaleRatio(0.1); v.setHsMaxscaleRatio(10); v.setHsMinAngle(-180); v.setHsMaxAngle(180); },
+         [](KVisionView &v) {
+             v.setHsMinscaleRatio(0.1);
+             v.setHsMaxscaleRatio(10);
+             v.setHsMinAngle(-180);
+             v.setHsMaxAngle(180);
+         },
          true,
          [](const HSLocator &l) {
              EXPECT_FALSE(l.GetNominalScaleFactorEnabled());
@@ -116,7 +139,12 @@ TEST(KAdapterHSTest, LocatorSettingsAreCheckedAndApplied)
              EXPECT_EQ(l.GetMinimumRotation(), -180.0);
              EXPECT_EQ(l.GetMaximumRotation(), 180.0);
          }},
-        {"scale range 1.3 to 1.2", [](KVisionView &v) { v.setHsMinscaleRatio(1.3); v.setHsMinAngle(-50); v.setHsMaxAngle(50); },
+        {"scale range 1.3 to 1.2",
+         [](KVisionView &v) {
+             v.setHsMinscaleRatio(1.3);
+             v.setHsMinAngle(-50);
+             v.setHsMaxAngle(50);
+         },
          false,
          [](const HSLocator &l) {
              EXPECT_FLOAT_EQ(float(l.GetMinimumScaleFactor()), 0.8f);
@@ -351,19 +379,14 @@ TEST(KAdapterHSTest, LoadModelTakesOnlyModelNames)
         ASSERT_TRUE(kit.locator.SaveModelDatabase(rig.folder.root + "/x", true));
         ASSERT_TRUE(QFile::copy(rig.folder.root + "/x.hdb", rig.folder.vision() + "/x.hdb"));
     }
-    const int circleFeatures =
-        fromLocator<int>(rig.adapter, [](const HSLocator &l) { return const_cast<HSLocator &>(l).GetModel(0)->GetFeatureCount(); });
+    const int circleFeatures = modelFeatures(rig.adapter);
     for (const QString name : {QString(), QStringLiteral("../x"), QStringLiteral("/x")}) {
         SCOPED_TRACE(name.toStdString());
         rig.adapter.loadModel(name);
-        EXPECT_EQ(fromLocator<int>(rig.adapter,
-                                   [](const HSLocator &l) { return const_cast<HSLocator &>(l).GetModel(0)->GetFeatureCount(); }),
-                  circleFeatures);
+        EXPECT_EQ(modelFeatures(rig.adapter), circleFeatures);
     }
     rig.adapter.loadModel("x");
-    EXPECT_NE(fromLocator<int>(rig.adapter,
-                               [](const HSLocator &l) { return const_cast<HSLocator &>(l).GetModel(0)->GetFeatureCount(); }),
-              circleFeatures)
+    EXPECT_NE(modelFeatures(rig.adapter), circleFeatures)
         << "the same file in the vision folder loads";
 
     // Builds save nothing under such a name.
