@@ -4,6 +4,7 @@
 #include "SimulatedMachine.h"
 #include "app/SQLiteList.h"
 #include "automation/CapPara.h"
+#include "automation/DualPlatAutoProcess.h"
 #include "common/ProgramFolder.h"
 #include "editor/KDrawingView.h"
 #include "jobedit/CDataModelManger.h"
@@ -34,6 +35,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -346,4 +348,37 @@ TEST(ServiceSteps, ContourModelsOpenOnceBetweenTheEditorAndTheCutter)
     EXPECT_EQ(QSqlDatabase::connectionNames().count(QStringLiteral("JQVision")), 1);
     EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join('\n').toStdString();
     EXPECT_TRUE(query.exec(QStringLiteral("delete from model where name = 'rowAfterOpen'")));
+}
+
+// The two-platform production listens to the cutter once the cutter exists,
+// and only once however often the row runs.
+TEST(ServiceSteps, TwoPlatformProductionIsWiredAfterTheCutterAndTheMotionControl)
+{
+    QStringList steps;
+    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
+        steps << QLatin1String(row.step);
+    const int at = steps.indexOf("12.27");
+    ASSERT_GT(at, 0) << steps.join(' ').toStdString();
+    EXPECT_EQ(steps.at(at - 1), QStringLiteral("12.26"));
+    EXPECT_EQ(steps.at(at + 1), QStringLiteral("12.28"));
+    EXPECT_LT(steps.indexOf("12.16"), at) << "the cutter is built first";
+    const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
+    EXPECT_STREQ(row.owner, "automation");
+
+    struct Peek : QObject
+    {
+        using QObject::receivers;
+    };
+    int (QObject::*receivers)(const char *) const = &Peek::receivers;
+    KCutter *cutter = KCutter::instance();
+    const int before = (cutter->*receivers)(SIGNAL(notReadyFlyData()));
+    row.call();
+    row.call();
+    EXPECT_EQ((cutter->*receivers)(SIGNAL(notReadyFlyData())), before + 1);
+
+    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    dual->stopRequested = false;
+    std::thread([cutter] { emit cutter->notReadyFlyData(); }).join();
+    EXPECT_TRUE(QTest::qWaitFor([dual] { return dual->stopRequested.load(); }, 5000));
+    dual->stopRequested = false;
 }
