@@ -197,18 +197,18 @@ void DualPlatAutoProcess::teach(int platform, int nIndex)
             return;
         card->GetZero2(&zeroX, &zeroY);
     }
-    const double absX = threeDecimals(x + zeroX);
-    const double absY = threeDecimals(y + zeroY);
-    using Setter = void (DualPlatAutoProcess::*)(double);
-    static const Setter setters[2][3][2] = {
-        {{&DualPlatAutoProcess::setLoadPosAbsX1, &DualPlatAutoProcess::setLoadPosAbsY1},
-         {&DualPlatAutoProcess::setUnLoadPosAbsX1, &DualPlatAutoProcess::setUnLoadPosAbsY1},
-         {&DualPlatAutoProcess::setLocPosAbsX1, &DualPlatAutoProcess::setLocPosAbsY1}},
-        {{&DualPlatAutoProcess::setLoadPosAbsX2, &DualPlatAutoProcess::setLoadPosAbsY2},
-         {&DualPlatAutoProcess::setUnLoadPosAbsX2, &DualPlatAutoProcess::setUnLoadPosAbsY2},
-         {&DualPlatAutoProcess::setLocPosAbsX2, &DualPlatAutoProcess::setLocPosAbsY2}}};
-    (this->*setters[platform - 1][nIndex][0])(absX);
-    (this->*setters[platform - 1][nIndex][1])(absY);
+    // The manager takes the position too: the next save copies it back, and
+    // a taught position must survive that.
+    static const char *const keys[2][3][2] = {
+        {{"loadPosAbsX1", "loadPosAbsY1"}, {"unLoadPosAbsX1", "unLoadPosAbsY1"}, {"locPosAbsX1", "locPosAbsY1"}},
+        {{"loadPosAbsX2", "loadPosAbsY2"}, {"unLoadPosAbsX2", "unLoadPosAbsY2"}, {"locPosAbsX2", "locPosAbsY2"}}};
+    const char *const *names = keys[platform - 1][nIndex];
+    const double values[2] = {threeDecimals(x + zeroX), threeDecimals(y + zeroY)};
+    CDualPlatformParaManager *manager = CDualPlatformParaManager::instance();
+    for (int axis = 0; axis < 2; ++axis) {
+        setProperty(names[axis], values[axis]);
+        manager->setProperty(names[axis], values[axis]);
+    }
 }
 
 void DualPlatAutoProcess::moveTo(int platform, int nIndex)

@@ -13,8 +13,8 @@ Pane {
     id: root
     objectName: "dualPlatformParaDialog"
     property string title: qsTr("双平台参数")
-    implicitWidth: 900
-    implicitHeight: 520
+    implicitWidth: 1060
+    implicitHeight: 400
 
     readonly property bool editable: dualPlatAutoProcess.enableBtnCtrl
     enabled: processAction.enableProcessBtnCtrl && processAction.emergencyStopCtrl

@@ -31,9 +31,8 @@ protected:
     void SetUp() override
     {
         CardSettings::SetUp();
-        const QString dir = qEnvironmentVariable("VARNOK_APP_DIR");
-        QDir().mkpath(dir);
-        QFile defaults(dir + QStringLiteral("/defaults.ini"));
+        QDir().mkpath(qEnvironmentVariable("VARNOK_APP_DIR"));
+        QFile defaults(uiStyle::defaultsFile());
         ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
         defaults.write("[passwords]\nservice=kom482\n");
         defaults.close();
@@ -68,21 +67,9 @@ protected:
                                            {"uiStyle", &style}});
         ASSERT_TRUE(view->ready()) << view->errors().toStdString();
     }
-    QQuickItem *overlayItem(const char *name) const
-    {
-        return ParamTest::DialogView::find(view->view()->contentItem(), QString::fromLatin1(name));
-    }
     void unlock()
     {
-        view->click(QStringLiteral("passwordButton"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                QQuickItem *field = overlayItem("passwordField");
-                return field && field->isVisible();
-            },
-            2000));
-        overlayItem("passwordField")->setProperty("text", QStringLiteral("kom482"));
-        ParamTest::DialogView::clickItem(view->view(), overlayItem("passwordOkButton"), "passwordOkButton");
+        view->enterPassword(QStringLiteral("kom482"));
         ASSERT_TRUE(QTest::qWaitFor([this] { return dual->enableBtnCtrl(); }, 2000));
     }
     bool enabled(const char *name) const { return view->item(QString::fromLatin1(name))->isEnabled(); }
@@ -202,6 +189,13 @@ TEST_F(TwoPlatformDialogs, PositionsAreTaughtAndMovedToOnTheCard)
     EXPECT_EQ(dual->loadPosAbsY1(), 25.25);
     EXPECT_EQ(text("field_loadPosAbsX1"), QStringLiteral("140.5"));
     EXPECT_EQ(text("field_loadPosAbsY1"), QStringLiteral("25.25"));
+    view->click(QStringLiteral("saveButton")); // the save keeps what was taught
+    EXPECT_EQ(dual->loadPosAbsX1(), 140.5);
+    EXPECT_EQ(ParamTest::storedTable(QStringLiteral("VarnokDualPlatformParaData"))
+                  .value("DualPlatformParameter").toObject().value("loadPosAbsY1").toDouble(),
+              25.25);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("保存成功"));
 
     dual->setUnLoadPosAbsX1(120);
     dual->setUnLoadPosAbsY1(15);
@@ -215,7 +209,7 @@ TEST_F(TwoPlatformDialogs, PositionsAreTaughtAndMovedToOnTheCard)
     view->click(QStringLiteral("resetCountButton"));
     EXPECT_EQ(dual->plat1ProcessCount(), 0);
     EXPECT_EQ(text("field_plat1ProcessCount"), QStringLiteral("0"));
-    EXPECT_TRUE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages().size(), 1) << "no box of its own";
 }
 
 TEST_F(TwoPlatformDialogs, StartBlocksAreTakenWhenTheDialogCloses)

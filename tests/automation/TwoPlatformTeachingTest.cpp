@@ -108,6 +108,9 @@ TEST_F(TwoPlatformCard, CurrentPositionIsTaughtAsAbsoluteInTheSlotOfItsIndex)
         else
             dual.getPosAbs2(c.index);
         EXPECT_EQ(positions(dual), expected);
+        // The manager holds it too, so a save keeps it.
+        EXPECT_EQ(CDualPlatformParaManager::instance()->property(c.x).toDouble(), c.absX);
+        EXPECT_EQ(CDualPlatformParaManager::instance()->property(kPositions[at + 1]).toDouble(), c.absY);
     }
 
     // An index outside the three slots reads and stores nothing.
