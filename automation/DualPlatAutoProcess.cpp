@@ -179,11 +179,25 @@ void DualPlatAutoProcess::moveToPos2(int nIndex) { moveTo(2, nIndex); }
 void DualPlatAutoProcess::getPosAbs1(int nIndex) { teach(1, nIndex); }
 void DualPlatAutoProcess::getPosAbs2(int nIndex) { teach(2, nIndex); }
 
+namespace {
+
+// The stored X and Y of each platform's load (0), unload (1) and locate (2) position.
+const char *const kPositionKeys[2][3][2] = {
+    {{"loadPosAbsX1", "loadPosAbsY1"}, {"unLoadPosAbsX1", "unLoadPosAbsY1"}, {"locPosAbsX1", "locPosAbsY1"}},
+    {{"loadPosAbsX2", "loadPosAbsY2"}, {"unLoadPosAbsX2", "unLoadPosAbsY2"}, {"locPosAbsX2", "locPosAbsY2"}}};
+
+// The card a position slot is taught from or moved to; null for an index
+// that names no slot, or without a card.
+HIMCCBase *slotCard(int nIndex)
+{
+    return nIndex >= 0 && nIndex <= 2 ? CMotionControlManager::instance()->card() : nullptr;
+}
+
+} // namespace
+
 void DualPlatAutoProcess::teach(int platform, int nIndex)
 {
-    if (nIndex < 0 || nIndex > 2)
-        return;
-    HIMCCBase *card = CMotionControlManager::instance()->card();
+    HIMCCBase *card = slotCard(nIndex);
     if (!card)
         return;
     double x = 0.0, y = 0.0, zeroX = 0.0, zeroY = 0.0;
@@ -199,38 +213,32 @@ void DualPlatAutoProcess::teach(int platform, int nIndex)
     }
     // The manager takes the position too: the next save copies it back, and
     // a taught position must survive that.
-    static const char *const keys[2][3][2] = {
-        {{"loadPosAbsX1", "loadPosAbsY1"}, {"unLoadPosAbsX1", "unLoadPosAbsY1"}, {"locPosAbsX1", "locPosAbsY1"}},
-        {{"loadPosAbsX2", "loadPosAbsY2"}, {"unLoadPosAbsX2", "unLoadPosAbsY2"}, {"locPosAbsX2", "locPosAbsY2"}}};
-    const char *const *names = keys[platform - 1][nIndex];
+    const char *const *keys = kPositionKeys[platform - 1][nIndex];
     const double values[2] = {threeDecimals(x + zeroX), threeDecimals(y + zeroY)};
     CDualPlatformParaManager *manager = CDualPlatformParaManager::instance();
     for (int axis = 0; axis < 2; ++axis) {
-        setProperty(names[axis], values[axis]);
-        manager->setProperty(names[axis], values[axis]);
+        setProperty(keys[axis], values[axis]);
+        manager->setProperty(keys[axis], values[axis]);
     }
 }
 
 void DualPlatAutoProcess::moveTo(int platform, int nIndex)
 {
-    if (nIndex < 0 || nIndex > 2)
-        return;
-    HIMCCBase *card = CMotionControlManager::instance()->card();
+    HIMCCBase *card = slotCard(nIndex);
     if (!card)
         return;
-    const double targets[2][3][2] = {
-        {{loadPosAbsX1(), loadPosAbsY1()}, {unLoadPosAbsX1(), unLoadPosAbsY1()}, {locPosAbsX1(), locPosAbsY1()}},
-        {{loadPosAbsX2(), loadPosAbsY2()}, {unLoadPosAbsX2(), unLoadPosAbsY2()}, {locPosAbsX2(), locPosAbsY2()}}};
-    const double *target = targets[platform - 1][nIndex];
+    const char *const *keys = kPositionKeys[platform - 1][nIndex];
+    const double targetX = property(keys[0]).toDouble();
+    const double targetY = property(keys[1]).toDouble();
     double zeroX = 0.0, zeroY = 0.0;
     // The card adds the relative zero back: the platform reaches the stored
     // absolute position.
     if (platform == 1) {
         card->GetZero(&zeroX, &zeroY);
-        card->MoveXY(target[0] - zeroX, target[1] - zeroY);
+        card->MoveXY(targetX - zeroX, targetY - zeroY);
     } else {
         card->GetZero2(&zeroX, &zeroY);
-        card->MoveXY2(target[0] - zeroX, target[1] - zeroY);
+        card->MoveXY2(targetX - zeroX, targetY - zeroY);
     }
 }
 

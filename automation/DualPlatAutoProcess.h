@@ -68,6 +68,7 @@ public:
     // Rounds the grid steps and the twelve positions to three decimals.
     void roundValues();
     // Stops the production when the cutter finds its flying data not ready.
+    // Idempotent.
     void connectSignals();
 
     // The located relative zero of array block `index` (visit order, 0..99)

@@ -82,6 +82,18 @@ bool isCurveRow(const ServiceSteps::Row &row)
     return QLatin1String(row.owner) == QLatin1String("settings");
 }
 
+// How many connections a signal of object has. receivers() is protected; a
+// member pointer taken through a class of our own reaches it without a cast.
+int receiverCount(const QObject *object, const char *signal)
+{
+    struct Peek : QObject
+    {
+        using QObject::receivers;
+    };
+    int (QObject::*receivers)(const char *) const = &Peek::receivers;
+    return (object->*receivers)(signal);
+}
+
 } // namespace
 
 TEST(ServiceSteps, StartUpShowsTheCurveFileAndSetsTheCanvasAndFolders)
@@ -276,18 +288,11 @@ TEST(ServiceSteps, FilePreviewIsWiredBetweenManualSortAndArrayProcess)
     const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
     EXPECT_STREQ(row.owner, "jobedit");
 
-    // receivers() is protected; a member pointer taken through a class of
-    // our own reaches it on the canvas without a cast.
-    struct Peek : QObject
-    {
-        using QObject::receivers;
-    };
-    int (QObject::*receivers)(const char *) const = &Peek::receivers;
     KDrawingView *canvas = KDrawingView::instance();
-    const int before = (canvas->*receivers)(SIGNAL(notifyUpdate()));
+    const int before = receiverCount(canvas, SIGNAL(notifyUpdate()));
     row.call();
     row.call();
-    EXPECT_EQ((canvas->*receivers)(SIGNAL(notifyUpdate())), before + 1);
+    EXPECT_EQ(receiverCount(canvas, SIGNAL(notifyUpdate())), before + 1);
     EXPECT_EQ(FilePreView::instance()->parentItem(), nullptr);
 }
 
@@ -365,16 +370,11 @@ TEST(ServiceSteps, TwoPlatformProductionIsWiredAfterTheCutterAndTheMotionControl
     const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
     EXPECT_STREQ(row.owner, "automation");
 
-    struct Peek : QObject
-    {
-        using QObject::receivers;
-    };
-    int (QObject::*receivers)(const char *) const = &Peek::receivers;
     KCutter *cutter = KCutter::instance();
-    const int before = (cutter->*receivers)(SIGNAL(notReadyFlyData()));
+    const int before = receiverCount(cutter, SIGNAL(notReadyFlyData()));
     row.call();
     row.call();
-    EXPECT_EQ((cutter->*receivers)(SIGNAL(notReadyFlyData())), before + 1);
+    EXPECT_EQ(receiverCount(cutter, SIGNAL(notReadyFlyData())), before + 1);
 
     DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
     dual->stopRequested = false;
