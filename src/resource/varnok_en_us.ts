@@ -2262,6 +2262,135 @@ Undo the data before changing it!</translation>
     </message>
 </context>
 <context>
+    <name>DualPlatAutoProcess</name>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Failed to save the parameters!</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved</translation>
+    </message>
+</context>
+<context>
+    <name>DualPlatformParaDialog</name>
+    <message>
+        <source>双平台参数</source>
+        <translation>Dual platform parameters</translation>
+    </message>
+    <message>
+        <source>平台1</source>
+        <translation>Platform 1</translation>
+    </message>
+    <message>
+        <source>平台2</source>
+        <translation>Platform 2</translation>
+    </message>
+    <message>
+        <source>上料位置</source>
+        <translation>Load position</translation>
+    </message>
+    <message>
+        <source>下料位置</source>
+        <translation>Unload position</translation>
+    </message>
+    <message>
+        <source>定位点位置</source>
+        <translation>Locate point</translation>
+    </message>
+    <message>
+        <source>当前位置</source>
+        <translation>Current position</translation>
+    </message>
+    <message>
+        <source>移到上料位</source>
+        <translation>Move to load</translation>
+    </message>
+    <message>
+        <source>移到下料位</source>
+        <translation>Move to unload</translation>
+    </message>
+    <message>
+        <source>移到定位点</source>
+        <translation>Move to locate point</translation>
+    </message>
+    <message>
+        <source>距离(mm)</source>
+        <translation>Distance (mm)</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>使用双文件</source>
+        <translation>Use two files</translation>
+    </message>
+    <message>
+        <source>测试模式</source>
+        <translation>Test mode</translation>
+    </message>
+    <message>
+        <source>使用PLC</source>
+        <translation>Use PLC</translation>
+    </message>
+    <message>
+        <source>加工总数1:</source>
+        <translation>Total cut 1:</translation>
+    </message>
+    <message>
+        <source>加工总数2:</source>
+        <translation>Total cut 2:</translation>
+    </message>
+    <message>
+        <source>加工时间:</source>
+        <translation>Process time:</translation>
+    </message>
+    <message>
+        <source>数量清零</source>
+        <translation>Reset counts</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>文件1...</source>
+        <translation>File 1...</translation>
+    </message>
+    <message>
+        <source>文件2...</source>
+        <translation>File 2...</translation>
+    </message>
+</context>
+<context>
+    <name>DualPlatStartBlockDialog</name>
+    <message>
+        <source>选择起始阵列</source>
+        <translation>Select start blocks</translation>
+    </message>
+    <message>
+        <source>平台1阵列起始切割块:</source>
+        <translation>Platform 1 start block:</translation>
+    </message>
+    <message>
+        <source>平台2阵列起始切割块:</source>
+        <translation>Platform 2 start block:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
     <name>KMarkAction</name>
     <message>
         <source>完成</source>
