@@ -13,6 +13,11 @@ Window {
     title: qsTr("飞行参数")
     width: userParaConfig.language === 0 ? 776 : 730
     height: 485
+    // Fixed: a window manager then draws no resize handle along the bottom.
+    minimumWidth: width
+    maximumWidth: width
+    minimumHeight: height
+    maximumHeight: height
     visible: false
     color: "#f0f0f0"
 
