@@ -489,7 +489,11 @@ TEST_F(ProcessHooks, CyclesAreRefusedWhenBuiltOrRead)
     EXPECT_EQ(steps(one->name), (QStringList{customName(2), customName(3)}));
 
     // A file in which 1 calls 2 and 2 calls 1: the closing step is dropped,
-    // whatever the lists held before the read.
+    // whatever the lists held before the read (here 2 calling 1).
+    one->ereaseAll();
+    two->ereaseAll();
+    two->addBack(0, customName(1));
+    ASSERT_EQ(steps(two->name), QStringList{customName(1)});
     VarnokTest::writeFile(kWorkingFile, R"({"1号自定义过程": [{"name": "2号自定义过程"}],
         "2号自定义过程": [{"name": "开光闸"}, {"name": "1号自定义过程"}, {"name": "关光闸"}],
         "3号自定义过程": [{"name": "3号自定义过程"}]})");
