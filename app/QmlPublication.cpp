@@ -13,6 +13,7 @@
 #include "app/uiStyle.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
+#include "automation/KPLCManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
@@ -214,4 +215,8 @@ void QmlPublication::publish(QQmlApplicationEngine &engine, std::optional<KImage
     QQmlContext *context = engine.rootContext();
     for (const Row &row : rows())
         context->setContextProperty(QString::fromLatin1(row.name), row.object(cameraView));
+    // The hook tree and its entries, for the process editing dialog that main.qml loads.
+    KPLCManager *hooks = KPLCManager::instance();
+    hooks->buildDefaultTree(&engine);
+    context->setContextProperty(QStringLiteral("plcManager"), hooks);
 }

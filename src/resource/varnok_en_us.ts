@@ -738,6 +738,34 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <source>致命错误</source>
         <translation>FatalMsg</translation>
     </message>
+    <message>
+        <source>开光闸</source>
+        <translation>Open shutter</translation>
+    </message>
+    <message>
+        <source>关光闸</source>
+        <translation>Close shutter</translation>
+    </message>
+    <message>
+        <source>开红光</source>
+        <translation>Red light on</translation>
+    </message>
+    <message>
+        <source>关红光</source>
+        <translation>Red light off</translation>
+    </message>
+    <message>
+        <source>默认的PLC过程文件不存在，请找官方修复</source>
+        <translation>The default PLC process file does not exist; please contact the manufacturer for a repair</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
 </context>
 <context>
     <name>SQLiteList</name>
