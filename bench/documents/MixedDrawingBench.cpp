@@ -12,6 +12,7 @@
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QThreadPool>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -48,12 +49,18 @@ void BM_mixedReceiverRoute(benchmark::State &state)
 
 // KDocument::openFile on the GUI thread: the read runs on a worker while a
 // 10 ms timer of this thread keeps firing; the longest gap between its ticks
-// is the "gap_ms" counter.
+// is the "gap_ms" counter. Second argument 1: each open replaces the drawing
+// the last one read, whose teardown then comes with it.
 void BM_mixedBackgroundOpen(benchmark::State &state)
 {
     const QString path = drawingPath(state.range(0) != 0);
+    const bool replace = state.range(1) != 0;
+    auto document = std::make_unique<KDocument>();
+    if (replace)
+        document->openFile(path);
     for (auto _ : state) {
-        auto document = std::make_unique<KDocument>();
+        if (!replace)
+            document = std::make_unique<KDocument>();
         QElapsedTimer clock;
         qint64 last = 0, longest = 0;
         QTimer timer;
@@ -69,7 +76,9 @@ void BM_mixedBackgroundOpen(benchmark::State &state)
         longest = std::max(longest, clock.elapsed() - last);
         state.counters["gap_ms"] = double(longest);
         state.counters["entities"] = document->topLevelCount();
-        document.reset();
+        if (!replace)
+            document.reset();
+        QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
     }
 }
@@ -91,7 +100,7 @@ BENCHMARK(BM_mixedDxflibBare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_mixedDxflibRoute)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_mixedReceiverRoute)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Wall time: the read runs on another thread.
-BENCHMARK(BM_mixedBackgroundOpen)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_mixedBackgroundOpen)->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {
