@@ -19,8 +19,10 @@
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QThreadPool>
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -214,6 +216,43 @@ void BM_mixedZoomFrame(benchmark::State &state)
 {
     gesture(state, zoomStep, useMixed);
 }
+double residentMb()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096 / 1e6 : 0;
+}
+
+// Resident memory of the mixed drawing: opened, then every entity painted
+// whole (a 10 x 10 grid of close views over the drawing, the cut paths that
+// painting keeps), then replaced by an empty drawing. Counters in MB and, per
+// entity, in bytes over the resident size before the open.
+void BM_mixedMemory(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const double base = residentMb();
+        useMixed();
+        const double opened = residentMb();
+        KDrawingView *view = fittedView(false);
+        for (int i = 0; i < 10; ++i) {
+            for (int j = 0; j < 10; ++j) {
+                view->fitRect(QRectF(i * 200, j * 200, 200 / 1.1, 200 / 1.1));
+                paintCanvas(view);
+            }
+        }
+        const double painted = residentMb();
+        KDocumentManager::instance()->clearEntities();
+        QThreadPool::globalInstance()->waitForDone();
+        const double cleared = residentMb();
+        state.counters["opened_B"] = (opened - base) * 1e6 / 100002;
+        state.counters["painted_B"] = (painted - base) * 1e6 / 100002;
+        state.counters["cleared_MB"] = cleared - base;
+        state.counters["peak_MB"] = painted;
+    }
+}
+
 // "全选" and "全清" as the menu runs them, each followed by the canvas's paint.
 void BM_mixedSelectAll(benchmark::State &state)
 {
@@ -247,6 +286,8 @@ BENCHMARK(BM_mixedFullPaintNaive)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_mixedPanFrame)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_mixedZoomFrame)->Unit(benchmark::kMillisecond)->Iterations(100);
 BENCHMARK(BM_mixedSelectAll)->Unit(benchmark::kMillisecond)->Iterations(10);
+// Alone in its process (it clears the drawing): --benchmark_filter=BM_mixedMemory
+BENCHMARK(BM_mixedMemory)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 int main(int argc, char **argv)
 {
