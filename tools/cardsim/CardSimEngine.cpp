@@ -206,8 +206,16 @@ void CardSimEngine::installDefaultHandlers()
     m_exact.insert("PR", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         const qint64 count = e.waitingLines();
         const char *state = e.m_galvo.isHeld() ? ",S,0," : count ? ",B,0," : ",I,0,";
-        return CardSimReply::text(QByteArray::number(count) + state + QByteArray::number(e.m_flight.overflowFlag())
-                                  + ",R");
+        int overflow = e.m_flight.overflowFlag();
+        if (!e.m_galvo.isHeld() && count == 0 && e.m_pendingOverflow != 0) {
+            overflow = e.m_pendingOverflow;
+            e.m_pendingOverflow = 0;
+        }
+        return CardSimReply::text(QByteArray::number(count) + state + QByteArray::number(overflow) + ",R");
+    });
+    // The motion programme's lines not yet run (the one in progress counts).
+    m_exact.insert("@M1<PR", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        return CardSimReply::text(QByteArray::number(e.programWaiting()));
     });
     m_exact.insert("open buffer", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         e.m_bufferOpen = true;
@@ -1515,6 +1523,12 @@ bool CardSimEngine::physicalTiming() const
 {
     QMutexLocker lock(&m_mutex);
     return m_physical;
+}
+
+void CardSimEngine::setGalvoOverflow(int code)
+{
+    QMutexLocker lock(&m_mutex);
+    m_pendingOverflow = code;
 }
 
 void CardSimEngine::setGalvoHalfField(double mm)
