@@ -82,6 +82,8 @@ public:
     {
         calls.append({QStringLiteral("NewFile"), {}, marker});
         notify("NewFile");
+        // The line sender starts the galvo programme once it is released.
+        card->SendCommand(QStringLiteral("R"));
         return true;
     }
     void SetStreamMode(bool stream, bool useSender) override
@@ -564,4 +566,36 @@ TEST_F(FlyUnitRun, GridShapes)
     EXPECT_TRUE(scan.flyCut(nullptr, {}, 0, 0));
     EXPECT_EQ(requests(), (QList<QByteArray>{"FG Z10.0000,20.0000", "open buffer", "R", "close buffer"}));
     EXPECT_EQ(fly.count(QStringLiteral("SetStreamMode")), 2);
+}
+
+TEST_F(FlyUnitRun, WithItsPathBlockThePlatformWaitsAtTheFlyingStartUntilTheRelease)
+{
+    FlyCutPara *p = FlyCutPara::instance();
+    p->setBUsePluseFlyFunction(false);
+    p->setFlyJumpVelX(300);
+    standAt(0, 0);
+    // At each release the motion programme stands at its "G95" with the
+    // platform at the unit's flying start.
+    QList<QByteArray> lastRun;
+    QList<QPointF> standing, targets;
+    fly.onCall = [&](const QString &name) {
+        if (name != QLatin1String("NewFile"))
+            return;
+        QList<QByteArray> program;
+        for (const CardSimExecution &e : sim->executionLog())
+            if (e.buffer == 0)
+                program << e.line;
+        lastRun << program.value(program.size() - 1);
+        standing << QPointF(sim->motorPosition(1) / 1000.0, sim->motorPosition(2) / 1000.0);
+        targets << QPointF(scan.syncTargetX, scan.syncTargetY);
+    };
+    EXPECT_TRUE(scan.flyCut(nullptr, grid(2, 3), 2, 3));
+    EXPECT_EQ(lastRun, (QList<QByteArray>{"G95", "G95"}));
+    EXPECT_EQ(standing, targets);
+    ASSERT_EQ(targets.size(), 2);
+    EXPECT_EQ(targets[0], QPointF(10 - p->flyAccVelAreaDistX, 25)) << "the first block's edge, less the lead";
+    EXPECT_EQ(count("gatgat"), 2);
+    EXPECT_EQ(scan.markedPasses(), 6);
+    EXPECT_EQ(sim->programWaiting(), 0) << "both paths ran to their end";
+    EXPECT_TRUE(boxTexts().isEmpty());
 }

@@ -380,6 +380,9 @@ void CardSimEngine::installGalvoHandlers()
     // With physical timing "R" and "RE" act on the selected side only.
     m_exact.insert("R", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         if (!e.m_physical || !e.m_motorSelected) {
+            // The galvo programme starts: a motion programme waiting at "G95" goes on.
+            if (e.m_galvo.isOpen())
+                e.m_programQueue.openGate(e.m_timeScale);
             e.m_galvo.run(e.m_timeScale);
             e.m_galvo.resume(e.m_timeScale);
             e.m_galvo2.resume(e.m_timeScale);
@@ -709,6 +712,9 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
             if (m_physical && buffer > CardSimExecution::plbBase)
                 m_flight.programDeflect(p);
         }
+    } else if (buffer == 0 && line == "G95" && !m_physical) {
+        // The start handshake: the motion programme waits for the galvo programme.
+        m_programQueue.closeGate();
     } else if (line == "gatgat" || line == "endgat") {
         m_flight.setGate(line == "gatgat");
     } else if (line.startsWith("G06D")) {
