@@ -15,7 +15,9 @@
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
+#include "motion/MCC_ORV_SCANSDG.h"
 #include "motion/TScanMarkPara.h"
+#include "motion/TScannerPara.h"
 #include "tests/jobedit/CoilProductionStandIn.h"
 #include "tests/process/RecordingLaser.h"
 
@@ -598,4 +600,39 @@ TEST_F(FlyUnitRun, WithItsPathBlockThePlatformWaitsAtTheFlyingStartUntilTheRelea
     EXPECT_EQ(scan.markedPasses(), 6);
     EXPECT_EQ(sim->programWaiting(), 0) << "both paths ran to their end";
     EXPECT_TRUE(boxTexts().isEmpty());
+}
+
+// The scanner driver of the program streams the galvo lines to the card.
+TEST_F(FlyUnitRun, TheProgramsScannerDriverRunsTheJobOnTheLineRates)
+{
+    FlyCutPara::instance()->setBUsePluseFlyFunction(false);
+    standAt(0, 0);
+    MCC_ORV_SCANSDG driver;
+    TOrvScanPara para;
+    para.pMcc = &card;
+    para.bPackLines = true;
+    para.nCaliFactor = 1000;
+    ASSERT_TRUE(driver.SetScanPara(para));
+    ASSERT_TRUE(driver.Init());
+    *holder = &driver;
+    sim->clearLog();
+    sim->clearGalvoLines();
+    EXPECT_TRUE(scan.flyCut(nullptr, grid(2, 3), 2, 3));
+    EXPECT_EQ(scan.markedPasses(), 6);
+    QList<QByteArray> g80;
+    for (const QByteArray &line : sim->galvoLines())
+        if (line.startsWith("G80X"))
+            g80 << line;
+    EXPECT_EQ(g80.size(), 6);
+    EXPECT_EQ(count("open gmbuf"), 2);
+    EXPECT_GE(count("@M1<PR"), 2);
+    EXPECT_EQ(sim->programWaiting(), 0);
+    // Both units' path blocks reached the motion programme and ran through
+    // their start handshake.
+    int handshakes = 0;
+    for (const CardSimExecution &e : sim->executionLog())
+        handshakes += e.buffer == 0 && e.line == "G95";
+    EXPECT_EQ(handshakes, 2);
+    EXPECT_TRUE(boxTexts().isEmpty()) << qPrintable(boxTexts().join(' '));
+    *holder = &fly;
 }
