@@ -2,6 +2,7 @@
 
 #include "app/AutoFocusListModel.h"
 #include "app/AutoLocationModel.h"
+#include "app/CapFileTableModel.h"
 #include "app/CFileLog.h"
 #include "app/GalvoCalibListModel.h"
 #include "app/GalvoCalibTableModel.h"
@@ -178,6 +179,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"editingView", service<KEditingView>},
         {"capPara", service<CapPara>},
         {"capParaManager", service<CapParaManager>},
+        {"capFileTableModel", service<CapFileTableModel>},
         {"filePreView", service<FilePreView>},
         {"flyCutPara", service<FlyCutPara>},
         {"flyCutParaManager", service<CFlyCutParaManager>},

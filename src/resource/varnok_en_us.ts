@@ -689,7 +689,34 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     </message>
 </context>
 <context>
+    <name>CapFileTableModel</name>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
+    <message>
+        <source>是否删除加工完成的文件？</source>
+        <translation>Delete the finished files?</translation>
+    </message>
+    <message>
+        <source>点是则删除，点否取消操作</source>
+        <translation>Yes deletes, No cancels</translation>
+    </message>
+    <message>
+        <source>点'是'则重置，点'否'取消操作</source>
+        <translation>Yes resets, No cancels</translation>
+    </message>
     <message>
         <source>未声明单位，按英寸读取</source>
         <translation>No unit stated: read as inch</translation>

@@ -1,5 +1,6 @@
 #include "app/QmlPublication.h"
 
+#include "app/CapFileTableModel.h"
 #include "app/SQLiteList.h"
 #include "app/ServiceSteps.h"
 #include "app/TableViewModel.h"
@@ -122,7 +123,9 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "reverseAngle"), CReverseAngle::instance());
     EXPECT_EQ(published(engine, "cutPreView"), CutPreView::instance());
     EXPECT_EQ(published(engine, "filePreView"), FilePreView::instance());
-    EXPECT_EQ(names.indexOf("filePreView"), names.indexOf("capParaManager") + 1);
+    EXPECT_EQ(published(engine, "capFileTableModel"), CapFileTableModel::instance());
+    EXPECT_EQ(names.indexOf("capFileTableModel"), names.indexOf("capParaManager") + 1);
+    EXPECT_EQ(names.indexOf("filePreView"), names.indexOf("capFileTableModel") + 1);
     EXPECT_EQ(names.indexOf("flyCutPara"), names.indexOf("filePreView") + 1);
     // The hook tree, for the process editing dialog: the manager and each entry.
     KPLCManager *hooks = KPLCManager::instance();
