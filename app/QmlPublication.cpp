@@ -2,6 +2,7 @@
 
 #include "app/AutoFocusListModel.h"
 #include "app/AutoLocationModel.h"
+#include "app/CapFileTableModel.h"
 #include "app/CFileLog.h"
 #include "app/GalvoCalibListModel.h"
 #include "app/GalvoCalibTableModel.h"
@@ -13,6 +14,7 @@
 #include "app/uiStyle.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
+#include "automation/KPLCManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
@@ -177,6 +179,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"editingView", service<KEditingView>},
         {"capPara", service<CapPara>},
         {"capParaManager", service<CapParaManager>},
+        {"capFileTableModel", service<CapFileTableModel>},
         {"filePreView", service<FilePreView>},
         {"flyCutPara", service<FlyCutPara>},
         {"flyCutParaManager", service<CFlyCutParaManager>},
@@ -214,4 +217,8 @@ void QmlPublication::publish(QQmlApplicationEngine &engine, std::optional<KImage
     QQmlContext *context = engine.rootContext();
     for (const Row &row : rows())
         context->setContextProperty(QString::fromLatin1(row.name), row.object(cameraView));
+    // The hook tree and its entries, for the process editing dialog that main.qml loads.
+    KPLCManager *hooks = KPLCManager::instance();
+    hooks->buildDefaultTree(&engine);
+    context->setContextProperty(QStringLiteral("plcManager"), hooks);
 }

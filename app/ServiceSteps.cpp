@@ -10,6 +10,7 @@
 #include "app/PlatformCaliModel.h"
 #include "app/SQLiteList.h"
 #include "automation/CapPara.h"
+#include "automation/DualPlatAutoProcess.h"
 #include "common/KInteraction.h"
 #include "common/NamedLock.h"
 #include "common/ProgramFolder.h"
@@ -122,6 +123,8 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"12.22", "motion", [] { ECVisitor::init(ECVisitor::instance()); }},
         {"12.23", "automation", [] { CapPara::instance()->resetInitDialog(); }},
         {"12.26", "motion", [] { CMotionCtrl::instance()->init(); }},
+        // The cutter exists: its missing flying data stops the two-platform production.
+        {"12.27", "automation", [] { DualPlatAutoProcess::instance()->connectSignals(); }},
         {"12.28", "process", [] { CutTest::init(); }},
         {"12.29", "motion", [] { MccLog::init(); }},
         {"14", "settings", [] { setDeviceCutRange(); }},

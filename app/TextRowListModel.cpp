@@ -71,6 +71,18 @@ void TextRowListModel::removeRowAt(int idx)
     endRemoveRows();
 }
 
+void TextRowListModel::moveRowAt(int from, int before)
+{
+    const int count = int(m_rows.size());
+    if (!hasRow(from) || before < 0 || before > count || before == from || before == from + 1)
+        return;
+    beginMoveRows(QModelIndex(), from, from, QModelIndex(), before);
+    std::unique_ptr<QStringList> row = std::move(m_rows[size_t(from)]);
+    m_rows.erase(m_rows.begin() + from);
+    m_rows.insert(m_rows.begin() + (before > from ? before - 1 : before), std::move(row));
+    endMoveRows();
+}
+
 void TextRowListModel::refill(int count, const QStringList &placeholder)
 {
     clear();

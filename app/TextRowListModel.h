@@ -42,6 +42,9 @@ protected:
     // Text of one field, or an empty string outside the rows and roles.
     QString field(int idx, int role) const;
     void removeRowAt(int idx);
+    // Moves row from to stand before row before (rowCount() for the end),
+    // announced as one move; a move that keeps the order does nothing.
+    void moveRowAt(int from, int before);
     // Clears, then appends count copies of the placeholder one by one.
     void refill(int count, const QStringList &placeholder);
 

@@ -1,19 +1,31 @@
 #include "automation/DualPlatAutoProcess.h"
 
+#include "common/CLocaleFormat.h"
 #include "common/KNotice.h"
 #include "machineparams/CDualPlatformParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
+#include "motion/CMotionControlManager.h"
+#include "motion/HIMCCBase.h"
+#include "process/KCutter.h"
+
+namespace {
+
+// More cells than any grid can show: a hostile stored count builds no list.
+constexpr qint64 kMaxCells = 1 << 16;
+
+// A position as the store keeps it: three decimals.
+double threeDecimals(double value)
+{
+    return parseDoubleC(formatC("%.3f", value).c_str());
+}
+
+} // namespace
 
 DualPlatAutoProcess::DualPlatAutoProcess(QObject *parent)
     : QThread(parent)
 {
-    // One cell per grid block, every one to be cut.
-    const int cells = numberX() * numberY();
-    for (int i = 0; i < cells; ++i) {
-        m_arrayState.append(QStringLiteral("array"));
-        m_cutArryBlockIndex.append(true);
-    }
+    resetArrayList();
 }
 
 DualPlatAutoProcess *DualPlatAutoProcess::instance()
@@ -135,12 +147,154 @@ void DualPlatAutoProcess::roundValues()
 
 void DualPlatAutoProcess::saveSetup()
 {
-    syncFromParaManager();
-    if (!Preferences::instance()->saveDualPlatformParameters()) {
+    if (!storeGroup()) {
         KNotice::warning(tr("参数保存失败！"));
         return;
     }
     KNotice::information(tr("保存成功"), 1200);
+}
+
+bool DualPlatAutoProcess::storeGroup()
+{
+    syncFromParaManager();
+    return Preferences::instance()->saveDualPlatformParameters();
+}
+
+void DualPlatAutoProcess::resetProcessCount()
+{
+    setPlat1ProcessCount(0);
+    setPlat2ProcessCount(0);
+    setIsSave(false);
+    // The sync below copies the manager back: it must hold the zeros too,
+    // whether or not a dialog has written them there.
+    CDualPlatformParaManager *manager = CDualPlatformParaManager::instance();
+    manager->setPlat1ProcessCount(0);
+    manager->setPlat2ProcessCount(0);
+    if (!storeGroup())
+        KNotice::warning(tr("参数保存失败！"));
+}
+
+void DualPlatAutoProcess::moveToPos1(int nIndex) { moveTo(1, nIndex); }
+void DualPlatAutoProcess::moveToPos2(int nIndex) { moveTo(2, nIndex); }
+void DualPlatAutoProcess::getPosAbs1(int nIndex) { teach(1, nIndex); }
+void DualPlatAutoProcess::getPosAbs2(int nIndex) { teach(2, nIndex); }
+
+namespace {
+
+// The stored X and Y of each platform's load (0), unload (1) and locate (2) position.
+const char *const kPositionKeys[2][3][2] = {
+    {{"loadPosAbsX1", "loadPosAbsY1"}, {"unLoadPosAbsX1", "unLoadPosAbsY1"}, {"locPosAbsX1", "locPosAbsY1"}},
+    {{"loadPosAbsX2", "loadPosAbsY2"}, {"unLoadPosAbsX2", "unLoadPosAbsY2"}, {"locPosAbsX2", "locPosAbsY2"}}};
+
+// The card a position slot is taught from or moved to; null for an index
+// that names no slot, or without a card.
+HIMCCBase *slotCard(int nIndex)
+{
+    return nIndex >= 0 && nIndex <= 2 ? CMotionControlManager::instance()->card() : nullptr;
+}
+
+} // namespace
+
+void DualPlatAutoProcess::teach(int platform, int nIndex)
+{
+    HIMCCBase *card = slotCard(nIndex);
+    if (!card)
+        return;
+    double x = 0.0, y = 0.0, zeroX = 0.0, zeroY = 0.0;
+    // An unread position plus the zero must never become a taught one.
+    if (platform == 1) {
+        if (!card->GetPos(&x, &y, nullptr, nullptr))
+            return;
+        card->GetZero(&zeroX, &zeroY);
+    } else {
+        if (!card->GetPos2(&x, &y, nullptr, nullptr))
+            return;
+        card->GetZero2(&zeroX, &zeroY);
+    }
+    // The manager takes the position too: the next save copies it back, and
+    // a taught position must survive that.
+    const char *const *keys = kPositionKeys[platform - 1][nIndex];
+    const double values[2] = {threeDecimals(x + zeroX), threeDecimals(y + zeroY)};
+    CDualPlatformParaManager *manager = CDualPlatformParaManager::instance();
+    for (int axis = 0; axis < 2; ++axis) {
+        setProperty(keys[axis], values[axis]);
+        manager->setProperty(keys[axis], values[axis]);
+    }
+}
+
+void DualPlatAutoProcess::moveTo(int platform, int nIndex)
+{
+    HIMCCBase *card = slotCard(nIndex);
+    if (!card)
+        return;
+    const char *const *keys = kPositionKeys[platform - 1][nIndex];
+    const double targetX = property(keys[0]).toDouble();
+    const double targetY = property(keys[1]).toDouble();
+    double zeroX = 0.0, zeroY = 0.0;
+    // The card adds the relative zero back: the platform reaches the stored
+    // absolute position.
+    if (platform == 1) {
+        card->GetZero(&zeroX, &zeroY);
+        card->MoveXY(targetX - zeroX, targetY - zeroY);
+    } else {
+        card->GetZero2(&zeroX, &zeroY);
+        card->MoveXY2(targetX - zeroX, targetY - zeroY);
+    }
+}
+
+void DualPlatAutoProcess::resetArrayList()
+{
+    // A negative count is no grid, even when the product is positive.
+    const qint64 columns = numberX(), rows = numberY();
+    const qint64 cells = columns > 0 && rows > 0 ? columns * rows : 0;
+    const int n = cells <= kMaxCells ? int(cells) : 0;
+    {
+        QMutexLocker lock(&m_arrayStateMutex);
+        m_arrayState.clear();
+        m_arrayState.reserve(n);
+        for (int i = 0; i < n; ++i)
+            m_arrayState.append(QStringLiteral("array"));
+    }
+    QMutexLocker lock(&m_cutArryBlockIndexMutex);
+    m_cutArryBlockIndex.clear();
+    m_cutArryBlockIndex.reserve(n);
+    for (int i = 0; i < n; ++i)
+        m_cutArryBlockIndex.append(true);
+}
+
+void DualPlatAutoProcess::onNotReadyFlyData()
+{
+    stopRequested = true;
+}
+
+void DualPlatAutoProcess::connectSignals()
+{
+    // Automatic: a worker's emission arrives queued on this object's thread.
+    connect(KCutter::instance(), &KCutter::notReadyFlyData, this, &DualPlatAutoProcess::onNotReadyFlyData,
+            Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
+}
+
+std::pair<double, double> DualPlatAutoProcess::blockZero(int platform, int index) const
+{
+    if (index < 0 || index >= kBlockZeroCount || (platform != 1 && platform != 2))
+        return {0.0, 0.0};
+    QMutexLocker lock(&m_runLock);
+    return (platform == 1 ? m_plat1BlockZeros : m_plat2BlockZeros)[std::size_t(index)];
+}
+
+void DualPlatAutoProcess::setBlockZero(int platform, int index, double x, double y)
+{
+    if (index < 0 || index >= kBlockZeroCount || (platform != 1 && platform != 2))
+        return;
+    QMutexLocker lock(&m_runLock);
+    (platform == 1 ? m_plat1BlockZeros : m_plat2BlockZeros)[std::size_t(index)] = {x, y};
+}
+
+void DualPlatAutoProcess::clearBlockZeros()
+{
+    QMutexLocker lock(&m_runLock);
+    m_plat1BlockZeros.fill({0.0, 0.0});
+    m_plat2BlockZeros.fill({0.0, 0.0});
 }
 
 // <generated accessors>

@@ -6,7 +6,9 @@
 #include <QStringList>
 #include <QThread>
 
+#include <array>
 #include <atomic>
+#include <utility>
 
 // The two-platform production (QML "dualPlatAutoProcess"): its settings (the
 // taught load, unload and locate positions of both platforms, the array grid,
@@ -65,6 +67,17 @@ public:
     QJsonObject toJson();
     // Rounds the grid steps and the twelve positions to three decimals.
     void roundValues();
+    // Stops the production when the cutter finds its flying data not ready.
+    // Idempotent.
+    void connectSignals();
+
+    // The located relative zero of array block `index` (visit order, 0..99)
+    // of platform 1 or 2; (0, 0) outside. Under the object's lock.
+    std::pair<double, double> blockZero(int platform, int index) const;
+    void setBlockZero(int platform, int index, double x, double y);
+    void clearBlockZeros();
+    // The lock of the production's shared steps (the cutter token, the block zeros).
+    QMutex &runLock() const { return m_runLock; }
 
     // <generated accessors>
     double offsetX() const;
@@ -141,6 +154,19 @@ public slots:
     // Copies from the manager, stores table 4 and shows "保存成功" for 1200 ms;
     // "参数保存失败！" instead when the write failed.
     void saveSetup();
+    // Moves platform 1 (2) to its load (0), unload (1) or locate (2)
+    // position; any other index sends nothing. No wait.
+    void moveToPos1(int nIndex);
+    void moveToPos2(int nIndex);
+    // Takes platform 1's (2's) absolute position as its load (0), unload (1)
+    // or locate (2) position; nothing is stored when the card does not answer.
+    void getPosAbs1(int nIndex);
+    void getPosAbs2(int nIndex);
+    // One "array" and one true per grid block; the visit order stays.
+    void resetArrayList();
+    void onNotReadyFlyData();
+    // Zeros both counters and stores the group; "参数保存失败！" when the write fails.
+    void resetProcessCount();
 
 signals:
     // <generated signals>
@@ -179,6 +205,12 @@ signals:
     void cutArryBlockIndexChanged();
     void enableBtnCtrlChanged();
     // </generated>
+    // One array block is cut; index is its display index.
+    void processFinish(int index);
+    // Opens the start-block dialog.
+    void startProcess();
+    // A platform's array cut ended without a stop.
+    void resetCutBlockContent();
 
 private:
     // <generated members>
@@ -220,6 +252,34 @@ private:
     QList<bool> m_cutArryBlockIndex;
     std::atomic<bool> m_enableBtnCtrl{false};
     // </generated>
+
+public:
+    // Run state shared by the run thread, the platform workers and the mark
+    // locator; all start false or 0.
+    std::atomic<bool> platformCutting{false};
+    std::atomic<int> markLocPlatform{0};
+    std::atomic<bool> plat1LocateOk{false};
+    std::atomic<bool> plat2LocateOk{false};
+    std::atomic<bool> locating{false};
+    std::atomic<bool> plat1Loaded{false};
+    std::atomic<bool> plat2Loaded{false};
+    std::atomic<bool> plat1UnloadPending{false};
+    std::atomic<bool> plat2UnloadPending{false};
+    std::atomic<bool> stopRequested{false};
+
+    static constexpr int kBlockZeroCount = 100;
+
+private:
+    // Takes platform 1's or 2's absolute position into the slot of nIndex.
+    void teach(int platform, int nIndex);
+    void moveTo(int platform, int nIndex);
+    // Syncs from the manager and stores the group; false when the write failed.
+    bool storeGroup();
+
+    using BlockZeros = std::array<std::pair<double, double>, kBlockZeroCount>;
+    mutable QMutex m_runLock;
+    BlockZeros m_plat1BlockZeros{};
+    BlockZeros m_plat2BlockZeros{};
 
 public:
     // Copies the manager on every load of its group, and hands the parameter

@@ -21,6 +21,7 @@
 #include "editor/KVertexPick.h"
 #include "entities/EntityFlatten.h"
 #include "entities/EntityGeometry.h"
+#include "entities/KEntityTree.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityImage.h"
 #include "entities/KEntity.h"
@@ -538,13 +539,20 @@ void KActionDispatch::reset()
         view->setDragY(0);
     }
     if (operation == selectOperation()) {
-        const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
-        for (const KEntityHandle &entity : entities) {
-            entity->setFlag(KEntity::Selected, false);
-            for (const KEntityHandle &leaf : flattenEntity(entity))
+        const KDocument *document = KDocumentManager::instance()->currentDocument();
+        if (!document)
+            return;
+        for (const KTreeValue &value : document->entityTree()) {
+            KEntity &entity = *value.second;
+            entity.setFlag(KEntity::Selected, false);
+            if (!entity.isContainer()) {
+                entity.setFlag(KEntity::CutDone, false);
+                continue;
+            }
+            for (const KEntityHandle &leaf : flattenEntity(value.second))
                 leaf->setFlag(KEntity::CutDone, false);
         }
-        if (!entities.isEmpty()) {
+        if (!document->entityTree().empty()) {
             emit view->notifyUpdate();
             emit notifyReset();
         }
@@ -687,11 +695,13 @@ int KActionDispatch::exceptionTest()
 template <typename Rule>
 void KActionDispatch::selectBy(Rule rule)
 {
-    const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
-    if (entities.isEmpty())
+    // The index's own handles: a rule only sets bits, and copying 100 000
+    // shared handles cost more than the bits.
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    if (!document || document->entityTree().empty())
         return;
-    for (const KEntityHandle &entity : entities)
-        rule(*entity);
+    for (const KTreeValue &value : document->entityTree())
+        rule(*value.second);
     emit KDrawingView::instance()->notifyUpdate();
 }
 

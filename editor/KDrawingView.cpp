@@ -10,6 +10,7 @@
 #include "settings/KUserSetting.h"
 #include "settings/SettingAccess.h"
 
+#include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLineF>
@@ -363,6 +364,9 @@ KDrawingView::KDrawingView(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     connect(this, &KDrawingView::sendUpdate, this, &KDrawingView::sendUpdate_slot);
+    m_settle.setSingleShot(true);
+    m_settle.setInterval(GestureSettleMs);
+    connect(&m_settle, &QTimer::timeout, this, &KDrawingView::settleGesture);
 }
 
 KDrawingView *KDrawingView::instance()
@@ -380,13 +384,65 @@ QObject *KDrawingView::qmlInstance(QQmlEngine *, QJSEngine *)
     return instance();
 }
 
+KDrawingView::FrameKey KDrawingView::frameKey(double ratio) const
+{
+    FrameKey key;
+    key.document = KDocumentManager::instance()->currentDocument();
+    key.editCount = KEntity::editCount();
+    key.size = QSize(int(std::ceil(width() * ratio)), int(std::ceil(height() * ratio)));
+    key.ratio = ratio;
+    key.drag = QPointF(m_dragX, m_dragY);
+    return key;
+}
+
 void KDrawingView::paint(QPainter *painter)
 {
     if (!painter)
         return;
-    KDocumentManager *manager = KDocumentManager::instance();
-
     const double r = screenPixelRatio();
+    const FrameKey key = frameKey(r);
+    if (m_gesture && !m_frame.isNull() && key == m_frameKey) {
+        // The kept frame carried to the view of now: drawing point p was at
+        // F p + O and is now at f p + o, so a frame pixel q goes to s q + o - s O.
+        const double s = m_factor / m_frameFactor;
+        painter->save();
+        painter->setTransform(QTransform(s, 0, 0, s, (m_offset.x() - s * m_frameOffset.x()) * r,
+                                         (m_offset.y() - s * m_frameOffset.y()) * r));
+        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+        painter->drawImage(QPointF(0, 0), m_frame);
+        painter->restore();
+        return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    const bool keep = m_lastPaintMs >= m_gestureThresholdMs && !key.size.isEmpty();
+    if (!keep) {
+        m_frame = QImage();
+        paintDocument(painter, r);
+    } else {
+        if (m_frame.size() != key.size)
+            m_frame = QImage(key.size, QImage::Format_ARGB32_Premultiplied);
+        m_frame.fill(Qt::transparent);
+        {
+            QPainter framePainter(&m_frame);
+            framePainter.setRenderHints(painter->renderHints());
+            paintDocument(&framePainter, r);
+        }
+        // Painting syncs selection bits and renumbers: the key is what it left.
+        m_frameKey = frameKey(r);
+        m_frameFactor = m_factor;
+        m_frameOffset = m_offset;
+        painter->save();
+        painter->resetTransform();
+        painter->drawImage(QPointF(0, 0), m_frame);
+        painter->restore();
+    }
+    m_lastPaintMs = double(clock.nsecsElapsed()) / 1e6;
+}
+
+void KDrawingView::paintDocument(QPainter *painter, double r)
+{
+    KDocumentManager *manager = KDocumentManager::instance();
     const double f = m_factor;
     const QPointF o = m_offset;
     const double w = width();
@@ -467,7 +523,14 @@ void KDrawingView::refreshSummary()
             emit signal();                              \
     }
 
-VARNOK_VIEW_SETTER(setOffset, const QPointF &, m_offset, offsetChanged)
+void KDrawingView::setOffset(const QPointF &offset)
+{
+    // A view set outright (a fit, a binding) is painted afresh.
+    m_gesture = false;
+    if (change(m_offset, offset))
+        emit offsetChanged();
+}
+
 VARNOK_VIEW_SETTER(setStartPointVisible, bool, m_startPointVisible, startPointVisibleChanged)
 VARNOK_VIEW_SETTER(setOrderVisible, bool, m_orderVisible, orderVisibleChanged)
 VARNOK_VIEW_SETTER(setArrowVisible, bool, m_arrowVisible, arrowVisibleChanged)
@@ -491,6 +554,7 @@ void KDrawingView::setFactor(double factor)
     // Painting divides by the factor: a zero, negative or NaN scale is refused.
     if (!(factor > 0) || !std::isfinite(factor))
         return;
+    m_gesture = false;
     if (change(m_factor, factor))
         emit factorChanged();
 }
@@ -612,6 +676,7 @@ void KDrawingView::zoomTo(double g, const QPointF &ref)
     const double e = m_factor;
     m_factor = g; // observers read the factor on notifyUpdate
     setOffset(QPointF(ref.x() - (ref.x() - m_offset.x()) * g / e, ref.y() + (m_offset.y() - ref.y()) * g / e));
+    beginGestureStep();
     emit notifyUpdate();
 }
 
@@ -628,6 +693,7 @@ void KDrawingView::zoomOut(const QPointF &ref)
 void KDrawingView::move(const QPointF &delta)
 {
     setOffset(m_offset + delta);
+    beginGestureStep();
     emit notifyUpdate();
 }
 
@@ -639,6 +705,21 @@ QPointF KDrawingView::worldToScreen(const QPointF &pt) const
 QPointF KDrawingView::screenToWorld(const QPointF &pt) const
 {
     return QPointF((pt.x() - m_offset.x()) / m_factor, (m_offset.y() - pt.y()) / m_factor);
+}
+
+void KDrawingView::beginGestureStep()
+{
+    // Only a kept frame makes a gesture: a quick drawing paints every step.
+    if (m_frame.isNull())
+        return;
+    m_gesture = true;
+    m_settle.start();
+}
+
+void KDrawingView::settleGesture()
+{
+    m_gesture = false;
+    update();
 }
 
 void KDrawingView::sendUpdate_slot()

@@ -3,6 +3,7 @@
 #include "entities/KViewPort.h"
 
 #include <QColor>
+#include <QImage>
 #include <QMutex>
 #include <QPointF>
 #include <QQuickPaintedItem>
@@ -10,6 +11,7 @@
 #include <QSet>
 #include <QSharedPointer>
 #include <QString>
+#include <QTimer>
 
 #include <cstddef>
 
@@ -69,6 +71,16 @@ public:
     // stands for each sampled entity and the per-entity overlays are left out.
     void paint(QPainter *painter) override;
     static constexpr std::size_t FullPaintLimit = 100000;
+
+    // Pan and zoom on a drawing whose paint is slow: once a paint of the
+    // document takes at least the threshold, each paint also keeps its frame;
+    // while steps of move, zoomIn or zoomOut follow each other, paint moves and
+    // scales that frame instead of painting the document, and the settle time
+    // after the last step the canvas is painted afresh. A changed document,
+    // entity, size or drag always paints afresh.
+    static constexpr int GestureSettleMs = 150;
+    void setGestureFrameThreshold(double ms) { m_gestureThresholdMs = ms; }
+    bool gestureActive() const { return m_gesture; }
 
     double factor() const override { return m_factor; }
     void setFactor(double factor);
@@ -190,6 +202,25 @@ private:
     };
 
     void zoomTo(double factor, const QPointF &ref);
+    // What the kept frame was painted from; a gesture frame reuses it only
+    // while all of it still holds.
+    struct FrameKey
+    {
+        const KDocument *document = nullptr;
+        quint64 editCount = 0;
+        QSize size;
+        double ratio = 0;
+        QPointF drag;
+        bool operator==(const FrameKey &o) const
+        {
+            return document == o.document && editCount == o.editCount && size == o.size && ratio == o.ratio
+                && drag == o.drag;
+        }
+    };
+    FrameKey frameKey(double ratio) const;
+    void paintDocument(QPainter *painter, double ratio);
+    void beginGestureStep();
+    void settleGesture();
     void fitEntities(const QList<QSharedPointer<KEntity>> &entities);
 
     double m_factor = 1;
@@ -215,4 +246,14 @@ private:
     QSet<int> m_omitLayers;
     DocumentSummary m_summary;
     Numbering m_numbered;
+    // The last full frame (device pixels, transparent where nothing is drawn),
+    // with the view it was painted at.
+    QImage m_frame;
+    FrameKey m_frameKey;
+    double m_frameFactor = 1;
+    QPointF m_frameOffset;
+    double m_lastPaintMs = 0;
+    double m_gestureThresholdMs = 30;
+    bool m_gesture = false;
+    QTimer m_settle;
 };

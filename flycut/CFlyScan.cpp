@@ -8,14 +8,19 @@
 #include "flycut/FlyCutPara.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/KCoilProduction.h"
+#include "lasers/CLaserHolder.h"
+#include "lasers/HILaser.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/GalvoSettingParameter.h"
+#include "machineparams/LaserSettingParameter.h"
+#include "machineparams/MotorSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
 #include "motion/ScannerMath.h"
+#include "motion/TScanMarkPara.h"
 #include "process/KCutter.h"
 
 #include <QCoreApplication>
@@ -129,6 +134,7 @@ void CFlyScan::buildUnit(std::atomic<bool> *stop, const QList<KBlockRecordPtr> &
     }
     for (const KBlockRecordPtr &block : taken) {
         TFlySegment record;
+        record.block = block;
         for (const KEntityHandle &entity : block->entities) {
             if (!entity)
                 continue;
@@ -200,8 +206,10 @@ void CFlyScan::planUnit(std::atomic<bool> *stop, TFlyUnit &unit)
             segment.startX = segment.endX = cross;
         }
         segment.length = d;
-        if (std::size_t(k) <= blockEntities.size())
+        if (std::size_t(k) <= blockEntities.size()) {
             segment.entities = blockEntities[std::size_t(k) - 1].entities;
+            segment.block = blockEntities[std::size_t(k) - 1].block;
+        }
         unit.segments.push_back(segment);
     }
 
@@ -887,4 +895,363 @@ void CFlyScan::galvoOverflowText(QString &text, int bits)
         return;
     text += tr("振镜缓冲区出现数据饥饿状态I8085=%1").arg(starved);
     qInfo().noquote() << QStringLiteral("I8086=") + QString::fromLatin1(cardReply(QStringLiteral("I8086"), 1024));
+}
+
+namespace {
+
+constexpr int mopaFiberLaser = 5;
+constexpr int positionTextSize = 512;
+
+HIScanner *scannerInUse()
+{
+    return *HIScanner::instance();
+}
+
+} // namespace
+
+QString CFlyScan::unitCodeText(int unitNumber, int code, const QString &positionText)
+{
+    QString cause;
+    switch (code) {
+    case UnitGalvoBuffer:
+        cause = tr("打开振镜缓冲区失败！");
+        break;
+    case UnitNotAtStart:
+        cause = tr("未到达飞行开始位置！") + positionText;
+        break;
+    case UnitSendFailed:
+        cause = tr("当前飞行切割失败！");
+        break;
+    case UnitOverflow:
+        cause = tr("振镜飞行溢出！");
+        break;
+    case UnitTransform:
+        cause = tr("坐标变换失败！");
+        break;
+    case UnitStoppedBeforeSegment:
+        cause = tr("未知错误！");
+        break;
+    default:
+        cause = tr("打开电机缓冲区失败！");
+        break;
+    }
+    return tr("飞行单元%1出错！错误代码：[%2],").arg(unitNumber).arg(code) + cause;
+}
+
+void CFlyScan::axisPositionText(char *buffer, int size)
+{
+    if (!buffer || size <= 0)
+        return;
+    const MotorSettingParameter *motors = MotorSettingParameter::instance();
+    const double precision[2] = {std::trunc(motors->measurePrecisionX()), std::trunc(motors->measurePrecisionY())};
+    int commanded[2] = {0, 0}, actual[2] = {0, 0};
+    double commandedMm[2] = {0, 0}, actualMm[2] = {0, 0};
+    auto after = [](const QByteArray &reply, const char *token) {
+        const int at = reply.indexOf(token);
+        return at < 0 ? 0 : ScannerMath::leadingInt(reply.constData() + at + std::strlen(token));
+    };
+    for (int n = 0; n < 2; ++n) {
+        const QByteArray reply = cardReply(fromC(formatC("#%dV", n + 1)), 256);
+        commanded[n] = after(reply, "VIR:");
+        actual[n] = after(reply, "REL:");
+        // A precision below 1 would divide by zero: the counts stand as they are.
+        commandedMm[n] = precision[n] != 0 ? commanded[n] / precision[n] : commanded[n];
+        actualMm[n] = precision[n] != 0 ? actual[n] / precision[n] : actual[n];
+    }
+    const std::string text =
+        formatC("VIR_POS:(%d,%d)<->(%.3f,%.3f) REL_POS:(%d,%d)<->(%.3f,%.3f)", commanded[0], commanded[1],
+                commandedMm[0], commandedMm[1], actual[0], actual[1], actualMm[0], actualMm[1]);
+    const std::size_t n = std::min(text.size(), std::size_t(size - 1));
+    std::memcpy(buffer, text.data(), n);
+    buffer[n] = 0;
+}
+
+void CFlyScan::setUpLaser(int power, int freq, double pulse)
+{
+    KCutter *cutter = KCutter::instance();
+    if (powerDirty || layerIndex != powerLayer) {
+        powerDirty = false;
+        powerLayer = layerIndex;
+        // The sources change on the GUI thread; this thread does not wait.
+        emit cutter->setPowerFreq(power, freq, 0);
+        if (CHardwareConfig::instance()->useDoubleLaser())
+            emit cutter->setPowerFreq(power, freq, 1);
+        cutter->setAnalogPower(power);
+        if (LaserSettingParameter::instance()->laserType() == mopaFiberLaser) {
+            if (HILaser *laser = CLaserHolder::instance()->laser1)
+                laser->setBurstNumber(int(std::trunc(pulse)));
+        }
+    }
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    const LayerParameter *layers = LayerParameter::instance();
+    const int k = layerIndex;
+    card->SendCommand(QStringLiteral("SPWM FPS OPEN"));
+    if (LaserSettingParameter::instance()->laserType() == 0 && layers->enableSpwmFps().value(k)) {
+        card->SendCommand(fromC(formatC("SPWM FPS %.3f,%.3f", layers->spwmFsInitPluseWide().value(k),
+                                        layers->spwmFsPluseWideStep().value(k))));
+        card->SendCommand(fromC(formatC("SPWM %d,%d", freq, power)));
+    } else {
+        card->SendCommand(QStringLiteral("SPWM FPS 0,0"));
+        card->SendCommand(fromC(formatC("SPWM %d,%d", freq, power)));
+        card->SendCommand(QStringLiteral("SPWM FPS CLOSE"));
+    }
+}
+
+int CFlyScan::releaseAtFlyStart(std::atomic<bool> *stop, const char *marker)
+{
+    switch (waitForFlyStart(stop, syncTargetX, syncTargetY)) {
+    case FlyStart::Failed:
+        return UnitNotAtStart; // the wait has ended the buffers and told the operator
+    case FlyStart::Stopped:
+        // Nothing is released after a stop: the galvo programme never runs.
+        scannerInUse()->EndBuffer();
+        return UnitStopped;
+    case FlyStart::InPlace:
+        break;
+    }
+    scannerInUse()->NewFile(QString::fromLatin1(marker));
+    return UnitDone;
+}
+
+int CFlyScan::queueSegments(std::atomic<bool> *stop, TFlyUnit &unit, bool &syncDone)
+{
+    HIScanner *scanner = scannerInUse();
+    const LayerParameter *layers = LayerParameter::instance();
+    const int k = layerIndex;
+    const bool coil = coilValuesInUse();
+    TScanMarkPara para;
+    para.fMarkSpeed = coil ? KCoilProduction::current()->markSpeed() : layers->markSpeed().value(k);
+    para.fJumpSpeed = layers->jumpSpeed().value(k);
+    para.nJumpDelay = layers->jumpDelay().value(k);
+    para.nLaserOnDelay = layers->laserOnDelay().value(k);
+    para.nLaserOffDelay = layers->laserOffDelay().value(k);
+    para.nMarkDelay = layers->markDelay().value(k);
+    para.nPolygonDelay = layers->polygonDelay().value(k);
+    para.bCornerDelay = false;
+    para.nCornerLimit = 0;
+    const int passes = segmentPasses();
+    const bool turns = FlyCutPara::instance()->useTurnCnt();
+    const int usedSpeed = int(std::trunc(para.fMarkSpeed));
+    KCoilProduction::current()->setUsedRunValues(turns ? 1 : passes, turns ? passes : 1, usedSpeed);
+
+    std::atomic<bool> never{false};
+    std::atomic<bool> &stopRef = stop ? *stop : never;
+    for (const TFlySegment &segment : unit.segments) {
+        if (stopped(stop))
+            return UnitStoppedBeforeSegment;
+        if (segment.entities.isEmpty())
+            continue;
+        const std::string g80 = flyAlongX ? formatC("G80X%.4f", segment.startX) : formatC("G80Y%.4f", segment.startY);
+        scanner->SendLine(g80.substr(0, 127).c_str());
+        para.bKeepLaserAtJump = true;
+        scanner->SetMarkPara(para);
+        const int outer = turns ? passes : 1, inner = turns ? 1 : passes;
+        if (turns && passes < 1) {
+            scanner->LaserOff();
+            continue;
+        }
+        static const KBlockRecord noBlock;
+        const KBlockRecord &block = segment.block ? *segment.block : noBlock;
+        bool firstMark = true;
+        for (int p = 0; p < outer; ++p) {
+            for (const KEntityHandle &entity : segment.entities) {
+                if (!syncDone && scanner->GetLineCount() > unitLineLimit) {
+                    syncDone = true;
+                    const int code = releaseAtFlyStart(stop, "BufferStart:8000");
+                    if (code != UnitDone)
+                        return code;
+                }
+                const int own = inner - tinyPassReduction(entity, inner);
+                for (int j = 0; j < own; ++j) {
+                    const bool jumpFirst = !entity->isClosed() || j == 0;
+                    if (!KCutter::instance()->markBlockEntities(block, entity, stopRef, jumpFirst, 0)) {
+                        scanner->EndBuffer();
+                        return UnitSendFailed;
+                    }
+                    ++m_markedPasses;
+                    if (firstMark) {
+                        firstMark = false;
+                        para.bKeepLaserAtJump = false;
+                        scanner->SetMarkPara(para);
+                    }
+                }
+                if (stopped(stop)) {
+                    scanner->EndBuffer();
+                    return UnitStopped;
+                }
+            }
+        }
+        scanner->LaserOff();
+    }
+    return UnitDone;
+}
+
+int CFlyScan::waitUnitDone(std::atomic<bool> *stop)
+{
+    HIScanner *scanner = scannerInUse();
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    int level = 0, overflow = 0;
+    for (;;) {
+        KWait::sleep(completionPollMs);
+        if (!scanner->QueryBuffer(&level, &overflow, nullptr))
+            break;
+        if (stopped(stop)) {
+            scanner->EndBuffer();
+            return UnitStopped;
+        }
+    }
+    for (;;) {
+        KWait::sleep(completionPollMs);
+        char reply[128];
+        std::memset(reply, 0, sizeof reply);
+        // A query that got no answer says nothing about the path: ask again.
+        if (card->GetResponse(reply, sizeof reply, QStringLiteral("@M1<PR")) && ScannerMath::leadingInt(reply) == 0)
+            break;
+        if (stopped(stop)) {
+            card->CloseBuffer();
+            scanner->EndBuffer();
+            return UnitStopped;
+        }
+    }
+    if (overflow != 0) {
+        QString text;
+        galvoOverflowText(text, overflow);
+        qInfo().noquote() << text;
+        TMessageBox::warning(tr("警告"), text);
+        scanner->EndBuffer();
+        return UnitOverflow;
+    }
+    scanner->EndBuffer();
+    return UnitDone;
+}
+
+int CFlyScan::runUnit(std::atomic<bool> *stop, TFlyUnit &unit)
+{
+    HIScanner *scanner = scannerInUse();
+    if (!FlyCutPara::instance()->bUsePluseFlyFunction())
+        sendFlyPathBlock(unit);
+    const LayerParameter *layers = LayerParameter::instance();
+    const int k = layerIndex;
+    const int power = layers->power().value(k), freq = layers->freq().value(k);
+    setUpLaser(power, freq, layers->pulse().value(k));
+
+    QString reply;
+    if (!scanner->BeginBuffer(reply, true)) {
+        TMessageBox::warning(QString(), reply);
+        return UnitGalvoBuffer;
+    }
+    KCutter::instance()->setBufferedAnalogPower(power, true, 1, 0);
+    CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("RE"));
+
+    bool syncDone = false;
+    const int code = queueSegments(stop, unit, syncDone);
+    if (code == UnitStoppedBeforeSegment) {
+        scanner->EndBuffer();
+        return code;
+    }
+    if (code != UnitDone)
+        return code;
+    scanner->FinishList();
+    if (!syncDone) {
+        const int released = releaseAtFlyStart(stop, "BufferStart:1");
+        if (released != UnitDone)
+            return released;
+    }
+    return waitUnitDone(stop);
+}
+
+bool CFlyScan::flyableSettings()
+{
+    const int k = KCutter::instance()->flyLayer();
+    const LayerParameter *layers = LayerParameter::instance();
+    const double mark = coilValuesInUse() ? KCoilProduction::current()->markSpeed() : layers->markSpeed().value(k);
+    const double jump = layers->jumpSpeed().value(k);
+    if (!(std::isfinite(mark) && mark > 0 && std::isfinite(jump) && jump > 0)) {
+        TMessageBox::warning(QString(), tr("图层%1速度参数无效，不能加工").arg(k));
+        return false;
+    }
+    // A margin of -1 or less makes the planned time 0 or negative.
+    if (!(FlyCutPara::instance()->flySegDrillTimeRest() > -1)) {
+        TMessageBox::warning(QString(), tr("飞行段钻孔时间余量系数无效，不能加工"));
+        return false;
+    }
+    return true;
+}
+
+bool CFlyScan::flyCut(std::atomic<bool> *stop, const QList<KBlockRecordPtr> &blocks, int rowCount, int columnCount)
+{
+    m_markedPasses = 0;
+    HIScanner *scanner = scannerInUse();
+    if (!scanner || !flyableSettings())
+        return false;
+    const FlyCutPara *fly = FlyCutPara::instance();
+    flyAlongX = fly->blockMoveOrderXOrYPrior();
+    const int units = flyAlongX ? rowCount : columnCount;
+    const int perUnit = flyAlongX ? columnCount : rowCount;
+    layerIndex = 1;
+
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    double x0 = 0, y0 = 0;
+    card->GetZero(&x0, &y0);
+    card->SendCommand(fromC(formatC("FG Z%.4f,%.4f", x0, y0)));
+    scanner->SetStreamMode(true, true);
+    auto tell = [](const QString &text) {
+        TMessageBox::information(QString(), text);
+        qInfo().noquote() << text;
+    };
+    if (!card->OpenBuffer()) {
+        // Nothing ran: the job is not done, and the scanner streams clamped again.
+        tell(unitCodeText(1, UnitProgramBuffer, QString()));
+        scanner->SetStreamMode(false, true);
+        return false;
+    }
+    card->SendCommand(QStringLiteral("R"));
+    powerDirty = true;
+    powerLayer = 1;
+    layerIndex = KCutter::instance()->flyLayer();
+
+    bool result = true;
+    TFlyUnit unit;
+    for (int i = 1; i <= units; ++i) {
+        firstUnit = i == 1;
+        blockEntities.clear();
+        buildUnit(stop, blocks, i, perUnit, unit);
+        if (stopped(stop)) {
+            KWait::sleep(stopSettleMs);
+            result = false;
+            break;
+        }
+        if (unit.entities.isEmpty())
+            continue;
+        planUnit(stop, unit);
+        if (stopped(stop)) {
+            KWait::sleep(stopSettleMs);
+            result = false;
+            break;
+        }
+        const int code = runUnit(stop, unit);
+        if (code == UnitDone) {
+            if (stopped(stop)) {
+                KWait::sleep(stopSettleMs);
+                result = false;
+                break;
+            }
+            KCutter::instance()->waitWhilePaused();
+            continue;
+        }
+        KWait::sleep(stopSettleMs);
+        if (!stopped(stop) && code != UnitStopped) {
+            char position[positionTextSize];
+            position[0] = 0;
+            if (code == UnitNotAtStart)
+                axisPositionText(position, positionTextSize);
+            tell(unitCodeText(i, code, QString::fromLatin1(position)));
+        }
+        result = false;
+        break;
+    }
+    scanner->SetStreamMode(false, true);
+    card->CloseBuffer();
+    unit.reset();
+    return result;
 }

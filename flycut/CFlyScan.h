@@ -149,6 +149,38 @@ public:
     // firmware after 230818, the buffer starvation count.
     void galvoOverflowText(QString &text, int bits);
 
+    // Unit result codes of runUnit, shown by flyCut.
+    enum UnitCode {
+        UnitDone = 0,
+        UnitProgramBuffer = 1,
+        UnitGalvoBuffer = 2,
+        UnitNotAtStart = 3,
+        UnitSendFailed = 4,
+        UnitStopped = 5,
+        UnitOverflow = 6,
+        UnitTransform = 7,
+        UnitStoppedBeforeSegment = 8,
+    };
+    static constexpr int unitLineLimit = 8000; // lines queued before the platform is confirmed
+    static constexpr int completionPollMs = 50;
+    static constexpr int stopSettleMs = 300;
+    // One planned unit on the card: the path block, the laser set-up, the
+    // galvo programme of its segments, the release once the platform stands
+    // at the flying start, and the wait until both programmes have run.
+    int runUnit(std::atomic<bool> *stop, TFlyUnit &unit);
+    // The one-axis flying job: the grid's units one after the other (rows
+    // along X, columns along Y). True when every unit ran; false on a stop,
+    // a failing unit (its message shown and logged) or settings that cannot
+    // be flown (refused before anything is sent).
+    bool flyCut(std::atomic<bool> *stop, const QList<KBlockRecordPtr> &blocks, int rowCount, int columnCount);
+    // Entity passes the last flyCut handed to the scanner.
+    qint64 markedPasses() const { return m_markedPasses; }
+    // The commanded and actual positions of motors 1 and 2, counts and mm,
+    // into buffer (at most size bytes with the NUL).
+    void axisPositionText(char *buffer, int size);
+    // The message of a unit result code (the code-1 text for unknown codes).
+    static QString unitCodeText(int unitNumber, int code, const QString &positionText);
+
 protected:
     void run() override {}
 
@@ -185,6 +217,21 @@ private:
                     double rowWidth, double edge, double zero, double crossSize);
     static void sortRow(QList<KEntityHandle> &row, bool (*less)(const QPointF &, const QPointF &));
     static void sortRow(QList<KEntityHandle> &row, bool (*less)(const KEntityHandle &, const KEntityHandle &));
+
+    // The laser source's power and frequency, and the card's PWM, for a unit.
+    void setUpLaser(int power, int freq, double pulse);
+    // The segments' galvo lines and marks; UnitDone or the code to return.
+    // syncDone is set when the release happened at the line limit.
+    int queueSegments(std::atomic<bool> *stop, TFlyUnit &unit, bool &syncDone);
+    // The flying start confirmed and the galvo programme released with the
+    // marker; UnitDone or the code to return (the galvo buffer ended on a stop).
+    int releaseAtFlyStart(std::atomic<bool> *stop, const char *marker);
+    // Waits until the galvo programme and the platform path have run.
+    int waitUnitDone(std::atomic<bool> *stop);
+    // The speeds and the margin of the job can be flown; false after telling.
+    bool flyableSettings();
+
+    std::atomic<qint64> m_markedPasses{0};
 };
 
 template <class Less>

@@ -1,6 +1,7 @@
 #include "flycut/Fly2DCutPara.h"
 
 #include "common/CLocaleFormat.h"
+#include "common/KInteraction.h"
 #include "common/KNotice.h"
 #include "common/TMessageBox.h"
 #include "flycut/FlyCutPara.h"
@@ -179,6 +180,34 @@ void Fly2DCutPara::save()
     }
     if (announce)
         KNotice::information(tr("保存成功"), 1200);
+}
+
+void Fly2DCutPara::load()
+{
+    Preferences::instance()->flyParaInit();
+}
+
+void Fly2DCutPara::onUseDefaultPara()
+{
+    const int answer = KInteraction::askWithButtons(QMessageBox::Question, QString(), tr("是否使用默认参数？"),
+                                                    {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}});
+    if (answer != 0)
+        return;
+    setDefaults();
+    // The dialog's fields hand the defaults to the manager through their
+    // bindings; without a dialog the manager must hear them here, or save
+    // would copy its old values back over them.
+    CFly2DCutParaManager *manager = CFly2DCutParaManager::instance();
+    manager->setFlyProcDesVel(flyProcDesVel());
+    manager->setFlyMaxInterpAcc(flyMaxInterpAcc());
+    manager->setScannerSize(scannerSize());
+    manager->setBlockSize(blockSize());
+    manager->setGalvoFollowTimeUs(galvoFollowTimeUs());
+    manager->setFillDist(fillDist());
+    manager->setFillLength(fillLength());
+    manager->setFlyScanWorkMode(flyScanWorkMode());
+    manager->setFlyJumpDesVel(flyJumpDesVel());
+    save();
 }
 
 // <generated accessors>

@@ -105,6 +105,14 @@ public slots:
     // and stores table 6 ("保存成功" when isSave was set and the table was
     // written, "参数保存失败！" when the write failed).
     void save();
+    // Reads the flying group again: both managers take their sections, and
+    // both parameter objects follow them; unsaved edits are dropped.
+    void load();
+    // Kept for the dialog; they do nothing.
+    void exportData() {}
+    void defaultScanner3() {}
+    // Asks "是否使用默认参数？"; on "是" sets the defaults and saves them.
+    void onUseDefaultPara();
     // Whether the last two-axis flying data preparation succeeded; false at
     // construction.
     bool dataReady() const { return m_dataReady; }

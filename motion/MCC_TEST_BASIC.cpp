@@ -548,7 +548,12 @@ bool MCC_TEST_BASIC::readCounts(int motor, int areaSize, double *counts)
     area[0] = 0;
     if (!exchange(formatC("#%dP", motor).c_str(), area, qMin(areaSize, textArea)))
         return false;
-    *counts = replyDouble(area);
+    // "[ERR]" or any other text that is no number is a failed read, not 0.
+    char *end = nullptr;
+    const double v = parseDoubleC(area, &end);
+    if (end == area || !std::isfinite(v))
+        return false;
+    *counts = v;
     return true;
 }
 

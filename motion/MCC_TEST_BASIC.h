@@ -108,6 +108,8 @@ private:
     // characters at most). False when not connected or the library failed.
     bool exchange(const char *command, char *reply, int size);
     bool send(const std::string &command);
+    // The motor's position in counts; false, counts left as they are, when the
+    // exchange failed or the reply is no number ("[ERR]").
     bool readCounts(int motor, int areaSize, double *counts);
     // The axis's motor in user units minus zero into out; false when the read failed.
     bool readUnits(const Axes &a, int axis, double zero, double *out, int areaSize = 50);

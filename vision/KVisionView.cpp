@@ -31,8 +31,8 @@ public:
 };
 
 // Emits changed only when the value differs.
-template <typename Signal>
-void storeAndSignal(KVisionView *view, std::atomic<double> &slot, double value, Signal changed)
+template <typename T, typename Signal>
+void storeAndSignal(KVisionView *view, std::atomic<T> &slot, T value, Signal changed)
 {
     if (slot.exchange(value) == value)
         return;
@@ -131,6 +131,96 @@ void KVisionView::setNoUseCamera(bool value)
     if (m_noUseCamera.exchange(value) == value)
         return;
     emit noUseCameraChanged();
+}
+
+void KVisionView::setLocatorLevel(int value)
+{
+    storeAndSignal(this, m_locatorLevel, value, &KVisionView::locatorLevelChanged);
+}
+
+void KVisionView::setRecognizeLevel(int value)
+{
+    storeAndSignal(this, m_recognizeLevel, value, &KVisionView::recognizeLevelChanged);
+}
+
+void KVisionView::setPolarityIndex(int value)
+{
+    storeAndSignal(this, m_polarityIndex, value, &KVisionView::polarityIndexChanged);
+}
+
+void KVisionView::setEnableScaleFactor(bool value)
+{
+    storeAndSignal(this, m_enableScaleFactor, value, &KVisionView::enableScaleFactorChanged);
+}
+
+void KVisionView::setUserScaleFactor(double value)
+{
+    storeAndSignal(this, m_userScaleFactor, value, &KVisionView::userScaleFactorChanged);
+}
+
+void KVisionView::setHsMinscaleRatio(double value)
+{
+    storeAndSignal(this, m_hsMinscaleRatio, value, &KVisionView::hsMinscaleRatioChanged);
+}
+
+void KVisionView::setHsMaxscaleRatio(double value)
+{
+    storeAndSignal(this, m_hsMaxscaleRatio, value, &KVisionView::hsMaxscaleRatioChanged);
+}
+
+void KVisionView::setEnableFixAngle(bool value)
+{
+    storeAndSignal(this, m_enableFixAngle, value, &KVisionView::enableFixAngleChanged);
+}
+
+void KVisionView::setUserAngle(double value)
+{
+    storeAndSignal(this, m_userAngle, value, &KVisionView::userAngleChanged);
+}
+
+void KVisionView::setHsMinAngle(double value)
+{
+    storeAndSignal(this, m_hsMinAngle, value, &KVisionView::hsMinAngleChanged);
+}
+
+void KVisionView::setHsMaxAngle(double value)
+{
+    storeAndSignal(this, m_hsMaxAngle, value, &KVisionView::hsMaxAngleChanged);
+}
+
+void KVisionView::setSubSampleLevel(int value)
+{
+    storeAndSignal(this, m_subSampleLevel, value, &KVisionView::subSampleLevelChanged);
+}
+
+void KVisionView::setFinderPolarMode(int value)
+{
+    storeAndSignal(this, m_finderPolarMode, value, &KVisionView::finderPolarModeChanged);
+}
+
+void KVisionView::setFinderSearchMode(int value)
+{
+    storeAndSignal(this, m_finderSearchMode, value, &KVisionView::finderSearchModeChanged);
+}
+
+void KVisionView::setMaxAngleDeviation(float value)
+{
+    storeAndSignal(this, m_maxAngleDeviation, value, &KVisionView::maxAngleDeviationChanged);
+}
+
+void KVisionView::setFinderContrastThresMode(int value)
+{
+    storeAndSignal(this, m_finderContrastThresMode, value, &KVisionView::finderContrastThresModeChanged);
+}
+
+void KVisionView::setImgWidth(int value)
+{
+    storeAndSignal(this, m_imgWidth, value, &KVisionView::imgWidthChanged);
+}
+
+void KVisionView::setImgHeight(int value)
+{
+    storeAndSignal(this, m_imgHeight, value, &KVisionView::imgHeightChanged);
 }
 
 QList<QPolygonF> KVisionView::overlayPaths() const

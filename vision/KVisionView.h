@@ -21,6 +21,26 @@ class KVisionView : public QQuickPaintedItem
     Q_PROPERTY(double offsetX2 READ offsetX2 WRITE setOffsetX2 NOTIFY offsetX2Changed)
     Q_PROPERTY(double offsetY2 READ offsetY2 WRITE setOffsetY2 NOTIFY offsetY2Changed)
     Q_PROPERTY(bool noUseCamera READ noUseCamera WRITE setNoUseCamera NOTIFY noUseCameraChanged)
+    Q_PROPERTY(int locatorLevel READ locatorLevel WRITE setLocatorLevel NOTIFY locatorLevelChanged)
+    Q_PROPERTY(int recognizeLevel READ recognizeLevel WRITE setRecognizeLevel NOTIFY recognizeLevelChanged)
+    Q_PROPERTY(int polarityIndex READ polarityIndex WRITE setPolarityIndex NOTIFY polarityIndexChanged)
+    Q_PROPERTY(bool enableScaleFactor READ enableScaleFactor WRITE setEnableScaleFactor NOTIFY enableScaleFactorChanged)
+    Q_PROPERTY(double userScaleFactor READ userScaleFactor WRITE setUserScaleFactor NOTIFY userScaleFactorChanged)
+    Q_PROPERTY(double hsMinscaleRatio READ hsMinscaleRatio WRITE setHsMinscaleRatio NOTIFY hsMinscaleRatioChanged)
+    Q_PROPERTY(double hsMaxscaleRatio READ hsMaxscaleRatio WRITE setHsMaxscaleRatio NOTIFY hsMaxscaleRatioChanged)
+    Q_PROPERTY(bool enableFixAngle READ enableFixAngle WRITE setEnableFixAngle NOTIFY enableFixAngleChanged)
+    Q_PROPERTY(double userAngle READ userAngle WRITE setUserAngle NOTIFY userAngleChanged)
+    Q_PROPERTY(double hsMinAngle READ hsMinAngle WRITE setHsMinAngle NOTIFY hsMinAngleChanged)
+    Q_PROPERTY(double hsMaxAngle READ hsMaxAngle WRITE setHsMaxAngle NOTIFY hsMaxAngleChanged)
+    Q_PROPERTY(int subSampleLevel READ subSampleLevel WRITE setSubSampleLevel NOTIFY subSampleLevelChanged)
+    Q_PROPERTY(int finderPolarMode READ finderPolarMode WRITE setFinderPolarMode NOTIFY finderPolarModeChanged)
+    Q_PROPERTY(int finderSearchMode READ finderSearchMode WRITE setFinderSearchMode NOTIFY finderSearchModeChanged)
+    Q_PROPERTY(float maxAngleDeviation READ maxAngleDeviation WRITE setMaxAngleDeviation
+                   NOTIFY maxAngleDeviationChanged)
+    Q_PROPERTY(int finderContrastThresMode READ finderContrastThresMode WRITE setFinderContrastThresMode
+                   NOTIFY finderContrastThresModeChanged)
+    Q_PROPERTY(int imgWidth READ imgWidth WRITE setImgWidth NOTIFY imgWidthChanged)
+    Q_PROPERTY(int imgHeight READ imgHeight WRITE setImgHeight NOTIFY imgHeightChanged)
 
 public:
     explicit KVisionView(QQuickItem *parent = nullptr);
@@ -55,6 +75,53 @@ public:
     bool noUseCamera() const { return m_noUseCamera.load(); }
     void setNoUseCamera(bool value);
 
+    // Locator settings the pattern-locator adapter copies into its locator:
+    // positioning and recognition levels, contrast polarity (0 normal,
+    // 1 reverse, 2 normal or reverse, 3 don't care), a nominal scale or a
+    // scale range, a nominal rotation or a rotation range (degrees).
+    int locatorLevel() const { return m_locatorLevel.load(); }
+    void setLocatorLevel(int value);
+    int recognizeLevel() const { return m_recognizeLevel.load(); }
+    void setRecognizeLevel(int value);
+    int polarityIndex() const { return m_polarityIndex.load(); }
+    void setPolarityIndex(int value);
+    bool enableScaleFactor() const { return m_enableScaleFactor.load(); }
+    void setEnableScaleFactor(bool value);
+    double userScaleFactor() const { return m_userScaleFactor.load(); }
+    void setUserScaleFactor(double value);
+    double hsMinscaleRatio() const { return m_hsMinscaleRatio.load(); }
+    void setHsMinscaleRatio(double value);
+    double hsMaxscaleRatio() const { return m_hsMaxscaleRatio.load(); }
+    void setHsMaxscaleRatio(double value);
+    bool enableFixAngle() const { return m_enableFixAngle.load(); }
+    void setEnableFixAngle(bool value);
+    double userAngle() const { return m_userAngle.load(); }
+    void setUserAngle(double value);
+    double hsMinAngle() const { return m_hsMinAngle.load(); }
+    void setHsMinAngle(double value);
+    double hsMaxAngle() const { return m_hsMaxAngle.load(); }
+    void setHsMaxAngle(double value);
+
+    // Line-finder settings: subsampling of the scan lines, the polarity,
+    // search and contrast threshold modes, the largest angle between the line
+    // and the tool (degrees).
+    int subSampleLevel() const { return m_subSampleLevel.load(); }
+    void setSubSampleLevel(int value);
+    int finderPolarMode() const { return m_finderPolarMode.load(); }
+    void setFinderPolarMode(int value);
+    int finderSearchMode() const { return m_finderSearchMode.load(); }
+    void setFinderSearchMode(int value);
+    float maxAngleDeviation() const { return m_maxAngleDeviation.load(); }
+    void setMaxAngleDeviation(float value);
+    int finderContrastThresMode() const { return m_finderContrastThresMode.load(); }
+    void setFinderContrastThresMode(int value);
+
+    // The camera picture's size in pixels.
+    int imgWidth() const { return m_imgWidth.load(); }
+    void setImgWidth(int value);
+    int imgHeight() const { return m_imgHeight.load(); }
+    void setImgHeight(int value);
+
     // Polylines drawn over the image, in drawing coordinates after the mark
     // transform: the job's cut preview, or nothing.
     QList<QPolygonF> overlayPaths() const;
@@ -71,6 +138,24 @@ signals:
     void offsetX2Changed();
     void offsetY2Changed();
     void noUseCameraChanged();
+    void locatorLevelChanged();
+    void recognizeLevelChanged();
+    void polarityIndexChanged();
+    void enableScaleFactorChanged();
+    void userScaleFactorChanged();
+    void hsMinscaleRatioChanged();
+    void hsMaxscaleRatioChanged();
+    void enableFixAngleChanged();
+    void userAngleChanged();
+    void hsMinAngleChanged();
+    void hsMaxAngleChanged();
+    void subSampleLevelChanged();
+    void finderPolarModeChanged();
+    void finderSearchModeChanged();
+    void maxAngleDeviationChanged();
+    void finderContrastThresModeChanged();
+    void imgWidthChanged();
+    void imgHeightChanged();
 
 private:
     std::atomic<double> m_pixelsPerMM{200.0};
@@ -80,6 +165,24 @@ private:
     std::atomic<double> m_offsetX2{0.0};
     std::atomic<double> m_offsetY2{0.0};
     std::atomic<bool> m_noUseCamera{false};
+    std::atomic<int> m_locatorLevel{5};
+    std::atomic<int> m_recognizeLevel{5};
+    std::atomic<int> m_polarityIndex{0};
+    std::atomic<bool> m_enableScaleFactor{false};
+    std::atomic<double> m_userScaleFactor{1.0};
+    std::atomic<double> m_hsMinscaleRatio{0.8};
+    std::atomic<double> m_hsMaxscaleRatio{1.2};
+    std::atomic<bool> m_enableFixAngle{false};
+    std::atomic<double> m_userAngle{10.0};
+    std::atomic<double> m_hsMinAngle{-10.0};
+    std::atomic<double> m_hsMaxAngle{10.0};
+    std::atomic<int> m_subSampleLevel{1};
+    std::atomic<int> m_finderPolarMode{0};
+    std::atomic<int> m_finderSearchMode{0};
+    std::atomic<float> m_maxAngleDeviation{5.0f};
+    std::atomic<int> m_finderContrastThresMode{1};
+    std::atomic<int> m_imgWidth{1280};
+    std::atomic<int> m_imgHeight{960};
     mutable QMutex m_overlayMutex;
     QList<QPolygonF> m_overlayPaths;
 };

@@ -5,15 +5,14 @@
 // this process. The drawings are written once into the temporary folder.
 
 #include "bench/support/DxfDocumentRead.h"
+#include "bench/support/MixedDrawing.h"
 #include "documents/DxfDwgImport.h"
 #include "documents/KDocument.h"
 #include "documents/KDxfImport.h"
 
-#include <QDir>
 #include <QElapsedTimer>
-#include <QFileInfo>
 #include <QGuiApplication>
-#include <QProcess>
+#include <QThreadPool>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 
@@ -26,41 +25,7 @@
 
 namespace {
 
-const char *const Generator = R"(
-import ezdxf, random, sys
-random.seed(138)
-texts = sys.argv[2] == '1'
-doc = ezdxf.new('R2010')
-msp = doc.modelspace()
-r = lambda a, b: round(random.uniform(a, b), 4)
-for i in range(16667):
-    x, y = r(0, 2000), r(0, 2000)
-    msp.add_line((x, y), (x + r(1, 9), y + r(1, 9)))
-    msp.add_arc((x, y), r(1, 5), r(0, 180), r(180, 360))
-    msp.add_circle((x, y), r(1, 5))
-    msp.add_lwpolyline([(x, y, 0, 0, 0.4), (x + 5, y, 0, 0, 0), (x + 5, y + 5, 0, 0, -0.3)], format='xyseb')
-    msp.add_spline([(x, y), (x + 2, y + 3), (x + 5, y + 1), (x + 7, y + 4)])
-    if texts:
-        msp.add_text('T%d' % (i % 1000), dxfattribs={'height': 2.5, 'insert': (x, y)})
-    else:
-        msp.add_point((x, y))
-doc.saveas(sys.argv[1])
-)";
-
-QString drawingPath(bool texts)
-{
-    const QString p = QDir::temp().filePath(texts ? QStringLiteral("varnok-bench-mixed-texts-1.dxf")
-                                                  : QStringLiteral("varnok-bench-mixed-1.dxf"));
-    if (!QFileInfo::exists(p)) {
-        std::fprintf(stderr, "writing %s with ezdxf\n", qPrintable(p));
-        QProcess python;
-        python.start(QStringLiteral("/usr/bin/python3"),
-                     {QStringLiteral("-c"), QString::fromLatin1(Generator), p, texts ? "1" : "0"});
-        python.waitForFinished(-1);
-        std::fprintf(stderr, "%s", python.readAllStandardError().constData());
-    }
-    return p;
-}
+using MixedDrawing::drawingPath;
 
 void BM_mixedDxflibRoute(benchmark::State &state)
 {
@@ -84,12 +49,18 @@ void BM_mixedReceiverRoute(benchmark::State &state)
 
 // KDocument::openFile on the GUI thread: the read runs on a worker while a
 // 10 ms timer of this thread keeps firing; the longest gap between its ticks
-// is the "gap_ms" counter.
+// is the "gap_ms" counter. Second argument 1: each open replaces the drawing
+// the last one read, whose teardown then comes with it.
 void BM_mixedBackgroundOpen(benchmark::State &state)
 {
     const QString path = drawingPath(state.range(0) != 0);
+    const bool replace = state.range(1) != 0;
+    auto document = std::make_unique<KDocument>();
+    if (replace)
+        document->openFile(path);
     for (auto _ : state) {
-        auto document = std::make_unique<KDocument>();
+        if (!replace)
+            document = std::make_unique<KDocument>();
         QElapsedTimer clock;
         qint64 last = 0, longest = 0;
         QTimer timer;
@@ -105,7 +76,9 @@ void BM_mixedBackgroundOpen(benchmark::State &state)
         longest = std::max(longest, clock.elapsed() - last);
         state.counters["gap_ms"] = double(longest);
         state.counters["entities"] = document->topLevelCount();
-        document.reset();
+        if (!replace)
+            document.reset();
+        QThreadPool::globalInstance()->waitForDone();
         state.ResumeTiming();
     }
 }
@@ -127,7 +100,7 @@ BENCHMARK(BM_mixedDxflibBare)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_mixedDxflibRoute)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_mixedReceiverRoute)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 // Wall time: the read runs on another thread.
-BENCHMARK(BM_mixedBackgroundOpen)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_mixedBackgroundOpen)->Args({1, 0})->Args({1, 1})->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {

@@ -15,3 +15,19 @@ function allowed(dataModelManger, messageBox, warning) {
     }
     return true
 }
+
+// A number typed in full (no trailing text), or NaN.
+function number(text) {
+    var t = String(text).trim()
+    if (!/^[+-]?(\d+\.?\d*|\.\d+)([eE][+-]?\d+)?$/.test(t))
+        return NaN
+    var v = Number(t)
+    return isFinite(v) ? v : NaN
+}
+
+// A whole number an int property can hold, or NaN.
+function whole(text) {
+    var t = String(text).trim()
+    var n = /^[+-]?\d+$/.test(t) ? parseInt(t, 10) : NaN
+    return Math.abs(n) <= 2147483647 ? n : NaN
+}

@@ -111,6 +111,11 @@ Pane {
     function save() {
         layerParameter.isSave = true
         layerParameter.saveSetup()
+        // Mixed cutting plans with the flying group: store it without a box.
+        if (globalParameter.mixCut) {
+            fly2DCutPara.isSave = false
+            fly2DCutPara.save()
+        }
     }
 
     Component.onCompleted: {
@@ -260,6 +265,9 @@ Pane {
                                     Layout.columnSpan: 1
                                     readonly property string key: modelData[0]
                                     readonly property var kind: modelData[2]
+                                    // Only the order list of the one-axis flying direction.
+                                    visible: key !== (flyCutPara.blockMoveOrderXOrYPrior ? "flyScanOrderY"
+                                                                                          : "flyScanOrderX")
                                     Label {
                                         text: modelData[1]
                                         Layout.preferredWidth: Math.max(130, implicitWidth)

@@ -11,6 +11,9 @@ Popup {
     focus: true
     closePolicy: Popup.CloseOnEscape
 
+    // The field's hint.
+    property alias placeholderText: passwordField.placeholderText
+
     signal accepted()
 
     function submit() {
@@ -32,7 +35,7 @@ Popup {
                 id: passwordField
                 objectName: "passwordField"
                 echoMode: TextInput.Password
-                Layout.preferredWidth: 160
+                Layout.preferredWidth: Math.min(160, Math.max(80, popup.availableWidth - 70))
                 onAccepted: popup.submit()
             }
         }

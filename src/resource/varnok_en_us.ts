@@ -689,7 +689,34 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     </message>
 </context>
 <context>
+    <name>CapFileTableModel</name>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
     <name>QObject</name>
+    <message>
+        <source>是否删除加工完成的文件？</source>
+        <translation>Delete the finished files?</translation>
+    </message>
+    <message>
+        <source>点是则删除，点否取消操作</source>
+        <translation>Yes deletes, No cancels</translation>
+    </message>
+    <message>
+        <source>点'是'则重置，点'否'取消操作</source>
+        <translation>Yes resets, No cancels</translation>
+    </message>
     <message>
         <source>未声明单位，按英寸读取</source>
         <translation>No unit stated: read as inch</translation>
@@ -737,6 +764,34 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     <message>
         <source>致命错误</source>
         <translation>FatalMsg</translation>
+    </message>
+    <message>
+        <source>开光闸</source>
+        <translation>Open shutter</translation>
+    </message>
+    <message>
+        <source>关光闸</source>
+        <translation>Close shutter</translation>
+    </message>
+    <message>
+        <source>开红光</source>
+        <translation>Red light on</translation>
+    </message>
+    <message>
+        <source>关红光</source>
+        <translation>Red light off</translation>
+    </message>
+    <message>
+        <source>默认的PLC过程文件不存在，请找官方修复</source>
+        <translation>The default PLC process file does not exist; please contact the manufacturer for a repair</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
     </message>
 </context>
 <context>
@@ -2259,6 +2314,135 @@ Undo the data before changing it!</translation>
     <message>
         <source>正在加工，不能退出！</source>
         <translation>Processing is running; cannot exit!</translation>
+    </message>
+</context>
+<context>
+    <name>DualPlatAutoProcess</name>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Failed to save the parameters!</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved</translation>
+    </message>
+</context>
+<context>
+    <name>DualPlatformParaDialog</name>
+    <message>
+        <source>双平台参数</source>
+        <translation>Dual platform parameters</translation>
+    </message>
+    <message>
+        <source>平台1</source>
+        <translation>Platform 1</translation>
+    </message>
+    <message>
+        <source>平台2</source>
+        <translation>Platform 2</translation>
+    </message>
+    <message>
+        <source>上料位置</source>
+        <translation>Load position</translation>
+    </message>
+    <message>
+        <source>下料位置</source>
+        <translation>Unload position</translation>
+    </message>
+    <message>
+        <source>定位点位置</source>
+        <translation>Locate point</translation>
+    </message>
+    <message>
+        <source>当前位置</source>
+        <translation>Current position</translation>
+    </message>
+    <message>
+        <source>移到上料位</source>
+        <translation>Move to load</translation>
+    </message>
+    <message>
+        <source>移到下料位</source>
+        <translation>Move to unload</translation>
+    </message>
+    <message>
+        <source>移到定位点</source>
+        <translation>Move to locate point</translation>
+    </message>
+    <message>
+        <source>距离(mm)</source>
+        <translation>Distance (mm)</translation>
+    </message>
+    <message>
+        <source>数量</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>使用双文件</source>
+        <translation>Use two files</translation>
+    </message>
+    <message>
+        <source>测试模式</source>
+        <translation>Test mode</translation>
+    </message>
+    <message>
+        <source>使用PLC</source>
+        <translation>Use PLC</translation>
+    </message>
+    <message>
+        <source>加工总数1:</source>
+        <translation>Total cut 1:</translation>
+    </message>
+    <message>
+        <source>加工总数2:</source>
+        <translation>Total cut 2:</translation>
+    </message>
+    <message>
+        <source>加工时间:</source>
+        <translation>Process time:</translation>
+    </message>
+    <message>
+        <source>数量清零</source>
+        <translation>Reset counts</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>文件1...</source>
+        <translation>File 1...</translation>
+    </message>
+    <message>
+        <source>文件2...</source>
+        <translation>File 2...</translation>
+    </message>
+</context>
+<context>
+    <name>DualPlatStartBlockDialog</name>
+    <message>
+        <source>选择起始阵列</source>
+        <translation>Select start blocks</translation>
+    </message>
+    <message>
+        <source>平台1阵列起始切割块:</source>
+        <translation>Platform 1 start block:</translation>
+    </message>
+    <message>
+        <source>平台2阵列起始切割块:</source>
+        <translation>Platform 2 start block:</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
     </message>
 </context>
 <context>
@@ -5680,6 +5864,186 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>保存</source>
         <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>Fly2DCutPara</name>
+    <message>
+        <source>是否使用默认参数？</source>
+        <translation>Use the default parameters?</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+</context>
+<context>
+    <name>FlyCutParaDialog</name>
+    <message>
+        <source>飞行参数</source>
+        <translation>Flying Parameters</translation>
+    </message>
+    <message>
+        <source>一维飞行</source>
+        <translation>One-axis flying</translation>
+    </message>
+    <message>
+        <source>二维飞行</source>
+        <translation>Two-axis flying</translation>
+    </message>
+    <message>
+        <source>启用平台飞行功能</source>
+        <translation>Enable platform flying</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>FlyCutDialog</name>
+    <message>
+        <source>飞行距离:</source>
+        <translation>Flying distance:</translation>
+    </message>
+    <message>
+        <source>X轴最大飞行加工速度:</source>
+        <translation>Max. X flying process speed:</translation>
+    </message>
+    <message>
+        <source>Y轴最大飞行加工速度:</source>
+        <translation>Max. Y flying process speed:</translation>
+    </message>
+    <message>
+        <source>X轴空跑飞行速度:</source>
+        <translation>X idle flying speed:</translation>
+    </message>
+    <message>
+        <source>Y轴空跑飞行速度:</source>
+        <translation>Y idle flying speed:</translation>
+    </message>
+    <message>
+        <source>振镜跟随时间:</source>
+        <translation>Galvo follow time:</translation>
+    </message>
+    <message>
+        <source>飞行段钻孔时间余量系数:</source>
+        <translation>Segment time margin factor:</translation>
+    </message>
+    <message>
+        <source>使用点位运动飞行</source>
+        <translation>Fly with point moves</translation>
+    </message>
+    <message>
+        <source>X方向飞行</source>
+        <translation>Fly along X</translation>
+    </message>
+    <message>
+        <source>使用轮流次数切割</source>
+        <translation>Cut in turns</translation>
+    </message>
+    <message>
+        <source>请输入密码</source>
+        <translation>Enter the password</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+</context>
+<context>
+    <name>Fly2DCutDialog</name>
+    <message>
+        <source>飞行加工速度:</source>
+        <translation>Flying process speed:</translation>
+    </message>
+    <message>
+        <source>平台最大速度:</source>
+        <translation>Max. platform speed:</translation>
+    </message>
+    <message>
+        <source>最大加速度:</source>
+        <translation>Max. acceleration:</translation>
+    </message>
+    <message>
+        <source>振镜跟随时间:</source>
+        <translation>Galvo follow time:</translation>
+    </message>
+    <message>
+        <source>振镜飞行区域:</source>
+        <translation>Galvo flying area:</translation>
+    </message>
+    <message>
+        <source>振镜有效区域:</source>
+        <translation>Galvo effective area:</translation>
+    </message>
+    <message>
+        <source>填充间距:</source>
+        <translation>Fill spacing:</translation>
+    </message>
+    <message>
+        <source>填充长度:</source>
+        <translation>Fill length:</translation>
+    </message>
+    <message>
+        <source>写调试数据</source>
+        <translation>Write debug data</translation>
+    </message>
+    <message>
+        <source>多层同步规划</source>
+        <translation>Plan layers together</translation>
+    </message>
+    <message>
+        <source>无限视野</source>
+        <translation>Unlimited field</translation>
+    </message>
+    <message>
+        <source>无限视野2</source>
+        <translation>Unlimited field 2</translation>
+    </message>
+    <message>
+        <source>智能填充</source>
+        <translation>Smart fill</translation>
+    </message>
+    <message>
+        <source>环类填充</source>
+        <translation>Ring fill</translation>
+    </message>
+    <message>
+        <source>交叉填充</source>
+        <translation>Cross fill</translation>
+    </message>
+    <message>
+        <source>回字</source>
+        <translation>Concentric</translation>
+    </message>
+    <message>
+        <source>弓字</source>
+        <translation>Zigzag</translation>
+    </message>
+    <message>
+        <source>单向</source>
+        <translation>One way</translation>
+    </message>
+    <message>
+        <source>邻近</source>
+        <translation>Nearest</translation>
+    </message>
+    <message>
+        <source>飞行模式:</source>
+        <translation>Flying mode:</translation>
+    </message>
+    <message>
+        <source>飞行路径:</source>
+        <translation>Flying path:</translation>
+    </message>
+    <message>
+        <source>默认</source>
+        <translation>Default</translation>
     </message>
 </context>
 </TS>

@@ -39,24 +39,6 @@ protected:
                 {"galvoParameter", galvo()}, {"galvoParaManager", manager()}, {"uiStyle", &style}});
         ASSERT_TRUE(view->ready()) << view->errors().toStdString();
     }
-    QQuickItem *overlayItem(const char *name) const
-    {
-        return ParamTest::DialogView::find(view->view()->contentItem(), QString::fromLatin1(name));
-    }
-    void enterPassword(const QString &text)
-    {
-        view->click(QStringLiteral("passwordButton"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                QQuickItem *field = overlayItem("passwordField");
-                return field && field->isVisible();
-            },
-            2000));
-        overlayItem("passwordField")->setProperty("text", text);
-        QQuickItem *ok = overlayItem("passwordOkButton");
-        ASSERT_NE(ok, nullptr);
-        ASSERT_TRUE(QMetaObject::invokeMethod(ok, "clicked"));
-    }
     bool visible(const char *name) const
     {
         QQuickItem *item = ParamTest::DialogView::find(view->root(), QString::fromLatin1(name));
@@ -89,10 +71,10 @@ TEST_F(GalvoDialog, ShowsTheColumnOfTheHeadAndUnlocksWithThePassword)
     for (const char *name : {"field_maxBlockWidth", "field_calibFactor", "field_galvoCaliDnx", "check_galvoCaliRvx",
                              "testDirectionButton", "resetButton"})
         EXPECT_FALSE(view->item(QString::fromLatin1(name))->isEnabled()) << name;
-    enterPassword(QStringLiteral("KOM482"));
+    view->enterPassword(QStringLiteral("KOM482"));
     EXPECT_FALSE(galvo()->ctrlEnable());
     EXPECT_FALSE(view->item(QStringLiteral("field_maxBlockWidth"))->isEnabled());
-    enterPassword(QStringLiteral("kom482"));
+    view->enterPassword(QStringLiteral("kom482"));
     EXPECT_TRUE(galvo()->ctrlEnable());
     for (const char *name : {"field_maxBlockWidth", "field_calibFactor", "field_galvoCaliDnx", "check_galvoCaliRvx",
                              "testDirectionButton", "resetButton"})

@@ -7,6 +7,7 @@
 
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
+#include "flycut/Fly2DCutPara.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
@@ -16,6 +17,7 @@
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
+#include "automation/DualPlatAutoProcess.h"
 #include "process/CProcessAction.h"
 #include "settings/KUserSetting.h"
 
@@ -498,6 +500,31 @@ TEST(MainRibbon, EnabledAndShownStatesFollowTheMachine)
     }
 }
 
+// "飞行参数" opens its window on the page of the flying type in use.
+TEST(MainRibbon, FlyingParametersOpenOnTheTypeInUse)
+{
+    setMachine(true, true);
+    CHardwareConfig::instance()->setSupportFlyCut(true);
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    QObject *dialog = w.dialog(QStringLiteral("FlyCutParaDialog.qml"));
+    ASSERT_TRUE(dialog);
+    EXPECT_TRUE(w.dialog(QStringLiteral("Fly2DCutDialog.qml"))) << "loaded as a page nothing opens";
+    for (int type : {1, 0}) {
+        Fly2DCutPara::instance()->setFlyCutType(type);
+        showTab(w, 0);
+        ASSERT_TRUE(w.click(QStringLiteral("button_flyCut")));
+        EXPECT_TRUE(dialog->property("visible").toBool()) << type;
+        QObject *tabs = w.object(QStringLiteral("flyTabs"));
+        ASSERT_TRUE(tabs);
+        EXPECT_EQ(tabs->property("currentIndex").toInt(), type);
+        QMetaObject::invokeMethod(dialog, "closeWindow");
+        EXPECT_FALSE(dialog->property("visible").toBool());
+    }
+    for (const QString &warning : w.warnings)
+        EXPECT_FALSE(warning.contains("TypeError") || warning.contains("ReferenceError")) << warning.toStdString();
+}
+
 TEST(MainRibbon, EntriesStillToComeAreDisabledAndSaySo)
 {
     Window w(false);
@@ -610,7 +637,8 @@ TEST(MainRibbon, ClosingClosesTheDialogsButTheKeptOnes)
     EXPECT_FALSE(w.window->isVisible());
     EXPECT_TRUE(LaserSettingParameter::instance()->stoped());
     for (int i = 0; i < present.size(); ++i) {
-        const bool kept = present.at(i) == "AdminDialog.qml" || present.at(i) == "AxisReturnHomeDialog.qml";
+        const bool kept = present.at(i) == "AdminDialog.qml" || present.at(i) == "AxisReturnHomeDialog.qml"
+                          || present.at(i) == "Fly2DCutDialog.qml" || present.at(i) == "DualPlatStartBlockDialog.qml";
         EXPECT_EQ(spies.at(i)->count(), kept ? 0 : 1) << present.at(i).toStdString();
     }
 }
@@ -857,6 +885,50 @@ TEST(MainRibbon, DialogWindowsAreOfFixedSize)
         EXPECT_EQ(dialog->maximumSize(), dialog->size()) << file.toStdString();
     }
     EXPECT_GT(checked, 20);
+}
+
+// The two-platform machine's button opens its dialog in a window of its own;
+// the production's startProcess() opens the start-block dialog.
+TEST(MainRibbon, TwoPlatformDialogsOpenOnTheTwoPlatformMachineOnly)
+{
+    setMachine(true, true);
+    CHardwareConfig *hardware = CHardwareConfig::instance();
+    hardware->setAxisCtrlMode(0);
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    showTab(w, 0);
+    EXPECT_FALSE(w.item(QStringLiteral("button_dualPlatform"))->isVisible());
+
+    hardware->setAxisCtrlMode(1);
+    QCoreApplication::processEvents();
+    QObject *dialog = w.dialog(QStringLiteral("DualPlatformParaDialog.qml"));
+    ASSERT_TRUE(dialog);
+    ASSERT_TRUE(w.click(QStringLiteral("button_dualPlatform")));
+    auto *window = qobject_cast<QQuickWindow *>(dialog);
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(QTest::qWaitFor([window] { return window->isVisible(); }, 5000));
+    EXPECT_EQ(window->title(), QStringLiteral("双平台参数"));
+    EXPECT_TRUE(w.item(QStringLiteral("dualPlatformParaDialog"))->isVisible());
+
+    // Another machine type closes it and hides the button.
+    hardware->setAxisCtrlMode(0);
+    EXPECT_TRUE(QTest::qWaitFor([window] { return !window->isVisible(); }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(w.item(QStringLiteral("button_dualPlatform"))->isVisible());
+
+    hardware->setAxisCtrlMode(1);
+    auto *start = qobject_cast<QQuickWindow *>(w.dialog(QStringLiteral("DualPlatStartBlockDialog.qml")));
+    ASSERT_TRUE(start);
+    DualPlatAutoProcess::instance()->setArrayBlockSelectFinish(false);
+    emit DualPlatAutoProcess::instance()->startProcess();
+    EXPECT_TRUE(QTest::qWaitFor([start] { return start->isVisible(); }, 5000));
+    EXPECT_EQ(start->title(), QStringLiteral("选择起始阵列"));
+    QMetaObject::invokeMethod(start, "closeWindow");
+    EXPECT_TRUE(QTest::qWaitFor([start] { return !start->isVisible(); }, 5000));
+    EXPECT_TRUE(DualPlatAutoProcess::instance()->arrayBlockSelectFinish());
+    hardware->setAxisCtrlMode(0);
+    for (const QString &warning : w.warnings)
+        EXPECT_FALSE(warning.contains("TypeError") || warning.contains("ReferenceError")) << warning.toStdString();
 }
 
 // Every dialog present, opened in Chinese and in English on the smallest

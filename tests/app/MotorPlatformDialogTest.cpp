@@ -61,27 +61,7 @@ protected:
         EXPECT_TRUE(view->ready()) << view->errors().toStdString();
         return view;
     }
-    // The password window lives in the window's overlay, beside the dialog.
-    static QQuickItem *overlayItem(ParamTest::DialogView &view, const char *name)
-    {
-        return ParamTest::DialogView::find(view.view()->contentItem(), QString::fromLatin1(name));
-    }
-    static void enterPassword(ParamTest::DialogView &view, const QString &text)
-    {
-        view.click(QStringLiteral("passwordButton"));
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                QQuickItem *field = overlayItem(view, "passwordField");
-                return field && field->isVisible();
-            },
-            2000));
-        overlayItem(view, "passwordField")->setProperty("text", text);
-        QQuickItem *ok = overlayItem(view, "passwordOkButton");
-        ASSERT_NE(ok, nullptr);
-        const QPointF centre = ok->mapToScene(QPointF(ok->width() / 2, ok->height() / 2));
-        QTest::mouseClick(view.view(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-    void unlock(ParamTest::DialogView &view) { enterPassword(view, QStringLiteral("kom482")); }
+    void unlock(ParamTest::DialogView &view) { view.enterPassword(QStringLiteral("kom482")); }
 
     uiStyle style;
 };
@@ -134,7 +114,7 @@ TEST_F(SettingsDialogs, WrongPasswordKeepsTheFieldsLocked)
     VarnokTest::ScriptedDialogs dialogs;
     plat->setCtrlEnable(false);
     auto view = load("PlatformParameter.qml");
-    enterPassword(*view, QStringLiteral("KOM482"));
+    view->enterPassword(QStringLiteral("KOM482"));
     EXPECT_FALSE(plat->ctrlEnable());
     EXPECT_FALSE(view->item(QStringLiteral("field_locPosAbsX"))->isEnabled());
     ASSERT_EQ(dialogs.messages().size(), 1);

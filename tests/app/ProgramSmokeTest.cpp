@@ -146,6 +146,35 @@ TEST(Program, OfTwoSimultaneousStartsExactlyOnePasses)
     }
 }
 
+TEST(Program, StartsWithAHookFileInItsDataFolderAndLeavesItAsItWas)
+{
+    // The hook tree reads the working hook file at start and writes it only
+    // when the operator saves; a damaged one is passed over in silence.
+    const QByteArray files[] = {
+        "{\n    \"文件开始\": [\n        {\n            \"name\": \"开光闸\",\n            \"value\": 1.5\n        }\n    ]\n}\n",
+        QByteArray("{\"文件开始\": [{\"name\": \"开光闸\", \"value\": ") + QByteArray(4096, '['),
+    };
+    for (const QByteArray &content : files) {
+        ProgramRun program;
+        const QString hooks = program.path(QStringLiteral("data/temp.plcp"));
+        QDir().mkpath(QFileInfo(hooks).path());
+        QFile file(hooks);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(content), content.size());
+        file.close();
+
+        const ProgramRun::Result r = program.run();
+        ASSERT_TRUE(r.finished) << r.err.toStdString();
+        EXPECT_EQ(r.status, QProcess::NormalExit);
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_EQ(r.out.count(QLatin1String(ProgramRun::kWindowLine)), 1) << r.out.toStdString();
+        EXPECT_FALSE(r.err.contains(QStringLiteral("PLC"))) << r.err.toStdString();
+        QFile after(hooks);
+        ASSERT_TRUE(after.open(QIODevice::ReadOnly));
+        EXPECT_EQ(after.readAll(), content);
+    }
+}
+
 TEST(Program, RootDocumentWithoutAWindowEndsTheProgramAfterItsShutdown)
 {
     ProgramRun program;

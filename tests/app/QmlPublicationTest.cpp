@@ -1,8 +1,10 @@
 #include "app/QmlPublication.h"
 
+#include "app/CapFileTableModel.h"
 #include "app/SQLiteList.h"
 #include "app/ServiceSteps.h"
 #include "app/TableViewModel.h"
+#include "automation/KPLCManager.h"
 #include "common/ProgramFolder.h"
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
@@ -32,6 +34,7 @@
 #include "vision/KContourView.h"
 
 #include <QDir>
+#include <QFile>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQmlContext>
@@ -120,8 +123,17 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "reverseAngle"), CReverseAngle::instance());
     EXPECT_EQ(published(engine, "cutPreView"), CutPreView::instance());
     EXPECT_EQ(published(engine, "filePreView"), FilePreView::instance());
-    EXPECT_EQ(names.indexOf("filePreView"), names.indexOf("capParaManager") + 1);
+    EXPECT_EQ(published(engine, "capFileTableModel"), CapFileTableModel::instance());
+    EXPECT_EQ(names.indexOf("capFileTableModel"), names.indexOf("capParaManager") + 1);
+    EXPECT_EQ(names.indexOf("filePreView"), names.indexOf("capFileTableModel") + 1);
     EXPECT_EQ(names.indexOf("flyCutPara"), names.indexOf("filePreView") + 1);
+    // The hook tree, for the process editing dialog: the manager and each entry.
+    KPLCManager *hooks = KPLCManager::instance();
+    EXPECT_EQ(published(engine, "plcManager"), hooks);
+    ASSERT_EQ(hooks->processList.size(), 41);
+    for (int row = 0; row < 41; ++row)
+        EXPECT_EQ(published(engine, KPLCManager::qmlName(row).toLatin1().constData()),
+                  hooks->processList.at(row).data()) << row;
     ASSERT_TRUE(cameraView.has_value());
     EXPECT_EQ(published(engine, "cameraView"), &*cameraView);
     EXPECT_TRUE(engine.importPathList().contains(QDir(programFolder() + QStringLiteral("/qml")).canonicalPath()));
@@ -135,6 +147,30 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
 
     // The context owns nothing: the objects outlive the engine's context.
     EXPECT_EQ(QQmlEngine::objectOwnership(KUserSetting::instance()), QQmlEngine::CppOwnership);
+}
+
+TEST(QmlPublication, BuildsTheHookTreeFromTheWorkingHookFileBeforeTheWindowLoads)
+{
+    KPLCManager *hooks = KPLCManager::instance();
+    if (!hooks->processList.isEmpty())
+        GTEST_SKIP() << "the tree was built by an earlier test of this process";
+    // The working folder stands for the data folder start-up makes current.
+    QFile file(QStringLiteral("temp.plcp"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"文件开始": [{"name": "开光闸", "value": 1.5}, {"name": "3号自定义过程"}]})");
+    file.close();
+
+    QQmlApplicationEngine engine;
+    std::optional<KImageView> cameraView;
+    QmlPublication::publish(engine, cameraView);
+    ASSERT_EQ(hooks->rowCount(), 41);
+    EXPECT_EQ(hooks->currentIndex(), 1);
+    CustomProcess *fileStart = hooks->processMap.value(QStringLiteral("文件开始")).data();
+    ASSERT_EQ(fileStart->rowCount(), 2);
+    EXPECT_EQ(fileStart->actionList().at(0)->param, 1.5);
+    EXPECT_EQ(engine.rootContext()->contextProperty(QStringLiteral("ctmpcs_onFileStart")).value<QObject *>(),
+              fileStart);
+    EXPECT_EQ(published(engine, "plcManager"), hooks);
 }
 
 TEST(QmlPublication, DocumentsReachTheCanvasSingletonAndReadAndWriteTheSettings)

@@ -4,6 +4,7 @@
 #include "SimulatedMachine.h"
 #include "app/SQLiteList.h"
 #include "automation/CapPara.h"
+#include "automation/DualPlatAutoProcess.h"
 #include "common/ProgramFolder.h"
 #include "editor/KDrawingView.h"
 #include "jobedit/CDataModelManger.h"
@@ -34,6 +35,7 @@
 #include <QSignalSpy>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTest>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -78,6 +80,18 @@ QString dataFile(const QString &name)
 bool isCurveRow(const ServiceSteps::Row &row)
 {
     return QLatin1String(row.owner) == QLatin1String("settings");
+}
+
+// How many connections a signal of object has. receivers() is protected; a
+// member pointer taken through a class of our own reaches it without a cast.
+int receiverCount(const QObject *object, const char *signal)
+{
+    struct Peek : QObject
+    {
+        using QObject::receivers;
+    };
+    int (QObject::*receivers)(const char *) const = &Peek::receivers;
+    return (object->*receivers)(signal);
 }
 
 } // namespace
@@ -274,18 +288,11 @@ TEST(ServiceSteps, FilePreviewIsWiredBetweenManualSortAndArrayProcess)
     const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
     EXPECT_STREQ(row.owner, "jobedit");
 
-    // receivers() is protected; a member pointer taken through a class of
-    // our own reaches it on the canvas without a cast.
-    struct Peek : QObject
-    {
-        using QObject::receivers;
-    };
-    int (QObject::*receivers)(const char *) const = &Peek::receivers;
     KDrawingView *canvas = KDrawingView::instance();
-    const int before = (canvas->*receivers)(SIGNAL(notifyUpdate()));
+    const int before = receiverCount(canvas, SIGNAL(notifyUpdate()));
     row.call();
     row.call();
-    EXPECT_EQ((canvas->*receivers)(SIGNAL(notifyUpdate())), before + 1);
+    EXPECT_EQ(receiverCount(canvas, SIGNAL(notifyUpdate())), before + 1);
     EXPECT_EQ(FilePreView::instance()->parentItem(), nullptr);
 }
 
@@ -346,4 +353,32 @@ TEST(ServiceSteps, ContourModelsOpenOnceBetweenTheEditorAndTheCutter)
     EXPECT_EQ(QSqlDatabase::connectionNames().count(QStringLiteral("JQVision")), 1);
     EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join('\n').toStdString();
     EXPECT_TRUE(query.exec(QStringLiteral("delete from model where name = 'rowAfterOpen'")));
+}
+
+// The two-platform production listens to the cutter once the cutter exists,
+// and only once however often the row runs.
+TEST(ServiceSteps, TwoPlatformProductionIsWiredAfterTheCutterAndTheMotionControl)
+{
+    QStringList steps;
+    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
+        steps << QLatin1String(row.step);
+    const int at = steps.indexOf("12.27");
+    ASSERT_GT(at, 0) << steps.join(' ').toStdString();
+    EXPECT_EQ(steps.at(at - 1), QStringLiteral("12.26"));
+    EXPECT_EQ(steps.at(at + 1), QStringLiteral("12.28"));
+    EXPECT_LT(steps.indexOf("12.16"), at) << "the cutter is built first";
+    const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
+    EXPECT_STREQ(row.owner, "automation");
+
+    KCutter *cutter = KCutter::instance();
+    const int before = receiverCount(cutter, SIGNAL(notReadyFlyData()));
+    row.call();
+    row.call();
+    EXPECT_EQ(receiverCount(cutter, SIGNAL(notReadyFlyData())), before + 1);
+
+    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    dual->stopRequested = false;
+    std::thread([cutter] { emit cutter->notReadyFlyData(); }).join();
+    EXPECT_TRUE(QTest::qWaitFor([dual] { return dual->stopRequested.load(); }, 5000));
+    dual->stopRequested = false;
 }

@@ -2,6 +2,7 @@
 
 #include "app/KMessageBox.h"
 #include "app/uiStyle.h"
+#include "automation/KPLCManager.h"
 #include "common/TMessageBox.h"
 #include "jobedit/KBlockOrder.h"
 #include "tests/editor/ManualOrderFixture.h"
@@ -143,4 +144,32 @@ TEST_F(ManualOrder, TranslatedMessagesAreFilledToo)
     for (int original : {1, 3, 4, 5})
         click(original);
     EXPECT_EQ(lastInfo(), QStringLiteral("Order number of this entity set to 5, all order numbers set "));
+}
+
+TEST(ProcessHooks, ActionLogsAndTheMissingFileWarningReadEnglish)
+{
+    English english;
+    ASSERT_TRUE(english.loaded());
+    KPLCManager *hooks = KPLCManager::instance();
+    hooks->buildDefaultTree(nullptr);
+    CustomProcess *hook = hooks->processMap.value(QStringLiteral("停止")).data();
+    for (const char *name : {"开光闸", "关光闸", "开红光", "关红光"})
+        hook->addBack(hook->rowCount() - 1, QString::fromUtf8(name));
+    VarnokTest::MessageCapture log;
+    hook->testDo();
+    QStringList lines;
+    for (const VarnokTest::LoggedMessage &m : log.messages())
+        if (m.type == QtInfoMsg)
+            lines << m.text;
+    EXPECT_EQ(lines, (QStringList{"停止", "Open shutter", "Close shutter", "Red light on", "Red light off"}));
+
+    VarnokTest::ScriptedDialogs dialogs;
+    hooks->loadFile(QStringLiteral("missing.plcp"), true, true,
+                    QObject::tr("默认的PLC过程文件不存在，请找官方修复"));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    const KInteraction::MessageRequest box = dialogs.messages().at(0);
+    EXPECT_TRUE(box.text.startsWith(QStringLiteral("The default PLC process file does not exist")));
+    ASSERT_EQ(box.textButtons.size(), 2);
+    EXPECT_EQ(box.textButtons.at(0).text, QStringLiteral("Yes"));
+    EXPECT_EQ(box.textButtons.at(1).text, QStringLiteral("No"));
 }

@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QSignalSpy>
+#include <QTest>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
@@ -141,6 +142,88 @@ protected:
 };
 
 } // namespace
+
+// Pan and zoom steps on a drawing slow to paint (every drawing, with the
+// threshold at 0): the kept frame is moved and scaled, and what it never held
+// stays empty until the gesture settles or the drawing changes.
+class GestureFrame : public CanvasPaint
+{
+protected:
+    void SetUp() override
+    {
+        CanvasPaint::SetUp();
+        view->setGestureFrameThreshold(0);
+    }
+    void TearDown() override { view->setGestureFrameThreshold(30); }
+    // Lit pixels of the row in the columns.
+    int lit(int y, int x0, int x1) const { return frame.count(QRect(x0, y, x1 - x0, 1)); }
+};
+
+TEST_F(GestureFrame, StepsCarryTheFrameAndTheSettledPaintIsTheDirectOne)
+{
+    add(line(0, 150.05, 250, 150.05)); // row 99, far past both sides of the view
+    add(line(120.05, 100, 120.05, 200)); // column 200, far past top and bottom
+    frame.paint();
+    ASSERT_EQ(lit(99, 0, 400), 400);
+    EXPECT_FALSE(view->gestureActive());
+
+    view->move(QPointF(30, 20));
+    EXPECT_TRUE(view->gestureActive());
+    frame.paint();
+    EXPECT_EQ(lit(119, 30, 400), 370) << "the row moved with the frame";
+    EXPECT_EQ(lit(119, 0, 30), 0) << "the frame never held what came into view";
+    EXPECT_EQ(frame.count(QRect(230, 20, 1, 280), kGreen), 280);
+    EXPECT_EQ(frame.count(QRect(230, 0, 1, 20)), 0);
+
+    // Zooming out shrinks the frame about the reference point.
+    view->zoomOut(QPointF(230, 119));
+    frame.paint();
+    EXPECT_TRUE(frame.litNear(view->worldToScreen(QPointF(120.05, 150.05)), kGreen));
+    EXPECT_EQ(lit(119, 0, 60), 0) << "the frame's left edge is now at 69";
+    EXPECT_GT(lit(119, 70, 300), 200);
+
+    // A changed drawing is painted afresh in the middle of the gesture.
+    add(line(100, 140.05, 140, 140.05));
+    frame.paint();
+    EXPECT_TRUE(view->gestureActive());
+    EXPECT_EQ(lit(119, 0, 400), 400);
+    EXPECT_TRUE(frame.litNear(view->worldToScreen(QPointF(110, 140.05)), kGreen));
+
+    // The gesture settles by itself; its paint is what a direct paint gives.
+    view->move(QPointF(-5, 0));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !view->gestureActive(); }, 20000));
+    frame.paint();
+    const QImage settled = frame.image;
+    EXPECT_EQ(lit(119, 0, 400), 400);
+    view->setGestureFrameThreshold(1e9);
+    frame.paint(); // the last paint was quick enough at this threshold only now
+    frame.paint();
+    EXPECT_TRUE(frame.image == settled);
+}
+
+TEST_F(GestureFrame, AQuickDrawingOrAViewSetOutrightPaintsEveryStep)
+{
+    add(line(90, 150.05, 150, 150.05));
+    view->setGestureFrameThreshold(1e9);
+    frame.paint();
+    frame.paint();
+    view->move(QPointF(30, 20));
+    EXPECT_FALSE(view->gestureActive());
+    frame.paint();
+    EXPECT_EQ(lit(119, 0, 400), 400);
+
+    view->setGestureFrameThreshold(0);
+    frame.paint();
+    view->zoomIn(QPointF(200, 150));
+    ASSERT_TRUE(view->gestureActive());
+    view->setOffset(QPointF(-1000, 1600));
+    EXPECT_FALSE(view->gestureActive()) << "a fit or a binding ends the gesture";
+    view->move(QPointF(1, 0));
+    view->setFactor(10);
+    EXPECT_FALSE(view->gestureActive());
+    frame.paint();
+    EXPECT_EQ(lit(99, 0, 400), 400);
+}
 
 TEST_F(CanvasPaint, LeavesTakeTheirColourFromLayerAndSelection)
 {

@@ -92,6 +92,22 @@ public:
         ASSERT_TRUE(QMetaObject::invokeMethod(target, "textEdited"));
     }
 
+    // Opens the dialog's password window ("passwordButton"), types the text
+    // and confirms it; the window lives in the overlay beside the dialog.
+    void enterPassword(const QString &text)
+    {
+        click(QStringLiteral("passwordButton"));
+        QQuickItem *overlay = m_view->contentItem();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [overlay] {
+                QQuickItem *field = find(overlay, QStringLiteral("passwordField"));
+                return field && field->isVisible();
+            },
+            2000));
+        find(overlay, QStringLiteral("passwordField"))->setProperty("text", text);
+        clickItem(m_view.get(), find(overlay, QStringLiteral("passwordOkButton")), QStringLiteral("passwordOkButton"));
+    }
+
     // An operator's choice in a combo box: the entry becomes current and
     // activated follows, as a click on the entry does.
     void choose(const QString &combo, int index)

@@ -51,11 +51,12 @@ TEST_F(CardExchange, ReplyTooLongForTheExchangeAreaFails)
     EXPECT_TRUE(card.GetResponseText(QStringLiteral("ver"), text));
     EXPECT_EQ(text, QStringLiteral("VSIM MCC:20231115"));
 
-    // A reply with no number reads 0, a position that is no number too.
+    // A variable reply with no number reads 0; a position that is no number
+    // fails its read and leaves the value.
     sim->addFault(CardSimFault::answer("#1P", "nan"));
     double pos = 5;
-    EXPECT_TRUE(card.GetAxisPos(1, &pos));
-    EXPECT_EQ(pos, 0.0);
+    EXPECT_FALSE(card.GetAxisPos(1, &pos));
+    EXPECT_EQ(pos, 5.0);
     sim->addFault(CardSimFault::answer("I5", "[ERR]"));
     EXPECT_EQ(card.GetVariable('I', 5), 0);
 }

@@ -250,6 +250,40 @@ TEST_F(CardMotion, RelativeZeros)
     EXPECT_EQ(requests(), (Requests{"P120=4.0000", "P220=5.0000"}));
 }
 
+// A position reply that is no number fails the read: the caller keeps what it
+// had, and nothing is computed from a made-up 0.
+TEST_F(CardMotion, PositionRepliesThatAreNoNumberFailTheRead)
+{
+    sim->setMotorPosition(1, 3000);
+    sim->setMotorPosition(2, 4000);
+    for (const char *bad : {"[ERR]", "", "OK", "nan", "inf"}) {
+        ASSERT_TRUE(open(0));
+        sim->addFault(CardSimFault::answer("#1P", QByteArray(bad), -1));
+        double pos = 42;
+        EXPECT_FALSE(card.GetAxisPos(1, &pos)) << bad;
+        EXPECT_EQ(pos, 42) << bad;
+        double x = 42, y = 0;
+        EXPECT_FALSE(card.GetPos(&x, &y, nullptr, nullptr)) << bad;
+        EXPECT_EQ(x, 42) << bad;
+        EXPECT_EQ(y, 4.0) << bad; // the other axis still reads
+        double zx = 0, zy = 0;
+        card.GetZero(&zx, &zy);
+        card.SetZeroHere(&x, &y);
+        double kx = 1, ky = 1;
+        card.GetZero(&kx, &ky);
+        EXPECT_EQ(kx, zx) << bad;
+        EXPECT_EQ(ky, zy) << bad;
+        sim->clearLog();
+        EXPECT_FALSE(card.MoveAxisRel(1, 1.0)) << bad;
+        EXPECT_EQ(requests(), Requests{"#1P"}) << bad; // no move from a guessed start
+        sim->clearFaults();
+        EXPECT_TRUE(card.GetAxisPos(1, &pos)) << bad;
+        EXPECT_EQ(pos, 3.0) << bad;
+        card.Close();
+        unbindMccLibrary();
+    }
+}
+
 TEST_F(CardMotion, MoveConvergesOnTheTarget)
 {
     sim->setTimeScale(0.05);

@@ -185,6 +185,25 @@ TEST_F(CardSimPrograms, GalvoPacketRunsAfterR)
     EXPECT_EQ(sim->executionLog().size(), lines.size());
 }
 
+// "@M1<PR" counts only the motion programme; an overflow code set for the
+// card shows once, in the first "PR" with the galvo buffer idle.
+TEST_F(CardSimPrograms, ProgrammeQueryAndReportedOverflow)
+{
+    reply(QStringLiteral("open buffer"));
+    reply(QStringLiteral("$G01X1|G01X2|"));
+    reply(QStringLiteral("open gmbuf"));
+    reply(galvoPacket({"G01X1Y1"}));
+    EXPECT_EQ(reply(QStringLiteral("@M1<PR")), QByteArray("2"));
+    sim->setGalvoOverflow(5);
+    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("3,B,0,0,R")) << "not while busy";
+    sim->setGalvoDrainRate(1e6);
+    sim->setProgramRate(1e6);
+    reply(QStringLiteral("R"));
+    EXPECT_EQ(pollUntil("0,I,0,5,R").last(), 0);
+    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("0,I,0,0,R")) << "once";
+    EXPECT_EQ(reply(QStringLiteral("@M1<PR")), QByteArray("0"));
+}
+
 TEST_F(CardSimPrograms, PrCountsBothBuffers)
 {
     reply(QStringLiteral("open buffer"));

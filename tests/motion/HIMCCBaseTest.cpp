@@ -46,7 +46,7 @@ TEST(HIMCCBase, InterfaceDefaults)
 TEST(HIMCCBase, SlotOrder)
 {
     // The destructor takes the first two entries (complete and deleting).
-    const std::vector<std::ptrdiff_t> slots = {
+    const std::vector<std::ptrdiff_t> slotIndexes = {
         slotOf(&HIMCCBase::SetPara),       slotOf(&HIMCCBase::SetLimitFlags),  slotOf(&HIMCCBase::Config),
         slotOf(&HIMCCBase::Open),          slotOf(&HIMCCBase::Close),          slotOf(&HIMCCBase::OpenBuffer),
         slotOf(&HIMCCBase::CloseBuffer),   slotOf(&HIMCCBase::IsBufferOpen),   slotOf(&HIMCCBase::GetScaleX),
@@ -69,8 +69,8 @@ TEST(HIMCCBase, SlotOrder)
         slotOf(&MCC_TEST_BASIC::WriteExOut), slotOf(&MCC_TEST_BASIC::ReadExOut),
         slotOf(&MCC_TEST_BASIC::ReadH24ExIn), slotOf(&MCC_TEST_BASIC::WriteH24ExOut),
     };
-    ASSERT_EQ(slots.size(), 42u + 14u);
-    for (size_t i = 0; i < slots.size(); ++i)
-        EXPECT_EQ(slots[i], std::ptrdiff_t(i) + 2) << "operation " << i + 1;
+    ASSERT_EQ(slotIndexes.size(), 42u + 14u);
+    for (size_t i = 0; i < slotIndexes.size(); ++i)
+        EXPECT_EQ(slotIndexes[i], std::ptrdiff_t(i) + 2) << "operation " << i + 1;
 }
 #endif

@@ -64,3 +64,50 @@ TEST(KVisionView, ScaleFollowsTheCameraSettings)
     CCameraParaManager::instance()->fromJson({{"kcr", 150.5}});
     EXPECT_EQ(KVisionView::instance()->pixelsPerMM(), 150.5);
 }
+
+// The locator and line-finder settings: their defaults, and a change signal
+// only when a value changes.
+TEST(KVisionView, RecognitionSettings)
+{
+    struct Case
+    {
+        const char *name;
+        QVariant initial, other;
+    };
+    const Case cases[] = {
+        {"locatorLevel", 5, 3},
+        {"recognizeLevel", 5, 8},
+        {"polarityIndex", 0, 2},
+        {"enableScaleFactor", false, true},
+        {"userScaleFactor", 1.0, 1.5},
+        {"hsMinscaleRatio", 0.8, 0.9},
+        {"hsMaxscaleRatio", 1.2, 1.1},
+        {"enableFixAngle", false, true},
+        {"userAngle", 10.0, -3.5},
+        {"hsMinAngle", -10.0, -20.0},
+        {"hsMaxAngle", 10.0, 20.0},
+        {"subSampleLevel", 1, 4},
+        {"finderPolarMode", 0, 1},
+        {"finderSearchMode", 0, 3},
+        {"maxAngleDeviation", 5.0f, 7.5f},
+        {"finderContrastThresMode", 1, 2},
+        {"imgWidth", 1280, 2448},
+        {"imgHeight", 960, 2048},
+    };
+    KVisionView view;
+    const QMetaObject *meta = view.metaObject();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QMetaProperty property = meta->property(meta->indexOfProperty(c.name));
+        ASSERT_TRUE(property.isValid());
+        EXPECT_EQ(property.userType(), c.initial.userType());
+        EXPECT_EQ(property.read(&view), c.initial);
+        QSignalSpy changed(&view, property.notifySignal());
+        ASSERT_TRUE(changed.isValid());
+        property.write(&view, c.initial);
+        EXPECT_EQ(changed.count(), 0);
+        property.write(&view, c.other);
+        EXPECT_EQ(changed.count(), 1);
+        EXPECT_EQ(property.read(&view), c.other);
+    }
+}

@@ -206,8 +206,16 @@ void CardSimEngine::installDefaultHandlers()
     m_exact.insert("PR", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         const qint64 count = e.waitingLines();
         const char *state = e.m_galvo.isHeld() ? ",S,0," : count ? ",B,0," : ",I,0,";
-        return CardSimReply::text(QByteArray::number(count) + state + QByteArray::number(e.m_flight.overflowFlag())
-                                  + ",R");
+        int overflow = e.m_flight.overflowFlag();
+        if (!e.m_galvo.isHeld() && count == 0 && e.m_pendingOverflow != 0) {
+            overflow = e.m_pendingOverflow;
+            e.m_pendingOverflow = 0;
+        }
+        return CardSimReply::text(QByteArray::number(count) + state + QByteArray::number(overflow) + ",R");
+    });
+    // The motion programme's lines not yet run (the one in progress counts).
+    m_exact.insert("@M1<PR", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        return CardSimReply::text(QByteArray::number(e.programWaiting()));
     });
     m_exact.insert("open buffer", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         e.m_bufferOpen = true;
@@ -372,6 +380,9 @@ void CardSimEngine::installGalvoHandlers()
     // With physical timing "R" and "RE" act on the selected side only.
     m_exact.insert("R", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         if (!e.m_physical || !e.m_motorSelected) {
+            // The galvo programme starts: a motion programme waiting at "G95" goes on.
+            if (e.m_galvo.isOpen())
+                e.m_programQueue.openGate(e.m_timeScale);
             e.m_galvo.run(e.m_timeScale);
             e.m_galvo.resume(e.m_timeScale);
             e.m_galvo2.resume(e.m_timeScale);
@@ -701,6 +712,9 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
             if (m_physical && buffer > CardSimExecution::plbBase)
                 m_flight.programDeflect(p);
         }
+    } else if (buffer == 0 && line == "G95" && !m_physical) {
+        // The start handshake: the motion programme waits for the galvo programme.
+        m_programQueue.closeGate();
     } else if (line == "gatgat" || line == "endgat") {
         m_flight.setGate(line == "gatgat");
     } else if (line.startsWith("G06D")) {
@@ -1515,6 +1529,12 @@ bool CardSimEngine::physicalTiming() const
 {
     QMutexLocker lock(&m_mutex);
     return m_physical;
+}
+
+void CardSimEngine::setGalvoOverflow(int code)
+{
+    QMutexLocker lock(&m_mutex);
+    m_pendingOverflow = code;
 }
 
 void CardSimEngine::setGalvoHalfField(double mm)

@@ -190,6 +190,9 @@ public:
     // following sets the overflow flag (bit 1 x, bit 2 y; "PR" field four).
     void setGalvoHalfField(double mm);
     int overflowFlag() const;
+    // The overflow code the card reports once, in field four of the next
+    // "PR" that shows the galvo buffer idle (0: none).
+    void setGalvoOverflow(int code);
     QList<QVector<QPointF>> markedPaths() const; // the tool point while the laser is on, drawing mm
     QList<CardSimDot> firedDots() const;  // fired and missed dots, in order
     void clearFlightTrace();              // both lists above
@@ -379,6 +382,7 @@ private:
     mutable CardSimFlight m_flight;
     QPointF m_flyStart; // "FG S": the flying start of a one-axis unit, kept only
     bool m_physical = false;
+    int m_pendingOverflow = 0; // setGalvoOverflow
     bool m_motorSelected = false; // "BSM" … "BSG", "open buffer" … "open gmbuf"
     bool m_fpga = false;
     double m_fpgaVersion = 0.0;

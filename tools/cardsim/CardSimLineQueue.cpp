@@ -35,6 +35,13 @@ void CardSimLineQueue::clear(double timeScale)
     m_pending.clear();
     m_waiting = 0.0;
     m_stall = 0.0;
+    m_gated = false;
+}
+
+void CardSimLineQueue::openGate(double timeScale)
+{
+    advance(timeScale);
+    m_gated = false;
 }
 
 qint64 CardSimLineQueue::waiting(double timeScale)

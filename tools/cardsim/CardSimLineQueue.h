@@ -40,6 +40,11 @@ public:
     bool isHeld() const { return m_held; }
     void setPaused(bool paused, double timeScale); // "RE" / "R"
     bool isPaused() const { return m_paused; }
+    // A line that waits for another side: from inside the executor the next
+    // line stays until the gate opens (clear opens it too).
+    void closeGate() { m_gated = true; }
+    void openGate(double timeScale);
+    bool isGated() const { return m_gated; }
     // Lines per second of simulated time; 0 never runs a line.
     void setRate(double linesPerSecond, double timeScale);
     // Seconds per unit of a "G04D" wait (0.001: ms, the default).
@@ -59,7 +64,7 @@ public:
     bool takeNext(QByteArray *line);
 
 private:
-    bool moving() const { return !m_manual && m_running && !m_held && !m_paused && m_rate > 0; }
+    bool moving() const { return !m_manual && m_running && !m_held && !m_paused && !m_gated && m_rate > 0; }
 
     Executor m_executor;
     std::deque<QByteArray> m_pending; // the last lines of the count, in order
@@ -69,6 +74,7 @@ private:
     bool m_running = false;
     bool m_held = false;
     bool m_paused = false;
+    bool m_gated = false;
     bool m_manual = false;
     double m_rate = 0.0;
     double m_dwellUnit = 0.001;

@@ -4,6 +4,10 @@
 #include "layers/LayerParameter.h"
 
 #include "app/KMessageBox.h"
+#include "flycut/Fly2DCutPara.h"
+#include "flycut/FlyCutPara.h"
+#include "machineparams/CFly2DCutParaManager.h"
+#include "machineparams/CFlyCutParaManager.h"
 #include "jobedit/CDataModelManger.h"
 #include "machineparams/CGlobalParaManager.h"
 #include "machineparams/CGlobalParameter.h"
@@ -43,7 +47,9 @@ protected:
                 {"globalParaManager", CGlobalParaManager::instance()},
                 {"dataModelManger", CDataModelManger::instance()},
                 {"messageBox", KMessageBox::instance()},
-                {"hardwareConfig", CHardwareConfig::instance()}});
+                {"hardwareConfig", CHardwareConfig::instance()},
+                {"flyCutPara", FlyCutPara::instance()},
+                {"fly2DCutPara", Fly2DCutPara::instance()}});
         ASSERT_TRUE(dialog->ready()) << dialog->errors().toStdString();
     }
 
@@ -110,4 +116,37 @@ TEST_F(LayerDialog, ControlsFollowCtrlEnable)
     EXPECT_TRUE(dialog->root()->isEnabled());
     layers->setCtrlEnable(false);
     EXPECT_FALSE(dialog->root()->isEnabled());
+}
+
+// The per-layer order list of the one-axis flying direction only, and the
+// flying group stored silently with the layers in mixed cutting.
+TEST_F(LayerDialog, FlyingOrderListAndMixedCutSave)
+{
+    auto shown = [&](const char *key) {
+        QQuickItem *choice = item(QStringLiteral("choice_1_") + QLatin1String(key));
+        return choice && choice->parentItem()->isVisible();
+    };
+    item("layerTabs")->setProperty("currentIndex", 1);
+    VarnokTest::ScriptedDialogs dialogs;
+    for (bool xFirst : {false, true}) {
+        CFlyCutParaManager::instance()->setBlockMoveOrderXOrYPrior(xFirst);
+        Fly2DCutPara::instance()->setIsSave(false);
+        Fly2DCutPara::instance()->save();
+        EXPECT_EQ(shown("flyScanOrderX"), xFirst);
+        EXPECT_EQ(shown("flyScanOrderY"), !xFirst);
+    }
+
+    CGlobalParameter::instance()->setMixCut(true);
+    CFly2DCutParaManager::instance()->setFillLength(3.25);
+    Fly2DCutPara::instance()->setIsSave(true);
+    const int boxes = dialogs.messages().size();
+    dialog->click("layerSaveButton");
+    CGlobalParameter::instance()->setMixCut(false);
+    ASSERT_EQ(dialogs.messages().size(), boxes + 1) << "the layers' box only";
+    EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("保存成功"));
+    EXPECT_EQ(Fly2DCutPara::instance()->fillLength(), 3.25);
+    EXPECT_FALSE(Fly2DCutPara::instance()->isSave());
+    EXPECT_EQ(ParamTest::storedTable(QStringLiteral("VarnokFlyCutParaData"))
+                  .value(QStringLiteral("fly2DCutParameter")).toObject().value(QStringLiteral("fillLength")).toDouble(),
+              3.25);
 }
