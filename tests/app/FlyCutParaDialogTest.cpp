@@ -138,7 +138,7 @@ TEST_F(FlyWindow, OneAxisEditsNeedThePasswordAndLastOnlyWhenSaved)
     EXPECT_EQ(window->height(), 485);
     EXPECT_EQ(window->width(), 730);
     CUserParaConfig::instance()->setLanguage(0);
-    EXPECT_EQ(window->width(), 776);
+    EXPECT_EQ(window->width(), 860) << "wide enough for the English captions";
     EXPECT_EQ(tab(), 1) << "opened on the stored two-axis type";
 
     VarnokTest::ScriptedDialogs dialogs;
