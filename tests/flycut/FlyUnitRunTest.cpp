@@ -22,6 +22,7 @@
 #include "tests/process/RecordingLaser.h"
 
 #include <QSignalSpy>
+#include <cmath>
 #include <thread>
 
 namespace {
@@ -221,6 +222,20 @@ protected:
         return out;
     }
     int marks() const { return fly.count(QStringLiteral("MarkTo")) + fly.count(QStringLiteral("ArcToAngle")); }
+    // The program's scanner driver on the card in the holder, the logs empty.
+    void useDriver(MCC_ORV_SCANSDG &driver)
+    {
+        TOrvScanPara para;
+        para.pMcc = &card;
+        para.bPackLines = true;
+        para.nCaliFactor = 1000;
+        ASSERT_TRUE(driver.SetScanPara(para));
+        ASSERT_TRUE(driver.Init());
+        *holder = &driver;
+        sim->clearLog();
+        sim->clearGalvoLines();
+        sim->clearExecutionLog();
+    }
 
     CardGalvoScanner fly;
     CoilProductionStandIn &coil = CoilProductionStandIn::plugged();
@@ -608,15 +623,7 @@ TEST_F(FlyUnitRun, TheProgramsScannerDriverRunsTheJobOnTheLineRates)
     FlyCutPara::instance()->setBUsePluseFlyFunction(false);
     standAt(0, 0);
     MCC_ORV_SCANSDG driver;
-    TOrvScanPara para;
-    para.pMcc = &card;
-    para.bPackLines = true;
-    para.nCaliFactor = 1000;
-    ASSERT_TRUE(driver.SetScanPara(para));
-    ASSERT_TRUE(driver.Init());
-    *holder = &driver;
-    sim->clearLog();
-    sim->clearGalvoLines();
+    ASSERT_NO_FATAL_FAILURE(useDriver(driver));
     EXPECT_TRUE(scan.flyCut(nullptr, grid(2, 3), 2, 3));
     EXPECT_EQ(scan.markedPasses(), 6);
     QList<QByteArray> g80;
@@ -634,5 +641,87 @@ TEST_F(FlyUnitRun, TheProgramsScannerDriverRunsTheJobOnTheLineRates)
         handshakes += e.buffer == 0 && e.line == "G95";
     EXPECT_EQ(handshakes, 2);
     EXPECT_TRUE(boxTexts().isEmpty()) << qPrintable(boxTexts().join(' '));
+    *holder = &fly;
+}
+
+// With physical timing the platform runs the approach at its feed, waits at
+// the start handshake and the galvo marks only after the release; unit after
+// unit, the path block following the previous unit's galvo buffer.
+TEST_F(FlyUnitRun, ThePhysicalCardRunsEveryUnitFromItsFlyingStart)
+{
+    FlyCutPara *p = FlyCutPara::instance();
+    p->setBUsePluseFlyFunction(false);
+    p->setFlyJumpVelX(300);
+    standAt(0, 0);
+    sim->setPhysicalTiming(true);
+    MCC_ORV_SCANSDG driver;
+    ASSERT_NO_FATAL_FAILURE(useDriver(driver));
+    EXPECT_TRUE(scan.flyCut(nullptr, grid(2, 3), 2, 3));
+    EXPECT_TRUE(boxTexts().isEmpty()) << qPrintable(boxTexts().join(' '));
+    EXPECT_EQ(scan.markedPasses(), 6);
+    EXPECT_EQ(count("open gmbuf"), 2);
+    EXPECT_GE(count("@M1<PR"), 2);
+    EXPECT_EQ(sim->programWaiting(), 0);
+
+    const QList<CardSimExecution> log = sim->executionLog();
+    // Per unit: the approach, its feed, the handshake.
+    struct Unit
+    {
+        double heldAt = 0, releasedAt = -1, firstOn = -1;
+    };
+    QList<Unit> units;
+    double feed = 0;
+    const CardSimExecution *previousMotor = nullptr;
+    for (int i = 0; i < log.size(); ++i) {
+        const CardSimExecution &e = log.at(i);
+        if (e.buffer == 0 && e.line.startsWith("G06D"))
+            feed = e.line.mid(4).toDouble();
+        if (e.buffer == 0 && e.line == "G95") {
+            ASSERT_TRUE(previousMotor && previousMotor->line.startsWith("G01"));
+            const CardSimExecution &approach = *previousMotor;
+            EXPECT_DOUBLE_EQ(feed, 300.0);
+            // The platform stands at the approach's end, reached at the feed.
+            const int atX = approach.line.indexOf('X'), atY = approach.line.indexOf('Y');
+            const double x = approach.line.mid(atX + 1, atY - atX - 1).toDouble();
+            const double y = approach.line.mid(atY + 1).toDouble();
+            EXPECT_NEAR(e.platform.x(), x, 1e-6);
+            EXPECT_NEAR(e.platform.y(), y, 1e-6);
+            EXPECT_EQ(x, 10 - p->flyAccVelAreaDistX) << "the first block's edge, less the lead";
+            Unit u;
+            u.heldAt = e.seconds;
+            units << u;
+        }
+        if (e.buffer == 0) {
+            if (previousMotor && previousMotor->line == "G95" && !units.isEmpty())
+                units.last().releasedAt = e.began;
+            previousMotor = &e;
+        }
+        if (e.laserOn && !units.isEmpty() && units.last().firstOn < 0)
+            units.last().firstOn = e.seconds;
+        if (e.laserOn)
+            EXPECT_FALSE(units.isEmpty()) << "the laser on before the first flying start, at " << e.seconds;
+    }
+    ASSERT_EQ(units.size(), 2);
+    // The approach ran at its feed: the first one from the origin.
+    for (const CardSimExecution &e : log) {
+        if (e.buffer == 0 && e.line.startsWith("G01")) {
+            const double d = std::hypot(e.platform.x() - 0.0, e.platform.y() - 0.0);
+            EXPECT_GE(e.seconds - e.began, d / 300.0 - 1e-4);
+            break;
+        }
+    }
+    double galvoStart = -1;
+    for (const Unit &u : units) {
+        EXPECT_GT(u.releasedAt, u.heldAt) << "the motion programme waits at the handshake";
+        // The galvo's first line of the unit runs at the release.
+        galvoStart = -1;
+        for (const CardSimExecution &e : log)
+            if (e.buffer == 1 && e.began >= u.heldAt) {
+                galvoStart = e.began;
+                break;
+            }
+        EXPECT_GE(u.releasedAt, galvoStart - 0.001);
+        EXPECT_GT(u.firstOn, u.releasedAt) << "the laser only after the release";
+    }
     *holder = &fly;
 }

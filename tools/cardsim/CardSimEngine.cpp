@@ -108,7 +108,7 @@ CardSimEngine::CardSimEngine(QObject *parent) : QObject(parent)
     });
     m_flight.setSource(CardSimFlight::Motor,
                        {[this](QByteArray *line) { return m_programQueue.takeNext(line); },
-                        [this] { return m_bufferOpen && m_programQueue.mayRun(); }});
+                        [this] { return m_bufferOpen && m_programQueue.mayRun() && !m_programQueue.isGated(); }});
     m_flight.setSource(CardSimFlight::Galvo,
                        {[this](QByteArray *line) { return m_galvo.queue().takeNext(line); },
                         [this] { return m_galvo.isOpen() && m_galvo.queue().mayRun(); }});
@@ -373,6 +373,9 @@ void CardSimEngine::installGalvoHandlers()
         return CardSimReply::text(e.m_galvo.open(e.m_timeScale));
     });
     m_exact.insert("close gmbuf", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
+        // Without a galvo buffer the motor side is the one selected: the next
+        // path block's gate switches go into the motion programme in order.
+        e.m_motorSelected = true;
         e.m_galvo.close(e.m_timeScale);
         e.m_flight.resetGalvoStream(false);
         return CardSimReply::text(okReply());
@@ -380,8 +383,10 @@ void CardSimEngine::installGalvoHandlers()
     // With physical timing "R" and "RE" act on the selected side only.
     m_exact.insert("R", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
         if (!e.m_physical || !e.m_motorSelected) {
-            // The galvo programme starts: a motion programme waiting at "G95" goes on.
-            if (e.m_galvo.isOpen())
+            // The galvo programme starts: a motion programme waiting at "G95"
+            // goes on. The "R" right after "open gmbuf", to a fresh buffer with
+            // nothing to run, starts nothing.
+            if (e.m_galvo.isOpen() && (e.m_galvo.isPaused() || e.m_galvo.waiting(e.m_timeScale) > 0))
                 e.m_programQueue.openGate(e.m_timeScale);
             e.m_galvo.run(e.m_timeScale);
             e.m_galvo.resume(e.m_timeScale);
@@ -712,7 +717,7 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
             if (m_physical && buffer > CardSimExecution::plbBase)
                 m_flight.programDeflect(p);
         }
-    } else if (buffer == 0 && line == "G95" && !m_physical) {
+    } else if (buffer == 0 && line == "G95") {
         // The start handshake: the motion programme waits for the galvo programme.
         m_programQueue.closeGate();
     } else if (line == "gatgat" || line == "endgat") {
@@ -742,6 +747,10 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
 
 void CardSimEngine::recordFlight(int side, const QByteArray &line, double began, double ended) const
 {
+    // The start handshake: the motor side takes no line after it until the
+    // galvo programme starts.
+    if (side == CardSimFlight::Motor && line == "G95")
+        m_programQueue.closeGate();
     CardSimExecution e;
     e.seconds = ended;
     e.began = began;
