@@ -373,9 +373,6 @@ void CardSimEngine::installGalvoHandlers()
         return CardSimReply::text(e.m_galvo.open(e.m_timeScale));
     });
     m_exact.insert("close gmbuf", [](CardSimEngine &e, const QByteArray &, CardSimSession &) {
-        // Without a galvo buffer the motor side is the one selected: the next
-        // path block's gate switches go into the motion programme in order.
-        e.m_motorSelected = true;
         e.m_galvo.close(e.m_timeScale);
         e.m_flight.resetGalvoStream(false);
         return CardSimReply::text(okReply());
