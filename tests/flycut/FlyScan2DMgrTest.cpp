@@ -1,4 +1,5 @@
 // The two-axis flying-cut manager over the flying-scan library, its card
+#include "tests/flyscan/support/IfovRunPara.h"
 // object and the card simulator: connecting, planning and flying on its
 // worker, the failure texts, the library's boxes and the exit.
 
@@ -88,21 +89,7 @@ protected:
         device.fAxisScaleY = 1000;
         device.fAxisScaleZ = 1000;
         TFlyScanPara &s = scan;
-        s.nWorkMode = 3;
-        s.fFlyProcDesVel = 1000;
-        s.fFlyJumpDesVel = 300;
-        s.fFlyMaxInterpAcc = 20000;
-        s.nGalvoFollowTimeUs = 250;
-        s.fScannerSizeX = 30;
-        s.fScannerSizeY = 30;
-        s.fBlockSizeX = 60;
-        s.fBlockSizeY = 60;
-        s.fFillDist = 0.5;
-        s.fCompensate = 0;
-        s.fFillLength = 0.2;
-        s.bKeepOrder = 1;
-        s.nPathType = 2;
-        s.fXYRatio = 1;
+        setIfovRunPara(s);
         TLayerPara &l = layers.Layers[0];
         l.fJumpSpeed = 2000;
         l.fMarkSpeed = 500;

@@ -1,4 +1,5 @@
 #include "DrillFixtures.h"
+#include "support/IfovRunPara.h"
 #include "FlyRunFixture.h"
 #include "flyscan/IfovPlanFrame.h"
 #include "flyscan/IfovRunLoop.h"
@@ -109,21 +110,7 @@ protected:
         l.fPower2 = 40;
         l.nRepeatCnt = 2;
         TFlyScanPara &s = para.FlyScanPara;
-        s.nWorkMode = 3;
-        s.fFlyProcDesVel = 1000;
-        s.fFlyJumpDesVel = 300;
-        s.fFlyMaxInterpAcc = 20000;
-        s.nGalvoFollowTimeUs = 250;
-        s.fScannerSizeX = 30;
-        s.fScannerSizeY = 30;
-        s.fBlockSizeX = 60;
-        s.fBlockSizeY = 60;
-        s.fFillDist = 0.5;
-        s.fCompensate = 0;
-        s.fFillLength = 0.2;
-        s.bKeepOrder = 1;
-        s.nPathType = 2;
-        s.fXYRatio = 1;
+        setIfovRunPara(s);
         // Two squares 40 mm apart, the second with a small circle in it: the
         // platform has to move, and the circle is small enough for arc
         // samples.

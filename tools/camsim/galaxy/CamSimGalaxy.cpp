@@ -67,12 +67,17 @@ struct CamSimGalaxyDevice
         if (engine()->size(session, &size) != CamSimResult::Ok)
             fail(QStringLiteral("device %1 is lost").arg(text(handle)));
     }
-    // Throws for a feature the device does not implement or that is set to throw.
+    // Throws for a feature this device's configuration leaves out.
+    void refuseAbsent(const std::string &name) const
+    {
+        if (unimplemented.contains(text(name)))
+            fail(QStringLiteral("the device has no feature %1").arg(text(name)));
+    }
+    // Throws for a feature the device lacks or that is set to throw.
     void touch(const std::string &name) const
     {
         check();
-        if (unimplemented.contains(text(name)))
-            fail(QStringLiteral("feature %1 is not implemented").arg(text(name)));
+        refuseAbsent(name);
         CamSimFault fault;
         if (engine()->takeFeatureFault(device, text(name), &fault))
             fail(QStringLiteral("feature %1 failed").arg(text(name)));
@@ -303,8 +308,7 @@ bool IGXFeatureControl::IsImplemented(const std::string &name)
 void IGXFeatureControl::need(const std::string &name)
 {
     m_device->check();
-    if (m_device->unimplemented.contains(text(name)))
-        fail(QStringLiteral("feature %1 is not implemented").arg(text(name)));
+    m_device->refuseAbsent(name);
 }
 
 CEnumFeaturePointer IGXFeatureControl::GetEnumFeature(const std::string &name)
