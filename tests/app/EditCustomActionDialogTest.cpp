@@ -7,6 +7,7 @@
 
 #include "MainWindowSupport.h"
 #include "VarnokTest.h"
+#include "tests/automation/HookTreeReset.h"
 #include "tests/machineparams/DialogTestSupport.h"
 
 #include <QFile>
@@ -39,15 +40,7 @@ class HookDialog : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(kWorkingFile);
-        manager->buildDefaultTree(&engine);
-        for (const QSharedPointer<CustomProcess> &entry : manager->processList) {
-            entry->clearSteps();
-            entry->setCurrentIndex(0);
-            entry->setVisible(true);
-            entry->param = 0.0;
-        }
-        manager->setCurrentIndex(1);
+        HookTest::resetTree(manager, &engine);
     }
 
     void TearDown() override
