@@ -1,5 +1,6 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
+import QtQml 2.15
 import "KBasicControls"
 import "EditNumbers.js" as EditNumbers
 
@@ -305,6 +306,7 @@ KWindow2 {
                 }
 
                 TextField {
+                    id: paramField
                     objectName: "stepParam_" + index
                     visible: model.hasParam
                     anchors.right: parent.right
@@ -314,8 +316,15 @@ KWindow2 {
                     height: 28
                     selectByMouse: true
                     font.pixelSize: 14
-                    text: model.hasParam ? String(model.param) : ""
                     onTextEdited: root.editParam(index, text)
+                }
+                // The stored value, but not over what the operator is typing ("2." on the way to "2.5").
+                Binding {
+                    target: paramField
+                    property: "text"
+                    value: model.hasParam ? String(model.param) : ""
+                    when: !paramField.activeFocus
+                    restoreMode: Binding.RestoreNone
                 }
             }
         }

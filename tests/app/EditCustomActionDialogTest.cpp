@@ -383,6 +383,20 @@ TEST_F(HookDialog, AValueFieldShowsOnlyForStepsThatTakeOneAndWritesItsOwnRow)
         EXPECT_EQ(hook(LaserAlarm)->actionList().at(0)->param, 2.5) << bad;
     }
     EXPECT_EQ(hook(LaserAlarm)->actionList().at(1)->param, 0.0);
+
+    // While the operator types, the field keeps the text; afterwards it shows the value.
+    QQuickItem *field = item(QStringLiteral("stepParam_2"));
+    window->requestActivate();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    field->forceActiveFocus();
+    ASSERT_TRUE(field->hasActiveFocus());
+    for (const auto &[typed, value] : {std::pair{"0.", 0.0}, std::pair{"0.50", 0.5}, std::pair{"-", 0.5}}) {
+        type(QStringLiteral("stepParam_2"), QLatin1String(typed));
+        EXPECT_EQ(text(QStringLiteral("stepParam_2")), QLatin1String(typed));
+        EXPECT_EQ(hook(LaserAlarm)->actionList().at(2)->param, value) << typed;
+    }
+    item(QStringLiteral("stepParam_0"))->forceActiveFocus();
+    EXPECT_EQ(text(QStringLiteral("stepParam_2")), QStringLiteral("0.5"));
 }
 
 TEST_F(HookDialog, RunSaveLoadAndRestoreWorkOnTheHooksAndTheirFile)
