@@ -54,30 +54,34 @@ std::vector<std::vector<cv::Point>> turns(const std::vector<cv::Point> &points, 
     return lists;
 }
 
-// Binarises the window (in place), reduces it to contours, the cross's
-// filter on them when a > 0, and places the templates on their distances.
-PointTemplateSearch::Found searchIn(cv::Mat &window, cv::Point origin, const PointTemplateSearch::Templates &templates,
-                                    double tolerance, PointTemplateSearch::Rotation rotation, bool borderEdges,
-                                    int crossA = 0, int crossB = 0)
+// The window of the image into the buffer, under the lock when there is one.
+bool copyWindow(const cv::Mat &image, double rangeW, double rangeH, QMutex *imageMutex, cv::Mat &into, cv::Rect &area)
 {
-    using PTS = PointTemplateSearch;
-    PTS::binarise(window);
-    PTS::Contours contours = PTS::windowContours(window);
-    if (crossA > 0)
-        PTS::filterCrossContours(contours, crossA, crossB, tolerance);
-    if (contours.empty())
-        return {};
-    const cv::Mat distance = PTS::distanceImage(window.size(), contours, borderEdges);
-    const PTS::Match match = PTS::matchPointTemplates(contours, distance, templates, tolerance, rotation);
-    if (!match.found)
-        return {};
-    PTS::Found found;
-    found.found = true;
-    found.centre = cv::Point(origin.x + match.offset.x + int(templates.reference.x),
-                             origin.y + match.offset.y + int(templates.reference.y));
-    found.size = templates.resultSize;
-    found.angle = rotation == PTS::Rotation::Single ? 0 : PTS::turnAngle(match.index);
-    return found;
+    QMutexLocker lock(imageMutex);
+    if (image.empty() || image.type() != CV_8UC1 || image.dims != 2)
+        return false;
+    area = PointTemplateSearch::searchWindow(image.size(), rangeW, rangeH);
+    if (area.empty())
+        return false;
+    image(area).copyTo(into);
+    return true;
+}
+
+// The distance image into the buffers; false when no contour pixel is left.
+bool distanceInto(cv::Size size, const PointTemplateSearch::Contours &contours, bool borderEdges, cv::Mat &edges,
+                  cv::Mat &distance)
+{
+    edges.create(size, CV_8U);
+    edges.setTo(cv::Scalar(1));
+    cv::drawContours(edges, contours, -1, cv::Scalar(0), 1, cv::LINE_8, cv::noArray(), INT_MAX);
+    if (!borderEdges)
+        cv::rectangle(edges, cv::Rect(0, 0, size.width, size.height), cv::Scalar(1), 3, cv::LINE_8);
+    // With no edge left every pixel would hold the same far distance, and
+    // any placement would look perfectly even.
+    if (cv::countNonZero(edges) == int(edges.total()))
+        return false;
+    cv::distanceTransform(edges, distance, cv::DIST_L2, 3, CV_32F);
+    return true;
 }
 
 } // namespace
@@ -95,15 +99,13 @@ cv::Rect PointTemplateSearch::searchWindow(cv::Size image, double rangeW, double
 cv::Mat PointTemplateSearch::cloneWindow(const cv::Mat &image, double rangeW, double rangeH, QMutex *imageMutex,
                                          cv::Rect *window)
 {
-    QMutexLocker lock(imageMutex);
-    if (image.empty() || image.type() != CV_8UC1 || image.dims != 2)
+    cv::Mat copy;
+    cv::Rect area;
+    if (!copyWindow(image, rangeW, rangeH, imageMutex, copy, area))
         return {};
-    const cv::Rect rect = searchWindow(image.size(), rangeW, rangeH);
     if (window)
-        *window = rect;
-    if (rect.empty())
-        return {};
-    return image(rect).clone();
+        *window = area;
+    return copy;
 }
 
 void PointTemplateSearch::binarise(cv::Mat &window)
@@ -121,16 +123,9 @@ PointTemplateSearch::Contours PointTemplateSearch::windowContours(const cv::Mat 
 
 cv::Mat PointTemplateSearch::distanceImage(cv::Size size, const Contours &contours, bool borderEdges)
 {
-    cv::Mat edges = cv::Mat::ones(size, CV_8U);
-    cv::drawContours(edges, contours, -1, cv::Scalar(0), 1, cv::LINE_8, cv::noArray(), INT_MAX);
-    if (!borderEdges)
-        cv::rectangle(edges, cv::Rect(0, 0, size.width, size.height), cv::Scalar(1), 3, cv::LINE_8);
-    // With no edge left every pixel would hold the same far distance, and
-    // any placement would look perfectly even.
-    if (cv::countNonZero(edges) == int(edges.total()))
+    cv::Mat edges, distance;
+    if (!distanceInto(size, contours, borderEdges, edges, distance))
         return {};
-    cv::Mat distance;
-    cv::distanceTransform(edges, distance, cv::DIST_L2, 3, CV_32F);
     return distance;
 }
 
@@ -383,16 +378,17 @@ PointTemplateSearch::Found PointTemplateSearch::findCircle(const cv::Mat &image,
     if (d < 10)
         return {};
     cv::Rect area;
-    cv::Mat window = cloneWindow(image, settings.rangeW, settings.rangeH, imageMutex, &area);
+    if (!copyWindow(image, settings.rangeW, settings.rangeH, imageMutex, m_window, area))
+        return {};
     // A template wider than the window can never be placed: not even built.
-    if (window.empty() || 2 * int64_t(d) > std::min(window.cols, window.rows))
+    if (2 * int64_t(d) > std::min(area.width, area.height))
         return {};
     if (d != m_circleKey) {
         m_circle = circleTemplate(d);
         m_circleKey = d;
         ++m_circleBuilds;
     }
-    return searchIn(window, area.tl(), m_circle, settings.tolerance, Rotation::Single, false);
+    return searchWindowBuffer(area.tl(), m_circle, settings.tolerance, Rotation::Single, false);
 }
 
 PointTemplateSearch::Found PointTemplateSearch::findCross(const cv::Mat &image, QMutex *imageMutex,
@@ -404,8 +400,9 @@ PointTemplateSearch::Found PointTemplateSearch::findCross(const cv::Mat &image, 
     if (m < 10 || l < 2 || l >= m)
         return {};
     cv::Rect area;
-    cv::Mat window = cloneWindow(image, settings.rangeW, settings.rangeH, imageMutex, &area);
-    if (window.empty() || m > std::min(window.cols, window.rows))
+    if (!copyWindow(image, settings.rangeW, settings.rangeH, imageMutex, m_window, area))
+        return {};
+    if (m > std::min(area.width, area.height))
         return {};
     if (m != m_crossKeyM || l != m_crossKeyL) {
         m_cross = crossTemplates(m, l);
@@ -413,7 +410,7 @@ PointTemplateSearch::Found PointTemplateSearch::findCross(const cv::Mat &image, 
         m_crossKeyL = l;
         ++m_crossBuilds;
     }
-    return searchIn(window, area.tl(), m_cross, settings.tolerance, Rotation::Cross, true, m, l);
+    return searchWindowBuffer(area.tl(), m_cross, settings.tolerance, Rotation::Cross, true, m, l);
 }
 
 PointTemplateSearch::Found PointTemplateSearch::findModel(const cv::Mat &image, QMutex *imageMutex,
@@ -422,8 +419,29 @@ PointTemplateSearch::Found PointTemplateSearch::findModel(const cv::Mat &image, 
     if (templates.empty())
         return {};
     cv::Rect area;
-    cv::Mat window = cloneWindow(image, settings.rangeW, settings.rangeH, imageMutex, &area);
-    if (window.empty())
+    if (!copyWindow(image, settings.rangeW, settings.rangeH, imageMutex, m_window, area))
         return {};
-    return searchIn(window, area.tl(), templates, settings.tolerance, Rotation::Model, true);
+    return searchWindowBuffer(area.tl(), templates, settings.tolerance, Rotation::Model, true);
+}
+
+PointTemplateSearch::Found PointTemplateSearch::searchWindowBuffer(cv::Point origin, const Templates &templates,
+                                                                   double tolerance, Rotation rotation,
+                                                                   bool borderEdges, int crossA, int crossB)
+{
+    binarise(m_window);
+    Contours contours = windowContours(m_window);
+    if (crossA > 0)
+        filterCrossContours(contours, crossA, crossB, tolerance);
+    if (contours.empty() || !distanceInto(m_window.size(), contours, borderEdges, m_edges, m_distance))
+        return {};
+    const Match match = matchPointTemplates(contours, m_distance, templates, tolerance, rotation);
+    if (!match.found)
+        return {};
+    Found found;
+    found.found = true;
+    found.centre = cv::Point(origin.x + match.offset.x + int(templates.reference.x),
+                             origin.y + match.offset.y + int(templates.reference.y));
+    found.size = templates.resultSize;
+    found.angle = rotation == Rotation::Single ? 0 : turnAngle(match.index);
+    return found;
 }

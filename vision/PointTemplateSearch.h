@@ -15,8 +15,12 @@ class QMutex;
 // until the placement with the most even distances is found.
 //
 // The finders keep the circle's and the cross's templates between calls
-// (rebuilt only when their sizes change); the holder guards the object with
-// its result lock, the templates are not guarded here.
+// (rebuilt only when their sizes change) and the window's buffers (about
+// 6 bytes a pixel of the window); the holder guards the object with its
+// result lock, nothing is guarded here. A contour model's templates are the
+// holder's, built by modelTemplates when its name or contour changes.
+// OpenCV's errors reach the caller as cv::Exception; a build that fails
+// keeps the previous templates and key.
 class PointTemplateSearch
 {
 public:
@@ -114,8 +118,7 @@ public:
     Found findCross(const cv::Mat &image, QMutex *imageMutex, const Settings &settings, double crossSize,
                     double lineWidth);
     // A contour model with the templates of modelTemplates.
-    static Found findModel(const cv::Mat &image, QMutex *imageMutex, const Settings &settings,
-                           const Templates &templates);
+    Found findModel(const cv::Mat &image, QMutex *imageMutex, const Settings &settings, const Templates &templates);
 
     // How often the templates were built.
     int circleBuilds() const { return m_circleBuilds; }
@@ -126,6 +129,15 @@ public:
     static double turnAngle(int index) { return index * 16.0 / (kTurns - 1) - 8; }
 
 private:
+    // Binarises the buffered window, takes its contours (those the cross
+    // filter keeps when crossA > 0) and places the templates; origin is the
+    // window's place in the image.
+    Found searchWindowBuffer(cv::Point origin, const Templates &templates, double tolerance, Rotation rotation,
+                             bool borderEdges, int crossA = 0, int crossB = 0);
+
+    cv::Mat m_window;
+    cv::Mat m_edges;
+    cv::Mat m_distance;
     int m_circleKey = -1;
     Templates m_circle;
     int m_circleBuilds = 0;

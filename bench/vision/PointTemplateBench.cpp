@@ -1,8 +1,9 @@
 // The vision view's own circle and cross search on full 1280 x 960 noisy
 // frames with ten distractors, beside OpenCV's matchTemplate
 // (TM_CCOEFF_NORMED) with the same circle template and the same 33 cross
-// templates drawn as pictures. Per case: time per search and the centre
-// error (and the cross's angle error) of both.
+// templates drawn as pictures, on the frame (/0) and on its contours as the
+// search sees them (/1). Per case: time per search and the largest centre
+// error (and the cross's angle error) over the frames.
 #include "vision/PointTemplateSearch.h"
 
 #include "tests/vision/HSDrawing.h"
@@ -72,6 +73,19 @@ cv::Mat picture(const std::vector<cv::Point> &points, int side)
     return image;
 }
 
+// What the reference searches: the frame itself (0), or its contours as
+// the search sees them, 255 on 0 (1).
+cv::Mat searched(const cv::Mat &frame, int edges)
+{
+    if (!edges)
+        return frame;
+    cv::Mat binary = frame.clone();
+    PointTemplateSearch::binarise(binary);
+    cv::Mat out(frame.size(), CV_8U, cv::Scalar(0));
+    cv::drawContours(out, PointTemplateSearch::windowContours(binary), -1, cv::Scalar(255));
+    return out;
+}
+
 struct Error
 {
     double px = 0, deg = 0;
@@ -95,9 +109,16 @@ struct Error
     }
 };
 
-void BM_circleSearch(benchmark::State &state)
+// One core for both columns; the templates' shuffles the same in every run.
+void prepare()
 {
     cv::setNumThreads(1);
+    cv::theRNG() = cv::RNG(20261219);
+}
+
+void BM_circleSearch(benchmark::State &state)
+{
+    prepare();
     PointTemplateSearch search;
     Error error;
     size_t i = 0;
@@ -111,7 +132,7 @@ void BM_circleSearch(benchmark::State &state)
 
 void BM_circleMatchTemplate(benchmark::State &state)
 {
-    cv::setNumThreads(1);
+    prepare();
     const PointTemplateSearch::Templates circle = PointTemplateSearch::circleTemplate(50);
     const cv::Mat templ = picture(circle.lists.front(), 100);
     Error error;
@@ -119,7 +140,7 @@ void BM_circleMatchTemplate(benchmark::State &state)
     for (auto _ : state) {
         const Frame &f = frames(false)[i++ % kFrames];
         cv::Mat score;
-        cv::matchTemplate(f.image, templ, score, cv::TM_CCOEFF_NORMED);
+        cv::matchTemplate(searched(f.image, int(state.range(0))), templ, score, cv::TM_CCOEFF_NORMED);
         cv::Point best;
         cv::minMaxLoc(score, nullptr, nullptr, nullptr, &best);
         error.add(true, f.x, f.y, best.x + circle.reference.x, best.y + circle.reference.y);
@@ -129,7 +150,7 @@ void BM_circleMatchTemplate(benchmark::State &state)
 
 void BM_crossSearch(benchmark::State &state)
 {
-    cv::setNumThreads(1);
+    prepare();
     PointTemplateSearch search;
     Error error;
     size_t i = 0;
@@ -143,7 +164,7 @@ void BM_crossSearch(benchmark::State &state)
 
 void BM_crossMatchTemplate(benchmark::State &state)
 {
-    cv::setNumThreads(1);
+    prepare();
     const PointTemplateSearch::Templates crosses = PointTemplateSearch::crossTemplates(150, 20);
     std::vector<cv::Mat> templs;
     for (const std::vector<cv::Point> &list : crosses.lists)
@@ -152,12 +173,13 @@ void BM_crossMatchTemplate(benchmark::State &state)
     size_t i = 0;
     for (auto _ : state) {
         const Frame &f = frames(true)[i++ % kFrames];
+        const cv::Mat image = searched(f.image, int(state.range(0)));
         double top = -2;
         cv::Point at;
         int turn = 0;
         for (size_t t = 0; t < templs.size(); ++t) {
             cv::Mat score;
-            cv::matchTemplate(f.image, templs[t], score, cv::TM_CCOEFF_NORMED);
+            cv::matchTemplate(image, templs[t], score, cv::TM_CCOEFF_NORMED);
             double value;
             cv::Point best;
             cv::minMaxLoc(score, nullptr, &value, nullptr, &best);
@@ -176,8 +198,8 @@ void BM_crossMatchTemplate(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_circleSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_circleMatchTemplate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_circleMatchTemplate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_crossSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_crossMatchTemplate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_crossMatchTemplate)->Arg(0)->Arg(1)->Iterations(kFrames)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -178,13 +178,14 @@ TEST_F(PointTemplateSearchAccuracy, ContourModelTurned)
     const PTS::Templates templates = PTS::modelTemplates(lModel());
     ASSERT_EQ(templates.lists.size(), 33u);
     EXPECT_EQ(templates.resultSize, 121) << "the outline's bounding box";
+    PTS search;
     cv::RNG rng(3);
     Errors errors;
     for (int k = 0; k < 20; ++k) {
         cv::Mat image = frame();
         const double x = rng.uniform(200.0, W - 300.0), y = rng.uniform(200.0, H - 300.0);
         HSDrawing::polygon(image, HSDrawing::turned(lShape(x, y), x, y, -7.5), kMark);
-        const PTS::Found f = PTS::findModel(roughen(image, uint64(k)), nullptr, settings(), templates);
+        const PTS::Found f = search.findModel(roughen(image, uint64(k)), nullptr, settings(), templates);
         errors.add(f, x, y, -7.5);
         EXPECT_EQ(f.size, 121);
     }
@@ -221,14 +222,14 @@ TEST_F(PointTemplateSearchAccuracy, NothingWithoutTheMark)
         SCOPED_TRACE(c.name);
         EXPECT_FALSE(search.findCircle(c.image, nullptr, settings(), 0.5).found);
         EXPECT_FALSE(search.findCross(c.image, nullptr, settings(), 1.5, 0.2).found);
-        EXPECT_FALSE(PTS::findModel(c.image, nullptr, settings(), model).found);
+        EXPECT_FALSE(search.findModel(c.image, nullptr, settings(), model).found);
     }
     // Nor does an empty frame or one that is not 8-bit grey.
     const cv::Mat colour(H, W, CV_8UC3, cv::Scalar::all(128));
     for (const cv::Mat &image : {cv::Mat(), colour}) {
         EXPECT_FALSE(search.findCircle(image, nullptr, settings(), 0.5).found);
         EXPECT_FALSE(search.findCross(image, nullptr, settings(), 1.5, 0.2).found);
-        EXPECT_FALSE(PTS::findModel(image, nullptr, settings(), model).found);
+        EXPECT_FALSE(search.findModel(image, nullptr, settings(), model).found);
     }
 }
 
@@ -281,7 +282,8 @@ TEST_F(PointTemplateSearchAccuracy, CopiesUnderTheImageLock)
     HSDrawing::disc(image, 500.5, 400.5, 50, kMark);
     QMutex imageMutex;
     imageMutex.lock();
-    auto result = std::async(std::launch::async, [&] { return search.findCircle(image, &imageMutex, settings(), 0.5); });
+    auto result =
+        std::async(std::launch::async, [&] { return search.findCircle(image, &imageMutex, settings(), 0.5); });
     EXPECT_EQ(result.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
     imageMutex.unlock();
     EXPECT_TRUE(result.get().found);
@@ -415,7 +417,8 @@ TEST_F(PointTemplateSearchTemplates, ContourModel)
     EXPECT_EQ(t.pointCount(), 4);
     EXPECT_EQ(t.resultSize, 41) << "the larger side of the outline's bounding box";
     std::vector<cv::Point> straight = t.lists[16];
-    std::sort(straight.begin(), straight.end(), [](cv::Point a, cv::Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
+    std::sort(straight.begin(), straight.end(),
+              [](cv::Point a, cv::Point b) { return a.x < b.x || (a.x == b.x && a.y < b.y); });
     EXPECT_EQ(straight, (std::vector<cv::Point>{{10, 10}, {10, 30}, {50, 10}, {50, 30}}));
 
     // Nothing to search for with one point or none, or with coordinates no
@@ -425,7 +428,9 @@ TEST_F(PointTemplateSearchTemplates, ContourModel)
     EXPECT_TRUE(PTS::modelTemplates(QPolygon(QVector<QPoint>{{0, 0}, {INT_MAX, 0}, {1, 1}})).empty());
     cv::Mat image = frame();
     HSDrawing::polygon(image, lShape(300, 300), kMark);
-    EXPECT_FALSE(PTS::findModel(image, nullptr, settings(), PTS::modelTemplates(QPolygon(QVector<QPoint>{{3, 4}}))).found);
+    PTS search;
+    const PTS::Templates none = PTS::modelTemplates(QPolygon(QVector<QPoint>{{3, 4}}));
+    EXPECT_FALSE(search.findModel(image, nullptr, settings(), none).found);
 }
 
 // Two searches with the same sizes build once; a changed size rebuilds.
@@ -528,11 +533,13 @@ TEST_F(PointTemplateSearchRules, ATemplateLeavingTheImageEndsTheTriesAtThatPoint
     }
     ASSERT_GE(side, 0);
     const int r0 = reach(0, side);
+    // Just outside on that side, and one pixel further in.
+    const cv::Point outward[4] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     const cv::Point out = side == 0 ? cv::Point(r0 - 1, 200)
         : side == 1                 ? cv::Point(400 - r0, 200)
         : side == 2                 ? cv::Point(200, r0 - 1)
                                     : cv::Point(200, 400 - r0);
-    const cv::Point in = out + (side == 0 ? cv::Point(1, 0) : side == 1 ? cv::Point(-1, 0) : side == 2 ? cv::Point(0, 1) : cv::Point(0, -1));
+    const cv::Point in = out - outward[side];
     EXPECT_FALSE(PTS::matchPointTemplates({{out}}, zero, crosses, 1, PTS::Rotation::Single).found) << side;
     const PTS::Match inside = PTS::matchPointTemplates({{in}}, zero, crosses, 1, PTS::Rotation::Single);
     EXPECT_TRUE(inside.found) << side;
