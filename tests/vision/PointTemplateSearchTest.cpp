@@ -594,9 +594,16 @@ TEST_F(PointTemplateSearchRules, CrossContourFilter)
     PTS::binarise(image);
     PTS::Contours contours = PTS::windowContours(image);
     ASSERT_EQ(contours.size(), 4u);
+    PTS::Contours lenient = contours;
     PTS::filterCrossContours(contours, 150, 20, 10);
     ASSERT_EQ(contours.size(), 1u);
     EXPECT_NEAR(cv::boundingRect(contours.front()).x, 75, 2);
+    // The tolerance widens the limits (sides 0.4 to 2.7 times the size at
+    // 100): only the bar's 20 pixels of height stay out.
+    PTS::filterCrossContours(lenient, 150, 20, 100);
+    EXPECT_EQ(lenient.size(), 3u);
+    for (const std::vector<cv::Point> &c : lenient)
+        EXPECT_GT(cv::boundingRect(c).height, 60);
 
     const auto contour = [](int x, int w, int h) {
         return std::vector<cv::Point>{{x, 0}, {x + w - 1, 0}, {x + w - 1, h - 1}, {x, h - 1}};
