@@ -2,9 +2,10 @@
 """Writes the property declarations of the settings objects from the tables below.
 
 Run from anywhere: python3 settings/generate.py. It rewrites the regions between
-"// <generated NAME>" and "// </generated>" in KUserSetting.*, KDeviceConfig.* and
-KProcessParameter.* and vision/KVisionView.*; everything outside the regions is written by hand. moc reads
-the generated Q_PROPERTY lines like any other, so the output is committed.
+"// <generated NAME>" and "// </generated>" in KUserSetting.*, KDeviceConfig.*,
+KProcessParameter.* and vision/KVisionView.*; everything outside the regions is
+written by hand. moc reads the generated Q_PROPERTY lines like any other, so the
+output is committed.
 """
 import os
 import re
