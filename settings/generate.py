@@ -294,11 +294,11 @@ def param(kind):
     return t if kind in ("int", "double", "bool") else "const %s &" % t
 
 
-def plain_accessors(cls, name, cpp_type, param_type):
+def plain_accessors(cls, name, cpp_type, param_type, write=None):
     """Getter and comparing setter of an unlocked member."""
     return [
         "%s %s::%s() const { return m_%s; }" % (cpp_type, cls, name, name),
-        "void %s::%s(%s value)" % (cls, setter(name), param_type),
+        "void %s::%s(%s value)" % (cls, write or setter(name), param_type),
         "{",
         "    if (m_%s == value)" % name,
         "        return;",
@@ -308,12 +308,12 @@ def plain_accessors(cls, name, cpp_type, param_type):
     ]
 
 
-def locked_accessors(cls, name, cpp_type, param_type):
+def locked_accessors(cls, name, cpp_type, param_type, write=None):
     """Getter and setter of a member guarded by its own mutex; the signal goes
     out after the unlock."""
     return [
         "%s %s::%s() const { return SettingAccess::copy(m_%sMutex, m_%s); }" % (cpp_type, cls, name, name, name),
-        "void %s::%s(%s value)" % (cls, setter(name), param_type),
+        "void %s::%s(%s value)" % (cls, write or setter(name), param_type),
         "{",
         "    if (SettingAccess::assign(m_%sMutex, m_%s, value))" % (name, name),
         "        emit %sChanged();" % name,
@@ -762,14 +762,7 @@ class VisionViewTables:
             n, t, p, w = r["name"], self.cpp(r), self.param(r), r["write"]
             out.append("")
             if self.locked(r):
-                out += [
-                    "%s %s::%s() const { return SettingAccess::copy(m_%sMutex, m_%s); }" % (t, c, n, n, n),
-                    "void %s::%s(%s value)" % (c, w, p),
-                    "{",
-                    "    if (SettingAccess::assign(m_%sMutex, m_%s, value))" % (n, n),
-                    "        emit %sChanged();" % n,
-                    "}",
-                ]
+                out += locked_accessors(c, n, t, p, w)
             elif r["atomic"]:
                 out += [
                     "%s %s::%s() const { return m_%s.load(); }" % (t, c, n, n),
@@ -781,16 +774,7 @@ class VisionViewTables:
                     "}",
                 ]
             else:
-                out += [
-                    "%s %s::%s() const { return m_%s; }" % (t, c, n, n),
-                    "void %s::%s(%s value)" % (c, w, p),
-                    "{",
-                    "    if (m_%s == value)" % n,
-                    "        return;",
-                    "    m_%s = value;" % n,
-                    "    emit %sChanged();" % n,
-                    "}",
-                ]
+                out += plain_accessors(c, n, t, p, w)
         return out[1:]
 
     def to_json(self):
