@@ -1,6 +1,7 @@
 #include "vision/KVisionView.h"
 
 #include "common/CLocaleFormat.h"
+#include "common/KInteraction.h"
 #include "common/JsonFileWrite.h"
 #include "common/ProgramFolder.h"
 #include "documents/KDocumentManager.h"
@@ -23,12 +24,15 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineF>
 #include <QMutexLocker>
 #include <QPainter>
 #include <QThread>
 #include <QThreadPool>
 
+#include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
@@ -73,8 +77,10 @@ cv::Mat cameraFrames[kCameraSlots];
 QImage cameraImages[kCameraSlots];
 cv::Mat workImage;
 cv::Mat testImage;
-[[maybe_unused]] int resultCentre[2] = {0, 0};
-[[maybe_unused]] QPointF clickedPoints[3];
+int resultCentre[2] = {0, 0};
+QPointF clickedPoints[3]; // view coordinates; (0, 0) is not set
+// The line recogniser's segments, image pixels.
+QVector<QLine> lineSegments;
 QElapsedTimer grabTimer;
 [[maybe_unused]] QElapsedTimer recognizeTimer;
 [[maybe_unused]] VisionToolKits *toolKitsWindow = nullptr;
@@ -111,6 +117,32 @@ void prepareFrame(cv::Mat &frame, bool mirrorX, bool mirrorY, double angle, doub
         frame = turned;
     }
     cv::LUT(frame, gammaTable(gamma), frame);
+}
+
+QPen solidPen(const QColor &colour, int width)
+{
+    return QPen(QBrush(colour), width, Qt::SolidLine, Qt::SquareCap, Qt::BevelJoin);
+}
+
+const QColor kMagenta(255, 0, 255);
+
+// A pair of points completed by the ends of its perpendicular through the
+// midpoint, half the pair's length: three points that span the plane.
+void completePair(QList<QPointF> &points)
+{
+    const QLineF pair(points.at(0), points.at(1));
+    const QPointF middle = pair.center();
+    points.append(middle + QPointF(pair.dy() / 2, -pair.dx() / 2));
+    points.append(middle + QPointF(-pair.dy() / 2, pair.dx() / 2));
+}
+
+std::vector<cv::Point2f> toCv(const QList<QPointF> &points)
+{
+    std::vector<cv::Point2f> out;
+    out.reserve(size_t(points.size()));
+    for (const QPointF &p : points)
+        out.emplace_back(float(p.x()), float(p.y()));
+    return out;
 }
 
 // Ends the live task at the application's exit, when the shutdown did not:
@@ -171,8 +203,386 @@ void KVisionView::connectSeams()
 
 void KVisionView::paint(QPainter *painter)
 {
-    // No camera image yet: the view shows its background.
-    painter->fillRect(boundingRect(), Qt::black);
+    const double scale = m_viewScale;
+    const QPointF offset = m_viewOffset;
+    const double w = imgWidth() * scale;
+    const double h = imgHeight() * scale;
+    const double cx = offset.x() + w / 2;
+    const double cy = offset.y() + h / 2;
+    const int index = cameraIndex();
+    bool hasImage = false;
+    if (index >= 0 && index < kCameraSlots) {
+        QMutexLocker lock(&m_imageMutex);
+        hasImage = !cameraImages[index].isNull();
+        if (hasImage)
+            painter->drawImage(QRectF(offset.x(), offset.y(), w, h), cameraImages[index]);
+    }
+
+    painter->setPen(solidPen(Qt::red, 1));
+    painter->drawLine(QPointF(cx, offset.y()), QPointF(cx, offset.y() + h));
+    painter->drawLine(QPointF(offset.x(), cy), QPointF(offset.x() + w, cy));
+    if (hasRuler())
+        drawRuler(painter, cx, cy, w);
+
+    painter->setPen(solidPen(Qt::blue, 1));
+    const double windowW = w * rangeW();
+    const double windowH = h * rangeH();
+    painter->drawRect(QRectF(cx - windowW / 2, cy - windowH / 2, windowW, windowH));
+
+    const QList<QPolygonF> paths = overlayPaths();
+    if (!paths.isEmpty()) {
+        const KMotionManager *motion = KMotionManager::instance();
+        const QPointF stage(motion->currentX(), motion->currentY());
+        painter->setPen(solidPen(Qt::green, 1));
+        for (const QPolygonF &path : paths) {
+            QPolygonF screen;
+            screen.reserve(path.size());
+            for (const QPointF &p : path) {
+                const QPointF image = machineToImage(p, stage);
+                screen.append(QPointF(scale * image.x() + offset.x(), offset.y() + scale * image.y()));
+            }
+            painter->drawPolyline(screen);
+        }
+    }
+
+    if (m_resultSize > 0 || genCirRadius() != 0) {
+        drawLabel(painter, Qt::green, QPointF(150, 20), stageText());
+        drawLabel(painter, Qt::green, QPointF(100, 20), tr("OK"));
+    } else if (!enableThreePoinToCircle()) {
+        drawLabel(painter, Qt::red, QPointF(150, 20), stageText());
+        drawLabel(painter, Qt::red, QPointF(100, 20), tr("NG"));
+    }
+    if (m_resultSize > 0)
+        drawCircleResult(painter);
+    if (hasRefPInResult())
+        drawRefPoints(painter);
+    if (typeIndex() == 6)
+        drawLineResult(painter);
+    if (enableThreePoinToCircle() && genCirRadius() != 0)
+        drawThreePointCircle(painter);
+    drawLabel(painter, Qt::red, QPointF(10, 20), refreshIndex() != 0 ? tr("取图识别") : tr("仅取图"));
+
+    if (!enableThreePoinToCircle())
+        return; // the result information block joins here
+    if (!hasImage)
+        return;
+    if (clickedPoints[0].isNull() && clickedPoints[1].isNull() && clickedPoints[2].isNull())
+        return;
+    for (const QPointF &point : clickedPoints)
+        drawClickMark(painter, point);
+}
+
+QPointF KVisionView::machineToImage(QPointF machine, QPointF stage) const
+{
+    const double ppm = pixelsPerMM();
+    return QPointF(ppm * (machine.x() - stage.x() - offsetX()) + imgWidth() / 2.0,
+                   imgHeight() / 2.0 - ppm * (machine.y() - stage.y() - offsetY()));
+}
+
+void KVisionView::drawRuler(QPainter *painter, double cx, double cy, double w)
+{
+    // Screen pixels per 0.1 mm; the tick count stays below half the width.
+    const double rawStep = pixelsPerMM() * 0.1 * m_viewScale;
+    if (!(rawStep >= 1.0) || !(rawStep < w / 2))
+        return;
+    const int step = int(rawStep);
+    painter->setPen(solidPen(Qt::red, 1));
+    for (int k = 1; double(k) * step < w / 2; ++k) {
+        const double length = k % 10 == 0 ? 20 : 10;
+        const double d = double(k) * step;
+        for (double sign : {1.0, -1.0}) {
+            painter->drawLine(QPointF(cx, cy + sign * d), QPointF(cx + length, cy + sign * d));
+            painter->drawLine(QPointF(cx + sign * d, cy), QPointF(cx + sign * d, cy - length));
+        }
+    }
+}
+
+void KVisionView::drawLabel(QPainter *painter, const QColor &colour, QPointF point, const QString &text)
+{
+    painter->setPen(solidPen(colour, 2));
+    painter->setFont(QFont(QStringLiteral("Arial"), 12, 75, true));
+    painter->drawText(point, text);
+}
+
+namespace {
+
+// The two diagonals of a turned square in view coordinates, on the screen.
+void drawDiagonals(QPainter *painter, const KVisionView *view, QPointF centre, double side, double degrees)
+{
+    cv::Point2f corners[4];
+    cv::RotatedRect(cv::Point2f(float(centre.x()), float(centre.y())), cv::Size2f(float(side), float(side)),
+                    float(degrees))
+        .points(corners);
+    const auto screen = [&](int i) { return view->worldToScreen(QPointF(corners[i].x, corners[i].y)); };
+    painter->drawLine(screen(0), screen(2));
+    painter->drawLine(screen(1), screen(3));
+}
+
+QPointF truncated(QPointF p)
+{
+    return QPointF(std::trunc(p.x()), std::trunc(p.y()));
+}
+
+} // namespace
+
+void KVisionView::drawCircleResult(QPainter *painter)
+{
+    if (refreshIndex() == 0 || enableThreePoinToCircle())
+        return;
+    m_resultSizeMM = m_resultSize / pixelsPerMM();
+    if (pixelsPerMM() * cmRadius() > maxRadius())
+        return;
+    const QPointF centre(m_viewScale * resultCentre[0] + m_viewOffset.x(),
+                         m_viewOffset.y() + m_viewScale * resultCentre[1]);
+    const double radius = m_resultSize * m_viewScale / 2;
+    painter->setPen(solidPen(Qt::green, 3));
+    painter->drawEllipse(centre, radius, radius);
+    painter->setPen(solidPen(Qt::green, 1));
+    drawDiagonals(painter, this, QPointF(resultCentre[0], -resultCentre[1]), m_resultSize, m_resultAngle + 45);
+}
+
+void KVisionView::drawRefPoints(QPainter *painter)
+{
+    for (const QPointF &p : m_refPoints) {
+        const QPointF centre(m_viewScale * p.x() + m_viewOffset.x(), m_viewOffset.y() + m_viewScale * p.y());
+        painter->setPen(solidPen(Qt::green, 2));
+        painter->drawEllipse(centre, 25 * m_viewScale, 25 * m_viewScale);
+        painter->setPen(solidPen(kMagenta, 1));
+        drawDiagonals(painter, this, QPointF(std::trunc(p.x()), -std::trunc(p.y())), 20, 0);
+    }
+}
+
+void KVisionView::drawLineResult(QPainter *painter)
+{
+    const auto screen = [this](double x, double y) {
+        return QPointF(m_viewScale * x + m_viewOffset.x(), m_viewOffset.y() + m_viewScale * y);
+    };
+    if (!lineSegments.isEmpty()) {
+        painter->setPen(solidPen(Qt::green, 2));
+        for (const QLine &segment : qAsConst(lineSegments))
+            painter->drawLine(screen(segment.x1(), segment.y1()), screen(segment.x2(), segment.y2()));
+    }
+    const double *l = m_resultLine;
+    if ((l[0] != 0 && l[1] != 0) || (l[2] != 0 && l[3] != 0)) {
+        painter->setPen(solidPen(Qt::red, 3));
+        painter->drawLine(screen(l[0], l[1]), screen(l[2], l[3]));
+        painter->setPen(solidPen(Qt::green, 1));
+        painter->drawEllipse(screen((l[0] + l[2]) / 2, (l[1] + l[3]) / 2), 50 * m_viewScale, 50 * m_viewScale);
+    }
+}
+
+void KVisionView::drawThreePointCircle(QPainter *painter)
+{
+    if (!(genCirRadius() > 0))
+        return;
+    const QPointF centre = cirCenter();
+    painter->setPen(solidPen(Qt::green, 2));
+    painter->drawEllipse(worldToScreen(centre), adjustRadius() * m_viewScale, adjustRadius() * m_viewScale);
+    painter->setPen(solidPen(Qt::green, 1));
+    drawDiagonals(painter, this, truncated(centre), std::trunc(2 * genCirRadius()), 45);
+}
+
+void KVisionView::drawClickMark(QPainter *painter, QPointF point)
+{
+    if (enableEditCircle() || genCirRadius() > 0)
+        return;
+    painter->setPen(solidPen(Qt::green, 2));
+    drawDiagonals(painter, this, truncated(point), 10, 0);
+}
+
+QPointF KVisionView::worldToScreen(QPointF pt) const
+{
+    return QPointF(m_viewScale * pt.x() + m_viewOffset.x(), m_viewOffset.y() - m_viewScale * pt.y());
+}
+
+QPointF KVisionView::screenToWorld(QPointF pt) const
+{
+    return QPointF((pt.x() - m_viewOffset.x()) / m_viewScale, (m_viewOffset.y() - pt.y()) / m_viewScale);
+}
+
+void KVisionView::zoomIn(QPointF ref)
+{
+    zoomTo(ref, m_viewScale * 1.1);
+}
+
+void KVisionView::zoomOut(QPointF ref)
+{
+    zoomTo(ref, m_viewScale / 1.1);
+}
+
+void KVisionView::zoomTo(QPointF ref, double scale)
+{
+    // A scale that is not a positive number keeps the view as it is.
+    if (!(m_viewScale > 0) || !std::isfinite(m_viewScale) || !std::isfinite(ref.x()) || !std::isfinite(ref.y()))
+        return;
+    const double bounded = qBound(0.1, scale, 100.0);
+    m_viewOffset = ref - (ref - m_viewOffset) * (bounded / m_viewScale);
+    m_viewScale = bounded;
+    update();
+}
+
+void KVisionView::pan(QPointF offset)
+{
+    if (!std::isfinite(offset.x()) || !std::isfinite(offset.y()))
+        return;
+    m_viewOffset += offset;
+    update();
+}
+
+void KVisionView::fitAll()
+{
+    const int w = imgWidth();
+    const int h = imgHeight();
+    // No image size: the view stays as it is.
+    if (w <= 0 || h <= 0)
+        return;
+    m_viewOffset = QPointF(0, 0);
+    m_viewScale = 600.0 / w;
+    const double m = std::min(width() / w, height() / h);
+    if (m > 0)
+        m_viewScale = m;
+    update();
+}
+
+void KVisionView::drawBackAll()
+{
+    if (!clickedPoints[0].isNull() || !clickedPoints[1].isNull()) {
+        clickedPoints[0] = QPointF();
+        clickedPoints[1] = QPointF();
+    }
+    setCirCenter(QPointF(0, 0));
+    setListenState(1);
+    setGenCirRadius(0);
+    setAdjustRadius(0);
+}
+
+void KVisionView::openTestFile()
+{
+    const QString path = KInteraction::openFileName(tr("打开文件"), QString(),
+                                                    QStringLiteral("All files (*.jpg *.png *.bmp *.webp);;"));
+    if (genCirRadius() > 0)
+        drawBackAll();
+    cv::Mat loaded;
+    if (!path.isEmpty()) {
+        try {
+            if (path.endsWith(QLatin1String("bmp")) || path.endsWith(QLatin1String("BMP"))) {
+                QImage picture(path);
+                if (!picture.isNull()) {
+                    picture = picture.convertToFormat(QImage::Format_ARGB32);
+                    const cv::Mat rgba(picture.height(), picture.width(), CV_8UC4, picture.bits(),
+                                       size_t(picture.bytesPerLine()));
+                    cv::cvtColor(rgba, loaded, cv::COLOR_RGBA2GRAY);
+                }
+            } else {
+                loaded = cv::imread(QFile::encodeName(path).toStdString(), cv::IMREAD_GRAYSCALE);
+            }
+        } catch (const cv::Exception &) {
+            loaded = cv::Mat();
+        }
+        // A file that does not read keeps the image size and the view.
+        if (!loaded.empty() && loaded.type() == CV_8UC1 && frameSizeUsable(loaded.cols, loaded.rows)) {
+            setImgWidth(loaded.cols);
+            setImgHeight(loaded.rows);
+            fitAll();
+        } else {
+            loaded = cv::Mat();
+        }
+    }
+    QMutexLocker lock(&m_imageMutex);
+    testImage = loaded;
+}
+
+void KVisionView::saveImage()
+{
+    const QString path = KInteraction::saveFileName(tr("保存图片"), QString(),
+                                                    QStringLiteral("All files (*.bmp *.jpg *.png *.webp);;"));
+    const int index = cameraIndex();
+    if (path.isEmpty() || index < 0 || index >= kCameraSlots)
+        return;
+    QMutexLocker lock(&m_imageMutex);
+    if (!cameraImages[index].isNull())
+        cameraImages[index].save(path);
+}
+
+void KVisionView::calTransForm()
+{
+    m_resultTransform = QTransform();
+    QList<QPointF> destination = actual();
+    if (destination.size() < 2)
+        return;
+    QList<QPointF> source = theory();
+    if (destination.size() == 2) {
+        completePair(destination);
+        if (source.size() >= 2)
+            completePair(source);
+    }
+    if (source.size() != destination.size())
+        return;
+    cv::Mat m;
+    try {
+        m = cv::estimateAffine2D(toCv(source), toCv(destination), cv::noArray(), cv::RANSAC, 3.0, 2000, 0.99, 10);
+    } catch (const cv::Exception &) {
+        return;
+    }
+    // Marks on one line give no matrix, or one of NaNs.
+    if (m.rows != 2 || m.cols != 3 || m.type() != CV_64F || !cv::checkRange(m))
+        return;
+    m_resultTransform = QTransform(m.at<double>(0, 0), m.at<double>(1, 0), m.at<double>(0, 1), m.at<double>(1, 1),
+                                   m.at<double>(0, 2), m.at<double>(1, 2));
+}
+
+namespace {
+
+bool usableCameraSize(double w, double h)
+{
+    return w >= 1 && h >= 1 && w <= kFramePixelLimit && h <= kFramePixelLimit &&
+           frameSizeUsable(int(w), int(h));
+}
+
+} // namespace
+
+void KVisionView::autoSetResolution(int cameraId)
+{
+    double w = 0;
+    double h = 0;
+    {
+        // The live task grabs from the same camera under this lock.
+        QMutexLocker lock(&cameraMutex);
+        if (!camera || cameraTypeIndex() != 0)
+            return;
+        camera->getImageSize(w, h, cameraId);
+        if (!usableCameraSize(w, h))
+            return;
+        camera->setImageSize(w, h, cameraId);
+    }
+    qInfo().noquote() << QStringLiteral("Set Successfully!");
+    setImgWidth(int(w));
+    setImgHeight(int(h));
+}
+
+void KVisionView::autoSetResolution(int cw, int ch)
+{
+    int found = -1;
+    {
+        QMutexLocker lock(&cameraMutex);
+        if (!camera || cameraTypeIndex() != 0)
+            return;
+        for (int i = 0; i < cameraName().size(); ++i) {
+            double w = 0;
+            double h = 0;
+            camera->getImageSize(w, h, i);
+            if (w == cw && h == ch && usableCameraSize(w, h)) {
+                camera->setImageSize(w, h, i);
+                found = i;
+                break;
+            }
+        }
+    }
+    if (found < 0)
+        return;
+    setCameraIndex(found);
+    setImgWidth(cw);
+    setImgHeight(ch);
 }
 
 void KVisionView::init()

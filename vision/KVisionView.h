@@ -202,6 +202,13 @@ public:
     // transform: the job's cut preview, or nothing.
     QList<QPolygonF> overlayPaths() const;
 
+    // Screen pixels per image pixel, and the screen position of the image's
+    // top-left corner.
+    double viewScale() const { return m_viewScale; }
+    QPointF viewOffset() const { return m_viewOffset; }
+    // Carries the theory marks onto their measured positions (calTransForm).
+    QTransform resultTransform() const { return m_resultTransform; }
+
     // <generated accessors>
     int imgWidth() const;
     void setImgWidth(int value);
@@ -444,6 +451,33 @@ public slots:
     // Replaces the overlay; an empty list removes it.
     void drawPath(const QList<QPolygonF> &path);
 
+    // View coordinates (image pixels, y up) to the item's pixels and back.
+    QPointF worldToScreen(QPointF pt) const;
+    QPointF screenToWorld(QPointF pt) const;
+    // By 1.1 about a screen point, which keeps showing the same image point;
+    // the scale stays within 0.1 to 100.
+    void zoomIn(QPointF ref);
+    void zoomOut(QPointF ref);
+    void pan(QPointF offset);
+    // The whole image in the item, at the top left.
+    void fitAll();
+    // Forgets the three-point circle: its first two points, centre and radii.
+    void drawBackAll();
+    // A picture file that stands for the camera; cancelling returns to the
+    // camera.
+    void openTestFile();
+    // Writes the shown frame to a chosen file.
+    void saveImage();
+
+    // Fits resultTransform from the theory marks to the measured ones; the
+    // identity when they do not determine one.
+    void calTransForm();
+    // The MVS camera's image size becomes the view's and the camera's again:
+    // of one camera, or of the first camera of the given size (which becomes
+    // cameraIndex).
+    void autoSetResolution(int cameraId);
+    void autoSetResolution(int cw, int ch);
+
     void genModel() {}
     void getTransForm() {}
     void genModelFromMainView() {}
@@ -561,6 +595,16 @@ signals:
 
 private:
     void publishFrame(int index, const cv::Mat &frame);
+    void zoomTo(QPointF ref, double scale);
+    // The image pixel of a machine point seen by camera 1, the stage at stage.
+    QPointF machineToImage(QPointF machine, QPointF stage) const;
+    void drawLabel(QPainter *painter, const QColor &colour, QPointF point, const QString &text);
+    void drawCircleResult(QPainter *painter);
+    void drawRefPoints(QPainter *painter);
+    void drawLineResult(QPainter *painter);
+    void drawThreePointCircle(QPainter *painter);
+    void drawClickMark(QPainter *painter, QPointF point);
+    void drawRuler(QPainter *painter, double cx, double cy, double w);
     void setStage(const QString &text, int index);
 
     // <generated members>
