@@ -200,20 +200,28 @@ TEST_F(VisionCamera, IndexesWithoutACameraAreEmptied)
     EXPECT_TRUE(view->cameraFrame(4).empty());
 }
 
-// The test image stands for every camera, with each index's own settings.
+// The test image stands for every camera, with each index's own settings
+// and the gamma of all.
 TEST_F(VisionCamera, TheTestImageServesEveryIndex)
 {
     view->setCameraTypeIndex(3);
     view->reconnect();
     view->setTestImage(second);
+    view->setMirrorX2(true);
     view->setMirrorY3(true);
     view->setAngle4(90);
+    view->setGammaValue(2.2);
     for (int index = 0; index < 4; ++index)
         view->grabFrame(index);
-    EXPECT_TRUE(same(view->cameraFrame(0), second));
-    EXPECT_TRUE(same(view->cameraFrame(1), second));
-    EXPECT_TRUE(same(view->cameraFrame(2), flipped(second, 0)));
-    EXPECT_TRUE(same(view->cameraFrame(3), turned(second, 90)));
+    const auto corrected = [](const cv::Mat &frame) {
+        cv::Mat out;
+        cv::LUT(frame, gammaReference(2.2), out);
+        return out;
+    };
+    EXPECT_TRUE(same(view->cameraFrame(0), corrected(second)));
+    EXPECT_TRUE(same(view->cameraFrame(1), corrected(flipped(second, 1))));
+    EXPECT_TRUE(same(view->cameraFrame(2), corrected(flipped(second, 0))));
+    EXPECT_TRUE(same(view->cameraFrame(3), corrected(turned(second, 90))));
 }
 
 // With a camera type beyond 0 to 2 there is no camera: grabs, setters and
