@@ -145,6 +145,15 @@ std::vector<cv::Point2f> toCv(const QList<QPointF> &points)
     return out;
 }
 
+// One setting handed to the camera object, when there is one.
+template <typename T>
+void onCamera(void (KCamera::*set)(T), T value)
+{
+    QMutexLocker lock(&cameraMutex);
+    if (camera)
+        (camera->*set)(value);
+}
+
 // Ends the live task at the application's exit, when the shutdown did not:
 // the exit waits for the global pool.
 void stopLiveAtExit()
@@ -871,37 +880,27 @@ void KVisionView::getEixtCamera()
 
 void KVisionView::setExposure(double value)
 {
-    QMutexLocker lock(&cameraMutex);
-    if (camera)
-        camera->setExposure(value);
+    onCamera(&KCamera::setExposure, value);
 }
 
 void KVisionView::setGain(double value)
 {
-    QMutexLocker lock(&cameraMutex);
-    if (camera)
-        camera->setGain(value);
+    onCamera(&KCamera::setGain, value);
 }
 
 void KVisionView::setGamma(double value)
 {
-    QMutexLocker lock(&cameraMutex);
-    if (camera)
-        camera->setGamma(value);
+    onCamera(&KCamera::setGamma, value);
 }
 
 void KVisionView::setContrast(int value)
 {
-    QMutexLocker lock(&cameraMutex);
-    if (camera)
-        camera->setContrast(value);
+    onCamera(&KCamera::setContrast, value);
 }
 
 void KVisionView::setBrightness(int value)
 {
-    QMutexLocker lock(&cameraMutex);
-    if (camera)
-        camera->setBrightness(value);
+    onCamera(&KCamera::setBrightness, value);
 }
 
 void KVisionView::withCamera(const std::function<void(KCamera *)> &use)
