@@ -45,6 +45,7 @@
 #include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
 #include "vision/KContourView.h"
+#include "vision/KVisionView.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -94,6 +95,9 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"12.11a", "settings", [] { KCurseView::instance()->init(); }},
         {"12.11b", "settings", [] { KCurseDataModel::instance()->init(); }},
         {"12.11c", "settings", [] { KCurseManager::instance()->init(); }},
+        // The vision settings, the locator's check, the contour models, the
+        // camera and the live image.
+        {"12.12", "vision", [] { KVisionView::instance()->init(); }},
         // The card opened and set up, the motors stopped, platform 1, the status poll running.
         {"12.13", "motion", [] { CMotionControlManager::instance()->init(); }},
         {"12.14", "editor",
@@ -180,6 +184,8 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
              manager->stopPoll();
              manager->close();
          }},
+        // The live image ends (releasing the camera) and the vision settings are stored.
+        {"8", "vision", [] { KVisionView::instance()->stopAndSave(); }},
         {"9", "lasers", [] { CLaserHolder::instance()->releaseLasers(); }},
         {"10", "process", [] { CProcessAction::instance()->release(); }},
         {"11", "layers", [] { CArrayProcess::instance()->deleteTimer(); }},

@@ -2,9 +2,10 @@
 """Writes the property declarations of the settings objects from the tables below.
 
 Run from anywhere: python3 settings/generate.py. It rewrites the regions between
-"// <generated NAME>" and "// </generated>" in KUserSetting.*, KDeviceConfig.* and
-KProcessParameter.*; everything outside the regions is written by hand. moc reads
-the generated Q_PROPERTY lines like any other, so the output is committed.
+"// <generated NAME>" and "// </generated>" in KUserSetting.*, KDeviceConfig.*,
+KProcessParameter.* and vision/KVisionView.*; everything outside the regions is
+written by hand. moc reads the generated Q_PROPERTY lines like any other, so the
+output is committed.
 """
 import os
 import re
@@ -293,11 +294,11 @@ def param(kind):
     return t if kind in ("int", "double", "bool") else "const %s &" % t
 
 
-def plain_accessors(cls, name, cpp_type, param_type):
+def plain_accessors(cls, name, cpp_type, param_type, write=None):
     """Getter and comparing setter of an unlocked member."""
     return [
         "%s %s::%s() const { return m_%s; }" % (cpp_type, cls, name, name),
-        "void %s::%s(%s value)" % (cls, setter(name), param_type),
+        "void %s::%s(%s value)" % (cls, write or setter(name), param_type),
         "{",
         "    if (m_%s == value)" % name,
         "        return;",
@@ -307,12 +308,12 @@ def plain_accessors(cls, name, cpp_type, param_type):
     ]
 
 
-def locked_accessors(cls, name, cpp_type, param_type):
+def locked_accessors(cls, name, cpp_type, param_type, write=None):
     """Getter and setter of a member guarded by its own mutex; the signal goes
     out after the unlock."""
     return [
         "%s %s::%s() const { return SettingAccess::copy(m_%sMutex, m_%s); }" % (cpp_type, cls, name, name, name),
-        "void %s::%s(%s value)" % (cls, setter(name), param_type),
+        "void %s::%s(%s value)" % (cls, write or setter(name), param_type),
         "{",
         "    if (SettingAccess::assign(m_%sMutex, m_%s, value))" % (name, name),
         "        emit %sChanged();" % name,
@@ -544,8 +545,264 @@ def write_process_parameter():
     })
 
 
+# The vision view (vision/KVisionView.*), in its declared order:
+# name, kind, stored (S: a key of "JQVision.json", -: not stored), default, options.
+# Kinds as above plus float and points (QList<QPointF>). Options: A (an atomic:
+# the live task, the workers or other subsystems read it without a lock),
+# write=NAME (the setter's name where the plain one names a camera slot),
+# computed (the constructor sets it).
+VISION_VIEW = r"""
+imgWidth                 int      S 1280  A
+imgHeight                int      S 960   A
+typeIndex                int      S 0
+mirrorX                  bool     S false A
+mirrorY                  bool     S false A
+angle                    double   S 0     A
+mirrorX2                 bool     S false A
+mirrorY2                 bool     S false A
+angle2                   double   S 0     A
+mirrorX3                 bool     S false A
+mirrorY3                 bool     S false A
+angle3                   double   S 0     A
+mirrorX4                 bool     S false A
+mirrorY4                 bool     S false A
+angle4                   double   S 0     A
+cameraIndex              int      - 0     A
+diameter                 double   S 1
+pixelsPerMM              double   S 200   A
+innerDiameter            double   S 0
+cameraName               strlist  - -
+hasRuler                 bool     - false
+offsetX                  double   S 0     A
+offsetY                  double   S 0     A
+offsetX2                 double   S 0     A
+offsetY2                 double   S 0     A
+offsetX3                 double   S 0
+offsetY3                 double   S 0
+offsetX4                 double   S 0
+offsetY4                 double   S 0
+lineWidth                double   S 0.1
+crossSize                double   S 1
+crossRowWidth            double   S 1
+crossColWidth            double   S 1
+rangeW                   double   S 1
+rangeH                   double   S 1
+markIndex                int      - 0
+tolerance                double   S 10
+noUseCamera              bool     - false A
+isAutoMarkLoc            bool     - false A
+cameraHeight             double   S 0
+isAutoMarkLocFail        bool     - false
+theory                   points   - -
+actual                   points   - -
+pixP                     QPointF  - 0,0
+exitCamera               bool     - false
+refreshIndex             int      - 1     A
+rightIsOpen              bool     - false
+lightControl             bool     - false
+showAllCamera            bool     - false
+useMuiltModel            bool     S false
+useStackShrinkage        bool     - false
+pixelsPerMMTNoCut        bool     - false
+handlePixelsPerMMT       bool     - false
+identifyWaitTime         double   S 0
+visionRightValue         double   S 0
+visionRightValue2        double   - 0
+useSGvision              bool     - false
+enhancement              bool     - false
+useAutoResult            bool     - false
+searchLength             double   - 0
+segmentValue             double   - 130
+realTimePreview          bool     - false
+useLengthSearch          bool     - false
+thresholdValue           double   - 2
+cameraSwitchIndex        int      S 0
+userAngle                double   S 10    A
+locatorLevel             int      S 5     A
+recognizeLevel           int      S 5     A
+polarityIndex            int      S 0     A
+hsMinAngle               double   S -10   A
+hsMaxAngle               double   S 10    A
+modelPath                QString  - -     computed
+enableFixAngle           bool     S false A
+enableScaleFactor        bool     S false A
+userScaleFactor          double   S 1     A
+hsMinscaleRatio          double   S 0.8   A
+hsMaxscaleRatio          double   S 1.2   A
+roiWidth                 int      - 0
+roiHeight                int      - 0
+maxRadius                int      - 2000
+directionL               int      S 0
+listenState              int      - 1
+cmRadius                 double   S 1
+byHexsight               bool     S true
+cirCenter                QPointF  - 0,0
+showVisionInfo           bool     S false
+genCirRadius             double   - 0
+adjustRadius             double   - 0
+cameraTypeIndex          int      S 0
+hasRefPInResult          bool     - false
+currentThreshold         int      - 100
+enableEditCircle         bool     - false
+currenTaskFinished       bool     - false
+visionThreadRunning      bool     - true
+enableThreePoinToCircle  bool     S false
+subSampleLevel           int      - 1     A
+finderPolarMode          int      - 0     A
+finderSearchMode         int      - 0     A
+finderContrastThresMode  int      - 1     A
+maxAngleDeviation        float    - 5     A
+gain                     double   - 1     write=setGainValue
+gamma                    double   S 2.2   A write=setGammaValue
+contrast                 int      - 10    write=setContrastValue
+brightness               int      - 10    write=setBrightnessValue
+exposure                 double   S 5000  A write=setExposureValue
+"""
+
+# The order in which loadSetup reads the stored keys.
+VISION_LOAD_ORDER = """
+imgWidth imgHeight pixelsPerMM typeIndex mirrorX mirrorY angle mirrorX2 mirrorY2 angle2 mirrorX3 mirrorY3
+angle3 mirrorX4 mirrorY4 angle4 diameter innerDiameter crossSize lineWidth offsetX offsetY offsetX2 offsetY2
+offsetX3 offsetY3 offsetX4 offsetY4 tolerance exposure rangeW rangeH gamma cameraHeight visionRightValue
+identifyWaitTime useMuiltModel byHexsight locatorLevel recognizeLevel polarityIndex enableFixAngle userAngle
+hsMinAngle hsMaxAngle hsMinscaleRatio hsMaxscaleRatio enableScaleFactor userScaleFactor cmRadius directionL
+cameraSwitchIndex cameraTypeIndex showVisionInfo crossRowWidth crossColWidth enableThreePoinToCircle
+""".split()
+
+# The order in which saveSetup puts them into the object (the written text is
+# sorted by the JSON writer).
+VISION_SAVE_ORDER = """
+imgWidth imgHeight pixelsPerMM typeIndex mirrorX mirrorY angle mirrorX2 mirrorY2 angle2 mirrorX3 mirrorY3
+angle3 mirrorX4 mirrorY4 angle4 diameter innerDiameter crossSize lineWidth offsetX offsetY offsetX2 offsetY2
+offsetX3 offsetY3 offsetX4 offsetY4 tolerance exposure rangeW rangeH gamma cameraHeight visionRightValue
+identifyWaitTime useMuiltModel locatorLevel hsMinAngle hsMaxAngle recognizeLevel hsMinscaleRatio
+hsMaxscaleRatio polarityIndex enableFixAngle userAngle cmRadius byHexsight directionL crossRowWidth
+crossColWidth showVisionInfo userScaleFactor cameraTypeIndex cameraSwitchIndex enableScaleFactor
+enableThreePoinToCircle
+""".split()
+
+
+class VisionViewTables:
+    """The vision view's properties: plain members, atomics and locked lists."""
+
+    KINDS = {
+        "int": "int", "double": "double", "bool": "bool", "float": "float", "QPointF": "QPointF",
+        "QString": "QString", "strlist": "QStringList", "points": "QList<QPointF>",
+    }
+    READERS = {"int": "jsonInt", "double": "jsonDouble", "bool": "jsonBool"}
+
+    def __init__(self, text):
+        self.rows = []
+        for line in text.strip().splitlines():
+            name, kind, stored, default, *options = line.split()
+            row = {"name": name, "kind": kind, "stored": stored == "S", "default": default,
+                   "atomic": "A" in options, "computed": "computed" in options, "write": setter(name)}
+            for option in options:
+                if option.startswith("write="):
+                    row["write"] = option.split("=", 1)[1]
+            self.rows.append(row)
+        self.by_name = {r["name"]: r for r in self.rows}
+        stored = {r["name"] for r in self.rows if r["stored"]}
+        assert len(self.rows) == 105 and len(stored) == 57
+        assert set(VISION_LOAD_ORDER) == stored and len(VISION_LOAD_ORDER) == 57
+        assert set(VISION_SAVE_ORDER) == stored and len(VISION_SAVE_ORDER) == 57
+
+    def cpp(self, r):
+        return self.KINDS[r["kind"]]
+
+    def param(self, r):
+        t = self.cpp(r)
+        return t if r["kind"] in ("int", "double", "bool", "float") else "const %s &" % t
+
+    def locked(self, r):
+        return r["kind"] in ("QString", "strlist", "points")
+
+    def literal(self, r):
+        k, d = r["kind"], r["default"]
+        if r["computed"] or d == "-":
+            return None
+        if k in ("double", "float"):
+            value = d if re.search(r"[.e]", d) else d + ".0"
+            return value + "f" if k == "float" else value
+        if k == "QPointF":
+            return "QPointF(%s)" % d.replace(",", ", ")
+        return d
+
+    def properties(self):
+        return ["    Q_PROPERTY(%s %s READ %s WRITE %s NOTIFY %sChanged)"
+                % (self.cpp(r), r["name"], r["name"], r["write"], r["name"]) for r in self.rows]
+
+    def accessors(self):
+        out = []
+        for r in self.rows:
+            out.append("    %s %s() const;" % (self.cpp(r), r["name"]))
+            out.append("    void %s(%s value);" % (r["write"], self.param(r)))
+        return out
+
+    def signals(self):
+        return ["    void %sChanged();" % r["name"] for r in self.rows]
+
+    def members(self):
+        out = []
+        for r in self.rows:
+            n, t, init = r["name"], self.cpp(r), self.literal(r)
+            if self.locked(r):
+                out.append("    mutable QMutex m_%sMutex;" % n)
+                out.append("    %s m_%s;" % (t, n))
+            elif r["atomic"]:
+                out.append("    std::atomic<%s> m_%s{%s};" % (t, n, init))
+            else:
+                out.append("    %s m_%s%s;" % (t, n, " = " + init if init else "{}"))
+        return out
+
+    def definitions(self):
+        c = "KVisionView"
+        out = []
+        for r in self.rows:
+            n, t, p, w = r["name"], self.cpp(r), self.param(r), r["write"]
+            out.append("")
+            if self.locked(r):
+                out += locked_accessors(c, n, t, p, w)
+            elif r["atomic"]:
+                out += [
+                    "%s %s::%s() const { return m_%s.load(); }" % (t, c, n, n),
+                    "void %s::%s(%s value)" % (c, w, p),
+                    "{",
+                    "    if (m_%s.exchange(value) == value)" % n,
+                    "        return;",
+                    "    emit %sChanged();" % n,
+                    "}",
+                ]
+            else:
+                out += plain_accessors(c, n, t, p, w)
+        return out[1:]
+
+    def to_json(self):
+        return ['    object.insert(QStringLiteral("%s"), %s());' % (n, n) for n in VISION_SAVE_ORDER]
+
+    def from_json(self):
+        out = []
+        for n in VISION_LOAD_ORDER:
+            r = self.by_name[n]
+            key = 'QStringLiteral("%s")' % n
+            out.append("    if (object.contains(%s))" % key)
+            out.append("        %s(SettingAccess::%s(object.value(%s)));" % (r["write"], self.READERS[r["kind"]], key))
+        return out
+
+    def write(self):
+        folder = os.path.join(os.path.dirname(HERE), "vision")
+        replace_regions(os.path.join(folder, "KVisionView.h"), {
+            "properties": self.properties(), "accessors": self.accessors(),
+            "signals": self.signals(), "members": self.members(),
+        })
+        replace_regions(os.path.join(folder, "KVisionView.cpp"), {
+            "accessors": self.definitions(), "toJson": self.to_json(), "fromJson": self.from_json(),
+        })
+
+
 if __name__ == "__main__":
     write_object("KUserSetting", ObjectTables("KUserSetting", parse(USER_SETTINGS), USER_ATOMIC), USER_TRUNCATED)
     write_object("KDeviceConfig", ObjectTables("KDeviceConfig", parse(DEVICE_CONFIG)))
     if os.path.exists(os.path.join(HERE, "KProcessParameter.h")):
         write_process_parameter()
+    VisionViewTables(VISION_VIEW).write()

@@ -9,6 +9,8 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
@@ -138,8 +140,21 @@ TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
     EXPECT_EQ(standInLines(first.out),
               QStringList({QStringLiteral("run: camera stand-in: 1 camera(s) from %1").arg(sample)}))
         << first.out.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("camsim-sample/frames/marks.png"))));
+    const QString frames = program.path(QStringLiteral("camsim-sample/frames/marks.png"));
+    EXPECT_TRUE(QFileInfo::exists(frames));
     const QDateTime written = QFileInfo(sample).lastModified();
+    // The vision settings, stored at the exit.
+    QFile vision(program.path(QStringLiteral("data/JQVision.json")));
+    ASSERT_TRUE(vision.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(vision.readAll()).object().size(), 57);
+    vision.close();
+    // The live image grabs the sample's frames: the stand-in reads the picture
+    // again (its access time, set back before the run, moves past its change).
+    QFile picture(frames);
+    ASSERT_TRUE(picture.open(QIODevice::ReadWrite));
+    const QDateTime changed = QFileInfo(frames).lastModified();
+    ASSERT_TRUE(picture.setFileTime(changed.addSecs(-3600), QFileDevice::FileAccessTime));
+    picture.close();
 
     // A second run keeps the store: the profile is not copied again.
     QFile::remove(program.path(QStringLiteral("data/HardwareConfig.json")));
@@ -153,6 +168,7 @@ TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
         EXPECT_FALSE(running(pid)) << pid;
     // The sample is written once.
     EXPECT_EQ(standInLines(second.out).size(), 1) << second.out.toStdString();
+    EXPECT_GE(QFileInfo(frames).lastRead(), changed) << "the camera's frames were not grabbed";
     EXPECT_EQ(QFileInfo(sample).lastModified(), written);
 }
 

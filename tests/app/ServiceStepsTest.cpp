@@ -11,7 +11,9 @@
 #include "jobedit/CManualSort.h"
 #include "editor/KActionDispatch.h"
 #include "vision/CMarkLocatorAction.h"
+#include "vision/KCamera.h"
 #include "vision/KContourView.h"
+#include "vision/KVisionView.h"
 #include "jobedit/FilePreView.h"
 #include "layers/CArrayProcess.h"
 #include "layers/CUserParaConfig.h"
@@ -37,6 +39,8 @@
 #include <QSqlQuery>
 #include <QTest>
 #include <gtest/gtest.h>
+
+#include <opencv2/core.hpp>
 
 #include <algorithm>
 #include <string>
@@ -381,4 +385,124 @@ TEST(ServiceSteps, TwoPlatformProductionIsWiredAfterTheCutterAndTheMotionControl
     std::thread([cutter] { emit cutter->notReadyFlyData(); }).join();
     EXPECT_TRUE(QTest::qWaitFor([dual] { return dual->stopRequested.load(); }, 5000));
     dual->stopRequested = false;
+}
+
+namespace {
+
+// One MVS camera of the camera stand-in, larger than the view's image, in a
+// configuration below the program folder.
+void configureStandInCamera()
+{
+    const QJsonObject device{{QStringLiteral("sdk"), QStringLiteral("mvs")},
+                             {QStringLiteral("transport"), 1},
+                             {QStringLiteral("modelName"), QStringLiteral("cam")},
+                             {QStringLiteral("serialNumber"), QStringLiteral("1")},
+                             {QStringLiteral("width"), 2448},
+                             {QStringLiteral("height"), 2048},
+                             {QStringLiteral("frames"), QStringLiteral("counter")}};
+    const QString path = programFolder() + QStringLiteral("/camsim.json");
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(QJsonObject{{QStringLiteral("devices"), QJsonArray{device}}}).toJson());
+    qputenv("VARNOK_CAMSIM", path.toUtf8());
+    qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_PATH);
+}
+
+const ServiceSteps::Row &rowOf(const std::vector<ServiceSteps::Row> &rows, const char *step)
+{
+    for (const ServiceSteps::Row &row : rows) {
+        if (QLatin1String(row.step) == QLatin1String(step))
+            return row;
+    }
+    static const ServiceSteps::Row none{"", "", [] {}};
+    ADD_FAILURE() << "no row " << step;
+    return none;
+}
+
+} // namespace
+
+// The vision view starts between the curve editor and the motion control and
+// stops between the card's close and the lasers' release.
+TEST(ServiceSteps, VisionStartsWithItsCameraAndLiveImageAndStopsWithItsSettings)
+{
+    QStringList startSteps, stopSteps;
+    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
+        startSteps << QLatin1String(row.step);
+    for (const ServiceSteps::Row &row : ServiceSteps::shutdown())
+        stopSteps << QLatin1String(row.step);
+    const int start = startSteps.indexOf("12.12");
+    ASSERT_GT(start, 0) << startSteps.join(' ').toStdString();
+    EXPECT_EQ(startSteps.at(start - 1), QStringLiteral("12.11c"));
+    EXPECT_EQ(startSteps.at(start + 1), QStringLiteral("12.13"));
+    EXPECT_STREQ(rowOf(ServiceSteps::startUp(), "12.12").owner, "vision");
+    const int stop = stopSteps.indexOf("8");
+    ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
+    EXPECT_EQ(stopSteps.at(stop - 1), QStringLiteral("7"));
+    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("9"));
+    EXPECT_STREQ(rowOf(ServiceSteps::shutdown(), "8").owner, "vision");
+
+    SimulatedMachine machine;
+    configureStandInCamera();
+    ServiceSteps::prepareFolders();
+    QFile::remove(dataFile(QStringLiteral("JQVision.json")));
+    ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
+
+    KVisionView *view = KVisionView::instance();
+    EXPECT_EQ(view->pixelsPerMM(), 200.0);
+    double width = 0, height = 0;
+    bool hasCamera = false;
+    view->withCamera([&](KCamera *camera) {
+        hasCamera = camera != nullptr;
+        if (camera)
+            camera->getImageSize(width, height, 0);
+    });
+    EXPECT_TRUE(hasCamera);
+    EXPECT_EQ(width, 1280.0);
+    EXPECT_EQ(height, 960.0);
+    EXPECT_EQ(view->cameraName().size(), 1);
+    const cv::Mat work = view->workImageCopy();
+    EXPECT_EQ(work.rows, 960);
+    EXPECT_EQ(work.cols, 1280);
+    EXPECT_EQ(work.type(), CV_8UC1);
+    EXPECT_EQ(cv::countNonZero(work), 0);
+    EXPECT_TRUE(view->liveLoopRunning());
+    // The live image: counter frames of the camera, at the view's size.
+    EXPECT_TRUE(VarnokTest::waitUntil([view] { return view->cameraImage(0).size() == QSize(1280, 960); }));
+
+    // The shutdown row ends the task within its pass and writes the settings.
+    QElapsedTimer stopping;
+    stopping.start();
+    rowOf(ServiceSteps::shutdown(), "8").call();
+    EXPECT_LT(stopping.elapsed(), 2000);
+    EXPECT_FALSE(view->liveLoopRunning());
+    view->withCamera([&](KCamera *camera) { hasCamera = camera != nullptr; });
+    EXPECT_FALSE(hasCamera);
+    QFile settings(dataFile(QStringLiteral("JQVision.json")));
+    ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(settings.readAll()).object().size(), 57);
+    ServiceSteps::runShutdown();
+    qunsetenv("VARNOK_CAMSIM");
+    qunsetenv("VARNOK_MVS_LIBRARY");
+}
+
+// Locator settings out of range are shown to the operator; start-up goes on.
+TEST(ServiceSteps, InvalidLocatorSettingsAreShownAndStartUpGoesOn)
+{
+    SimulatedMachine machine;
+    ServiceSteps::prepareFolders();
+    QFile settings(dataFile(QStringLiteral("JQVision.json")));
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    settings.write(R"({"hsMinscaleRatio": 5, "hsMaxscaleRatio": 1.2})");
+    settings.close();
+    VarnokTest::ScriptedDialogs dialogs;
+    ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
+    QStringList texts;
+    for (const KInteraction::MessageRequest &r : dialogs.messages())
+        texts << r.text;
+    EXPECT_EQ(texts.count(QStringLiteral("视觉参数不合法!")), 1) << texts.join('\n').toStdString();
+    EXPECT_EQ(KVisionView::instance()->hsMinscaleRatio(), 5.0);
+    EXPECT_TRUE(KVisionView::instance()->liveLoopRunning());
+    // The rows after the vision view's ran.
+    EXPECT_EQ(KDrawingView::instance()->cutRangeColor(), QColor(200, 0, 200, 255));
+    ServiceSteps::runShutdown();
 }
