@@ -146,10 +146,11 @@ Item {
         contentHeight: panelColumn.implicitHeight + 10
         boundsBehavior: Flickable.StopAtBounds
         // Shown for as long as the panel is taller than the window leaves it
-        // (1366 x 768): the entries below the fold are not hidden unseen.
+        // (1366 x 768): the entries below the fold are not hidden unseen. Never
+        // shown otherwise: a bar that fades in and out over nothing to scroll.
         ScrollBar.vertical: ScrollBar {
             objectName: "machinePanelScrollBar"
-            policy: panel.contentHeight > panel.height ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+            policy: panel.contentHeight > panel.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
         }
 
         Column {
