@@ -1,6 +1,6 @@
 // The README's run command on the simulated machine: the simulators started
 // before the program and stopped after it, the profile copied only before a
-// first start, the card simulator's log, the camera stand-in, and no
+// first start, the card simulator's log and camera folder, the camera stand-in, and no
 // simulator or stand-in with a real card configured.
 
 #include "ProgramRun.h"
@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTcpServer>
@@ -86,6 +87,17 @@ QStringList standInLines(const QString &out)
     return lines;
 }
 
+// The folder of the camera pictures that the run command printed.
+QString printedCameraFolder(const QString &out)
+{
+    const QString prefix = QStringLiteral("run: camera pictures (the card simulator's scene at the axes' positions): ");
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    }
+    return QString();
+}
+
 bool running(int pid)
 {
     return ::kill(pid, 0) == 0;
@@ -133,13 +145,27 @@ TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
     QFile log(trace);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains(" req M39=")) << trace.toStdString();
-    // The camera stand-in: its sample written beside the program and named.
-    const QString sample = program.path(QStringLiteral("camsim-sample/camsim.json"));
+    // The camera stand-in: pointed at the camera folder the card simulator
+    // keeps with its scene, the folder printed; camera 0's picture there shows
+    // the circle the scene puts where the camera looks at the start (the
+    // middle of the axes' travel, 305 and 205 mm).
+    const QString folder = printedCameraFolder(first.out);
+    EXPECT_EQ(folder, program.path(QStringLiteral("camsim-scene"))) << first.out.toStdString();
     EXPECT_EQ(standInLines(first.out),
-              QStringList({QStringLiteral("run: camera stand-in: 1 camera(s) from %1").arg(sample)}))
+              QStringList({QStringLiteral("run: camera stand-in: 1 camera(s) from %1/camsim.json").arg(folder)}))
         << first.out.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("camsim-sample/frames/marks.png"))));
-    const QDateTime written = QFileInfo(sample).lastModified();
+    const QImage picture(folder + QStringLiteral("/camera0/frame.png"));
+    ASSERT_EQ(picture.size(), QSize(1280, 960)) << folder.toStdString();
+    EXPECT_GT(qGray(picture.pixel(640, 480)), 200);
+    EXPECT_LT(qGray(picture.pixel(5, 5)), 80);
+    EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("camsim-sample"))));
+    // The scene is not part of the profile.
+    EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("data/CameraScene.json"))));
+    const QString stray = folder + QStringLiteral("/stray.txt");
+    {
+        QFile f(stray);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
 
     // A second run keeps the store: the profile is not copied again.
     QFile::remove(program.path(QStringLiteral("data/HardwareConfig.json")));
@@ -151,9 +177,11 @@ TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
     EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("data/HardwareConfig.json"))));
     for (int pid : printedPids(second.out))
         EXPECT_FALSE(running(pid)) << pid;
-    // The sample is written once.
+    // Each start has a fresh camera folder.
+    EXPECT_EQ(printedCameraFolder(second.out), folder) << second.out.toStdString();
     EXPECT_EQ(standInLines(second.out).size(), 1) << second.out.toStdString();
-    EXPECT_EQ(QFileInfo(sample).lastModified(), written);
+    EXPECT_FALSE(QFileInfo::exists(stray));
+    EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/camera0/frame.png")));
 }
 
 TEST_F(RunCommand, WithARealCardConfiguredNoSimulatorStarts)
