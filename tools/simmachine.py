@@ -17,7 +17,7 @@ one. Then the program starts alone. Otherwise this script
     every line it runs to DIR/Log/cardsim.log,
   - starts the laser simulator with the responder of the configured laser on
     COM<laserPort> of a private serial folder, exported as VARNOK_SERIAL_DIR,
-  - gives the card simulator the camera scene tools/simprofile/CameraScene.json
+  - gives the card simulator the camera scene tools/simprofile/scene/CameraScene.json
     (marks where the camera looks after homing and around the table's centre)
     and a fresh camera folder DIR/camsim-scene, where it keeps each camera's
     picture at the axes' positions and the camera stand-in's configuration
@@ -54,9 +54,10 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROFILE = os.path.join(ROOT, "tools", "simprofile")
-# The card simulator's camera scene, beside the profile (not copied with it),
-# and the folder beside the program where it keeps the cameras' pictures.
-SCENE = os.path.join(PROFILE, "CameraScene.json")
+# The card simulator's camera scene, beside the profile (in a folder of its
+# own, so it is not copied with it), and the folder beside the program where
+# the simulator keeps the cameras' pictures.
+SCENE = os.path.join(PROFILE, "scene", "CameraScene.json")
 CAMERA_FOLDER = "camsim-scene"
 START_BOUND_S = 10.0
 
@@ -173,7 +174,7 @@ def copy_profile(data):
     copied = []
     for name in sorted(os.listdir(PROFILE)):
         target = os.path.join(data, name)
-        if name.endswith(".json") and name != os.path.basename(SCENE) and not os.path.exists(target):
+        if name.endswith(".json") and not os.path.exists(target):
             shutil.copyfile(os.path.join(PROFILE, name), target)
             copied.append(name)
     return copied

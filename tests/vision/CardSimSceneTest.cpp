@@ -319,6 +319,22 @@ TEST(CardSimSceneFile, BadScenesAreRefusedWithTheReason)
     EXPECT_EQ(scene.camera(2).pixelsPerMM, 200.0);
 }
 
+// The run command's scene: camera 0 as the vision view expects it, marks
+// where the camera looks after homing.
+TEST(CardSimSceneFile, TheRunCommandsSceneReads)
+{
+    CardSimScene scene;
+    QString error;
+    ASSERT_TRUE(scene.loadFile(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json"), &error))
+        << error.toStdString();
+    ASSERT_TRUE(scene.hasCamera(0));
+    EXPECT_EQ(scene.camera(0).width, 1280);
+    EXPECT_EQ(scene.camera(0).height, 960);
+    EXPECT_EQ(scene.camera(0).pixelsPerMM, 200.0);
+    const QImage homed = scene.render(0, QPointF(0, 0), 1);
+    EXPECT_GT(qGray(homed.pixel(640, 480)), 200); // the circle at (0, 0)
+}
+
 class CameraScene : public SceneFixture
 {
 };

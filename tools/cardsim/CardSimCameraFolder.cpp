@@ -21,6 +21,7 @@ CardSimCameraFolder::CardSimCameraFolder(CardSimEngine *engine)
     : QObject(engine), m_engine(engine), m_timer(new QTimer(this))
 {
     m_timer->setInterval(intervalMs);
+    m_timer->setTimerType(Qt::PreciseTimer); // a coarse timer may come early
     connect(m_timer, &QTimer::timeout, this, &CardSimCameraFolder::tick);
 }
 
