@@ -28,8 +28,9 @@ struct RunResult
 };
 
 // Starts tools/run on the program folder, with the card simulator on a free
-// port, every box answered and the window closed exitAfterMs after it opened.
-void startRunCommand(QProcess &run, const ProgramRun &program, int exitAfterMs)
+// port (or on the port given), every box answered and the window closed
+// exitAfterMs after it opened.
+void startRunCommand(QProcess &run, const ProgramRun &program, int exitAfterMs, int port = 0)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("VARNOK_APP_DIR"));
@@ -46,14 +47,14 @@ void startRunCommand(QProcess &run, const ProgramRun &program, int exitAfterMs)
     run.setWorkingDirectory(VarnokTest::workDir());
     run.start(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/run"),
               {QStringLiteral("--no-build"), QStringLiteral("--program-dir"), program.folder(), QStringLiteral("--port"),
-               QStringLiteral("0")});
+               QString::number(port)});
 }
 
 // tools/run to its end, the window closed after a moment.
-RunResult runCommand(const ProgramRun &program)
+RunResult runCommand(const ProgramRun &program, int port = 0)
 {
     QProcess run;
-    startRunCommand(run, program, 500);
+    startRunCommand(run, program, 500, port);
     RunResult r;
     r.finished = run.waitForFinished(ProgramRun::kStartBoundMs);
     if (!r.finished) {
@@ -182,6 +183,31 @@ TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
     EXPECT_EQ(standInLines(second.out).size(), 1) << second.out.toStdString();
     EXPECT_FALSE(QFileInfo::exists(stray));
     EXPECT_TRUE(QFileInfo::exists(folder + QStringLiteral("/camera0/frame.png")));
+}
+
+// A card simulator that is not the run command's draws no pictures for it:
+// the camera shows the stand-in's sample.
+TEST_F(RunCommand, WithASimulatorNotItsOwnTheCameraShowsTheSample)
+{
+    QProcess card;
+    card.start(QStringLiteral(CARDSIM_PATH), {QStringLiteral("--port"), QStringLiteral("0")});
+    ASSERT_TRUE(card.waitForReadyRead(ProgramRun::kStartBoundMs));
+    const QByteArray line = card.readLine();
+    const QByteArray prefix("cardsim listening on 127.0.0.1:");
+    ASSERT_TRUE(line.startsWith(prefix)) << line.toStdString();
+    const int port = line.mid(prefix.size()).trimmed().toInt();
+
+    const RunResult r = runCommand(program, port);
+    card.terminate();
+    card.waitForFinished(5000);
+    ASSERT_TRUE(r.finished) << r.out.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("already answers on port %1").arg(port))) << r.out.toStdString();
+    EXPECT_TRUE(printedCameraFolder(r.out).isEmpty()) << r.out.toStdString();
+    const QString sample = program.path(QStringLiteral("camsim-sample/camsim.json"));
+    EXPECT_EQ(standInLines(r.out), QStringList({QStringLiteral("run: camera stand-in: 1 camera(s) from %1").arg(sample)}))
+        << r.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("camsim-sample/frames/marks.png"))));
 }
 
 TEST_F(RunCommand, WithARealCardConfiguredNoSimulatorStarts)
