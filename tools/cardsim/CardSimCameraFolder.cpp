@@ -12,6 +12,7 @@
 #include <QMutexLocker>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -23,6 +24,53 @@ CardSimCameraFolder::CardSimCameraFolder(CardSimEngine *engine)
     m_timer->setInterval(intervalMs);
     m_timer->setTimerType(Qt::PreciseTimer); // a coarse timer may come early
     connect(m_timer, &QTimer::timeout, this, &CardSimCameraFolder::tick);
+}
+
+CardSimCameraFolder::~CardSimCameraFolder()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_jobMutex);
+        m_stopWriter = true;
+    }
+    m_jobReady.notify_all();
+    if (m_writer.joinable())
+        m_writer.join();
+}
+
+void CardSimCameraFolder::clearJobs()
+{
+    std::lock_guard<std::mutex> lock(m_jobMutex);
+    for (std::optional<Job> &job : m_jobs)
+        job.reset();
+    m_written = {};
+    m_writerFailing = false;
+}
+
+void CardSimCameraFolder::writeJobs()
+{
+    std::unique_lock<std::mutex> lock(m_jobMutex);
+    for (;;) {
+        m_jobReady.wait(lock, [this] {
+            return m_stopWriter || std::any_of(m_jobs.begin(), m_jobs.end(), [](const auto &j) { return bool(j); });
+        });
+        if (m_stopWriter)
+            return;
+        for (size_t i = 0; i < m_jobs.size(); ++i) {
+            if (!m_jobs[i])
+                continue;
+            const Job job = std::move(*m_jobs[i]);
+            m_jobs[i].reset();
+            lock.unlock();
+            QString error;
+            const bool ok = writePicture(job.path, job.picture, &error);
+            lock.lock();
+            if (ok)
+                ++m_written[i];
+            else if (!m_writerFailing)
+                std::fprintf(stderr, "cardsim: camera folder: %s\n", qPrintable(error));
+            m_writerFailing = !ok;
+        }
+    }
 }
 
 QString CardSimCameraFolder::configurationPath(const QString &folder)
@@ -42,6 +90,7 @@ bool CardSimCameraFolder::setFolder(const QString &folder, QString *error)
     m_configuration.clear();
     m_shown = {};
     m_failing = false;
+    clearJobs();
     if (folder.isEmpty()) {
         startTimer(false);
         return true;
@@ -52,7 +101,9 @@ bool CardSimCameraFolder::setFolder(const QString &folder, QString *error)
         return false;
     }
     m_folder = QFileInfo(folder).absoluteFilePath();
-    if (!refreshLocked(error)) {
+    if (!m_writer.joinable()) // an engine without camera folder has no writer thread
+        m_writer = std::thread([this] { writeJobs(); });
+    if (!refreshLocked(true, error)) {
         m_folder.clear();
         return false;
     }
@@ -68,8 +119,8 @@ QString CardSimCameraFolder::folder() const
 
 quint64 CardSimCameraFolder::picturesWritten(int camera) const
 {
-    QMutexLocker lock(&m_mutex);
-    return camera >= 0 && camera < int(m_shown.size()) ? m_shown[size_t(camera)].pictures : 0;
+    std::lock_guard<std::mutex> lock(m_jobMutex);
+    return camera >= 0 && camera < int(m_written.size()) ? m_written[size_t(camera)] : 0;
 }
 
 void CardSimCameraFolder::startTimer(bool on)
@@ -93,7 +144,7 @@ void CardSimCameraFolder::tick()
     if (m_folder.isEmpty())
         return;
     QString error;
-    const bool ok = refreshLocked(&error);
+    const bool ok = refreshLocked(false, &error);
     if (!ok && !m_failing)
         std::fprintf(stderr, "cardsim: camera folder: %s\n", qPrintable(error));
     m_failing = !ok;
@@ -125,7 +176,7 @@ QByteArray CardSimCameraFolder::configurationLocked() const
     return QJsonDocument(QJsonObject{{QStringLiteral("devices"), devices}}).toJson();
 }
 
-bool CardSimCameraFolder::refreshLocked(QString *error)
+bool CardSimCameraFolder::refreshLocked(bool now, QString *error)
 {
     const QByteArray configuration = configurationLocked();
     if (configuration != m_configuration) {
@@ -138,35 +189,56 @@ bool CardSimCameraFolder::refreshLocked(QString *error)
         Shown &shown = m_shown[size_t(i)];
         const quint64 version = scene->version();
         if (!scene->hasCamera(i)) {
-            if (shown.valid)
+            if (shown.valid) {
+                std::lock_guard<std::mutex> lock(m_jobMutex);
+                m_jobs[size_t(i)].reset();
                 QFile::remove(picturePath(m_folder, i));
+            }
             shown.valid = false;
             continue;
         }
         const QPointF centre = m_engine->cameraCentre(i);
         if (shown.valid && shown.version == version && shown.centre == centre)
             continue;
-        const QImage picture = scene->render(i, centre, shown.pictures + 1);
+        const QImage picture = scene->render(i, centre, shown.rendered + 1);
         if (picture.isNull())
             continue; // the camera went meanwhile
-        const cv::Mat grey(picture.height(), picture.width(), CV_8UC1, const_cast<uchar *>(picture.constBits()),
-                           size_t(picture.bytesPerLine()));
-        std::vector<uchar> png;
-        if (!cv::imencode(".png", grey, png, {cv::IMWRITE_PNG_COMPRESSION, 1})) {
-            if (error)
-                *error = QStringLiteral("cannot encode camera %1's picture").arg(i);
-            return false;
+        if (now) {
+            if (!writePicture(picturePath(m_folder, i), picture, error))
+                return false;
+            std::lock_guard<std::mutex> lock(m_jobMutex);
+            ++m_written[size_t(i)];
+        } else {
+            {
+                std::lock_guard<std::mutex> lock(m_jobMutex);
+                m_jobs[size_t(i)] = Job{picturePath(m_folder, i), picture};
+            }
+            m_jobReady.notify_one();
         }
-        const QString path = picturePath(m_folder, i);
-        if (!QDir().mkpath(QFileInfo(path).absolutePath())
-            || !writeFile(path, QByteArray(reinterpret_cast<const char *>(png.data()), int(png.size())), error))
-            return false;
         shown.valid = true;
         shown.version = version;
         shown.centre = centre;
-        ++shown.pictures;
+        ++shown.rendered;
     }
     return true;
+}
+
+bool CardSimCameraFolder::writePicture(const QString &path, const QImage &picture, QString *error)
+{
+    const cv::Mat grey(picture.height(), picture.width(), CV_8UC1, const_cast<uchar *>(picture.constBits()),
+                       size_t(picture.bytesPerLine()));
+    std::vector<uchar> png;
+    if (!cv::imencode(".png", grey, png, {cv::IMWRITE_PNG_COMPRESSION, 1})) {
+        if (error)
+            *error = QStringLiteral("cannot encode %1").arg(path);
+        return false;
+    }
+    if (!QDir().mkpath(QFileInfo(path).absolutePath())) {
+        if (error)
+            *error = QStringLiteral("cannot create %1").arg(QFileInfo(path).absolutePath());
+        return false;
+    }
+    return writeFile(path, QByteArray(reinterpret_cast<const char *>(png.data()), int(png.size())), error);
 }
 
 bool CardSimCameraFolder::writeFile(const QString &path, const QByteArray &bytes, QString *error)
