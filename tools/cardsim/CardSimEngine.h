@@ -308,7 +308,8 @@ public:
     QPointF cameraCentre(int index) const; // the machine point at the picture's centre, mm
     QImage renderCamera(int index, quint64 frame = 1) const; // null without that camera
     // For CamSimEngine::setFrameProvider: camera index drawn at the motors'
-    // positions of the moment a frame is asked for.
+    // positions of the moment a frame is asked for. It uses this engine: hand
+    // it back before the engine goes.
     std::function<QImage(quint64 frameNumber)> cameraFrameProvider(int index) const;
     // Empty: no folder. False with the reason when it cannot be written.
     bool setCameraFolder(const QString &folder, QString *error = nullptr);
