@@ -17,10 +17,16 @@ one. Then the program starts alone. Otherwise this script
     every line it runs to DIR/Log/cardsim.log,
   - starts the laser simulator with the responder of the configured laser on
     COM<laserPort> of a private serial folder, exported as VARNOK_SERIAL_DIR,
-  - points the MVS camera at the camera stand-in: writes its sample
-    configuration once into DIR/camsim-sample (camsim --write-sample) and
-    exports VARNOK_CAMSIM to it and VARNOK_MVS_LIBRARY to DIR/libcamsim_mvs.so,
-    each unless already set (it starts no process),
+  - gives the card simulator the camera scene tools/simprofile/scene/CameraScene.json
+    (marks where the camera looks after homing and around the table's centre)
+    and a fresh camera folder DIR/camsim-scene, where it keeps each camera's
+    picture at the axes' positions and the camera stand-in's configuration
+    camsim.json; prints the folder,
+  - points the MVS camera at the camera stand-in: exports VARNOK_CAMSIM to the
+    camera folder's camsim.json (when the simulator is not ours: to the
+    stand-in's sample, written once into DIR/camsim-sample by camsim
+    --write-sample) and VARNOK_MVS_LIBRARY to DIR/libcamsim_mvs.so, each unless
+    already set (it starts no process),
   - prints the simulators' process ids, runs the program, and, however it ends,
     stops the simulators it started and removes the serial folder.
 While a copy of the program runs (its instance lock is held) it starts
@@ -48,6 +54,11 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROFILE = os.path.join(ROOT, "tools", "simprofile")
+# The card simulator's camera scene, beside the profile (in a folder of its
+# own, so it is not copied with it), and the folder beside the program where
+# the simulator keeps the cameras' pictures.
+SCENE = os.path.join(PROFILE, "scene", "CameraScene.json")
+CAMERA_FOLDER = "camsim-scene"
 START_BOUND_S = 10.0
 
 # Laser types of the hardware configuration and the laser simulator's
@@ -309,9 +320,23 @@ def start_laser_simulator(lasersim, serial_dir, com, responder):
     return process
 
 
-def camera_stand_in(program_dir, env):
-    """Points the MVS camera at the camera stand-in; returns the line to print."""
+def fresh_folder(path):
+    """An empty folder at path, whatever stood there."""
+    if os.path.islink(path) or (os.path.exists(path) and not os.path.isdir(path)):
+        os.remove(path)
+    else:
+        shutil.rmtree(path, ignore_errors=True)
+    os.makedirs(path)
+
+
+def camera_stand_in(program_dir, env, camera_folder=None):
+    """Points the MVS camera at the camera stand-in: the card simulator's
+    camera folder when there is one, else the stand-in's sample; returns the
+    line to print."""
     config = env.get("VARNOK_CAMSIM")
+    if not config and camera_folder:
+        config = os.path.join(camera_folder, "camsim.json")
+        env["VARNOK_CAMSIM"] = config
     if not config:
         config = os.path.join(program_dir, "camsim-sample", "camsim.json")
         if not os.path.exists(config):
@@ -461,7 +486,13 @@ def main(argv):
             os.makedirs(os.path.dirname(trace), exist_ok=True)
             if os.path.exists(trace):
                 os.remove(trace)  # one start's run at a time
-            card, port = start_card_simulator(cardsim, options.port, motor_arguments(data) + ["--trace", trace])
+            extra = motor_arguments(data) + ["--trace", trace]
+            camera_folder = None
+            if os.path.isfile(SCENE):
+                camera_folder = os.path.join(program_dir, CAMERA_FOLDER)
+                fresh_folder(camera_folder)
+                extra += ["--scene", SCENE, "--camera-dir", camera_folder]
+            card, port = start_card_simulator(cardsim, options.port, extra)
             write_setting(settings, "card", "port", port)
             laser_type, com = configured_laser(data)
             responder = RESPONDERS.get(laser_type)
@@ -473,13 +504,17 @@ def main(argv):
         say("card simulator on 127.0.0.1:%d, pid %s" % (port, card.pid if card else "(not ours)"))
         if card:
             say("card simulator log (motor commands and the lines it runs): %s" % trace)
+        if not card:
+            camera_folder = None  # another simulator draws no pictures there
+        if camera_folder:
+            say("camera pictures (the card simulator's scene at the axes' positions): %s" % camera_folder)
         if laser:
             say("laser simulator (%s) on COM%d, pid %d" % (responder, com, laser.pid))
         else:
             say("laser type %d: no laser simulator" % laser_type)
         env = os.environ.copy()
         env["VARNOK_SERIAL_DIR"] = serial_dir
-        say(camera_stand_in(program_dir, env))
+        say(camera_stand_in(program_dir, env, camera_folder))
         return run_program(command, env)
     finally:
         stop(laser)

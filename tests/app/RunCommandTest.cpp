@@ -1,6 +1,6 @@
 // The README's run command on the simulated machine: the simulators started
 // before the program and stopped after it, the profile copied only before a
-// first start, the card simulator's log, the camera stand-in, and no
+// first start, the card simulator's log and camera folder, the camera stand-in, and no
 // simulator or stand-in with a real card configured.
 
 #include "ProgramRun.h"
@@ -9,6 +9,7 @@
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
@@ -29,8 +30,9 @@ struct RunResult
 };
 
 // Starts tools/run on the program folder, with the card simulator on a free
-// port, every box answered and the window closed exitAfterMs after it opened.
-void startRunCommand(QProcess &run, const ProgramRun &program, int exitAfterMs)
+// port (or on the port given), every box answered and the window closed
+// exitAfterMs after it opened.
+void startRunCommand(QProcess &run, const ProgramRun &program, int exitAfterMs, int port = 0)
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove(QStringLiteral("VARNOK_APP_DIR"));
@@ -47,14 +49,14 @@ void startRunCommand(QProcess &run, const ProgramRun &program, int exitAfterMs)
     run.setWorkingDirectory(VarnokTest::workDir());
     run.start(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/run"),
               {QStringLiteral("--no-build"), QStringLiteral("--program-dir"), program.folder(), QStringLiteral("--port"),
-               QStringLiteral("0")});
+               QString::number(port)});
 }
 
 // tools/run to its end, the window closed after a moment.
-RunResult runCommand(const ProgramRun &program)
+RunResult runCommand(const ProgramRun &program, int port = 0)
 {
     QProcess run;
-    startRunCommand(run, program, 500);
+    startRunCommand(run, program, 500, port);
     RunResult r;
     r.finished = run.waitForFinished(ProgramRun::kStartBoundMs);
     if (!r.finished) {
@@ -86,6 +88,17 @@ QStringList standInLines(const QString &out)
             lines << line;
     }
     return lines;
+}
+
+// The folder of the camera pictures that the run command printed.
+QString printedCameraFolder(const QString &out)
+{
+    const QString prefix = QStringLiteral("run: camera pictures (the card simulator's scene at the axes' positions): ");
+    for (const QString &line : out.split(QLatin1Char('\n'))) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size());
+    }
+    return QString();
 }
 
 bool running(int pid)
@@ -135,26 +148,32 @@ TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
     QFile log(trace);
     ASSERT_TRUE(log.open(QIODevice::ReadOnly));
     EXPECT_TRUE(log.readAll().contains(" req M39=")) << trace.toStdString();
-    // The camera stand-in: its sample written beside the program and named.
-    const QString sample = program.path(QStringLiteral("camsim-sample/camsim.json"));
+    // The camera stand-in: pointed at the camera folder the card simulator
+    // keeps with its scene, the folder printed; camera 0's picture there shows
+    // the circle the scene puts where the camera looks at the start (the
+    // middle of the axes' travel, 305 and 205 mm).
+    const QString folder = printedCameraFolder(first.out);
+    EXPECT_EQ(folder, program.path(QStringLiteral("camsim-scene"))) << first.out.toStdString();
     EXPECT_EQ(standInLines(first.out),
-              QStringList({QStringLiteral("run: camera stand-in: 1 camera(s) from %1").arg(sample)}))
+              QStringList({QStringLiteral("run: camera stand-in: 1 camera(s) from %1/camsim.json").arg(folder)}))
         << first.out.toStdString();
-    const QString frames = program.path(QStringLiteral("camsim-sample/frames/marks.png"));
-    EXPECT_TRUE(QFileInfo::exists(frames));
-    const QDateTime written = QFileInfo(sample).lastModified();
     // The vision settings, stored at the exit.
     QFile vision(program.path(QStringLiteral("data/JQVision.json")));
     ASSERT_TRUE(vision.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(vision.readAll()).object().size(), 57);
     vision.close();
-    // The live image grabs the sample's frames: the stand-in reads the picture
-    // again (its access time, set back before the run, moves past its change).
-    QFile picture(frames);
-    ASSERT_TRUE(picture.open(QIODevice::ReadWrite));
-    const QDateTime changed = QFileInfo(frames).lastModified();
-    ASSERT_TRUE(picture.setFileTime(changed.addSecs(-3600), QFileDevice::FileAccessTime));
-    picture.close();
+    const QImage picture(folder + QStringLiteral("/camera0/frame.png"));
+    ASSERT_EQ(picture.size(), QSize(1280, 960)) << folder.toStdString();
+    EXPECT_GT(qGray(picture.pixel(640, 480)), 200);
+    EXPECT_LT(qGray(picture.pixel(5, 5)), 80);
+    EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("camsim-sample"))));
+    // The scene is not part of the profile.
+    EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("data/CameraScene.json"))));
+    const QString stray = folder + QStringLiteral("/stray.txt");
+    {
+        QFile f(stray);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
 
     // A second run keeps the store: the profile is not copied again.
     QFile::remove(program.path(QStringLiteral("data/HardwareConfig.json")));
@@ -166,10 +185,40 @@ TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
     EXPECT_FALSE(QFileInfo::exists(program.path(QStringLiteral("data/HardwareConfig.json"))));
     for (int pid : printedPids(second.out))
         EXPECT_FALSE(running(pid)) << pid;
-    // The sample is written once.
+    // Each start has a fresh camera folder.
+    EXPECT_EQ(printedCameraFolder(second.out), folder) << second.out.toStdString();
     EXPECT_EQ(standInLines(second.out).size(), 1) << second.out.toStdString();
-    EXPECT_GE(QFileInfo(frames).lastRead(), changed) << "the camera's frames were not grabbed";
-    EXPECT_EQ(QFileInfo(sample).lastModified(), written);
+    EXPECT_FALSE(QFileInfo::exists(stray));
+    // The live image grabbed the scene's picture: nothing but the program read
+    // it after it was written (the access time moves past its change).
+    const QFileInfo shown(folder + QStringLiteral("/camera0/frame.png"));
+    ASSERT_TRUE(shown.exists());
+    EXPECT_GT(shown.lastRead(), shown.lastModified()) << "the camera's frames were not grabbed";
+}
+
+// A card simulator that is not the run command's draws no pictures for it:
+// the camera shows the stand-in's sample.
+TEST_F(RunCommand, WithASimulatorNotItsOwnTheCameraShowsTheSample)
+{
+    QProcess card;
+    card.start(QStringLiteral(CARDSIM_PATH), {QStringLiteral("--port"), QStringLiteral("0")});
+    ASSERT_TRUE(card.waitForReadyRead(ProgramRun::kStartBoundMs));
+    const QByteArray line = card.readLine();
+    const QByteArray prefix("cardsim listening on 127.0.0.1:");
+    ASSERT_TRUE(line.startsWith(prefix)) << line.toStdString();
+    const int port = line.mid(prefix.size()).trimmed().toInt();
+
+    const RunResult r = runCommand(program, port);
+    card.terminate();
+    card.waitForFinished(5000);
+    ASSERT_TRUE(r.finished) << r.out.toStdString();
+    EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+    EXPECT_TRUE(r.out.contains(QStringLiteral("already answers on port %1").arg(port))) << r.out.toStdString();
+    EXPECT_TRUE(printedCameraFolder(r.out).isEmpty()) << r.out.toStdString();
+    const QString sample = program.path(QStringLiteral("camsim-sample/camsim.json"));
+    EXPECT_EQ(standInLines(r.out), QStringList({QStringLiteral("run: camera stand-in: 1 camera(s) from %1").arg(sample)}))
+        << r.out.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("camsim-sample/frames/marks.png"))));
 }
 
 TEST_F(RunCommand, WithARealCardConfiguredNoSimulatorStarts)

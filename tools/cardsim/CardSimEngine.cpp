@@ -1,5 +1,6 @@
 #include "tools/cardsim/CardSimEngine.h"
 
+#include "tools/cardsim/CardSimCameraFolder.h"
 #include "tools/cardsim/CardSimConnection.h"
 #include "tools/cardsim/CardSimFdDevice.h"
 #include "tools/cardsim/CardSimFiberLaser.h"
@@ -117,6 +118,8 @@ CardSimEngine::CardSimEngine(QObject *parent) : QObject(parent)
     });
     installDefaultHandlers();
     CardSimFiberLaser::install(*this);
+    m_scene = std::make_unique<CardSimScene>();
+    m_cameraFolder = new CardSimCameraFolder(this); // moves with the engine to its thread
 }
 
 CardSimEngine::~CardSimEngine()
@@ -1641,4 +1644,63 @@ void CardSimEngine::clearFpgaFeatures()
 {
     QMutexLocker lock(&m_mutex);
     m_fpga = false;
+}
+
+// --- camera scene ----------------------------------------------------------
+
+bool CardSimEngine::addSceneMark(const CardSimSceneMark &mark)
+{
+    return m_scene->addMark(mark);
+}
+
+void CardSimEngine::clearScene()
+{
+    m_scene->clear();
+}
+
+bool CardSimEngine::setSceneCamera(int index, const CardSimSceneCamera &camera, QString *error)
+{
+    return m_scene->setCamera(index, camera, error);
+}
+
+bool CardSimEngine::loadScene(const QString &file, QString *error)
+{
+    return m_scene->loadFile(file, error);
+}
+
+QPointF CardSimEngine::cameraCentre(int index) const
+{
+    const CardSimSceneCamera camera = m_scene->camera(index);
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    auto millimetres = [this](int motor) {
+        const Motor &m = m_motors[motor];
+        return m.position / (m.countsPerUnit != 0.0 ? m.countsPerUnit : defaultCountsPerUnit);
+    };
+    return {millimetres(camera.xMotor) + camera.offsetX, millimetres(camera.yMotor) + camera.offsetY};
+}
+
+QImage CardSimEngine::renderCamera(int index, quint64 frame) const
+{
+    return m_scene->render(index, cameraCentre(index), frame);
+}
+
+std::function<QImage(quint64)> CardSimEngine::cameraFrameProvider(int index) const
+{
+    return [this, index](quint64 frameNumber) { return renderCamera(index, frameNumber); };
+}
+
+bool CardSimEngine::setCameraFolder(const QString &folder, QString *error)
+{
+    return m_cameraFolder->setFolder(folder, error);
+}
+
+QString CardSimEngine::cameraFolder() const
+{
+    return m_cameraFolder->folder();
+}
+
+quint64 CardSimEngine::cameraPicturesWritten(int index) const
+{
+    return m_cameraFolder->picturesWritten(index);
 }

@@ -11,11 +11,13 @@
 #include "tools/cardsim/CardSimGalvoBuffer.h"
 #include "tools/cardsim/CardSimLineQueue.h"
 #include "tools/cardsim/CardSimPlb.h"
+#include "tools/cardsim/CardSimScene.h"
 
 #include <QByteArray>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QMap>
 #include <QObject>
@@ -29,6 +31,7 @@ class QTcpServer;
 class QTimer;
 class QIODevice;
 class CardSimConnection;
+class CardSimCameraFolder;
 
 // One injected fault: applies to requests that begin with `match` (empty:
 // every request; "!R" also matches download packets), after `skip` matching
@@ -291,6 +294,28 @@ public:
     qint64 motorUserVelocity(int motor) const;
     void setMotorVelocity(int motor, qint64 commanded, qint64 user);
 
+    // The camera scene: marks in machine mm and cameras 0 to 3 carried by
+    // motors (CardSimScene, tools/cardsim.md). A camera looks at its carrying
+    // motors' positions in mm (counts over counts per unit, 1000 while
+    // undefined) plus its offset. In process, renderCamera and the camera's
+    // frame provider draw it there when asked; setCameraFolder keeps PNG
+    // pictures of every camera in a folder for other processes.
+    CardSimScene *scene() const { return m_scene.get(); }
+    bool addSceneMark(const CardSimSceneMark &mark); // false for a mark the scene refuses
+    void clearScene();                               // the marks; the cameras stay
+    bool setSceneCamera(int index, const CardSimSceneCamera &camera, QString *error = nullptr);
+    bool loadScene(const QString &file, QString *error = nullptr);
+    QPointF cameraCentre(int index) const; // the machine point at the picture's centre, mm
+    QImage renderCamera(int index, quint64 frame = 1) const; // null without that camera
+    // For CamSimEngine::setFrameProvider: camera index drawn at the motors'
+    // positions of the moment a frame is asked for. It uses this engine: hand
+    // it back before the engine goes.
+    std::function<QImage(quint64 frameNumber)> cameraFrameProvider(int index) const;
+    // Empty: no folder. False with the reason when it cannot be written.
+    bool setCameraFolder(const QString &folder, QString *error = nullptr);
+    QString cameraFolder() const;
+    quint64 cameraPicturesWritten(int index) const; // since the folder was set
+
     // Used by the connections (engine thread).
     struct Planned
     {
@@ -415,6 +440,8 @@ private:
 
     mutable Motor m_motors[motorCount + 1]; // [0] unused; advanced on every look
     QTimer *m_motionTimer = nullptr; // keeps the motors current while any moves
+    std::unique_ptr<CardSimScene> m_scene;
+    CardSimCameraFolder *m_cameraFolder = nullptr; // a child, on the engine's thread
     QElapsedTimer m_clock;
     mutable qint64 m_motionClockNs = 0;
     mutable double m_simSeconds = 0.0; // simulated time, advanced with the motors

@@ -1,7 +1,8 @@
 // The card simulator as a program: serves 127.0.0.1:5000 (or --port) and,
 // with --pty, a serial line. --travel and --position give motors the travel
 // ranges and start positions homing needs (a motor with a travel is an active
-// axis); --trace writes what runs to a file.
+// axis); --trace writes what runs to a file; --scene and --camera-dir draw
+// the cameras' pictures of a scene into a folder.
 
 #include "tools/cardsim/CardSimEngine.h"
 
@@ -68,8 +69,14 @@ int main(int argc, char **argv)
     const QCommandLineOption fpgaOption(QStringLiteral("fpga"),
                                         QStringLiteral("Append \" FPGA:<version>[<mask>]\" to the \"ver\" reply."),
                                         QStringLiteral("version,hexmask"));
+    const QCommandLineOption sceneOption(QStringLiteral("scene"),
+                                         QStringLiteral("The camera scene: marks and cameras (JSON)."),
+                                         QStringLiteral("file"));
+    const QCommandLineOption cameraDirOption(
+        QStringLiteral("camera-dir"), QStringLiteral("Keep the cameras' pictures and camsim.json in this folder."),
+        QStringLiteral("folder"));
     parser.addOptions({portOption, ptyOption, versionOption, scaleOption, drainOption, rateOption, travelOption,
-                       positionOption, traceOption, physicalOption, fpgaOption});
+                       positionOption, traceOption, physicalOption, fpgaOption, sceneOption, cameraDirOption});
     parser.process(app);
 
     CardSimEngine engine;
@@ -114,6 +121,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "cardsim: cannot write %s\n", qPrintable(parser.value(traceOption)));
         return 1;
     }
+    QString error;
+    if (parser.isSet(sceneOption) && !engine.loadScene(parser.value(sceneOption), &error)) {
+        std::fprintf(stderr, "cardsim: scene %s: %s\n", qPrintable(parser.value(sceneOption)), qPrintable(error));
+        return 1;
+    }
+    if (parser.isSet(cameraDirOption) && !engine.setCameraFolder(parser.value(cameraDirOption), &error)) {
+        std::fprintf(stderr, "cardsim: camera folder: %s\n", qPrintable(error));
+        return 1;
+    }
     bool ok = false;
     const uint port = parser.value(portOption).toUInt(&ok);
     const quint16 bound = ok && port <= 65535 ? engine.listen(quint16(port)) : 0;
@@ -126,6 +142,8 @@ int main(int argc, char **argv)
         return 1;
     }
     std::printf("cardsim listening on 127.0.0.1:%u\n", unsigned(bound));
+    if (parser.isSet(cameraDirOption))
+        std::printf("cardsim camera pictures in %s\n", qPrintable(engine.cameraFolder()));
     std::fflush(stdout);
     return app.exec();
 }

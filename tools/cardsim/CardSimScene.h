@@ -1,0 +1,124 @@
+#pragma once
+
+// The camera scene of the simulated machine: marks on the table in machine
+// millimetres and up to four cameras that look at it from the motors carrying
+// them. A camera centred on the machine point (cx, cy) shows the machine point
+// (X, Y) at the pixel (w / 2 + s (X - cx), h / 2 - s (Y - cy)) (s its pixels
+// per mm; pixel centres at whole coordinates), turned and mirrored as the
+// camera is mounted. Marks are drawn anti-aliased at sub-pixel positions in
+// the order added, then the picture is blurred and given noise. Thread-safe.
+
+#include <QByteArray>
+#include <QImage>
+#include <QMutex>
+#include <QPointF>
+#include <QString>
+#include <QVector>
+#include <array>
+
+// One mark of the scene. Positions in machine mm, angles in degrees counter-
+// clockwise from the machine's +X axis, grey levels 0 to 255.
+struct CardSimSceneMark
+{
+    enum Kind {
+        Circle,    // filled disc of `diameter` centred on (x, y)
+        Ring,      // disc of `diameter` with a hole of `innerDiameter`
+        Cross,     // two bars of `length` and `width` crossing at (x, y), the first along `angle`
+        Corner,    // an L: two arms of `length` and `width` from the outer corner (x, y), along `angle` and angle + 90
+        Rectangle, // `width` along `angle`, `height` across it, centred on (x, y)
+        Edge,      // a straight edge through (x, y) along `angle`: the mark's grey left of it, the background right
+    };
+    Kind kind = Circle;
+    double x = 0.0;
+    double y = 0.0;
+    double diameter = 1.0;
+    double innerDiameter = 0.5;
+    double length = 1.5;
+    double width = 0.2;
+    double height = 0.2;
+    double angle = 0.0;
+    int grey = 230;
+
+    static CardSimSceneMark circle(double x, double y, double diameter, int grey = 230);
+    static CardSimSceneMark ring(double x, double y, double diameter, double innerDiameter, int grey = 230);
+    static CardSimSceneMark cross(double x, double y, double length, double width, double angle = 0.0,
+                                  int grey = 230);
+    static CardSimSceneMark corner(double x, double y, double length, double width, double angle = 0.0,
+                                   int grey = 230);
+    static CardSimSceneMark rectangle(double x, double y, double width, double height, double angle = 0.0,
+                                      int grey = 230);
+    static CardSimSceneMark edge(double x, double y, double angle, int grey = 230);
+};
+
+// One camera of the scene.
+struct CardSimSceneCamera
+{
+    int width = 1280; // picture size, 1 to 16384
+    int height = 960;
+    double pixelsPerMM = 200.0;
+    // The camera centre's true offset from the stage reference (the galvo
+    // field centre), mm: it looks at the carrying motors' position plus this.
+    double offsetX = 0.0;
+    double offsetY = 0.0;
+    int xMotor = 1; // 1, or 8 for a camera on an axis of its own
+    int yMotor = 2; // 2, or 4 for platform 2
+    // Mounting: turned by `turn` degrees counter-clockwise (the scene then
+    // shows turned clockwise), then mirrored about the picture centre.
+    double turn = 0.0;
+    bool flipX = false; // left-right
+    bool flipY = false; // top-bottom
+    double blur = 0.0;  // sigma of a Gaussian blur, pixels (0: none)
+    double noise = 0.0; // sigma of Gaussian noise, grey levels (0: none)
+    quint32 seed = 1;   // picture n's noise comes from the seed and n
+};
+
+class CardSimScene
+{
+public:
+    static constexpr int cameraCount = 4;
+    static constexpr int maxMarks = 100000;
+    static constexpr int maxSide = 16384;
+    static constexpr int defaultBackground = 40;
+
+    // Empty when the mark or camera is usable, else why not.
+    static QString check(const CardSimSceneMark &mark);
+    static QString check(const CardSimSceneCamera &camera);
+
+    // False (and nothing changes) for a mark that check() refuses or past
+    // maxMarks marks.
+    bool addMark(const CardSimSceneMark &mark);
+    // Removes every mark and sets the background back; the cameras stay.
+    void clear();
+    QVector<CardSimSceneMark> marks() const;
+    void setBackground(int grey); // kept within 0..255
+    int background() const;
+
+    // Cameras 0 to 3. False (nothing changes) for another index or a camera
+    // that check() refuses.
+    bool setCamera(int index, const CardSimSceneCamera &camera, QString *error = nullptr);
+    void removeCamera(int index);
+    bool hasCamera(int index) const;
+    CardSimSceneCamera camera(int index) const; // the defaults when absent
+
+    // Counts every change of marks, background or cameras.
+    quint64 version() const;
+
+    // Replaces background, marks and cameras by those of a JSON scene
+    // (tools/cardsim.md); false with the reason, and nothing changes, when
+    // it does not read.
+    bool load(const QByteArray &json, QString *error = nullptr);
+    bool loadFile(const QString &path, QString *error = nullptr);
+
+    // Camera index's picture (8-bit grey) when its centre looks at the
+    // machine point `centre` (mm), as picture number `frame`; null when the
+    // camera is absent.
+    QImage render(int index, const QPointF &centre, quint64 frame) const;
+
+private:
+    mutable QMutex m_mutex;
+    QVector<CardSimSceneMark> m_marks;
+    int m_background = defaultBackground;
+    std::array<bool, cameraCount> m_present{};
+    std::array<CardSimSceneCamera, cameraCount> m_cameras{};
+    quint64 m_version = 0;
+};
