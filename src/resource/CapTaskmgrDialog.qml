@@ -78,6 +78,9 @@ Pane {
 
     PasswordWindow {
         id: passwordWindow
+        // A width of its own: the window's field follows the window's width,
+        // which at this dialog's text size would follow the field again.
+        width: 320
         x: (root.width - width) / 2
         y: (root.height - height) / 2
         onAccepted: capPara.enableBtnCtrl = true
