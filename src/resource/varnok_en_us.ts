@@ -6549,4 +6549,50 @@ or raise the 'maximum platform speed'!</translation>
         <translation>Exit</translation>
     </message>
 </context>
+<context>
+    <name>CCapTaskMgr</name>
+    <message>
+        <source>拉料轴1同步到位超时报警，请检查拉料轴刚性</source>
+        <translation>Pull axis 1 did not arrive in time, check the stiffness of the pull axis</translation>
+    </message>
+    <message>
+        <source>拉料轴2同步到位超时报警，请检查拉料轴刚性</source>
+        <translation>Pull axis 2 did not arrive in time, check the stiffness of the pull axis</translation>
+    </message>
+    <message>
+        <source>切割头1裁切之后检测到料还在，请处理</source>
+        <translation>Cut head 1: material still detected after the cut, please clear it</translation>
+    </message>
+    <message>
+        <source>切割头2裁切之后检测到料还在，请处理</source>
+        <translation>Cut head 2: material still detected after the cut, please clear it</translation>
+    </message>
+</context>
+<context>
+    <name>CCoilCutHeadWorker</name>
+    <message>
+        <source>切割头1第一刀长度,大于裁刀到零点的距离，长度异常请处理</source>
+        <translation>Cut head 1: the first cut is longer than the knife's distance to the zero point, please check the length</translation>
+    </message>
+    <message>
+        <source>切割头2第二刀长度,大于裁刀到零点的距离，长度异常请处理</source>
+        <translation>Cut head 2: the first cut is longer than the knife's distance to the zero point, please check the length</translation>
+    </message>
+    <message>
+        <source>切割头1已经裁切还检测到有料信号</source>
+        <translation>Cut head 1: material still detected at the knife</translation>
+    </message>
+    <message>
+        <source>切割头2已经裁切还检测到有料信号</source>
+        <translation>Cut head 2: material still detected at the knife</translation>
+    </message>
+    <message>
+        <source>裁切之后还检测到有料信号</source>
+        <translation>Material still detected after the cut</translation>
+    </message>
+    <message>
+        <source>切割头2裁切之后还检测到有料信号</source>
+        <translation>Cut head 2: material still detected after the cut</translation>
+    </message>
+</context>
 </TS>
