@@ -269,7 +269,6 @@ TEST_F(CoilHeads, MaterialLeftAfterACutIsAlarmedAfterTwelveSecondsThenEveryThree
     para()->setDetectKnife(true);
     sim->setGpIn(1, 1 << 3); // cut detection of head 1 held on
     std::atomic<bool> stop{false};
-    int at = -1;
     QList<int> readsAtAlarm;
     Boxes boxes([&](const QString &) {
         readsAtAlarm << count(requests(), "M69");
@@ -279,19 +278,22 @@ TEST_F(CoilHeads, MaterialLeftAfterACutIsAlarmedAfterTwelveSecondsThenEveryThree
     std::thread worker([&] { mgr()->cutHead1(stop); });
     ASSERT_TRUE(QTest::qWaitFor([&] { return stop.load(); }, 30000));
     worker.join();
-    Q_UNUSED(at);
     ASSERT_EQ(boxes.texts().size(), 2);
     EXPECT_EQ(boxes.texts().at(0), QStringLiteral("切割头1裁切之后检测到料还在，请处理"));
     // Each wait follows one read: the first alarm after 241, the next 61 later.
     EXPECT_EQ(readsAtAlarm.at(0), 241);
     EXPECT_EQ(readsAtAlarm.at(1) - readsAtAlarm.at(0), 61);
 
-    // Without the cut detection nothing is waited for, nor checked.
+    // Without the cut detection nothing is waited for, nor checked; a stop
+    // does not cut a knife cycle short.
     para()->setDetectKnife(false);
+    sim->setGpOut(1, 0); // the alarms' lamps off
     sim->clearLog();
-    stop = false;
-    mgr()->cutHead1(stop);
+    stop = true;
+    mgr()->cutHead2(stop);
     EXPECT_EQ(count(requests(), "M69"), 0);
+    EXPECT_EQ(outputWrites(requests()), (QList<int>{1 << 5, 1 << 5 | 1 << 7, 1 << 5 | 1 << 7 | 1 << 9, 1 << 5 | 1 << 7,
+                                                    1 << 5}));
 }
 
 TEST_F(CoilHeads, RollToRollPullsEachPieceAndNeverCuts)
