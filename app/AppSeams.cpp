@@ -2,6 +2,7 @@
 
 #include "app/AutoLocationModel.h"
 #include "app/CFileLog.h"
+#include "app/CapFileTableModel.h"
 #include "app/SQLiteList.h"
 #include "automation/AutomationSeams.h"
 #include "flycut/FlyCutSeams.h"
@@ -12,6 +13,7 @@ void AppSeams::connect()
     FlyCutSeams::connect();
     AutomationSeams::connect();
     AutoLocationModel::connectSeams();
+    CapFileTableModel::connectSeams();
     CFileLog::connectSeams();
     SQLiteList::connectSeams();
 }

@@ -55,6 +55,11 @@ CapFileTableModel *CapFileTableModel::instance()
     return &model;
 }
 
+void CapFileTableModel::connectSeams()
+{
+    KCoilTaskTable::setProvider([]() -> KCoilTaskTable * { return instance(); });
+}
+
 void CapFileTableModel::setCurrentIndex(int value)
 {
     if (m_currentIndex == value)

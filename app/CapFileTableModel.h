@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/TextRowListModel.h"
+#include "automation/KCoilTaskTable.h"
 
 #include <QVariant>
 
@@ -9,7 +10,7 @@
 // size and the coil area its remaining pieces need. Adding or selecting a file
 // loads its drawing into the editor's first document. Lives on the GUI thread
 // and takes no lock of its own; the coil production hands its calls over.
-class CapFileTableModel : public TextRowListModel
+class CapFileTableModel : public TextRowListModel, public KCoilTaskTable
 {
     Q_OBJECT
     Q_PROPERTY(int currentIndex READ currentIndex WRITE setCurrentIndex NOTIFY currentIndexChanged)
@@ -20,6 +21,17 @@ public:
 
     explicit CapFileTableModel(QObject *parent = nullptr);
     static CapFileTableModel *instance();
+    // Answers the task list file's table seam. Idempotent.
+    static void connectSeams();
+
+    int taskCount() const override { return rowCount(); }
+    QString taskText(int row, int field) const override { return getData(row, field); }
+    void appendTask(const QString &No, const QString &file, const QString &total, const QString &residue,
+                    const QString &size, const QString &area) override
+    {
+        append(No, file, total, residue, size, area);
+    }
+    void clearTasks() override { clear(); }
 
     int currentIndex() const { return m_currentIndex; }
     void setCurrentIndex(int value);

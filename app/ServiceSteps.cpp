@@ -190,6 +190,8 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
         {"10", "process", [] { CProcessAction::instance()->release(); }},
         {"11", "layers", [] { CArrayProcess::instance()->deleteTimer(); }},
         {"12", "app", [] { CFileLog::instance()->closeFiles(); }},
+        // The coil task list into its file before its table empties.
+        {"13", "automation", [] { CapPara::instance()->saveTaskList(); }},
         // Pending log and production rows are written before the close.
         {"14", "app", [] { SQLiteList::instance()->closeDatabase(); }},
     };

@@ -1,9 +1,20 @@
 #include "automation/CapPara.h"
 
+#include "automation/KCoilTaskTable.h"
 #include "common/KNotice.h"
+#include "common/ProgramFolder.h"
+#include "common/WholeFileWrite.h"
+#include "documents/KDocumentManager.h"
+#include "editor/KActionDispatch.h"
 #include "machineparams/CapParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
+#include "motion/CMotionControlManager.h"
+
+#include <QDebug>
+#include <QFile>
+
+#include <cmath>
 
 CapPara::CapPara(QObject *parent)
     : QObject(parent)
@@ -238,6 +249,122 @@ void CapPara::saveSetup()
     }
     if (announce)
         KNotice::information(tr("保存成功"), 1200);
+}
+
+void CapPara::getPos()
+{
+    double x = 0.0, y = 0.0;
+    if (!CMotionControlManager::instance()->getPositionAbs(&x, &y))
+        return;
+    x = ParamAccess::roundedC(x, "%.3f");
+    y = ParamAccess::roundedC(y, "%.3f");
+    // The platform dialog's save copies the manager back: the position
+    // taken must be there too, or the save would undo it.
+    CapParaManager *manager = CapParaManager::instance();
+    manager->setFirstZeroX(x);
+    manager->setFirstZeroY(y);
+    setFirstZeroX(x);
+    setFirstZeroY(y);
+}
+
+void CapPara::getArea()
+{
+    if (KDocumentManager::instance()->allEntities().isEmpty()) {
+        setRollArea(0.0);
+        return;
+    }
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    dispatch->selectAll();
+    const double width = dispatch->getSelectedBox().width();
+    const double area = (width + coilDistance()) * coilWidth() / 1000000.0 * CapParaManager::instance()->processCount();
+    setRollArea(std::isfinite(area) ? ParamAccess::roundedC(area, "%.3f") : 0.0);
+    dispatch->reset();
+}
+
+namespace {
+
+const QString kFileKey = QStringLiteral("FileName=");
+const QString kCountKey = QStringLiteral(",CountAll=");
+
+// The text after the last "=" of a piece, or the whole piece without one.
+QString valueOf(const QString &piece)
+{
+    return piece.mid(piece.lastIndexOf(QLatin1Char('=')) + 1);
+}
+
+} // namespace
+
+QString CapPara::taskListPath()
+{
+    return programFolder() + QStringLiteral("/CapAutoProcessFile.dat");
+}
+
+bool CapPara::writeTaskList()
+{
+    const KCoilTaskTable *table = KCoilTaskTable::current();
+    QString text;
+    for (int r = 0; r < table->taskCount(); ++r)
+        text += QStringLiteral("FileName=%1,CountAll=%2,Pluse=%3,WHSize=%4,Area=%5,\r\n")
+                    .arg(table->taskText(r, 1), table->taskText(r, 2), table->taskText(r, 3), table->taskText(r, 4),
+                         table->taskText(r, 5));
+    const QString path = taskListPath();
+    if (!writeWholeFile(path, text.toUtf8())) {
+        qWarning().noquote() << tr("卷料任务列表保存失败：") + path;
+        return false;
+    }
+    return true;
+}
+
+bool CapPara::parseTaskLine(const QString &line, QStringList *values)
+{
+    values->clear();
+    // Paths may hold "," and "=": the path is all between its key and the
+    // last ",CountAll=", the four values after it hold neither.
+    const int count = line.lastIndexOf(kCountKey);
+    if (line.startsWith(kFileKey) && count >= 0) {
+        const QStringList rest = line.mid(count + 1).split(QLatin1Char(','));
+        if (rest.size() < 5)
+            return false;
+        *values << line.mid(kFileKey.size(), count - kFileKey.size());
+        for (int i = 0; i < 4; ++i)
+            *values << valueOf(rest.at(i));
+        return true;
+    }
+    const QStringList pieces = line.split(QLatin1Char(','));
+    if (pieces.size() < 6)
+        return false;
+    for (int i = 0; i < 5; ++i)
+        *values << valueOf(pieces.at(i));
+    return true;
+}
+
+bool CapPara::loadTaskList()
+{
+    QFile file(taskListPath());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    KCoilTaskTable *table = KCoilTaskTable::current();
+    table->clearTasks();
+    QStringList values;
+    for (int n = 1; !file.atEnd(); ++n) {
+        QString line = QString::fromUtf8(file.readLine());
+        if (n == 1 && line.startsWith(QChar(0xFEFF))) // a byte order mark of another editor
+            line.remove(0, 1);
+        if (parseTaskLine(line, &values))
+            table->appendTask(QString::number(n), values.at(0), values.at(1), values.at(2), values.at(3),
+                              values.at(4));
+    }
+    return true;
+}
+
+void CapPara::saveTaskList()
+{
+    KCoilTaskTable *table = KCoilTaskTable::current();
+    // A list that was never read back into the table this run is still
+    // only in the file: an empty table must not overwrite it.
+    if (initDialogDone() || table->taskCount() > 0)
+        writeTaskList();
+    table->clearTasks();
 }
 
 // <generated accessors>

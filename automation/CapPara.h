@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QJsonObject>
+#include <QStringList>
 #include <QObject>
 
 #include <atomic>
@@ -102,6 +103,26 @@ public:
     // The current section, counted from 0, of a job cut in several sections;
     // written by the coil task manager, read by the run preparation.
     std::atomic<double> currentSectionNo{0};
+    // That section's offset along the material (currentSectionNo x
+    // sectionLen), mm; written by the coil task manager.
+    std::atomic<double> currentSectionOffset{0};
+
+    // The coil task table's file "CapAutoProcessFile.dat" in the program
+    // folder: one line per row, "FileName=..,CountAll=..,Pluse=..,WHSize=..,
+    // Area=..," and CR LF. writeTaskList() replaces the file as a whole (a
+    // failed write keeps the previous list, logs the path and answers false);
+    // loadTaskList() replaces the table with the file's rows, numbered by
+    // their line, and answers false (the table kept) when the file cannot be
+    // read. GUI thread, as the table.
+    static QString taskListPath();
+    bool writeTaskList();
+    bool loadTaskList();
+    // At exit: the list written, then the table cleared. A list never
+    // restored this run and an empty table leave the file as it is.
+    void saveTaskList();
+    // One line of the file as the five texts file, total, remaining, size
+    // and area; false for a line of fewer than six pieces.
+    static bool parseTaskLine(const QString &line, QStringList *values);
 
     // <generated accessors>
     double coilWidth() const;
@@ -228,6 +249,15 @@ public slots:
     // Copies from the manager and stores table 3; "保存成功" when isSave was set
     // and the table was written, "参数保存失败！" when the write failed.
     void saveSetup();
+    // The machine's absolute X and Y, to three decimals, as the platform
+    // zero (here and in the manager, so that a save keeps it); a failed read
+    // stores nothing.
+    void getPos();
+    // rollArea: (drawing width + coilDistance) x coilWidth for the manager's
+    // count of pieces, m^2; 0 for an empty document.
+    void getArea();
+    // The button "一键导入jqs文件": no operation.
+    void oneKeyLoadJqc() {}
 
 signals:
     // <generated signals>

@@ -548,12 +548,14 @@ Rectangle {
                     visible: hardwareConfig.useDoubleHeadCut
                     onClicked: mainWindow.openDialog("DoubleCutParaDialog.qml")
                 }
-                PendingButton {
-                    buttonName: "button_capPara"
+                RibbonButton {
+                    objectName: "button_capPara"
                     imgSrc: "pic/ribbon/capPara.svg"
                     text: qsTr("卷料参数")
                     visible: (ribbon.axisMode === 2 || hardwareConfig.haveAxisW) && ribbon.axisMode !== 1
                              && ribbon.axisMode !== 4
+                    onClicked: mainWindow.openDialog(ribbon.axisMode === 2 ? "CapTaskmgrDialog.qml"
+                                                                           : "CapParaDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_dualPlatform"

@@ -398,6 +398,12 @@ Window {
                     else
                         dialogWindow = pageHost.createObject(mainWindow, {page: item})
                 }
+                // A dialog asks for another one by its file name.
+                Connections {
+                    target: dialogLoader.item
+                    ignoreUnknownSignals: true
+                    function onOpenDialog(file) { mainWindow.openDialog(file) }
+                }
             }
         }
 

@@ -6525,4 +6525,553 @@ or raise the 'maximum platform speed'!</translation>
         <translation>Custom processes</translation>
     </message>
 </context>
+<context>
+    <name>CapPara</name>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>卷料任务列表保存失败：</source>
+        <translation>The coil task list could not be saved: </translation>
+    </message>
+</context>
+<context>
+    <name>CapTaskmgrDialog</name>
+    <message>
+        <source>卷料自动化</source>
+        <translation>Coil automation</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>总数</source>
+        <translation>Total</translation>
+    </message>
+    <message>
+        <source>剩余</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>尺寸(mm)</source>
+        <translation>Size (mm)</translation>
+    </message>
+    <message>
+        <source>面积(m²)</source>
+        <translation>Area (m²)</translation>
+    </message>
+    <message>
+        <source>删除已加工文件</source>
+        <translation>Delete finished</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>添加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>上移</source>
+        <translation>Up</translation>
+    </message>
+    <message>
+        <source>下移</source>
+        <translation>Down</translation>
+    </message>
+    <message>
+        <source>置顶</source>
+        <translation>Top</translation>
+    </message>
+    <message>
+        <source>功能</source>
+        <translation>Functions</translation>
+    </message>
+    <message>
+        <source>拉料1</source>
+        <translation>Pull 1</translation>
+    </message>
+    <message>
+        <source>裁刀1</source>
+        <translation>Knife 1</translation>
+    </message>
+    <message>
+        <source>吸盘1</source>
+        <translation>Sucker 1</translation>
+    </message>
+    <message>
+        <source>压棍1</source>
+        <translation>Roller 1</translation>
+    </message>
+    <message>
+        <source>拉料2</source>
+        <translation>Pull 2</translation>
+    </message>
+    <message>
+        <source>裁刀2</source>
+        <translation>Knife 2</translation>
+    </message>
+    <message>
+        <source>吸盘2</source>
+        <translation>Sucker 2</translation>
+    </message>
+    <message>
+        <source>压棍2</source>
+        <translation>Roller 2</translation>
+    </message>
+    <message>
+        <source>裁切裁刀距</source>
+        <translation>Knife distance</translation>
+    </message>
+    <message>
+        <source>识别测能量</source>
+        <translation>Power check</translation>
+    </message>
+    <message>
+        <source>飞行参数</source>
+        <translation>Flying</translation>
+    </message>
+    <message>
+        <source>卷料参数设置</source>
+        <translation>Coil platform</translation>
+    </message>
+    <message>
+        <source>生产记录</source>
+        <translation>Records</translation>
+    </message>
+    <message>
+        <source>材料长度参数</source>
+        <translation>Material length</translation>
+    </message>
+    <message>
+        <source>卷轴材料面积</source>
+        <translation>Coil area</translation>
+    </message>
+    <message>
+        <source>卷轴材料宽度</source>
+        <translation>Coil width</translation>
+    </message>
+    <message>
+        <source>单张材料前余量</source>
+        <translation>Front margin</translation>
+    </message>
+    <message>
+        <source>单张材料后余量</source>
+        <translation>Back margin</translation>
+    </message>
+    <message>
+        <source>延时参数</source>
+        <translation>Delays</translation>
+    </message>
+    <message>
+        <source>吸气打开延时</source>
+        <translation>Suction on delay</translation>
+    </message>
+    <message>
+        <source>吸气关闭延时</source>
+        <translation>Suction off delay</translation>
+    </message>
+    <message>
+        <source>裁刀落下延时</source>
+        <translation>Knife down delay</translation>
+    </message>
+    <message>
+        <source>裁刀抬起延时</source>
+        <translation>Knife up delay</translation>
+    </message>
+    <message>
+        <source>吹气延时</source>
+        <translation>Blow delay</translation>
+    </message>
+    <message>
+        <source>工作模式</source>
+        <translation>Work mode</translation>
+    </message>
+    <message>
+        <source>单头切割-1</source>
+        <translation>Single head 1</translation>
+    </message>
+    <message>
+        <source>单头切割-2</source>
+        <translation>Single head 2</translation>
+    </message>
+    <message>
+        <source>双头同步切割</source>
+        <translation>Both heads</translation>
+    </message>
+    <message>
+        <source>加工暂停</source>
+        <translation>Pauses</translation>
+    </message>
+    <message>
+        <source>加工指定数量暂停</source>
+        <translation>Pause after count</translation>
+    </message>
+    <message>
+        <source>加工完成一个文件暂停</source>
+        <translation>Pause after each file</translation>
+    </message>
+    <message>
+        <source>切完一张暂停</source>
+        <translation>Pause after each sheet</translation>
+    </message>
+    <message>
+        <source>加工参数</source>
+        <translation>Processing</translation>
+    </message>
+    <message>
+        <source>旋转90度</source>
+        <translation>Rotate 90°</translation>
+    </message>
+    <message>
+        <source>没料检测</source>
+        <translation>Material check</translation>
+    </message>
+    <message>
+        <source>裁切尾料</source>
+        <translation>Cut the tail</translation>
+    </message>
+    <message>
+        <source>裁切尾料模式</source>
+        <translation>Tail cutting mode</translation>
+    </message>
+    <message>
+        <source>启用卷对卷</source>
+        <translation>Roll to roll</translation>
+    </message>
+    <message>
+        <source>居中切割</source>
+        <translation>Centred cut</translation>
+    </message>
+    <message>
+        <source>启用裁料检测</source>
+        <translation>Cut detection</translation>
+    </message>
+    <message>
+        <source>使用层参数</source>
+        <translation>Layer parameters</translation>
+    </message>
+    <message>
+        <source>合/分光检测</source>
+        <translation>Beam split check</translation>
+    </message>
+    <message>
+        <source>刻画速度</source>
+        <translation>Mark speed</translation>
+    </message>
+    <message>
+        <source>切割遍数</source>
+        <translation>Turns</translation>
+    </message>
+    <message>
+        <source>重复次数</source>
+        <translation>Repeats</translation>
+    </message>
+    <message>
+        <source>缩放大小</source>
+        <translation>Scaling</translation>
+    </message>
+    <message>
+        <source>启用缩放</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+    <message>
+        <source>小孔减重复次数</source>
+        <translation>Small holes</translation>
+    </message>
+    <message>
+        <source>减次数</source>
+        <translation>Fewer</translation>
+    </message>
+    <message>
+        <source>尺寸</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>加工方式</source>
+        <translation>Sections</translation>
+    </message>
+    <message>
+        <source>%1_段式加工</source>
+        <translation>%1 sections</translation>
+    </message>
+    <message>
+        <source>分段长度</source>
+        <translation>Section length</translation>
+    </message>
+    <message>
+        <source>纵向切割</source>
+        <translation>Sections along Y</translation>
+    </message>
+    <message>
+        <source>一键导入jqs文件</source>
+        <translation>Load jqs file</translation>
+    </message>
+    <message>
+        <source>二个定位点</source>
+        <translation>Two marks</translation>
+    </message>
+    <message>
+        <source>三个定位点</source>
+        <translation>Three marks</translation>
+    </message>
+    <message>
+        <source>四个定位点</source>
+        <translation>Four marks</translation>
+    </message>
+    <message>
+        <source>交叉填充</source>
+        <translation>Cross fill</translation>
+    </message>
+    <message>
+        <source>单向填充</source>
+        <translation>One-way fill</translation>
+    </message>
+    <message>
+        <source>圆</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>定位点上/左偏移</source>
+        <translation>Mark offset top/left</translation>
+    </message>
+    <message>
+        <source>定位点下/右偏移</source>
+        <translation>Mark offset bottom/right</translation>
+    </message>
+    <message>
+        <source>定位点直径</source>
+        <translation>Mark diameter</translation>
+    </message>
+    <message>
+        <source>定位点间距</source>
+        <translation>Mark spacing</translation>
+    </message>
+    <message>
+        <source>使用填充和间距:</source>
+        <translation>Fill with spacing:</translation>
+    </message>
+    <message>
+        <source>生成重复次数</source>
+        <translation>Generated repeats</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>CapParaDialog</name>
+    <message>
+        <source>卷料自动化</source>
+        <translation>Coil automation</translation>
+    </message>
+    <message>
+        <source>材料宽度</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>材料面积</source>
+        <translation>Area</translation>
+    </message>
+    <message>
+        <source>加工数量</source>
+        <translation>Count</translation>
+    </message>
+    <message>
+        <source>加工余量</source>
+        <translation>Left</translation>
+    </message>
+    <message>
+        <source>开吸附延时</source>
+        <translation>Suction on delay</translation>
+    </message>
+    <message>
+        <source>关吸附延时</source>
+        <translation>Suction off delay</translation>
+    </message>
+    <message>
+        <source>旋转90度</source>
+        <translation>Rotate 90°</translation>
+    </message>
+    <message>
+        <source>有料检查</source>
+        <translation>Material check</translation>
+    </message>
+    <message>
+        <source>拉料轴控制</source>
+        <translation>Pull axis</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>CapPlatformDialog</name>
+    <message>
+        <source>卷料平台参数</source>
+        <translation>Coil platform parameters</translation>
+    </message>
+    <message>
+        <source>平台零点坐标X:</source>
+        <translation>Platform zero X:</translation>
+    </message>
+    <message>
+        <source>平台零点坐标Y:</source>
+        <translation>Platform zero Y:</translation>
+    </message>
+    <message>
+        <source>当前位置</source>
+        <translation>Current position</translation>
+    </message>
+    <message>
+        <source>移动</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>裁刀1到零点距离:</source>
+        <translation>Knife 1 to zero:</translation>
+    </message>
+    <message>
+        <source>裁刀2到零点距离:</source>
+        <translation>Knife 2 to zero:</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>DoubleCutParaDialog</name>
+    <message>
+        <source>双头切割参数</source>
+        <translation>Dual head parameters</translation>
+    </message>
+    <message>
+        <source>工作模式</source>
+        <translation>Work mode</translation>
+    </message>
+    <message>
+        <source>单头切割-1</source>
+        <translation>Single head 1</translation>
+    </message>
+    <message>
+        <source>单头切割-2</source>
+        <translation>Single head 2</translation>
+    </message>
+    <message>
+        <source>双头同步切割</source>
+        <translation>Both heads</translation>
+    </message>
+    <message>
+        <source>旋转90度</source>
+        <translation>Rotate 90°</translation>
+    </message>
+    <message>
+        <source>切割完成不关闭吸附</source>
+        <translation>Keep suction after cutting</translation>
+    </message>
+    <message>
+        <source>吸盘1</source>
+        <translation>Sucker 1</translation>
+    </message>
+    <message>
+        <source>吸盘2</source>
+        <translation>Sucker 2</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+</context>
+<context>
+    <name>CCapTaskMgr</name>
+    <message>
+        <source>拉料轴1同步到位超时报警，请检查拉料轴刚性</source>
+        <translation>Pull axis 1 did not arrive in time, check the stiffness of the pull axis</translation>
+    </message>
+    <message>
+        <source>拉料轴2同步到位超时报警，请检查拉料轴刚性</source>
+        <translation>Pull axis 2 did not arrive in time, check the stiffness of the pull axis</translation>
+    </message>
+    <message>
+        <source>切割头1裁切之后检测到料还在，请处理</source>
+        <translation>Cut head 1: material still detected after the cut, please clear it</translation>
+    </message>
+    <message>
+        <source>切割头2裁切之后检测到料还在，请处理</source>
+        <translation>Cut head 2: material still detected after the cut, please clear it</translation>
+    </message>
+</context>
+<context>
+    <name>CCoilCutHeadWorker</name>
+    <message>
+        <source>切割头1第一刀长度,大于裁刀到零点的距离，长度异常请处理</source>
+        <translation>Cut head 1: the first cut is longer than the knife's distance to the zero point, please check the length</translation>
+    </message>
+    <message>
+        <source>切割头2第二刀长度,大于裁刀到零点的距离，长度异常请处理</source>
+        <translation>Cut head 2: the first cut is longer than the knife's distance to the zero point, please check the length</translation>
+    </message>
+    <message>
+        <source>切割头1已经裁切还检测到有料信号</source>
+        <translation>Cut head 1: material still detected at the knife</translation>
+    </message>
+    <message>
+        <source>切割头2已经裁切还检测到有料信号</source>
+        <translation>Cut head 2: material still detected at the knife</translation>
+    </message>
+    <message>
+        <source>裁切之后还检测到有料信号</source>
+        <translation>Material still detected after the cut</translation>
+    </message>
+    <message>
+        <source>切割头2裁切之后还检测到有料信号</source>
+        <translation>Cut head 2: material still detected after the cut</translation>
+    </message>
+</context>
 </TS>

@@ -47,23 +47,6 @@ QString workPath(const QString &name)
     return VarnokTest::workDir() + QLatin1Char('/') + name;
 }
 
-QString dxfRectangle(const QString &name, double x, double y, double w, double h)
-{
-    const QString path = workPath(name);
-    if (!QFile::exists(path))
-        DxfTest::python(QStringLiteral("doc = ezdxf.new('R2000')\n"
-                                       "doc.modelspace().add_lwpolyline([(%1, %2), (%3, %2), (%3, %4), (%1, %4)], "
-                                       "close=True)\ndoc.saveas('%5')\n")
-                            .arg(x)
-                            .arg(y)
-                            .arg(x + w)
-                            .arg(y + h)
-                            .arg(path)
-                            .toUtf8());
-    EXPECT_TRUE(QFile::exists(path)) << name.toStdString();
-    return path;
-}
-
 void addLine(double x1, double y1, double x2, double y2, int layer)
 {
     const KEntityHandle e(new KEntityLine(x1, y1, x2, y2));
@@ -232,8 +215,8 @@ TEST_F(CapFileTableModelTest, AddFileQueuesEveryOpenedFileWithoutBlockDataAndRem
 {
     EXPECT_EQ(model()->roleNames().value(257), "NoRole");
     EXPECT_EQ(model()->roleNames().value(262), "AreaRole");
-    const QString rect = dxfRectangle(QStringLiteral("rect.dxf"), 0, 0, 100, 20);
-    const QString small = dxfRectangle(QStringLiteral("small.dxf"), 5, 5, 30, 10);
+    const QString rect = DxfTest::rectangleFile(QStringLiteral("rect.dxf"), 0, 0, 100, 20);
+    const QString small = DxfTest::rectangleFile(QStringLiteral("small.dxf"), 5, 5, 30, 10);
     const QString block = blockJob();
     QSignalSpy current(model(), &CapFileTableModel::currentIndexChanged);
     QSignalSpy mode(model(), &CapFileTableModel::addFileModeChanged);
@@ -276,7 +259,7 @@ TEST_F(CapFileTableModelTest, AddFileQueuesEveryOpenedFileWithoutBlockDataAndRem
 TEST_F(CapFileTableModelTest, RotationTurnsDrawingsOnAddAndJobFilesOnlyWhenSelected)
 {
     CapPara::instance()->setRotate(true);
-    const QString rect = dxfRectangle(QStringLiteral("rect.dxf"), 0, 0, 100, 20);
+    const QString rect = DxfTest::rectangleFile(QStringLiteral("rect.dxf"), 0, 0, 100, 20);
     const QString job = plainJob();
 
     addFiles({rect});
@@ -298,7 +281,7 @@ TEST_F(CapFileTableModelTest, RotationTurnsDrawingsOnAddAndJobFilesOnlyWhenSelec
 
 TEST_F(CapFileTableModelTest, AddedFileGoesToTheFrontOfTheRecentFiles)
 {
-    const QString rect = dxfRectangle(QStringLiteral("rect.dxf"), 0, 0, 100, 20);
+    const QString rect = DxfTest::rectangleFile(QStringLiteral("rect.dxf"), 0, 0, 100, 20);
     QStringList twenty;
     for (int i = 0; i < 20; ++i)
         twenty << QStringLiteral("/jobs/%1.jqc").arg(i);
@@ -505,8 +488,8 @@ TEST_F(CapFileTableModelTest, GetDataTakesTheRowFirstAndGivesEmptyTextOutside)
 
 TEST_F(CapFileTableModelTest, FileThatDoesNotOpenLeavesTheDrawingAndItsMarks)
 {
-    const QString rect = dxfRectangle(QStringLiteral("rect.dxf"), 0, 0, 100, 20);
-    const QString small = dxfRectangle(QStringLiteral("small.dxf"), 5, 5, 30, 10);
+    const QString rect = DxfTest::rectangleFile(QStringLiteral("rect.dxf"), 0, 0, 100, 20);
+    const QString small = DxfTest::rectangleFile(QStringLiteral("small.dxf"), 5, 5, 30, 10);
     const QString missing = workPath(QStringLiteral("missing.dxf"));
     const QString marked = markedJob();
     CMarkLocatorAction *locator = CMarkLocatorAction::instance();
@@ -532,7 +515,7 @@ TEST_F(CapFileTableModelTest, FileThatDoesNotOpenLeavesTheDrawingAndItsMarks)
     EXPECT_TRUE(logged);
 
     // A queued file deleted since: the marked job in the editor stays as it is.
-    const QString gone = dxfRectangle(QStringLiteral("gone.dxf"), 0, 0, 10, 10);
+    const QString gone = DxfTest::rectangleFile(QStringLiteral("gone.dxf"), 0, 0, 10, 10);
     addFiles({gone});
     ASSERT_TRUE(QFile::remove(gone));
     openMarked();

@@ -446,11 +446,11 @@ TEST(MainRibbon, EnabledAndShownStatesFollowTheMachine)
         {"plain cut", {}, 0, "button_splitBlock", true, false},
         {"plain cut", {}, 0, "button_splitBlockMenu", true, true},
         {"plain cut", {}, 0, "button_selectBlock", true, true},
-        {"mode 0", {}, 0, "button_capPara", false, false},
-        {"mode 0 with W", {true, true, 0, false, false, false, 0, true}, 0, "button_capPara", false, true},
-        {"mode 1 with W", {true, true, 0, false, false, false, 1, true}, 0, "button_capPara", false, false},
-        {"mode 2", {true, true, 0, false, false, false, 2}, 0, "button_capPara", false, true},
-        {"mode 4 with W", {true, true, 0, false, false, false, 4, true}, 0, "button_capPara", false, false},
+        {"mode 0", {}, 0, "button_capPara", true, false},
+        {"mode 0 with W", {true, true, 0, false, false, false, 0, true}, 0, "button_capPara", true, true},
+        {"mode 1 with W", {true, true, 0, false, false, false, 1, true}, 0, "button_capPara", true, false},
+        {"mode 2", {true, true, 0, false, false, false, 2}, 0, "button_capPara", true, true},
+        {"mode 4 with W", {true, true, 0, false, false, false, 4, true}, 0, "button_capPara", true, false},
         {"mode 1", {true, true, 0, false, false, false, 1}, 0, "button_dualPlatform", true, true},
         {"mode 0", {}, 0, "button_dualPlatform", true, false},
         {"mode 3", {true, true, 0, false, false, false, 3}, 1, "button_craftLead", true, true},
@@ -530,12 +530,11 @@ TEST(MainRibbon, EntriesStillToComeAreDisabledAndSaySo)
     Window w(false);
     ASSERT_TRUE(w.window);
     setMachine(true, true);
-    CHardwareConfig::instance()->setAxisCtrlMode(2); // 卷料参数 shown
     const struct
     {
         int tab;
         const char *button;
-    } pending[] = {{0, "button_capPara"},  {1, "button_drawData"},      {3, "button_galvoCali"},
+    } pending[] = {{1, "button_drawData"},      {3, "button_galvoCali"},
                    {3, "button_autoFocus"}, {3, "button_sharpnessFocus"}, {5, "button_showRange"},
                    {5, "button_cutTest"},   {5, "button_powerCheck"},     {6, "button_help"}};
     for (const auto &p : pending) {

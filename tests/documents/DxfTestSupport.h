@@ -9,6 +9,7 @@
 #include "tests/support/VarnokTest.h"
 
 #include <QByteArray>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,6 +70,25 @@ def world(e):
 inline QJsonValue pythonJson(const QByteArray &script)
 {
     return QJsonDocument::fromJson("{\"v\":" + python(script) + "}").object().value(QStringLiteral("v"));
+}
+
+// A closed rectangle w x h with its corner at (x, y), written by ezdxf into
+// the work folder under name (once: a file already there is kept); its path.
+inline QString rectangleFile(const QString &name, double x, double y, double w, double h)
+{
+    const QString path = VarnokTest::workDir() + QLatin1Char('/') + name;
+    if (!QFile::exists(path))
+        python(QStringLiteral("doc = ezdxf.new('R2000')\n"
+                              "doc.modelspace().add_lwpolyline([(%1, %2), (%3, %2), (%3, %4), (%1, %4)], "
+                              "close=True)\ndoc.saveas('%5')\n")
+                   .arg(x)
+                   .arg(y)
+                   .arg(x + w)
+                   .arg(y + h)
+                   .arg(path)
+                   .toUtf8());
+    EXPECT_TRUE(QFile::exists(path)) << name.toStdString();
+    return path;
 }
 
 // A DXF text of the ENTITIES section holding the given records (group code

@@ -1,0 +1,80 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QThread>
+
+#include <atomic>
+
+// The coil task manager: runs coil production from the task table, piece by
+// piece, and hands each processed piece to the cut-head workers, which pull
+// the material on and cut off what reaches their knife. A lane with its pull
+// axis and knife is a cut head: head 1 pulls on axis 3 (axis 4 unless the
+// machine has the task manager, machine type 2) and cuts distance mm behind
+// the laser zero, head 2 pulls on axis 4 and cuts distance2 behind it.
+//
+// The head lists: pullList[pullIndex] is what the material must still travel
+// until that head's next cut; the list starts with the knife distance (or
+// with the remembered tails that add up to it) and holds one piece length
+// per further entry; cutList holds the length logged with each cut. A worker
+// reads the shared members while its head's done flag is clear, and the
+// manager leaves them alone until it sees the flag set again.
+class CCapTaskMgr : public QThread
+{
+    Q_OBJECT
+
+public:
+    static CCapTaskMgr *instance();
+
+    // 2: the current task is finished, the next is to be loaded; 0: its
+    // pieces are being processed.
+    int taskState = 2;
+    QString filePath;
+    int remainingCount = 0;
+    int loadedCount = 0;
+    int taskRow = -1;
+    QList<double> pieceLengths;
+    QList<double> pullList1, cutList1;
+    QList<double> pullList2, cutList2;
+    QList<double> tailList2;
+    std::atomic<bool> stopped{false};
+    std::atomic<bool> tailsValid{false};
+    QList<double> tailList1;
+    bool fileLoaded = false;
+    double pieceArea = 0.0;
+    std::atomic<bool> head1Done{true};
+    std::atomic<bool> head2Done{true};
+    double drawingPieceLength = 0.0;
+    int pieceIndex = 0;
+    int pieceIndex1 = 0, pullIndex1 = 0, cutIndex1 = 0;
+    int pieceIndex2 = 0, pullIndex2 = 0, cutIndex2 = 0;
+    bool powerApplied = false;
+    double appliedPower = 0.0;
+    int appliedFreq = 0;
+    int sectionIndex = 0;
+    bool powerTooHigh = false;
+    double savedRelZeroX = 0.0, savedRelZeroY = 0.0;
+    std::atomic<bool> stopRequested{false};
+
+    // Pulls the lane of the head by length mm and waits in 50 ms polls until
+    // its axis stands within 0.6 mm of it. True only there: a failed position
+    // read, the stop flag or an axis still away after the 20 s time-out (its
+    // box shown) answer false.
+    bool pullHead1(double length, const std::atomic<bool> &stop);
+    bool pullHead2(double length, const std::atomic<bool> &stop);
+    // One knife cycle of the head (blow air, suction cup, knife), then with
+    // the cut detection on the wait until the cut material has gone, alarmed
+    // after 12 s and every 3 s after that. An output sequence begun is
+    // always completed.
+    void cutHead1(const std::atomic<bool> &stop);
+    void cutHead2(const std::atomic<bool> &stop);
+
+    // A head that cannot go on stops the whole run: stopped and stopRequested
+    // set, both workers' stop flags, and the cutter stopped.
+    void stopHeads();
+
+private:
+    explicit CCapTaskMgr(QObject *parent = nullptr);
+    bool pullAxis(int axis, double length, const std::atomic<bool> &stop);
+    void cutWith(int head, const std::atomic<bool> &stop);
+};

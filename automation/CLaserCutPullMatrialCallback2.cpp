@@ -1,0 +1,7 @@
+#include "automation/CLaserCutPullMatrialCallback2.h"
+
+CLaserCutPullMatrialCallback2 *CLaserCutPullMatrialCallback2::instance()
+{
+    static CLaserCutPullMatrialCallback2 worker;
+    return &worker;
+}
