@@ -1398,6 +1398,13 @@ void CardSimEngine::setMotorPosition(int motor, double counts)
     m.position = counts;
     m.target = counts;
     m.moving = false;
+    // With physical timing axes 1 and 2 are the platform: it stands there too.
+    if (m_physical && (motor == 1 || motor == 2)) {
+        const double scale = m.countsPerUnit != 0.0 ? m.countsPerUnit : defaultCountsPerUnit;
+        QPointF p = m_flight.platform();
+        (motor == 1 ? p.rx() : p.ry()) = counts / scale;
+        m_flight.setPlatform(p);
+    }
     m.restSince = m_simSeconds;
 }
 
