@@ -282,9 +282,11 @@ void KCutter::run()
         completed = runGalvoBlocks();
     } else if (m_processMode == 3) {
         completed = runBufferedMode();
+    } else if (m_processMode == 1) {
+        CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("I5250=0"));
+        completed = runFly1D(m_stop);
     } else {
-        // The flying modes have no run of their own here yet:
-        // they send their laser lag and cut nothing.
+        // Two-axis flying has no run of its own here yet: it cuts nothing.
         CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("I5250=0"));
         completed = true;
     }
@@ -304,6 +306,39 @@ void KCutter::run()
     if (result == RunCompleted)
         qInfo().noquote() << tr("切割完成");
     m_stop = true;
+}
+
+// --- one-axis flying ------------------------------------------------------------
+
+bool KCutter::runFly1D(std::atomic<bool> &stop)
+{
+    if (CGlobalParameter::instance()->mixCut() && CHardwareConfig::instance()->axisCtrlMode() == 3) {
+        const int port = CHardwareConfig::instance()->gpioInput().value(galvoPathInput, -1);
+        waitOpticalPathInPlace(stop, port);
+        KWait::sleep(opticalPathSettleMs);
+    }
+    // Lines beyond the field stay marks: the platform carries the field.
+    if (HIScanner *scanner = *HIScanner::instance())
+        scanner->SetStreamMode(true, true);
+    // The flying layer is always flown at layer 1's focus.
+    const double layerHeight = LayerParameter::instance()->headHeight().value(1);
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    if (!moveFocus(stop, camera->headHeight() + layerHeight, camera->headHeight2() + layerHeight))
+        return false;
+    QList<KBlockRecordPtr> blocks;
+    int rows = 0, columns = 0;
+    {
+        CDataModelManger *data = CDataModelManger::instance();
+        QMutexLocker lock(&data->blockListMutex());
+        const KBlockGrid &runList = data->runBlockGrids[0];
+        blocks = runList.blocks;
+        rows = runList.rows;
+        columns = runList.cols;
+    }
+    KFlyingCut *fly = KFlyingCut::current();
+    const bool flown = fly->flyCut(&stop, blocks, rows, columns);
+    m_markedPasses += fly->markedPasses();
+    return flown;
 }
 
 // --- galvo block run -----------------------------------------------------------

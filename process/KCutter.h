@@ -337,6 +337,10 @@ private:
     // the list was worked through; false when the run ended early (stop, or
     // a failure already shown or logged).
     bool runGalvoBlocks();
+    // Mode 1: the scanner streaming unclamped, the focus at layer 1's height
+    // and the run list flown by the one-axis engine; false when the focus did
+    // not arrive or the job did not run to its end.
+    bool runFly1D(std::atomic<bool> &stop);
     enum class BlockLocate { Cut, Skip, Finish };
     // Synchronous mark locating of block n (1-based) before it is cut.
     BlockLocate syncLocateBlock(const KBlockRecord &block, int n);
