@@ -1,0 +1,329 @@
+// The cutter's two-axis flying (process mode 2) over the program's twelve
+// managers, the flying-scan library and the simulated card with physical
+// timing: the library's records from the settings, the coordinate switch,
+// the run of the planned plans and what ends it.
+
+#include "VarnokTest.h"
+#include "tests/process/CutterFixture.h"
+#include "tests/process/CutterRunSupport.h"
+
+#include "common/KWait.h"
+#include "flycut/CFlyScan2DMgr.h"
+#include "flycut/Fly2DCutPara.h"
+#include "flycut/KFly2DManagersImp.h"
+#include "flyscan/CDrill.h"
+#include "flyscan/TArcInfo.h"
+#include "entities/KEntityLine.h"
+#include "jobedit/CDataModelManger.h"
+#include "layers/LayerParameter.h"
+#include "machineparams/CGlobalParameter.h"
+#include "machineparams/GalvoSettingParameter.h"
+#include "machineparams/LaserSettingParameter.h"
+#include "machineparams/MotorSettingParameter.h"
+#include "process/KFly2DManagers.h"
+
+#include <QSignalSpy>
+#include <cerrno>
+#include <cstring>
+#include <initializer_list>
+
+using namespace NS_ORV_OFS2;
+
+namespace {
+
+template <class T, class V>
+void setLayer(QList<T> (LayerParameter::*get)() const, void (LayerParameter::*set)(const QList<T> &), V value,
+              int layer = 1)
+{
+    LayerParameter *p = LayerParameter::instance();
+    QList<T> list = (p->*get)();
+    while (list.size() < 16)
+        list << T();
+    list[layer] = T(value);
+    (p->*set)(list);
+}
+
+CDrill *square(double x, double y, double side)
+{
+    auto *d = new CDrill;
+    for (const auto &p : std::initializer_list<std::pair<double, double>>{
+             {x, y}, {x + side, y}, {x + side, y + side}, {x, y + side}, {x, y}}) {
+        const double xy[2] = {p.first, p.second};
+        d->AddVertex(xy, TArcInfo{0, 0, 0});
+    }
+    return d;
+}
+
+class FlyCutterTwoAxis : public CutterFixture
+{
+protected:
+    void SetUp() override
+    {
+        CutterFixture::SetUp();
+        KFly2DManagersImp::connectSeams();
+        KWait::setTimeScale(0.05);
+        sim->setPhysicalTiming(true);
+        sim->setTimeScale(0.02);
+        sim->setIVariable(10, 100);
+        fastMotors();
+        CutterRunSupport::configureGalvoRun(0);
+        CGlobalParameter::instance()->setNoUseAxisZ(true);
+        hw->setAxisCtrlMode(0);
+        hw->setUseDoubleHeadCut(false);
+        hw->setUseDoubleLaser(false);
+        LaserSettingParameter::instance()->setLaserType(2);
+        MotorSettingParameter *m = MotorSettingParameter::instance();
+        m->setMeasurePrecisionX(1000);
+        m->setMeasurePrecisionY(1000);
+        m->setMeasurePrecisionZ(1000);
+        m->setMeasurePrecisionW(1000);
+        GalvoSettingParameter *g = GalvoSettingParameter::instance();
+        g->setCalibFactor(1000);
+        g->setCorFile(QString());
+        g->setCorFile2(QString());
+        // The work mode 3 run of the library's tests.
+        Fly2DCutPara *f = Fly2DCutPara::instance();
+        f->setFlyScanWorkMode(1);
+        f->setBlockSize(60);
+        f->setScannerSize(30);
+        f->setGalvoFollowTimeUs(250);
+        f->setFillDist(0.5);
+        f->setFillLength(0.2);
+        f->setFlyProcDesVel(1000);
+        f->setFlyJumpDesVel(300);
+        f->setFlyMaxInterpAcc(20000);
+        f->setFlyPathType(2);
+        setLayer(&LayerParameter::jumpSpeed, &LayerParameter::setJumpSpeed, 2000.0);
+        setLayer(&LayerParameter::markSpeed, &LayerParameter::setMarkSpeed, 500);
+        setLayer(&LayerParameter::jumpDelay, &LayerParameter::setJumpDelay, 100);
+        setLayer(&LayerParameter::markDelay, &LayerParameter::setMarkDelay, 40);
+        setLayer(&LayerParameter::freq, &LayerParameter::setFreq, 20000);
+        setLayer(&LayerParameter::power, &LayerParameter::setPower, 30);
+        setLayer(&LayerParameter::repeatCnt, &LayerParameter::setRepeatCnt, 1);
+        setLayer(&LayerParameter::enableSpwmFps, &LayerParameter::setEnableSpwmFps, false);
+        CDataModelManger *data = CDataModelManger::instance();
+        for (auto &list : data->fly2DLayerLists)
+            list.clear();
+        KCutter::instance()->setProcessMode(2);
+        KCutter::instance()->switchPlatform(1, false);
+        dialogs = std::make_unique<VarnokTest::ScriptedDialogs>();
+        log = std::make_unique<VarnokTest::MessageCapture>();
+    }
+    void TearDown() override
+    {
+        managers()->destroy();
+        for (auto &list : CDataModelManger::instance()->fly2DLayerLists)
+            list.clear();
+        KCutter::instance()->setProcessMode(0);
+        CGlobalParameter::instance()->setMixCut(false);
+        CGlobalParameter::instance()->setNoUseAxisZ(false);
+        log.reset();
+        dialogs.reset();
+        CutterFixture::TearDown();
+    }
+
+    static KFly2DManagers *managers() { return KFly2DManagers::current(); }
+    static KFly2DManagersImp *imp() { return static_cast<KFly2DManagersImp *>(managers()); }
+
+    // The managers as start-up builds them.
+    void buildManagers() { KCutter::instance()->init(); }
+    // Plan p planned with two squares 40 mm apart, an entity on its list.
+    void planPlan(int p)
+    {
+        TFlyScanPara scan;
+        TLayersPara layers;
+        TDevicePara device;
+        KCutter::instance()->Set2DFlyScanPara(scan, layers, device, p);
+        CFlyScan2DMgr *m = imp()->manager(p);
+        ASSERT_TRUE(m);
+        ASSERT_TRUE(m->Init(scan, layers, device, nullptr));
+        m->ClearDrills();
+        m->AddDrill(square(0, 0, 8));
+        m->AddDrill(square(40, 0, 8));
+        ASSERT_EQ(m->Start(0), 1);
+        ASSERT_TRUE(VarnokTest::waitUntil([m] { return m->worker.state != 1; }));
+        ASSERT_TRUE(m->planned);
+        KEntityHandle e(new KEntityLine(0, 0, 8, 8));
+        e->setLayer(p + 1);
+        CDataModelManger::instance()->fly2DLayerLists[std::size_t(p)] << e;
+    }
+    int runCutter() { return CutterRunSupport::run(*KCutter::instance()); }
+    QStringList boxTexts() const
+    {
+        QStringList out;
+        for (const auto &m : dialogs->messages())
+            out << m.text;
+        return out;
+    }
+
+    std::unique_ptr<VarnokTest::ScriptedDialogs> dialogs;
+    std::unique_ptr<VarnokTest::MessageCapture> log;
+};
+
+} // namespace
+
+TEST_F(FlyCutterTwoAxis, TheRecordsComeFromTheSettings)
+{
+    struct Case
+    {
+        const char *name;
+        bool mix;
+        int workMode; // of the source in use
+        int laserType;
+        int nWorkMode;
+        double procVel;
+    };
+    setLayer(&LayerParameter::flyScanWorkMode, &LayerParameter::setFlyScanWorkMode, 3, 3);
+    setLayer(&LayerParameter::flyFillDist, &LayerParameter::setFlyFillDist, 0.3, 3);
+    setLayer(&LayerParameter::flyFillLength, &LayerParameter::setFlyFillLength, 0.4, 3);
+    setLayer(&LayerParameter::flyProcDesVel, &LayerParameter::setFlyProcDesVel, 700.0, 3);
+    setLayer(&LayerParameter::flyJumpDesVel, &LayerParameter::setFlyJumpDesVel, 250.0, 3);
+    setLayer(&LayerParameter::flyMaxInterpAcc, &LayerParameter::setFlyMaxInterpAcc, 9000.0, 3);
+    setLayer(&LayerParameter::flyPathType, &LayerParameter::setFlyPathType, 1, 3);
+    setLayer(&LayerParameter::power, &LayerParameter::setPower, 55, 3);
+    setLayer(&LayerParameter::freq, &LayerParameter::setFreq, 40000, 3);
+    setLayer(&LayerParameter::repeatCnt, &LayerParameter::setRepeatCnt, 4, 3);
+    GalvoSettingParameter::instance()->setCalibFactor(1234.9);
+    GalvoSettingParameter::instance()->setLinearTransXO(1.5);
+    GalvoSettingParameter::instance()->setLinearTransY1(-2.5);
+    const Case cases[] = {
+        {"settings, mode 1", false, 1, 2, 3, 1000},
+        {"settings, mode 0 at the jump speed", false, 0, 5, 3, 300},
+        {"settings, fill mode 2", false, 2, 0, 4, 1000},
+        {"layer 3, mode 3", true, 3, 2, 5, 700},
+        {"layer 3, mode 0", true, 0, 2, 3, 250},
+        {"an unknown mode flies as mode 3", false, 9, 2, 3, 300},
+    };
+    for (const Case &c : cases) {
+        CGlobalParameter::instance()->setMixCut(c.mix);
+        Fly2DCutPara::instance()->setFlyScanWorkMode(c.mix ? 1 : c.workMode);
+        setLayer(&LayerParameter::flyScanWorkMode, &LayerParameter::setFlyScanWorkMode, c.workMode, 3);
+        LaserSettingParameter::instance()->setLaserType(c.laserType);
+        TFlyScanPara scan;
+        TLayersPara layers;
+        TDevicePara device;
+        KCutter::instance()->Set2DFlyScanPara(scan, layers, device, 2);
+        EXPECT_EQ(scan.nWorkMode, c.nWorkMode) << c.name;
+        EXPECT_EQ(scan.fFlyProcDesVel, c.procVel) << c.name;
+        EXPECT_EQ(scan.nLaserType, c.laserType == 5 ? 1 : 0) << c.name;
+        EXPECT_EQ(scan.fFillDist, c.mix ? 0.3 : 0.5) << c.name;
+        EXPECT_EQ(scan.fFillLength, c.mix ? 0.4 : 0.2) << c.name;
+        EXPECT_EQ(scan.fFlyJumpDesVel, c.mix ? 250 : 300) << c.name;
+        EXPECT_EQ(scan.fFlyMaxInterpAcc, c.mix ? 9000 : 20000) << c.name;
+        EXPECT_EQ(scan.nPathType, c.mix ? 1 : 2) << c.name;
+        EXPECT_EQ(scan.fBlockSizeX, 60);
+        EXPECT_EQ(scan.fScannerSizeY, 30);
+        EXPECT_EQ(scan.nGalvoFollowTimeUs, 250);
+        EXPECT_EQ(scan.fClusterDistance, 1.0);
+        EXPECT_EQ(layers.Layers[0].fPower, 55) << "layer p + 1";
+        EXPECT_EQ(layers.Layers[0].nFreq, 40000);
+        EXPECT_EQ(layers.Layers[0].nRepeatCnt, 4);
+        EXPECT_EQ(device.nCaliFactor, 1234);
+        EXPECT_EQ(device.fLinearTransM11, 1);
+        EXPECT_EQ(device.fLinearTransM12, 0);
+        EXPECT_EQ(device.fLinearTransXO, 1.5);
+        EXPECT_EQ(device.f2LinearTransYO, -2.5);
+        EXPECT_EQ(device.fInPosTol, 0.01);
+    }
+}
+
+TEST_F(FlyCutterTwoAxis, ACorrectionPathTooLongForItsFieldStaysOut)
+{
+    const QString fits = QStringLiteral("/c/") + QString(257, QLatin1Char('a')); // 260 bytes
+    const QString tooLong = QStringLiteral("/c/") + QString(297, QLatin1Char('b'));
+    GalvoSettingParameter::instance()->setCorFile(tooLong);
+    GalvoSettingParameter::instance()->setCorFile2(fits);
+    TFlyScanPara scan;
+    TLayersPara layers;
+    TDevicePara device;
+    std::memset(&device, 0x5a, sizeof device);
+    device.fInPosTol = 0;
+    KCutter::instance()->Set2DFlyScanPara(scan, layers, device, 0);
+    EXPECT_EQ(device.szCorFile[0], 0);
+    for (char c : device.szCorFile)
+        ASSERT_EQ(c, 0) << "nothing of the long path";
+    EXPECT_EQ(QByteArray(device.szCorFile2), fits.toUtf8());
+    EXPECT_EQ(device.szCorFile2[TDevicePara::CorFileSize - 1], 0);
+    EXPECT_EQ(device.fInPosTol, 0.01) << "the field after the paths is its own";
+    EXPECT_TRUE(log->contains(QStringLiteral("振镜校正文件路径过长：") + tooLong));
+}
+
+TEST_F(FlyCutterTwoAxis, TheCoordinateSwitchOfEachPlatform)
+{
+    MotorSettingParameter *m = MotorSettingParameter::instance();
+    m->setMeasurePrecisionX(1000.7);
+    m->setMeasurePrecisionY(1000.2);
+    m->setMeasurePrecisionZ(1000);
+    m->setMeasurePrecisionW(2000.9);
+    std::atomic<bool> stop{false};
+    sim->clearLog();
+    EXPECT_TRUE(KCutter::instance()->switchFly2DCoordSys(stop));
+    EXPECT_EQ(count("CSD1X1000#1Y1000#2Z1000#3"), 1);
+    EXPECT_EQ(sim->flyCoordinateSystem(), QByteArray("CSD1X1000#1Y1000#2Z1000#3"));
+
+    KCutter::instance()->switchPlatform(2, false);
+    sim->clearLog();
+    EXPECT_TRUE(KCutter::instance()->switchFly2DCoordSys(stop));
+    EXPECT_EQ(count("CSD1X1000#1Y2000#4Z1000#7"), 1);
+    KCutter::instance()->switchPlatform(1, false);
+
+    sim->addFault(CardSimFault::answer("CSD1X", "[ERR]", -1));
+    EXPECT_FALSE(KCutter::instance()->switchFly2DCoordSys(stop));
+    EXPECT_EQ(boxTexts(), QStringList{"二维飞行切换坐标系失败，不能加工！"});
+}
+
+TEST_F(FlyCutterTwoAxis, StartUpBuildsTwelveManagersAndShutdownDeletesThem)
+{
+    buildManagers();
+    EXPECT_EQ(managers()->count(), 12);
+    for (int p = 0; p < 12; ++p)
+        EXPECT_TRUE(imp()->manager(p)) << p;
+    KCutter::instance()->release();
+    EXPECT_EQ(managers()->count(), 0);
+}
+
+TEST_F(FlyCutterTwoAxis, APlannedPlanFliesAndCompletes)
+{
+    buildManagers();
+    ASSERT_NO_FATAL_FAILURE(planPlan(0));
+    QSignalSpy power(KCutter::instance(), &KCutter::setPowerFreq);
+    sim->clearLog();
+    EXPECT_EQ(runCutter(), KCutter::RunCompleted) << qPrintable(boxTexts().join(' '));
+    EXPECT_TRUE(log->contains(QStringLiteral("切割完成")));
+    EXPECT_EQ(count("I5250=0"), 1);
+    EXPECT_EQ(count("SPWM 20000,30"), 1);
+    ASSERT_EQ(power.size(), 1);
+    EXPECT_NE(imp()->manager(0)->lastResult(), 0);
+    EXPECT_FALSE(sim->markedPaths().isEmpty()) << "the library flew the squares";
+}
+
+TEST_F(FlyCutterTwoAxis, RunsWithoutAPlanOrWithAFailedStartFail)
+{
+    buildManagers();
+    QSignalSpy notReady(KCutter::instance(), &KCutter::notReadyFlyData);
+    EXPECT_EQ(runCutter(), KCutter::RunFailed);
+    EXPECT_EQ(boxTexts(), QStringList{"没有进行数据规划,不能加工!"});
+    EXPECT_EQ(notReady.size(), 1);
+    EXPECT_FALSE(log->contains(QStringLiteral("切割完成")));
+
+    // The worker refused by the system: the manager's box, the cutter's log.
+    ASSERT_NO_FATAL_FAILURE(planPlan(0));
+    dialogs.reset();
+    dialogs = std::make_unique<VarnokTest::ScriptedDialogs>();
+    const CFlyThread::CreateThread create = CFlyThread::createThread;
+    CFlyThread::createThread = [](void *, void *(*)(void *), void *) { return EAGAIN; };
+    const int result = runCutter();
+    CFlyThread::createThread = create;
+    EXPECT_EQ(result, KCutter::RunFailed);
+    EXPECT_TRUE(log->contains(QStringLiteral("启动二维飞行失败！")));
+    EXPECT_FALSE(log->contains(QStringLiteral("切割完成")));
+
+    // A failed coordinate switch of the two-platform machine.
+    dialogs.reset();
+    dialogs = std::make_unique<VarnokTest::ScriptedDialogs>();
+    hw->setAxisCtrlMode(1);
+    sim->addFault(CardSimFault::answer("CSD1X", "[ERR]", -1));
+    EXPECT_EQ(runCutter(), KCutter::RunFailed);
+    EXPECT_EQ(boxTexts(), QStringList{"二维飞行切换坐标系失败，不能加工！"});
+    hw->setAxisCtrlMode(0);
+}
