@@ -48,6 +48,8 @@
 #include "process/CProcessAction.h"
 #include "process/ElfVersionNote.h"
 #include "process/EntityPointCorrection.h"
+#include "flyscan/CDrillProgram.h"
+#include "flyscan/TArcInfo.h"
 #include "flyscan/TDevicePara.h"
 #include "flyscan/TFlyScanPara.h"
 #include "flyscan/TLayersPara.h"
@@ -2553,4 +2555,93 @@ bool KCutter::runFly2D(std::atomic<bool> &stop)
         return false;
     }
     return true;
+}
+
+bool KCutter::planFly2DFill(QString &error)
+{
+    KFly2DManagers *managers = KFly2DManagers::current();
+    for (int p = 0; p < KFly2DManagers::planCount; ++p)
+        managers->clearDrills(p);
+    const LayerParameter *lp = LayerParameter::instance();
+    const KFly2DManagers::Settings f = managers->settings();
+    const bool mix = CGlobalParameter::instance()->mixCut();
+
+    // One program for every drill, from layer 1's values whatever the plan.
+    enum Command { Speed = 0, Move = 1, Dwell = 6, Power = 7, LaserOn = 8, LaserOff = 9 };
+    const double half = f.fillLength / 2;
+    NS_ORV_OFS2::shared_ptr<NS_ORV_OFS2::CDrillProgram> program(new NS_ORV_OFS2::CDrillProgram);
+    program->AddCommand(Speed, float(lp->jumpSpeed().value(1)));
+    program->AddCommand(Move, 0.0f, float(-half));
+    program->AddCommand(Dwell, float(lp->jumpSpeed().value(1)));
+    program->AddCommand(Power, float(lp->freq().value(1)), float(lp->power().value(1)));
+    program->AddCommand(Speed, float(lp->markSpeed().value(1)));
+    program->AddCommand(LaserOn, float(lp->laserOnDelay().value(1)));
+    program->AddCommand(Move, 0.0f, float(half));
+    program->AddCommand(LaserOff, float(lp->laserOffDelay().value(1)));
+    program->AddCommand(Dwell, float(lp->markDelay().value(1)));
+
+    bool any = false;
+    CDataModelManger *data = CDataModelManger::instance();
+    for (int p = 0; p < KFly2DManagers::planCount; ++p) {
+        QList<KEntityHandle> entities;
+        {
+            QMutexLocker lock(&data->blockListMutex());
+            entities = data->fly2DLayerLists[std::size_t(p)];
+        }
+        if (entities.isEmpty())
+            continue;
+        any = true;
+        const int L = p + 1;
+        const int w = mix ? lp->flyScanWorkMode().value(L) : f.workMode;
+        const bool fill = w >= 2 && w <= 4;
+        const double d = mix ? lp->flyFillDist().value(L) : f.fillDist;
+        const int drills = fill ? 1 : lp->repeatCnt().value(L);
+        for (const KEntityHandle &entity : entities) {
+            if (!entity)
+                continue;
+            for (const KEntityHandle &piece : flattenEntity(entity)) {
+                if (fill) {
+                    const QRectF box = piece->boundingRect();
+                    const double width = box.width(), height = box.height();
+                    if (!(width > 1e-6)) {
+                        error = tr("图形宽度小于0，不能进行飞行填充规划");
+                        return false;
+                    }
+                    if (!(height > 1e-6)) {
+                        error = tr("图形高度小于0，不能进行飞行填充规划");
+                        return false;
+                    }
+                    if (width < d) {
+                        error = fromC(formatC(tr("二维飞行填充间距(%.3f)不能大于图形宽度(%.3f)").toUtf8().constData(), d,
+                                              width));
+                        return false;
+                    }
+                    if (height < d) {
+                        error = fromC(formatC(tr("二维飞行填充间距(%.3f)不能大于图形高度(%.3f)").toUtf8().constData(), d,
+                                              height));
+                        return false;
+                    }
+                }
+                const std::vector<QPointF> points = piece->toPoints(0.001);
+                if (points.empty())
+                    continue;
+                QPointF start = points.front(), end;
+                firstSegment(*piece, &start, &end);
+                for (int n = 0; n < drills; ++n) {
+                    auto *drill = new NS_ORV_OFS2::CDrill;
+                    const NS_ORV_OFS2::TArcInfo straight{0, 0, 0};
+                    const double first[2] = {start.x(), start.y()};
+                    drill->AddVertex(first, straight);
+                    for (std::size_t i = 1; i < points.size(); ++i) {
+                        const double xy[2] = {points[i].x(), points[i].y()};
+                        drill->AddVertex(xy, straight);
+                    }
+                    drill->bUseProgram = 1;
+                    drill->pProgram = program;
+                    managers->addDrill(p, drill);
+                }
+            }
+        }
+    }
+    return any;
 }

@@ -154,6 +154,10 @@ public:
     bool buildDoubleHeadCsol(int moduleIndex);
 
     // --- two-axis flying ---
+    // Rebuilds the drills of all twelve managers from the plans' entities:
+    // one shared drill program from layer 1's values; true when any plan holds
+    // entities, false with the reason in error when a fill check fails.
+    bool planFly2DFill(QString &error);
     // Fills the library's three records of plan p (put to their defaults by
     // the caller) from the settings and sets the plan's coordinate transform.
     void Set2DFlyScanPara(NS_ORV_OFS2::TFlyScanPara &scan, NS_ORV_OFS2::TLayersPara &layers,

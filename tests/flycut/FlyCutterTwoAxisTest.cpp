@@ -13,7 +13,9 @@
 #include "flycut/KFly2DManagersImp.h"
 #include "flyscan/CDrill.h"
 #include "flyscan/TArcInfo.h"
+#include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
+#include "entities/KEntityPolyline.h"
 #include "jobedit/CDataModelManger.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
@@ -25,7 +27,10 @@
 #include <QSignalSpy>
 #include <cerrno>
 #include <cstring>
+#include <array>
 #include <initializer_list>
+#include <memory>
+#include <vector>
 
 using namespace NS_ORV_OFS2;
 
@@ -53,6 +58,34 @@ CDrill *square(double x, double y, double side)
     }
     return d;
 }
+
+// Managers that keep the drills handed to them.
+class RecordingManagers : public KFly2DManagers
+{
+public:
+    Settings values;
+    std::array<std::vector<std::unique_ptr<CDrill>>, planCount> drills;
+    int cleared = 0;
+
+    Settings settings() const override { return values; }
+    void create(const TFlyScanPara &, const TLayersPara &, const TDevicePara &) override {}
+    void destroy() override {}
+    int count() const override { return planCount; }
+    void clearDrills(int p) override { drills[std::size_t(p)].clear(), ++cleared; }
+    void addDrill(int p, CDrill *drill) override { drills[std::size_t(p)].emplace_back(drill); }
+    void setZero(int, double, double) override {}
+    void enableUserCoordTrans(int, bool) override {}
+    void setCsltCallback(int, ICoordTrans *) override {}
+    void transCsol(int, const char *, int, int) override {}
+    int start(int, int) override { return 1; }
+    void stop(int, int) override {}
+    bool planned(int) const override { return false; }
+    int state(int) const override { return 3; }
+    int lastResult(int) const override { return 1; }
+
+    static RecordingManagers *plugged;
+};
+RecordingManagers *RecordingManagers::plugged = nullptr;
 
 class FlyCutterTwoAxis : public CutterFixture
 {
@@ -326,4 +359,121 @@ TEST_F(FlyCutterTwoAxis, RunsWithoutAPlanOrWithAFailedStartFail)
     EXPECT_EQ(runCutter(), KCutter::RunFailed);
     EXPECT_EQ(boxTexts(), QStringList{"二维飞行切换坐标系失败，不能加工！"});
     hw->setAxisCtrlMode(0);
+}
+
+namespace {
+
+class FlyDrillPlanning : public FlyCutterTwoAxis
+{
+protected:
+    void SetUp() override
+    {
+        FlyCutterTwoAxis::SetUp();
+        RecordingManagers::plugged = &recording;
+        KFly2DManagers::setProvider([]() -> KFly2DManagers * { return RecordingManagers::plugged; });
+        recording.values.fillLength = 1;
+        recording.values.fillDist = 0.2;
+        recording.values.workMode = 1;
+        setLayer(&LayerParameter::laserOnDelay, &LayerParameter::setLaserOnDelay, 7);
+        setLayer(&LayerParameter::laserOffDelay, &LayerParameter::setLaserOffDelay, 9);
+    }
+    void TearDown() override
+    {
+        KFly2DManagersImp::connectSeams();
+        RecordingManagers::plugged = nullptr;
+        FlyCutterTwoAxis::TearDown();
+    }
+    static void addToPlan(int p, KEntity *entity)
+    {
+        KEntityHandle h(entity);
+        h->setLayer(p + 1);
+        CDataModelManger::instance()->fly2DLayerLists[std::size_t(p)] << h;
+    }
+    RecordingManagers recording;
+};
+
+} // namespace
+
+TEST_F(FlyDrillPlanning, OneProgramFromLayerOneAndTheDrillsOfEachPlan)
+{
+    QString error;
+    EXPECT_FALSE(KCutter::instance()->planFly2DFill(error)) << "no plan holds entities";
+    EXPECT_EQ(recording.cleared, 12);
+
+    // Plan 2 (layer 3) repeats 3 times; its own speeds do not reach the program.
+    setLayer(&LayerParameter::repeatCnt, &LayerParameter::setRepeatCnt, 3, 3);
+    setLayer(&LayerParameter::markSpeed, &LayerParameter::setMarkSpeed, 77, 3);
+    addToPlan(2, new KEntityCircle(5, 5, 1, 0, false));
+    addToPlan(2, new KEntityPolyline({{0, 0, 0}, {2, 0, 0}, {2, 1, 0}}));
+    EXPECT_TRUE(KCutter::instance()->planFly2DFill(error)) << qPrintable(error);
+    EXPECT_EQ(recording.cleared, 24) << "every planning clears all twelve";
+    const auto &drills = recording.drills[2];
+    ASSERT_EQ(drills.size(), 6u) << "three drills per primitive";
+    const CDrillProgram &program = *drills.front()->pProgram;
+    struct Command
+    {
+        int kind;
+        float p1, p2;
+    };
+    const Command expected[] = {{0, 2000, 0}, {1, 0, -0.5f}, {6, 2000, 0}, {7, 20000, 30}, {0, 500, 0},
+                                {8, 7, 0},    {1, 0, 0.5f},  {9, 9, 0},    {6, 40, 0}};
+    ASSERT_EQ(program.vecCmds.size(), 9u);
+    for (std::size_t i = 0; i < 9; ++i) {
+        EXPECT_EQ(program.vecCmds[i].nKind, expected[i].kind) << i;
+        EXPECT_EQ(program.vecCmds[i].p1, expected[i].p1) << i;
+        EXPECT_EQ(program.vecCmds[i].p2, expected[i].p2) << i;
+    }
+    EXPECT_EQ(program.fMinX, 0);
+    EXPECT_EQ(program.fMaxX, 0);
+    EXPECT_EQ(program.fMinY, -0.5);
+    EXPECT_EQ(program.fMaxY, 0.5);
+    for (const auto &d : drills) {
+        EXPECT_EQ(d->bUseProgram, 1);
+        EXPECT_EQ(d->pProgram.get(), &program) << "one program shared";
+        for (const auto &v : d->vertices)
+            ASSERT_EQ(v->arc.nKind, 0);
+    }
+    // The circle's drills start where its cut path starts, all alike.
+    EXPECT_NEAR(drills[0]->vertices.front()->x, 6, 1e-9);
+    EXPECT_NEAR(drills[0]->vertices.front()->y, 5, 1e-9);
+    EXPECT_EQ(drills[0]->vertices.size(), KEntityCircle(5, 5, 1, 0, false).toPoints(0.001).size())
+        << "sampled at 0.001";
+    for (int k = 1; k < 3; ++k)
+        EXPECT_EQ(drills[std::size_t(k)]->vertices.size(), drills[0]->vertices.size());
+    EXPECT_EQ(drills[3]->vertices.size(), 3u);
+    EXPECT_EQ(drills[3]->vertices.back()->y, 1);
+}
+
+TEST_F(FlyDrillPlanning, FillModesCheckTheShapeAgainstTheFillDistance)
+{
+    recording.values.workMode = 2;
+    struct Case
+    {
+        const char *name;
+        KEntity *entity;
+        const char *error;
+    } cases[] = {
+        {"narrower than the fill distance", new KEntityPolyline({{0, 0, 0}, {0.15, 0, 0}, {0.15, 1, 0}, {0, 1, 0}, {0, 0, 0}}),
+         "二维飞行填充间距(0.200)不能大于图形宽度(0.150)"},
+        {"lower than the fill distance", new KEntityPolyline({{0, 0, 0}, {1, 0, 0}, {1, 0.1, 0}, {0, 0.1, 0}, {0, 0, 0}}),
+         "二维飞行填充间距(0.200)不能大于图形高度(0.100)"},
+        {"no width", new KEntityLine(3, 0, 3, 4), "图形宽度小于0，不能进行飞行填充规划"},
+        {"no height", new KEntityLine(0, 3, 4, 3), "图形高度小于0，不能进行飞行填充规划"},
+    };
+    for (const Case &c : cases) {
+        for (auto &list : CDataModelManger::instance()->fly2DLayerLists)
+            list.clear();
+        addToPlan(0, c.entity);
+        QString error;
+        EXPECT_FALSE(KCutter::instance()->planFly2DFill(error)) << c.name;
+        EXPECT_EQ(error, QString::fromUtf8(c.error)) << c.name;
+    }
+    // A shape wide enough: one drill in a fill mode, whatever the repeat count.
+    for (auto &list : CDataModelManger::instance()->fly2DLayerLists)
+        list.clear();
+    setLayer(&LayerParameter::repeatCnt, &LayerParameter::setRepeatCnt, 3, 1);
+    addToPlan(0, new KEntityCircle(5, 5, 1, 0, false));
+    QString error;
+    EXPECT_TRUE(KCutter::instance()->planFly2DFill(error)) << qPrintable(error);
+    EXPECT_EQ(recording.drills[0].size(), 1u);
 }
