@@ -19,17 +19,24 @@
 #include "jobedit/CDataModelManger.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
+#include "machineparams/CameraSettingParameter.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "process/KFly2DManagers.h"
 
+#include <QMutex>
+#include <QRegularExpression>
 #include <QSignalSpy>
+#include <QElapsedTimer>
+#include <QThread>
 #include <cerrno>
 #include <cstring>
+#include <functional>
 #include <array>
 #include <initializer_list>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace NS_ORV_OFS2;
@@ -73,17 +80,58 @@ public:
     int count() const override { return planCount; }
     void clearDrills(int p) override { drills[std::size_t(p)].clear(), ++cleared; }
     void addDrill(int p, CDrill *drill) override { drills[std::size_t(p)].emplace_back(drill); }
-    void setZero(int, double, double) override {}
-    void enableUserCoordTrans(int, bool) override {}
-    void setCsltCallback(int, ICoordTrans *) override {}
-    void transCsol(int, const char *, int, int) override {}
-    int start(int, int) override { return 1; }
-    void stop(int, int) override {}
-    bool planned(int) const override { return false; }
-    int state(int) const override { return 3; }
-    int lastResult(int) const override { return 1; }
+    void setZero(int p, double x, double y) override { note(QStringLiteral("zero %1 %2,%3").arg(p).arg(x).arg(y)); }
+    void enableUserCoordTrans(int p, bool enable) override
+    {
+        note(QStringLiteral("transform %1 %2").arg(p).arg(enable ? "on" : "off"));
+    }
+    void setCsltCallback(int p, ICoordTrans *trans) override
+    {
+        note(QStringLiteral("callback %1 %2").arg(p).arg(trans ? "set" : "none"));
+    }
+    void transCsol(int p, const char *text, int index, int send) override
+    {
+        note(QStringLiteral("csol %1 %2 %3 %4").arg(p).arg(index).arg(send).arg(QString::fromLatin1(text)));
+    }
+    // A flight ends at once unless the test keeps it running.
+    int start(int p, int mode) override
+    {
+        note(QStringLiteral("start %1 %2").arg(p).arg(mode));
+        running = keepRunning;
+        if (onStart)
+            onStart(p);
+        return 1;
+    }
+    void stop(int p, int way) override
+    {
+        note(QStringLiteral("stop %1 %2").arg(p).arg(way));
+        running = false;
+    }
+    bool planned(int p) const override { return plans.contains(p); }
+    int state(int p) const override { return refused.contains(p) ? 2 : running ? 1 : 3; }
+    int lastResult(int p) const override { return failed.contains(p) ? 0 : 1; }
+
+    QStringList callsStartingWith(const QString &prefix) const
+    {
+        QMutexLocker lock(&mutex);
+        return calls.filter(QRegularExpression(QStringLiteral("^") + QRegularExpression::escape(prefix)));
+    }
+
+    QList<int> plans, failed, refused;
+    bool keepRunning = false;
+    std::atomic<bool> running{false};
+    std::function<void(int)> onStart;
+    mutable QMutex mutex;
+    QStringList calls;
 
     static RecordingManagers *plugged;
+
+private:
+    void note(const QString &call)
+    {
+        QMutexLocker lock(&mutex);
+        calls << call;
+    }
 };
 RecordingManagers *RecordingManagers::plugged = nullptr;
 
@@ -363,7 +411,7 @@ TEST_F(FlyCutterTwoAxis, RunsWithoutAPlanOrWithAFailedStartFail)
 
 namespace {
 
-class FlyDrillPlanning : public FlyCutterTwoAxis
+class FlyCutterPlans : public FlyCutterTwoAxis
 {
 protected:
     void SetUp() override
@@ -394,7 +442,7 @@ protected:
 
 } // namespace
 
-TEST_F(FlyDrillPlanning, OneProgramFromLayerOneAndTheDrillsOfEachPlan)
+TEST_F(FlyCutterPlans, OneProgramFromLayerOneAndTheDrillsOfEachPlan)
 {
     QString error;
     EXPECT_FALSE(KCutter::instance()->planFly2DFill(error)) << "no plan holds entities";
@@ -444,7 +492,7 @@ TEST_F(FlyDrillPlanning, OneProgramFromLayerOneAndTheDrillsOfEachPlan)
     EXPECT_EQ(drills[3]->vertices.back()->y, 1);
 }
 
-TEST_F(FlyDrillPlanning, FillModesCheckTheShapeAgainstTheFillDistance)
+TEST_F(FlyCutterPlans, FillModesCheckTheShapeAgainstTheFillDistance)
 {
     recording.values.workMode = 2;
     struct Case
@@ -476,4 +524,113 @@ TEST_F(FlyDrillPlanning, FillModesCheckTheShapeAgainstTheFillDistance)
     QString error;
     EXPECT_TRUE(KCutter::instance()->planFly2DFill(error)) << qPrintable(error);
     EXPECT_EQ(recording.drills[0].size(), 1u);
+}
+
+TEST_F(FlyCutterPlans, EveryPlannedPlanFliesInAscendingOrder)
+{
+    recording.plans = {3, 1, 5};
+    addToPlan(3, new KEntityLine(0, 0, 1, 1));
+    addToPlan(1, new KEntityLine(0, 0, 1, 1));
+    addToPlan(2, new KEntityLine(0, 0, 1, 1)); // not planned
+    card.SetZero(12, 34);
+    EXPECT_EQ(runCutter(), KCutter::RunCompleted) << qPrintable(boxTexts().join(' '));
+    EXPECT_TRUE(log->contains(QStringLiteral("切割完成")));
+    EXPECT_EQ(recording.callsStartingWith(QStringLiteral("start")), (QStringList{"start 1 1", "start 3 1"}));
+    EXPECT_EQ(recording.callsStartingWith(QStringLiteral("transform")), (QStringList{"transform 1 on", "transform 3 on"}));
+    EXPECT_EQ(recording.callsStartingWith(QStringLiteral("zero 1")), QStringList{"zero 1 12,34"});
+    EXPECT_EQ(count("SPWM FPS OPEN"), 2) << "each plan its pulse set-up";
+
+    // Two heads: the coordinate-system texts of each plan, the transform off.
+    hw->setUseDoubleHeadCut(true);
+    recording.calls.clear();
+    EXPECT_EQ(runCutter(), KCutter::RunCompleted);
+    const QStringList csol = recording.callsStartingWith(QStringLiteral("csol 1"));
+    ASSERT_EQ(csol.size(), 2);
+    EXPECT_TRUE(csol[0].startsWith(QStringLiteral("csol 1 1 1 ")) && csol[0].size() > 11) << qPrintable(csol[0]);
+    EXPECT_TRUE(csol[1].startsWith(QStringLiteral("csol 1 2 1 "))) << qPrintable(csol[1]);
+    EXPECT_EQ(recording.callsStartingWith(QStringLiteral("transform")),
+              (QStringList{"transform 1 off", "transform 3 off"}));
+    hw->setUseDoubleHeadCut(false);
+
+    // Mixed cutting flies the plan of the cutter's index only.
+    CGlobalParameter::instance()->setMixCut(true);
+    KCutter::instance()->setFly2DPlanIndex(3);
+    recording.calls.clear();
+    EXPECT_EQ(runCutter(), KCutter::RunCompleted);
+    EXPECT_EQ(recording.callsStartingWith(QStringLiteral("start")), QStringList{"start 3 1"});
+    KCutter::instance()->setFly2DPlanIndex(2);
+    recording.calls.clear();
+    EXPECT_EQ(runCutter(), KCutter::RunFailed) << "an unplanned plan cuts nothing";
+    EXPECT_TRUE(recording.callsStartingWith(QStringLiteral("start")).isEmpty());
+    EXPECT_TRUE(boxTexts().isEmpty()) << "nothing reported for a missing plan";
+    KCutter::instance()->setFly2DPlanIndex(0);
+}
+
+TEST_F(FlyCutterPlans, AFailedFlightEndsTheRunBeforeTheNextPlan)
+{
+    recording.plans = {1, 3};
+    recording.failed = {1};
+    addToPlan(1, new KEntityLine(0, 0, 1, 1));
+    addToPlan(3, new KEntityLine(0, 0, 1, 1));
+    EXPECT_EQ(runCutter(), KCutter::RunFailed);
+    EXPECT_EQ(recording.callsStartingWith(QStringLiteral("start")), QStringList{"start 1 1"});
+    EXPECT_FALSE(log->contains(QStringLiteral("切割完成")));
+}
+
+TEST_F(FlyCutterPlans, FillPassesStepTheFocusAndALimitStopsOnlyThatPass)
+{
+    // Fill mode, three passes, a focus step before passes 0 and 2.
+    recording.values.workMode = 2;
+    recording.plans = {0};
+    addToPlan(0, new KEntityLine(0, 0, 1, 1));
+    CGlobalParameter::instance()->setNoUseAxisZ(false);
+    hw->setHaveAxisZ(true);
+    CameraSettingParameter::instance()->setHeadHeight(5);
+    setLayer(&LayerParameter::headHeight, &LayerParameter::setHeadHeight, 1.0);
+    setLayer(&LayerParameter::repeatCnt, &LayerParameter::setRepeatCnt, 3);
+    setLayer(&LayerParameter::enablePlatformMove, &LayerParameter::setEnablePlatformMove, true);
+    setLayer(&LayerParameter::countForPlatformMove, &LayerParameter::setCountForPlatformMove, 2);
+    setLayer(&LayerParameter::platformMovZDis, &LayerParameter::setPlatformMovZDis, 0.5);
+    QList<double> heights;
+    int starts = 0;
+    recording.keepRunning = true;
+    recording.onStart = [&](int) {
+        heights << sim->motorPosition(3) / 1000.0;
+        // Pass 1 runs into the X limit; the others end at once.
+        if (++starts == 1)
+            sim->setMotorStatusBits(1, 0x1, true);
+        else
+            recording.running = false;
+    };
+    QSignalSpy limit(KCutter::instance(), &KCutter::fly2DHitsLimit);
+    runCutter();
+    sim->setMotorStatusBits(1, 0x1, false);
+    ASSERT_EQ(heights.size(), 3) << "pass 2 starts after the limit";
+    EXPECT_NEAR(heights[0], 6, 1e-3);
+    EXPECT_NEAR(heights[1], 6, 1e-3);
+    EXPECT_NEAR(heights[2], 6.5, 1e-3) << "the second step";
+    EXPECT_EQ(recording.callsStartingWith(QStringLiteral("stop")), QStringList{"stop 0 1"});
+    EXPECT_EQ(limit.size(), 1);
+    EXPECT_TRUE(log->contains(QStringLiteral("二维飞行轴触碰到了极限，停止飞行")));
+    EXPECT_TRUE(boxTexts().contains(QStringLiteral("二维飞行触碰到了极限，停止飞行")));
+}
+
+TEST_F(FlyCutterPlans, AStopDuringAFlightStopsTheManager)
+{
+    recording.plans = {0};
+    addToPlan(0, new KEntityLine(0, 0, 1, 1));
+    recording.keepRunning = true;
+    QElapsedTimer stoppedAt;
+    std::thread stopper;
+    recording.onStart = [&](int) {
+        stopper = std::thread([&] {
+            QThread::msleep(30);
+            stoppedAt.start();
+            KCutter::instance()->stop();
+        });
+    };
+    EXPECT_EQ(runCutter(), KCutter::RunStopped);
+    stopper.join();
+    EXPECT_EQ(recording.callsStartingWith(QStringLiteral("stop")), QStringList{"stop 0 1"});
+    EXPECT_TRUE(boxTexts().isEmpty());
 }
