@@ -634,3 +634,19 @@ TEST_F(FlyCutterPlans, AStopDuringAFlightStopsTheManager)
     EXPECT_EQ(recording.callsStartingWith(QStringLiteral("stop")), QStringList{"stop 0 1"});
     EXPECT_TRUE(boxTexts().isEmpty());
 }
+
+TEST_F(FlyCutterTwoAxis, AnOverflowingFlightFailsTheRunAndTheNextPlanStays)
+{
+    buildManagers();
+    ASSERT_NO_FATAL_FAILURE(planPlan(0));
+    ASSERT_NO_FATAL_FAILURE(planPlan(1));
+    // The galvo's field far smaller than the squares: the first flight overflows.
+    sim->setGalvoHalfField(0.5);
+    sim->clearLog();
+    EXPECT_EQ(runCutter(), KCutter::RunFailed);
+    EXPECT_EQ(imp()->manager(0)->lastResult(), 0) << qPrintable(boxTexts().join(' '));
+    EXPECT_FALSE(boxTexts().isEmpty()) << "the manager shows the library's text";
+    EXPECT_EQ(count("SPWM FPS OPEN"), 1) << "plan 1 never set up";
+    EXPECT_FALSE(log->contains(QStringLiteral("切割完成")));
+    sim->setGalvoHalfField(0);
+}
