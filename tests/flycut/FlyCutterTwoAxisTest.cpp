@@ -26,6 +26,7 @@
 #include "process/KFly2DManagers.h"
 
 #include <QMutex>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QElapsedTimer>
@@ -649,4 +650,19 @@ TEST_F(FlyCutterTwoAxis, AnOverflowingFlightFailsTheRunAndTheNextPlanStays)
     EXPECT_EQ(count("SPWM FPS OPEN"), 1) << "plan 1 never set up";
     EXPECT_FALSE(log->contains(QStringLiteral("切割完成")));
     sim->setGalvoHalfField(0);
+}
+
+// The program's shutdown during a two-axis flight: the flight is stopped, the
+// run waited for and the managers deleted before main returns.
+TEST(FlyCutterExit, ReleaseDuringAFlightEndsTheProgramCleanly)
+{
+    qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH);
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::SeparateChannels);
+    probe.start(QStringLiteral(FLY_CUTTER_EXIT_PROBE_PATH), QStringList());
+    ASSERT_TRUE(probe.waitForFinished(kHangBoundMs));
+    const QByteArray out = probe.readAllStandardOutput();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << probe.readAllStandardError().constData();
+    EXPECT_EQ(probe.exitCode(), 0) << out.constData() << probe.readAllStandardError().constData();
+    EXPECT_EQ(out, QByteArray("running 0\nmanagers 0\n"));
 }
