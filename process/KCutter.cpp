@@ -326,6 +326,10 @@ void KCutter::run()
 
 bool KCutter::runFly1D(std::atomic<bool> &stop)
 {
+    // Only a mixed run chooses its flying layer; any other flies layer 1, not
+    // the layer a mixed run left behind (or layer 0, which no operator edits).
+    if (!CGlobalParameter::instance()->mixCut())
+        m_flyLayer = 1;
     if (CGlobalParameter::instance()->mixCut() && CHardwareConfig::instance()->axisCtrlMode() == 3) {
         const int port = CHardwareConfig::instance()->gpioInput().value(galvoPathInput, -1);
         waitOpticalPathInPlace(stop, port);

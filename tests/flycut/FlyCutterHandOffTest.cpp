@@ -27,6 +27,7 @@ protected:
     {
         KCutter::instance()->setProcessMode(0);
         KCutter::instance()->setFlyLayer(1);
+        CGlobalParameter::instance()->setMixCut(false);
         CDataModelManger::instance()->runBlockGrids[0].clear();
         FlyJobFixture::TearDown();
     }
@@ -48,7 +49,9 @@ protected:
 
 TEST_F(FlyCutterHandOff, AHoleGridFliesAndCompletes)
 {
-    // The mode chosen for layer 4: its own values fly, the focus is layer 1's.
+    // Mixed cutting chose the mode for layer 4: its own values fly, the focus
+    // is layer 1's.
+    CGlobalParameter::instance()->setMixCut(true);
     KCutter::instance()->setFlyLayer(4);
     setLayer(&LayerParameter::headHeight, &LayerParameter::setHeadHeight, 7.0, 4);
     setLayer(&LayerParameter::markSpeed, &LayerParameter::setMarkSpeed, 100, 4);
@@ -69,6 +72,13 @@ TEST_F(FlyCutterHandOff, AHoleGridFliesAndCompletes)
     EXPECT_EQ(count("SPWM 20000,60"), 2) << "the flying layer's values";
     EXPECT_EQ(galvoLinesStartingWith("G80X").size(), 6);
     EXPECT_EQ(KFlyingCut::current()->markedPasses(), 6);
+
+    // Without mixed cutting the run flies layer 1, whatever a mixed run left.
+    CGlobalParameter::instance()->setMixCut(false);
+    newDialogs();
+    EXPECT_EQ(runGrid(grid), KCutter::RunCompleted) << qPrintable(boxTexts().join(' '));
+    EXPECT_EQ(KCutter::instance()->flyLayer(), 1);
+    EXPECT_EQ(count("SPWM 30000,40"), 2) << "layer 1's values";
 }
 
 TEST_F(FlyCutterHandOff, AFocusThatNeverArrivesLeavesTheEngineUntouched)
