@@ -71,12 +71,7 @@ TEST_F(OperatorFlyJob, AHoleDrawingSplitForFlyingIsFlownToTheEnd)
                     "        m.add_circle((5 + 10 * i, 5 + 10 * j), 1, dxfattribs={'layer': '1'})\n"
                     "doc.saveas('" + file.toUtf8() + "')\n");
     ASSERT_TRUE(KMarkAction::instance()->openFile(file));
-    // Homed, the zero set at (100, 100).
-    for (int motor = 1; motor <= 3; ++motor)
-        sim->setMVariable(motor * 100 + 3, 1);
-    sim->setMotorPosition(1, 100000);
-    sim->setMotorPosition(2, 100000);
-    process->setZero();
+    homeAndSetZero(100, 100);
     CUserParaConfig::instance()->setBlockWidth(10);
     CUserParaConfig::instance()->setBlockHeight(10);
     ASSERT_TRUE(CUserParaConfig::instance()->dataCheck());
