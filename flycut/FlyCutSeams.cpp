@@ -2,6 +2,7 @@
 
 #include "flycut/Fly2DCutPara.h"
 #include "flycut/FlyCutPara.h"
+#include "flycut/KFly2DManagersImp.h"
 #include "flycut/KFlyingCutImp.h"
 #include "vision/VisionSeams.h"
 
@@ -11,4 +12,5 @@ void FlyCutSeams::connect()
     KFlyingCutImp::connectSeams();
     Fly2DCutPara::connectSeams();
     FlyCutPara::connectSeams();
+    KFly2DManagersImp::connectSeams();
 }

@@ -1,5 +1,6 @@
 #include "flycut/KFlyingCutImp.h"
 
+#include "flycut/CFlyScan.h"
 #include "flycut/Fly2DCutPara.h"
 #include "flycut/Fly2DPreview.h"
 #include "flycut/FlyCutPara.h"
@@ -52,4 +53,14 @@ double KFlyingCutImp::flyDist() const
 void KFlyingCutImp::updatePreview()
 {
     Fly2DPreview::instance()->update();
+}
+
+bool KFlyingCutImp::flyCut(std::atomic<bool> *stop, const QList<KBlockRecordPtr> &blocks, int rows, int columns)
+{
+    return CFlyScan::instance()->flyCut(stop, blocks, rows, columns);
+}
+
+qint64 KFlyingCutImp::markedPasses() const
+{
+    return CFlyScan::instance()->markedPasses();
 }

@@ -4,7 +4,8 @@
 
 // The flying cut as job editing and the run use it: each value is read from
 // the flying-cut back-ends (Fly2DCutPara, FlyCutPara) when it is asked for,
-// and the preview is the flying-path preview (Fly2DPreview).
+// the preview is the flying-path preview (Fly2DPreview) and the one-axis job
+// is the program's one-axis flying engine's (CFlyScan).
 class KFlyingCutImp : public KFlyingCut
 {
 public:
@@ -20,4 +21,6 @@ public:
     bool blockMoveOrderXOrYPrior() const override;
     double flyDist() const override;
     void updatePreview() override;
+    bool flyCut(std::atomic<bool> *stop, const QList<KBlockRecordPtr> &blocks, int rows, int columns) override;
+    qint64 markedPasses() const override;
 };

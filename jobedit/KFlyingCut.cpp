@@ -14,6 +14,8 @@ public:
     bool blockMoveOrderXOrYPrior() const override { return true; }
     double flyDist() const override { return 10.0; }
     void updatePreview() override {}
+    bool flyCut(std::atomic<bool> *, const QList<KBlockRecordPtr> &, int, int) override { return false; }
+    qint64 markedPasses() const override { return 0; }
 };
 
 } // namespace

@@ -2,8 +2,11 @@
 
 #include "common/KSeam.h"
 #include "entities/KEntity.h"
+#include "jobedit/KBlockRecord.h"
 
+#include <QList>
 #include <QString>
+#include <atomic>
 
 // The flying cut as job editing and the run use it: the saved one- and
 // two-axis flying settings (the values the flying-cut back-ends hold after a
@@ -12,8 +15,9 @@
 // two-axis check of an entity and the repaint of the flying-path preview.
 // The flying cut plugs itself in at start-up. While nothing is plugged in
 // nothing flies: no platform flying, flying type 0, no planning running,
-// no data prepared and every entity refused, no preview; the one-axis values
-// are a fresh back-end's (blocks move along X first, flying distance 10 mm).
+// no data prepared and every entity refused, no preview, no one-axis job
+// flown; the one-axis values are a fresh back-end's (blocks move along X
+// first, flying distance 10 mm).
 class KFlyingCut : public KSeam<KFlyingCut>
 {
 public:
@@ -34,6 +38,12 @@ public:
     virtual double flyDist() const = 0;
     // Repaints the flying-path preview (it follows the relative zero).
     virtual void updatePreview() = 0;
+    // The one-axis flying job of the run: the blocks (rows x columns, in the
+    // grid's order) flown with the stop flag; true when every unit ran to its
+    // end. The engine tells the operator of its own failures.
+    virtual bool flyCut(std::atomic<bool> *stop, const QList<KBlockRecordPtr> &blocks, int rows, int columns) = 0;
+    // The entity passes the last flyCut handed to the scanner.
+    virtual qint64 markedPasses() const = 0;
 
     // What serves while nothing is plugged in (see above).
     static KFlyingCut &safeAnswer();

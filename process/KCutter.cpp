@@ -48,6 +48,12 @@
 #include "process/CProcessAction.h"
 #include "process/ElfVersionNote.h"
 #include "process/EntityPointCorrection.h"
+#include "flyscan/CDrillProgram.h"
+#include "flyscan/TArcInfo.h"
+#include "flyscan/TDevicePara.h"
+#include "flyscan/TFlyScanPara.h"
+#include "flyscan/TLayersPara.h"
+#include "process/KFly2DManagers.h"
 #include "process/KMarkLocating.h"
 #include "process/KTwoPlatformProduction.h"
 #include "process/StartPointShift.h"
@@ -249,6 +255,12 @@ void KCutter::init()
     m_curCutHeadNo = 1;
     m_curPlatNo = 1;
     m_curMarkLocPlatNo = 1;
+    // The twelve two-axis managers, with the records of plan 0 (layer 1).
+    NS_ORV_OFS2::TFlyScanPara scan;
+    NS_ORV_OFS2::TLayersPara layers;
+    NS_ORV_OFS2::TDevicePara device;
+    Set2DFlyScanPara(scan, layers, device, 0);
+    KFly2DManagers::current()->create(scan, layers, device);
 }
 
 void KCutter::release()
@@ -257,6 +269,9 @@ void KCutter::release()
     m_stop = true;
     if (isRunning() && !wait(QDeadlineTimer(releaseWaitMs)))
         qWarning().noquote() << tr("加工线程未能在10秒内结束");
+    // A run that is still going keeps its managers: it may fly with them.
+    if (!isRunning())
+        KFly2DManagers::current()->destroy();
     delete m_beepTimer;
     m_beepTimer = nullptr;
     m_markProcess.setReleased(true);
@@ -282,11 +297,12 @@ void KCutter::run()
         completed = runGalvoBlocks();
     } else if (m_processMode == 3) {
         completed = runBufferedMode();
-    } else {
-        // The flying modes have no run of their own here yet:
-        // they send their laser lag and cut nothing.
+    } else if (m_processMode == 1) {
         CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("I5250=0"));
-        completed = true;
+        completed = runFly1D(m_stop);
+    } else {
+        CMotionControlManager::instance()->card()->SendCommand(QStringLiteral("I5250=0"));
+        completed = runFly2D(m_stop);
     }
 
     restoreRunZero(zeroX, zeroY);
@@ -304,6 +320,43 @@ void KCutter::run()
     if (result == RunCompleted)
         qInfo().noquote() << tr("切割完成");
     m_stop = true;
+}
+
+// --- one-axis flying ------------------------------------------------------------
+
+bool KCutter::runFly1D(std::atomic<bool> &stop)
+{
+    // Only a mixed run chooses its flying layer; any other flies layer 1, not
+    // the layer a mixed run left behind (or layer 0, which no operator edits).
+    if (!CGlobalParameter::instance()->mixCut())
+        m_flyLayer = 1;
+    if (CGlobalParameter::instance()->mixCut() && CHardwareConfig::instance()->axisCtrlMode() == 3) {
+        const int port = CHardwareConfig::instance()->gpioInput().value(galvoPathInput, -1);
+        waitOpticalPathInPlace(stop, port);
+        KWait::sleep(opticalPathSettleMs);
+    }
+    // Lines beyond the field stay marks: the platform carries the field.
+    if (HIScanner *scanner = *HIScanner::instance())
+        scanner->SetStreamMode(true, true);
+    // The flying layer is always flown at layer 1's focus.
+    const double layerHeight = LayerParameter::instance()->headHeight().value(1);
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    if (!moveFocus(stop, camera->headHeight() + layerHeight, camera->headHeight2() + layerHeight))
+        return false;
+    QList<KBlockRecordPtr> blocks;
+    int rows = 0, columns = 0;
+    {
+        CDataModelManger *data = CDataModelManger::instance();
+        QMutexLocker lock(&data->blockListMutex());
+        const KBlockGrid &runList = data->runBlockGrids[0];
+        blocks = runList.blocks;
+        rows = runList.rows;
+        columns = runList.cols;
+    }
+    KFlyingCut *fly = KFlyingCut::current();
+    const bool flown = fly->flyCut(&stop, blocks, rows, columns);
+    m_markedPasses += fly->markedPasses();
+    return flown;
 }
 
 // --- galvo block run -----------------------------------------------------------
@@ -2224,4 +2277,375 @@ void KCutter::connectSeams()
         return true;
     }();
     Q_UNUSED(connected);
+}
+
+// --- two-axis flying -------------------------------------------------------------
+
+namespace {
+
+constexpr int fly2DPollMs = 100;
+
+// The path as 8-bit text into a record field of size bytes, only whole with
+// its terminating NUL; otherwise the field stays empty and the path is logged.
+void copyCorrectionPath(char *field, std::size_t size, const QString &path)
+{
+    std::memset(field, 0, size);
+    const QByteArray bytes = path.toUtf8();
+    if (std::size_t(bytes.size()) + 1 <= size) {
+        std::memcpy(field, bytes.constData(), std::size_t(bytes.size()));
+        return;
+    }
+    qWarning().noquote() << KCutter::tr("振镜校正文件路径过长：") + path;
+}
+
+} // namespace
+
+void KCutter::Set2DFlyScanPara(NS_ORV_OFS2::TFlyScanPara &scan, NS_ORV_OFS2::TLayersPara &layers,
+                               NS_ORV_OFS2::TDevicePara &device, int p)
+{
+    const int L = p + 1;
+    const LayerParameter *lp = LayerParameter::instance();
+    KFly2DManagers *managers = KFly2DManagers::current();
+    const KFly2DManagers::Settings f = managers->settings();
+    const bool mix = CGlobalParameter::instance()->mixCut();
+
+    scan.fBlockSizeX = scan.fBlockSizeY = f.blockSize;
+    scan.fScannerSizeX = scan.fScannerSizeY = f.scannerSize;
+    scan.nGalvoFollowTimeUs = f.galvoFollowTimeUs;
+    scan.bWriteDebugData = f.writeDebugData ? 1 : 0;
+    scan.fClusterDistance = 1.0;
+    scan.fXYRatio = 1.0;
+    scan.fFlyStartPosX = scan.fFlyStartPosY = 0;
+    scan.nLaserType = LaserSettingParameter::instance()->laserType() == mopaFiberLaser ? 1 : 0;
+    const int w = mix ? lp->flyScanWorkMode().value(L) : f.workMode;
+    scan.fFillDist = mix ? lp->flyFillDist().value(L) : f.fillDist;
+    scan.fFillLength = mix ? lp->flyFillLength().value(L) : f.fillLength;
+    scan.fFlyProcDesVel = mix ? lp->flyProcDesVel().value(L) : f.procDesVel;
+    scan.fFlyJumpDesVel = mix ? lp->flyJumpDesVel().value(L) : f.jumpDesVel;
+    scan.fFlyMaxInterpAcc = mix ? lp->flyMaxInterpAcc().value(L) : f.maxInterpAcc;
+    scan.nPathType = mix ? lp->flyPathType().value(L) : f.pathType;
+    // Only the IFOV modes 3 to 6 are handed over: mode 0, and any mode the
+    // settings do not know, fly as mode 3 at the jump speed.
+    if (w >= 1 && w <= 4) {
+        scan.nWorkMode = w + 2;
+    } else {
+        scan.nWorkMode = 3;
+        scan.fFlyProcDesVel = scan.fFlyJumpDesVel;
+    }
+
+    // The IFOV work reads the first entry.
+    NS_ORV_OFS2::TLayerPara &l = layers.Layers[0];
+    l.fPower = lp->power().value(L);
+    l.nFreq = lp->freq().value(L);
+    l.fMarkSpeed = lp->markSpeed().value(L);
+    l.nRepeatCnt = lp->repeatCnt().value(L);
+    l.nTurnCnt = lp->turnCnt().value(L);
+    l.nMarkDelay = lp->markDelay().value(L);
+    l.fJumpSpeed = lp->jumpSpeed().value(L);
+    l.nJumpDelay = lp->jumpDelay().value(L);
+    l.nPolygonDelay = lp->polygonDelay().value(L);
+    l.nLaserOnDelay = lp->laserOnDelay().value(L);
+    l.nLaserOffDelay = lp->laserOffDelay().value(L);
+
+    const GalvoSettingParameter *galvo = GalvoSettingParameter::instance();
+    const MotorSettingParameter *motors = MotorSettingParameter::instance();
+    device.fMaxBlockWidth = galvo->maxBlockWidth();
+    device.fMaxBlockHeight = galvo->maxBlockHeight();
+    device.fAxisScaleX = motors->measurePrecisionX();
+    device.fAxisScaleY = motors->measurePrecisionY();
+    device.fAxisScaleZ = motors->measurePrecisionZ();
+    device.fHeadHeight = 0;
+    device.fLinearTransM11 = device.fLinearTransM22 = 1;
+    device.fLinearTransM12 = device.fLinearTransM21 = 0;
+    device.fLinearTransXO = galvo->linearTransXO();
+    device.fLinearTransYO = galvo->linearTransYO();
+    device.f2LinearTransM11 = device.f2LinearTransM22 = 1;
+    device.f2LinearTransM12 = device.f2LinearTransM21 = 0;
+    device.f2LinearTransXO = galvo->linearTransX1();
+    device.f2LinearTransYO = galvo->linearTransY1();
+    device.nCaliFactor = saturatedInt(std::trunc(galvo->calibFactor()));
+    copyCorrectionPath(device.szCorFile, sizeof device.szCorFile, galvo->corFile());
+    copyCorrectionPath(device.szCorFile2, sizeof device.szCorFile2, galvo->corFile2());
+    device.fInPosTol = 0.01;
+
+    if (CHardwareConfig::instance()->useDoubleHeadCut()) {
+        managers->enableUserCoordTrans(p, false);
+    } else {
+        managers->setCsltCallback(p, &m_fly2DTrans);
+        managers->enableUserCoordTrans(p, true);
+    }
+}
+
+bool KCutter::switchFly2DCoordSys(std::atomic<bool> &stop)
+{
+    const MotorSettingParameter *m = MotorSettingParameter::instance();
+    auto whole = [](double v) { return saturatedInt(std::trunc(v)); };
+    std::string line;
+    if (m_curPlatNo == 2) {
+        if (!waitXY2InPlace(stop))
+            return false;
+        line = formatC("CSD1X%d#%dY%d#%dZ%d#%d", whole(m->measurePrecisionX()), 1, whole(m->measurePrecisionW()), 4,
+                       whole(m->measurePrecisionZ()), 7);
+    } else {
+        if (!waitXYInPlace(stop))
+            return false;
+        line = formatC("CSD1X%d#%dY%d#%dZ%d#%d", whole(m->measurePrecisionX()), 1, whole(m->measurePrecisionY()), 2,
+                       whole(m->measurePrecisionZ()), 3);
+    }
+    QString reply;
+    // A card that did not answer has not switched either.
+    const bool answered = CMotionControlManager::instance()->card()->GetResponseText(fromC(line), reply);
+    if (!answered || reply.contains(QLatin1String("[ERR]"))) {
+        TMessageBox::warning(QString(), tr("二维飞行切换坐标系失败，不能加工！"));
+        return false;
+    }
+    return true;
+}
+
+bool KCutter::runFly2DPlan(std::atomic<bool> &stop, int p)
+{
+    const int L = p + 1;
+    KFly2DManagers *managers = KFly2DManagers::current();
+    const LayerParameter *layers = LayerParameter::instance();
+    const CHardwareConfig *hw = CHardwareConfig::instance();
+    {
+        CDataModelManger *data = CDataModelManger::instance();
+        QMutexLocker lock(&data->blockListMutex());
+        bool modules = false;
+        for (const KEntityHandle &e : data->fly2DLayerLists[std::size_t(p)])
+            modules = modules || (e && e->module() != 0);
+        m_perPlanModule = modules;
+    }
+
+    const int freq = layers->freq().value(L), power = layers->power().value(L);
+    const double periodUs = freq > 0 ? 1e6 / freq : 0.0;
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    if (LaserSettingParameter::instance()->laserType() == pulseGeneratorLaser && layers->enableSpwmFps().value(L) &&
+        periodUs > 0)
+        sendFirstPulse(card, true, layers->spwmFsInitPluseWide().value(L) / periodUs * 100.0,
+                       layers->spwmFsPluseWideStep().value(L) / periodUs * 100.0,
+                       fromC(formatC("SPWM %d,%.3f", freq, double(power))));
+    else
+        sendFirstPulse(card, false, 0, 0, fromC(formatC("SPWM %d,%d", freq, power)));
+
+    double zx = 0, zy = 0;
+    CMotionControlManager::instance()->getRelZero(zx, zy);
+    managers->setZero(p, zx, zy);
+
+    setAnalogPower(power);
+    emit setPowerFreq(power, freq, 0);
+    if (hw->useDoubleLaser())
+        emit setPowerFreq(power, freq, 1);
+    if (LaserSettingParameter::instance()->laserType() == mopaFiberLaser)
+        setBurstNumber(layers->pulse().value(L));
+
+    const KFly2DManagers::Settings f = managers->settings();
+    const int w = CGlobalParameter::instance()->mixCut() ? layers->flyScanWorkMode().value(L) : f.workMode;
+    const bool fill = w >= 2 && w <= 4;
+    const int passes = fill ? layers->repeatCnt().value(L) : 1;
+    if (stop)
+        return false;
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    const double layerHeight = layers->headHeight().value(L);
+    const double h1 = camera->headHeight() + layerHeight, h2 = camera->headHeight2() + layerHeight;
+    const bool useZ = !CGlobalParameter::instance()->noUseAxisZ() && hw->haveAxisZ();
+    if (useZ && !moveFocus(stop, h1, h2))
+        return false;
+    const int every = layers->countForPlatformMove().value(L);
+    const bool steps = useZ && layers->enablePlatformMove().value(L) && w > 1 && every > 0;
+    const double dz = layers->platformMovZDis().value(L);
+
+    bool result = false;
+    int moves = 0;
+    for (int i = 0; i < passes; ++i) {
+        if (steps && i % every == 0) {
+            const double step = moves++ * dz;
+            if (!moveFocus(stop, h1 + step, h2 + step))
+                return false;
+        }
+        managers->start(p, 1);
+        // Start answers 1 whatever happened: a refused worker shows in its state.
+        if (managers->state(p) == 2) {
+            qInfo().noquote() << tr("启动二维飞行失败！");
+            return false;
+        }
+        result = false;
+        for (;;) {
+            if (managers->state(p) != 1) {
+                KWait::sleep(fly2DPollMs);
+                result = true;
+                break;
+            }
+            KWait::sleep(fly2DPollMs);
+            if (stop) {
+                managers->stop(p, 1);
+                return false;
+            }
+            CMotionControlManager *motion = CMotionControlManager::instance();
+            if (motion->isAxisLimit(1) || motion->isAxisLimit(2)) {
+                qInfo().noquote() << tr("二维飞行轴触碰到了极限，停止飞行");
+                managers->stop(p, 1);
+                emit fly2DHitsLimit();
+                signalAlarm(true, true, tr("二维飞行触碰到了极限，停止飞行"));
+                signalAlarm(false, false, tr("报警提示"));
+                break;
+            }
+        }
+        if (stop)
+            return result;
+    }
+    return result;
+}
+
+void KCutter::handOverFly2DPlan(int p)
+{
+    KFly2DManagers *managers = KFly2DManagers::current();
+    if (CHardwareConfig::instance()->useDoubleHeadCut()) {
+        buildDoubleHeadCsol(p);
+        managers->enableUserCoordTrans(p, false);
+        managers->transCsol(p, m_csol1.toLatin1().constData(), 1, 1);
+        managers->transCsol(p, m_csol2.toLatin1().constData(), 2, 1);
+    } else {
+        managers->enableUserCoordTrans(p, true);
+    }
+}
+
+bool KCutter::runFly2D(std::atomic<bool> &stop)
+{
+    const CHardwareConfig *hw = CHardwareConfig::instance();
+    if (hw->axisCtrlMode() == 1 && !switchFly2DCoordSys(stop))
+        return false;
+    KFly2DManagers *managers = KFly2DManagers::current();
+    CDataModelManger *data = CDataModelManger::instance();
+    auto entities = [&](int p) {
+        QMutexLocker lock(&data->blockListMutex());
+        return data->fly2DLayerLists[std::size_t(p)].size();
+    };
+    // One plan flown; false when its flight did not end well (the manager has
+    // shown why), which ends the run.
+    auto fly = [&](int p) {
+        handOverFly2DPlan(p);
+        const bool flown = runFly2DPlan(stop, p);
+        if (flown && managers->lastResult(p) != 0) {
+            m_markedPasses += entities(p);
+            return true;
+        }
+        return false;
+    };
+    auto waitGalvoPath = [&] {
+        if (hw->axisCtrlMode() != 3)
+            return;
+        waitOpticalPathInPlace(stop, hw->gpioInput().value(galvoPathInput, -1));
+        KWait::sleep(opticalPathSettleMs);
+    };
+    if (CGlobalParameter::instance()->mixCut()) {
+        const int p = m_fly2DPlanIndex;
+        if (p < 0 || p >= KFly2DManagers::planCount || entities(p) == 0 || !managers->planned(p))
+            return true; // nothing of this plan: the nothing-cut rule decides
+        waitGalvoPath();
+        return fly(p);
+    }
+    bool any = false;
+    for (int p = 0; p < KFly2DManagers::planCount; ++p) {
+        if (entities(p) == 0 || !managers->planned(p))
+            continue;
+        any = true;
+        if (!fly(p))
+            return false;
+    }
+    if (!any) {
+        TMessageBox::warning(QString(), tr("没有进行数据规划,不能加工!"));
+        emit notReadyFlyData();
+        return false;
+    }
+    return true;
+}
+
+bool KCutter::planFly2DFill(QString &error)
+{
+    KFly2DManagers *managers = KFly2DManagers::current();
+    for (int p = 0; p < KFly2DManagers::planCount; ++p)
+        managers->clearDrills(p);
+    const LayerParameter *lp = LayerParameter::instance();
+    const KFly2DManagers::Settings f = managers->settings();
+    const bool mix = CGlobalParameter::instance()->mixCut();
+
+    // One program for every drill, from layer 1's values whatever the plan.
+    enum Command { Speed = 0, Move = 1, Dwell = 6, Power = 7, LaserOn = 8, LaserOff = 9 };
+    const double half = f.fillLength / 2;
+    NS_ORV_OFS2::shared_ptr<NS_ORV_OFS2::CDrillProgram> program(new NS_ORV_OFS2::CDrillProgram);
+    program->AddCommand(Speed, float(lp->jumpSpeed().value(1)));
+    program->AddCommand(Move, 0.0f, float(-half));
+    program->AddCommand(Dwell, float(lp->jumpSpeed().value(1)));
+    program->AddCommand(Power, float(lp->freq().value(1)), float(lp->power().value(1)));
+    program->AddCommand(Speed, float(lp->markSpeed().value(1)));
+    program->AddCommand(LaserOn, float(lp->laserOnDelay().value(1)));
+    program->AddCommand(Move, 0.0f, float(half));
+    program->AddCommand(LaserOff, float(lp->laserOffDelay().value(1)));
+    program->AddCommand(Dwell, float(lp->markDelay().value(1)));
+
+    bool any = false;
+    CDataModelManger *data = CDataModelManger::instance();
+    for (int p = 0; p < KFly2DManagers::planCount; ++p) {
+        QList<KEntityHandle> entities;
+        {
+            QMutexLocker lock(&data->blockListMutex());
+            entities = data->fly2DLayerLists[std::size_t(p)];
+        }
+        if (entities.isEmpty())
+            continue;
+        any = true;
+        const int L = p + 1;
+        const int w = mix ? lp->flyScanWorkMode().value(L) : f.workMode;
+        const bool fill = w >= 2 && w <= 4;
+        const double d = mix ? lp->flyFillDist().value(L) : f.fillDist;
+        const int drills = fill ? 1 : lp->repeatCnt().value(L);
+        for (const KEntityHandle &entity : entities) {
+            if (!entity)
+                continue;
+            for (const KEntityHandle &piece : flattenEntity(entity)) {
+                if (fill) {
+                    const QRectF box = piece->boundingRect();
+                    const double width = box.width(), height = box.height();
+                    if (!(width > 1e-6)) {
+                        error = tr("图形宽度小于0，不能进行飞行填充规划");
+                        return false;
+                    }
+                    if (!(height > 1e-6)) {
+                        error = tr("图形高度小于0，不能进行飞行填充规划");
+                        return false;
+                    }
+                    if (width < d) {
+                        error = fromC(formatC(tr("二维飞行填充间距(%.3f)不能大于图形宽度(%.3f)").toUtf8().constData(), d,
+                                              width));
+                        return false;
+                    }
+                    if (height < d) {
+                        error = fromC(formatC(tr("二维飞行填充间距(%.3f)不能大于图形高度(%.3f)").toUtf8().constData(), d,
+                                              height));
+                        return false;
+                    }
+                }
+                const std::vector<QPointF> points = piece->toPoints(0.001);
+                if (points.empty())
+                    continue;
+                QPointF start = points.front(), end;
+                firstSegment(*piece, &start, &end);
+                for (int n = 0; n < drills; ++n) {
+                    auto *drill = new NS_ORV_OFS2::CDrill;
+                    const NS_ORV_OFS2::TArcInfo straight{0, 0, 0};
+                    const double first[2] = {start.x(), start.y()};
+                    drill->AddVertex(first, straight);
+                    for (std::size_t i = 1; i < points.size(); ++i) {
+                        const double xy[2] = {points[i].x(), points[i].y()};
+                        drill->AddVertex(xy, straight);
+                    }
+                    drill->bUseProgram = 1;
+                    drill->pProgram = program;
+                    managers->addDrill(p, drill);
+                }
+            }
+        }
+    }
+    return any;
 }

@@ -8,6 +8,7 @@
 
 #include "entities/KEntity.h"
 #include "flyscan/ICoordTrans.h"
+#include "process/ICoordTransImp.h"
 #include "process/KMarkProcess.h"
 #include "process/TAlarmType.h"
 
@@ -22,6 +23,11 @@ class QTimer;
 class HIScanner;
 class KBlockRecord;
 class KEntity;
+namespace NS_ORV_OFS2 {
+class TDevicePara;
+class TFlyScanPara;
+class TLayersPara;
+} // namespace NS_ORV_OFS2
 
 class KCutter : public QThread, public NS_ORV_OFS2::ICoordTrans
 {
@@ -146,6 +152,21 @@ public:
     // or identity texts when nothing is located. False, both texts kept as
     // they were, when a transform cannot map the reference square.
     bool buildDoubleHeadCsol(int moduleIndex);
+
+    // --- two-axis flying ---
+    // Rebuilds the drills of all twelve managers from the plans' entities:
+    // one shared drill program from layer 1's values; true when any plan holds
+    // entities, false with the reason in error when a fill check fails.
+    bool planFly2DFill(QString &error);
+    // Fills the library's three records of plan p (put to their defaults by
+    // the caller) from the settings and sets the plan's coordinate transform.
+    void Set2DFlyScanPara(NS_ORV_OFS2::TFlyScanPara &scan, NS_ORV_OFS2::TLayersPara &layers,
+                          NS_ORV_OFS2::TDevicePara &device, int p);
+    // The card's coordinate system of the active platform for flying; false
+    // when the platform did not stand still or the card refused it.
+    bool switchFly2DCoordSys(std::atomic<bool> &stop);
+    // Flies plan p; true when every pass completed.
+    bool runFly2DPlan(std::atomic<bool> &stop, int p);
     QString csol1() const { return m_csol1; }
     QString csol2() const { return m_csol2; }
     // Sends both heads' coordinate-system lines for the block to the card:
@@ -337,6 +358,14 @@ private:
     // the list was worked through; false when the run ended early (stop, or
     // a failure already shown or logged).
     bool runGalvoBlocks();
+    // Mode 1: the scanner streaming unclamped, the focus at layer 1's height
+    // and the run list flown by the one-axis engine; false when the focus did
+    // not arrive or the job did not run to its end.
+    bool runFly1D(std::atomic<bool> &stop);
+    // Mode 2: the planned plans handed over and flown; false when none ran or
+    // one failed (a failed flight ends the run).
+    bool runFly2D(std::atomic<bool> &stop);
+    void handOverFly2DPlan(int p);
     enum class BlockLocate { Cut, Skip, Finish };
     // Synchronous mark locating of block n (1-based) before it is cut.
     BlockLocate syncLocateBlock(const KBlockRecord &block, int n);
@@ -413,6 +442,7 @@ private:
     bool m_perPlanModule = false; // two-axis flying run
     QString m_csol1;              // coordinate-system line of scan head 1
     QString m_csol2;              // and of scan head 2
+    ICoordTransImp m_fly2DTrans{*this}; // lent to every two-axis manager
     KMarkProcess m_markProcess;
     std::atomic<bool> m_stop{false};
     QTimer *m_beepTimer = nullptr; // GUI thread; gone after release

@@ -2,7 +2,7 @@
 """Starts Varnok from a program folder, against the simulated machine when no
 real card is configured.
 
-    tools/simmachine.py --program-dir DIR [--port N] [--] [program arguments]
+    tools/simmachine.py --program-dir DIR [--port N] [--physical] [--] [program arguments]
 
 A real card is configured when "card/address" in the program's settings file
 ($XDG_CONFIG_HOME/Brontix/Varnok.conf) names an address other than a loopback
@@ -14,7 +14,9 @@ one. Then the program starts alone. Otherwise this script
     port is used as it is, anything else there stops the script; its motors X,
     Y and Z get travel ranges from the device parameters (so homing finds their
     limits), its buffers run their lines, and it logs the motor commands and
-    every line it runs to DIR/Log/cardsim.log,
+    every line it runs to DIR/Log/cardsim.log; with --physical its lines take
+    the time their moves and waits take (the two-axis flying library needs
+    that to end a flight),
   - starts the laser simulator with the responder of the configured laser on
     COM<laserPort> of a private serial folder, exported as VARNOK_SERIAL_DIR,
   - gives the card simulator the camera scene tools/simprofile/scene/CameraScene.json
@@ -442,6 +444,8 @@ def main(argv):
                                                  "card is configured.")
     parser.add_argument("--program-dir", required=True, help="folder holding Varnok and libPelcard.so")
     parser.add_argument("--port", type=int, default=5000, help="card simulator port (0: any free port)")
+    parser.add_argument("--physical", action="store_true",
+                        help="the card simulator's physical timing (two-axis flying runs)")
     # Everything after "--" is the program's, whatever it looks like.
     split = argv.index("--") if "--" in argv else len(argv)
     options, rest = parser.parse_known_args(argv[:split])
@@ -486,7 +490,7 @@ def main(argv):
             os.makedirs(os.path.dirname(trace), exist_ok=True)
             if os.path.exists(trace):
                 os.remove(trace)  # one start's run at a time
-            extra = motor_arguments(data) + ["--trace", trace]
+            extra = motor_arguments(data) + ["--trace", trace] + (["--physical"] if options.physical else [])
             camera_folder = None
             if os.path.isfile(SCENE):
                 camera_folder = os.path.join(program_dir, CAMERA_FOLDER)

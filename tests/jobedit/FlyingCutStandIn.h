@@ -27,6 +27,17 @@ public:
     bool blockMoveOrderXOrYPrior() const override { return xFirst; }
     double flyDist() const override { return distance; }
     void updatePreview() override { ++previewUpdates; }
+    // Records the one-axis job it was handed and answers as set.
+    bool flyCut(std::atomic<bool> *stop, const QList<KBlockRecordPtr> &blocks, int rows, int columns) override
+    {
+        ++flights;
+        flownStop = stop;
+        flownBlocks = blocks;
+        flownRows = rows;
+        flownColumns = columns;
+        return flyResult;
+    }
+    qint64 markedPasses() const override { return passes; }
 
     std::atomic<bool> platFly{false};
     std::atomic<int> cutType{0};
@@ -36,4 +47,10 @@ public:
     std::atomic<bool> xFirst{true};
     std::atomic<double> distance{10.0};
     std::atomic<int> previewUpdates{0};
+    std::atomic<int> flights{0};
+    std::atomic<bool> *flownStop = nullptr;
+    QList<KBlockRecordPtr> flownBlocks;
+    int flownRows = 0, flownColumns = 0;
+    std::atomic<bool> flyResult{false};
+    std::atomic<qint64> passes{0};
 };

@@ -219,7 +219,7 @@ TEST_F(CutterRun, RunsThatCutNothingFail)
         const char *lag;
     } cases[] = {
         {"blocks without entities", 0, false, 1, "I5250=7"},
-        {"a mode without a run", 1, true, 1, "I5250=0"},
+        {"one-axis flying without an engine plugged in", 1, true, 1, "I5250=0"},
         {"a layer repeated 0 times", 0, true, 0, "I5250=7"},
     };
     for (const auto &c : cases) {
@@ -235,7 +235,7 @@ TEST_F(CutterRun, RunsThatCutNothingFail)
         EXPECT_FALSE(log.contains(QStringLiteral("切割完成")));
         EXPECT_TRUE(cutter.stopRequested());
         EXPECT_EQ(requests().count(c.lag), 1);
-        if (c.entities && c.mode == 0)
+        if (c.entities)
             continue;
         EXPECT_EQ(requests(), QList<QByteArray>{c.lag});
     }

@@ -71,13 +71,8 @@ protected:
 TEST_P(OperatorJob, ADrawingOpenedPutOnALayerSplitAndStartedIsMarkedToTheEnd)
 {
     ASSERT_NO_FATAL_FAILURE(openDrawing());
-    // The machine was homed ("回零"), jogged to (100, 100) and its zero set
-    // there ("设置零点"), so the job lies inside the cutting range.
-    for (int motor = 1; motor <= 3; ++motor)
-        sim->setMVariable(motor * 100 + 3, 1);
-    sim->setMotorPosition(1, 100000);
-    sim->setMotorPosition(2, 100000);
-    process->setZero();
+    // The zero at (100, 100): the job lies inside the cutting range.
+    homeAndSetZero(100, 100);
 
     // Blocks that fit the fixture's galvo field: the rectangle and the circle
     // land in blocks of their own.

@@ -161,6 +161,16 @@ protected:
     }
 
     // Starts the job as the start button does and waits for the worker's end.
+    // The machine homed ("回零"), jogged to (x, y) mm and its zero set there
+    // ("设置零点").
+    void homeAndSetZero(double x, double y)
+    {
+        for (int motor = 1; motor <= 3; ++motor)
+            sim->setMVariable(motor * 100 + 3, 1);
+        sim->setMotorPosition(1, x * 1000);
+        sim->setMotorPosition(2, y * 1000);
+        process->setZero();
+    }
     void startAndWait()
     {
         process->startProcess();

@@ -265,6 +265,17 @@ void CardSimEngine::installDefaultHandlers()
         }
         return CardSimReply::text("[ERR]");
     });
+    // The flying coordinate system: three axes with their counts per mm and
+    // motor numbers; kept as text only.
+    setPrefixHandler("CSD1", [](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
+        static const QRegularExpression form(QStringLiteral("^CSD1X(\\d+)#([1-8])Y(\\d+)#([1-8])Z(\\d+)#([1-8])$"));
+        const auto m = form.match(QString::fromLatin1(r));
+        if (!m.hasMatch() || m.captured(1).toInt() <= 0 || m.captured(3).toInt() <= 0 || m.captured(5).toInt() <= 0)
+            return CardSimReply::text("[ERR]");
+        QMutexLocker lock(&e.m_mutex);
+        e.m_flyCoordinateSystem = r;
+        return CardSimReply::text(okReply());
+    });
     // The flying gate: a line of the motor program where it goes in order
     // behind lines still to run; at once otherwise (and then the same thing).
     for (const char *request : {"gatgat", "endgat"}) {
@@ -1401,6 +1412,13 @@ void CardSimEngine::setMotorPosition(int motor, double counts)
     m.position = counts;
     m.target = counts;
     m.moving = false;
+    // With physical timing axes 1 and 2 are the platform: it stands there too.
+    if (m_physical && (motor == 1 || motor == 2)) {
+        const double scale = m.countsPerUnit != 0.0 ? m.countsPerUnit : defaultCountsPerUnit;
+        QPointF p = m_flight.platform();
+        (motor == 1 ? p.rx() : p.ry()) = counts / scale;
+        m_flight.setPlatform(p);
+    }
     m.restSince = m_simSeconds;
 }
 
@@ -1532,6 +1550,12 @@ void CardSimEngine::setPhysicalTiming(bool on)
         m_flight.abort(CardSimFlight::Motor);
         m_flight.abort(CardSimFlight::Galvo);
     }
+}
+
+QByteArray CardSimEngine::flyCoordinateSystem() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_flyCoordinateSystem;
 }
 
 bool CardSimEngine::physicalTiming() const

@@ -203,6 +203,7 @@ public:
     QPointF followZero() const;           // "FG Z"
     double followTime() const;            // "FG T"
     QPointF flyStart() const;             // "FG S"
+    QByteArray flyCoordinateSystem() const; // the last "CSD1…" taken
     bool flyingGate() const;              // "gatgat" … "endgat"
     // Position triggers ("M21D d" in the motor program): fired since the galvo
     // stream began ("open gmbuf"), and every trigger fired (cleared with the
@@ -407,6 +408,7 @@ private:
     mutable CardSimFlight m_flight;
     QPointF m_flyStart; // "FG S": the flying start of a one-axis unit, kept only
     bool m_physical = false;
+    QByteArray m_flyCoordinateSystem;
     int m_pendingOverflow = 0; // setGalvoOverflow
     bool m_motorSelected = false; // "BSM" … "BSG", "open buffer" … "open gmbuf"
     bool m_fpga = false;
