@@ -91,6 +91,7 @@ bool readInBackground(KDocument *scratch, const QString &path, QString *skipped,
     loop.exec();
     worker->wait();
     // A bar closed after the last tick still means no drawing.
+    progress->setRatio(monitor.ratio());
     if (progress->cancelled())
         monitor.cancel();
     progress->end();
