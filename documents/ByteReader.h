@@ -1,16 +1,24 @@
 #pragma once
 
+#include "documents/KReadMonitor.h"
+
 #include <QByteArray>
 #include <QIODevice>
 
+#include <algorithm>
+
 // Reads a device one byte at a time through a block buffer of its own, so
 // byte-wise readers stay fast on large files and never hold the whole file.
+// Within a monitored read each block tells how far the read got, and a
+// cancelled read ends at the next block.
 class ByteReader
 {
 public:
     explicit ByteReader(QIODevice *device)
         : m_device(device)
         , m_buffer(BlockSize, Qt::Uninitialized)
+        , m_monitor(KReadMonitor::current())
+        , m_total(device ? device->size() : 0)
     {
     }
 
@@ -37,6 +45,14 @@ private:
     {
         if (m_end)
             return false;
+        if (m_monitor) {
+            if (m_monitor->cancelled()) {
+                m_end = true;
+                return false;
+            }
+            if (m_total > 0)
+                m_monitor->setRatio(std::min(1.0, double(m_device->pos()) / double(m_total)));
+        }
         const qint64 n = m_device->read(m_buffer.data(), BlockSize);
         if (n <= 0) {
             m_end = true;
@@ -52,4 +68,6 @@ private:
     int m_pos = 0;
     int m_size = 0;
     bool m_end = false;
+    KReadMonitor *m_monitor;
+    qint64 m_total;
 };

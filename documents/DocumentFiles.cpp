@@ -89,25 +89,38 @@ bool readDwg(KDocument *document, const QString &path, QString *note)
     return ok;
 }
 
-// What a reader had to assume goes to the message area, once per file.
-void sayAssumptions(const QString &path, const QStringList &assumptions)
+// Runs f now, or leaves it to the opening thread.
+void followUp(KReadFollowUps *followUps, std::function<void()> f)
 {
-    const QString name = QFileInfo(path).fileName();
-    for (const QString &text : assumptions)
-        emit KNotifyChannel::instance()->notifyMessage(name + QStringLiteral(": ") + text);
+    if (followUps)
+        followUps->push_back(std::move(f));
+    else
+        f();
 }
 
-bool readGerber(KDocument *document, const QString &path)
+// What a reader had to assume goes to the message area, once per file.
+void sayAssumptions(const QString &path, const QStringList &assumptions, KReadFollowUps *followUps)
+{
+    if (assumptions.isEmpty())
+        return;
+    followUp(followUps, [path, assumptions]() {
+        const QString name = QFileInfo(path).fileName();
+        for (const QString &text : assumptions)
+            emit KNotifyChannel::instance()->notifyMessage(name + QStringLiteral(": ") + text);
+    });
+}
+
+bool readGerber(KDocument *document, const QString &path, KReadFollowUps *followUps)
 {
     GerberFileInterface gerber;
     if (!gerber.readFile(path))
         return false;
-    sayAssumptions(path, gerber.assumptions());
+    sayAssumptions(path, gerber.assumptions(), followUps);
     addEntities(document, gerber.toEntities());
     return true;
 }
 
-bool readDrill(KDocument *document, const QString &path)
+bool readDrill(KDocument *document, const QString &path, KReadFollowUps *followUps)
 {
     KDrillFormat format;
     format.units = KDrillFormat::Metric;
@@ -122,7 +135,7 @@ bool readDrill(KDocument *document, const QString &path)
     const bool ok = readDrillFile(raw, path, false, format, boardKnown ? &board : nullptr, &assumptions);
     const std::unique_ptr<KDrillData> data(raw);
     if (ok) {
-        sayAssumptions(path, assumptions);
+        sayAssumptions(path, assumptions, followUps);
         addEntities(document, drillToEntities(data.get()));
     }
     return ok;
@@ -157,7 +170,7 @@ Content sniffContent(const QString &path)
 
 } // namespace
 
-bool readDocumentFile(KDocument *document, const QString &path, QString *note)
+bool readDocumentFile(KDocument *document, const QString &path, QString *note, KReadFollowUps *followUps)
 {
     if (note)
         note->clear();
@@ -169,23 +182,30 @@ bool readDocumentFile(KDocument *document, const QString &path, QString *note)
         return readDwg(document, path, note);
     const KDocumentManager *manager = KDocumentManager::instance();
     if (suffixIn(path, manager->jobSuffixes())) {
-        JobHooks hooks(true);
-        return loadJobFile(path, document);
+        // The hooks are process-wide: installed on the thread the settings live on.
+        auto settings = std::make_shared<QCborMap>();
+        if (!loadJobFileEntities(path, document, settings.get()))
+            return false;
+        followUp(followUps, [settings]() {
+            JobHooks hooks(true);
+            applyJobFileSettings(*settings);
+        });
+        return true;
     }
     if (endsWith(path, ".ai"))
         return KAiImport(document).importFile(path);
     if (suffixIn(path, KPltImport::fileSuffixes()))
         return KPltImport(document).importFile(path);
     if (suffixIn(path, manager->gerberSuffixes()))
-        return readGerber(document, path);
+        return readGerber(document, path, followUps);
     if (suffixIn(path, manager->drillSuffixes()))
-        return readDrill(document, path);
+        return readDrill(document, path, followUps);
     if (suffixSaysNothing(path)) {
         switch (sniffContent(path)) {
         case Content::Gerber:
-            return readGerber(document, path);
+            return readGerber(document, path, followUps);
         case Content::Drill:
-            return readDrill(document, path);
+            return readDrill(document, path, followUps);
         case Content::Unknown:
             break;
         }

@@ -3,6 +3,7 @@
 #include "documents/EntityCodec.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "documents/KReadMonitor.h"
 #include "settings/KCurseManager.h"
 #include "settings/KProcessParameter.h"
 #include "settings/KUserSetting.h"
@@ -137,7 +138,7 @@ bool saveJobFile(const QString &path, KDocument *document)
     });
 }
 
-bool loadJobFile(const QString &path, KDocument *document)
+bool loadJobFileEntities(const QString &path, KDocument *document, QCborMap *settings)
 {
     // Members are taken from the map one by one: turning each entity into a
     // JSON object on its own is cheaper than converting the whole map first.
@@ -145,10 +146,18 @@ bool loadJobFile(const QString &path, KDocument *document)
     if (!readJobFile(path, map))
         return false;
 
+    KReadMonitor *monitor = KReadMonitor::current();
     KDocumentManager *manager = KDocumentManager::instance();
     if (map.contains(EntsKey)) {
-        for (const QCborValue &value : map.value(EntsKey).toArray()) {
-            const KEntityHandle entity = entityFromJson(value.toMap().toJsonObject());
+        const QCborArray ents = map.value(EntsKey).toArray();
+        const qsizetype count = ents.size();
+        for (qsizetype i = 0; i < count; ++i) {
+            if (monitor && i % 1024 == 0) {
+                if (monitor->cancelled())
+                    return false;
+                monitor->setRatio(double(i) / double(count));
+            }
+            const KEntityHandle entity = entityFromJson(ents.at(i).toMap().toJsonObject());
             if (!entity)
                 continue;
             if (document) {
@@ -160,12 +169,29 @@ bool loadJobFile(const QString &path, KDocument *document)
             }
         }
     }
-    if (map.contains(ProcessParameterKey))
-        KProcessParameter::instance()->fromJson(map.value(ProcessParameterKey).toMap().toJsonObject());
-    if (map.contains(CursePointsKey))
-        KCurseManager::instance()->decode(map.value(CursePointsKey).toArray().toJsonArray());
-    if (map.contains(ExtendsKey) && jobExtendsReader)
-        jobExtendsReader(map.value(ExtendsKey).toMap().toJsonObject());
+    if (settings) {
+        map.remove(EntsKey);
+        *settings = map;
+    }
+    return true;
+}
+
+void applyJobFileSettings(const QCborMap &settings)
+{
+    if (settings.contains(ProcessParameterKey))
+        KProcessParameter::instance()->fromJson(settings.value(ProcessParameterKey).toMap().toJsonObject());
+    if (settings.contains(CursePointsKey))
+        KCurseManager::instance()->decode(settings.value(CursePointsKey).toArray().toJsonArray());
+    if (settings.contains(ExtendsKey) && jobExtendsReader)
+        jobExtendsReader(settings.value(ExtendsKey).toMap().toJsonObject());
+}
+
+bool loadJobFile(const QString &path, KDocument *document)
+{
+    QCborMap settings;
+    if (!loadJobFileEntities(path, document, &settings))
+        return false;
+    applyJobFileSettings(settings);
     return true;
 }
 

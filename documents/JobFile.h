@@ -6,6 +6,7 @@
 // "overallOffset", "dataZero") add them after a save with setJobFileMember.
 
 #include <QByteArray>
+#include <QCborMap>
 #include <QJsonObject>
 #include <QJsonValue>
 #include <QString>
@@ -38,6 +39,12 @@ bool saveJobFile(const QString &path, KDocument *document = nullptr);
 // cannot be read, is empty, holds no well-formed CBOR item or its first item is
 // not a map. Anything after the first item is ignored.
 bool loadJobFile(const QString &path, KDocument *document = nullptr);
+// loadJobFile in two steps: the entities (the step a worker can take; a
+// monitored read reports its ratio and stops, false, when cancelled), then
+// the members beside them, on the thread the settings live on. settings gets
+// the file's map without "ents".
+bool loadJobFileEntities(const QString &path, KDocument *document, QCborMap *settings);
+void applyJobFileSettings(const QCborMap &settings);
 // Replaces one top-level member of an existing job file, rewriting it
 // atomically. False, with nothing written, when the file cannot be read or
 // does not decode to a map, or the new file cannot be written.

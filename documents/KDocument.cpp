@@ -8,6 +8,7 @@
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityTree.h"
 
+#include "documents/KDocumentManager.h"
 #include "documents/KLongReadProgress.h"
 #include "documents/KReadMonitor.h"
 #include "settings/KUserSetting.h"
@@ -59,18 +60,19 @@ std::atomic<bool> s_reading{false};
 
 // readDocumentFile on a worker thread while this thread's events go on, with
 // the progress bar; false when it failed or was cancelled.
-bool readInBackground(KDocument *scratch, const QString &path, QString *skipped)
+bool readInBackground(KDocument *scratch, const QString &path, QString *skipped, KReadFollowUps *followUps)
 {
     bool expected = false;
     if (!s_reading.compare_exchange_strong(expected, true))
         return false;
     // Services the reader asks are made here, so they live on this thread.
     KUserSetting::instance();
+    KDocumentManager::instance();
     KReadMonitor monitor;
     bool ok = false;
     std::unique_ptr<QThread> worker(QThread::create([&]() {
         KReadMonitor::setCurrent(&monitor);
-        ok = readDocumentFile(scratch, path, skipped);
+        ok = readDocumentFile(scratch, path, skipped, followUps);
         KReadMonitor::setCurrent(nullptr);
     }));
     KLongReadProgress *progress = KLongReadProgress::current();
@@ -88,6 +90,10 @@ bool readInBackground(KDocument *scratch, const QString &path, QString *skipped)
     worker->start();
     loop.exec();
     worker->wait();
+    // A bar closed after the last tick still means no drawing.
+    progress->setRatio(monitor.ratio());
+    if (progress->cancelled())
+        monitor.cancel();
     progress->end();
     s_reading = false;
     return ok && !monitor.cancelled();
@@ -309,14 +315,15 @@ bool KDocument::openFile(const QString &path, QString *message)
     scratch.m_fixedLayerNames = m_fixedLayerNames;
     scratch.m_announces = false;
     QString skipped;
+    KReadFollowUps followUps;
     bool ok = false;
-    if (path.endsWith(QLatin1String(".dxf"), Qt::CaseInsensitive) && QCoreApplication::instance()
-        && QThread::currentThread() == QCoreApplication::instance()->thread()) {
-        ok = readInBackground(&scratch, path, &skipped);
-    } else {
-        ok = readDocumentFile(&scratch, path, &skipped);
-    }
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
+        ok = readInBackground(&scratch, path, &skipped, &followUps);
+    else
+        ok = readDocumentFile(&scratch, path, &skipped, &followUps);
     if (ok) {
+        for (const auto &f : followUps)
+            f();
         // The old entities leave without an erase signal.
         m_name = path;
         m_tree.swap(scratch.m_tree);

@@ -77,10 +77,12 @@ public:
     // "打开文件<path>成功" or "打开文件<path>失败"; after a success a second
     // line says what the drawing held that nothing draws ("已忽略：3个尺寸标注"),
     // also sent once as a warning without a dialog (KNotifyChannel).
-    // A DXF drawing opened on the GUI thread is read on a worker thread while
-    // this thread's events go on, with the canvas's progress bar
+    // A drawing of any kind opened on the GUI thread is read on a worker
+    // thread while this thread's events go on, with the canvas's progress bar
     // (KLongReadProgress); closing the bar cancels the read, which then fails
-    // and leaves the document as it was. Another open meanwhile fails at once.
+    // and leaves the document as it was (readers without progress read to
+    // their end first). A job file's settings and the readers' messages follow
+    // on this thread, with the drawing only. Another open meanwhile fails at once.
     bool openFile(const QString &path, QString *message = nullptr);
     // Writes a job file or DXF by the name's suffix; "保存文件<path>成功/失败"
     // is appended to message. The document does not change.

@@ -1,6 +1,7 @@
 #include "documents/KDwgConverter.h"
 
 #include "documents/KLongReadProgress.h"
+#include "documents/KReadMonitor.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -33,6 +34,17 @@ void failed(KDwgConverter::Result &result, const QString &message)
     result.message = message;
     qWarning().noquote() << message;
 }
+
+// The conversion's progress as the monitor of a read on a worker takes it:
+// the ratio up to nine tenths (the converted drawing is still to be read),
+// and the monitor's cancel.
+struct KMonitorProgress : KLongReadProgress
+{
+    explicit KMonitorProgress(KReadMonitor *monitor) : monitor(monitor) {}
+    void setRatio(double ratio) override { monitor->setRatio(0.9 * ratio); }
+    bool cancelled() const override { return monitor->cancelled(); }
+    KReadMonitor *monitor;
+};
 
 } // namespace
 
@@ -96,7 +108,9 @@ KDwgConverter::Result KDwgConverter::convert(const QString &dwgPath, const QStri
         return result;
     }
 
-    KLongReadProgress *progress = KLongReadProgress::current();
+    // A read on a worker reports to its monitor; the bar belongs to the GUI thread.
+    KMonitorProgress monitored(KReadMonitor::current());
+    KLongReadProgress *progress = monitored.monitor ? &monitored : KLongReadProgress::current();
     progress->begin(QCoreApplication::translate("QObject", "正在转换DWG文件，请稍等 "));
     QElapsedTimer clock;
     clock.start();

@@ -1,6 +1,7 @@
 #include "documents/KExcellonReader.h"
 
 #include "documents/ImportText.h"
+#include "documents/KReadMonitor.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -58,13 +59,22 @@ int zerosOfWord(const QByteArray &word)
 }
 
 // Calls f(text, length) for every line of content, stripped of blanks, tabs,
-// carriage returns and line feeds at both ends.
+// carriage returns and line feeds at both ends. Within a monitored read the
+// lines stop when it is cancelled, and the reading pass tells how far it got.
 template <typename F>
-void forEachStrippedLine(const QByteArray &content, F f)
+void forEachStrippedLine(const QByteArray &content, F f, bool reading = false)
 {
     const char *p = content.constData();
     int pos = 0, start = 0, length = 0;
+    KReadMonitor *monitor = KReadMonitor::current();
+    int lines = 0;
     while (nextLine(p, content.size(), &pos, &start, &length)) {
+        if (monitor && ++lines % 4096 == 0) {
+            if (monitor->cancelled())
+                return;
+            if (reading)
+                monitor->setRatio(double(pos) / double(content.size()));
+        }
         int from = start;
         int to = start + length;
         while (from < to && isStripped(p[from]))
@@ -288,11 +298,14 @@ void KExcellonReader::readContent(KDrillData *target, const QByteArray &content,
     }
     target->tools.clear();
 
-    forEachStrippedLine(content, [this](const char *s, int n) {
-        Line line;
-        if (parseLine(s, n, &line))
-            carryOut(line);
-    });
+    forEachStrippedLine(
+        content,
+        [this](const char *s, int n) {
+            Line line;
+            if (parseLine(s, n, &line))
+                carryOut(line);
+        },
+        true);
 }
 
 bool KExcellonReader::parseLine(const char *s, int n, Line *line)

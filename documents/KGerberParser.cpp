@@ -1,6 +1,7 @@
 #include "documents/KGerberParser.h"
 
 #include "documents/ImportText.h"
+#include "documents/KReadMonitor.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -99,7 +100,14 @@ bool KGerberParser::parseContent(const QByteArray &content)
 {
     const char *p = content.constData();
     int pos = 0, start = 0, length = 0;
+    KReadMonitor *monitor = KReadMonitor::current();
+    int lines = 0;
     while (nextLine(p, content.size(), &pos, &start, &length)) {
+        if (monitor && ++lines % 4096 == 0) {
+            if (monitor->cancelled())
+                return false;
+            monitor->setRatio(double(pos) / double(content.size()));
+        }
         // Text mode: the CR of a CR LF pair is not part of the line.
         if (length > 0 && p[start + length - 1] == '\r')
             --length;

@@ -542,6 +542,8 @@ void KActionDispatch::reset()
         const KDocument *document = KDocumentManager::instance()->currentDocument();
         if (!document)
             return;
+        // Cut marks are not counted: only the selection count changes.
+        const quint64 before = KEntity::editCount();
         for (const KTreeValue &value : document->entityTree()) {
             KEntity &entity = *value.second;
             entity.setFlag(KEntity::Selected, false);
@@ -552,6 +554,7 @@ void KActionDispatch::reset()
             for (const KEntityHandle &leaf : flattenEntity(value.second))
                 leaf->setFlag(KEntity::CutDone, false);
         }
+        view->takeSelectionWalk(document, before, 0);
         if (!document->entityTree().empty()) {
             emit view->notifyUpdate();
             emit notifyReset();
@@ -700,9 +703,15 @@ void KActionDispatch::selectBy(Rule rule)
     const KDocument *document = KDocumentManager::instance()->currentDocument();
     if (!document || document->entityTree().empty())
         return;
-    for (const KTreeValue &value : document->entityTree())
+    const quint64 before = KEntity::editCount();
+    int selected = 0;
+    for (const KTreeValue &value : document->entityTree()) {
         rule(*value.second);
-    emit KDrawingView::instance()->notifyUpdate();
+        selected += isEntitySelectable(*value.second) ? 1 : 0;
+    }
+    KDrawingView *view = KDrawingView::instance();
+    view->takeSelectionWalk(document, before, selected);
+    emit view->notifyUpdate();
 }
 
 void KActionDispatch::select(QPointF p1, QPointF p2)

@@ -146,8 +146,10 @@ public:
     // following the entity it belongs to.
     void entities()
     {
-        for (const KEntityHandle *hit : m_hits) {
-            const KEntityHandle &entity = *hit;
+        for (std::size_t i = 0; i < m_hits.size(); ++i) {
+            if (i + 4 < m_hits.size())
+                __builtin_prefetch(m_hits[i + 4]->data());
+            const KEntityHandle &entity = *m_hits[i];
             if (!isEntityLayerVisible(*entity))
                 continue;
             const bool selected = isEntitySelectable(*entity);
@@ -250,7 +252,12 @@ public:
         m_painter->setTransform(m_world);
         {
             PointBatch run(m_painter);
+            // The entities lie scattered through memory: ask for the ones a
+            // few steps ahead while this one is drawn.
+            const std::size_t ahead = 16 * step;
             for (std::size_t i = 0; i < m_hits.size(); i += step) {
+                if (i + ahead < m_hits.size())
+                    __builtin_prefetch(m_hits[i + ahead]->data());
                 const KEntity &e = **m_hits[i];
                 if (isEntityLayerVisible(e))
                     run.add(KEntity::drawColor(e), QPointF(e.minX(), e.minY()));
@@ -514,6 +521,19 @@ void KDrawingView::refreshSummary()
     // The walk's own renumbering is in what it gathered.
     sum.editCount = KEntity::editCount();
     sum.valid = true;
+}
+
+void KDrawingView::takeSelectionWalk(const KDocument *document, quint64 editsBefore, int selected)
+{
+    const quint64 now = KEntity::editCount();
+    DocumentSummary &sum = m_summary;
+    if (sum.valid && sum.document == document && sum.editCount == editsBefore) {
+        sum.selected = selected;
+        sum.editCount = now;
+    }
+    // Selection bits give no numbers either.
+    if (m_numbered.document == document && m_numbered.editCount == editsBefore)
+        m_numbered.editCount = now;
 }
 
 #define VARNOK_VIEW_SETTER(Setter, Type, field, signal) \

@@ -71,6 +71,11 @@ public:
     // stands for each sampled entity and the per-entity overlays are left out.
     void paint(QPainter *painter) override;
     static constexpr std::size_t FullPaintLimit = 100000;
+    // A walk of the whole document that set nothing but selection bits (select
+    // all, clear) hands over its count of selectable entities: a summary that
+    // was current at editsBefore (the edit count read before the walk) stays
+    // current without a walk of its own.
+    void takeSelectionWalk(const KDocument *document, quint64 editsBefore, int selected);
 
     // Pan and zoom on a drawing whose paint is slow: once a paint of the
     // document takes at least the threshold, each paint also keeps its frame;

@@ -13,12 +13,25 @@ KEntityHandle segmentToEntity(const KPathSegment &s)
     return KEntityHandle(new KEntityLine(s.x1(), s.y1(), s.x2(), s.y2()));
 }
 
-QRectF cutPathBoundingRect(const KCutPath &path)
+namespace {
+template <typename Segments>
+QRectF segmentsBoundingRect(const Segments &segments)
 {
     QRectF box;
-    for (const KPathSegment &s : path.segments)
+    for (const KPathSegment &s : segments)
         box |= segmentToEntity(s)->boundingRect();
     return box;
+}
+} // namespace
+
+QRectF cutPathBoundingRect(const KCutPath &path)
+{
+    return segmentsBoundingRect(path.segments);
+}
+
+QRectF cutPathBoundingRect(const QVector<KPathSegment> &segments)
+{
+    return segmentsBoundingRect(segments);
 }
 
 std::vector<QPointF> cutPathToPoints(const KCutPath &path, double tolerance)

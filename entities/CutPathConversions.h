@@ -16,6 +16,7 @@ using KRingPolygon = boost::geometry::model::polygon<KRingPoint, true, false>;
 // A line or arc entity with default attributes.
 KEntityHandle segmentToEntity(const KPathSegment &segment);
 QRectF cutPathBoundingRect(const KCutPath &path);
+QRectF cutPathBoundingRect(const QVector<KPathSegment> &segments);
 // Arc points sampled at the tolerance, lines by their start; then the last end point.
 KEntityPolyline cutPathToPolyline(const KCutPath &path, double tolerance);
 std::vector<QPointF> cutPathToPoints(const KCutPath &path, double tolerance);

@@ -206,8 +206,8 @@ void KEntity::paint(QPainter *painter)
         const int count = userValue(QStringLiteral("mc")).toMap().value(QStringLiteral("c")).toInt();
         drawRepeatBadge(painter, *this, count);
     }
-    const KCutPath &path = cutPath();
-    for (const KPathSegment &seg : path.segments)
+    const QVector<KPathSegment> &path = paintPath(factor);
+    for (const KPathSegment &seg : path)
         paintSegment(painter, *this, state, seg, lay);
     if (!isClosed() && view->notClosedRectVisible() && !path.isEmpty())
         drawClosedBox(painter, cutPathBoundingRect(path));
@@ -335,6 +335,56 @@ KCutPath &KEntity::cutPath()
     return m_cachedCutPath;
 }
 
+const QVector<KPathSegment> &KEntity::paintPath(double factor)
+{
+    if (m_paintLevel == 0)
+        return m_paintPath;
+    // The coarsest level whose chord error stays within half a pixel (arcs
+    // are drawn to a pixel).
+    int level = 0;
+    if (factor > 0 && std::isfinite(factor)) {
+        const double ratio = 0.5 / factor / 0.001;
+        if (ratio >= 2)
+            level = std::min(40, int(std::floor(std::log2(ratio))));
+    }
+    if (m_paintLevel >= 0 && m_paintLevel <= level)
+        return m_paintPath;
+    KCutPath path = toCutPath(0.001 * std::ldexp(1.0, level));
+    // A copy: the normalisations that applying writes back belong to the
+    // processed path, not to a picture of it.
+    QVariantMap data = m_userData;
+    path.applyTechnology(data);
+    m_paintPath.clear();
+    m_paintPath.reserve(int(path.segments.size()));
+    for (const KPathSegment &s : path.segments)
+        m_paintPath.append(s);
+    switch (type()) {
+    case Point:
+    case Line:
+    case Polyline:
+    case Arc:
+    case Circle:
+        // Nothing sampled: exact at any view.
+        m_paintLevel = 0;
+        break;
+    default:
+        m_paintLevel = qint8(level);
+    }
+    return m_paintPath;
+}
+
+void KEntity::markCutPathDirty()
+{
+    m_flags |= CutPathDirty;
+    dropPaintPath();
+}
+
+void KEntity::dropPaintPath()
+{
+    m_paintPath = QVector<KPathSegment>();
+    m_paintLevel = -1;
+}
+
 KCutPath KEntity::buildCutPath(double tolerance) const
 {
     KCutPath path = toCutPath(tolerance);
@@ -389,7 +439,7 @@ void KEntity::setLeads(bool add)
         m_userData.remove(lo);
     storeStartPositionFromSettings();
     m_userData.remove(QStringLiteral("invLead"));
-    m_flags |= CutPathDirty;
+    markCutPathDirty();
 }
 
 void KEntity::setCompensation(bool add)
@@ -403,7 +453,7 @@ void KEntity::setCompensation(bool add)
                                                             {QStringLiteral("v"), v}});
     else
         m_userData.remove(QStringLiteral("cs"));
-    m_flags |= CutPathDirty;
+    markCutPathDirty();
 }
 
 void KEntity::setInvalidLeads(const QList<KLeadLine> &leads)
@@ -416,7 +466,7 @@ void KEntity::setInvalidLeads(const QList<KLeadLine> &leads)
             numbers.append(l.number);
         m_userData.insert(QStringLiteral("invLead"), numbers);
     }
-    m_flags |= CutPathDirty;
+    markCutPathDirty();
 }
 
 QList<KLeadLine> KEntity::leadLines(const KEntityTree &tree)
@@ -463,7 +513,7 @@ void KEntity::setMicroJoints(bool add)
         m_userData.remove(mmj);
     }
     m_userData.remove(QStringLiteral("invLead"));
-    m_flags |= CutPathDirty;
+    markCutPathDirty();
 }
 
 void KEntity::addManualMicroJoint(double position, double length)
@@ -484,13 +534,13 @@ void KEntity::addManualMicroJoint(double position, double length)
         joints.insert(position, j);
     }
     m_userData.insert(QStringLiteral("mmj"), QVariant::fromValue(joints));
-    m_flags |= CutPathDirty;
+    markCutPathDirty();
 }
 
 void KEntity::setStartPosition(double r)
 {
     m_userData.insert(QStringLiteral("sp"), QVariantMap{{QStringLiteral("r"), r}, {QStringLiteral("t"), 2}});
-    m_flags |= CutPathDirty;
+    markCutPathDirty();
 }
 
 void KEntity::setLeadIn(const QVariantMap &values)
@@ -499,7 +549,7 @@ void KEntity::setLeadIn(const QVariantMap &values)
     for (auto it = values.constBegin(); it != values.constEnd(); ++it)
         li.insert(it.key(), it.value());
     m_userData.insert(QStringLiteral("li"), li);
-    m_flags |= CutPathDirty;
+    markCutPathDirty();
 }
 
 void KEntity::setOverCut(bool isGap, bool add)
@@ -512,7 +562,7 @@ void KEntity::setOverCut(bool isGap, bool add)
     } else {
         m_userData.remove(QStringLiteral("oc"));
     }
-    m_flags |= CutPathDirty;
+    markCutPathDirty();
 }
 
 void KEntity::setRingCut(bool add)
@@ -526,7 +576,7 @@ void KEntity::setRingCut(bool add)
                                                             {QStringLiteral("a"), s->ringCutMaxAngle()}});
     else
         m_userData.remove(QStringLiteral("rc"));
-    m_flags |= CutPathDirty;
+    markCutPathDirty();
 }
 
 void KEntity::storeStartPositionFromSettings()
@@ -579,6 +629,9 @@ void KEntity::noteEdit()
 
 void KEntity::setFlag(quint32 mask, bool on)
 {
+    // Setting the dirty bit again still means the technology has changed.
+    if (on && (mask & CutPathDirty))
+        dropPaintPath();
     setFlags(on ? m_flags | mask : m_flags & ~mask);
 }
 

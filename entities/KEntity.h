@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QTransform>
 #include <QVariant>
+#include <QVector>
 #include <vector>
 
 class KEntity;
@@ -111,6 +112,8 @@ public:
     void setFlags(quint32 flags)
     {
         if (m_flags != flags) {
+            if ((flags & CutPathDirty) && !(m_flags & CutPathDirty))
+                dropPaintPath();
             m_flags = flags;
             noteEdit();
         }
@@ -142,6 +145,10 @@ public:
     void setUsrExt(const QVariantMap &map);
 
     const KCutPath &cachedCutPath() const { return m_cachedCutPath; }
+    // The processed path as the canvas draws it at factor pixels per unit:
+    // curves sampled to half a pixel, stored contiguously and kept until
+    // the entity is dirty or a closer view needs finer sampling (GUI thread).
+    const QVector<KPathSegment> &paintPath(double factor);
 
     // --- processed cut path ---
     // The cached processed path, rebuilt (GUI thread only) while the entity is dirty.
@@ -237,13 +244,20 @@ protected:
     void storeStartPositionFromSettings();
     // Base reading of "s": layer, negative, marker and module bits.
     void readFlagsWord(const QJsonObject &object, quint32 restoredMask);
+    // Sets CutPathDirty and forgets the painted path.
+    void markCutPathDirty();
+    void dropPaintPath();
 
     double m_box[4] = {0, 0, 0, 0};
     quint32 m_flags = 0;
     qint32 m_order = 0;
     QVariantMap m_userData;
     KCutPath m_cachedCutPath;
+    // One pointer: every entity carries it, painted or not.
+    QVector<KPathSegment> m_paintPath;
     mutable QAtomicInt m_compensationFailed;
+    // Sampling of m_paintPath: tolerance 0.001 * 2^level; -1 not built.
+    qint8 m_paintLevel = -1;
 };
 
 // Selected and not on a frozen layer.

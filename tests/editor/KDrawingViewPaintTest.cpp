@@ -4,6 +4,7 @@
 // range, the relative zero and the tag point start far outside it.
 
 #include "documents/KDocumentManager.h"
+#include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityLine.h"
@@ -324,6 +325,41 @@ TEST_F(CanvasPaint, CountsAreRefreshedOnEachPaint)
     frame.paint();
     EXPECT_EQ(view->selectedCount(), 1);
     EXPECT_FALSE(selectedLine->isSelected());
+}
+
+// The selection queries hand their count to the paint; whatever else changed
+// before them still reaches it.
+TEST_F(CanvasPaint, SelectionQueriesCountWithoutAWalkOfTheirOwn)
+{
+    add(line(-600, -600, -590, -590, 1));
+    add(line(-600, -580, -590, -570, 1));
+    KEntityHandle frozen = add(line(-600, -560, -590, -550, 2));
+    layerFrozenFlags[2] = true;
+    frame.paint();
+    EXPECT_EQ(view->selectedCount(), 0);
+    KActionDispatch dispatch;
+    dispatch.selectAll();
+    frame.paint();
+    EXPECT_EQ(view->selectedCount(), 2);
+    EXPECT_EQ(view->flattenCount(), 3);
+    EXPECT_TRUE(frozen->isSelected());
+    dispatch.selectInverted();
+    frame.paint();
+    EXPECT_EQ(view->selectedCount(), 0);
+
+    // An entity added after the last paint: the query's count alone would miss
+    // nothing, but the summary it updates was stale and is walked again.
+    add(line(-600, -540, -590, -530, 1));
+    dispatch.selectAll();
+    frame.paint();
+    EXPECT_EQ(view->selectedCount(), 3);
+    EXPECT_EQ(view->flattenCount(), 4);
+    layerFrozenFlags[2] = false;
+    frame.paint();
+    EXPECT_EQ(view->selectedCount(), 4);
+    dispatch.selectInverted();
+    frame.paint();
+    EXPECT_EQ(view->selectedCount(), 0);
 }
 
 // Paints of an unchanged drawing reuse the last walk of the document; every

@@ -234,3 +234,43 @@ TEST(ProcessedCutPath, CacheIsBuiltOnceAndRebuiltWhenDirty)
     EXPECT_EQ(sq->buildCutPath(0.0001).size(), 5);
     EXPECT_TRUE(sq->persistedUserData().contains("li"));
 }
+
+// The painted path follows the technology whether or not the processed path
+// was built in between, and never writes into the user data.
+TEST(ProcessedCutPath, PaintedPathFollowsEveryMarkOfDirt)
+{
+    const auto leadCount = [](const QVector<KPathSegment> &path) {
+        return std::count_if(path.begin(), path.end(), [](const KPathSegment &s) { return s.flags & KPathSegment::Lead; });
+    };
+    KEntityHandle sq = ccwSquare();
+    EXPECT_EQ(sq->paintPath(10).size(), 4);
+    EXPECT_FALSE(sq->hasUserValue("sp"));
+    // Still dirty from its making: marking it again must still be seen.
+    ASSERT_TRUE(sq->testFlag(KEntity::CutPathDirty));
+    sq->setUserValue("li", lead(1, 0, 2));
+    sq->setFlag(KEntity::CutPathDirty);
+    EXPECT_EQ(leadCount(sq->paintPath(10)), 1);
+    // Built and clean, then dirtied through the whole flags word.
+    sq->cutPath();
+    sq->removeUserValue("li");
+    sq->setFlags(sq->flags() | KEntity::CutPathDirty);
+    EXPECT_EQ(leadCount(sq->paintPath(10)), 0);
+    // A setter of the technology.
+    sq->setUserValue("li", lead(1, 0, 2));
+    sq->setInvalidLeads({});
+    EXPECT_EQ(leadCount(sq->paintPath(10)), 1);
+    // Selection leaves it as it is.
+    const KPathSegment *kept = sq->paintPath(10).constData();
+    sq->setFlag(KEntity::Selected);
+    EXPECT_EQ(sq->paintPath(10).constData(), kept);
+
+    // A curve is sampled for the view and refined when the view comes closer.
+    QPainterPath wave(QPointF(0, 0));
+    wave.cubicTo(10, 20, 20, -20, 30, 0);
+    KEntityHandle curve(new KEntitySpline(wave));
+    const int far = curve->paintPath(1).size();
+    const int close = curve->paintPath(1000).size();
+    EXPECT_GT(close, 4 * far);
+    EXPECT_EQ(curve->paintPath(1).size(), close);
+    EXPECT_EQ(curve->toCutPath(0.001).size(), curve->cutPath().size());
+}
