@@ -864,6 +864,14 @@ Rectangle {
                     text: qsTr("软件日志")
                     onClicked: mainWindow.openDialog("LogRecordDialog.qml")
                 }
+                RibbonButton {
+                    // Not offered: nothing in a run fires a process hook yet.
+                    objectName: "button_plcProcess"
+                    imgSrc: "pic/ribbon/plcProcess.svg"
+                    text: qsTr("PLC过程")
+                    visible: false
+                    onClicked: mainWindow.openDialog("EditCustomActionDialog.qml")
+                }
             }
         }
 

@@ -1667,6 +1667,10 @@ The file was kept as %3 and a new log database was created; the operator passwor
         <translation>Software log</translation>
     </message>
     <message>
+        <source>PLC过程</source>
+        <translation>PLC process</translation>
+    </message>
+    <message>
         <source>权限管理</source>
         <translation>Users</translation>
     </message>
@@ -6044,6 +6048,481 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>默认</source>
         <translation>Default</translation>
+    </message>
+</context>
+<context>
+    <name>EditCustomActionDialog</name>
+    <message>
+        <source>PLC过程编辑</source>
+        <translation>PLC process editing</translation>
+    </message>
+    <message>
+        <source>预置标准切割_/直接切割</source>
+        <translation>Preset standard cut/Direct cut</translation>
+    </message>
+    <message>
+        <source>请谨慎修改！</source>
+        <translation>Change with care!</translation>
+    </message>
+    <message>
+        <source>之后添加</source>
+        <translation>Add after</translation>
+    </message>
+    <message>
+        <source>之前添加</source>
+        <translation>Add before</translation>
+    </message>
+    <message>
+        <source>向前</source>
+        <translation>Forward</translation>
+    </message>
+    <message>
+        <source>向后</source>
+        <translation>Back</translation>
+    </message>
+    <message>
+        <source>清除一步</source>
+        <translation>Clear step</translation>
+    </message>
+    <message>
+        <source>删除所有</source>
+        <translation>Delete all</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>读取</source>
+        <translation>Load</translation>
+    </message>
+    <message>
+        <source>恢复默认配置</source>
+        <translation>Restore defaults</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>激光</source>
+        <translation>Laser</translation>
+    </message>
+    <message>
+        <source>开激光</source>
+        <translation>Laser on</translation>
+    </message>
+    <message>
+        <source>关激光</source>
+        <translation>Laser off</translation>
+    </message>
+    <message>
+        <source>开光闸</source>
+        <translation>Open shutter</translation>
+    </message>
+    <message>
+        <source>关光闸</source>
+        <translation>Close shutter</translation>
+    </message>
+    <message>
+        <source>开红光</source>
+        <translation>Red light on</translation>
+    </message>
+    <message>
+        <source>关红光</source>
+        <translation>Red light off</translation>
+    </message>
+    <message>
+        <source>气体</source>
+        <translation>Gas</translation>
+    </message>
+    <message>
+        <source>开吸附</source>
+        <translation>Suction on</translation>
+    </message>
+    <message>
+        <source>关吸附</source>
+        <translation>Suction off</translation>
+    </message>
+    <message>
+        <source>开破真空</source>
+        <translation>Vacuum break on</translation>
+    </message>
+    <message>
+        <source>关破真空</source>
+        <translation>Vacuum break off</translation>
+    </message>
+    <message>
+        <source>开吹气</source>
+        <translation>Blowing on</translation>
+    </message>
+    <message>
+        <source>关吹气</source>
+        <translation>Blowing off</translation>
+    </message>
+    <message>
+        <source>数字输入</source>
+        <translation>Digital input</translation>
+    </message>
+    <message>
+        <source>等待输入口1，超时继续</source>
+        <translation>Wait for input 1, go on after time-out</translation>
+    </message>
+    <message>
+        <source>等待输入口2，超时继续</source>
+        <translation>Wait for input 2, go on after time-out</translation>
+    </message>
+    <message>
+        <source>等待输入口3，超时继续</source>
+        <translation>Wait for input 3, go on after time-out</translation>
+    </message>
+    <message>
+        <source>等待输入口4，超时继续</source>
+        <translation>Wait for input 4, go on after time-out</translation>
+    </message>
+    <message>
+        <source>等待输入口5，超时继续</source>
+        <translation>Wait for input 5, go on after time-out</translation>
+    </message>
+    <message>
+        <source>等待输入口6，超时继续</source>
+        <translation>Wait for input 6, go on after time-out</translation>
+    </message>
+    <message>
+        <source>等待输入口1，超时报警</source>
+        <translation>Wait for input 1, alarm after time-out</translation>
+    </message>
+    <message>
+        <source>等待输入口2，超时报警</source>
+        <translation>Wait for input 2, alarm after time-out</translation>
+    </message>
+    <message>
+        <source>等待输入口3，超时报警</source>
+        <translation>Wait for input 3, alarm after time-out</translation>
+    </message>
+    <message>
+        <source>等待输入口4，超时报警</source>
+        <translation>Wait for input 4, alarm after time-out</translation>
+    </message>
+    <message>
+        <source>等待输入口5，超时报警</source>
+        <translation>Wait for input 5, alarm after time-out</translation>
+    </message>
+    <message>
+        <source>等待输入口6，超时报警</source>
+        <translation>Wait for input 6, alarm after time-out</translation>
+    </message>
+    <message>
+        <source>数字输出</source>
+        <translation>Digital output</translation>
+    </message>
+    <message>
+        <source>关闭所有输出口</source>
+        <translation>Switch all outputs off</translation>
+    </message>
+    <message>
+        <source>打开1输出口</source>
+        <translation>Switch output 1 on</translation>
+    </message>
+    <message>
+        <source>打开2输出口</source>
+        <translation>Switch output 2 on</translation>
+    </message>
+    <message>
+        <source>打开3输出口</source>
+        <translation>Switch output 3 on</translation>
+    </message>
+    <message>
+        <source>打开4输出口</source>
+        <translation>Switch output 4 on</translation>
+    </message>
+    <message>
+        <source>打开5输出口</source>
+        <translation>Switch output 5 on</translation>
+    </message>
+    <message>
+        <source>打开6输出口</source>
+        <translation>Switch output 6 on</translation>
+    </message>
+    <message>
+        <source>关闭1输出口</source>
+        <translation>Switch output 1 off</translation>
+    </message>
+    <message>
+        <source>关闭2输出口</source>
+        <translation>Switch output 2 off</translation>
+    </message>
+    <message>
+        <source>关闭3输出口</source>
+        <translation>Switch output 3 off</translation>
+    </message>
+    <message>
+        <source>关闭4输出口</source>
+        <translation>Switch output 4 off</translation>
+    </message>
+    <message>
+        <source>关闭5输出口</source>
+        <translation>Switch output 5 off</translation>
+    </message>
+    <message>
+        <source>关闭6输出口</source>
+        <translation>Switch output 6 off</translation>
+    </message>
+    <message>
+        <source>延时</source>
+        <translation>Delay</translation>
+    </message>
+    <message>
+        <source>上料延时</source>
+        <translation>Loading delay</translation>
+    </message>
+    <message>
+        <source>下料延时</source>
+        <translation>Unloading delay</translation>
+    </message>
+    <message>
+        <source>开吸附延时</source>
+        <translation>Suction-on delay</translation>
+    </message>
+    <message>
+        <source>关吸附延时</source>
+        <translation>Suction-off delay</translation>
+    </message>
+    <message>
+        <source>开破真空延时</source>
+        <translation>Vacuum-break-on delay</translation>
+    </message>
+    <message>
+        <source>关破真空延时</source>
+        <translation>Vacuum-break-off delay</translation>
+    </message>
+    <message>
+        <source>功率检查</source>
+        <translation>Power check</translation>
+    </message>
+    <message>
+        <source>测量功率</source>
+        <translation>Measure power</translation>
+    </message>
+    <message>
+        <source>功率自动补偿</source>
+        <translation>Automatic power compensation</translation>
+    </message>
+    <message>
+        <source>mes</source>
+        <translation>MES</translation>
+    </message>
+    <message>
+        <source>扫码枪扫码</source>
+        <translation>Scan code</translation>
+    </message>
+    <message>
+        <source>扫码内容上传</source>
+        <translation>Upload scanned content</translation>
+    </message>
+    <message>
+        <source>扫码内容存本地</source>
+        <translation>Store scanned content locally</translation>
+    </message>
+    <message>
+        <source>混合</source>
+        <translation>Mixed</translation>
+    </message>
+    <message>
+        <source>开光源</source>
+        <translation>Light source on</translation>
+    </message>
+    <message>
+        <source>关光源</source>
+        <translation>Light source off</translation>
+    </message>
+    <message>
+        <source>标刻二维码</source>
+        <translation>Mark QR code</translation>
+    </message>
+    <message>
+        <source>开离子风机</source>
+        <translation>Ion fan on</translation>
+    </message>
+    <message>
+        <source>关离子风机</source>
+        <translation>Ion fan off</translation>
+    </message>
+    <message>
+        <source>有料检查</source>
+        <translation>Material check</translation>
+    </message>
+    <message>
+        <source>调用过程</source>
+        <translation>Call process</translation>
+    </message>
+    <message>
+        <source>1号自定义过程</source>
+        <translation>Custom process 1</translation>
+    </message>
+    <message>
+        <source>2号自定义过程</source>
+        <translation>Custom process 2</translation>
+    </message>
+    <message>
+        <source>3号自定义过程</source>
+        <translation>Custom process 3</translation>
+    </message>
+    <message>
+        <source>4号自定义过程</source>
+        <translation>Custom process 4</translation>
+    </message>
+    <message>
+        <source>5号自定义过程</source>
+        <translation>Custom process 5</translation>
+    </message>
+    <message>
+        <source>6号自定义过程</source>
+        <translation>Custom process 6</translation>
+    </message>
+    <message>
+        <source>7号自定义过程</source>
+        <translation>Custom process 7</translation>
+    </message>
+    <message>
+        <source>8号自定义过程</source>
+        <translation>Custom process 8</translation>
+    </message>
+    <message>
+        <source>9号自定义过程</source>
+        <translation>Custom process 9</translation>
+    </message>
+    <message>
+        <source>10号自定义过程</source>
+        <translation>Custom process 10</translation>
+    </message>
+    <message>
+        <source>11号自定义过程</source>
+        <translation>Custom process 11</translation>
+    </message>
+    <message>
+        <source>12号自定义过程</source>
+        <translation>Custom process 12</translation>
+    </message>
+    <message>
+        <source>13号自定义过程</source>
+        <translation>Custom process 13</translation>
+    </message>
+    <message>
+        <source>14号自定义过程</source>
+        <translation>Custom process 14</translation>
+    </message>
+    <message>
+        <source>15号自定义过程</source>
+        <translation>Custom process 15</translation>
+    </message>
+    <message>
+        <source>预置标准切割</source>
+        <translation>Preset standard cut</translation>
+    </message>
+    <message>
+        <source>直接切割</source>
+        <translation>Direct cut</translation>
+    </message>
+    <message>
+        <source>加工流程</source>
+        <translation>Processing flow</translation>
+    </message>
+    <message>
+        <source>文件开始</source>
+        <translation>File start</translation>
+    </message>
+    <message>
+        <source>文件结束</source>
+        <translation>File end</translation>
+    </message>
+    <message>
+        <source>图层开始</source>
+        <translation>Layer start</translation>
+    </message>
+    <message>
+        <source>图层结束</source>
+        <translation>Layer end</translation>
+    </message>
+    <message>
+        <source>程序启动时</source>
+        <translation>Program start</translation>
+    </message>
+    <message>
+        <source>程序退出时</source>
+        <translation>Program exit</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>上料</source>
+        <translation>Load material</translation>
+    </message>
+    <message>
+        <source>下料</source>
+        <translation>Unload material</translation>
+    </message>
+    <message>
+        <source>报警处理</source>
+        <translation>Alarm handling</translation>
+    </message>
+    <message>
+        <source>激光报警</source>
+        <translation>Laser alarm</translation>
+    </message>
+    <message>
+        <source>气压报警</source>
+        <translation>Air pressure alarm</translation>
+    </message>
+    <message>
+        <source>伺服报警</source>
+        <translation>Servo alarm</translation>
+    </message>
+    <message>
+        <source>急停报警</source>
+        <translation>Emergency stop alarm</translation>
+    </message>
+    <message>
+        <source>水箱报警</source>
+        <translation>Water tank alarm</translation>
+    </message>
+    <message>
+        <source>驱动器报警</source>
+        <translation>Drive alarm</translation>
+    </message>
+    <message>
+        <source>板卡掉线报警</source>
+        <translation>Motion card offline alarm</translation>
+    </message>
+    <message>
+        <source>交换工作台</source>
+        <translation>Platform exchange</translation>
+    </message>
+    <message>
+        <source>切换到工作台A</source>
+        <translation>Change to platform A</translation>
+    </message>
+    <message>
+        <source>切换到工作台B</source>
+        <translation>Change to platform B</translation>
+    </message>
+    <message>
+        <source>自定义过程</source>
+        <translation>Custom processes</translation>
     </message>
 </context>
 </TS>

@@ -931,6 +931,41 @@ TEST(MainRibbon, TwoPlatformDialogsOpenOnTheTwoPlatformMachineOnly)
         EXPECT_FALSE(warning.contains("TypeError") || warning.contains("ReferenceError")) << warning.toStdString();
 }
 
+// The process editor's button is not shown; the loader it opens through
+// gives the editor with the whole hook tree.
+TEST(MainRibbon, ProcessHookEditorOpensThroughTheLoaderOfItsHiddenButton)
+{
+    setMachine(true, true);
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    showTab(w, 5);
+    QQuickItem *button = w.item(QStringLiteral("button_plcProcess"));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("PLC过程"));
+    EXPECT_FALSE(button->isVisible());
+    EXPECT_TRUE(w.item(QStringLiteral("button_logRecord"))->isVisible());
+
+    auto *dialog = qobject_cast<QQuickWindow *>(w.dialog(QStringLiteral("EditCustomActionDialog.qml")));
+    ASSERT_TRUE(dialog);
+    EXPECT_FALSE(dialog->isVisible());
+    // What the button does, were it shown.
+    QMetaObject::invokeMethod(button, "clicked");
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return dialog->isVisible(); }, 5000));
+    QMetaObject::invokeMethod(dialog, "closeWindow");
+    ASSERT_TRUE(QTest::qWaitFor([dialog] { return !dialog->isVisible(); }, 5000));
+
+    EXPECT_EQ(w.call("openDialog", QStringLiteral("EditCustomActionDialog.qml")).toBool(), true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
+    EXPECT_EQ(dialog->title(), QStringLiteral("PLC过程编辑"));
+    QSet<QObject *> seen;
+    QObject *tree = MainWindowTest::findObject(dialog, QStringLiteral("processTree"), seen);
+    ASSERT_TRUE(tree);
+    EXPECT_EQ(tree->property("count").toInt(), 41);
+    QMetaObject::invokeMethod(dialog, "closeWindow");
+    for (const QString &warning : w.warnings)
+        EXPECT_FALSE(warning.contains("EditCustomActionDialog")) << warning.toStdString();
+}
+
 // Every dialog present, opened in Chinese and in English on the smallest
 // screen sold (1366 x 768 less a 40 px taskbar, and a 30 px title bar over
 // the dialog): the window fits, what is taller scrolls, and no caption is

@@ -73,8 +73,9 @@ TEST(RibbonPictures, EveryButtonShowsItsOwnLoadedPicture)
     int count = 0;
     for (const QList<Icon> &icons : pages)
         count += icons.size();
-    // Every button of the three regions: 76 in the ribbon, 17 tools, 12 machine buttons.
-    EXPECT_EQ(count, 105);
+    // Every button of the three regions, the hidden ones too: 77 in the
+    // ribbon, 17 tools, 12 machine buttons.
+    EXPECT_EQ(count, 106);
 
     const QSet<QString> twins = {QStringLiteral("button_splitBlock"), QStringLiteral("button_splitBlockMenu")};
     for (auto page = pages.cbegin(); page != pages.cend(); ++page) {

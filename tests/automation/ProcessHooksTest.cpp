@@ -1,6 +1,7 @@
 // The process hook tree, its editing slots, the hook files and the runs, on
 // the program's one manager with a QML engine and the test's working folder.
 
+#include "HookTreeReset.h"
 #include "VarnokTest.h"
 #include "automation/CustomProcess.h"
 #include "automation/KPLCManager.h"
@@ -44,15 +45,7 @@ class ProcessHooks : public ::testing::Test
 protected:
     void SetUp() override
     {
-        QFile::remove(kWorkingFile);
-        manager->buildDefaultTree(&engine);
-        for (const QSharedPointer<CustomProcess> &entry : manager->processList) {
-            entry->clearSteps();
-            entry->setCurrentIndex(0);
-            entry->setVisible(true);
-            entry->param = 0.0;
-        }
-        manager->setCurrentIndex(1);
+        HookTest::resetTree(manager, &engine);
         for (const QSharedPointer<CustomProcess> &entry : manager->processList)
             testers.emplace_back(
                 new QAbstractItemModelTester(entry.data(), QAbstractItemModelTester::FailureReportingMode::Fatal));

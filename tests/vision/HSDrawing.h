@@ -138,4 +138,36 @@ inline void part(Canvas canvas, double cx, double cy, double degrees, double sca
     disc(canvas, hole.x, hole.y, 25 * scale, background);
 }
 
+// What a camera adds: a Gaussian blur and Gaussian noise, in place.
+inline void roughen(cv::Mat &image, cv::RNG &rng, double blur = 1.0, double sigma = 8)
+{
+    cv::GaussianBlur(image, image, cv::Size(0, 0), blur);
+    cv::Mat noise(image.size(), CV_32F), f;
+    rng.fill(noise, cv::RNG::NORMAL, 0, sigma);
+    image.convertTo(f, CV_32F);
+    f += noise;
+    f.convertTo(image, CV_8U);
+}
+
+// Boxes and triangles of 20 to 70 pixels placed at least clearance away from
+// every mark and 60 pixels inside the picture.
+inline void distractors(cv::Mat &image, cv::RNG &rng, int count, const std::vector<cv::Point2d> &marks,
+                        double clearance, int value)
+{
+    for (int placed = 0; placed < count;) {
+        const double x = rng.uniform(60.0, image.cols - 60.0), y = rng.uniform(60.0, image.rows - 60.0);
+        bool near = false;
+        for (const cv::Point2d &m : marks)
+            near = near || std::hypot(m.x - x, m.y - y) < clearance;
+        if (near)
+            continue;
+        const double w = rng.uniform(20.0, 70.0), h = rng.uniform(20.0, 70.0);
+        if (placed % 2)
+            polygon(image, box(x, y, w, h), value);
+        else
+            polygon(image, {{x, y - h / 2}, {x + w / 2, y + h / 2}, {x - w / 2, y + h / 2}}, value);
+        ++placed;
+    }
+}
+
 } // namespace HSDrawing
