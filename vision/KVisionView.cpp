@@ -2116,17 +2116,14 @@ QImage KVisionView::workPicture()
     return picture;
 }
 
-bool KVisionView::locate(const QString &model, QVector<double> &results)
+QVector<double> KVisionView::locate(const QString &model, const QImage &picture)
 {
     // The adapter writes only what it finds: every search gets a new list.
-    results = QVector<double>();
-    const QImage picture = workPicture();
-    if (picture.isNull())
-        return false;
+    QVector<double> results;
     KAdapterHS *adapter = KAdapterHS::instance();
     adapter->loadModel(model);
     adapter->execute(picture, 100 - tolerance(), rangeW(), rangeH(), results);
-    return true;
+    return results;
 }
 
 void KVisionView::storeLocated(const QVector<double> &results, int size)
@@ -2158,7 +2155,8 @@ void KVisionView::findCircle()
         return;
     }
     const int d = truncatedPixels(cmRadius() * pixelsPerMM());
-    if (d > maxRadius() || workPicture().isNull()) {
+    const QImage picture = d > maxRadius() ? QImage() : workPicture();
+    if (picture.isNull()) {
         m_resultSize = 0;
         return;
     }
@@ -2167,11 +2165,7 @@ void KVisionView::findCircle()
         m_circleModelKey = d;
         ++m_builds.circleModel;
     }
-    QVector<double> results;
-    if (!locate(kCircleModel, results)) {
-        m_resultSize = 0;
-        return;
-    }
+    const QVector<double> results = locate(kCircleModel, picture);
     storeLocated(results, truncatedPixels(2.0 * d * entry(results, 3)));
     m_resultScale = entry(results, 3);
 }
@@ -2216,11 +2210,7 @@ void KVisionView::findCross()
         m_crossModelKey[2] = m;
         ++m_builds.crossModel;
     }
-    QVector<double> results;
-    if (!locate(kCrossModel, results)) {
-        m_resultSize = 0;
-        return;
-    }
+    const QVector<double> results = locate(kCrossModel, picture);
     storeLocated(results, truncatedPixels(h * entry(results, 3)));
 }
 
@@ -2228,7 +2218,8 @@ void KVisionView::findLShape()
 {
     QMutexLocker lock(&m_resultMutex);
     runProbe();
-    if (workPicture().isNull()) {
+    const QImage picture = workPicture();
+    if (picture.isNull()) {
         m_resultSize = 0;
         return;
     }
@@ -2240,11 +2231,7 @@ void KVisionView::findLShape()
         m_lShapeModelKey = directionSetting;
         ++m_builds.lShapeModel;
     }
-    QVector<double> results;
-    if (!locate(name, results)) {
-        m_resultSize = 0;
-        return;
-    }
+    const QVector<double> results = locate(name, picture);
     storeLocated(results, truncatedPixels(entry(results, 3) * pixelsPerMM()));
 }
 
@@ -2260,21 +2247,22 @@ void KVisionView::findModel()
     const QString name = contours->currentName();
     if (contours->modelUpdated())
         m_locatorModelSide = contourSide(contours->readContour(name));
-    QVector<double> results;
-    if (!locate(name, results)) {
+    const QImage picture = workPicture();
+    if (picture.isNull()) {
         m_resultSize = 0;
         return;
     }
+    const QVector<double> results = locate(name, picture);
     storeLocated(results, truncatedPixels(m_locatorModelSide * entry(results, 3)));
     const double count = entry(results, 4);
-    if (count == 0) {
-        setHasRefPInResult(false);
-        return;
+    if (count != 0) {
+        m_refPoints.clear();
+        for (int i = 0; i < count && 6 + 2 * i < results.size(); ++i)
+            m_refPoints.append(QPointF(results[5 + 2 * i], results[6 + 2 * i]));
     }
-    m_refPoints.clear();
-    setHasRefPInResult(true);
-    for (int i = 0; i < count && 6 + 2 * i < results.size(); ++i)
-        m_refPoints.append(QPointF(results[5 + 2 * i], results[6 + 2 * i]));
+    // Its signal's receivers may read the result.
+    lock.unlock();
+    setHasRefPInResult(count != 0);
 }
 
 void KVisionView::findModelByTemplates()

@@ -654,8 +654,8 @@ private:
     void findModelByTemplates();
     // The working image as a grey picture for the locator (null when empty).
     QImage workPicture();
-    // A locator search of the loaded model; false when the picture is empty.
-    bool locate(const QString &model, QVector<double> &results);
+    // A locator search of the model in the picture: its result list.
+    QVector<double> locate(const QString &model, const QImage &picture);
     void storeLocated(const QVector<double> &results, int size);
     void storeFound(const PointTemplateSearch::Found &found);
     PointTemplateSearch::Settings searchSettings() const;

@@ -1,3 +1,4 @@
+#include "vision/KAdapterHS.h"
 #include "vision/KContourView.h"
 #include "vision/KVisionView.h"
 #include "vision/PointTemplateSearch.h"
@@ -510,4 +511,32 @@ TEST_F(Recognize, LocatorRecognisers)
     recognize(roughen(frame(), 10), 1);
     EXPECT_EQ(view->resultSize(), 0);
     EXPECT_EQ(view->resultCentrePoint(), QPoint(0, 0));
+}
+
+// The locator's contour model: the model file of the selected contour's
+// name, the size from the contour's extent once it is marked updated.
+TEST_F(Recognize, LocatorContourModel)
+{
+    view->setByHexsight(true);
+    QImage model = HSDrawing::blank(400, 300);
+    HSDrawing::part(model, 200, 150, 0, 1);
+    KAdapterHS::instance()->buildModelFromImage(model, "part", 200, 150, QRectF(0, 0, 400, 300));
+    KContourView *contours = KContourView::instance();
+    ASSERT_TRUE(contours->saveContour(QPolygon({QPoint(80, 80), QPoint(320, 220), QPoint(200, 150)}), "part"));
+    contours->setCurrentName("part");
+    cv::Mat picture(H, W, CV_8U, cv::Scalar(0));
+    HSDrawing::part(picture, 700.4, 500.7, 4, 1);
+    picture = roughen(picture, 12);
+
+    contours->setModelUpdated(false);
+    recognize(picture, 2);
+    EXPECT_LE(offBy(700.4, 500.7), 1);
+    EXPECT_NEAR(view->resultAngle(), 4, 0.5);
+    EXPECT_EQ(view->resultSize(), 0) << "no extent before the contour is marked updated";
+    contours->setModelUpdated(true);
+    view->recognize();
+    EXPECT_LE(offBy(700.4, 500.7), 1);
+    EXPECT_NEAR(view->resultSize(), 241, 5);
+    EXPECT_TRUE(contours->modelUpdated()) << "left set";
+    EXPECT_FALSE(view->hasRefPInResult());
 }
