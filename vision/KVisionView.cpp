@@ -2235,6 +2235,15 @@ void KVisionView::findLShape()
     storeLocated(results, truncatedPixels(entry(results, 3) * pixelsPerMM()));
 }
 
+QImage KVisionView::contourModelPicture(QString *name)
+{
+    KContourView *contours = KContourView::instance();
+    *name = contours->currentName();
+    if (contours->modelUpdated())
+        m_locatorModelSide = contourSide(contours->readContour(*name));
+    return workPicture();
+}
+
 void KVisionView::findModel()
 {
     QMutexLocker lock(&m_resultMutex);
@@ -2243,11 +2252,8 @@ void KVisionView::findModel()
         findModelByTemplates();
         return;
     }
-    KContourView *contours = KContourView::instance();
-    const QString name = contours->currentName();
-    if (contours->modelUpdated())
-        m_locatorModelSide = contourSide(contours->readContour(name));
-    const QImage picture = workPicture();
+    QString name;
+    const QImage picture = contourModelPicture(&name);
     if (picture.isNull()) {
         m_resultSize = 0;
         return;
@@ -2296,11 +2302,8 @@ void KVisionView::findLine()
         findLineHough();
         return;
     }
-    KContourView *contours = KContourView::instance();
-    const QString name = contours->currentName();
-    if (contours->modelUpdated())
-        m_locatorModelSide = contourSide(contours->readContour(name));
-    const QImage picture = workPicture();
+    QString name;
+    const QImage picture = contourModelPicture(&name);
     if (picture.isNull()) {
         m_resultSize = 0;
         return;

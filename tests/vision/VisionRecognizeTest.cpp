@@ -5,6 +5,7 @@
 
 #include "AdapterWorkFolder.h"
 #include "HSDrawing.h"
+#include "MarkFrames.h"
 #include "VarnokTest.h"
 
 #include <QFile>
@@ -22,20 +23,7 @@
 
 namespace {
 
-constexpr int W = 1280, H = 960;
-constexpr int kBackground = 40, kMark = 220;
-
-cv::Mat frame(int width = W, int height = H)
-{
-    return cv::Mat(height, width, CV_8U, cv::Scalar(kBackground));
-}
-
-cv::Mat roughen(cv::Mat image, uint64 seed)
-{
-    cv::RNG rng(seed);
-    HSDrawing::roughen(image, rng);
-    return image;
-}
+using namespace MarkFrames;
 
 // The view of the program in a working folder of its own, camera index 0,
 // frames as drawn (no gamma), the OpenCV search at 100 pixels per mm.
@@ -80,31 +68,6 @@ struct Recognize : ::testing::Test
         return std::max(std::fabs(c.x() - x), std::fabs(c.y() - y));
     }
 };
-
-void cross(cv::Mat &image, double cx, double cy, double size, double width, double degrees)
-{
-    HSDrawing::polygon(image, HSDrawing::turned(HSDrawing::box(cx, cy, size, width), cx, cy, degrees), kMark);
-    HSDrawing::polygon(image, HSDrawing::turned(HSDrawing::box(cx, cy, width, size), cx, cy, degrees), kMark);
-}
-
-std::vector<cv::Point2d> lShape(double x, double y)
-{
-    return {{x, y}, {x + 120, y}, {x + 120, y + 24}, {x + 24, y + 24}, {x + 24, y + 120}, {x, y + 120}};
-}
-
-// The stored L: its outline as the search sees it, then the outer corner.
-QPolygon lModel()
-{
-    cv::Mat picture = frame(300, 300);
-    HSDrawing::polygon(picture, lShape(100, 100), kMark);
-    PointTemplateSearch::binarise(picture);
-    const PointTemplateSearch::Contours contours = PointTemplateSearch::windowContours(picture);
-    QPolygon polygon;
-    for (const cv::Point &p : contours.front())
-        polygon << QPoint(p.x, p.y);
-    polygon << QPoint(100, 100);
-    return polygon;
-}
 
 } // namespace
 
