@@ -258,6 +258,8 @@ void KVisionView::paint(QPainter *painter)
         }
     }
 
+    // The finders write the results on worker threads.
+    QMutexLocker resultLock(&m_resultMutex);
     if (m_resultSize > 0 || genCirRadius() != 0) {
         drawLabel(painter, Qt::green, QPointF(150, 20), stageText());
         drawLabel(painter, Qt::green, QPointF(100, 20), tr("OK"));
@@ -273,6 +275,7 @@ void KVisionView::paint(QPainter *painter)
         drawLineResult(painter);
     if (enableThreePoinToCircle() && genCirRadius() != 0)
         drawThreePointCircle(painter);
+    resultLock.unlock();
     drawLabel(painter, Qt::red, QPointF(10, 20), refreshIndex() != 0 ? tr("取图识别") : tr("仅取图"));
 
     if (!enableThreePoinToCircle())
