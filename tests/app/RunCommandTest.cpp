@@ -6,6 +6,7 @@
 #include "ProgramRun.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QDateTime>
 #include <QElapsedTimer>
 #include <QFileInfo>
@@ -53,10 +54,10 @@ void startRunCommand(QProcess &run, const ProgramRun &program, int exitAfterMs, 
 }
 
 // tools/run to its end, the window closed after a moment.
-RunResult runCommand(const ProgramRun &program, int port = 0)
+RunResult runCommand(const ProgramRun &program, int port = 0, int exitAfterMs = 500)
 {
     QProcess run;
-    startRunCommand(run, program, 500, port);
+    startRunCommand(run, program, exitAfterMs, port);
     RunResult r;
     r.finished = run.waitForFinished(ProgramRun::kStartBoundMs);
     if (!r.finished) {
@@ -219,6 +220,38 @@ TEST_F(RunCommand, WithASimulatorNotItsOwnTheCameraShowsTheSample)
     EXPECT_EQ(standInLines(r.out), QStringList({QStringLiteral("run: camera stand-in: 1 camera(s) from %1").arg(sample)}))
         << r.out.toStdString();
     EXPECT_TRUE(QFileInfo::exists(program.path(QStringLiteral("camsim-sample/frames/marks.png"))));
+}
+
+// The live image recognises every frame of the scene's camera (the picture
+// and recognise mode is the default) with the circle and the cross finder for
+// a few seconds: the program ends well and no OpenCV error was logged.
+TEST_F(RunCommand, TheLiveImageRecognisesTheScenesPictures)
+{
+    for (int type : {0, 1}) {
+        SCOPED_TRACE(type);
+        QDir().mkpath(program.path(QStringLiteral("data")));
+        QFile settings(program.path(QStringLiteral("data/JQVision.json")));
+        ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        settings.write(QJsonDocument(QJsonObject{{QStringLiteral("typeIndex"), type}}).toJson());
+        settings.close();
+
+        const RunResult r = runCommand(program, 0, 3000);
+        ASSERT_TRUE(r.finished) << r.out.toStdString();
+        EXPECT_EQ(r.exitCode, 0) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QLatin1String("cv::Exception"))) << r.out.toStdString();
+        EXPECT_FALSE(r.out.contains(QLatin1String("KVisionView::recognize"))) << r.out.toStdString();
+        QDirIterator logs(program.path(QStringLiteral("Log")), QDir::Files, QDirIterator::Subdirectories);
+        while (logs.hasNext()) {
+            QFile log(logs.next());
+            ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+            const QByteArray text = log.readAll();
+            EXPECT_FALSE(text.contains("cv::Exception")) << log.fileName().toStdString();
+            EXPECT_FALSE(text.contains("KVisionView::recognize")) << log.fileName().toStdString();
+        }
+        QFile stored(settings.fileName());
+        ASSERT_TRUE(stored.open(QIODevice::ReadOnly));
+        EXPECT_EQ(QJsonDocument::fromJson(stored.readAll()).object().value(QStringLiteral("typeIndex")).toInt(), type);
+    }
 }
 
 TEST_F(RunCommand, WithARealCardConfiguredNoSimulatorStarts)
