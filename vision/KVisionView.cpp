@@ -15,11 +15,13 @@
 #include "vision/CDahengGalaxy.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/KAdapterHS.h"
+#include "vision/KAdapterHSFinder.h"
 #include "vision/KAdapterHik.h"
 #include "vision/KContourView.h"
 #include "vision/KImagingCamera.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QJsonDocument>
@@ -35,6 +37,8 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
 
 class VisionToolKits;
@@ -82,7 +86,7 @@ QPointF clickedPoints[3]; // view coordinates; (0, 0) is not set
 // The line recogniser's segments, image pixels.
 QVector<QLine> lineSegments;
 QElapsedTimer grabTimer;
-[[maybe_unused]] QElapsedTimer recognizeTimer;
+QElapsedTimer recognizeTimer;
 [[maybe_unused]] VisionToolKits *toolKitsWindow = nullptr;
 
 bool frameSizeUsable(int width, int height)
@@ -984,7 +988,9 @@ void KVisionView::liveLoop()
             grabTimer.start();
             grabFrame(cameraIndex());
             m_grabTime = double(grabTimer.nsecsElapsed()) / 1e6;
-            // Recognition on the fresh frame follows here.
+            recognizeTimer.start();
+            recognize();
+            m_recognizeTime = double(recognizeTimer.nsecsElapsed()) / 1e6;
             break;
         default:
             break;
@@ -1986,3 +1992,450 @@ void KVisionView::setExposureValue(double value)
     emit exposureChanged();
 }
 // </generated>
+
+namespace {
+
+// A size or coordinate in pixels, truncated toward zero; values no picture
+// has (or not a number) become int's limits or 0.
+int truncatedPixels(double value)
+{
+    if (std::isnan(value))
+        return 0;
+    if (value >= double(INT_MAX))
+        return INT_MAX;
+    if (value <= double(INT_MIN))
+        return INT_MIN;
+    return int(value);
+}
+
+// Entry i of a locator result list, 0 where the list ends.
+double entry(const QVector<double> &results, int i)
+{
+    return i < results.size() ? results[i] : 0.0;
+}
+
+// The largest extent of a stored contour's bounding rectangle.
+int contourSide(const QPolygon &polygon)
+{
+    const QRect box = polygon.boundingRect();
+    return std::max(box.width(), box.height());
+}
+
+const QString kCircleModel = QStringLiteral("Circle");
+const QString kCrossModel = QStringLiteral("Cross");
+
+} // namespace
+
+void KVisionView::recognize()
+{
+    const int index = cameraIndex();
+    {
+        QMutexLocker lock(&m_imageMutex);
+        // An index outside the frame store is a camera that delivered nothing.
+        workImage = index >= 0 && index < kCameraSlots ? cameraFrames[index].clone() : cv::Mat();
+    }
+    const int type = typeIndex();
+    if (type >= 0 && type <= 5)
+        setStage(QStringLiteral("Stage%1").arg(type + 1), type);
+    try {
+        switch (type) {
+        case 0:
+            findCircle();
+            break;
+        case 1:
+            findCross();
+            break;
+        case 2:
+            findModel();
+            break;
+        case 3: {
+            QMutexLocker lock(&m_resultMutex);
+            const int width = imgWidth();
+            m_resultSize = int(width * 0.2);
+            resultCentre[0] = int(width * 0.5);
+            resultCentre[1] = int(imgHeight() * 0.5);
+            m_resultAngle = 0;
+            break;
+        }
+        case 4:
+            findLShape();
+            break;
+        case 5: {
+            {
+                QMutexLocker lock(&m_resultMutex);
+                m_resultSize = 0;
+            }
+            setEnableThreePoinToCircle(true);
+            break;
+        }
+        case 6:
+            findLine();
+            break;
+        default:
+            break;
+        }
+    } catch (const cv::Exception &e) {
+        qInfo().noquote() << QStringLiteral("KVisionView::recognize: ") + QString::fromStdString(e.what());
+    }
+}
+
+PointTemplateSearch::Settings KVisionView::searchSettings() const
+{
+    PointTemplateSearch::Settings settings;
+    settings.rangeW = rangeW();
+    settings.rangeH = rangeH();
+    settings.tolerance = tolerance();
+    settings.pixelsPerMM = pixelsPerMM();
+    return settings;
+}
+
+void KVisionView::runProbe()
+{
+    if (!m_probe)
+        return;
+    QMutexLocker lock(&m_imageMutex);
+    m_probe();
+}
+
+void KVisionView::setRecognizerProbe(const std::function<void()> &probe)
+{
+    QMutexLocker lock(&m_resultMutex);
+    m_probe = probe;
+}
+
+QImage KVisionView::workPicture()
+{
+    QMutexLocker lock(&m_imageMutex);
+    if (workImage.empty() || workImage.type() != CV_8UC1)
+        return QImage();
+    QImage picture(workImage.cols, workImage.rows, QImage::Format_Grayscale8);
+    if (picture.isNull())
+        return picture;
+    for (int row = 0; row < workImage.rows; ++row)
+        memcpy(picture.scanLine(row), workImage.ptr(row), size_t(workImage.cols));
+    return picture;
+}
+
+QVector<double> KVisionView::locate(const QString &model, const QImage &picture)
+{
+    // The adapter writes only what it finds: every search gets a new list.
+    QVector<double> results;
+    KAdapterHS *adapter = KAdapterHS::instance();
+    adapter->loadModel(model);
+    adapter->execute(picture, 100 - tolerance(), rangeW(), rangeH(), results);
+    return results;
+}
+
+void KVisionView::storeLocated(const QVector<double> &results, int size)
+{
+    resultCentre[0] = truncatedPixels(entry(results, 0));
+    resultCentre[1] = truncatedPixels(entry(results, 1));
+    m_resultAngle = entry(results, 2);
+    m_resultSize = size;
+}
+
+void KVisionView::storeFound(const PointTemplateSearch::Found &found)
+{
+    if (!found.found) {
+        m_resultSize = 0;
+        return;
+    }
+    resultCentre[0] = found.centre.x;
+    resultCentre[1] = found.centre.y;
+    m_resultSize = found.size;
+    m_resultAngle = found.angle;
+}
+
+void KVisionView::findCircle()
+{
+    QMutexLocker lock(&m_resultMutex);
+    runProbe();
+    if (!byHexsight()) {
+        storeFound(m_search.findCircle(workImage, &m_imageMutex, searchSettings(), cmRadius()));
+        return;
+    }
+    const int d = truncatedPixels(cmRadius() * pixelsPerMM());
+    const QImage picture = d > maxRadius() ? QImage() : workPicture();
+    if (picture.isNull()) {
+        m_resultSize = 0;
+        return;
+    }
+    if (d != m_circleModelKey) {
+        KAdapterHS::instance()->buildCircleModel(kCircleModel, d);
+        m_circleModelKey = d;
+        ++m_builds.circleModel;
+    }
+    const QVector<double> results = locate(kCircleModel, picture);
+    storeLocated(results, truncatedPixels(2.0 * d * entry(results, 3)));
+    m_resultScale = entry(results, 3);
+}
+
+void KVisionView::findCross()
+{
+    QMutexLocker lock(&m_resultMutex);
+    runProbe();
+    if (!byHexsight()) {
+        storeFound(m_search.findCross(workImage, &m_imageMutex, searchSettings(), crossSize(), lineWidth()));
+        return;
+    }
+    const double ppm = pixelsPerMM();
+    const int h = truncatedPixels(ppm * crossSize());
+    const int l = truncatedPixels(ppm * crossRowWidth());
+    const int m = truncatedPixels(ppm * crossColWidth());
+    const QImage picture = workPicture();
+    // A cross larger than the picture is never found: its model is not drawn.
+    if (h < 10 || l < 2 || l >= h || picture.isNull() || h > std::max(picture.width(), picture.height())) {
+        m_resultSize = 0;
+        return;
+    }
+    if (h != m_crossModelKey[0] || l != m_crossModelKey[1] || m != m_crossModelKey[2]) {
+        const int side = int(1.2 * h);
+        QImage model(side, side, QImage::Format_Grayscale8);
+        if (model.isNull()) {
+            m_resultSize = 0;
+            return;
+        }
+        model.fill(Qt::black);
+        {
+            QPainter painter(&model);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QBrush(Qt::white, Qt::SolidPattern));
+            const int u = h / 10;
+            painter.drawRect(QRect(u, u + (h - l) / 2, h, l));
+            painter.drawRect(QRect(u + (h - m) / 2, u, m, h));
+        }
+        KAdapterHS::instance()->buildModelFromImage(model, kCrossModel, 0.6 * h, 0.6 * h, QRectF(0, 0, side, side));
+        m_crossModelKey[0] = h;
+        m_crossModelKey[1] = l;
+        m_crossModelKey[2] = m;
+        ++m_builds.crossModel;
+    }
+    const QVector<double> results = locate(kCrossModel, picture);
+    storeLocated(results, truncatedPixels(h * entry(results, 3)));
+}
+
+void KVisionView::findLShape()
+{
+    QMutexLocker lock(&m_resultMutex);
+    runProbe();
+    const QImage picture = workPicture();
+    if (picture.isNull()) {
+        m_resultSize = 0;
+        return;
+    }
+    const int directionSetting = directionL();
+    const int direction = directionSetting >= 0 && directionSetting <= 2 ? directionSetting : 3;
+    const QString name = QStringLiteral("standardShapeL%1").arg(direction * 90);
+    if (directionSetting != m_lShapeModelKey) {
+        KAdapterHS::instance()->buildLShapeModel(name, direction);
+        m_lShapeModelKey = directionSetting;
+        ++m_builds.lShapeModel;
+    }
+    const QVector<double> results = locate(name, picture);
+    storeLocated(results, truncatedPixels(entry(results, 3) * pixelsPerMM()));
+}
+
+void KVisionView::findModel()
+{
+    QMutexLocker lock(&m_resultMutex);
+    runProbe();
+    if (!byHexsight()) {
+        findModelByTemplates();
+        return;
+    }
+    KContourView *contours = KContourView::instance();
+    const QString name = contours->currentName();
+    if (contours->modelUpdated())
+        m_locatorModelSide = contourSide(contours->readContour(name));
+    const QImage picture = workPicture();
+    if (picture.isNull()) {
+        m_resultSize = 0;
+        return;
+    }
+    const QVector<double> results = locate(name, picture);
+    storeLocated(results, truncatedPixels(m_locatorModelSide * entry(results, 3)));
+    const double count = entry(results, 4);
+    if (count != 0) {
+        m_refPoints.clear();
+        for (int i = 0; i < count && 6 + 2 * i < results.size(); ++i)
+            m_refPoints.append(QPointF(results[5 + 2 * i], results[6 + 2 * i]));
+    }
+    // Its signal's receivers may read the result.
+    lock.unlock();
+    setHasRefPInResult(count != 0);
+}
+
+void KVisionView::findModelByTemplates()
+{
+    KContourView *contours = KContourView::instance();
+    const QString name = contours->currentName();
+    if (name != m_modelName || contours->modelUpdated()) {
+        m_modelName = name;
+        contours->setModelUpdated(false);
+        m_modelTemplates = PointTemplateSearch::Templates();
+        const QPolygon polygon = contours->readContour(name);
+        if (polygon.isEmpty()) {
+            m_resultSize = 0;
+            return;
+        }
+        m_modelTemplates = PointTemplateSearch::modelTemplates(polygon);
+        ++m_builds.modelTemplates;
+    }
+    if (m_modelTemplates.empty()) {
+        m_resultSize = 0;
+        return;
+    }
+    storeFound(m_search.findModel(workImage, &m_imageMutex, searchSettings(), m_modelTemplates));
+}
+
+void KVisionView::findLine()
+{
+    QMutexLocker lock(&m_resultMutex);
+    runProbe();
+    if (!byHexsight()) {
+        findLineHough();
+        return;
+    }
+    KContourView *contours = KContourView::instance();
+    const QString name = contours->currentName();
+    if (contours->modelUpdated())
+        m_locatorModelSide = contourSide(contours->readContour(name));
+    const QImage picture = workPicture();
+    if (picture.isNull()) {
+        m_resultSize = 0;
+        return;
+    }
+    const QString file = QDir::cleanPath(QDir::currentPath() + QStringLiteral("/../vision")) + QLatin1Char('/') + name;
+    QVector<double> results;
+    KAdapterHSFinder::instance()->execute(file, picture, 100 - tolerance(), rangeW(), rangeH(), results);
+    // The finder empties the list when the line is lost.
+    if (results.size() < 8 || results[4] == 0) {
+        m_resultSize = 0;
+        return;
+    }
+    resultCentre[0] = truncatedPixels(results[0]);
+    resultCentre[1] = truncatedPixels(results[1]);
+    m_resultAngle = results[2];
+    m_resultSize = truncatedPixels(m_locatorModelSide * results[3]);
+    for (int i = 0; i < 4; ++i)
+        m_resultLine[i] = results[4 + i];
+}
+
+void KVisionView::findLineHough()
+{
+    m_resultSize = 0;
+    cv::Rect window;
+    cv::Mat part = PointTemplateSearch::cloneWindow(workImage, rangeW(), rangeH(), &m_imageMutex, &window);
+    if (part.empty())
+        return;
+    PointTemplateSearch::binarise(part);
+    cv::Mat edges;
+    cv::Canny(part, edges, 50, 200, 3, true);
+    std::vector<cv::Vec4i> segments;
+    cv::HoughLinesP(edges, segments, 1, CV_PI / 360, 200, 100, 20);
+    lineSegments.clear();
+    for (const cv::Vec4i &s : segments)
+        lineSegments.append(QLine(s[0] + window.x, s[1] + window.y, s[2] + window.x, s[3] + window.y));
+    if (segments.empty())
+        return;
+    // The shortest segment, the first of equal ones.
+    size_t chosen = 0;
+    float shortest = FLT_MAX;
+    for (size_t i = 0; i < segments.size(); ++i) {
+        const float length = std::hypot(float(segments[i][0] - segments[i][2]), float(segments[i][1] - segments[i][3]));
+        if (length < shortest) {
+            shortest = length;
+            chosen = i;
+        }
+    }
+    const cv::Vec4f s = segments[chosen];
+    m_resultSize = int(shortest);
+    resultCentre[0] = window.x + int(std::trunc((s[0] + s[2]) * 0.5f));
+    resultCentre[1] = window.y + int(std::trunc((s[1] + s[3]) * 0.5f));
+    m_resultAngle = double(std::atan2(s[0] - s[2], s[1] - s[3]) * 57.29578f);
+}
+
+void KVisionView::detectStatus(int stat, QPointF pt)
+{
+    const int index = cameraIndex();
+    {
+        QMutexLocker lock(&m_imageMutex);
+        if (index < 0 || index >= kCameraSlots || cameraImages[index].isNull())
+            return;
+    }
+    setGenCirRadius(0);
+    if (stat == 1 || stat == 2) {
+        clickedPoints[stat - 1] = pt;
+        return;
+    }
+    if (stat != 3)
+        return;
+    clickedPoints[2] = pt;
+    for (const QPointF &p : clickedPoints) {
+        if (p.isNull())
+            return;
+    }
+    const double x1 = clickedPoints[0].x(), y1 = clickedPoints[0].y();
+    const double x2 = clickedPoints[1].x(), y2 = clickedPoints[1].y();
+    const double x3 = clickedPoints[2].x(), y3 = clickedPoints[2].y();
+    const double d = (x1 - x2) * (y1 - y3) - (x1 - x3) * (y1 - y2);
+    if (std::fabs(d) >= 1e-10) {
+        const double l2 = (x1 * x1 + y1 * y1 - x2 * x2 - y2 * y2) / 2;
+        const double l3 = (x1 * x1 + y1 * y1 - x3 * x3 - y3 * y3) / 2;
+        const double cx = ((y1 - y3) * l2 - (y1 - y2) * l3) / d;
+        const double cy = ((x1 - x2) * l3 - (x1 - x3) * l2) / d;
+        const double dx = double(float(cx)) - double(float(x1));
+        const double dy = double(float(cy)) - double(float(y1));
+        setGenCirRadius(std::sqrt(dx * dx + dy * dy));
+        setAdjustRadius(genCirRadius());
+        m_cirCenter = QPointF(cx, cy);
+    }
+    setListenState(0);
+    for (QPointF &p : clickedPoints)
+        p = QPointF();
+}
+
+QPoint KVisionView::resultCentrePoint() const
+{
+    QMutexLocker lock(&m_resultMutex);
+    return QPoint(resultCentre[0], resultCentre[1]);
+}
+
+int KVisionView::resultSize() const
+{
+    QMutexLocker lock(&m_resultMutex);
+    return m_resultSize;
+}
+
+double KVisionView::resultAngle() const
+{
+    QMutexLocker lock(&m_resultMutex);
+    return m_resultAngle;
+}
+
+double KVisionView::resultScale() const
+{
+    QMutexLocker lock(&m_resultMutex);
+    return m_resultScale;
+}
+
+QLineF KVisionView::resultLine() const
+{
+    QMutexLocker lock(&m_resultMutex);
+    return QLineF(m_resultLine[0], m_resultLine[1], m_resultLine[2], m_resultLine[3]);
+}
+
+QVector<QPointF> KVisionView::refPoints() const
+{
+    QMutexLocker lock(&m_resultMutex);
+    return m_refPoints;
+}
+
+KVisionView::RecognizerBuilds KVisionView::recognizerBuilds() const
+{
+    QMutexLocker lock(&m_resultMutex);
+    RecognizerBuilds builds = m_builds;
+    builds.circleTemplates = m_search.circleBuilds();
+    builds.crossTemplates = m_search.crossBuilds();
+    return builds;
+}

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "vision/PointTemplateSearch.h"
+
 #include <QImage>
+#include <QLineF>
 #include <QList>
 #include <QMutex>
+#include <QPoint>
 #include <QPointF>
 #include <QPolygonF>
 #include <QQuickPaintedItem>
@@ -208,6 +212,34 @@ public:
     QPointF viewOffset() const { return m_viewOffset; }
     // Carries the theory marks onto their measured positions (calTransForm).
     QTransform resultTransform() const { return m_resultTransform; }
+
+    // Finds one mark of typeIndex in the frame of cameraIndex (a copy taken
+    // first) and keeps it as the result; an index outside 0 to 3 works on an
+    // empty image. OpenCV's errors are logged and end the call. Any thread.
+    void recognize();
+    // The last result, read under the result lock: centre in image pixels,
+    // size (0: nothing found), angle in degrees, scale of the last locator
+    // circle, the located line and the model's reference points.
+    QPoint resultCentrePoint() const;
+    int resultSize() const;
+    double resultAngle() const;
+    double resultScale() const;
+    QLineF resultLine() const;
+    QVector<QPointF> refPoints() const;
+
+    // How often each recogniser built its model or templates.
+    struct RecognizerBuilds
+    {
+        int circleModel = 0;
+        int crossModel = 0;
+        int lShapeModel = 0;
+        int circleTemplates = 0;
+        int crossTemplates = 0;
+        int modelTemplates = 0;
+    };
+    RecognizerBuilds recognizerBuilds() const;
+    // Tests: runs inside every recogniser while it holds both locks.
+    void setRecognizerProbe(const std::function<void()> &probe);
 
     // <generated accessors>
     int imgWidth() const;
@@ -478,6 +510,10 @@ public slots:
     void autoSetResolution(int cameraId);
     void autoSetResolution(int cw, int ch);
 
+    // One click of the three-point circle (view coordinates); the third
+    // makes the circle through the three and clears the points.
+    void detectStatus(int stat, QPointF pt);
+
     void genModel() {}
     void getTransForm() {}
     void genModelFromMainView() {}
@@ -607,6 +643,24 @@ private:
     void drawRuler(QPainter *painter, double cx, double cy, double w);
     void setStage(const QString &text, int index);
 
+    // The recognisers: each holds the result lock throughout and copies the
+    // working image under the image lock.
+    void findCircle();
+    void findCross();
+    void findModel();
+    void findLShape();
+    void findLine();
+    void findLineHough();
+    void findModelByTemplates();
+    // The working image as a grey picture for the locator (null when empty).
+    QImage workPicture();
+    // A locator search of the model in the picture: its result list.
+    QVector<double> locate(const QString &model, const QImage &picture);
+    void storeLocated(const QVector<double> &results, int size);
+    void storeFound(const PointTemplateSearch::Found &found);
+    PointTemplateSearch::Settings searchSettings() const;
+    void runProbe();
+
     // <generated members>
     std::atomic<int> m_imgWidth{1280};
     std::atomic<int> m_imgHeight{960};
@@ -731,11 +785,22 @@ private:
     double m_viewScale = 1.0;
     QPointF m_viewOffset;
     mutable QMutex m_imageMutex;
-    QMutex m_resultMutex;
+    mutable QMutex m_resultMutex;
     QTransform m_resultTransform;
     std::atomic<double> m_grabTime{0.0};
     std::atomic<double> m_recognizeTime{0.0};
     QVector<QPointF> m_refPoints;
+    // Recogniser state, under the result lock; keys of -1 build on first use.
+    double m_resultScale = 0.0;
+    PointTemplateSearch m_search;
+    PointTemplateSearch::Templates m_modelTemplates;
+    QString m_modelName;
+    int m_locatorModelSide = 0;
+    int m_circleModelKey = -1;
+    int m_crossModelKey[3] = {-1, -1, -1};
+    int m_lShapeModelKey = -1;
+    RecognizerBuilds m_builds;
+    std::function<void()> m_probe;
     mutable QMutex m_overlayMutex;
     QList<QPolygonF> m_overlayPaths;
 };

@@ -16,6 +16,11 @@ namespace {
 // offset sum well inside int.
 constexpr int kCoordinateLimit = 1 << 24;
 
+// The least difference of the mean grey levels of Otsu's two classes in a
+// window that shows a mark: the noise of a camera stays far below it (about
+// 2 levels for a sigma of 8 after the blur), a printed mark far above.
+constexpr double kMinimumContrast = 10;
+
 // trunc(value) as a size; -1 for what is not a number, capped at INT_MAX.
 int truncSize(double value)
 {
@@ -111,7 +116,24 @@ cv::Mat PointTemplateSearch::cloneWindow(const cv::Mat &image, double rangeW, do
 void PointTemplateSearch::binarise(cv::Mat &window)
 {
     cv::blur(window, window, cv::Size(7, 7), cv::Point(-1, -1), cv::BORDER_REFLECT_101);
-    cv::threshold(window, window, 0, 255, cv::THRESH_OTSU);
+    cv::Mat histogram;
+    const int channels[] = {0};
+    const int bins[] = {256};
+    const float range[] = {0, 256};
+    const float *ranges[] = {range};
+    cv::calcHist(&window, 1, channels, cv::Mat(), histogram, 1, bins, ranges);
+    const double level = cv::threshold(window, window, 0, 255, cv::THRESH_OTSU);
+    double count[2] = {0, 0}, sum[2] = {0, 0};
+    for (int value = 0; value < 256; ++value) {
+        const int side = value > level ? 1 : 0;
+        const double n = histogram.at<float>(value);
+        count[side] += n;
+        sum[side] += n * value;
+    }
+    // Otsu splits any picture in two, a plate of mere camera noise too: its
+    // speckle outlines would fit any template about evenly.
+    if (count[0] == 0 || count[1] == 0 || sum[1] / count[1] - sum[0] / count[0] < kMinimumContrast)
+        window.setTo(cv::Scalar(0));
 }
 
 PointTemplateSearch::Contours PointTemplateSearch::windowContours(const cv::Mat &binary)

@@ -77,7 +77,8 @@ public:
     // is one; empty for an empty image or one that is not 8-bit grey.
     static cv::Mat cloneWindow(const cv::Mat &image, double rangeW, double rangeH, QMutex *imageMutex,
                                cv::Rect *window = nullptr);
-    // 7 x 7 box blur and Otsu's two levels, in place.
+    // 7 x 7 box blur and Otsu's two levels, in place; all 0 when the two
+    // levels' mean greys differ by less than 10 (a plate without a mark).
     static void binarise(cv::Mat &window);
     static Contours windowContours(const cv::Mat &binary);
     // Per pixel the distance to the nearest contour pixel. Without

@@ -217,6 +217,14 @@ TEST_F(PointTemplateSearchAccuracy, NothingWithoutTheMark)
         {"white", cv::Mat(H, W, CV_8U, cv::Scalar(255))},
         {"lit", roughen(lit, 5)},
         {"distractors", roughen(shapes, 6)},
+        // Otsu alone would split the speckle of an empty plate into outlines.
+        {"noise", roughen(frame(), 7)},
+        {"noise, no blur", [] {
+             cv::Mat image = frame();
+             cv::RNG rng(8);
+             HSDrawing::roughen(image, rng, 0.01, 8);
+             return image;
+         }()},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -231,6 +239,19 @@ TEST_F(PointTemplateSearchAccuracy, NothingWithoutTheMark)
         EXPECT_FALSE(search.findCross(image, nullptr, settings(), 1.5, 0.2).found);
         EXPECT_FALSE(search.findModel(image, nullptr, settings(), model).found);
     }
+}
+
+// A faint mark, 25 grey levels above its plate under the same noise, is
+// still a mark.
+TEST_F(PointTemplateSearchAccuracy, FaintMarkAboveTheContrastMinimum)
+{
+    PTS search;
+    cv::Mat image = frame();
+    HSDrawing::disc(image, 500.3, 400.7, 50, kBackground + 25);
+    const PTS::Found f = search.findCircle(roughen(image, 9), nullptr, settings(), 0.5);
+    ASSERT_TRUE(f.found);
+    EXPECT_LE(std::fabs(f.centre.x - 500.3), 1);
+    EXPECT_LE(std::fabs(f.centre.y - 400.7), 1);
 }
 
 // Only the search window is searched, and what it finds is reported in
