@@ -2742,7 +2742,11 @@ void KVisionView::drawResultInfo(QPainter *painter)
 void KVisionView::execAutoMarkLoc()
 {
     hookTaskStopAtExit();
-    QThreadPool::globalInstance()->start([this] { autoMarkLocTask(); });
+    ++m_autoMarkLocTasks;
+    QThreadPool::globalInstance()->start([this] {
+        autoMarkLocTask();
+        --m_autoMarkLocTasks;
+    });
 }
 
 void KVisionView::autoMarkLocTask()
@@ -2751,6 +2755,10 @@ void KVisionView::autoMarkLocTask()
     setIsAutoMarkLocFail(false);
     setTheory(markerCentres());
     const QList<QPointF> points = theory();
+    // identifyAt writes only places the list has: one entry per mark, or
+    // the marks of another job would be left out or fitted.
+    if (actual().size() != points.size())
+        setActual(points);
     const KMotionManager *motion = KMotionManager::instance();
     // Cleared from anywhere, or the shutdown: the task ends at its next look.
     const auto ended = [this] {

@@ -246,6 +246,8 @@ public:
     // recognised, then the transform fitted. It ends early, fitting nothing,
     // when isAutoMarkLoc is cleared or the program shuts down.
     void autoMarkLocTask();
+    // Whether an automatic task is still on its thread.
+    bool autoMarkLocRunning() const { return m_autoMarkLocTasks.load() > 0; }
     static constexpr int kGridMaxSide = 1000;
 
     // <generated accessors>
@@ -832,6 +834,7 @@ private:
 
     std::atomic<bool> m_liveStop{false};
     std::atomic<bool> m_liveRunning{false};
+    std::atomic<int> m_autoMarkLocTasks{0};
     mutable QMutex m_stageMutex;
     QString m_stageText;
     std::atomic<int> m_stageIndex{0};
