@@ -6,10 +6,10 @@
 
 #include "CameraStandIn.h"
 #include "HSDrawing.h"
+#include "MarkerCommands.h"
 #include "VarnokTest.h"
 #include "common/KInteraction.h"
 #include "documents/KDocumentManager.h"
-#include "entities/KEntityLine.h"
 #include "motion/KMotionManager.h"
 #include "vision/KAdapterHS.h"
 #include "vision/KVisionView.h"
@@ -46,15 +46,6 @@ QImage toImage(const cv::Mat &m)
     for (int y = 0; y < m.rows; ++y)
         memcpy(image.scanLine(y), m.ptr(y), size_t(m.cols));
     return image;
-}
-
-KEntityHandle marker(double x, double y, int order)
-{
-    KEntityHandle e(new KEntityLine(x - 1, y - 1, x + 1, y + 1));
-    e->setLayer(0);
-    e->setFlag(KEntity::Marker);
-    e->setOrder(order);
-    return e;
 }
 
 void clearDocument()
@@ -682,9 +673,9 @@ TEST_F(Results, ResultTextBesideTheMark)
 TEST_F(Results, ResetActualFollowsTheDocument)
 {
     KDocumentManager *documents = KDocumentManager::instance();
-    documents->addEntity(marker(10, 20, 1));
-    documents->addEntity(marker(30, 20, 2));
-    documents->addEntity(marker(10, 50, 3));
+    documents->addEntity(MarkerCommands::markerAt(10, 20, 1));
+    documents->addEntity(MarkerCommands::markerAt(30, 20, 2));
+    documents->addEntity(MarkerCommands::markerAt(10, 50, 3));
     view->setTheory({});
     view->setActual({});
     QStringList order;
@@ -706,8 +697,8 @@ TEST_F(Results, ResetActualFollowsTheDocument)
     ASSERT_FALSE(view->resultTransform().isIdentity());
     order.clear();
     documents->clearEntities();
-    documents->addEntity(marker(10, 20, 1));
-    documents->addEntity(marker(30, 20, 2));
+    documents->addEntity(MarkerCommands::markerAt(10, 20, 1));
+    documents->addEntity(MarkerCommands::markerAt(30, 20, 2));
     view->resetActual();
     EXPECT_EQ(order, (QStringList{"actual", "theory"})) << "shorter: actual first";
     EXPECT_EQ(view->theory().size(), 2);

@@ -4,13 +4,12 @@
 // delivers played by the test from "cmd.txt"; and the task's end at the
 // shutdown and at the program's exit.
 
+#include "MarkerCommands.h"
 #include "SceneFixture.h"
 
 #include "documents/KDocumentManager.h"
-#include "entities/KEntityLine.h"
 #include "vision/KVisionView.h"
 
-#include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -20,50 +19,17 @@
 
 #include <cmath>
 
-namespace {
+using MarkerCommands::CommandLog;
 
-KEntityHandle marker(double x, double y, int order)
-{
-    KEntityHandle e(new KEntityLine(x - 1, y - 1, x + 1, y + 1));
-    e->setLayer(0);
-    e->setFlag(KEntity::Marker);
-    e->setOrder(order);
-    return e;
-}
+namespace {
 
 void addMarkers(const QList<QPointF> &points)
 {
     KDocumentManager *documents = KDocumentManager::instance();
     documents->clearEntities();
     for (int i = 0; i < points.size(); ++i)
-        documents->addEntity(marker(points.at(i).x(), points.at(i).y(), i + 1));
+        documents->addEntity(MarkerCommands::markerAt(points.at(i).x(), points.at(i).y(), i + 1));
 }
-
-// The card command log of KMotionManager's client: what was added since the
-// test last looked.
-class CommandLog
-{
-public:
-    CommandLog() { KMotionManager::instance(); }
-    void clear() { m_seen = all().size(); }
-    QStringList taken()
-    {
-        const QStringList lines = all();
-        const QStringList added = lines.mid(m_seen);
-        m_seen = lines.size();
-        return added;
-    }
-
-private:
-    static QStringList all()
-    {
-        QFile file(QStringLiteral("cmd.txt"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
-    int m_seen = 0;
-};
 
 bool within(const QPointF &a, const QPointF &b, double mm)
 {
