@@ -2240,6 +2240,15 @@ void KVisionView::findLShape()
     storeLocated(results, truncatedPixels(entry(results, 3) * pixelsPerMM()));
 }
 
+QImage KVisionView::contourModelPicture(QString *name)
+{
+    KContourView *contours = KContourView::instance();
+    *name = contours->currentName();
+    if (contours->modelUpdated())
+        m_locatorModelSide = contourSide(contours->readContour(*name));
+    return workPicture();
+}
+
 void KVisionView::findModel()
 {
     QMutexLocker lock(&m_resultMutex);
@@ -2248,11 +2257,8 @@ void KVisionView::findModel()
         findModelByTemplates();
         return;
     }
-    KContourView *contours = KContourView::instance();
-    const QString name = contours->currentName();
-    if (contours->modelUpdated())
-        m_locatorModelSide = contourSide(contours->readContour(name));
-    const QImage picture = workPicture();
+    QString name;
+    const QImage picture = contourModelPicture(&name);
     if (picture.isNull()) {
         m_resultSize = 0;
         return;
@@ -2301,11 +2307,8 @@ void KVisionView::findLine()
         findLineHough();
         return;
     }
-    KContourView *contours = KContourView::instance();
-    const QString name = contours->currentName();
-    if (contours->modelUpdated())
-        m_locatorModelSide = contourSide(contours->readContour(name));
-    const QImage picture = workPicture();
+    QString name;
+    const QImage picture = contourModelPicture(&name);
     if (picture.isNull()) {
         m_resultSize = 0;
         return;

@@ -696,6 +696,10 @@ private:
     void findModelByTemplates();
     // The working image as a grey picture for the locator (null when empty).
     QImage workPicture();
+    // The selected contour's name and the working picture for the locator's
+    // model and line; the model side follows the contour while it is marked
+    // updated (the mark stays).
+    QImage contourModelPicture(QString *name);
     // A locator search of the model in the picture: its result list.
     QVector<double> locate(const QString &model, const QImage &picture);
     void storeLocated(const QVector<double> &results, int size);

@@ -1,6 +1,7 @@
 #include "vision/PointTemplateSearch.h"
 
 #include "HSDrawing.h"
+#include "MarkFrames.h"
 #include "VarnokTest.h"
 
 #include <QMutex>
@@ -14,8 +15,7 @@ using PTS = PointTemplateSearch;
 
 namespace {
 
-constexpr int W = 1280, H = 960;
-constexpr int kBackground = 40, kMark = 220;
+using namespace MarkFrames;
 
 // Every test draws its shuffles from the same state.
 struct Seeded : ::testing::Test
@@ -23,53 +23,10 @@ struct Seeded : ::testing::Test
     void SetUp() override { cv::theRNG() = cv::RNG(20261219); }
 };
 
-cv::Mat frame(int width = W, int height = H)
-{
-    return cv::Mat(height, width, CV_8U, cv::Scalar(kBackground));
-}
-
-// What a camera adds: a blur of sigma 1 and Gaussian noise of sigma 8.
-cv::Mat roughen(cv::Mat image, uint64 seed)
-{
-    cv::RNG rng(seed);
-    HSDrawing::roughen(image, rng);
-    return image;
-}
-
 void ring(cv::Mat &image, double cx, double cy, double outer, double inner)
 {
     HSDrawing::disc(image, cx, cy, outer, kMark);
     HSDrawing::disc(image, cx, cy, inner, kBackground);
-}
-
-// Two bars of size x width, turned about their common centre.
-void cross(cv::Mat &image, double cx, double cy, double size, double width, double degrees)
-{
-    HSDrawing::polygon(image, HSDrawing::turned(HSDrawing::box(cx, cy, size, width), cx, cy, degrees), kMark);
-    HSDrawing::polygon(image, HSDrawing::turned(HSDrawing::box(cx, cy, width, size), cx, cy, degrees), kMark);
-}
-
-// An L of two 120 x 24 arms whose outer corner is (x, y).
-std::vector<cv::Point2d> lShape(double x, double y)
-{
-    return {{x, y}, {x + 120, y}, {x + 120, y + 24}, {x + 24, y + 24}, {x + 24, y + 120}, {x, y + 120}};
-}
-
-// The stored model of the L: its outline as the search sees it in a clean
-// picture, then its outer corner as the origin.
-QPolygon lModel()
-{
-    cv::Mat picture = frame(300, 300);
-    HSDrawing::polygon(picture, lShape(100, 100), kMark);
-    PTS::binarise(picture);
-    const PTS::Contours contours = PTS::windowContours(picture);
-    QPolygon polygon;
-    if (contours.size() != 1)
-        return polygon;
-    for (const cv::Point &p : contours.front())
-        polygon << QPoint(p.x, p.y);
-    polygon << QPoint(100, 100);
-    return polygon;
 }
 
 PTS::Settings settings(double tolerance = 10)

@@ -5,8 +5,10 @@
 
 #include "AdapterWorkFolder.h"
 #include "HSDrawing.h"
+#include "MarkFrames.h"
 #include "VarnokTest.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QThread>
@@ -22,27 +24,35 @@
 
 namespace {
 
-constexpr int W = 1280, H = 960;
-constexpr int kBackground = 40, kMark = 220;
-
-cv::Mat frame(int width = W, int height = H)
-{
-    return cv::Mat(height, width, CV_8U, cv::Scalar(kBackground));
-}
-
-cv::Mat roughen(cv::Mat image, uint64 seed)
-{
-    cv::RNG rng(seed);
-    HSDrawing::roughen(image, rng);
-    return image;
-}
+using namespace MarkFrames;
 
 // The view of the program in a working folder of its own, camera index 0,
 // frames as drawn (no gamma), the OpenCV search at 100 pixels per mm.
 struct Recognize : ::testing::Test
 {
-    AdapterWorkFolder folder;
+    // The contour database opens once in a process: one working folder for
+    // the suite, current while it runs, removed at the process's end.
+    static AdapterWorkFolder *folder;
+    static QString saved;
     KVisionView *view = KVisionView::instance();
+
+    static void SetUpTestSuite()
+    {
+        saved = QDir::currentPath();
+        static AdapterWorkFolder once;
+        folder = &once;
+        QDir::setCurrent(folder->data());
+    }
+    static void TearDownTestSuite() { QDir::setCurrent(saved); }
+    // A contour stored under a name of its own, selected.
+    static void selectContour(const QPolygon &polygon)
+    {
+        static int stored = 0;
+        const QString name = QStringLiteral("contour%1").arg(++stored);
+        KContourView *contours = KContourView::instance();
+        ASSERT_TRUE(contours->saveContour(polygon, name));
+        contours->setCurrentName(name);
+    }
 
     void SetUp() override
     {
@@ -66,6 +76,7 @@ struct Recognize : ::testing::Test
         view->setTestImage(cv::Mat());
     }
 
+
     // The picture becomes the camera's frame, then one recognition.
     void recognize(const cv::Mat &picture, int typeIndex)
     {
@@ -86,30 +97,8 @@ struct Recognize : ::testing::Test
     }
 };
 
-void cross(cv::Mat &image, double cx, double cy, double size, double width, double degrees)
-{
-    HSDrawing::polygon(image, HSDrawing::turned(HSDrawing::box(cx, cy, size, width), cx, cy, degrees), kMark);
-    HSDrawing::polygon(image, HSDrawing::turned(HSDrawing::box(cx, cy, width, size), cx, cy, degrees), kMark);
-}
-
-std::vector<cv::Point2d> lShape(double x, double y)
-{
-    return {{x, y}, {x + 120, y}, {x + 120, y + 24}, {x + 24, y + 24}, {x + 24, y + 120}, {x, y + 120}};
-}
-
-// The stored L: its outline as the search sees it, then the outer corner.
-QPolygon lModel()
-{
-    cv::Mat picture = frame(300, 300);
-    HSDrawing::polygon(picture, lShape(100, 100), kMark);
-    PointTemplateSearch::binarise(picture);
-    const PointTemplateSearch::Contours contours = PointTemplateSearch::windowContours(picture);
-    QPolygon polygon;
-    for (const cv::Point &p : contours.front())
-        polygon << QPoint(p.x, p.y);
-    polygon << QPoint(100, 100);
-    return polygon;
-}
+AdapterWorkFolder *Recognize::folder = nullptr;
+QString Recognize::saved;
 
 } // namespace
 
@@ -181,9 +170,8 @@ TEST_F(Recognize, OwnSearchThroughTheView)
     view->setCmRadius(0.5);
     view->setCrossSize(1.5);
     view->setLineWidth(0.2);
-    KContourView *contours = KContourView::instance();
-    ASSERT_TRUE(contours->saveContour(lModel(), "L1"));
-    contours->setCurrentName("L1");
+    selectContour(lModel());
+    const KVisionView::RecognizerBuilds before = view->recognizerBuilds();
     for (int k = 0; k < 4; ++k) {
         SCOPED_TRACE(k);
         const double x = rng.uniform(200.0, W - 300.0), y = rng.uniform(200.0, H - 300.0);
@@ -213,10 +201,10 @@ TEST_F(Recognize, OwnSearchThroughTheView)
         EXPECT_LE(std::fabs(view->resultAngle() + 7.5), 0.5);
         EXPECT_EQ(view->stageText(), "Stage3");
     }
-    const KVisionView::RecognizerBuilds builds = view->recognizerBuilds();
-    EXPECT_EQ(builds.circleTemplates, 1);
-    EXPECT_EQ(builds.crossTemplates, 1);
-    EXPECT_EQ(builds.modelTemplates, 1);
+    const KVisionView::RecognizerBuilds after = view->recognizerBuilds();
+    EXPECT_LE(after.circleTemplates - before.circleTemplates, 1);
+    EXPECT_LE(after.crossTemplates - before.crossTemplates, 1);
+    EXPECT_EQ(after.modelTemplates - before.modelTemplates, 1);
 }
 
 // The contour model's templates follow its name and its update flag, which
@@ -224,13 +212,11 @@ TEST_F(Recognize, OwnSearchThroughTheView)
 TEST_F(Recognize, ContourModelTemplates)
 {
     KContourView *contours = KContourView::instance();
-    ASSERT_TRUE(contours->saveContour(lModel(), "L2"));
-    ASSERT_TRUE(contours->saveContour(QPolygon({QPoint(5, 5)}), "dot"));
     cv::Mat picture = frame();
     HSDrawing::polygon(picture, lShape(400.4, 300.7), kMark);
     picture = roughen(picture, 3);
 
-    contours->setCurrentName("L2");
+    selectContour(lModel());
     recognize(picture, 2);
     EXPECT_EQ(view->resultSize(), 121);
     EXPECT_LE(offBy(400.4, 300.7), 1);
@@ -243,7 +229,7 @@ TEST_F(Recognize, ContourModelTemplates)
     EXPECT_FALSE(contours->modelUpdated());
     EXPECT_EQ(view->resultSize(), 121);
 
-    contours->setCurrentName("dot");
+    selectContour(QPolygon({QPoint(5, 5)}));
     view->recognize();
     EXPECT_EQ(view->resultSize(), 0);
     contours->setCurrentName("unknown");
@@ -464,6 +450,14 @@ TEST_F(Recognize, LocatorRecognisers)
     HSDrawing::disc(picture, 400.3, 300.6, 60, kMark);
     cross(picture, 900.6, 600.2, 150, 20, 3);
     picture = roughen(picture, 8);
+    // Other sizes first: the two passes below start on a changed key.
+    view->setCmRadius(0.55);
+    view->setCrossColWidth(0.25);
+    recognize(picture, 0);
+    recognize(picture, 1);
+    view->setCmRadius(0.6);
+    view->setCrossColWidth(0.2);
+    const KVisionView::RecognizerBuilds before = view->recognizerBuilds();
     for (int pass = 0; pass < 2; ++pass) {
         SCOPED_TRACE(pass);
         recognize(picture, 0);
@@ -475,8 +469,8 @@ TEST_F(Recognize, LocatorRecognisers)
         EXPECT_NEAR(view->resultAngle(), 3, 0.5);
         EXPECT_NEAR(view->resultSize(), 150, 4);
     }
-    EXPECT_EQ(view->recognizerBuilds().circleModel, 1);
-    EXPECT_EQ(view->recognizerBuilds().crossModel, 1);
+    EXPECT_EQ(view->recognizerBuilds().circleModel - before.circleModel, 1);
+    EXPECT_EQ(view->recognizerBuilds().crossModel - before.crossModel, 1);
 
     cv::Mat plate = frame();
     HSDrawing::rect(plate, 240.3, 80.7, 1040.3, 880.7, kMark);
@@ -497,7 +491,7 @@ TEST_F(Recognize, LocatorRecognisers)
         builds += c.direction != last;
         last = c.direction;
         EXPECT_EQ(view->recognizerBuilds().lShapeModel, builds);
-        EXPECT_TRUE(QFile::exists(folder.vision() + QStringLiteral("/standardShapeL%1.hdb").arg(c.direction == 7 ? 270 : c.direction * 90)));
+        EXPECT_TRUE(QFile::exists(folder->vision() + QStringLiteral("/standardShapeL%1.hdb").arg(c.direction == 7 ? 270 : c.direction * 90)));
     }
 
     // Refused: a circle beyond the largest radius (no model built), a cross
@@ -506,7 +500,7 @@ TEST_F(Recognize, LocatorRecognisers)
     view->setMaxRadius(59);
     recognize(picture, 0);
     EXPECT_EQ(view->resultSize(), 0);
-    EXPECT_EQ(view->recognizerBuilds().circleModel, 1);
+    EXPECT_EQ(view->recognizerBuilds().circleModel - before.circleModel, 1);
     view->setMaxRadius(2000);
     view->setCrossRowWidth(1.5);
     recognize(picture, 1);
@@ -519,29 +513,45 @@ TEST_F(Recognize, LocatorRecognisers)
 }
 
 // The locator's contour model: the model file of the selected contour's
-// name, the size from the contour's extent once it is marked updated.
+// name, the size from the contour's extent, read again only while the
+// contour is marked updated.
 TEST_F(Recognize, LocatorContourModel)
 {
     view->setByHexsight(true);
     QImage model = HSDrawing::blank(400, 300);
     HSDrawing::part(model, 200, 150, 0, 1);
-    KAdapterHS::instance()->buildModelFromImage(model, "part", 200, 150, QRectF(0, 0, 400, 300));
     KContourView *contours = KContourView::instance();
-    ASSERT_TRUE(contours->saveContour(QPolygon({QPoint(80, 80), QPoint(320, 220), QPoint(200, 150)}), "part"));
-    contours->setCurrentName("part");
+    static int runs = 0;
+    const QString small = QStringLiteral("part%1").arg(++runs), large = small + QStringLiteral("large");
+    const struct
+    {
+        QString name;
+        QPolygon outline;
+    } stored[] = {{small, QPolygon({QPoint(80, 80), QPoint(320, 220), QPoint(200, 150)})},
+                  {large, QPolygon({QPoint(50, 80), QPoint(350, 220), QPoint(200, 150)})}};
+    for (const auto &s : stored) {
+        KAdapterHS::instance()->buildModelFromImage(model, s.name, 200, 150, QRectF(0, 0, 400, 300));
+        ASSERT_TRUE(contours->saveContour(s.outline, s.name));
+    }
     cv::Mat picture(H, W, CV_8U, cv::Scalar(0));
     HSDrawing::part(picture, 700.4, 500.7, 4, 1);
     picture = roughen(picture, 12);
 
-    contours->setModelUpdated(false);
+    contours->setCurrentName(small);
+    contours->setModelUpdated(true);
     recognize(picture, 2);
     EXPECT_LE(offBy(700.4, 500.7), 1);
     EXPECT_NEAR(view->resultAngle(), 4, 0.5);
-    EXPECT_EQ(view->resultSize(), 0) << "no extent before the contour is marked updated";
-    contours->setModelUpdated(true);
-    view->recognize();
-    EXPECT_LE(offBy(700.4, 500.7), 1);
     EXPECT_NEAR(view->resultSize(), 241, 5);
     EXPECT_TRUE(contours->modelUpdated()) << "left set";
     EXPECT_FALSE(view->hasRefPInResult());
+
+    contours->setCurrentName(large);
+    contours->setModelUpdated(false);
+    view->recognize();
+    EXPECT_LE(offBy(700.4, 500.7), 1);
+    EXPECT_NEAR(view->resultSize(), 241, 5) << "the extent kept";
+    contours->setModelUpdated(true);
+    view->recognize();
+    EXPECT_NEAR(view->resultSize(), 301, 6);
 }
