@@ -497,7 +497,9 @@ TEST_F(Results, GridOfCircles)
     }
 
     // No working image: the empty list.
-    view->setCameraIndex(2);
+    view->setTestImage(cv::Mat());
+    view->setCameraIndex(2); // no camera there: its frame is emptied
+    view->grabFrame(2);
     view->recognize();
     EXPECT_TRUE(view->getGridResult(2).isEmpty());
     view->setCameraIndex(0);
@@ -569,7 +571,9 @@ TEST_F(Results, Sharpness)
     view->setRangeH(1);
 
     // No working image: 0.
-    view->setCameraIndex(2);
+    view->setTestImage(cv::Mat());
+    view->setCameraIndex(2); // no camera there: its frame is emptied
+    view->grabFrame(2);
     view->recognize();
     EXPECT_EQ(view->getSharpness(), 0);
     view->setCameraIndex(0);
