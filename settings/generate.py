@@ -587,12 +587,12 @@ crossRowWidth            double   S 1
 crossColWidth            double   S 1
 rangeW                   double   S 1
 rangeH                   double   S 1
-markIndex                int      - 0
+markIndex                int      - 0     A
 tolerance                double   S 10
 noUseCamera              bool     - false A
 isAutoMarkLoc            bool     - false A
 cameraHeight             double   S 0
-isAutoMarkLocFail        bool     - false
+isAutoMarkLocFail        bool     - false A
 theory                   points   - -
 actual                   points   - -
 pixP                     QPointF  - 0,0
@@ -638,15 +638,15 @@ cmRadius                 double   S 1
 byHexsight               bool     S true
 cirCenter                QPointF  - 0,0
 showVisionInfo           bool     S false
-genCirRadius             double   - 0
+genCirRadius             double   - 0     A
 adjustRadius             double   - 0
 cameraTypeIndex          int      S 0
 hasRefPInResult          bool     - false
 currentThreshold         int      - 100
 enableEditCircle         bool     - false
-currenTaskFinished       bool     - false
-visionThreadRunning      bool     - true
-enableThreePoinToCircle  bool     S false
+currenTaskFinished       bool     - false A
+visionThreadRunning      bool     - true  A
+enableThreePoinToCircle  bool     S false A
 subSampleLevel           int      - 1     A
 finderPolarMode          int      - 0     A
 finderSearchMode         int      - 0     A

@@ -165,12 +165,24 @@ void stopLiveAtExit()
     KVisionView::instance()->stopLive();
 }
 
+// The live task and the automatic mark-locating task both end when the live
+// task is asked to stop: hooked once into the application's exit.
+void hookTaskStopAtExit()
+{
+    static const bool hooked = [] {
+        qAddPostRoutine(stopLiveAtExit);
+        return true;
+    }();
+    Q_UNUSED(hooked);
+}
+
 } // namespace
 
 KVisionView::KVisionView(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     setModelPath(programFolder() + QStringLiteral("/LocatorModel_MARKRECOG.hdb"));
+    connect(this, &KVisionView::typeIndexChanged, this, &KVisionView::clearLastResult);
     connect(this, &KVisionView::cameraIndexChanged, this, &KVisionView::updateVisionView);
 }
 
@@ -278,8 +290,11 @@ void KVisionView::paint(QPainter *painter)
     resultLock.unlock();
     drawLabel(painter, Qt::red, QPointF(10, 20), refreshIndex() != 0 ? tr("取图识别") : tr("仅取图"));
 
-    if (!enableThreePoinToCircle())
-        return; // the result information block joins here
+    if (!enableThreePoinToCircle()) {
+        if (showVisionInfo() && typeIndex() != 3 && m_resultSize > 0)
+            drawResultInfo(painter);
+        return;
+    }
     if (!hasImage)
         return;
     if (clickedPoints[0].isNull() && clickedPoints[1].isNull() && clickedPoints[2].isNull())
@@ -618,11 +633,7 @@ void KVisionView::init()
         QMutexLocker lock(&m_imageMutex);
         workImage = frameSizeUsable(width, height) ? cv::Mat::zeros(height, width, CV_8UC1) : cv::Mat();
     }
-    static const bool exitHook = [] {
-        qAddPostRoutine(stopLiveAtExit);
-        return true;
-    }();
-    Q_UNUSED(exitHook);
+    hookTaskStopAtExit();
     // One task at a time: a second start-up while the task runs keeps it.
     m_liveStop = false;
     if (m_liveRunning.exchange(true))
@@ -1392,12 +1403,11 @@ void KVisionView::setRangeH(double value)
     emit rangeHChanged();
 }
 
-int KVisionView::markIndex() const { return m_markIndex; }
+int KVisionView::markIndex() const { return m_markIndex.load(); }
 void KVisionView::setMarkIndex(int value)
 {
-    if (m_markIndex == value)
+    if (m_markIndex.exchange(value) == value)
         return;
-    m_markIndex = value;
     emit markIndexChanged();
 }
 
@@ -1435,12 +1445,11 @@ void KVisionView::setCameraHeight(double value)
     emit cameraHeightChanged();
 }
 
-bool KVisionView::isAutoMarkLocFail() const { return m_isAutoMarkLocFail; }
+bool KVisionView::isAutoMarkLocFail() const { return m_isAutoMarkLocFail.load(); }
 void KVisionView::setIsAutoMarkLocFail(bool value)
 {
-    if (m_isAutoMarkLocFail == value)
+    if (m_isAutoMarkLocFail.exchange(value) == value)
         return;
-    m_isAutoMarkLocFail = value;
     emit isAutoMarkLocFailChanged();
 }
 
@@ -1831,12 +1840,11 @@ void KVisionView::setShowVisionInfo(bool value)
     emit showVisionInfoChanged();
 }
 
-double KVisionView::genCirRadius() const { return m_genCirRadius; }
+double KVisionView::genCirRadius() const { return m_genCirRadius.load(); }
 void KVisionView::setGenCirRadius(double value)
 {
-    if (m_genCirRadius == value)
+    if (m_genCirRadius.exchange(value) == value)
         return;
-    m_genCirRadius = value;
     emit genCirRadiusChanged();
 }
 
@@ -1885,30 +1893,27 @@ void KVisionView::setEnableEditCircle(bool value)
     emit enableEditCircleChanged();
 }
 
-bool KVisionView::currenTaskFinished() const { return m_currenTaskFinished; }
+bool KVisionView::currenTaskFinished() const { return m_currenTaskFinished.load(); }
 void KVisionView::setCurrenTaskFinished(bool value)
 {
-    if (m_currenTaskFinished == value)
+    if (m_currenTaskFinished.exchange(value) == value)
         return;
-    m_currenTaskFinished = value;
     emit currenTaskFinishedChanged();
 }
 
-bool KVisionView::visionThreadRunning() const { return m_visionThreadRunning; }
+bool KVisionView::visionThreadRunning() const { return m_visionThreadRunning.load(); }
 void KVisionView::setVisionThreadRunning(bool value)
 {
-    if (m_visionThreadRunning == value)
+    if (m_visionThreadRunning.exchange(value) == value)
         return;
-    m_visionThreadRunning = value;
     emit visionThreadRunningChanged();
 }
 
-bool KVisionView::enableThreePoinToCircle() const { return m_enableThreePoinToCircle; }
+bool KVisionView::enableThreePoinToCircle() const { return m_enableThreePoinToCircle.load(); }
 void KVisionView::setEnableThreePoinToCircle(bool value)
 {
-    if (m_enableThreePoinToCircle == value)
+    if (m_enableThreePoinToCircle.exchange(value) == value)
         return;
-    m_enableThreePoinToCircle = value;
     emit enableThreePoinToCircleChanged();
 }
 
@@ -2444,4 +2449,346 @@ KVisionView::RecognizerBuilds KVisionView::recognizerBuilds() const
     builds.circleTemplates = m_search.circleBuilds();
     builds.crossTemplates = m_search.crossBuilds();
     return builds;
+}
+
+namespace {
+
+// The exposures of the attempts, as factors of the set one.
+constexpr double kExposureFactors[] = {1.0, 0.9, 1.1, 0.8, 1.2};
+constexpr int kReleasePollMs = 20;
+constexpr qint64 kReleaseWaitMs = 3000;
+constexpr int kAutoPollMs = 20;
+constexpr int kAutoSettleMs = 500;
+constexpr double kAutoArrivedMM = 0.1;
+
+} // namespace
+
+QPointF KVisionView::offsetOfPixel(double x, double y) const
+{
+    const double ppm = pixelsPerMM();
+    return QPointF((x - imgWidth() * 0.5) / ppm, (imgHeight() * 0.5 - y) / ppm);
+}
+
+bool KVisionView::recognizeWithAttempts()
+{
+    const double e0 = exposure();
+    bool found = false;
+    for (double factor : kExposureFactors) {
+        setExposureValue(e0 * factor);
+        grabFrame(cameraIndex());
+        recognize();
+        if (resultSize() > 0) {
+            found = true;
+            break;
+        }
+    }
+    setExposureValue(e0);
+    return found;
+}
+
+KVisionView::Reading KVisionView::readResult(bool threePointToo)
+{
+    Reading reading;
+    {
+        QMutexLocker lock(&m_resultMutex);
+        if (threePointToo && enableThreePoinToCircle() && genCirRadius() != 0) {
+            // cirCenter is in view coordinates: y is minus the row.
+            const QPointF c = cirCenter();
+            const double ppm = pixelsPerMM();
+            reading.threePoint = true;
+            reading.centre = c;
+            reading.offset = QPointF((c.x() - imgWidth() * 0.5) / ppm, (imgHeight() * 0.5 + c.y()) / ppm);
+            // Used up under the lock, so that one caller gets it.
+            m_enableThreePoinToCircle = false;
+        } else if (m_resultSize > 0) {
+            reading.found = true;
+            reading.centre = QPointF(resultCentre[0], resultCentre[1]);
+            reading.offset = offsetOfPixel(resultCentre[0], resultCentre[1]);
+            const int type = typeIndex();
+            reading.angle = type == 0 || type == 3 ? 0.0 : m_resultAngle;
+        }
+    }
+    if (reading.threePoint)
+        emit enableThreePoinToCircleChanged();
+    return reading;
+}
+
+bool KVisionView::getResult(QPointF &offset, double &rAng)
+{
+    recognizeWithAttempts();
+    const Reading reading = readResult(true);
+    if (reading.threePoint) {
+        offset = reading.offset;
+        return true;
+    }
+    if (!reading.found)
+        return false;
+    offset = reading.offset;
+    rAng = reading.angle;
+    return true;
+}
+
+bool KVisionView::getResult(QPointF &offset)
+{
+    setVisionThreadRunning(false);
+    QElapsedTimer waited;
+    waited.start();
+    while (currenTaskFinished()) {
+        QThread::msleep(kReleasePollMs);
+        if (waited.elapsed() >= kReleaseWaitMs) {
+            setVisionThreadRunning(true);
+            qInfo().noquote() << QStringLiteral("等待线程释放视觉识别失败");
+            return false;
+        }
+    }
+    recognizeWithAttempts();
+    const Reading reading = readResult(true);
+    if (!reading.threePoint && !reading.found) {
+        setVisionThreadRunning(true);
+        return false;
+    }
+    setPixP(reading.centre);
+    offset = reading.offset;
+    return true;
+}
+
+bool KVisionView::getResultPixel(QPointF &pix, double &rAng)
+{
+    recognizeWithAttempts();
+    const Reading reading = readResult(false);
+    if (!reading.found)
+        return false;
+    pix = QPointF(reading.centre.x(), imgHeight() - reading.centre.y());
+    rAng = reading.angle;
+    return true;
+}
+
+double KVisionView::getResultAng() const
+{
+    QMutexLocker lock(&m_resultMutex);
+    return m_resultAngle;
+}
+
+void KVisionView::identifyAt(int index)
+{
+    if (index < 0 || index >= actual().size())
+        return;
+    QPointF offset(0, 0);
+    double rAng = 0;
+    if (getResult(offset, rAng)) {
+        const KMotionManager *motion = KMotionManager::instance();
+        const QPointF position(offsetX() + motion->currentX() + offset.x(),
+                               offsetY() + motion->currentY() + offset.y());
+        {
+            QMutexLocker lock(&m_actualMutex);
+            // The list may have been replaced meanwhile.
+            if (index >= m_actual.size())
+                return;
+            m_actual[index] = position;
+        }
+        emit actualChanged();
+        return;
+    }
+    if (isAutoMarkLoc()) {
+        setIsAutoMarkLoc(false);
+        setIsAutoMarkLocFail(true);
+        qWarning().noquote() << tr("识别失败");
+    } else {
+        KInteraction::warning(QString(), tr("识别失败"));
+    }
+}
+
+void KVisionView::resetActual()
+{
+    const QList<QPointF> centres = markerCentres();
+    if (centres.isEmpty())
+        m_resultTransform = QTransform();
+    // The shorter list first, so that a reader of both never indexes past
+    // the end of the other.
+    if (centres.size() < theory().size()) {
+        setActual(centres);
+        setTheory(centres);
+    } else {
+        setTheory(centres);
+        setActual(centres);
+    }
+}
+
+void KVisionView::clearLastResult()
+{
+    if (enableThreePoinToCircle()) {
+        drawBackAll();
+        setEnableThreePoinToCircle(false);
+    }
+    // Under the lock: a finder of another thread may be writing the result.
+    QMutexLocker lock(&m_resultMutex);
+    m_resultAngle = 0;
+    m_resultSize = 0;
+    resultCentre[0] = 0;
+    resultCentre[1] = 0;
+}
+
+double KVisionView::getSharpness()
+{
+    grabFrame(cameraIndex());
+    const cv::Mat window = PointTemplateSearch::cloneWindow(workImage, rangeW(), rangeH(), &m_imageMutex);
+    if (window.rows < 2 || window.cols < 2)
+        return 0.0;
+    const cv::Rect inner(0, 0, window.cols - 1, window.rows - 1);
+    const cv::Mat base = window(inner);
+    // 8-bit saturating arithmetic: falling steps count as 0, a step of 16
+    // or more squares to 255.
+    cv::Mat down, right, sum;
+    cv::subtract(window(inner + cv::Point(0, 1)), base, down);
+    cv::subtract(window(inner + cv::Point(1, 0)), base, right);
+    cv::multiply(down, down, down, 1);
+    cv::multiply(right, right, right, 1);
+    cv::add(down, right, sum);
+    cv::Scalar mean, deviation;
+    cv::meanStdDev(sum, mean, deviation);
+    return mean[0];
+}
+
+QList<QPointF> KVisionView::getGridResult(int num)
+{
+    // Every run of num points is sorted: num below 1 has none, and no
+    // picture holds more than a million circles.
+    if (num < 1 || num > kGridMaxSide)
+        return {};
+    const KMotionManager *motion = KMotionManager::instance();
+    const QPointF centre(motion->currentX() + offsetX(), motion->currentY() + offsetY());
+    if (num == 1) {
+        QPointF offset;
+        double rAng = 0;
+        if (getResult(offset, rAng))
+            return {offset + centre};
+    }
+    grabFrame(cameraIndex());
+    cv::Mat image;
+    {
+        QMutexLocker lock(&m_imageMutex);
+        if (workImage.empty())
+            return {};
+        image = workImage.clone();
+    }
+    struct Entry
+    {
+        QPointF mm;
+        float key;
+    };
+    std::vector<Entry> entries;
+    const double ppm = pixelsPerMM();
+    try {
+        if (image.type() != CV_8UC1)
+            return {};
+        cv::blur(image, image, cv::Size(5, 5), cv::Point(-1, -1), cv::BORDER_REFLECT_101);
+        cv::threshold(image, image, 0, 255, cv::THRESH_BINARY | cv::THRESH_OTSU);
+        const cv::Mat element = cv::getStructuringElement(cv::MORPH_ELLIPSE, cv::Size(5, 5), cv::Point(-1, -1));
+        cv::morphologyEx(image, image, cv::MORPH_OPEN, element, cv::Point(-1, -1), 2, cv::BORDER_CONSTANT,
+                         cv::morphologyDefaultBorderValue());
+        cv::morphologyEx(image, image, cv::MORPH_CLOSE, element, cv::Point(-1, -1), 2, cv::BORDER_CONSTANT,
+                         cv::morphologyDefaultBorderValue());
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(image, contours, cv::RETR_LIST, cv::CHAIN_APPROX_NONE);
+        const double lo = (ppm * 0.1) * (ppm * 0.1);
+        const double hi = ppm * ppm;
+        for (const std::vector<cv::Point> &contour : contours) {
+            if (contour.size() < 5)
+                continue;
+            const double area = cv::contourArea(contour);
+            if (!(area > lo && area < hi))
+                continue;
+            const double length = cv::arcLength(contour, true);
+            if (!(length > 0) || !(4 * M_PI * area / (length * length) > 0.6))
+                continue;
+            const cv::RotatedRect ellipse = cv::fitEllipse(contour);
+            const float dx = ellipse.center.x - float(image.cols) * 0.5f;
+            const float dy = ellipse.center.y - float(image.rows) * 0.5f;
+            entries.push_back({QPointF(dx / ppm, -dy / ppm), std::max(std::fabs(dx), std::fabs(dy))});
+        }
+    } catch (const cv::Exception &e) {
+        qInfo().noquote() << QStringLiteral("KVisionView::getGridResult: ") + QString::fromStdString(e.what());
+        return {};
+    }
+    std::stable_sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    const int count = num * num;
+    QList<QPointF> points;
+    points.reserve(count);
+    for (int i = 0; i < count; ++i)
+        points.append((i < int(entries.size()) ? entries[size_t(i)].mm : QPointF(0, 0)) + centre);
+    std::stable_sort(points.begin(), points.end(), [](const QPointF &a, const QPointF &b) { return a.y() > b.y(); });
+    for (int row = 0; row < num; ++row)
+        std::stable_sort(points.begin() + row * num, points.begin() + (row + 1) * num,
+                         [](const QPointF &a, const QPointF &b) { return a.x() < b.x(); });
+    return points;
+}
+
+void KVisionView::drawResultInfo(QPainter *painter)
+{
+    if (refreshIndex() == 0 || resultCentre[0] == 0 || resultCentre[1] == 0)
+        return;
+    const double cx = resultCentre[0];
+    const double cy = resultCentre[1];
+    const QPointF anchor = QPointF(m_viewScale * cx + m_viewOffset.x() + 80, m_viewOffset.y() + m_viewScale * cy + 20)
+                               .toPoint();
+    const QPointF offset = offsetOfPixel(cx, cy);
+    const KAdapterHS *locator = KAdapterHS::instance();
+    const auto fixed = [](double value) { return QString::number(value, 'f', 2); };
+    drawLabel(painter, Qt::red, anchor - QPointF(0, 20),
+              fixed(double(locator->matchQuality()) * 100) + QStringLiteral("% |") + fixed(offset.x()) +
+                  QLatin1Char(',') + fixed(offset.y()));
+    drawLabel(painter, Qt::red, anchor,
+              fixed(m_resultAngle) + QStringLiteral("°,Size:") + fixed(m_resultSizeMM) + QStringLiteral("mm,Scale:") +
+                  fixed(m_resultScale));
+    drawLabel(painter, Qt::red, anchor + QPointF(0, 20),
+              QStringLiteral("PT:") + fixed(grabTime()) + QStringLiteral("ms,RT:") +
+                  fixed(double(locator->executionTime())) + QStringLiteral("ms"));
+}
+
+void KVisionView::execAutoMarkLoc()
+{
+    hookTaskStopAtExit();
+    ++m_autoMarkLocTasks;
+    QThreadPool::globalInstance()->start([this] {
+        autoMarkLocTask();
+        --m_autoMarkLocTasks;
+    });
+}
+
+void KVisionView::autoMarkLocTask()
+{
+    setIsAutoMarkLoc(true);
+    setIsAutoMarkLocFail(false);
+    setTheory(markerCentres());
+    const QList<QPointF> points = theory();
+    // identifyAt writes only places the list has: one entry per mark, or
+    // the marks of another job would be left out or fitted.
+    if (actual().size() != points.size())
+        setActual(points);
+    const KMotionManager *motion = KMotionManager::instance();
+    // Cleared from anywhere, or the shutdown: the task ends at its next look.
+    const auto ended = [this] {
+        if (m_liveStop.load())
+            setIsAutoMarkLoc(false);
+        return !isAutoMarkLoc();
+    };
+    for (int i = 0; i < points.size(); ++i) {
+        setMarkIndex(i);
+        const QPointF target = points.at(i) - QPointF(offsetX(), offsetY());
+        KMotionManager::instance()->moveToXY({target.x(), target.y()});
+        do {
+            QThread::msleep(kAutoPollMs);
+            if (ended())
+                return;
+        } while (!(std::fabs(motion->currentX() - target.x()) + std::fabs(motion->currentY() - target.y()) <
+                   kAutoArrivedMM));
+        QThread::msleep(kAutoSettleMs);
+        if (ended())
+            return;
+        identifyAt(i);
+        if (ended())
+            return;
+    }
+    calTransForm();
+    setIsAutoMarkLoc(false);
 }

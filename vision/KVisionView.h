@@ -241,6 +241,15 @@ public:
     // Tests: runs inside every recogniser while it holds both locks.
     void setRecognizerProbe(const std::function<void()> &probe);
 
+    // The automatic mark-locating task: the stage to every mark of the
+    // document in turn (polling until it stands within 0.1 mm), each
+    // recognised, then the transform fitted. It ends early, fitting nothing,
+    // when isAutoMarkLoc is cleared or the program shuts down.
+    void autoMarkLocTask();
+    // Whether an automatic task is still on its thread.
+    bool autoMarkLocRunning() const { return m_autoMarkLocTasks.load() > 0; }
+    static constexpr int kGridMaxSide = 1000;
+
     // <generated accessors>
     int imgWidth() const;
     void setImgWidth(int value);
@@ -514,6 +523,39 @@ public slots:
     // makes the circle through the three and clears the points.
     void detectStatus(int stat, QPointF pt);
 
+    // Recognition in a fresh frame of cameraIndex, with up to five exposures
+    // (the property only): the result's offset from the image centre in mm,
+    // x right, y up, and its angle (0 for circles and the image centre). The
+    // three-point circle answers once instead. False, and nothing written,
+    // when nothing was found.
+    bool getResult(QPointF &offset, double &rAng);
+    // The same without the angle, for QML: waits up to 3 s while
+    // currenTaskFinished is set, keeps the pixel position in pixP and reports
+    // a failure in visionThreadRunning.
+    bool getResult(QPointF &offset);
+    // The result's pixel position, origin bottom left, y up, and its angle;
+    // never the three-point circle.
+    bool getResultPixel(QPointF &pix, double &rAng);
+    double getResultAng() const;
+    // Recognises and stores the machine position of mark index in actual; a
+    // failure ends the automatic task, or asks the operator.
+    void identifyAt(int index);
+    // theory and actual become the current document's mark centres; without
+    // marks the fitted transform is forgotten.
+    void resetActual();
+    void clearLastResult();
+    // Mean squared rising grey step (8-bit saturated) over the search window
+    // of the working image, after a fresh grab; 0 for no image.
+    double getSharpness();
+    // Machine positions of up to num x num circles about the camera centre,
+    // nearest first, missing ones at the camera centre; returned row by row
+    // from the top, each from the left. Empty for num below 1 or above
+    // kGridMaxSide, or without an image.
+    QList<QPointF> getGridResult(int num);
+    QList<QPointF> getGridResult() { return getGridResult(5); }
+    // Starts the automatic mark-locating task on the global pool and returns.
+    void execAutoMarkLoc();
+
     void genModel() {}
     void getTransForm() {}
     void genModelFromMainView() {}
@@ -665,6 +707,23 @@ private:
     PointTemplateSearch::Settings searchSettings() const;
     void runProbe();
 
+    // The exposure attempts; true when the last one found something.
+    bool recognizeWithAttempts();
+    struct Reading
+    {
+        bool found = false;
+        bool threePoint = false; // the three-point circle answered
+        QPointF offset;          // mm from the image centre, y up
+        QPointF centre;          // image pixels, y down (cirCenter for the circle)
+        double angle = 0.0;
+    };
+    // The last result under the result lock; the three-point circle is used
+    // up when it answers.
+    Reading readResult(bool threePointToo);
+    // The millimetre offset of an image pixel (y down) from the image centre.
+    QPointF offsetOfPixel(double x, double y) const;
+    void drawResultInfo(QPainter *painter);
+
     // <generated members>
     std::atomic<int> m_imgWidth{1280};
     std::atomic<int> m_imgHeight{960};
@@ -702,12 +761,12 @@ private:
     double m_crossColWidth = 1.0;
     double m_rangeW = 1.0;
     double m_rangeH = 1.0;
-    int m_markIndex = 0;
+    std::atomic<int> m_markIndex{0};
     double m_tolerance = 10.0;
     std::atomic<bool> m_noUseCamera{false};
     std::atomic<bool> m_isAutoMarkLoc{false};
     double m_cameraHeight = 0.0;
-    bool m_isAutoMarkLocFail = false;
+    std::atomic<bool> m_isAutoMarkLocFail{false};
     mutable QMutex m_theoryMutex;
     QList<QPointF> m_theory;
     mutable QMutex m_actualMutex;
@@ -756,15 +815,15 @@ private:
     bool m_byHexsight = true;
     QPointF m_cirCenter = QPointF(0, 0);
     bool m_showVisionInfo = false;
-    double m_genCirRadius = 0.0;
+    std::atomic<double> m_genCirRadius{0.0};
     double m_adjustRadius = 0.0;
     int m_cameraTypeIndex = 0;
     bool m_hasRefPInResult = false;
     int m_currentThreshold = 100;
     bool m_enableEditCircle = false;
-    bool m_currenTaskFinished = false;
-    bool m_visionThreadRunning = true;
-    bool m_enableThreePoinToCircle = false;
+    std::atomic<bool> m_currenTaskFinished{false};
+    std::atomic<bool> m_visionThreadRunning{true};
+    std::atomic<bool> m_enableThreePoinToCircle{false};
     std::atomic<int> m_subSampleLevel{1};
     std::atomic<int> m_finderPolarMode{0};
     std::atomic<int> m_finderSearchMode{0};
@@ -779,6 +838,7 @@ private:
 
     std::atomic<bool> m_liveStop{false};
     std::atomic<bool> m_liveRunning{false};
+    std::atomic<int> m_autoMarkLocTasks{0};
     mutable QMutex m_stageMutex;
     QString m_stageText;
     std::atomic<int> m_stageIndex{0};

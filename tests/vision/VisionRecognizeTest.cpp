@@ -82,7 +82,12 @@ struct Recognize : ::testing::Test
     {
         view->setTestImage(picture);
         view->grabFrame(0);
-        view->setTypeIndex(typeIndex);
+        {
+            // A new kind forgets the last result; switched quietly here, so
+            // that what a finder keeps of it shows.
+            const QSignalBlocker quiet(view);
+            view->setTypeIndex(typeIndex);
+        }
         view->recognize();
     }
     double offBy(double x, double y) const

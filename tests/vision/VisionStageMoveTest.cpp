@@ -1,6 +1,7 @@
 // The vision view's stage moves to the job's marks and its light commands, as
 // they reach the card's command log "cmd.txt" of the working folder.
 
+#include "MarkerCommands.h"
 #include "NumericLocale.h"
 #include "documents/KDocumentManager.h"
 #include "entities/KEntityLine.h"
@@ -15,27 +16,10 @@
 
 #include <cmath>
 
+using MarkerCommands::CommandLog;
+using MarkerCommands::marker;
+
 namespace {
-
-// The log stays open in the card client, so a test reads what was added
-// since it last looked.
-class CommandLog
-{
-public:
-    CommandLog() { KMotionManager::instance(); }
-    void clear() { m_seen = all().size(); }
-    QStringList added() const { return all().mid(m_seen); }
-
-private:
-    static QStringList all()
-    {
-        QFile file(QStringLiteral("cmd.txt"));
-        if (!file.open(QIODevice::ReadOnly))
-            return {};
-        return QString::fromLatin1(file.readAll()).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
-    }
-    int m_seen = 0;
-};
 
 bool near(const QList<QPointF> &a, const QList<QPointF> &b)
 {
@@ -46,15 +30,6 @@ bool near(const QList<QPointF> &a, const QList<QPointF> &b)
             return false;
     }
     return true;
-}
-
-KEntityHandle marker(double x1, double y1, double x2, double y2, int order)
-{
-    KEntityHandle e(new KEntityLine(x1, y1, x2, y2));
-    e->setLayer(0);
-    e->setFlag(KEntity::Marker);
-    e->setOrder(order);
-    return e;
 }
 
 } // namespace
