@@ -270,7 +270,8 @@ void KVisionView::paint(QPainter *painter)
         }
     }
 
-    // The finders write the results on worker threads.
+    // The finders write the results on worker threads (result lock, then the
+    // locator's own).
     QMutexLocker resultLock(&m_resultMutex);
     if (m_resultSize > 0 || genCirRadius() != 0) {
         drawLabel(painter, Qt::green, QPointF(150, 20), stageText());
@@ -287,7 +288,6 @@ void KVisionView::paint(QPainter *painter)
         drawLineResult(painter);
     if (enableThreePoinToCircle() && genCirRadius() != 0)
         drawThreePointCircle(painter);
-    resultLock.unlock();
     drawLabel(painter, Qt::red, QPointF(10, 20), refreshIndex() != 0 ? tr("取图识别") : tr("仅取图"));
 
     if (!enableThreePoinToCircle()) {
