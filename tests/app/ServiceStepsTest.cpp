@@ -3,6 +3,7 @@
 #include "LogTableSupport.h"
 #include "SimulatedMachine.h"
 #include "app/SQLiteList.h"
+#include "automation/CapAutoProcess.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
 #include "common/ProgramFolder.h"
@@ -420,6 +421,63 @@ const ServiceSteps::Row &rowOf(const std::vector<ServiceSteps::Row> &rows, const
 }
 
 } // namespace
+
+// The coil loop listens to the cutter from between the coil settings and the
+// motion control, once however often the row runs; at shutdown a running
+// loop is stopped and waited for before the cutter is released.
+TEST(ServiceSteps, CoilLoopIsWiredAtStartAndEndedBeforeTheCutterAtShutdown)
+{
+    QStringList startSteps, stopSteps;
+    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
+        startSteps << QLatin1String(row.step);
+    for (const ServiceSteps::Row &row : ServiceSteps::shutdown())
+        stopSteps << QLatin1String(row.step);
+    const int at = startSteps.indexOf("12.25");
+    ASSERT_GT(at, 0) << startSteps.join(' ').toStdString();
+    EXPECT_EQ(startSteps.at(at - 1), QStringLiteral("12.23"));
+    EXPECT_EQ(startSteps.at(at + 1), QStringLiteral("12.26"));
+    EXPECT_LT(startSteps.indexOf("12.16"), at) << "the cutter is built first";
+    const int stop = stopSteps.indexOf("3b");
+    ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
+    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("4"));
+
+    const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
+    EXPECT_STREQ(row.owner, "automation");
+    KCutter *cutter = KCutter::instance();
+    const int before = receiverCount(cutter, SIGNAL(notReadyFlyData()));
+    row.call();
+    row.call();
+    EXPECT_EQ(receiverCount(cutter, SIGNAL(notReadyFlyData())), before + 1);
+
+    // A loop held in its first cut.
+    CapAutoProcess *loop = CapAutoProcess::instance();
+    std::atomic<bool> started{false};
+    CapAutoProcess::setRunHook(
+        [&started] {
+            started = true;
+            return true;
+        },
+        [] { return true; });
+    CapPara::instance()->setProcessCount(5);
+    CapPara::instance()->setProcessCountResidue(5);
+    loop->startAutoCut();
+    ASSERT_TRUE(QTest::qWaitFor([&started] { return started.load(); }, 10000));
+    QTest::qWait(100);
+    ASSERT_TRUE(loop->isRunning());
+
+    VarnokTest::MessageCapture log;
+    QElapsedTimer stopping;
+    stopping.start();
+    rowOf(ServiceSteps::shutdown(), "3b").call();
+    EXPECT_FALSE(loop->isRunning());
+    EXPECT_LT(stopping.elapsed(), 5000);
+    EXPECT_FALSE(log.contains(QStringLiteral("线程退出超时"))) << log.texts().join('\n').toStdString();
+    CapAutoProcess::setRunHook({}, {});
+    CProcessAction::instance()->setProcessStopRequested(false);
+    CMarkLocatorAction::instance()->stopRequested = false;
+    // Idle, the row does nothing.
+    rowOf(ServiceSteps::shutdown(), "3b").call();
+}
 
 // The vision view starts between the curve editor and the motion control and
 // stops between the card's close and the lasers' release.
