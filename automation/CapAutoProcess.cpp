@@ -43,14 +43,14 @@ void setButtons(bool start, bool stop, bool pause, bool resume)
     process->setStopBtn(stop);
 }
 
-// The call on the object's own thread, waited for: the editor and the
-// settings manager are the GUI thread's. An object whose thread has ended
-// (built by a worker that is gone) would never take it: called here then.
+// The call on the object's own thread: the editor and the settings manager
+// are the GUI thread's. Not waited for, so an owner that is busy (or gone)
+// never holds up the loop's end.
 void onThreadOf(QObject *object, const std::function<void()> &call)
 {
-    QThread *owner = object->thread();
-    const bool here = owner == QThread::currentThread() || !owner->isRunning();
-    QMetaObject::invokeMethod(object, call, here ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+    QMetaObject::invokeMethod(object, call,
+                              object->thread() == QThread::currentThread() ? Qt::DirectConnection
+                                                                           : Qt::QueuedConnection);
 }
 
 } // namespace

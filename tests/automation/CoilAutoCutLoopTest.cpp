@@ -18,6 +18,7 @@
 #include "vision/CMarkLocatorAction.h"
 #include "vision/MarkModule.h"
 
+#include "CoilIoMap.h"
 #include "tests/motion/CardFixture.h"
 #include "VarnokTest.h"
 
@@ -129,19 +130,7 @@ protected:
         hardware->setAxisCtrlMode(3);
         hardware->setPlcPullMatrial(false);
         hardware->setRightInLeftOut(false);
-        QList<int> outputs;
-        for (int i = 0; i <= 20; ++i)
-            outputs << i;
-        hardware->setGpioOutput(outputs);
-        QList<int> inputs, levels;
-        for (int i = 0; i <= 30; ++i) {
-            inputs << -1;
-            levels << 1;
-        }
-        inputs[8] = 5;
-        inputs[11] = 6;
-        hardware->setGpioInput(inputs);
-        hardware->setGpioInputlevel(levels);
+        wireCoilIo({{8, 5}, {11, 6}});
         para()->setCoilWidth(50);
         para()->setPullOutMatrial(false);
         CapParaManager::instance()->setProcessCountResidue(0);
