@@ -4,6 +4,7 @@
 
 #include "automation/CapAutoProcess.h"
 #include "automation/CapPara.h"
+#include "common/KWait.h"
 #include "layers/CUserParaConfig.h"
 
 #include "tests/process/ProcessRunFixture.h"
@@ -16,6 +17,8 @@ protected:
     void SetUp() override
     {
         ProcessRunFixture::SetUp();
+        // The pull's time-out is a wait too: at a twentieth it still gives the W axis its time.
+        KWait::setTimeScale(0.05);
         CUserParaConfig::instance()->setUseAutoProcess(true);
         hw->setAxisCtrlMode(3);
         hw->setPlcPullMatrial(false);
@@ -68,7 +71,7 @@ TEST_F(CoilAutoCutRun, CutsTheJobTwiceWithAPullBetweenAndFinishes)
     ASSERT_EQ(pullsAt.size(), 2) << sent.join(' ').toStdString();
     EXPECT_EQ(sent.at(pullsAt.first()), QByteArray("#4j=20000"));
     EXPECT_TRUE(sent.mid(0, pullsAt.first()).contains("#4hmz"));
-    EXPECT_EQ(finished.count(), 1);
+    EXPECT_EQ(finished.count(), 1) << log.texts().join('\n').toStdString() << sent.join(' ').toStdString();
     EXPECT_EQ(buttons(), (Buttons{true, false, false, false}));
     EXPECT_TRUE(process->enableProcessBtnCtrl());
     EXPECT_EQ(outputWord() & (redBit | greenBit | yellowBit | cutFinishedBit), yellowBit | cutFinishedBit);
