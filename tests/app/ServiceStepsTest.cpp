@@ -99,6 +99,15 @@ int receiverCount(const QObject *object, const char *signal)
     return (object->*receivers)(signal);
 }
 
+// The step names of a table, in order.
+QStringList stepsOf(const std::vector<ServiceSteps::Row> &rows)
+{
+    QStringList steps;
+    for (const ServiceSteps::Row &row : rows)
+        steps << QLatin1String(row.step);
+    return steps;
+}
+
 } // namespace
 
 TEST(ServiceSteps, StartUpShowsTheCurveFileAndSetsTheCanvasAndFolders)
@@ -259,9 +268,7 @@ TEST(ServiceSteps, DataModelManagerIsWiredBetweenTheListModelsAndTheWatchers)
 // after the file log on.
 TEST(ServiceSteps, ManualSortIsWiredAfterTheFileLog)
 {
-    QStringList steps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        steps << QLatin1String(row.step);
+    const QStringList steps = stepsOf(ServiceSteps::startUp());
     const int at = steps.indexOf("12.7");
     ASSERT_EQ(at, steps.indexOf("12.6") + 1) << steps.join(' ').toStdString();
     const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
@@ -283,9 +290,7 @@ TEST(ServiceSteps, ManualSortIsWiredAfterTheFileLog)
 // manual sort and the array process, connected once however often it runs.
 TEST(ServiceSteps, FilePreviewIsWiredBetweenManualSortAndArrayProcess)
 {
-    QStringList steps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        steps << QLatin1String(row.step);
+    const QStringList steps = stepsOf(ServiceSteps::startUp());
     const int at = steps.indexOf("12.8");
     ASSERT_GT(at, 0) << steps.join(' ').toStdString();
     EXPECT_EQ(steps.at(at - 1), QStringLiteral("12.7"));
@@ -305,11 +310,8 @@ TEST(ServiceSteps, FilePreviewIsWiredBetweenManualSortAndArrayProcess)
 // loses its timer between process control's release and the log files' close.
 TEST(ServiceSteps, ArrayProcessRowsSitInTheirPlaces)
 {
-    QStringList startSteps, stopSteps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        startSteps << QLatin1String(row.step);
-    for (const ServiceSteps::Row &row : ServiceSteps::shutdown())
-        stopSteps << QLatin1String(row.step);
+    const QStringList startSteps = stepsOf(ServiceSteps::startUp());
+    const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
     EXPECT_EQ(startSteps.indexOf("12.9"), startSteps.indexOf("12.8") + 1) << startSteps.join(' ').toStdString();
     EXPECT_EQ(startSteps.indexOf("12.10"), startSteps.indexOf("12.9") + 1);
     EXPECT_EQ(stopSteps.indexOf("11"), stopSteps.indexOf("10") + 1) << stopSteps.join(' ').toStdString();
@@ -334,9 +336,7 @@ TEST(ServiceSteps, ArrayProcessRowsSitInTheirPlaces)
 // view's start-up opens them first, so the row's call must not open again.
 TEST(ServiceSteps, ContourModelsOpenOnceBetweenTheEditorAndTheCutter)
 {
-    QStringList steps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        steps << QLatin1String(row.step);
+    const QStringList steps = stepsOf(ServiceSteps::startUp());
     const int at = steps.indexOf("12.15");
     ASSERT_GT(at, 0) << steps.join(' ').toStdString();
     EXPECT_EQ(steps.at(at - 1), QStringLiteral("12.14"));
@@ -364,9 +364,7 @@ TEST(ServiceSteps, ContourModelsOpenOnceBetweenTheEditorAndTheCutter)
 // and only once however often the row runs.
 TEST(ServiceSteps, TwoPlatformProductionIsWiredAfterTheCutterAndTheMotionControl)
 {
-    QStringList steps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        steps << QLatin1String(row.step);
+    const QStringList steps = stepsOf(ServiceSteps::startUp());
     const int at = steps.indexOf("12.27");
     ASSERT_GT(at, 0) << steps.join(' ').toStdString();
     EXPECT_EQ(steps.at(at - 1), QStringLiteral("12.26"));
@@ -427,11 +425,8 @@ const ServiceSteps::Row &rowOf(const std::vector<ServiceSteps::Row> &rows, const
 // loop is stopped and waited for before the cutter is released.
 TEST(ServiceSteps, CoilLoopIsWiredAtStartAndEndedBeforeTheCutterAtShutdown)
 {
-    QStringList startSteps, stopSteps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        startSteps << QLatin1String(row.step);
-    for (const ServiceSteps::Row &row : ServiceSteps::shutdown())
-        stopSteps << QLatin1String(row.step);
+    const QStringList startSteps = stepsOf(ServiceSteps::startUp());
+    const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
     const int at = startSteps.indexOf("12.25");
     ASSERT_GT(at, 0) << startSteps.join(' ').toStdString();
     EXPECT_EQ(startSteps.at(at - 1), QStringLiteral("12.23"));
@@ -483,11 +478,8 @@ TEST(ServiceSteps, CoilLoopIsWiredAtStartAndEndedBeforeTheCutterAtShutdown)
 // stops between the card's close and the lasers' release.
 TEST(ServiceSteps, VisionStartsWithItsCameraAndLiveImageAndStopsWithItsSettings)
 {
-    QStringList startSteps, stopSteps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        startSteps << QLatin1String(row.step);
-    for (const ServiceSteps::Row &row : ServiceSteps::shutdown())
-        stopSteps << QLatin1String(row.step);
+    const QStringList startSteps = stepsOf(ServiceSteps::startUp());
+    const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
     const int start = startSteps.indexOf("12.12");
     ASSERT_GT(start, 0) << startSteps.join(' ').toStdString();
     EXPECT_EQ(startSteps.at(start - 1), QStringLiteral("12.11c"));
