@@ -9,6 +9,7 @@
 #include "app/PlatCaliListModel.h"
 #include "app/PlatformCaliModel.h"
 #include "app/SQLiteList.h"
+#include "automation/CapAutoProcess.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
 #include "common/KInteraction.h"
@@ -126,6 +127,8 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"12.21", "motion", [] { CInputCheckCallback::init(CInputCheckCallback::instance()); }},
         {"12.22", "motion", [] { ECVisitor::init(ECVisitor::instance()); }},
         {"12.23", "automation", [] { CapPara::instance()->resetInitDialog(); }},
+        // The cutter exists: its missing flying data stops the coil loop.
+        {"12.25", "automation", [] { CapAutoProcess::connectSignals(); }},
         {"12.26", "motion", [] { CMotionCtrl::instance()->init(); }},
         // The cutter exists: its missing flying data stops the two-platform production.
         {"12.27", "automation", [] { DualPlatAutoProcess::instance()->connectSignals(); }},
@@ -166,6 +169,8 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
                  QCoreApplication::removePostedEvents(watcher, QEvent::MetaCall);
          }},
         {"3", "machineparams", [] { Preferences::instance()->removeTranslators(); }},
+        // A running coil loop ends before the cutter it drives is released.
+        {"3b", "automation", [] { CapAutoProcess::instance()->release(); }},
         // A running test cut ends before the cutter it drives is released.
         {"4", "process",
          [] {

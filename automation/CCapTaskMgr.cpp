@@ -3,26 +3,19 @@
 #include "automation/CLaserCutPullMatrialCallback1.h"
 #include "automation/CLaserCutPullMatrialCallback2.h"
 #include "automation/CapPara.h"
-#include "common/CLocaleFormat.h"
+#include "automation/CoilPullAxis.h"
 #include "common/KWait.h"
-#include "common/TMessageBox.h"
 #include "machineparams/CHardwareConfig.h"
 #include "motion/CMotionControlManager.h"
-#include "motion/HIMCCBase.h"
 #include "process/KCutter.h"
 
-#include <QDebug>
-#include <QElapsedTimer>
 
 #include <cmath>
 #include <limits>
 
 namespace {
 
-// In place within 0.6 mm; the margin keeps 0.6 itself in (50 - 49.4 is 0.6000000000000014).
-constexpr double kInPlaceMm = 0.6 + 1e-9;
 constexpr int kPollMs = 50;
-constexpr int kPullTimeoutMs = 20000;
 // Output and input functions of the IO map (hardware configuration).
 constexpr int kBlowAir = 5;
 constexpr int kCup[2] = {6, 7};
@@ -45,19 +38,6 @@ void switchOutput(int function, bool on)
                                                         on);
 }
 
-bool inputOn(int function)
-{
-    bool on = false, valid = false;
-    CMotionControlManager::instance()->getGpioInCustom(CHardwareConfig::instance()->gpioInput().value(function, -1),
-                                                       on, valid);
-    return valid && on;
-}
-
-bool readAxis(int axis, double *position)
-{
-    HIMCCBase *card = CMotionControlManager::instance()->card();
-    return card && card->GetAxisPos(axis, position) && std::isfinite(*position);
-}
 
 } // namespace
 
@@ -87,41 +67,16 @@ bool CCapTaskMgr::pullHead2(double length, const std::atomic<bool> &stop)
 
 bool CCapTaskMgr::pullAxis(int axis, double length, const std::atomic<bool> &stop)
 {
-    if (!std::isfinite(length))
-        return false;
-    CMotionControlManager *motion = CMotionControlManager::instance();
-    const QString zeroing = QStringLiteral("#%1hmz").arg(axis);
-    // The axis's present position becomes its zero: the pull is a move to the length.
-    motion->getMccResponse(zeroing);
-    KWait::sleep(200);
-    QElapsedTimer clock;
-    clock.start();
+    const CoilPullAxis::Result result =
+        CoilPullAxis::pull(axis, length, stop, axis == 3 ? "Z" : "W",
+                           axis == 3 ? tr("拉料轴1同步到位超时报警，请检查拉料轴刚性")
+                                     : tr("拉料轴2同步到位超时报警，请检查拉料轴刚性"));
+    if (result != CoilPullAxis::TimedOut)
+        return result == CoilPullAxis::InPlace;
+    // An axis that arrived while the box was open goes on; one that did not
+    // must not have the material cut where it stands.
     double position = 0.0;
-    if (readAxis(axis, &position) && position > 0.1) {
-        motion->getMccResponse(zeroing);
-        KWait::sleep(200);
-    }
-    motion->moveToAxis(axis, length);
-    const char *const name = axis == 3 ? "Z" : "W";
-    for (;;) {
-        KWait::sleep(kPollMs);
-        if (!readAxis(axis, &position))
-            return false;
-        if (std::fabs(length - position) <= kInPlaceMm) {
-            qInfo().noquote() << QString::fromStdString(formatC("Len:%s:%.3f", name, length));
-            return true;
-        }
-        if (stop)
-            return false;
-        if (clock.elapsed() > KWait::scaled(kPullTimeoutMs)) {
-            qInfo().noquote() << QString::fromStdString(formatC("Len:%sPos:%.3f,acw:%.3f", name, length, position));
-            TMessageBox::warning(QString(), axis == 3 ? tr("拉料轴1同步到位超时报警，请检查拉料轴刚性")
-                                                      : tr("拉料轴2同步到位超时报警，请检查拉料轴刚性"));
-            // An axis that arrived while the box was open goes on; one that
-            // did not must not have the material cut where it stands.
-            return readAxis(axis, &position) && std::fabs(length - position) <= kInPlaceMm;
-        }
-    }
+    return CoilPullAxis::readAxis(axis, &position) && CoilPullAxis::inPlace(length, position);
 }
 
 void CCapTaskMgr::cutHead1(const std::atomic<bool> &stop)
@@ -149,7 +104,7 @@ void CCapTaskMgr::cutWith(int head, const std::atomic<bool> &stop)
     KWait::sleep(delayMs(para->cylinderOffDelay()));
     // The blow air stays on.
     int waits = 0;
-    while (para->detectKnife() && inputOn(kCutDetection[h]) && !stop) {
+    while (para->detectKnife() && CoilPullAxis::inputActive(kCutDetection[h]) && !stop) {
         KWait::sleep(kPollMs);
         if (++waits > 240) {
             KCutter::instance()->signalAlarm(true, true, head == 1 ? tr("切割头1裁切之后检测到料还在，请处理")

@@ -3,6 +3,7 @@
 #include "LogTableSupport.h"
 #include "SimulatedMachine.h"
 #include "app/SQLiteList.h"
+#include "automation/CapAutoProcess.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
 #include "common/ProgramFolder.h"
@@ -96,6 +97,15 @@ int receiverCount(const QObject *object, const char *signal)
     };
     int (QObject::*receivers)(const char *) const = &Peek::receivers;
     return (object->*receivers)(signal);
+}
+
+// The step names of a table, in order.
+QStringList stepsOf(const std::vector<ServiceSteps::Row> &rows)
+{
+    QStringList steps;
+    for (const ServiceSteps::Row &row : rows)
+        steps << QLatin1String(row.step);
+    return steps;
 }
 
 } // namespace
@@ -258,9 +268,7 @@ TEST(ServiceSteps, DataModelManagerIsWiredBetweenTheListModelsAndTheWatchers)
 // after the file log on.
 TEST(ServiceSteps, ManualSortIsWiredAfterTheFileLog)
 {
-    QStringList steps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        steps << QLatin1String(row.step);
+    const QStringList steps = stepsOf(ServiceSteps::startUp());
     const int at = steps.indexOf("12.7");
     ASSERT_EQ(at, steps.indexOf("12.6") + 1) << steps.join(' ').toStdString();
     const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
@@ -282,9 +290,7 @@ TEST(ServiceSteps, ManualSortIsWiredAfterTheFileLog)
 // manual sort and the array process, connected once however often it runs.
 TEST(ServiceSteps, FilePreviewIsWiredBetweenManualSortAndArrayProcess)
 {
-    QStringList steps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        steps << QLatin1String(row.step);
+    const QStringList steps = stepsOf(ServiceSteps::startUp());
     const int at = steps.indexOf("12.8");
     ASSERT_GT(at, 0) << steps.join(' ').toStdString();
     EXPECT_EQ(steps.at(at - 1), QStringLiteral("12.7"));
@@ -304,11 +310,8 @@ TEST(ServiceSteps, FilePreviewIsWiredBetweenManualSortAndArrayProcess)
 // loses its timer between process control's release and the log files' close.
 TEST(ServiceSteps, ArrayProcessRowsSitInTheirPlaces)
 {
-    QStringList startSteps, stopSteps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        startSteps << QLatin1String(row.step);
-    for (const ServiceSteps::Row &row : ServiceSteps::shutdown())
-        stopSteps << QLatin1String(row.step);
+    const QStringList startSteps = stepsOf(ServiceSteps::startUp());
+    const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
     EXPECT_EQ(startSteps.indexOf("12.9"), startSteps.indexOf("12.8") + 1) << startSteps.join(' ').toStdString();
     EXPECT_EQ(startSteps.indexOf("12.10"), startSteps.indexOf("12.9") + 1);
     EXPECT_EQ(stopSteps.indexOf("11"), stopSteps.indexOf("10") + 1) << stopSteps.join(' ').toStdString();
@@ -333,9 +336,7 @@ TEST(ServiceSteps, ArrayProcessRowsSitInTheirPlaces)
 // view's start-up opens them first, so the row's call must not open again.
 TEST(ServiceSteps, ContourModelsOpenOnceBetweenTheEditorAndTheCutter)
 {
-    QStringList steps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        steps << QLatin1String(row.step);
+    const QStringList steps = stepsOf(ServiceSteps::startUp());
     const int at = steps.indexOf("12.15");
     ASSERT_GT(at, 0) << steps.join(' ').toStdString();
     EXPECT_EQ(steps.at(at - 1), QStringLiteral("12.14"));
@@ -363,9 +364,7 @@ TEST(ServiceSteps, ContourModelsOpenOnceBetweenTheEditorAndTheCutter)
 // and only once however often the row runs.
 TEST(ServiceSteps, TwoPlatformProductionIsWiredAfterTheCutterAndTheMotionControl)
 {
-    QStringList steps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        steps << QLatin1String(row.step);
+    const QStringList steps = stepsOf(ServiceSteps::startUp());
     const int at = steps.indexOf("12.27");
     ASSERT_GT(at, 0) << steps.join(' ').toStdString();
     EXPECT_EQ(steps.at(at - 1), QStringLiteral("12.26"));
@@ -421,15 +420,66 @@ const ServiceSteps::Row &rowOf(const std::vector<ServiceSteps::Row> &rows, const
 
 } // namespace
 
+// The coil loop listens to the cutter from between the coil settings and the
+// motion control, once however often the row runs; at shutdown a running
+// loop is stopped and waited for before the cutter is released.
+TEST(ServiceSteps, CoilLoopIsWiredAtStartAndEndedBeforeTheCutterAtShutdown)
+{
+    const QStringList startSteps = stepsOf(ServiceSteps::startUp());
+    const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
+    const int at = startSteps.indexOf("12.25");
+    ASSERT_GT(at, 0) << startSteps.join(' ').toStdString();
+    EXPECT_EQ(startSteps.at(at - 1), QStringLiteral("12.23"));
+    EXPECT_EQ(startSteps.at(at + 1), QStringLiteral("12.26"));
+    EXPECT_LT(startSteps.indexOf("12.16"), at) << "the cutter is built first";
+    const int stop = stopSteps.indexOf("3b");
+    ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
+    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("4"));
+
+    const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
+    EXPECT_STREQ(row.owner, "automation");
+    KCutter *cutter = KCutter::instance();
+    const int before = receiverCount(cutter, SIGNAL(notReadyFlyData()));
+    row.call();
+    row.call();
+    EXPECT_EQ(receiverCount(cutter, SIGNAL(notReadyFlyData())), before + 1);
+
+    // A loop held in its first cut.
+    CapAutoProcess *loop = CapAutoProcess::instance();
+    std::atomic<bool> started{false};
+    CapAutoProcess::setRunHook(
+        [&started] {
+            started = true;
+            return true;
+        },
+        [] { return true; });
+    CapPara::instance()->setProcessCount(5);
+    CapPara::instance()->setProcessCountResidue(5);
+    loop->startAutoCut();
+    ASSERT_TRUE(QTest::qWaitFor([&started] { return started.load(); }, 10000));
+    QTest::qWait(100);
+    ASSERT_TRUE(loop->isRunning());
+
+    VarnokTest::MessageCapture log;
+    QElapsedTimer stopping;
+    stopping.start();
+    rowOf(ServiceSteps::shutdown(), "3b").call();
+    EXPECT_FALSE(loop->isRunning());
+    EXPECT_LT(stopping.elapsed(), 5000);
+    EXPECT_FALSE(log.contains(QStringLiteral("线程退出超时"))) << log.texts().join('\n').toStdString();
+    CapAutoProcess::setRunHook({}, {});
+    CProcessAction::instance()->setProcessStopRequested(false);
+    CMarkLocatorAction::instance()->stopRequested = false;
+    // Idle, the row does nothing.
+    rowOf(ServiceSteps::shutdown(), "3b").call();
+}
+
 // The vision view starts between the curve editor and the motion control and
 // stops between the card's close and the lasers' release.
 TEST(ServiceSteps, VisionStartsWithItsCameraAndLiveImageAndStopsWithItsSettings)
 {
-    QStringList startSteps, stopSteps;
-    for (const ServiceSteps::Row &row : ServiceSteps::startUp())
-        startSteps << QLatin1String(row.step);
-    for (const ServiceSteps::Row &row : ServiceSteps::shutdown())
-        stopSteps << QLatin1String(row.step);
+    const QStringList startSteps = stepsOf(ServiceSteps::startUp());
+    const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
     const int start = startSteps.indexOf("12.12");
     ASSERT_GT(start, 0) << startSteps.join(' ').toStdString();
     EXPECT_EQ(startSteps.at(start - 1), QStringLiteral("12.11c"));

@@ -15,6 +15,7 @@
 #include "vision/CMarkLocatorAction.h"
 #include "vision/MarkModule.h"
 
+#include "CoilIoMap.h"
 #include "tests/motion/CardFixture.h"
 #include "VarnokTest.h"
 
@@ -96,19 +97,7 @@ protected:
         motion->setCard(&card);
         CHardwareConfig *hardware = CHardwareConfig::instance();
         hardware->setAxisCtrlMode(2);
-        QList<int> outputs;
-        for (int i = 0; i <= 20; ++i)
-            outputs << i;
-        hardware->setGpioOutput(outputs);
-        QList<int> inputs, levels;
-        for (int i = 0; i <= 30; ++i) {
-            inputs << -1;
-            levels << 1;
-        }
-        inputs[19] = 3;
-        inputs[20] = 4;
-        hardware->setGpioInput(inputs);
-        hardware->setGpioInputlevel(levels);
+        wireCoilIo({{19, 3}, {20, 4}});
         para()->setDistance(200);
         para()->setDistance2(200);
         para()->setDetectKnife(false);

@@ -17,7 +17,7 @@
 #include "process/CProcessAction.h"
 #include "process/CutTest.h"
 #include "process/KCutter.h"
-#include "tests/process/CallRecordingScanner.h"
+#include "tests/process/exitprobe/HangingScanner.h"
 #include "tools/cardsim/CardSimRunner.h"
 
 #include <QCoreApplication>
@@ -49,14 +49,8 @@ int main(int argc, char **argv)
     platform->setCutRangeRight(600);
     platform->setCutRangeTop(400);
 
-    static CallRecordingScanner scanner; // outlives the threads either way
     std::atomic<bool> waiting{false};
-    scanner.busyPolls = 1 << 30;
-    scanner.onCall = [&](const QString &name) {
-        if (name == QLatin1String("QueryBuffer"))
-            waiting = true;
-    };
-    *HIScanner::instance() = &scanner;
+    installHangingScanner(waiting);
 
     KEntityHandle frame(new KEntityCircle(50, 50, 8, 0, false));
     frame->setLayer(CGlobalParameter::instance()->blockLayer);

@@ -15,7 +15,7 @@
 #include "motion/TMCCPara.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
-#include "tests/process/CallRecordingScanner.h"
+#include "tests/process/exitprobe/HangingScanner.h"
 #include "tools/cardsim/CardSimRunner.h"
 
 #include <QApplication>
@@ -44,24 +44,10 @@ int main(int argc, char **argv)
     platform->setCutRangeBottom(-300);
     platform->setCutRangeTop(300);
 
-    static CallRecordingScanner scanner; // outlives the threads either way
     std::atomic<bool> waiting{false};
-    scanner.busyPolls = 1 << 30;
-    scanner.onCall = [&](const QString &name) {
-        if (name == QLatin1String("QueryBuffer"))
-            waiting = true;
-    };
-    *HIScanner::instance() = &scanner;
+    installHangingScanner(waiting);
 
-    // A block at the platform's position: the run does not wait for a move.
-    KBlockRecordPtr block(new KBlockRecord(10, 10, 0, 0, 1, 1));
-    block->frame = KEntityHandle(new KEntityPolyline({{-5, -5, 0}, {5, -5, 0}, {5, 5, 0}, {-5, 5, 0}}));
-    block->frame->setLayer(global->blockLayer);
-    KEntityHandle square(new KEntityPolyline({{-2, -2, 0}, {2, -2, 0}, {2, 2, 0}, {-2, 2, 0}, {-2, -2, 0}}));
-    square->setLayer(3);
-    block->entities << square;
-    KDocumentManager::instance()->addEntity(square);
-    CDataModelManger::instance()->blockGrids[0].blocks << block;
+    addBlockAtPlatform();
 
     KCutter *cutter = KCutter::instance();
     cutter->init();
