@@ -8,12 +8,12 @@
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
-#include "entities/KEntityCircle.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CUserParaManager.h"
 #include "settings/KUserSetting.h"
 #include "vision/CMarkLocatorAction.h"
 
+#include "tests/automation/CoilDrawingSupport.h"
 #include "tests/documents/DxfTestSupport.h"
 #include "VarnokTest.h"
 
@@ -23,27 +23,13 @@
 
 #include <gtest/gtest.h>
 
+using namespace CoilDrawingTest;
+
 namespace {
 
 KDocumentManager *documents()
 {
     return KDocumentManager::instance();
-}
-
-QRectF jobBox()
-{
-    QRectF box;
-    for (const KEntityHandle &e : documents()->allEntities())
-        box = box.isNull() ? e->boundingRect() : box.united(e->boundingRect());
-    return box;
-}
-
-int markCount()
-{
-    int count = 0;
-    for (const MarkModule &module : CMarkLocatorAction::instance()->modules)
-        count += module.markCount;
-    return count;
 }
 
 void writeList(const QByteArray &bytes)
@@ -173,29 +159,12 @@ TEST_F(CoilTaskDrawing, AnEmptyLastFileNameLeavesTheAddModeOff)
 TEST_F(CoilTaskDrawing, ALastFileThatDoesNotOpenLeavesTheJobItsTagsAndModules)
 {
     ASSERT_TRUE(documents()->documentAt(0)->openFile(DxfTest::rectangleFile("task-job.dxf", 0, 0, 200, 100)));
-    QList<KEntityHandle> marks;
-    for (int k = 0; k < 2; ++k) {
-        const KEntityHandle mark(new KEntityCircle(20 + 100 * k, 110, 2, 0, false));
-        mark->setLayer(0);
-        mark->setUsrExt({{QStringLiteral("MarkAdd"), 1}, {QStringLiteral("IndexPos"), k}});
-        documents()->addEntity(mark);
-        marks << mark;
-    }
-    CMarkLocatorAction::instance()->loadMarkPoint();
+    const QList<KEntityHandle> marks = addTaggedMarks(20, 110);
     ASSERT_EQ(markCount(), 2);
     const QList<KEntityHandle> before = documents()->allEntities();
     const QRectF box = jobBox();
 
-    // A few bytes asking for two million circles: the reader refuses them.
-    const QString broken = VarnokTest::workDir() + QStringLiteral("/task-broken.dxf");
-    DxfTest::python(QStringLiteral("doc = ezdxf.new('R2000')\n"
-                                   "doc.blocks.new('B').add_circle((0, 0), 1)\n"
-                                   "doc.modelspace().add_blockref('B', (0, 0)).grid(size=(2000, 1000), "
-                                   "spacing=(3, 3))\n"
-                                   "doc.saveas('%1')\n")
-                        .arg(broken)
-                        .toUtf8());
-    ASSERT_TRUE(QFile::exists(broken));
+    const QString broken = brokenDrawing(QStringLiteral("task-broken.dxf"));
     writeList(QStringLiteral("FileName=%1,CountAll=2,Pluse=2,WHSize=1*1,Area=0.001,\r\n").arg(broken).toUtf8());
     para->setRotate(true);
     VarnokTest::MessageCapture log;

@@ -8,7 +8,6 @@
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KModifyEntityCommand.h"
-#include "entities/KEntityCircle.h"
 #include "entities/KEntityHatch.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CSplitBlock.h"
@@ -19,6 +18,7 @@
 #include "settings/KUserSetting.h"
 #include "vision/CMarkLocatorAction.h"
 
+#include "tests/automation/CoilDrawingSupport.h"
 #include "tests/documents/DxfTestSupport.h"
 #include "tests/jobedit/FlyingCutStandIn.h"
 #include "tests/machineparams/ParamTestSupport.h"
@@ -34,6 +34,8 @@
 
 #include <algorithm>
 #include <memory>
+
+using namespace CoilDrawingTest;
 
 namespace {
 
@@ -81,30 +83,6 @@ QString coilDrawing(const QString &name, double x = 37.6, double y = 12.4)
     return path;
 }
 
-// A hostile drawing: a few bytes that ask for two million circles through an
-// array insert; the reader refuses it.
-QString brokenDrawing(const QString &name)
-{
-    const QString path = VarnokTest::workDir() + QLatin1Char('/') + name;
-    DxfTest::python(QStringLiteral("doc = ezdxf.new('R2000')\n"
-                                   "doc.blocks.new('B').add_circle((0, 0), 1)\n"
-                                   "doc.modelspace().add_blockref('B', (0, 0)).grid(size=(2000, 1000), "
-                                   "spacing=(3, 3))\n"
-                                   "doc.saveas('%1')\n")
-                        .arg(path)
-                        .toUtf8());
-    EXPECT_TRUE(QFile::exists(path));
-    return path;
-}
-
-QRectF jobBox()
-{
-    QRectF box;
-    for (const KEntityHandle &e : documents()->allEntities())
-        box = box.isNull() ? e->boundingRect() : box.united(e->boundingRect());
-    return box;
-}
-
 // The entity whose box centre lies nearest to p.
 KEntityHandle entityAt(const QPointF &p, int layer = -1)
 {
@@ -149,14 +127,6 @@ QList<double> sortedCentresX(const QList<KEntityHandle> &entities)
         xs << std::round(e->boundingRect().center().x() * 1000) / 1000;
     std::sort(xs.begin(), xs.end());
     return xs;
-}
-
-int markCount()
-{
-    int count = 0;
-    for (const MarkModule &module : CMarkLocatorAction::instance()->modules)
-        count += module.markCount;
-    return count;
 }
 
 class CoilDrawing : public ::testing::Test
@@ -352,16 +322,7 @@ TEST_F(CoilDrawing, CancelChangesNothingAndAMissingFileOnlyRecomputesTheArea)
 TEST_F(CoilDrawing, FailedOpenKeepsTheDrawingItsMarkTagsAndModules)
 {
     openThroughDialog(coilDrawing("coil1000.dxf"));
-    // Two tagged marks on layer 0, taken into the locator.
-    QList<KEntityHandle> marks;
-    for (int k = 0; k < 2; ++k) {
-        const KEntityHandle mark(new KEntityCircle(50 + 100 * k, 320, 2, 0, false));
-        mark->setLayer(0);
-        mark->setUsrExt({{QStringLiteral("MarkAdd"), 1}, {QStringLiteral("IndexPos"), k}});
-        documents()->addEntity(mark);
-        marks << mark;
-    }
-    CMarkLocatorAction::instance()->loadMarkPoint();
+    const QList<KEntityHandle> marks = addTaggedMarks(50, 320);
     ASSERT_EQ(markCount(), 2);
     const QList<KEntityHandle> before = documents()->allEntities();
     log->clear();
