@@ -1,6 +1,7 @@
 #include "app/CapFileTableModel.h"
 
 #include "automation/CapPara.h"
+#include "automation/KMarkTagBackup.h"
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
 #include "documents/KDocument.h"
@@ -19,11 +20,8 @@
 #include <QSettings>
 
 #include <cmath>
-#include <utility>
 
 namespace {
-
-const QString kMarkAdd = QStringLiteral("MarkAdd");
 
 QString formatted(const char *format, double a)
 {
@@ -76,6 +74,12 @@ void CapFileTableModel::setAddFileMode(bool value)
     emit addFileModeChanged();
 }
 
+void CapFileTableModel::setTaskText(int row, int field, const QString &text)
+{
+    if (field >= 0 && field <= AreaRole - kFirstRole)
+        setField(row, text, kFirstRole + field);
+}
+
 void CapFileTableModel::append(const QString &No, const QString &file, const QString &total, const QString &residue,
                                const QString &size, const QString &area)
 {
@@ -87,29 +91,15 @@ bool CapFileTableModel::loadIntoEditor(const QString &path)
     CutPreView::instance()->deletePreView();
     // The mark reset below clears the tags of the drawing in place; a file
     // that does not open must leave that drawing as it was.
-    KDocumentManager *documents = KDocumentManager::instance();
-    std::vector<std::pair<KEntityHandle, QVariant>> tags;
-    for (const KEntityHandle &entity : documents->allEntities()) {
-        if (entity->layer() == 0)
-            tags.emplace_back(entity, entity->usrExt().value(kMarkAdd));
-    }
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    locator->resetData();
+    const KMarkTagBackup tags;
+    CMarkLocatorAction::instance()->resetData();
 
-    KDocument *document = documents->documentAt(0);
+    KDocument *document = KDocumentManager::instance()->documentAt(0);
     QString message;
     const bool opened = document && document->openFile(path, &message);
     qInfo().noquote() << message.trimmed();
     if (!opened) {
-        for (const auto &[entity, tag] : tags) {
-            QVariantMap keys = entity->usrExt();
-            if (tag.isValid())
-                keys.insert(kMarkAdd, tag);
-            else
-                keys.remove(kMarkAdd);
-            entity->setUsrExt(keys);
-        }
-        locator->loadMarkPoint();
+        tags.restore();
         return false;
     }
 
@@ -119,13 +109,6 @@ bool CapFileTableModel::loadIntoEditor(const QString &path)
         dispatch->optPlinesVertsCount(config->pointEqualTol(), config->pointEqualTol());
     LayerParameter::instance()->loadLayerPara(dispatch->currentfileName());
     return true;
-}
-
-void CapFileTableModel::rotateSelection()
-{
-    KActionDispatch *dispatch = KActionDispatch::instance();
-    const QPointF centre = dispatch->getSelectedBox().center();
-    dispatch->rotateSelected(QPointF(std::trunc(centre.x()), std::trunc(centre.y())), -90.0);
 }
 
 void CapFileTableModel::repaintPreviews()
@@ -165,7 +148,7 @@ void CapFileTableModel::addFile()
             moveAllToLayerOne();
         dispatch->selectAll();
         if (CapPara::instance()->rotate() && !path.endsWith(QLatin1String(".jqc")))
-            rotateSelection();
+            CapPara::turnSelection();
         const QRectF box = dispatch->getSelectedBox();
         const QString size = QString::fromStdString(formatC("%.3f*%.3f", box.width(), box.height()));
         repaintPreviews();
@@ -191,7 +174,7 @@ void CapFileTableModel::updateFile()
     blocks->decodeBlockList(true);
     if (CapPara::instance()->rotate() && !path.endsWith(QLatin1String(".jqs"))) {
         dispatch->selectAll();
-        rotateSelection();
+        CapPara::turnSelection();
         dispatch->reset();
     }
     repaintPreviews();

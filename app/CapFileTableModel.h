@@ -32,11 +32,15 @@ public:
         append(No, file, total, residue, size, area);
     }
     void clearTasks() override { clear(); }
+    void setTaskText(int row, int field, const QString &text) override;
+    void setAddFileMode(bool on) override;
+    void setCurrentTask(int row) override { setCurrentIndex(row); }
+    void reloadCurrentTask() override { updateFile(); }
+    void sumTaskAreas() override { updateAllCutArea(); }
 
     int currentIndex() const { return m_currentIndex; }
     void setCurrentIndex(int value);
     bool addFileMode() const { return m_addFileMode; }
-    void setAddFileMode(bool value);
 
     Q_INVOKABLE void append(const QString &No, const QString &file, const QString &total, const QString &residue,
                             const QString &size, const QString &area);
@@ -75,8 +79,6 @@ private:
     // Opens the file into the first document; false when it did not open,
     // the previous drawing then keeps its marks.
     bool loadIntoEditor(const QString &path);
-    // Turns the selection by -90 degrees about its box centre, truncated to integers.
-    static void rotateSelection();
     static void emptyEditor();
     static void repaintPreviews();
     void renumber();

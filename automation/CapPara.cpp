@@ -1,18 +1,37 @@
 #include "automation/CapPara.h"
 
 #include "automation/KCoilTaskTable.h"
+#include "automation/KMarkTagBackup.h"
+#include "common/CLocaleFormat.h"
+#include "common/KInteraction.h"
 #include "common/KNotice.h"
 #include "common/ProgramFolder.h"
 #include "common/WholeFileWrite.h"
+#include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
+#include "editor/KModifyEntityCommand.h"
+#include "entities/KEntityHatch.h"
+#include "jobedit/CDataModelManger.h"
+#include "jobedit/CSplitBlock.h"
+#include "jobedit/CutPreView.h"
+#include "jobedit/FilePreView.h"
+#include "jobedit/KFlyingCut.h"
+#include "layers/CUserParaConfig.h"
+#include "layers/LayerParameter.h"
 #include "machineparams/CapParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
 #include "motion/CMotionControlManager.h"
+#include "process/KMarkAction.h"
+#include "settings/KUserSetting.h"
+#include "vision/CMarkLocatorAction.h"
 
 #include <QDebug>
 #include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QtMath>
 
 #include <cmath>
 
@@ -279,6 +298,449 @@ void CapPara::getArea()
     const double area = (width + coilDistance()) * coilWidth() / 1000000.0 * CapParaManager::instance()->processCount();
     setRollArea(std::isfinite(area) ? ParamAccess::roundedC(area, "%.3f") : 0.0);
     dispatch->reset();
+}
+
+namespace {
+
+const QString kMarkAdd = QStringLiteral("MarkAdd");
+const QString kIndexPos = QStringLiteral("IndexPos");
+// The task table's fields.
+constexpr int kFileField = 1;
+constexpr int kResidueField = 3;
+constexpr int kSizeField = 4;
+constexpr int kAreaField = 5;
+
+bool isJqs(const QString &path)
+{
+    return path.endsWith(QLatin1String(".jqs"));
+}
+
+QSettings userSettings()
+{
+    return QSettings(QStringLiteral("Brontix"), QStringLiteral("Varnok"));
+}
+
+// Opens path into the first document and logs the reader's message.
+bool openIntoFirstDocument(const QString &path)
+{
+    KDocument *document = KDocumentManager::instance()->documentAt(0);
+    QString message;
+    const bool opened = document && document->openFile(path, &message);
+    qInfo().noquote() << message.trimmed();
+    return opened;
+}
+
+void moveAllToLayerOne()
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    dispatch->selectAll();
+    dispatch->setLayerIndex(1);
+}
+
+bool layersFollowRelation()
+{
+    return CUserParaConfig::instance()->layerRelation() == 0;
+}
+
+// Thins the polylines' vertices when the set-up asks for it.
+void thinVertices()
+{
+    const CUserParaConfig *config = CUserParaConfig::instance();
+    if (config->optimizeVerts())
+        KActionDispatch::instance()->optPlinesVertsCount(config->pointEqualTol(), config->pointEqualTol());
+}
+
+// The coil preparation of a freshly opened plain drawing: layer 1 by the
+// layer relation, turned when asked, the whole drawing on the zero point.
+void prepareDrawing(bool turn)
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    if (layersFollowRelation())
+        moveAllToLayerOne();
+    if (turn) {
+        dispatch->selectAll();
+        CapPara::turnSelection();
+    }
+    dispatch->selectAll();
+    CDataModelManger::instance()->setZero(CUserParaConfig::instance()->dataZero(), true);
+}
+
+// A yes/no box without title; true for "是".
+bool confirmed(QMessageBox::Icon icon, const QString &question)
+{
+    return KInteraction::askWithButtons(icon, QString(), question,
+                                        {{QMessageBox::Yes, CapPara::tr("是")}, {QMessageBox::No, CapPara::tr("否")}})
+        == 0;
+}
+
+void refuse(const QString &text)
+{
+    KInteraction::askWithButtons(QMessageBox::Warning, QString(), text, {{QMessageBox::Ok, CapPara::tr("确定")}});
+}
+
+// The value of a number text; 0 for anything that is not a finite number.
+double number(const QString &text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && std::isfinite(value) ? value : 0.0;
+}
+
+QString formatted(const char *format, double value)
+{
+    return QString::fromStdString(formatC(format, std::isfinite(value) ? value : 0.0));
+}
+
+} // namespace
+
+void CapPara::turnSelection()
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    const QPointF centre = dispatch->getSelectedBox().center();
+    dispatch->rotateSelected(QPointF(std::trunc(centre.x()), std::trunc(centre.y())), -90.0);
+}
+
+void CapPara::undoRotateToggle()
+{
+    // The dialog wrote the toggle into both objects: the manager follows, or
+    // the next save would store the toggle that was just refused.
+    setRotate(!rotate());
+    emit rotateChanged();
+    CapParaManager::instance()->setRotate(rotate());
+}
+
+void CapPara::openFile()
+{
+    const QStringList history = userSettings().value(QStringLiteral("history")).toStringList();
+    const QString start = history.isEmpty() || history.first().isEmpty()
+        ? QString()
+        : QFileInfo(history.first()).absolutePath();
+    const QString path =
+        KInteraction::openFileName(tr("打开文件"), start, QStringLiteral("All Files(*.dxf *.jqc *.jqs)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo::exists(path))
+        loadDrawing(path);
+    getArea();
+}
+
+void CapPara::loadDrawing(const QString &path)
+{
+    KUserSetting *setup = KUserSetting::instance();
+    setup->recordRecentFile(path);
+    userSettings().setValue(QStringLiteral("history"), QStringList{path});
+
+    const KMarkTagBackup tags;
+    CMarkLocatorAction::instance()->resetData();
+
+    const bool job = isJqs(path);
+    const CUserParaConfig *config = CUserParaConfig::instance();
+    setup->setAutoDropOverlap(!job && config->eraseRepeatLine());
+    setup->setAutoJoin(!job && config->joinDrill());
+    setup->setJoinTol(job ? 0.0 : config->dataJoinOffset());
+    setup->setAutoSplineToPolyline(!job && config->splineToPolyline());
+    setup->setOptimIgnoreLayer(!job && config->optimIgnoreLayer());
+    if (!job)
+        setup->setSplineToPolylineTol(config->splineToPolylineTol());
+    setup->setAutoDropTiny(false);
+
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    dispatch->clear();
+    if (!openIntoFirstDocument(path)) {
+        tags.restore();
+        return;
+    }
+    dispatch->setCurrentfileName(path);
+    CutPreView::instance()->deletePreView();
+    if (!job)
+        thinVertices();
+    LayerParameter::instance()->loadLayerPara(dispatch->currentfileName());
+    CDataModelManger *blocks = CDataModelManger::instance();
+    blocks->decodeBlockList(true);
+    if (blocks->splitBlockModel()) {
+        blocks->splitJobLoaded = true;
+        return;
+    }
+    blocks->splitJobLoaded = false;
+    prepareDrawing(rotate() && !job);
+    dispatch->reset();
+}
+
+void CapPara::rotateFile2()
+{
+    if (KDocumentManager::instance()->allEntities().isEmpty())
+        return;
+    if (!confirmed(QMessageBox::Warning, tr("点是则旋转并重算尺寸和面积，点否退出"))) {
+        undoRotateToggle();
+        getArea();
+        return;
+    }
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    // The drawing is prepared anew from its file: one that no longer reads
+    // leaves the drawing as it is, and so the switch.
+    if (!openIntoFirstDocument(dispatch->currentfileName())) {
+        undoRotateToggle();
+        getArea();
+        return;
+    }
+    thinVertices();
+    LayerParameter::instance()->loadLayerPara(dispatch->currentfileName());
+    if (!CDataModelManger::instance()->splitBlockModel())
+        prepareDrawing(rotate());
+    dispatch->reset();
+    getArea();
+}
+
+void CapPara::rotateFile()
+{
+    KCoilTaskTable *table = KCoilTaskTable::current();
+    const int rows = table->taskCount();
+    if (rows <= 0)
+        return;
+    if (!confirmed(QMessageBox::Question, tr("是否旋转图纸并重算尺寸和面积？"))) {
+        undoRotateToggle();
+        return;
+    }
+    table->setAddFileMode(true);
+    double sum = 0.0;
+    for (int r = 0; r < rows; ++r) {
+        const QString size = table->taskText(r, kSizeField);
+        const int star = size.lastIndexOf(QLatin1Char('*'));
+        if (star < 0) { // no size to turn: the row keeps what it has
+            sum += number(table->taskText(r, kAreaField));
+            continue;
+        }
+        const QString a = size.left(star);
+        const QString b = size.mid(star + 1);
+        table->setTaskText(r, kSizeField, b + QLatin1Char('*') + a);
+        double area =
+            number(table->taskText(r, kResidueField)) * (number(b) + backMargin() + frontMargin()) * coilWidth() / 1000000.0;
+        if (!std::isfinite(area))
+            area = 0.0;
+        table->setTaskText(r, kAreaField, formatted("%.3f", area));
+        sum += area;
+    }
+    setCoilArea(number(formatted("%.3f", sum)));
+    table->reloadCurrentTask();
+    KActionDispatch::instance()->reset();
+    table->setAddFileMode(false);
+}
+
+void CapPara::onInitDialog()
+{
+    if (!beginInitDialog() || !loadTaskList())
+        return;
+    KCoilTaskTable *table = KCoilTaskTable::current();
+    table->setAddFileMode(true);
+    const int last = table->taskCount() - 1;
+    const QString file = table->taskText(last, kFileField);
+    if (file.isEmpty()) {
+        table->setAddFileMode(false);
+        return;
+    }
+    CutPreView::instance()->deletePreView();
+    const KMarkTagBackup tags;
+    CMarkLocatorAction::instance()->resetData();
+    if (!openIntoFirstDocument(file)) {
+        tags.restore();
+        table->setAddFileMode(false);
+        return;
+    }
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    // The restored task is the job on screen: its save and layer set-up
+    // must name its file, not the one opened before.
+    dispatch->setCurrentfileName(file);
+    if (layersFollowRelation())
+        moveAllToLayerOne();
+    CDataModelManger::instance()->decodeBlockList(true);
+    if (rotate() && !isJqs(file)) {
+        dispatch->selectAll();
+        turnSelection();
+        dispatch->reset();
+    }
+    FilePreView::instance()->fitAll();
+    table->sumTaskAreas();
+    table->setCurrentTask(last);
+    table->setAddFileMode(false);
+}
+
+void CapPara::oneKeyExport()
+{
+    CDataModelManger *blocks = CDataModelManger::instance();
+    if (blocks->splitBlockModel()) {
+        refuse(tr("已经是jqs文件不能生成数据,请导入dxf或者geber图！"));
+        return;
+    }
+    if (KFlyingCut::current()->usePlatFly() && fillTypeLength() == 2) {
+        refuse(tr("飞行模式下不能使用圆填充！"));
+        return;
+    }
+    blocks->setZero(3, true);
+
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    dispatch->selectAll();
+    const QRectF box = dispatch->getSelectedBox();
+    dispatch->reset();
+    const double extent = box.width() > box.height() ? box.width() : box.height();
+    const double ratio = extent / sectionLen();
+    // No length (or none that fits) gives no sections; more than ten
+    // boundaries are refused below, so any larger ratio stands for eleven.
+    int count = 0;
+    if (sectionLen() > 0 && std::isfinite(ratio))
+        count = ratio >= 11 ? 11 : int(ratio);
+    setMultSectionCut(count);
+    if (multSectionCut() > 10) {
+        setMultSectionCut(0);
+        return;
+    }
+    if (multSectionCut() == 0)
+        return;
+
+    double L = sectionLen();
+    double D = markThreeOffset();
+    if (CUserParaConfig::instance()->dataZero() == 5) {
+        L = -L;
+        D = -D;
+    }
+    QList<KEntityHandle> marks;
+    for (int i = 1; i <= multSectionCut(); ++i)
+        marks += buildSectionMarks(D, L, i);
+    dispatch->push(new KModifyEntityCommand({}, marks, QString()));
+    finishExport();
+}
+
+QList<KEntityHandle> CapPara::buildSectionMarks(double D, double L, int i) const
+{
+    const double p = i * L;
+    const double W = coilWidth();
+    const double a = markWidthOffset();
+    const double b = markWidthOffset2();
+    QList<QPointF> points;
+    if (!useOrdinateCut()) {
+        points << QPointF(p, W + a);
+        if (markCountType() == 0)
+            points << QPointF(p + D, -b);
+        else if (markCountType() == 1)
+            points << QPointF(p, -b) << QPointF(p + D, W + a);
+        else if (markCountType() == 2)
+            points << QPointF(p, -b) << QPointF(p + D, -b) << QPointF(p + D, W + a);
+    } else {
+        points << QPointF(-a, p) << QPointF(W + b, p);
+        if (markCountType() == 1)
+            points << QPointF(-a, p + D);
+        else if (markCountType() == 2)
+            points << QPointF(-a, p + D) << QPointF(W + b, p + D);
+    }
+    QList<KEntityHandle> marks;
+    for (const QPointF &point : points)
+        marks += buildMark(point, i);
+    return marks;
+}
+
+QList<KEntityHandle> CapPara::buildMark(const QPointF &point, int i) const
+{
+    KMarkAction *shapes = KMarkAction::instance();
+    const double R = markCircleDistance();
+    QList<KEntityHandle> mark;
+    const KEntityHandle outer = shapes->createCircle(point.x(), point.y(), R, 0, false, 0);
+    if (outer)
+        mark << outer;
+    const KEntityHandle inner = shapes->createCircle(point.x(), point.y(), R - 0.1, 0, false, i);
+    if (!inner)
+        return mark;
+    if (!markUseFill()) {
+        mark << inner;
+        return mark;
+    }
+    KEntityHandle fill;
+    switch (fillTypeLength()) {
+    case 0:
+        fill = buildMarkFill(inner, i, KHatchParam::OneWay, 45, true);
+        break;
+    case 1:
+        fill = buildMarkFill(inner, i, KHatchParam::OneWay, 45, false);
+        break;
+    case 2:
+        fill = buildMarkFill(inner, i, KHatchParam::Concentric, 0, false);
+        break;
+    default:
+        break;
+    }
+    if (fill)
+        mark << fill;
+    return mark;
+}
+
+KEntityHandle CapPara::buildMarkFill(const KEntityHandle &circle, int i, int type, double angle, bool cross) const
+{
+    auto *hatch = new KEntityHatch({circle->clone()});
+    const KEntityHandle handle(hatch);
+    KHatchParam param;
+    param.enable = true;
+    param.penNo = i;
+    param.type = type;
+    param.distance = fillDistance();
+    param.angle = qDegreesToRadians(angle);
+    param.insetCount = 0;
+    param.averageSpace = true;
+    hatch->setHatchParam(0, param);
+    if (cross) {
+        param.angle = -param.angle;
+        hatch->setHatchParam(1, param);
+    }
+    hatch->enableContour = true;
+    hatch->contourFirst = true;
+    // On layer 0 the fill would be taken for a mark of its own.
+    hatch->setLayer(i);
+    hatch->setFlag(KEntity::Selected);
+    hatch->setOrder(KDocumentManager::instance()->topLevelCount() + 1);
+    return handle;
+}
+
+void CapPara::finishExport()
+{
+    if (!CSplitBlock::instance()->splitBlock())
+        return;
+
+    const double reach = sectionLen() + 5 + markThreeOffset();
+    const bool mirrored = CUserParaConfig::instance()->dataZero() == 4;
+    int k = 0;
+    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
+        if (!entity || entity->layer() != 0)
+            continue;
+        const double c = entity->boundingRect().center().x();
+        if (mirrored ? !(c > -reach) : !(c < reach))
+            continue;
+        QVariantMap keys = entity->usrExt();
+        keys.insert(kMarkAdd, 1);
+        keys.insert(kIndexPos, k++);
+        entity->setUsrExt(keys);
+    }
+
+    const int sections = multSectionCut();
+    const double length = sectionLen();
+    for (const KBlockGrid &grid : CDataModelManger::instance()->blockGrids) {
+        for (const KBlockRecordPtr &block : grid.blocks) {
+            if (!block)
+                continue;
+            const double centre = useOrdinateCut() ? block->centreY : block->centreX;
+            const double bw = block->width;
+            const double pos = mirrored ? -(centre - bw / 2) : centre + bw / 2;
+            for (const KEntityHandle &entity : block->entities) {
+                if (!entity)
+                    continue;
+                for (int s = 2; sections > 0 && s <= sections + 1; ++s) {
+                    if ((s - 1) * length + bw <= pos && pos < s * length + bw && entity->layer() == 1) {
+                        entity->setLayer(s);
+                        break;
+                    }
+                }
+                entity->setModule(entity->layer());
+            }
+        }
+    }
+    CMarkLocatorAction::instance()->loadMarkPoint();
+    KActionDispatch::instance()->saveFile();
 }
 
 namespace {

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "entities/KEntity.h"
+
 #include <QJsonObject>
+#include <QList>
+#include <QPointF>
 #include <QStringList>
 #include <QObject>
 
@@ -123,6 +127,27 @@ public:
     // One line of the file as the five texts file, total, remaining, size
     // and area; false for a line of fewer than six pieces.
     static bool parseTaskLine(const QString &line, QStringList *values);
+
+    // The positioning marks of section boundary i (1-based) of the one-key
+    // export: p = i x sectionLen, the marks across the material at p and,
+    // markThreeOffset (D) further on, at p + D, in the order and number that
+    // useOrdinateCut and markCountType give. L and D come signed.
+    QList<KEntityHandle> buildSectionMarks(double D, double L, int i) const;
+    // One mark at point: the outer circle (radius markCircleDistance, layer 0)
+    // and the inner one 0.1 mm smaller on layer i, or with markUseFill the
+    // fill that fillTypeLength names over the inner circle.
+    QList<KEntityHandle> buildMark(const QPointF &point, int i) const;
+    // A hatch over a copy of circle with pen i: set 0 at angle (degrees)
+    // and, with cross, set 1 at -angle; on layer i, selected, numbered last.
+    KEntityHandle buildMarkFill(const KEntityHandle &circle, int i, int type, double angle, bool cross) const;
+    // The end of the one-key export: split, marks of the first boundary
+    // tagged, section layers, mark modules, save dialog. Stops after a
+    // split that failed (its warning was shown).
+    void finishExport();
+
+    // Turns the editor's selection by -90 degrees about its box centre with
+    // both coordinates truncated toward zero.
+    static void turnSelection();
 
     // <generated accessors>
     double coilWidth() const;
@@ -259,6 +284,30 @@ public slots:
     // The button "一键导入jqs文件": no operation.
     void oneKeyLoadJqc() {}
 
+    // "打开文件" of the simple coil dialog: a drawing or job chosen (starting in
+    // the folder of the last one), opened into the first document, moved to
+    // layer 1 by the layer relation, turned when rotate is set (not a ".jqs"
+    // job), put on the zero point; then getArea. A cancel changes nothing, a
+    // missing file or a failed open (logged) leave the drawing and its marks.
+    void openFile();
+    // "旋转90度" of the simple dialog, after rotate was written: on "是" the
+    // current file read again and prepared as openFile does; any other answer,
+    // or a file that no longer reads, toggles rotate back. Then getArea.
+    void rotateFile2();
+    // "旋转90度" of the task dialog: on "是" every queued size swapped at its
+    // last "*" and its area recomputed, coilArea summed, the current row
+    // reloaded; any other answer toggles rotate back.
+    void rotateFile();
+    // The task dialog's opening; works once a program run: the task list
+    // restored, its last file loaded and made the current row. A last file
+    // that does not open leaves the drawing and its marks.
+    void onInitDialog();
+    // "一键生成分段数据": refuses a job with block data and circle fills in
+    // platform flying; else the drawing is zeroed, divided into sections of
+    // sectionLen (10 boundaries at most, 0 or more than 10 make nothing), the
+    // boundary marks are added as one undo step and finishExport runs.
+    void oneKeyExport();
+
 signals:
     // <generated signals>
     void coilWidthChanged();
@@ -323,6 +372,11 @@ signals:
     // </generated>
 
 private:
+    // openFile's work for an existing path.
+    void loadDrawing(const QString &path);
+    // rotate switched back after a refused turn, its signal twice.
+    void undoRotateToggle();
+
     std::atomic<bool> m_initDialogDone{false};
     // <generated members>
     std::atomic<double> m_coilWidth{0.0};

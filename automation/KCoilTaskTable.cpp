@@ -12,6 +12,11 @@ public:
     {
     }
     void clearTasks() override {}
+    void setTaskText(int, int, const QString &) override {}
+    void setAddFileMode(bool) override {}
+    void setCurrentTask(int) override {}
+    void reloadCurrentTask() override {}
+    void sumTaskAreas() override {}
 };
 
 } // namespace

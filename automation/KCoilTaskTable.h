@@ -20,6 +20,15 @@ public:
     virtual void appendTask(const QString &No, const QString &file, const QString &total, const QString &residue,
                             const QString &size, const QString &area) = 0;
     virtual void clearTasks() = 0;
+    // Replaces one field of a row; nothing outside the rows and fields.
+    virtual void setTaskText(int row, int field, const QString &text) = 0;
+    // While set, the table's own loading of a selected row is held back.
+    virtual void setAddFileMode(bool on) = 0;
+    virtual void setCurrentTask(int row) = 0;
+    // Loads the file of the current row into the editor.
+    virtual void reloadCurrentTask() = 0;
+    // The rounded sum of the rows' areas into the coil settings' coilArea.
+    virtual void sumTaskAreas() = 0;
 
     // What serves while nothing is plugged in (see above).
     static KCoilTaskTable &safeAnswer();

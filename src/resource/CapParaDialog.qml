@@ -84,7 +84,15 @@ Pane {
             CapParaCheck {
                 key: "rotate"
                 text: qsTr("旋转90度")
-                onToggled: if (typeof capPara.rotateFile2 === "function") capPara.rotateFile2()
+                // Both objects hold the toggle before the drawing is turned;
+                // a refused turn switches capPara back, and the box follows it.
+                onToggled: {
+                    capParaManager.rotate = checked
+                    capPara.rotate = checked
+                    capPara.rotateFile2()
+                    capPara.getArea()
+                    checked = Qt.binding(function() { return capPara.rotate })
+                }
             }
             CapParaCheck { key: "pullOutMatrial"; text: qsTr("有料检查") }
         }
@@ -92,6 +100,14 @@ Pane {
         RowLayout {
             Layout.alignment: Qt.AlignRight
             spacing: 8
+            Button {
+                objectName: "openFileButton"
+                text: qsTr("打开文件")
+                onClicked: {
+                    capPara.openFile()
+                    capPara.getArea()
+                }
+            }
             Button {
                 objectName: "pullAxisButton"
                 text: qsTr("拉料轴控制")

@@ -63,7 +63,7 @@ Pane {
     onVisibleChanged: {
         capPara.enableBtnCtrl = false
         preferences.capParaInit()
-        if (visible && typeof capPara.onInitDialog === "function")
+        if (visible)
             capPara.onInitDialog()
     }
 
@@ -301,7 +301,20 @@ Pane {
                                 ["coilToCoil", qsTr("启用卷对卷")], ["useOffset", qsTr("居中切割")],
                                 ["detectKnife", qsTr("启用裁料检测")], ["useLayerPara", qsTr("使用层参数")],
                                 ["useSplitCompositionLaserCheck", qsTr("合/分光检测")]]
-                        CapParaCheck { key: modelData[0]; text: modelData[1] }
+                        CapParaCheck {
+                            key: modelData[0]
+                            text: modelData[1]
+                            // "旋转90度" turns the queued sizes; a refused turn
+                            // switches capPara back, and the box follows it.
+                            onToggled: {
+                                if (key !== "rotate")
+                                    return
+                                capParaManager.rotate = checked
+                                capPara.rotate = checked
+                                capPara.rotateFile()
+                                checked = Qt.binding(function() { return capPara.rotate })
+                            }
+                        }
                     }
                     CapParaField { key: "markSpeed"; label: qsTr("刻画速度") }
                     CapParaField { key: "turnCnt"; label: qsTr("切割遍数"); whole: true }
@@ -359,6 +372,12 @@ Pane {
                         text: qsTr("一键导入jqs文件")
                         Layout.fillWidth: true
                         onClicked: capPara.oneKeyLoadJqc()
+                    }
+                    Button {
+                        objectName: "oneKeyExportButton"
+                        text: qsTr("一键生成分段数据")
+                        Layout.fillWidth: true
+                        onClicked: capPara.oneKeyExport()
                     }
                     ComboBox {
                         objectName: "combo_markCountType"

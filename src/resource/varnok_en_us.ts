@@ -6539,6 +6539,38 @@ or raise the 'maximum platform speed'!</translation>
         <source>卷料任务列表保存失败：</source>
         <translation>The coil task list could not be saved: </translation>
     </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>点是则旋转并重算尺寸和面积，点否退出</source>
+        <translation>Yes rotates the drawing and recomputes its size and area, No leaves it</translation>
+    </message>
+    <message>
+        <source>是否旋转图纸并重算尺寸和面积？</source>
+        <translation>Rotate the drawings and recompute their sizes and areas?</translation>
+    </message>
+    <message>
+        <source>已经是jqs文件不能生成数据,请导入dxf或者geber图！</source>
+        <translation>This is already a jqs job and no data can be made from it; please import a DXF or Gerber drawing!</translation>
+    </message>
+    <message>
+        <source>飞行模式下不能使用圆填充！</source>
+        <translation>Circle fills cannot be used in flying mode!</translation>
+    </message>
 </context>
 <context>
     <name>CapTaskmgrDialog</name>
@@ -6831,6 +6863,10 @@ or raise the 'maximum platform speed'!</translation>
         <translation>Load jqs file</translation>
     </message>
     <message>
+        <source>一键生成分段数据</source>
+        <translation>Make section data</translation>
+    </message>
+    <message>
         <source>二个定位点</source>
         <translation>Two marks</translation>
     </message>
@@ -6940,6 +6976,10 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>退出</source>
         <translation>Exit</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
     </message>
 </context>
 <context>

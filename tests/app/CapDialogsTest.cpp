@@ -6,12 +6,19 @@
 #include "app/CapFileTableModel.h"
 #include "app/uiStyle.h"
 #include "automation/CapPara.h"
+#include "common/ProgramFolder.h"
+#include "documents/KDocumentManager.h"
 #include "editor/KDrawingView.h"
+#include "layers/CUserParaConfig.h"
+#include "machineparams/CUserParaManager.h"
+#include "machineparams/GalvoSettingParameter.h"
+#include "settings/KUserSetting.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CapParaManager.h"
 #include "machineparams/Preferences.h"
 #include "process/CProcessAction.h"
 
+#include "tests/documents/DxfTestSupport.h"
 #include "tests/machineparams/DialogTestSupport.h"
 #include "tests/motion/CardSettingsFixture.h"
 #include "VarnokTest.h"
@@ -338,3 +345,110 @@ TEST_F(CoilDialogs, PlatformZeroIsTakenFromTheMachineBehindItsOwnPassword)
     EXPECT_FALSE(enabled("platformFields"));
 }
 
+
+TEST_F(CoilDialogs, SimpleDialogOpensADrawingAndTurnsItAfterYes)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    CHardwareConfig::instance()->setAxisCtrlMode(3);
+    for (auto *o : {static_cast<QObject *>(CUserParaManager::instance()),
+                    static_cast<QObject *>(CUserParaConfig::instance())}) {
+        o->setProperty("layerRelation", 0);
+        o->setProperty("dataZero", 3);
+    }
+    KUserSetting::instance()->setCurrentRelativeZero(QPointF(0, 0));
+    manager->setProcessCount(1);
+    para->saveSetup();
+    load("CapParaDialog.qml");
+    const QString drawing = DxfTest::rectangleFile("simple-coil.dxf", 40, 10, 250, 120);
+
+    dialogs.answerNextFile(drawing);
+    view->click(QStringLiteral("openFileButton"));
+    ASSERT_EQ(dialogs.fileRequests().size(), 1);
+    EXPECT_EQ(dialogs.fileRequests().at(0).caption, QStringLiteral("打开文件"));
+    ASSERT_EQ(KDocumentManager::instance()->allEntities().size(), 1);
+    QRectF box = KDocumentManager::instance()->allEntities().at(0)->boundingRect();
+    EXPECT_NEAR(box.width(), 250, 1e-6);
+    EXPECT_NEAR(box.left(), 0, 1e-6);
+    EXPECT_DOUBLE_EQ(para->rollArea(), 0.125) << "250 x 500 / 1e6";
+
+    dialogs.answerNextMessage(QMessageBox::Yes);
+    toggle("check_rotate");
+    EXPECT_TRUE(para->rotate());
+    EXPECT_TRUE(manager->rotate());
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("点是则旋转并重算尺寸和面积，点否退出"));
+    box = KDocumentManager::instance()->allEntities().at(0)->boundingRect();
+    EXPECT_NEAR(box.width(), 120, 1e-6);
+    EXPECT_NEAR(box.height(), 250, 1e-6);
+    EXPECT_DOUBLE_EQ(para->rollArea(), 0.06);
+
+    // "否" on the way back: the box shows the switch as it stays.
+    dialogs.answerNextMessage(QMessageBox::No);
+    toggle("check_rotate");
+    EXPECT_TRUE(para->rotate());
+    EXPECT_TRUE(manager->rotate());
+    EXPECT_TRUE(view->item(QStringLiteral("check_rotate"))->property("checked").toBool());
+    KDocumentManager::instance()->clearEntities();
+}
+
+TEST_F(CoilDialogs, TaskDialogRestoresTheLastTaskAndExportsItsSections)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    for (auto *o : {static_cast<QObject *>(CUserParaManager::instance()),
+                    static_cast<QObject *>(CUserParaConfig::instance())}) {
+        o->setProperty("layerRelation", 0);
+        o->setProperty("dataZero", 3);
+        o->setProperty("blockWidth", 150);
+        o->setProperty("blockHeight", 150);
+        o->setProperty("blockOverlap", 0);
+        o->setProperty("adjustData", false);
+    }
+    GalvoSettingParameter::instance()->setMaxBlockWidth(300);
+    GalvoSettingParameter::instance()->setMaxBlockHeight(300);
+    GalvoSettingParameter::instance()->setMinBlockWidth(10);
+    GalvoSettingParameter::instance()->setMinBlockHeight(10);
+    KUserSetting::instance()->setCurrentRelativeZero(QPointF(0, 0));
+    manager->setSectionLen(200);
+    manager->setCoilWidth(100);
+    para->saveSetup();
+    para->resetInitDialog();
+    const QString drawing = VarnokTest::workDir() + QStringLiteral("/task-coil.dxf");
+    DxfTest::python(QStringLiteral("doc = ezdxf.new('R2000')\n"
+                                   "for c in [(5, 5), (250, 50), (495, 95)]:\n"
+                                   "    doc.modelspace().add_circle(c, 5)\n"
+                                   "doc.saveas('%1')\n")
+                        .arg(drawing)
+                        .toUtf8());
+    QDir().mkpath(programFolder());
+    QFile list(CapPara::taskListPath());
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    list.write(QStringLiteral("FileName=%1,CountAll=3,Pluse=3,WHSize=500*100,Area=0.150,\r\n").arg(drawing).toUtf8());
+    list.close();
+
+    load("CapTaskmgrDialog.qml");
+    hide();
+    show();
+    ASSERT_EQ(table->rowCount(), 1);
+    EXPECT_EQ(table->currentIndex(), 0);
+    EXPECT_FALSE(table->addFileMode());
+    ASSERT_EQ(KDocumentManager::instance()->allEntities().size(), 3);
+    for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
+        EXPECT_EQ(e->layer(), 1);
+
+    const QString saved = VarnokTest::workDir() + QStringLiteral("/task-coil-sections.jqc");
+    dialogs.answerNextFile(saved);
+    EXPECT_FALSE(enabled("oneKeyExportButton")) << "locked as the other settings";
+    view->enterPassword(QStringLiteral("kom482"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return enabled("oneKeyExportButton"); }, 2000));
+    view->click(QStringLiteral("oneKeyExportButton"));
+    EXPECT_EQ(para->multSectionCut(), 2);
+    int marks = 0;
+    for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
+        marks += e->layer() == 0 && e->type() == KEntity::Circle;
+    EXPECT_EQ(marks, 4) << "two boundaries of two marks";
+    ASSERT_FALSE(dialogs.fileRequests().isEmpty());
+    EXPECT_EQ(dialogs.fileRequests().last().mode, KInteraction::SaveFile);
+    EXPECT_TRUE(QFile::exists(saved));
+    QFile::remove(CapPara::taskListPath());
+    KDocumentManager::instance()->clearEntities();
+}
