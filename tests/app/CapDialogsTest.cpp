@@ -4,6 +4,7 @@
 // on other machine types and the windows they open.
 
 #include "app/CapFileTableModel.h"
+#include "ServicePassword.h"
 #include "app/uiStyle.h"
 #include "automation/CapPara.h"
 #include "common/ProgramFolder.h"
@@ -42,11 +43,7 @@ protected:
     void SetUp() override
     {
         CardSettings::SetUp();
-        QDir().mkpath(qEnvironmentVariable("VARNOK_APP_DIR"));
-        QFile defaults(uiStyle::defaultsFile());
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write("[passwords]\nservice=kom482\n");
-        defaults.close();
+        ASSERT_TRUE(VarnokTest::writeServicePassword());
         CHardwareConfig::instance()->setAxisCtrlMode(2);
         process->setEnableProcessBtnCtrl(true);
         process->setEmergencyStopCtrl(true);

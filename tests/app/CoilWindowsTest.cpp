@@ -3,6 +3,7 @@
 // platform zero taken from the simulated card.
 
 #include "app/CapFileTableModel.h"
+#include "ServicePassword.h"
 #include "app/uiStyle.h"
 #include "automation/CapPara.h"
 #include "common/ProgramFolder.h"
@@ -60,12 +61,7 @@ TEST(CoilWindows, RibbonOpensTheCoilDialogOfTheMachineTypeAndItsNeighbours)
     HIMCCBase *card = CMotionControlManager::instance()->card();
     ASSERT_TRUE(card->SetPara(CMotionControlManager::cardRecord()) && card->Config() && card->Open());
     CMotionControlManager::instance()->setCurPlatNo(1);
-    QDir().mkpath(qEnvironmentVariable("VARNOK_APP_DIR"));
-    {
-        QFile defaults(uiStyle::defaultsFile());
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write("[passwords]\nservice=kom482\n");
-    }
+    ASSERT_TRUE(VarnokTest::writeServicePassword());
     CapPara *para = CapPara::instance();
     CHardwareConfig *hardware = CHardwareConfig::instance();
     hardware->setAxisCtrlMode(2);
@@ -160,12 +156,7 @@ TEST(CoilWindows, RibbonOpensTheCoilDialogOfTheMachineTypeAndItsNeighbours)
 // to save the job.
 TEST(CoilWindows, CoilDrawingsReachTheCanvasFromBothCoilDialogs)
 {
-    QDir().mkpath(qEnvironmentVariable("VARNOK_APP_DIR"));
-    {
-        QFile defaults(uiStyle::defaultsFile());
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write("[passwords]\nservice=kom482\n");
-    }
+    ASSERT_TRUE(VarnokTest::writeServicePassword());
     for (auto *o : {static_cast<QObject *>(CUserParaManager::instance()),
                     static_cast<QObject *>(CUserParaConfig::instance())}) {
         o->setProperty("layerRelation", 0);

@@ -4,6 +4,7 @@
 // blocks.
 
 #include "app/uiStyle.h"
+#include "ServicePassword.h"
 #include "automation/DualPlatAutoProcess.h"
 #include "machineparams/CDualPlatformParaManager.h"
 #include "machineparams/CHardwareConfig.h"
@@ -31,11 +32,7 @@ protected:
     void SetUp() override
     {
         CardSettings::SetUp();
-        QDir().mkpath(qEnvironmentVariable("VARNOK_APP_DIR"));
-        QFile defaults(uiStyle::defaultsFile());
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write("[passwords]\nservice=kom482\n");
-        defaults.close();
+        ASSERT_TRUE(VarnokTest::writeServicePassword());
         CHardwareConfig::instance()->setAxisCtrlMode(1);
         process->setEnableProcessBtnCtrl(true);
         process->setEmergencyStopCtrl(true);

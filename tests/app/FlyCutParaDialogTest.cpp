@@ -3,6 +3,7 @@
 // keeps, the shared row and the two-axis page's mode and path rules.
 
 #include "app/uiStyle.h"
+#include "ServicePassword.h"
 #include "flycut/Fly2DCutPara.h"
 #include "flycut/FlyCutPara.h"
 #include "layers/CUserParaConfig.h"
@@ -34,12 +35,7 @@ class FlyWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
-        const QString dir = qEnvironmentVariable("VARNOK_APP_DIR");
-        QDir().mkpath(dir);
-        QFile defaults(dir + QStringLiteral("/defaults.ini"));
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write("[passwords]\nservice=kom482\n");
-        defaults.close();
+        ASSERT_TRUE(VarnokTest::writeServicePassword());
 
         ParamTest::createStore();
         CGlobalParameter::instance()->setMixCut(false);

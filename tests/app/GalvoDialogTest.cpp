@@ -3,6 +3,7 @@
 // manager and the save button's chain.
 
 #include "app/uiStyle.h"
+#include "ServicePassword.h"
 #include "motion/CGalvoCorTable.h"
 #include "tests/machineparams/DialogTestSupport.h"
 #include "tests/motion/GalvoCardFixture.h"
@@ -19,10 +20,7 @@ protected:
     void SetUp() override
     {
         GalvoCard::SetUp();
-        QFile defaults(uiStyle::defaultsFile());
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write("[passwords]\nservice=kom482\n");
-        defaults.close();
+        ASSERT_TRUE(VarnokTest::writeServicePassword());
         ASSERT_TRUE(CGalvoCorTable::initStdCorFile(50, 810));
         galvo()->setCtrlEnable(false);
     }

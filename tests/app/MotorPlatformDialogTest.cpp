@@ -3,6 +3,7 @@
 // motors to the card.
 
 #include "app/uiStyle.h"
+#include "ServicePassword.h"
 #include "automation/CapPara.h"
 #include "layers/CStatusIO.h"
 #include "machineparams/CGlobalParaManager.h"
@@ -33,11 +34,7 @@ protected:
     void SetUp() override
     {
         CardSettings::SetUp();
-        const QString dir = qEnvironmentVariable("VARNOK_APP_DIR");
-        QDir().mkpath(dir);
-        QFile defaults(dir + QStringLiteral("/defaults.ini"));
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write("[passwords]\nservice=kom482\n");
+        ASSERT_TRUE(VarnokTest::writeServicePassword());
     }
     std::unique_ptr<ParamTest::DialogView> load(const char *file)
     {

@@ -1,6 +1,7 @@
 // The "阵列加工" dialog with its grid, over the array process of the fixture.
 
 #include "tests/process/ArrayProcessFixture.h"
+#include "tests/app/ServicePassword.h"
 #include "tests/machineparams/DialogTestSupport.h"
 
 #include "app/KMessageBox.h"
@@ -24,10 +25,7 @@ protected:
     void SetUp() override
     {
         ArrayProcessFixture::SetUp();
-        QFile defaults(programFolder() + QStringLiteral("/defaults.ini"));
-        ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
-        defaults.write("[passwords]\nservice=kom482\n");
-        defaults.close();
+        ASSERT_TRUE(VarnokTest::writeServicePassword());
         layOut(3, 2, 5, 3);
 
         QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
