@@ -432,6 +432,11 @@ TEST_F(LaserInngu, BrokenRepliesAreNoReplies)
             ModbusConnect::instance()->read(sizeof junk, junk, 20);
         }
         ASSERT_TRUE(sim->waitForExchanges(5, 1, 3000));
+        // A late answer the simulator has just sent may still be on its way
+        // through the serial pair: read until the line stays quiet.
+        char rest[4096];
+        for (int i = 0; i < 100 && ModbusConnect::instance()->read(sizeof rest, rest, 100) > 0; ++i) {
+        }
     }
     // The same for a getter and for the echo of a write.
     for (const auto &bad : {replaced(readReply(3, 220)), replaced(framed(QByteArray::fromHex("018602")))}) {
