@@ -3,6 +3,7 @@
 // scanner and the vision view.
 
 #include "common/KWait.h"
+#include "machineparams/CCameraParaManager.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CameraLink.h"
 #include "machineparams/CameraSettingParameter.h"
@@ -519,4 +520,32 @@ TEST(CameraSettings, StopAndJoinEndsARunningPass)
     p.stopAndJoin();
     EXPECT_FALSE(p.isRunning());
     QCoreApplication::processEvents();
+}
+
+TEST(CameraSettings, SaveSetupCopiesFromTheManagerAndStores)
+{
+    ParamTest::createStore();
+    VarnokTest::ScriptedDialogs dialogs;
+    CCameraParaManager *manager = CCameraParaManager::instance();
+    CameraSettingParameter *camera = CameraSettingParameter::instance();
+    const double oldKcr = manager->kcr();
+    manager->setKcr(123.4567);
+    camera->saveSetup();
+    EXPECT_DOUBLE_EQ(camera->kcr(), 123.457);
+    EXPECT_EQ(ParamTest::storedTable("VarnokDeviceParaData").value("cameraParameter").toObject().value("kcr").toDouble(),
+              123.457);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("保存成功"));
+    EXPECT_EQ(dialogs.messages().at(0).timeoutMs, 1200);
+
+    // The table dropped from outside: the lost save is reported.
+    ParamTest::python(QStringLiteral("import sqlite3, sys\n"
+                                     "c = sqlite3.connect(sys.argv[1])\n"
+                                     "c.execute('drop table VarnokDeviceParaData')\n"
+                                     "c.commit()\n"));
+    camera->saveSetup();
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    EXPECT_EQ(dialogs.messages().at(1).text, QStringLiteral("参数保存失败！"));
+    manager->setKcr(oldKcr);
+    camera->syncFromParaManager();
 }
