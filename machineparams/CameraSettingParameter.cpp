@@ -594,21 +594,29 @@ void CameraSettingParameter::cameraOffset(int camera)
     double testY = 0.0;
     testPosition(&testX, &testY);
     double offsetX = round3(testX - x);
-    const double offsetY = round3(testY - y);
-    if (CHardwareConfig::instance()->haveCCDAxis()) {
-        double p = 0.0;
-        MotionControlLink::positionFree(8, &p);
-        double zx = 0.0;
-        double zy = 0.0;
-        CameraLink::cardZero(camera, zx, zy);
-        offsetX = round3(zx + testX - p);
-    }
+    if (CHardwareConfig::instance()->haveCCDAxis())
+        offsetX = round3(cameraAxisOffsetX(camera, testX, 0.0));
+    setCameraOffset(camera, offsetX, round3(testY - y));
+}
+
+double CameraSettingParameter::cameraAxisOffsetX(int camera, double testX, double dx)
+{
+    double p = 0.0;
+    MotionControlLink::positionFree(8, &p);
+    double zx = 0.0;
+    double zy = 0.0;
+    CameraLink::cardZero(camera, zx, zy);
+    return zx + testX - (dx + p);
+}
+
+void CameraSettingParameter::setCameraOffset(int camera, double x, double y)
+{
     if (camera == 1) {
-        setOBSC_X(offsetX);
-        setOBSC_Y(offsetY);
+        setOBSC_X(x);
+        setOBSC_Y(y);
     } else {
-        setOBSC_X2(offsetX);
-        setOBSC_Y2(offsetY);
+        setOBSC_X2(x);
+        setOBSC_Y2(y);
     }
 }
 
@@ -736,22 +744,10 @@ void CameraSettingParameter::recogniseOffset(int camera)
     double testY = 0.0;
     testPosition(&testX, &testY);
     double offsetX = round3(testX - x - dx);
-    if (CHardwareConfig::instance()->haveCCDAxis()) {
-        double p = 0.0;
-        MotionControlLink::positionFree(8, &p);
-        double zx = 0.0;
-        double zy = 0.0;
-        CameraLink::cardZero(camera, zx, zy);
-        offsetX = zx + testX - (dx + p);
-    }
-    const double offsetY = round3(testY - y - dy);
-    if (camera == 1) {
-        setOBSC_X(offsetX);
-        setOBSC_Y(offsetY);
-    } else {
-        setOBSC_X2(offsetX);
-        setOBSC_Y2(offsetY);
-    }
+    // Unrounded with the camera axis.
+    if (CHardwareConfig::instance()->haveCCDAxis())
+        offsetX = cameraAxisOffsetX(camera, testX, dx);
+    setCameraOffset(camera, offsetX, round3(testY - y - dy));
 }
 
 void CameraSettingParameter::readIR() { recogniseOffset(1); }

@@ -251,6 +251,10 @@ private:
     void startPass(int kind);
     void testPosition(double *x, double *y) const;
     void cameraOffset(int camera);
+    // X offset of a camera on the camera axis: its zero, the test X, the
+    // axis position and a recognised offset dx.
+    double cameraAxisOffsetX(int camera, double testX, double dx);
+    void setCameraOffset(int camera, double x, double y);
     void recogniseOffset(int camera);
     void moveCameraOver(int camera);
     void setScale(double imageSize, double divisor, bool intoKcr);
