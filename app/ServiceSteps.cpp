@@ -27,6 +27,7 @@
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/CameraSettingParameter.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
 #include "machineparams/Preferences.h"
@@ -83,6 +84,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"11", "machineparams", [] { QCoreApplication::setApplicationName(CHardwareConfig::instance()->titel()); }},
         {"12.1", "layers", [] { LayerParameter::instance()->initDefaultFileName(); }},
         {"12.2", "machineparams", [] { LaserSettingParameter::instance()->initFiberLaserTexts(); }},
+        {"12.4", "machineparams", [] { CameraSettingParameter::instance()->connectCameraTestSignals(); }},
         {"12.5", "process", [] { CProcessAction::instance()->init(); }},
         {"12.6", "app", [] { CFileLog::instance()->init(); }},
         {"12.7", "jobedit", [] { CManualSort::connectSignals(); }},
@@ -134,6 +136,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"12.27", "automation", [] { DualPlatAutoProcess::instance()->connectSignals(); }},
         {"12.28", "process", [] { CutTest::init(); }},
         {"12.29", "motion", [] { MccLog::init(); }},
+        {"13", "machineparams", [] { CameraSettingParameter::instance()->powerLightInit(); }},
         {"14", "settings", [] { setDeviceCutRange(); }},
         {"15", "editor",
          [] {
@@ -168,6 +171,9 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
              for (CCardWatcherThread *watcher : watchers)
                  QCoreApplication::removePostedEvents(watcher, QEvent::MetaCall);
          }},
+        {"2", "machineparams", [] { CameraSettingParameter::instance()->powerLightDeInit(); }},
+        // A running camera test pass ends before the scanner and card it drives close.
+        {"2b", "machineparams", [] { CameraSettingParameter::instance()->stopAndJoin(); }},
         {"3", "machineparams", [] { Preferences::instance()->removeTranslators(); }},
         // A running coil loop ends before the cutter it drives is released.
         {"3b", "automation", [] { CapAutoProcess::instance()->release(); }},

@@ -70,6 +70,10 @@ public:
     // The section "cameraParameter", after rounding the decimals.
     QJsonObject toJson();
     void roundValues();
+    // Connects finishTest to onFinishTest, so its box shows on the GUI thread.
+    void connectCameraTestSignals();
+    // Sets the stop request and waits for a running pass (the program's exit).
+    void stopAndJoin();
 
     // <generated accessors>
     int ccdType() const;
@@ -158,7 +162,39 @@ public:
     void setStartEnable(bool value);
     // </generated>
 
+public slots:
+    void saveSetup();
+    void getObscXY();
+    void getObscXY2();
+    void readHeadHeight();
+    void moveToHeadHeight();
+    void readCutHeadHeight();
+    void moveToCutHeadHeight();
+    void readZFCC();
+    void moveToZFCC();
+    void startTest();
+    void stopTest();
+    void readIR();
+    void readIR2();
+    void moveToCCD();
+    void moveToCCD2();
+    void oneKeyCali();
+    void autoGetObsc();
+    void useCCD();
+    void useCCD2();
+    void kcrCali();
+    void curPosX();
+    void curPosY();
+    void onFinishTest();
+    // Send the stored level; the property setters only store it.
+    void setPowerLight();
+    void setPowerLight2();
+    void powerLightInit();
+    void powerLightDeInit();
+
 signals:
+    void save();
+    void finishTest();
     // <generated signals>
     void ccdTypeChanged();
     void imageWidthChanged();
@@ -207,7 +243,39 @@ signals:
     // manager's kcr, in pixels per millimetre.
     void pixelsPerMMSynced(double pixelsPerMM);
 
+protected:
+    void run() override;
+
 private:
+    enum PassKind { TestFigure = 0, CentreCheck = 1, PixelScale = 2, AutoOffset = 3 };
+    void startPass(int kind);
+    void testPosition(double *x, double *y) const;
+    void cameraOffset(int camera);
+    // X offset of a camera on the camera axis: its zero, the test X, the
+    // axis position and a recognised offset dx.
+    double cameraAxisOffsetX(int camera, double testX, double dx);
+    void setCameraOffset(int camera, double x, double y);
+    void recogniseOffset(int camera);
+    void moveCameraOver(int camera);
+    void setScale(double imageSize, double divisor, bool intoKcr);
+    void focusMove(double first, double second);
+    // The marking of the pass; false when the scanner buffer did not open.
+    bool markFigures(int kind, double halfLimits);
+    void markSquare(double u);
+    void markCircle(double u);
+    void markCross(double u);
+    void jump(double x, double y);
+    void pixelScale(bool marked);
+    bool moveForScale(double x, double y);
+    bool measureScale(int step);
+
+    std::atomic<int> m_passKind{TestFigure};
+    std::atomic<bool> m_stopRequest{false};
+    mutable QMutex m_testPositionMutex;
+    double m_testX = 0.0;
+    double m_testY = 0.0;
+    double m_firstPixelOffset = 0.0;
+
     // <generated members>
     std::atomic<int> m_ccdType{1};
     std::atomic<double> m_imageWidth{1280.0};

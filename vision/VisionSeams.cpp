@@ -2,6 +2,7 @@
 
 #include "process/ProcessSeams.h"
 #include "vision/CGalvoCalib.h"
+#include "vision/CameraSettingSeams.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/CPowerCheckNew.h"
 #include "vision/KVisionView.h"
@@ -10,6 +11,7 @@ void VisionSeams::connect()
 {
     ProcessSeams::connect();
     CGalvoCalib::connectSeams();
+    CameraSettingSeams::connectSeams();
     CMarkLocatorAction::connectSeams();
     KVisionView::connectSeams();
     CPowerCheckNew::connectSeams();

@@ -67,7 +67,16 @@ Window {
                     width: galvoScroll.availableWidth
                 }
             }
-            Item { objectName: "cameraPage" }
+            ScrollView {
+                id: cameraScroll
+                clip: true
+                contentWidth: availableWidth
+                contentHeight: cameraPage.implicitHeight
+                CameraParameter {
+                    id: cameraPage
+                    width: cameraScroll.availableWidth
+                }
+            }
             ScrollView {
                 id: platformScroll
                 clip: true

@@ -816,7 +816,7 @@ TEST(MainRibbon, DeviceParameterDialogShowsThePageOfItsIndex)
     ASSERT_TRUE(w.window);
     QObject *device = w.dialog("DeviceParamerter.qml");
     ASSERT_TRUE(device);
-    const char *pages[] = {"galvoParameterDialog", "cameraPage", "platformParameterDialog", "laserParameterDialog",
+    const char *pages[] = {"galvoParameterDialog", "cameraParameterDialog", "platformParameterDialog", "laserParameterDialog",
                            "motorParameterDialog"};
     w.warnings.clear();
     for (int index : {0, 2, 3, 4, 1}) {

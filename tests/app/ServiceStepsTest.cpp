@@ -20,6 +20,7 @@
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/AdminLogin.h"
+#include "machineparams/CameraSettingParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "motion/CInputCheckCallback.h"
 #include "common/KInteraction.h"
@@ -555,4 +556,36 @@ TEST(ServiceSteps, InvalidLocatorSettingsAreShownAndStartUpGoesOn)
     // The rows after the vision view's ran.
     EXPECT_EQ(KDrawingView::instance()->cutRangeColor(), QColor(200, 0, 200, 255));
     ServiceSteps::runShutdown();
+}
+
+// The camera lights switch on after the card's log opens and off first at
+// shutdown; the test pass's end box is wired before the process action.
+TEST(ServiceSteps, CameraLightsAndTestPassRows)
+{
+    const QStringList startSteps = stepsOf(ServiceSteps::startUp());
+    const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
+    EXPECT_EQ(startSteps.indexOf("12.5"), startSteps.indexOf("12.4") + 1) << startSteps.join(' ').toStdString();
+    const int lights = startSteps.indexOf("13");
+    ASSERT_GT(lights, 0);
+    EXPECT_EQ(startSteps.at(lights - 1), QStringLiteral("12.29"));
+    EXPECT_EQ(startSteps.at(lights + 1), QStringLiteral("14"));
+    EXPECT_EQ(stopSteps.indexOf("2"), stopSteps.indexOf("1") + 1) << stopSteps.join(' ').toStdString();
+    EXPECT_EQ(stopSteps.indexOf("2b"), stopSteps.indexOf("2") + 1);
+    EXPECT_STREQ(rowOf(ServiceSteps::startUp(), "13").owner, "machineparams");
+
+    SimulatedMachine machine;
+    ServiceSteps::prepareFolders();
+    ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
+    const auto epwm = [&machine] {
+        QStringList lines;
+        for (const CardSimRequest &request : machine.card->commandLog())
+            if (request.bytes.startsWith("EPWM"))
+                lines << QString::fromLatin1(request.bytes);
+        return lines;
+    };
+    const QStringList opened = {"EPWM OPEN", "EPWM2 OPEN", "EPWM 50000,11", "EPWM2 50000,11"};
+    EXPECT_EQ(epwm(), opened);
+    EXPECT_GE(receiverCount(CameraSettingParameter::instance(), SIGNAL(finishTest())), 1);
+    ServiceSteps::runShutdown();
+    EXPECT_EQ(epwm(), opened + QStringList({"EPWM CLOSE", "EPWM2 CLOSE"}));
 }
