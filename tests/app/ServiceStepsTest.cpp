@@ -515,10 +515,11 @@ TEST(ServiceSteps, VisionStartsWithItsCameraAndLiveImageAndStopsWithItsSettings)
     EXPECT_EQ(work.rows, 960);
     EXPECT_EQ(work.cols, 1280);
     EXPECT_EQ(work.type(), CV_8UC1);
-    EXPECT_EQ(cv::countNonZero(work), 0);
     EXPECT_TRUE(view->liveLoopRunning());
-    // The live image: counter frames of the camera, at the view's size.
+    // The live image: counter frames of the camera, at the view's size, each
+    // recognised (the default mode), so the work image becomes the frame.
     EXPECT_TRUE(VarnokTest::waitUntil([view] { return view->cameraImage(0).size() == QSize(1280, 960); }));
+    EXPECT_TRUE(VarnokTest::waitUntil([view] { return cv::countNonZero(view->workImageCopy()) > 0; }));
 
     // The shutdown row ends the task within its pass and writes the settings.
     QElapsedTimer stopping;
