@@ -92,7 +92,8 @@ protected:
     // A motor whose automatic speed is 0: it takes the move and stays.
     void slow(int motor)
     {
-        speeds->setProperty(motor == 1 ? "motorSpeedX" : "motorSpeedY", QStringLiteral("0"));
+        const char *axis = motor == 1 ? "motorSpeedX" : motor == 2 ? "motorSpeedY" : motor == 4 ? "motorSpeedW" : "motorSpeedW2";
+        speeds->setProperty(axis, QStringLiteral("0"));
         holdMotor(motor);
     }
     int statusQueries() const { return countPrefix("#1MS") + countPrefix("#2MS") + countPrefix("#4MS"); }
@@ -273,4 +274,80 @@ TEST_F(MarkPositionMove, ASecondDisturbanceEndsWithTheBox)
             moves << r;
     ASSERT_EQ(moves.size(), 2) << "re-issued once";
     EXPECT_EQ(moves[0], moves[1]);
+}
+
+TEST_F(MarkPositionMove, OldFirmwareSkipsTheDisturbanceCheck)
+{
+    if (!firmware("VSIM MCC:20211208", 20211208))
+        GTEST_SKIP() << "the card's firmware was read earlier in this run";
+    slow(1);
+    sim->setMotorVelocity(1, 100, 105);
+    sim->clearLog();
+    locator.moveToMarkPosition(50, 30, true, nullptr, nullptr, 0);
+    EXPECT_EQ(count("#1V") + count("#2V"), 1) << "only the report's";
+    EXPECT_EQ(countPrefix("#1j="), 1);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_TRUE(dialogs.messages()[0].text.startsWith("电机状态："));
+}
+
+// Platform 2 of a two-platform card: its Y is motor 4.
+TEST_F(MarkPositionMove, PlatformTwoWatchesMotorFour)
+{
+    openCard(1);
+    KCutter::instance()->switchPlatform(2);
+    card.SetZero2(0, 0);
+    sim->clearLog();
+    locator.moveToMarkPosition(50, 30, true, nullptr, nullptr, 0);
+    EXPECT_EQ(count("#1MS"), 1);
+    EXPECT_EQ(count("#4MS"), 1);
+    EXPECT_EQ(count("#2MS"), 0);
+    EXPECT_TRUE(dialogs.messages().isEmpty());
+
+    slow(4);
+    sim->setMotorStatusBits(4, 2, true);
+    locator.moveToMarkPosition(60, 40, true, nullptr, nullptr, 0);
+    sim->setMotorStatusBits(4, 2, false);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages()[0].text, "移动定位点时,Y2轴碰到负极限");
+
+    // Both late: the plain state line for X, the Y2 lines for motor 4.
+    slow(1);
+    sim->setMotorVelocity(1, 0, 0);
+    sim->setMotorVelocity(4, 0, 0);
+    locator.moveToMarkPosition(70, 50, true, nullptr, nullptr, 0);
+    KCutter::instance()->switchPlatform(1);
+    ASSERT_EQ(dialogs.messages().size(), 2);
+    const QString text = dialogs.messages()[1].text;
+    const QStringList parts = {"电机状态：", "Y2 电机状态：", "X轴", "Y轴", "X目标位置：67.000 mm",
+                               "Y2目标位置：46.000 mm", "X实际位置与目标位置偏差：", "Y2实际位置与目标位置偏差：",
+                               "允许公差：", "X轴速度：0\n\r\n\r", "Y2轴速度：0"};
+    int at = 0;
+    for (const QString &part : parts) {
+        const int found = text.indexOf(part, at);
+        EXPECT_GE(found, at) << part.toStdString() << " in " << text.toStdString();
+        at = std::max(at, found);
+    }
+    EXPECT_FALSE(text.startsWith("X电机状态"));
+}
+
+TEST_F(MarkPositionMove, CameraAxisReport)
+{
+    hw->setHaveCCDAxis(true);
+    QString reply;
+    card.GetResponseText(QStringLiteral("#8->1000W2"), reply); // the camera axis, undefined on this set-up
+    card.SetZero(100, 200);
+    slow(8);
+    sim->clearLog();
+    locator.moveToMarkPosition(50, 30, true, nullptr, nullptr, 0);
+    hw->setHaveCCDAxis(false);
+    EXPECT_EQ(countPrefix("#1j="), 0) << "the platform X stays";
+    EXPECT_EQ(countPrefix("#8j="), 1);
+    EXPECT_EQ(countPrefix("#2j="), 1);
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    const QString text = dialogs.messages()[0].text;
+    EXPECT_TRUE(text.startsWith("平台1未到达指定位置：\n[相对]目标位置:(47.000,26.000) 实际位置:(")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[绝对]目标位置:(147.000,226.000)"));
+    EXPECT_TRUE(text.contains("超时时间：[10000] ms\nX:["));
+    EXPECT_TRUE(text.contains("\nY2:["));
+    EXPECT_EQ(text.count("USE:["), 2);
 }
