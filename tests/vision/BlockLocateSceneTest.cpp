@@ -3,6 +3,8 @@
 // first module's correction.
 
 #include "SceneFixture.h"
+#include "PropertyKeeper.h"
+#include "SceneView.h"
 
 #include "common/KWait.h"
 #include "machineparams/CGlobalParameter.h"
@@ -23,30 +25,14 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
+        kept.keep(CGlobalParameter::instance(), {"markPointBindMode"});
+        kept.keep(CameraSettingParameter::instance(), {"maxRecognizeDelay"});
+        kept.keep(KContourView::instance(), {"currentName"});
         qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
         CamSimEngine::instance()->setTimeScale(0);
         KWait::setTimeScale(1.0);
         KCutter::instance()->switchPlatform(1);
-        view->setRefreshIndex(2);
-        view->init();
-        view->setTestImage(cv::Mat());
-        view->setGammaValue(1.0);
-        view->setMirrorX(false);
-        view->setMirrorY(false);
-        view->setAngle(0);
-        view->setCameraIndex(0);
-        view->setImgWidth(1280);
-        view->setImgHeight(960);
-        view->setPixelsPerMM(200);
-        view->setRangeW(1);
-        view->setRangeH(1);
-        view->setTolerance(10);
-        view->setByHexsight(false);
-        view->setTypeIndex(0);
-        view->setCmRadius(0.25);
-        view->setEnableThreePoinToCircle(false);
-        view->setIsAutoMarkLoc(false);
-        view->reconnect();
+        prepareSceneView(view);
         ASSERT_FALSE(view->cameraName().isEmpty());
         CGlobalParameter::instance()->setMarkPointBindMode(false);
         CameraSettingParameter::instance()->setMaxRecognizeDelay(5000);
@@ -63,12 +49,15 @@ protected:
     void TearDown() override
     {
         view->stopLive();
+        view->setTypeIndex(0);
+        kept.restore();
         qunsetenv("VARNOK_MVS_LIBRARY");
         KWait::setTimeScale(0.0);
         SceneFixture::TearDown();
     }
 
     KVisionView *view = KVisionView::instance();
+    PropertyKeeper kept;
     CMarkLocatorAction locator;
     VarnokTest::ScriptedDialogs dialogs;
 };

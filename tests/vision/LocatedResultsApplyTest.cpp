@@ -1,6 +1,8 @@
 // The located shift moved into the card's relative zero, and the vision
 // dialog's apply, over the card simulator.
 
+#include "FoundModules.h"
+#include "PropertyKeeper.h"
 #include "tests/process/CutterFixture.h"
 
 #include "machineparams/CGlobalParameter.h"
@@ -19,20 +21,6 @@
 #include <vector>
 
 namespace {
-
-MarkModule moduleFound(int moduleNo, const std::vector<QPointF> &theory, const QTransform &actual)
-{
-    MarkModule module;
-    module.moduleNo = moduleNo;
-    module.status = QStringLiteral("[N]");
-    module.markCount = int(theory.size());
-    for (size_t i = 0; i < theory.size(); ++i) {
-        const QPointF a = actual.map(theory[i]);
-        module.marks[i] = {theory[i].x(), theory[i].y(), a.x(), a.y()};
-        module.recognized[i] = true;
-    }
-    return module;
-}
 
 const std::vector<QPointF> kSquare = {QPointF(0, 0), QPointF(100, 0), QPointF(0, 80), QPointF(100, 80)};
 const std::vector<QPointF> kCollinear = {QPointF(0, 0), QPointF(50, 0), QPointF(100, 0)};
@@ -60,6 +48,9 @@ protected:
     void SetUp() override
     {
         CutterFixture::SetUp();
+        kept.keep(global, {"checkMarkNumBeforeLoc", "maxPermitScale"});
+        kept.keep(hw, {"haveCCDAxis", "axisCtrlMode"});
+        kept.keep(PlatformSettingParameter::instance(), {"updateProceArange"});
         KCutter::instance()->switchPlatform(1);
         hw->setHaveCCDAxis(false);
         coil.mode = 0;
@@ -72,6 +63,7 @@ protected:
     void TearDown() override
     {
         coil.mode = 0;
+        kept.restore();
         CutterFixture::TearDown();
     }
     QPointF zero()
@@ -92,13 +84,14 @@ protected:
 
     CGlobalParameter *global = CGlobalParameter::instance();
     CoilProductionStandIn &coil = CoilProductionStandIn::plugged();
+    PropertyKeeper kept;
     CMarkLocatorAction locator;
     VarnokTest::ScriptedDialogs dialogs;
 };
 
 TEST_F(LocatedResultsApply, AShiftWithinTheDeadBandChangesNothing)
 {
-    locate({moduleFound(1, kSquare, shifted(0.005, -0.008))});
+    locate({makeModule(1, kSquare, shifted(0.005, -0.008))});
     const QPointF offset = locator.markOffset;
     locator.applyLocatingResults();
     EXPECT_EQ(countPrefix("P110="), 0);
@@ -110,7 +103,7 @@ TEST_F(LocatedResultsApply, AShiftWithinTheDeadBandChangesNothing)
 
 TEST_F(LocatedResultsApply, TheShiftGoesIntoTheZeroAndOutOfEveryMark)
 {
-    locate({moduleFound(1, kSquare, shifted(1.5, -0.5)), moduleFound(2, kSquare, shifted(1.7, -0.4))});
+    locate({makeModule(1, kSquare, shifted(1.5, -0.5)), makeModule(2, kSquare, shifted(1.7, -0.4))});
     PlatformSettingParameter *platform = PlatformSettingParameter::instance();
     platform->setUpdateProceArange(false);
     QSignalSpy renewed(platform, &PlatformSettingParameter::updateProceArangeChanged);
@@ -138,7 +131,7 @@ TEST_F(LocatedResultsApply, TheShiftGoesIntoTheZeroAndOutOfEveryMark)
 
 TEST_F(LocatedResultsApply, DualHeadModeLeavesItToTheHeadOneCorrection)
 {
-    locate({moduleFound(1, kSquare, shifted(1.5, -0.5))});
+    locate({makeModule(1, kSquare, shifted(1.5, -0.5))});
     hw->setAxisCtrlMode(2);
     coil.mode = 2;
     locator.applyLocatingResults();
@@ -149,7 +142,7 @@ TEST_F(LocatedResultsApply, DualHeadModeLeavesItToTheHeadOneCorrection)
 
 TEST_F(LocatedResultsApply, ApplyWithOneMarkDoesNothing)
 {
-    locator.modules = {moduleFound(1, {QPointF(10, 10)}, shifted(1, 1))};
+    locator.modules = {makeModule(1, {QPointF(10, 10)}, shifted(1, 1))};
     QSignalSpy table(&locator, &CMarkLocatorAction::clearTableData);
     locator.markLocatorApply();
     EXPECT_TRUE(dialogs.messages().isEmpty());
@@ -160,7 +153,7 @@ TEST_F(LocatedResultsApply, ApplyWithOneMarkDoesNothing)
 TEST_F(LocatedResultsApply, FewMarksAskBeforeSolving)
 {
     global->setCheckMarkNumBeforeLoc(true);
-    locator.modules = {moduleFound(1, {QPointF(0, 0), QPointF(100, 0), QPointF(0, 80)}, shifted(1.5, -0.5))};
+    locator.modules = {makeModule(1, {QPointF(0, 0), QPointF(100, 0), QPointF(0, 80)}, shifted(1.5, -0.5))};
     QSignalSpy table(&locator, &CMarkLocatorAction::clearTableData);
     dialogs.answerNextMessage(QMessageBox::No);
     locator.markLocatorApply();
@@ -177,7 +170,7 @@ TEST_F(LocatedResultsApply, FewMarksAskBeforeSolving)
 
 TEST_F(LocatedResultsApply, SuccessBuzzesAndMovesTheZero)
 {
-    locator.modules = {moduleFound(1, kSquare, shifted(1.5, -0.5))};
+    locator.modules = {makeModule(1, kSquare, shifted(1.5, -0.5))};
     QSignalSpy table(&locator, &CMarkLocatorAction::clearTableData);
     locator.markLocatorApply();
     EXPECT_TRUE(dialogs.messages().isEmpty());
@@ -192,7 +185,7 @@ TEST_F(LocatedResultsApply, SuccessBuzzesAndMovesTheZero)
     sim->clearLog();
     card.SetZero(100, 200);
     sim->clearLog();
-    locator.modules = {moduleFound(1, kSquare, shifted(1.5, -0.5, 1.1))};
+    locator.modules = {makeModule(1, kSquare, shifted(1.5, -0.5, 1.1))};
     dialogs.answerNextMessage(QMessageBox::No);
     locator.markLocatorApply();
     ASSERT_EQ(dialogs.messages().size(), 1);
@@ -205,7 +198,7 @@ TEST_F(LocatedResultsApply, SuccessBuzzesAndMovesTheZero)
 // A module that fails leaves the platform unlocated whichever module it is.
 TEST_F(LocatedResultsApply, AnyFailedModuleFailsTheApply)
 {
-    locator.modules = {moduleFound(1, kSquare, shifted(1.5, -0.5))};
+    locator.modules = {makeModule(1, kSquare, shifted(1.5, -0.5))};
     locator.markLocatorApply();
     const QList<int> success = outputWrites();
 
@@ -213,8 +206,8 @@ TEST_F(LocatedResultsApply, AnyFailedModuleFailsTheApply)
         SCOPED_TRACE(failedFirst ? "failing module first" : "failing module last");
         card.SetZero(100, 200);
         sim->clearLog();
-        const MarkModule bad = moduleFound(1, kCollinear, shifted(1.5, -0.5));
-        const MarkModule good = moduleFound(2, kSquare, shifted(1.5, -0.5));
+        const MarkModule bad = makeModule(1, kCollinear, shifted(1.5, -0.5));
+        const MarkModule good = makeModule(2, kSquare, shifted(1.5, -0.5));
         locator.modules = failedFirst ? QList<MarkModule>{bad, good} : QList<MarkModule>{good, bad};
         locator.modules[1].moduleNo = 2;
         locator.locatedPlatform1 = true;

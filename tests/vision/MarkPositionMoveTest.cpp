@@ -2,6 +2,8 @@
 // simulator: the aim by located state, the camera choice, the in-place wait
 // with its limit, disturbance and time-out warnings.
 
+#include "FoundModules.h"
+#include "PropertyKeeper.h"
 #include "tests/process/CutterFixture.h"
 
 #include "layers/CUserParaConfig.h"
@@ -24,18 +26,15 @@
 
 namespace {
 
-MarkModule squareFound(const QTransform &actual)
+// Each part found in text after the one before it.
+void expectInOrder(const QString &text, const QStringList &parts)
 {
-    MarkModule module;
-    module.moduleNo = 1;
-    module.markCount = 4;
-    const QPointF theory[4] = {QPointF(0, 0), QPointF(100, 0), QPointF(0, 80), QPointF(100, 80)};
-    for (int i = 0; i < 4; ++i) {
-        const QPointF a = actual.map(theory[i]);
-        module.marks[std::size_t(i)] = {theory[i].x(), theory[i].y(), a.x(), a.y()};
-        module.recognized[std::size_t(i)] = true;
+    int at = 0;
+    for (const QString &part : parts) {
+        const int found = text.indexOf(part, at);
+        EXPECT_GE(found, at) << part.toStdString() << " in " << text.toStdString();
+        at = std::max(at, found);
     }
-    return module;
 }
 
 } // namespace
@@ -46,6 +45,14 @@ protected:
     void SetUp() override
     {
         CutterFixture::SetUp();
+        kept.keep(global, {"syncLocatorCut", "useOneMarkLocator"});
+        kept.keep(camera, {"OBSC_X", "OBSC_Y", "OBSC_X2", "OBSC_Y2", "multiCCDLocation", "leftCCDID", "rightCCDID",
+                           "kcr", "kcr2", "usingCCDID"});
+        kept.keep(KVisionView::instance(), {"cameraIndex", "pixelsPerMM"});
+        kept.keep(CUserParaConfig::instance(), {"inPlaceTol"});
+        kept.keep(hw, {"haveCCDAxis", "useDoubleHeadCut"});
+        kept.keep(speeds, {"motorSpeedX", "motorSpeedY", "motorSpeedZ", "motorSpeedW", "motorSpeedX2", "motorSpeedY2",
+                           "motorSpeedZ2", "motorSpeedW2"});
         KCutter::instance()->switchPlatform(1);
         hw->setHaveCCDAxis(false);
         hw->setUseDoubleHeadCut(false);
@@ -67,8 +74,9 @@ protected:
     }
     void TearDown() override
     {
-        hw->setUseDoubleHeadCut(false);
+        KCutter::instance()->switchPlatform(1);
         coil.mode = 0;
+        kept.restore();
         CutterFixture::TearDown();
     }
     // The last target sent to a motor, in counts; empty when none was.
@@ -109,13 +117,15 @@ protected:
     CameraSettingParameter *camera = CameraSettingParameter::instance();
     CoilProductionStandIn &coil = CoilProductionStandIn::plugged();
     MotorSettingParameter *speeds = MotorSettingParameter::instance();
+    PropertyKeeper kept;
     CMarkLocatorAction locator;
     VarnokTest::ScriptedDialogs dialogs;
 };
 
 TEST_F(MarkPositionMove, AimTable)
 {
-    MarkModule module = squareFound(QTransform::fromTranslate(1, 2));
+    MarkModule module = makeModule(1, {QPointF(0, 0), QPointF(100, 0), QPointF(0, 80), QPointF(100, 80)},
+                                    QTransform::fromTranslate(1, 2));
     ASSERT_TRUE(locator.calcModuleTransform(module, module.transforms[0]));
     struct Case
     {
@@ -246,12 +256,7 @@ TEST_F(MarkPositionMove, TimeOutReportOfAYAxisTooSlow)
     const QStringList parts = {"电机状态：正极限:[0] 负极限:[0] 到位:[0] 使能:[1]\n\r\n\r", "Y轴" + velocity,
                                "目标位置：26.000 mm,实际位置：", "实际位置与目标位置偏差：",
                                "允许公差：0.0200 mm\n\r\n\r", "同步到位时间：10000 ms\n\r\n\r", "轴速度：0\n\r\n\r"};
-    int at = 0;
-    for (const QString &part : parts) {
-        const int found = text.indexOf(part, at);
-        EXPECT_GE(found, at) << part.toStdString() << " in " << text.toStdString();
-        at = std::max(at, found);
-    }
+    expectInOrder(text, parts);
     EXPECT_FALSE(text.contains("X轴"));
 }
 
@@ -284,7 +289,7 @@ TEST_F(MarkPositionMove, OldFirmwareSkipsTheDisturbanceCheck)
     sim->setMotorVelocity(1, 100, 105);
     sim->clearLog();
     locator.moveToMarkPosition(50, 30, true, nullptr, nullptr, 0);
-    EXPECT_EQ(count("#1V") + count("#2V"), 1) << "only the report's";
+    EXPECT_EQ(count("#1V"), 1) << "only the report's";
     EXPECT_EQ(countPrefix("#1j="), 1);
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_TRUE(dialogs.messages()[0].text.startsWith("电机状态："));
@@ -321,12 +326,7 @@ TEST_F(MarkPositionMove, PlatformTwoWatchesMotorFour)
     const QStringList parts = {"电机状态：", "Y2 电机状态：", "X轴", "Y轴", "X目标位置：67.000 mm",
                                "Y2目标位置：46.000 mm", "X实际位置与目标位置偏差：", "Y2实际位置与目标位置偏差：",
                                "允许公差：", "X轴速度：0\n\r\n\r", "Y2轴速度：0"};
-    int at = 0;
-    for (const QString &part : parts) {
-        const int found = text.indexOf(part, at);
-        EXPECT_GE(found, at) << part.toStdString() << " in " << text.toStdString();
-        at = std::max(at, found);
-    }
+    expectInOrder(text, parts);
     EXPECT_FALSE(text.startsWith("X电机状态"));
 }
 
