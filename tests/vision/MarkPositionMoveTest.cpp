@@ -145,6 +145,15 @@ TEST_F(MarkPositionMove, AimTable)
              locator.locatedPlatform1 = true;
              locator.lastMarkOffset = QPointF(0.2, -0.1);
          }, &module.transforms[0], QPointF(48, 28)},
+        {"single-mark locating: the module's offset first replaces the last offset", [&] {
+             MarkModule single = makeModule(0, {QPointF(50, 30)}, QTransform());
+             single.results[0].offsetX = 0.3;
+             single.results[0].offsetY = -0.2;
+             locator.modules = {single};
+             locator.locatedPlatform1 = true;
+             locator.lastMarkOffset = QPointF(5, 5);
+             global->setUseOneMarkLocator(true);
+         }, &module.transforms[0], QPointF(47.3, 25.8)},
         {"two cameras on a one-axis machine, platform 1", [&] { camera->setMultiCCDLocation(true); },
          nullptr, QPointF(47, 26)},
     };
@@ -152,6 +161,8 @@ TEST_F(MarkPositionMove, AimTable)
         SCOPED_TRACE(c.name);
         locator.locatedPlatform1 = false;
         locator.lastMarkOffset = QPointF();
+        locator.modules.clear();
+        global->setUseOneMarkLocator(false);
         camera->setMultiCCDLocation(false);
         c.setUp();
         const auto expected = targetsOf(c.aim.x(), c.aim.y());
@@ -320,6 +331,10 @@ TEST_F(MarkPositionMove, PlatformTwoWatchesMotorFour)
     sim->setMotorVelocity(1, 0, 0);
     sim->setMotorVelocity(4, 0, 0);
     locator.moveToMarkPosition(70, 50, true, nullptr, nullptr, 0);
+    // Platform 2 aims with the second camera's offset where each platform has one.
+    camera->setMultiCCDLocation(true);
+    locator.moveToMarkPosition(70, 50, false, nullptr, nullptr, 0);
+    EXPECT_EQ(locator.cameraOffset, QPointF(-6, -7));
     KCutter::instance()->switchPlatform(1);
     ASSERT_EQ(dialogs.messages().size(), 2);
     const QString text = dialogs.messages()[1].text;
