@@ -271,25 +271,52 @@ TEST_F(MarkPositionMove, TimeOutReportOfAYAxisTooSlow)
     EXPECT_FALSE(text.contains("X轴"));
 }
 
+// A motor stopped short with disagreeing velocities: the move is re-issued
+// once to the same target, the second time ends with the box.
 TEST_F(MarkPositionMove, ASecondDisturbanceEndsWithTheBox)
 {
     if (!firmware("VSIM MCC:20231115", 20231115))
         GTEST_SKIP() << "the card's firmware was read earlier in this run";
-    slow(1);
-    sim->setMotorVelocity(1, 100, 105);
-    sim->clearLog();
-    VarnokTest::MessageCapture log;
-    locator.moveToMarkPosition(50, 30, true, nullptr, nullptr, 0);
-    EXPECT_EQ(log.count("X轴极限信号受到干扰触发，导致平台1停止，需要重新移动到目标位置"), 1);
-    EXPECT_EQ(log.count("X轴极限受到干扰触发，请处理干扰后重新加工"), 1);
-    ASSERT_EQ(dialogs.messages().size(), 1);
-    EXPECT_EQ(dialogs.messages()[0].text, "X轴极限受到干扰触发，请处理干扰后重新加工");
-    QList<QByteArray> moves;
-    for (const QByteArray &r : requests())
-        if (r.startsWith("#1j="))
-            moves << r;
-    ASSERT_EQ(moves.size(), 2) << "re-issued once";
-    EXPECT_EQ(moves[0], moves[1]);
+    struct Case
+    {
+        int platform;
+        int motor;
+        const char *first;
+        const char *second;
+    };
+    const Case cases[] = {
+        {1, 1, "X轴极限信号受到干扰触发，导致平台1停止，需要重新移动到目标位置", "X轴极限受到干扰触发，请处理干扰后重新加工"},
+        {2, 4, "Y2轴极限信号受到干扰触发，导致平台2停止，需要重新移动到目标位置",
+         "Y2轴极限受到干扰触发，请处理干扰后重新加工"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.first);
+        if (c.platform == 2) {
+            openCard(1);
+            KCutter::instance()->switchPlatform(2);
+            card.SetZero2(0, 0);
+        }
+        speeds->setProperty("motorSpeedX", QStringLiteral("10000000"));
+        sim->setMotorVelocity(1, 0, 0);
+        slow(c.motor);
+        sim->setMotorVelocity(c.motor, 100, 105);
+        sim->clearLog();
+        const int boxes = dialogs.messages().size();
+        VarnokTest::MessageCapture log;
+        locator.moveToMarkPosition(50, 30, true, nullptr, nullptr, 0);
+        EXPECT_EQ(log.count(c.first), 1);
+        EXPECT_EQ(log.count(c.second), 1);
+        ASSERT_EQ(dialogs.messages().size(), boxes + 1);
+        EXPECT_EQ(dialogs.messages().last().text, c.second);
+        const QByteArray prefix = "#" + QByteArray::number(c.motor) + "j=";
+        QList<QByteArray> moves;
+        for (const QByteArray &r : requests())
+            if (r.startsWith(prefix))
+                moves << r;
+        ASSERT_EQ(moves.size(), 2) << "re-issued once";
+        EXPECT_EQ(moves[0], moves[1]);
+    }
+    KCutter::instance()->switchPlatform(1);
 }
 
 TEST_F(MarkPositionMove, OldFirmwareSkipsTheDisturbanceCheck)
