@@ -1,6 +1,8 @@
 #include "vision/CMarkLocatorAction.h"
 
 #include "common/CLocaleFormat.h"
+#include "common/KInteraction.h"
+#include "common/KWait.h"
 #include "common/KNotice.h"
 #include "common/TMessageBox.h"
 #include "documents/KDocumentManager.h"
@@ -10,16 +12,21 @@
 #include "jobedit/KBlockModelView.h"
 #include "jobedit/KCoilProduction.h"
 #include "layers/CUserParaConfig.h"
+#include "machineparams/CameraSettingParameter.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/PlatformSettingParameter.h"
 #include "motion/CMotionControlManager.h"
+#include "motion/CardNumbers.h"
 #include "motion/HIMCCBase.h"
 #include "process/KCutter.h"
 #include "process/KTwoPlatformProduction.h"
+#include "vision/KContourView.h"
 #include "vision/KLocatingTable.h"
+#include "vision/KVisionView.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
 #include <algorithm>
@@ -420,6 +427,7 @@ void CMarkLocatorAction::resetData()
     lastMarkOffset = QPointF(0, 0);
     locatedPlatform1 = false;
     locatedPlatform2 = false;
+    repeatResult = false;
     for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
         if (entity->layer() != 0)
             continue;
@@ -1252,17 +1260,17 @@ MarkModule headModule(const MarkModule &module, int parity)
 
 } // namespace
 
-void CMarkLocatorAction::applyZeroCorrection(const MarkTransformContext &context, MarkModule *also)
+bool CMarkLocatorAction::applyZeroCorrection(const MarkTransformContext &context, MarkModule *also)
 {
     double dx = 0.0;
     double dy = 0.0;
     if (!context.mapPoint(0.0, 0.0, dx, dy, false))
-        return;
+        return false;
     if (std::fabs(dx) <= 0.01 && std::fabs(dy) <= 0.01)
-        return;
+        return false;
     HIMCCBase *card = CMotionControlManager::instance()->card();
     if (!card)
-        return;
+        return false;
     const bool first = currentPlatform() == 1;
     auto readZero = [card, first] {
         double x = 0.0;
@@ -1287,7 +1295,7 @@ void CMarkLocatorAction::applyZeroCorrection(const MarkTransformContext &context
     const double nowY = now.y();
     if (std::fabs(nowX - wantX) > 1e-3 || std::fabs(nowY - wantY) > 1e-3) {
         qWarning().noquote() << tr("平台零点未能设置,定位偏移保留在变换中");
-        return;
+        return false;
     }
     if (!CHardwareConfig::instance()->haveCCDAxis()) {
         PlatformSettingParameter *platform = PlatformSettingParameter::instance();
@@ -1308,6 +1316,7 @@ void CMarkLocatorAction::applyZeroCorrection(const MarkTransformContext &context
     }
     if (also && !alsoShifted)
         shift(*also);
+    return true;
 }
 
 void CMarkLocatorAction::applyLocatingResultsHead1()
@@ -1498,4 +1507,508 @@ int CMarkLocatorAction::checkExpansion() const
         }
     }
     return QMessageBox::Ok;
+}
+
+// --- moves to the marks --------------------------------------------------------
+
+namespace {
+
+constexpr int kInPlacePeriodMs = 10000;
+constexpr int kInPlacePollMs = 20;
+constexpr int kCameraAxisPollMs = 50;
+constexpr int kBlockLocatePollMs = 50;
+constexpr int kDisturbanceFirmware = 20211209;
+
+QString fromC(const std::string &text)
+{
+    return QString::fromStdString(text);
+}
+
+QString cardText(const QString &command)
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    char reply[256] = {0};
+    if (!card || !card->GetResponse(reply, int(sizeof reply), command))
+        return QString();
+    reply[sizeof reply - 1] = 0;
+    return QString::fromUtf8(reply);
+}
+
+int cardInt(const QString &command)
+{
+    return replyInt(cardText(command).toLatin1().constData());
+}
+
+int motorStatus(int motor)
+{
+    return cardInt(QStringLiteral("#%1MS").arg(motor));
+}
+
+bool atLimit(int status)
+{
+    return (status & 0x3) != 0;
+}
+
+int bit(int status, int n)
+{
+    return (status >> n) & 1;
+}
+
+QString motorState(const char *label, int status)
+{
+    const std::string format = std::string(label) + "电机状态：正极限:[%d] 负极限:[%d] 到位:[%d] 使能:[%d]\n\r\n\r";
+    return fromC(formatC(format.c_str(), bit(status, 0), bit(status, 1), bit(status, 4), bit(status, 5)));
+}
+
+QString formatLine(const char *label, const char *format, double a, double b)
+{
+    return fromC(formatC((std::string(label) + format).c_str(), a, b));
+}
+
+void warnBox(const QString &title, const QString &text)
+{
+    TMessageBox::warning(title, text);
+}
+
+} // namespace
+
+void CMarkLocatorAction::setPlatformLocated(int platform, bool located)
+{
+    (platform == 1 ? locatedPlatform1 : locatedPlatform2) = located;
+}
+
+void CMarkLocatorAction::selectCameraOffsets()
+{
+    CameraSettingParameter *camera = CameraSettingParameter::instance();
+    if (CHardwareConfig::instance()->axisCtrlMode() == 1 && currentPlatform() == 2 && camera->multiCCDLocation())
+        cameraOffset = QPointF(camera->OBSC_X2(), camera->OBSC_Y2());
+    else
+        cameraOffset = QPointF(camera->OBSC_X(), camera->OBSC_Y());
+}
+
+void CMarkLocatorAction::selectCameraForMark(int markNo)
+{
+    CameraSettingParameter *camera = CameraSettingParameter::instance();
+    const int workMode = KCoilProduction::current()->workMode();
+    const bool second = workMode == 1 || (workMode >= 2 && markNo % 2 != 0);
+    cameraOffset = second ? QPointF(camera->OBSC_X2(), camera->OBSC_Y2()) : QPointF(camera->OBSC_X(), camera->OBSC_Y());
+    const int id = second ? camera->rightCCDID() : camera->leftCCDID();
+    const double scale = second ? camera->kcr2() : camera->kcr();
+    // No recognition here: the stage is still at the previous mark.
+    KVisionView *view = KVisionView::instance();
+    if (view->cameraIndex() != id)
+        view->setCameraIndex(id);
+    if (view->pixelsPerMM() != scale)
+        view->setPixelsPerMM(scale);
+    if (camera->usingCCDID() != id)
+        camera->setUsingCCDID(id);
+    cameraPixelsPerMm = scale;
+}
+
+void CMarkLocatorAction::moveToMarkPosition(double x, double y, bool wait, const std::atomic<bool> *stop,
+                                            const MarkTransformContext *transform, int markNo)
+{
+    if (CGlobalParameter::instance()->syncLocatorCut())
+        return;
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    if (!manager->card())
+        return;
+    manager->applyMotorPara(2);
+    CHardwareConfig *hardware = CHardwareConfig::instance();
+    if (hardware->axisCtrlMode() == 2 || hardware->useDoubleHeadCut())
+        selectCameraForMark(markNo);
+    else
+        selectCameraOffsets();
+
+    const int platform = currentPlatform();
+    double tx = 0.0;
+    double ty = 0.0;
+    double mx = x;
+    double my = y;
+    if (platformLocated(platform) && transform && !CGlobalParameter::instance()->useOneMarkLocator()
+        && transform->mapPoint(x, y, mx, my, true)) {
+        tx = mx - cameraOffset.x();
+        ty = my - cameraOffset.y();
+    } else {
+        if (platformLocated(platform) && transform && CGlobalParameter::instance()->useOneMarkLocator()) {
+            double ox = 0.0;
+            double oy = 0.0;
+            applyModuleOffset(0.0, 0.0, ox, oy, markNo, hardware->haveCCDAxis());
+            lastMarkOffset = QPointF(ox, oy);
+        }
+        tx = x - cameraOffset.x() + lastMarkOffset.x();
+        ty = y - cameraOffset.y() + lastMarkOffset.y();
+    }
+
+    if (hardware->haveCCDAxis()) {
+        moveToMarkWithCameraAxis(tx, ty, wait, stop);
+        return;
+    }
+    manager->moveTo(tx, ty);
+    const int yMotor = platform == 1 ? 2 : 4;
+    if (atLimit(motorStatus(1)) || atLimit(motorStatus(yMotor)))
+        KWait::sleep(300);
+    if (!wait)
+        return;
+    waitMarkInPlace(tx, ty, stop);
+}
+
+void CMarkLocatorAction::waitMarkInPlace(double tx, double ty, const std::atomic<bool> *stop)
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const double tolerance = CUserParaConfig::instance()->inPlaceTol();
+    const int platform = currentPlatform();
+    const int yMotor = platform == 1 ? 2 : 4;
+    const QString yName = platform == 1 ? QStringLiteral("Y1") : QStringLiteral("Y2");
+    const bool checkDisturbance = manager->getCardVersion() >= kDisturbanceFirmware;
+    const QString commError = tr("同步移到定点位置查询通讯错误");
+    auto inPlace = [&](double px, double py) {
+        return std::fabs(tx - px) <= tolerance && std::fabs(ty - py) <= tolerance;
+    };
+
+    QElapsedTimer period;
+    period.start();
+    bool disturbed = false;
+    for (;;) {
+        if (stop && *stop)
+            return;
+        double px = 0.0;
+        double py = 0.0;
+        if (!manager->getPosition(&px, &py)) {
+            if (period.elapsed() > KWait::scaled(kInPlacePeriodMs)) {
+                warnBox(QString(), commError);
+                return;
+            }
+            continue;
+        }
+        if (inPlace(px, py))
+            return;
+
+        int xStatus = motorStatus(1);
+        int yStatus = motorStatus(yMotor);
+        if (atLimit(xStatus) || atLimit(yStatus)) {
+            KWait::sleep(1000);
+            xStatus = motorStatus(1);
+            yStatus = motorStatus(yMotor);
+            QString text = tr("移动定位点时,");
+            if (bit(xStatus, 0))
+                text += tr("X轴碰到正极限");
+            if (bit(xStatus, 1))
+                text += tr("X轴碰到负极限");
+            if (bit(yStatus, 0))
+                text += tr("%1轴碰到正极限").arg(yName);
+            if (bit(yStatus, 1))
+                text += tr("%1轴碰到负极限").arg(yName);
+            if (atLimit(xStatus) || atLimit(yStatus)) {
+                warnBox(QString(), text);
+                return;
+            }
+        }
+
+        if (checkDisturbance) {
+            KCutter *cutter = KCutter::instance();
+            int failed = 0;
+            if (!cutter->queryMotorVelocity(1))
+                failed = 1;
+            else if (!cutter->queryMotorVelocity(yMotor))
+                failed = yMotor;
+            if (failed) {
+                const QString axis = failed == 1 ? QStringLiteral("X") : platform == 1 ? QStringLiteral("Y")
+                                                                                      : QStringLiteral("Y2");
+                if (!disturbed) {
+                    manager->moveTo(tx, ty);
+                    disturbed = true;
+                    // X of platform 2 keeps its period running.
+                    if (!(failed == 1 && platform == 2))
+                        period.restart();
+                    qWarning().noquote()
+                        << tr("%1轴极限信号受到干扰触发，导致平台%2停止，需要重新移动到目标位置").arg(axis).arg(platform);
+                    continue;
+                }
+                const QString text = tr("%1轴极限受到干扰触发，请处理干扰后重新加工").arg(axis);
+                qWarning().noquote() << text;
+                warnBox(tr("%1轴极限受到干扰触发").arg(axis), text);
+                return;
+            }
+        }
+        if (period.elapsed() > KWait::scaled(kInPlacePeriodMs))
+            break;
+        KWait::sleep(kInPlacePollMs);
+    }
+
+    double px = 0.0;
+    double py = 0.0;
+    if (!manager->getPosition(&px, &py)) {
+        warnBox(QString(), commError);
+        return;
+    }
+    if (inPlace(px, py)) {
+        qWarning().noquote() << tr("同步移到定位点超时之后再次查询恢复正常");
+        return;
+    }
+    reportMarkTimeout(tx, ty, px, py, tolerance);
+}
+
+void CMarkLocatorAction::reportMarkTimeout(double tx, double ty, double px, double py, double tolerance)
+{
+    const int platform = currentPlatform();
+    const bool second = platform == 2;
+    const int yMotor = second ? 4 : 2;
+    const QPointF zero = CMotionControlManager::instance()->getRelZero();
+    const double targetX = tx + zero.x();
+    const double targetY = ty + zero.y();
+    const double actualX = px + zero.x();
+    const double actualY = py + zero.y();
+    const bool xLate = std::fabs(tx - px) > std::fabs(tolerance);
+    const bool yLate = std::fabs(ty - py) > std::fabs(tolerance);
+    const bool both = xLate && yLate;
+    const int xStatus = motorStatus(1);
+    const int yStatus = motorStatus(yMotor);
+    const QString xVelocity = cardText(QStringLiteral("#1V"));
+    const QString yVelocity = cardText(QStringLiteral("#%1V").arg(yMotor));
+    const int xSpeed = cardInt(QStringLiteral("I124"));
+    const int ySpeed = cardInt(QStringLiteral("I%1").arg(yMotor * 100 + 24));
+    const char *y2 = second ? "Y2" : "Y";
+    const char *position = "目标位置：%.3f mm,实际位置：%.3f mm\n\r\n\r";
+    const char *deviation = "实际位置与目标位置偏差：%.3f mm\n\r\n\r";
+
+    QString title;
+    if (both)
+        title = second ? tr("X、Y2轴未能及时到达定位点报警提示\n\r\n\r") : tr("XY轴未能及时到达定位点报警提示\n\r\n\r");
+    else if (xLate)
+        title = tr("X轴未能及时到达定位点报警提示\n\r\n\r");
+    else
+        title = second ? tr("Y2 轴未能及时到达定位点报警提示\n\r\n\r") : tr("Y轴未能及时到达定位点报警提示\n\r\n\r");
+    title += tr("请检查驱动器是否有报警和刚性是否满足要求");
+
+    QString text;
+    if (both) {
+        text += motorState(second ? "" : "X", xStatus);
+        text += motorState(second ? "Y2 " : "", yStatus);
+        text += QStringLiteral("X轴") + xVelocity + QStringLiteral("\n\r\n\r");
+        text += QStringLiteral("Y轴") + yVelocity + QStringLiteral("\n\r\n\r");
+        text += formatLine("X", position, targetX, actualX);
+        text += formatLine(y2, position, targetY, actualY);
+        text += fromC(formatC((std::string("X") + deviation).c_str(), actualX - targetX));
+        text += fromC(formatC((std::string(y2) + deviation).c_str(), actualY - targetY));
+    } else {
+        text += motorState("", xLate ? xStatus : yStatus);
+        text += (xLate ? QStringLiteral("X轴") + xVelocity : QStringLiteral("Y轴") + yVelocity)
+                + QStringLiteral("\n\r\n\r");
+        text += xLate ? formatLine("", position, targetX, actualX) : formatLine("", position, targetY, actualY);
+        text += fromC(formatC(deviation, xLate ? actualX - targetX : actualY - targetY));
+    }
+    text += fromC(formatC("允许公差：%.4f mm\n\r\n\r", tolerance));
+    text += fromC(formatC("同步到位时间：%d ms\n\r\n\r", kInPlacePeriodMs));
+    if (both) {
+        text += fromC(formatC("X轴速度：%d\n\r\n\r", xSpeed));
+        text += fromC(formatC((std::string(y2) + "轴速度：%d\n\r\n\r").c_str(), ySpeed));
+    } else {
+        text += fromC(formatC("轴速度：%d\n\r\n\r", xLate ? xSpeed : ySpeed));
+    }
+    warnBox(title, text);
+}
+
+void CMarkLocatorAction::moveToMarkWithCameraAxis(double x, double y, bool wait, const std::atomic<bool> *stop)
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    HIMCCBase *card = manager->card();
+    if (!card)
+        return;
+    const int platform = currentPlatform();
+    const int yMotor = platform == 1 ? 2 : 4;
+    double zx = 0.0;
+    double zy = 0.0;
+    if (platform == 1)
+        card->GetZero(&zx, &zy);
+    else
+        card->GetZero2(&zx, &zy);
+    const double targetX = x + zx;
+    const double targetY = y + zy;
+    manager->moveToFree(yMotor, targetY);
+    manager->moveToFree(8, targetX);
+    if (!wait)
+        return;
+
+    const double tolerance = CUserParaConfig::instance()->inPlaceTol();
+    QElapsedTimer period;
+    period.start();
+    double ax = 0.0;
+    double ay = 0.0;
+    for (;;) {
+        manager->getPositionFree(8, &ax);
+        manager->getPositionFree(yMotor, &ay);
+        if (std::fabs(ax - targetX) <= tolerance && std::fabs(ay - targetY) <= tolerance)
+            return;
+        if (stop && *stop)
+            return;
+        if (period.elapsed() > KWait::scaled(kInPlacePeriodMs))
+            break;
+        KWait::sleep(kCameraAxisPollMs);
+    }
+    const int cameraStatus = motorStatus(8);
+    const int yStatus = motorStatus(yMotor);
+    const QString cameraVelocity = cardText(QStringLiteral("#8V"));
+    const QString yVelocity = cardText(QStringLiteral("#%1V").arg(yMotor));
+    const int cameraUsed = cardInt(QStringLiteral("I800")) != 0;
+    const int yUsed = cardInt(QStringLiteral("I%1").arg(yMotor * 100)) != 0;
+    const std::string cameraText = cameraVelocity.toStdString();
+    const std::string yText = yVelocity.toStdString();
+    const QString text = fromC(formatC(
+        "平台%d未到达指定位置：\n[相对]目标位置:(%.3f,%.3f) 实际位置:(%.3f,%.3f)\n[绝对]目标位置:(%.3f,%.3f) "
+        "实际位置:(%.3f,%.3f)\n到位偏差:(%.3f,%.3f) 允许公差：[%.3f] 超时时间：[%d] ms\nX:[%s]\n  PLIM:[%d] "
+        "NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\nY2:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n",
+        platform, x, y, ax - zx, ay - zy, targetX, targetY, ax, ay, ax - targetX, ay - targetY, tolerance,
+        kInPlacePeriodMs, cameraText.c_str(), bit(cameraStatus, 0), bit(cameraStatus, 1), bit(cameraStatus, 4),
+        bit(cameraStatus, 5), cameraUsed, yText.c_str(), bit(yStatus, 0), bit(yStatus, 1), bit(yStatus, 4),
+        bit(yStatus, 5), yUsed));
+    warnBox(QString(), text);
+}
+
+void CMarkLocatorAction::applyMarkTemplate(int index)
+{
+    if (index < 0 || index >= templateNames.size())
+        return;
+    KVisionView *view = KVisionView::instance();
+    if (view->typeIndex() != 2)
+        view->setTypeIndex(2);
+    KContourView *contours = KContourView::instance();
+    const QString name = templateNames.at(index);
+    if (contours->currentName() != name)
+        contours->setCurrentName(name);
+    // Painted on its own thread; the block locate runs on the cutter's.
+    QMetaObject::invokeMethod(contours, [contours] { contours->update(); }, Qt::AutoConnection);
+}
+
+bool CMarkLocatorAction::syncLocateBlock(double x, double y, int blockNo)
+{
+    const int platform = currentPlatform();
+    if (modules.isEmpty()) {
+        // Nowhere to keep a result: the blocks are cut unlocated.
+        setPlatformLocated(platform, false);
+        return false;
+    }
+    MarkModule &first = modules.first();
+    const int count = std::clamp(first.markCount, 0, MarkModule::kMaxMarks);
+    for (int j = 0; j < count; ++j) {
+        const MarkPoint &mark = first.marks[std::size_t(j)];
+        if (std::fabs(mark.theoryX - x) < 0.01 && std::fabs(mark.theoryY - y) < 0.01) {
+            if (CGlobalParameter::instance()->markPointBindMode())
+                applyMarkTemplate(j);
+            break;
+        }
+    }
+
+    const int timeout = int(CameraSettingParameter::instance()->maxRecognizeDelay());
+    KVisionView *view = KVisionView::instance();
+    QPointF offset;
+    double angle = 0.0;
+    QElapsedTimer waited;
+    waited.start();
+    while (!view->getResult(offset, angle)) {
+        if (waited.elapsed() > KWait::scaled(timeout)) {
+            setPlatformLocated(platform, false);
+            return false;
+        }
+        KWait::sleep(kBlockLocatePollMs);
+    }
+    ModuleResult &result = first.results[std::size_t(platform - 1)];
+    result.offsetX = offset.x();
+    result.offsetY = offset.y();
+    result.angle = angle;
+    logInfo(fromC(formatC("第%d个块同步定位切割识别结果: 平移量: X = %.3f, Y = %.3f, 旋转角度: %.3f", blockNo,
+                          offset.x(), offset.y(), angle)));
+    setPlatformLocated(platform, true);
+    return true;
+}
+
+// --- applying located results -----------------------------------------------
+
+void CMarkLocatorAction::applyLocatingResults()
+{
+    CHardwareConfig *hardware = CHardwareConfig::instance();
+    KCoilProduction *coil = KCoilProduction::current();
+    if (hardware->axisCtrlMode() == 2
+        && ((CUserParaConfig::instance()->useAutoProcess() && coil->multSectionCut() != 0
+             && hardware->lengCutType() == 0)
+            || (coil->workMode() == 2 && !modules.isEmpty())))
+        return;
+    if (modules.isEmpty())
+        return;
+    const int platform = currentPlatform();
+    const std::size_t context = platform == 1 ? 0 : 1;
+    const MarkTransformContext shift = modules.first().transforms[context];
+    if (!applyZeroCorrection(shift, nullptr))
+        return;
+    const QPointF keptOffset = markOffset;
+    // The platform counts as located only when every module solves again.
+    bool all = true;
+    for (MarkModule &module : modules)
+        all = calcModuleTransform(module, module.transforms[context]) && all;
+    setPlatformLocated(platform, all);
+    markOffset = keptOffset;
+    if (!all)
+        KCutter::instance()->alarm(AlarmLampAndBuzzer, 500, 4, 500);
+}
+
+namespace {
+
+bool askYes(QMessageBox::Icon icon, const QString &text)
+{
+    const QList<KInteraction::MessageButton> buttons {{QMessageBox::Yes, QStringLiteral("是")},
+                                                      {QMessageBox::No, QStringLiteral("否")}};
+    return KInteraction::askWithButtons(icon, QString(), text, buttons) == 0;
+}
+
+} // namespace
+
+bool CMarkLocatorAction::solveForApply(MarkModule &module, bool firstModule)
+{
+    if (currentPlatform() == 1) {
+        if (dualHeadMode())
+            return calcDualHeadTransform(module, module.transforms[0], module.transforms[2], firstModule);
+        return calcModuleTransform(module, module.transforms[0]);
+    }
+    return calcModuleTransform(module, module.transforms[1]);
+}
+
+void CMarkLocatorAction::markLocatorApply()
+{
+    if (getMarkCount() < 2)
+        return;
+    KCutter *cutter = KCutter::instance();
+    if (modules.isEmpty()) {
+        cutter->alarm(AlarmLampAndBuzzer, 1000, 2, 500);
+        refreshTableData();
+        return;
+    }
+    const int platform = currentPlatform();
+    const bool checkCount = CGlobalParameter::instance()->checkMarkNumBeforeLoc();
+    bool all = true;
+    for (int i = 0; i < modules.size(); ++i) {
+        MarkModule &module = modules[i];
+        if (checkCount && (module.markCount == 2 || module.markCount == 3)
+            && !askYes(QMessageBox::Warning, tr("Mark点个数少于四个,是否继续计算变形参数?"))) {
+            // The modules left unsolved must not be cut as located.
+            if (i > 0)
+                setPlatformLocated(platform, false);
+            return;
+        }
+        all = solveForApply(module, i == 0) && all;
+        setPlatformLocated(platform, all);
+    }
+
+    repeatResult = all;
+    if (all) {
+        cutter->alarm(AlarmBuzzerOnly, 1000, 1, 500);
+        const double permitted = CGlobalParameter::instance()->maxPermitScale();
+        const bool tooLarge = std::any_of(modules.cbegin(), modules.cend(), [&](const MarkModule &module) {
+            return module.results[std::size_t(platform - 1)].maxExpansion > permitted;
+        });
+        if (!tooLarge || askYes(QMessageBox::Question, tr("变形参数涨缩量过大，是否仍使用此变形参数？")))
+            applyLocatingResults();
+    } else {
+        cutter->alarm(AlarmLampAndBuzzer, 1000, 2, 500);
+    }
+    refreshTableData();
 }

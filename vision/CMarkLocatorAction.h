@@ -136,6 +136,35 @@ public:
     bool checkAngleLimits() const;
     int checkExpansion() const;
 
+    // Camera aimed at the marks: cameraOffset from the camera settings (the
+    // second camera's offset on platform 2 of a one-axis machine with a
+    // camera per platform).
+    void selectCameraOffsets();
+    // Two-head coil machines: camera 2 for workMode 1, or for an odd markNo
+    // with workMode 2 or more; camera 1 otherwise. Sets cameraOffset,
+    // cameraPixelsPerMm and the vision view's camera and scale.
+    void selectCameraForMark(int markNo);
+    // Aims the camera at the mark (x, y) of the job: through transform when
+    // the active platform is located, else by lastMarkOffset. With wait it
+    // blocks until the axes are in place (or stop is set), showing limit,
+    // disturbance and time-out warnings; none is returned.
+    void moveToMarkPosition(double x, double y, bool wait, const std::atomic<bool> *stop,
+                            const MarkTransformContext *transform, int markNo);
+    // The camera-axis form: the platform's Y motor and the camera's motor 8
+    // to (x, y) relative to the platform's zero.
+    void moveToMarkWithCameraAxis(double x, double y, bool wait, const std::atomic<bool> *stop);
+    // The block locate of the synchronous locate-cut: waits up to
+    // maxRecognizeDelay for a recognition and stores it as the first
+    // module's result of the active platform. False (and the platform not
+    // located) when nothing was recognised in time.
+    bool syncLocateBlock(double x, double y, int blockNo);
+    // Template mode: the recognition model of table row index becomes the
+    // contour view's model (typeIndex 2). Nothing without such a row.
+    void applyMarkTemplate(int index);
+    // Moves the located shift of the first module into the relative zero of
+    // currentPlatform() and solves every module again from the shifted marks.
+    void applyLocatingResults();
+
     // The mark of an overall table row (modules in order, marks in order),
     // with the position of its module in `modules` and its index there;
     // null for a row outside the marks.
@@ -191,6 +220,12 @@ public:
     std::atomic<bool> showMarkLabels {false};
     // Offset found by single-mark locating; moving or clearing the marks drops it.
     QPointF lastMarkOffset;
+    // Subtracted from a mark's position to aim the camera at it, and the
+    // pixel scale of that camera; set by the camera choice.
+    QPointF cameraOffset;
+    double cameraPixelsPerMm = 0.0;
+    // Outcome of the last requested locate: every module located.
+    std::atomic<bool> repeatResult {false};
 
 public slots:
     // Takes the marks of the current job (layer-0 entities tagged "MarkAdd",
@@ -239,6 +274,10 @@ public slots:
     // mark with single-mark locating, more than one otherwise. The first
     // module that does not is logged and shown; false then.
     bool markDataCheck() override;
+    // The vision dialog's apply: solves every module from its recognised
+    // marks, asks where the marks or the expansion are doubtful, and moves
+    // the shift into the card's zero when all modules solved.
+    void markLocatorApply();
 
 signals:
     void autoStartChanged();
@@ -277,13 +316,21 @@ private:
     static void warnSolveFailure(int status);
     // Moves the shift of context into the zero of currentPlatform() and the
     // actual points of every module (and of also, when it is none of them).
-    void applyZeroCorrection(const MarkTransformContext &context, MarkModule *also);
+    // False when nothing moved (a shift of at most 0.01 mm, or a zero the
+    // card did not take).
+    bool applyZeroCorrection(const MarkTransformContext &context, MarkModule *also);
     // The marks numbered above removed move down by one, so that loading
     // finds the numbers 0 to n - 1 of the marks left.
     static void closeIndexGap(int removed);
     // One undo step "编辑" from old to new.
     static void pushEdit(const QList<KEntityHandle> &oldList, const QList<KEntityHandle> &newList);
     bool platformLocated(int platform) const;
+    void setPlatformLocated(int platform, bool located);
+    // The in-place wait of moveToMarkPosition and its time-out report.
+    void waitMarkInPlace(double tx, double ty, const std::atomic<bool> *stop);
+    void reportMarkTimeout(double tx, double ty, double px, double py, double tolerance);
+    // Solves one module for currentPlatform() as the apply does.
+    bool solveForApply(MarkModule &module, bool firstModule);
     // The module whose transforms give the cutter's coordinate-system lines:
     // modules[moduleIndex], or jobModule when there are none; null for an
     // index outside the list.

@@ -1,4 +1,5 @@
 #include "tests/process/CutterFixture.h"
+#include "FoundModules.h"
 
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
@@ -22,22 +23,6 @@
 #include <vector>
 
 namespace {
-
-// A module whose marks sit at theory and were found where actual maps them,
-// all recognised.
-MarkModule makeModule(int moduleNo, const std::vector<QPointF> &theory, const QTransform &actual)
-{
-    MarkModule module;
-    module.moduleNo = moduleNo;
-    module.status = QStringLiteral("[N]");
-    module.markCount = int(theory.size());
-    for (size_t i = 0; i < theory.size(); ++i) {
-        const QPointF a = actual.map(theory[i]);
-        module.marks[i] = {theory[i].x(), theory[i].y(), a.x(), a.y()};
-        module.recognized[i] = true;
-    }
-    return module;
-}
 
 const std::vector<QPointF> kSquare = {QPointF(0, 0), QPointF(100, 0), QPointF(0, 80), QPointF(100, 80)};
 

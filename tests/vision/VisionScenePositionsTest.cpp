@@ -6,6 +6,7 @@
 
 #include "MarkerCommands.h"
 #include "SceneFixture.h"
+#include "SceneView.h"
 
 #include "documents/KDocumentManager.h"
 #include "vision/KVisionView.h"
@@ -50,27 +51,7 @@ protected:
         qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
         CamSimEngine::instance()->setTimeScale(0);
         KDocumentManager::instance()->clearEntities();
-        view->setRefreshIndex(2);
-        view->init();
-        view->setTestImage(cv::Mat());
-        view->setGammaValue(1.0);
-        view->setMirrorX(false);
-        view->setMirrorY(false);
-        view->setAngle(0);
-        view->setCameraIndex(0);
-        view->setImgWidth(1280);
-        view->setImgHeight(960);
-        view->setPixelsPerMM(200);
-        view->setRangeW(1);
-        view->setRangeH(1);
-        view->setTolerance(10);
-        view->setByHexsight(false);
-        view->setTypeIndex(0);
-        view->setCmRadius(0.25);
-        view->setEnableThreePoinToCircle(false);
-        view->setIsAutoMarkLoc(false);
-        view->setIsAutoMarkLocFail(false);
-        view->reconnect();
+        prepareSceneView(view);
         ASSERT_FALSE(view->cameraName().isEmpty());
     }
     void TearDown() override
