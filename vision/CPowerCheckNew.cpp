@@ -1,6 +1,7 @@
 #include "vision/CPowerCheckNew.h"
 
 #include "common/KNotice.h"
+#include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "lasers/CLaserHolder.h"
 #include "lasers/HILaser.h"
@@ -175,6 +176,13 @@ void CPowerCheckNew::oneClickedGet()
     }
     m_stop = true;
     setBtnGetText(tr("一键获取"));
+}
+
+void CPowerCheckNew::release()
+{
+    requestStop();
+    if (!KThreadStop::waitHandlingEvents(this, KThreadStop::deadlineMs))
+        KThreadStop::join(this, QStringLiteral("CPowerCheckNew"), 0);
 }
 
 double CPowerCheckNew::measure()

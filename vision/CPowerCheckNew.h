@@ -59,8 +59,11 @@ public:
     void setPlatformSelection(int value);
     int meterSource() const { return m_meterSource; }
     void setMeterSource(int value);
-    // Asks a run to end at its next move (shutdown).
+    // Asks a run to end at its next move.
     void requestStop() { m_stop = true; }
+    // At shutdown: a run is asked to stop and joined (events handled); one
+    // that misses the deadline is logged.
+    void release();
 
 public slots:
     void currentPos1();

@@ -1,6 +1,7 @@
 #include "vision/PlatformCalibration.h"
 
 #include "common/CLocaleFormat.h"
+#include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "common/TMessageBox.h"
 #include "machineparams/CCameraParaManager.h"
@@ -274,6 +275,13 @@ void PlatformCalibration::stop()
     setPaused(false);
     setIsExecute(false);
     setPausedEnable(false);
+}
+
+void PlatformCalibration::release()
+{
+    stop();
+    if (!KThreadStop::waitHandlingEvents(this, KThreadStop::deadlineMs))
+        KThreadStop::join(this, QStringLiteral("PlatformCalibration"), 0);
 }
 
 void PlatformCalibration::getPos()

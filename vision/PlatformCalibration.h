@@ -74,6 +74,10 @@ public:
     QStringList actualList() const { return m_actualList; }
     QStringList offsetList() const { return m_offsetList; }
 
+    // At shutdown: a run is stopped and joined (events handled, as it may wait
+    // on a box of this thread); one that misses the deadline is logged.
+    void release();
+
     // The camera's offset from the cut head for the current head and platform.
     static QPointF cameraOffset();
 

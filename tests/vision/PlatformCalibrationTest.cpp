@@ -231,3 +231,15 @@ TEST_F(PlatformCalibrationTest, GetPosTakesTheCameraCentreToThreeDecimals)
     EXPECT_DOUBLE_EQ(cali->basePosY(), 46.8);
     manager->setRelZeroByCoord(0, 0);
 }
+
+// The shutdown row: a run paused at a failed point ends within the deadline.
+TEST_F(PlatformCalibrationTest, ReleaseEndsAPausedRun)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    VarnokTest::MessageCapture log;
+    cali->execute();
+    ASSERT_TRUE(waitFor([this] { return cali->paused(); }));
+    cali->release();
+    EXPECT_FALSE(cali->QThread::isRunning());
+    EXPECT_FALSE(log.contains(QStringLiteral("线程退出超时"))) << log.texts().join('\n').toStdString();
+}

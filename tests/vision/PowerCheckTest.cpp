@@ -127,12 +127,18 @@ TEST_F(PowerCheckTest, OneClickRunMeasuresOnlyOverAReachedDetector)
     const int open = log.indexOf("SPWM OPEN");
     ASSERT_GE(open, 0);
     EXPECT_GT(log.indexOf("SPWM CLOSE"), open);
-    EXPECT_LT(log.indexOf("M39=2"), log.indexOf("#5j=20000.0000")); // output bit 1 on before the move
+    int move = 0;
+    while (move < log.size() && !log[move].endsWith("j=20000.0000"))
+        ++move;
+    ASSERT_LT(move, log.size());
+    EXPECT_LT(log.indexOf("M39=2"), move); // output bit 1 on before the move
     EXPECT_EQ(lastOutputWord(), "M39=0");
     EXPECT_GE(t.elapsed(), KWait::scaled(500));
 
     // Out of the X travel: no laser, nothing stored.
-    (*sim)->setMotorTravel(5, -1000, 30000); // motor 5 carries X in this card record
+    // X is motor 1 or 5, by the current platform.
+    (*sim)->setMotorTravel(1, -1000, 30000);
+    (*sim)->setMotorTravel(5, -1000, 30000);
     check->setPower(0);
     check->setPlatform1DetectorX(100);
     (*sim)->clearLog();
@@ -143,5 +149,6 @@ TEST_F(PowerCheckTest, OneClickRunMeasuresOnlyOverAReachedDetector)
     EXPECT_FALSE(requests().contains("SPWM OPEN"));
     EXPECT_EQ(check->power(), 0.0);
     EXPECT_EQ(check->btnGetText(), QStringLiteral("一键获取"));
+    (*sim)->clearMotorTravel(1);
     (*sim)->clearMotorTravel(5);
 }
