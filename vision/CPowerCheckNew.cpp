@@ -41,6 +41,22 @@ bool *plainFlag(std::atomic<bool> &flag)
     return reinterpret_cast<bool *>(&flag);
 }
 
+// The card's X and Y plus their relative zero, and Z; false without a card
+// or when the position does not read.
+bool absolutePosition(double &x, double &y, double &z)
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    if (!card)
+        return false;
+    double zx = 0, zy = 0, w = 0;
+    card->GetZero(&zx, &zy);
+    if (!card->GetPos(&x, &y, &z, &w))
+        return false;
+    x += zx;
+    y += zy;
+    return true;
+}
+
 } // namespace
 
 CPowerCheckNew::CPowerCheckNew(QObject *parent)
@@ -78,29 +94,21 @@ void CPowerCheckNew::getPower2()
 
 void CPowerCheckNew::currentPos1()
 {
-    HIMCCBase *card = CMotionControlManager::instance()->card();
-    if (!card)
+    double x = 0, y = 0, z = 0;
+    if (!absolutePosition(x, y, z))
         return;
-    double zx = 0, zy = 0, x = 0, y = 0, z = 0, w = 0;
-    card->GetZero(&zx, &zy);
-    if (!card->GetPos(&x, &y, &z, &w))
-        return;
-    setPlatform1DetectorX(rounded3(x + zx));
-    setPlatform1DetectorY(rounded3(y + zy));
+    setPlatform1DetectorX(rounded3(x));
+    setPlatform1DetectorY(rounded3(y));
     setPlatformDetectorZ(rounded3(z));
 }
 
 void CPowerCheckNew::currentPos2()
 {
-    HIMCCBase *card = CMotionControlManager::instance()->card();
-    if (!card)
+    double x = 0, y = 0, z = 0;
+    if (!absolutePosition(x, y, z))
         return;
-    double zx = 0, zy = 0, x = 0, y = 0, z = 0, w = 0;
-    card->GetZero(&zx, &zy);
-    if (!card->GetPos(&x, &y, &z, &w))
-        return;
-    setPlatform2DetectorX(rounded3(x + zx));
-    setPlatform2DetectorY(rounded3(y + zy));
+    setPlatform2DetectorX(rounded3(x));
+    setPlatform2DetectorY(rounded3(y));
 }
 
 void CPowerCheckNew::movePos1()

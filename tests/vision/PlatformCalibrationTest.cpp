@@ -3,6 +3,7 @@
 // its manual recognition, the end texts of a finished and a stopped run, and
 // the base position taken from the stage.
 
+#include "CircleViewSetup.h"
 #include "SceneFixture.h"
 
 #include "machineparams/CCameraParaManager.h"
@@ -42,25 +43,7 @@ protected:
         SceneFixture::SetUp();
         qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
         CamSimEngine::instance()->setTimeScale(0);
-        view->setRefreshIndex(2);
-        view->init();
-        view->setTestImage(cv::Mat());
-        view->setGammaValue(1.0);
-        view->setMirrorX(false);
-        view->setMirrorY(false);
-        view->setAngle(0);
-        view->setCameraIndex(0);
-        view->setImgWidth(1280);
-        view->setImgHeight(960);
-        view->setPixelsPerMM(200);
-        view->setRangeW(1);
-        view->setRangeH(1);
-        view->setTolerance(10);
-        view->setByHexsight(false);
-        view->setTypeIndex(0);
-        view->setCmRadius(0.25);
-        view->setEnableThreePoinToCircle(false);
-        view->setIsAutoMarkLoc(false);
+        prepareCircleView(view);
         view->reconnect();
         ASSERT_FALSE(view->cameraName().isEmpty());
         camera->setOBSC_X(0);

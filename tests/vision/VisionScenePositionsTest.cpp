@@ -4,6 +4,7 @@
 // delivers played by the test from "cmd.txt"; and the task's end at the
 // shutdown and at the program's exit.
 
+#include "CircleViewSetup.h"
 #include "MarkerCommands.h"
 #include "SceneFixture.h"
 
@@ -50,25 +51,7 @@ protected:
         qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
         CamSimEngine::instance()->setTimeScale(0);
         KDocumentManager::instance()->clearEntities();
-        view->setRefreshIndex(2);
-        view->init();
-        view->setTestImage(cv::Mat());
-        view->setGammaValue(1.0);
-        view->setMirrorX(false);
-        view->setMirrorY(false);
-        view->setAngle(0);
-        view->setCameraIndex(0);
-        view->setImgWidth(1280);
-        view->setImgHeight(960);
-        view->setPixelsPerMM(200);
-        view->setRangeW(1);
-        view->setRangeH(1);
-        view->setTolerance(10);
-        view->setByHexsight(false);
-        view->setTypeIndex(0);
-        view->setCmRadius(0.25);
-        view->setEnableThreePoinToCircle(false);
-        view->setIsAutoMarkLoc(false);
+        prepareCircleView(view);
         view->setIsAutoMarkLocFail(false);
         view->reconnect();
         ASSERT_FALSE(view->cameraName().isEmpty());
