@@ -46,8 +46,10 @@
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
+#include "vision/CPowerCheckNew.h"
 #include "vision/KContourView.h"
 #include "vision/KVisionView.h"
+#include "vision/PlatformCalibration.h"
 
 #include <QColor>
 #include <QCoreApplication>
@@ -84,6 +86,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"11", "machineparams", [] { QCoreApplication::setApplicationName(CHardwareConfig::instance()->titel()); }},
         {"12.1", "layers", [] { LayerParameter::instance()->initDefaultFileName(); }},
         {"12.2", "machineparams", [] { LaserSettingParameter::instance()->initFiberLaserTexts(); }},
+        {"12.3", "vision", [] { CPowerCheckNew::instance()->initBtnGetText(); }},
         {"12.4", "machineparams", [] { CameraSettingParameter::instance()->connectCameraTestSignals(); }},
         {"12.5", "process", [] { CProcessAction::instance()->init(); }},
         {"12.6", "app", [] { CFileLog::instance()->init(); }},
@@ -182,6 +185,13 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
          [] {
              CutTest::release();
              KCutter::instance()->release();
+         }},
+        // A platform calibration or a power run moves the stage and fires the
+        // laser: each ends before the scanner and the card close.
+        {"4b", "vision",
+         [] {
+             PlatformCalibration::instance()->release();
+             CPowerCheckNew::instance()->release();
          }},
         // Galvo limits 0, laser output off, the driver closed and its sender joined.
         {"5", "motion", [] { closeScanner(HIScanner::instance()); }},

@@ -788,6 +788,8 @@ powerAutoOffset      double  0.0    7   round=%.3f
 powerAutoOffsetStep  double  0.0    8   round=%.3f
 refPower             double  0.0    9   round=%.3f
 curPower             double  1.0    10  round=%.3f
+power                double  0.0    -
+power2               double  0.0    -
 powerMaxOffset       double  0.0    11  round=%.3f
 processPowerCheck    bool    false  12
 usePowerAutoOffset   bool    false  13

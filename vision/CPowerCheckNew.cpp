@@ -1,11 +1,276 @@
 #include "vision/CPowerCheckNew.h"
 
+#include "common/KNotice.h"
+#include "common/KThreadStop.h"
+#include "common/KWait.h"
+#include "lasers/CLaserHolder.h"
+#include "lasers/HILaser.h"
+#include "layers/CUserParaConfig.h"
+#include "machineparams/CHardwareConfig.h"
+#include "machineparams/CLaserParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
+#include "motion/CMotionControlManager.h"
+#include "motion/HIMCCBase.h"
+#include "motion/HIScanner.h"
+#include "process/KCutter.h"
+
+#include <QDebug>
+#include <QMutexLocker>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace {
+
+constexpr int outputPlatform2 = 0; // the detector of platform 2 moved in
+constexpr int outputMeasuring = 1;
+constexpr int detectorTimeoutMs = 20000;
+
+double rounded3(double value)
+{
+    const double r = ParamAccess::roundedC(value, "%.3f");
+    return std::isfinite(r) ? r : 0.0;
+}
+
+// The manager's wait loops take a plain flag; the atomic has its layout.
+bool *plainFlag(std::atomic<bool> &flag)
+{
+    static_assert(sizeof(std::atomic<bool>) == sizeof(bool) && std::atomic<bool>::is_always_lock_free,
+                  "the stop flag is read through a bool pointer");
+    return reinterpret_cast<bool *>(&flag);
+}
+
+// The card's X and Y plus their relative zero, and Z; false without a card
+// or when the position does not read.
+bool absolutePosition(double &x, double &y, double &z)
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    if (!card)
+        return false;
+    double zx = 0, zy = 0, w = 0;
+    card->GetZero(&zx, &zy);
+    if (!card->GetPos(&x, &y, &z, &w))
+        return false;
+    x += zx;
+    y += zy;
+    return true;
+}
+
+} // namespace
 
 CPowerCheckNew::CPowerCheckNew(QObject *parent)
     : QThread(parent)
 {
+}
+
+double CPowerCheckNew::getPowerValue(int nChannel)
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    if (!card)
+        return 0.0;
+    char reply[255] = {};
+    card->GetResponse(reply, int(sizeof reply) - 1, QStringLiteral("*EAI%1").arg(nChannel));
+    reply[sizeof reply - 1] = '\0';
+    char *end = nullptr;
+    const double value = std::strtod(reply, &end);
+    return end != reply && std::isfinite(value) ? value : 0.0;
+}
+
+double CPowerCheckNew::readPowerMeter()
+{
+    return getPowerValue(1) * caliFactor();
+}
+
+void CPowerCheckNew::getPower()
+{
+    setRefPower(rounded3(readPowerMeter()));
+}
+
+void CPowerCheckNew::getPower2()
+{
+    setCaliFactor(rounded3(curPower() / getPowerValue(1)));
+}
+
+void CPowerCheckNew::currentPos1()
+{
+    double x = 0, y = 0, z = 0;
+    if (!absolutePosition(x, y, z))
+        return;
+    setPlatform1DetectorX(rounded3(x));
+    setPlatform1DetectorY(rounded3(y));
+    setPlatformDetectorZ(rounded3(z));
+}
+
+void CPowerCheckNew::currentPos2()
+{
+    double x = 0, y = 0, z = 0;
+    if (!absolutePosition(x, y, z))
+        return;
+    setPlatform2DetectorX(rounded3(x));
+    setPlatform2DetectorY(rounded3(y));
+}
+
+void CPowerCheckNew::movePos1()
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    HIMCCBase *card = manager->card();
+    if (!card)
+        return;
+    double zx = 0, zy = 0;
+    card->GetZero(&zx, &zy);
+    card->MoveXY(platform1DetectorX() - zx, platform1DetectorY() - zy);
+    if (CHardwareConfig::instance()->axisCtrlMode() != 2)
+        card->MoveAxis(3, platformDetectorZ());
+    manager->setGpioOutCustom(outputPlatform2, true);
+}
+
+void CPowerCheckNew::movePos2()
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    HIMCCBase *card = manager->card();
+    if (!card)
+        return;
+    manager->setGpioOutCustom(outputPlatform2, false);
+    double zx = 0, zy = 0;
+    card->GetZero(&zx, &zy);
+    card->MoveXY(platform2DetectorX() - zx, platform2DetectorY() - zy);
+}
+
+QString CPowerCheckNew::btnGetText() const
+{
+    QMutexLocker lock(&m_textMutex);
+    return m_btnGetText;
+}
+
+void CPowerCheckNew::setBtnGetText(const QString &text)
+{
+    {
+        QMutexLocker lock(&m_textMutex);
+        if (m_btnGetText == text)
+            return;
+        m_btnGetText = text;
+    }
+    emit btnGetTextChanged();
+}
+
+void CPowerCheckNew::initBtnGetText()
+{
+    setBtnGetText(tr("一键获取"));
+}
+
+void CPowerCheckNew::setPlatformSelection(int value)
+{
+    if (m_platformSelection.exchange(value) != value)
+        emit platformSelectionChanged();
+}
+
+void CPowerCheckNew::setMeterSource(int value)
+{
+    if (m_meterSource.exchange(value) != value)
+        emit meterSourceChanged();
+}
+
+void CPowerCheckNew::oneClickedGet()
+{
+    if (btnGetText() == tr("一键获取")) {
+        // A run still ending keeps its thread; no second one.
+        if (isRunning())
+            return;
+        m_stop = false;
+        setBtnGetText(tr("停止"));
+        start();
+        return;
+    }
+    m_stop = true;
+    setBtnGetText(tr("一键获取"));
+}
+
+void CPowerCheckNew::release()
+{
+    requestStop();
+    if (!KThreadStop::waitHandlingEvents(this, KThreadStop::deadlineMs))
+        KThreadStop::join(this, QStringLiteral("CPowerCheckNew"), 0);
+}
+
+double CPowerCheckNew::measure()
+{
+    HIScanner *scanner = *HIScanner::instance();
+    if (scanner)
+        scanner->OpenLaser();
+    KWait::sleep(std::abs(laserStabyTime()));
+    const double reading = meterSource() == 1 ? readPowerMeter() : 0.0;
+    if (scanner)
+        scanner->CloseLaser();
+    return rounded3(reading);
+}
+
+bool CPowerCheckNew::moveToDetector(double x, double y, double zeroX, double zeroY, double tol)
+{
+    const bool reached = CMotionControlManager::instance()->moveSyncXY(plainFlag(m_stop), x - zeroX, y - zeroY, tol,
+                                                                       detectorTimeoutMs);
+    if (!reached && !m_stop)
+        qWarning().noquote() << tr("功率检测位置未到达，未出光");
+    return reached && !m_stop;
+}
+
+void CPowerCheckNew::run()
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    HIMCCBase *card = manager->card();
+    double zx = 0, zy = 0;
+    if (card)
+        card->GetZero(&zx, &zy);
+    manager->setGpioOutCustom(outputMeasuring, true);
+
+    const CLaserParaManager *laser = CLaserParaManager::instance();
+    double p = laser->powerPercent();
+    if (laser->powerTurnOver())
+        p = 100.0 - p;
+    KCutter *cutter = KCutter::instance();
+    emit cutter->setPowerFreq(p, int(laser->laserFreq()), 0);
+    if (CHardwareConfig::instance()->useDoubleLaser())
+        emit cutter->setPowerFreq(p, int(laser->laserFreq()), 1);
+    if (laser->laserType() == 5)
+        if (HILaser *source = CLaserHolder::instance()->laser1)
+            source->setBurstNumber(int(laser->laserPulse()));
+    cutter->setAnalogPower(p);
+    const double tol = CUserParaConfig::instance()->inPlaceTol();
+
+    // The laser fires only over a detector the platform reached.
+    if (CHardwareConfig::instance()->axisCtrlMode() == 2) {
+        const int selection = platformSelection();
+        bool go = true;
+        if (selection == 0 || selection == 2) {
+            go = moveToDetector(platform1DetectorX(), platform1DetectorY(), zx, zy, tol);
+            if (go)
+                setPower(measure());
+        }
+        if (go && (selection == 1 || selection == 2)) {
+            manager->setGpioOutCustom(outputMeasuring, true);
+            go = moveToDetector(platform2DetectorX(), platform2DetectorY(), zx, zy, tol);
+            if (go) {
+                KWait::sleep(2000);
+                if (!m_stop)
+                    setPower2(measure());
+            }
+        }
+    } else {
+        if (card)
+            card->MoveAxis(3, platformDetectorZ());
+        if (moveToDetector(platform1DetectorX(), platform1DetectorY(), zx, zy, tol))
+            setPower(measure());
+    }
+
+    m_stop = false;
+    manager->setGpioOutCustom(outputMeasuring, false);
+    setBtnGetText(tr("一键获取"));
+}
+
+void CPowerCheckNew::saveSetup()
+{
+    if (Preferences::instance()->saveUserParaConfig())
+        KNotice::information(tr("保存成功"), 1200);
 }
 
 CPowerCheckNew *CPowerCheckNew::instance()
@@ -170,6 +435,22 @@ void CPowerCheckNew::setCurPower(double value)
     if (m_curPower.exchange(value) == value)
         return;
     emit curPowerChanged();
+}
+
+double CPowerCheckNew::power() const { return m_power.load(); }
+void CPowerCheckNew::setPower(double value)
+{
+    if (m_power.exchange(value) == value)
+        return;
+    emit powerChanged();
+}
+
+double CPowerCheckNew::power2() const { return m_power2.load(); }
+void CPowerCheckNew::setPower2(double value)
+{
+    if (m_power2.exchange(value) == value)
+        return;
+    emit power2Changed();
 }
 
 double CPowerCheckNew::powerMaxOffset() const { return m_powerMaxOffset.load(); }

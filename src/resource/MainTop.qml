@@ -732,6 +732,13 @@ Rectangle {
 
                 titleBgColor: ribbon.titleColor
                 title: qsTr("设备校正")
+                RibbonButton {
+                    objectName: "button_platformCali"
+                    imgSrc: "pic/ribbon/platformCali.svg"
+                    text: qsTr("2D校正")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("PlatformCaliDialog.qml")
+                }
                 PendingButton {
                     buttonName: "button_galvoCali"
                     imgSrc: "pic/ribbon/galvoCali.svg"

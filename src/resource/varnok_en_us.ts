@@ -1587,6 +1587,10 @@ The file was kept as %3 and a new log database was created; the operator passwor
         <translation>Calibration</translation>
     </message>
     <message>
+        <source>2D校正</source>
+        <translation>2D calibration</translation>
+    </message>
+    <message>
         <source>振镜校正</source>
         <translation>Galvo calibration</translation>
     </message>
@@ -7112,6 +7116,288 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>切割头2裁切之后还检测到有料信号</source>
         <translation>Cut head 2: material still detected after the cut</translation>
+    </message>
+</context>
+<context>
+    <name>PlatformCaliDialog</name>
+    <message>
+        <source>2D校正</source>
+        <translation>2D calibration</translation>
+    </message>
+    <message>
+        <source>平台校正参数</source>
+        <translation>Platform calibration parameters</translation>
+    </message>
+    <message>
+        <source>基准坐标X:</source>
+        <translation>Base X:</translation>
+    </message>
+    <message>
+        <source>获取</source>
+        <translation>Get</translation>
+    </message>
+    <message>
+        <source>列:</source>
+        <translation>Columns:</translation>
+    </message>
+    <message>
+        <source>列间距:</source>
+        <translation>Column spacing:</translation>
+    </message>
+    <message>
+        <source>基准坐标Y:</source>
+        <translation>Base Y:</translation>
+    </message>
+    <message>
+        <source>移动</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>行:</source>
+        <translation>Rows:</translation>
+    </message>
+    <message>
+        <source>行间距:</source>
+        <translation>Row spacing:</translation>
+    </message>
+    <message>
+        <source>操作</source>
+        <translation>Operation</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Resume</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>移到选择项</source>
+        <translation>Move to selection</translation>
+    </message>
+    <message>
+        <source>识别</source>
+        <translation>Recognise</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>理论坐标</source>
+        <translation>Theoretical</translation>
+    </message>
+    <message>
+        <source>实际坐标</source>
+        <translation>Actual</translation>
+    </message>
+    <message>
+        <source>偏移量</source>
+        <translation>Offset</translation>
+    </message>
+    <message>
+        <source>生成校正文件</source>
+        <translation>Create correction file</translation>
+    </message>
+    <message>
+        <source>应用校正文件</source>
+        <translation>Apply correction file</translation>
+    </message>
+    <message>
+        <source>使用二维校正</source>
+        <translation>Use 2D correction</translation>
+    </message>
+</context>
+<context>
+    <name>PowerCheckDialog</name>
+    <message>
+        <source>功率检测</source>
+        <translation>Power check</translation>
+    </message>
+    <message>
+        <source>平台探头</source>
+        <translation>Platform detector</translation>
+    </message>
+    <message>
+        <source>当前位置</source>
+        <translation>Current position</translation>
+    </message>
+    <message>
+        <source>探头</source>
+        <translation>Detector</translation>
+    </message>
+    <message>
+        <source>功率:</source>
+        <translation>Power:</translation>
+    </message>
+    <message>
+        <source>使用功率检测</source>
+        <translation>Use power check</translation>
+    </message>
+</context>
+<context>
+    <name>PowerCheckDialog2</name>
+    <message>
+        <source>功率检测</source>
+        <translation>Power check</translation>
+    </message>
+    <message>
+        <source>平台1探头</source>
+        <translation>Platform 1 detector</translation>
+    </message>
+    <message>
+        <source>当前位置</source>
+        <translation>Current position</translation>
+    </message>
+    <message>
+        <source>探头</source>
+        <translation>Detector</translation>
+    </message>
+    <message>
+        <source>功率:</source>
+        <translation>Power:</translation>
+    </message>
+    <message>
+        <source>平台2探头</source>
+        <translation>Platform 2 detector</translation>
+    </message>
+</context>
+<context>
+    <name>PowerCheckSettings</name>
+    <message>
+        <source>当前功率:</source>
+        <translation>Current power:</translation>
+    </message>
+    <message>
+        <source>校正系数:</source>
+        <translation>Calibration factor:</translation>
+    </message>
+    <message>
+        <source>计算</source>
+        <translation>Calculate</translation>
+    </message>
+    <message>
+        <source>参考功率:</source>
+        <translation>Reference power:</translation>
+    </message>
+    <message>
+        <source>获取</source>
+        <translation>Get</translation>
+    </message>
+    <message>
+        <source>检测频次:</source>
+        <translation>Check frequency:</translation>
+    </message>
+    <message>
+        <source>次</source>
+        <translation>times</translation>
+    </message>
+    <message>
+        <source>功率最大差值:</source>
+        <translation>Max. power difference:</translation>
+    </message>
+    <message>
+        <source>激光稳定时间:</source>
+        <translation>Laser settling time:</translation>
+    </message>
+    <message>
+        <source>自动补偿公差:</source>
+        <translation>Auto compensation tolerance:</translation>
+    </message>
+    <message>
+        <source>功率因子补偿步长:</source>
+        <translation>Power factor compensation step:</translation>
+    </message>
+    <message>
+        <source>使用功率自动补偿</source>
+        <translation>Use automatic power compensation</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>PlatformCalibration</name>
+    <message>
+        <source>设备连接已断开,平台2D校正结束</source>
+        <translation>The device is disconnected, platform 2D calibration ended</translation>
+    </message>
+    <message>
+        <source>测试点太多,最大值 = %1</source>
+        <translation>Too many test points, maximum = %1</translation>
+    </message>
+    <message>
+        <source>正在执行平台2D校正</source>
+        <translation>Platform 2D calibration in progress</translation>
+    </message>
+    <message>
+        <source>启动平台2D校正</source>
+        <translation>Platform 2D calibration started</translation>
+    </message>
+    <message>
+        <source>添加理论数据</source>
+        <translation>Adding theoretical data</translation>
+    </message>
+    <message>
+        <source>开始识别数据</source>
+        <translation>Recognising data</translation>
+    </message>
+    <message>
+        <source>数据识别完成</source>
+        <translation>Data recognition finished</translation>
+    </message>
+    <message>
+        <source>平台2D校正已停止</source>
+        <translation>Platform 2D calibration stopped</translation>
+    </message>
+    <message>
+        <source>正在识别第%1个点</source>
+        <translation>Recognising point %1</translation>
+    </message>
+    <message>
+        <source>识别失败，超时退出！</source>
+        <translation>Recognition failed: time-out!</translation>
+    </message>
+    <message>
+        <source>没有选中的项目</source>
+        <translation>No item selected</translation>
+    </message>
+    <message>
+        <source>识别失败: No.[%1]</source>
+        <translation>Recognition failed: No.[%1]</translation>
+    </message>
+</context>
+<context>
+    <name>CPowerCheckNew</name>
+    <message>
+        <source>一键获取</source>
+        <translation>One-click get</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>功率检测位置未到达，未出光</source>
+        <translation>Power check position not reached, laser not fired</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved</translation>
     </message>
 </context>
 </TS>

@@ -75,7 +75,7 @@ TEST(RibbonPictures, EveryButtonShowsItsOwnLoadedPicture)
         count += icons.size();
     // Every button of the three regions, the hidden ones too: 77 in the
     // ribbon, 17 tools, 12 machine buttons.
-    EXPECT_EQ(count, 106);
+    EXPECT_EQ(count, 107);
 
     const QSet<QString> twins = {QStringLiteral("button_splitBlock"), QStringLiteral("button_splitBlockMenu")};
     for (auto page = pages.cbegin(); page != pages.cend(); ++page) {

@@ -11,6 +11,7 @@
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CManualSort.h"
 #include "editor/KActionDispatch.h"
+#include "vision/CPowerCheckNew.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/KCamera.h"
 #include "vision/KContourView.h"
@@ -589,4 +590,21 @@ TEST(ServiceSteps, CameraLightsAndTestPassRows)
     EXPECT_GE(receiverCount(CameraSettingParameter::instance(), SIGNAL(finishTest())), 1);
     ServiceSteps::runShutdown();
     EXPECT_EQ(epwm(), opened + QStringList({"EPWM CLOSE", "EPWM2 CLOSE"}));
+}
+
+// The power check's caption is set at start; the platform calibration and the
+// power run end after the cutter and before the scanner and the card close.
+TEST(ServiceSteps, CalibrationRunsEndBeforeTheScannerCloses)
+{
+    const QStringList startSteps = stepsOf(ServiceSteps::startUp());
+    const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
+    EXPECT_EQ(startSteps.at(startSteps.indexOf("12.3") - 1), QStringLiteral("12.2"));
+    const int stop = stopSteps.indexOf("4b");
+    ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
+    EXPECT_EQ(stopSteps.at(stop - 1), QStringLiteral("4"));
+    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("5"));
+    CPowerCheckNew::instance()->setBtnGetText(QString());
+    rowOf(ServiceSteps::startUp(), "12.3").call();
+    EXPECT_EQ(CPowerCheckNew::instance()->btnGetText(), QStringLiteral("一键获取"));
+    rowOf(ServiceSteps::shutdown(), "4b").call(); // idle: nothing to end
 }

@@ -243,6 +243,13 @@ void CardSimEngine::installDefaultHandlers()
     });
     // Follow zero and time of the galvo ("FG Z<x>,<y>", "FG T<t>") and the
     // flying start of a one-axis unit ("FG S<x>,<y>", kept only).
+    setPrefixHandler("*EAI", [](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
+        bool ok = false;
+        const int channel = r.mid(4).toInt(&ok);
+        if (!ok)
+            return CardSimReply::text("[ERR]");
+        return CardSimReply::text(QByteArray::number(e.m_analogIn.value(channel, 0.0), 'f', 4));
+    });
     setPrefixHandler("FG ", [](CardSimEngine &e, const QByteArray &r, CardSimSession &) {
         static const QRegularExpression form(QStringLiteral("^FG (?:([ZS])\\s*([-+0-9.eE]+)\\s*,\\s*([-+0-9.eE]+)|T\\s*([-+0-9.eE]+))$"));
         const auto m = form.match(QString::fromLatin1(r));
@@ -1145,6 +1152,12 @@ bool CardSimEngine::laserOn() const
     QMutexLocker lock(&m_mutex);
     advanceMotors();
     return m_laserOn;
+}
+
+void CardSimEngine::setAnalogIn(int channel, double value)
+{
+    QMutexLocker lock(&m_mutex);
+    m_analogIn.insert(channel, value);
 }
 
 double CardSimEngine::analogOutput(int channel) const

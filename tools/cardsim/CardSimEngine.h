@@ -178,6 +178,8 @@ public:
     void clearExecutionLog();
     bool laserOn() const;
     double analogOutput(int channel) const; // "M13D" channel 1, "M14D" channel 2
+    // The analog input "*EAI<n>" answers ("%.4f"; 0.0000 when never set).
+    void setAnalogIn(int channel, double value);
     double pathSpeed() const;               // the last "G06D"
     QPointF galvoPosition(int head = 1) const;
 
@@ -400,6 +402,7 @@ private:
     mutable QPointF m_galvoPosition[3]; // [1], [2]: heads
     mutable bool m_laserOn = false;
     mutable double m_analog[3] = {};    // [1], [2]: channels
+    QHash<int, double> m_analogIn;
     mutable double m_pathSpeed = 0.0;
     int m_programCapacity = 200000;
     mutable CardSimGalvoBuffer m_galvo;
