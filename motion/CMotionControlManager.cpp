@@ -648,6 +648,18 @@ bool CMotionControlManager::moveSync(bool *bexitSync, TAxisType nAxisType, doubl
 
 bool CMotionControlManager::moveSyncXY(bool *bexitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs)
 {
+    return moveSyncXYUntil([bexitSync] { return bexitSync && *bexitSync; }, fPosX, fPosY, fTol, nTimeoutMs);
+}
+
+bool CMotionControlManager::moveSyncXY(const std::atomic<bool> &exitSync, double fPosX, double fPosY, double fTol,
+                                       int nTimeoutMs)
+{
+    return moveSyncXYUntil([&exitSync] { return exitSync.load(); }, fPosX, fPosY, fTol, nTimeoutMs);
+}
+
+bool CMotionControlManager::moveSyncXYUntil(const std::function<bool()> &stopped, double fPosX, double fPosY,
+                                            double fTol, int nTimeoutMs)
+{
     moveTo(fPosX, fPosY);
     // The count grows by 50 per 200 ms pause: the time-out is about four
     // times nTimeoutMs of real time, which the callers' platforms rely on.
@@ -658,7 +670,7 @@ bool CMotionControlManager::moveSyncXY(bool *bexitSync, double fPosX, double fPo
             return false;
         if (std::abs(fPosX - x) <= fTol && std::abs(fPosY - y) <= fTol)
             return true;
-        if (bexitSync && *bexitSync)
+        if (stopped())
             return false;
         elapsed += syncPollMs;
         if (elapsed > nTimeoutMs)

@@ -10,6 +10,7 @@
 #include <QThread>
 #include <QWaitCondition>
 #include <atomic>
+#include <functional>
 #include <memory>
 
 class CReturnHomeThread;
@@ -127,6 +128,8 @@ public:
     // the caller's stop flag, a failed read or the time-out.
     bool moveSync(bool *bexitSync, TAxisType nAxisType, double fPos, double fTol = 0.02, int nTimeoutMs = 10000);
     bool moveSyncXY(bool *bexitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs);
+    // The same with a stop flag that another thread sets.
+    bool moveSyncXY(const std::atomic<bool> &exitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs);
     bool moveSyncXYFree(bool *bexitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs, int nPlat = 1);
     void getRelZero(double &fRelZeroX, double &fRelZeroY);
     // Whether the input function wired to port nIndexFuction is active, by its
@@ -202,6 +205,8 @@ protected:
     void run() override;
 
 private:
+    bool moveSyncXYUntil(const std::function<bool()> &stopped, double fPosX, double fPosY, double fTol,
+                         int nTimeoutMs);
     int readWord(const char *command, int area);
     void setCardResponding(bool responding);
     // The reply of an exchange as an integer; false when the exchange failed.

@@ -33,14 +33,6 @@ double rounded3(double value)
     return std::isfinite(r) ? r : 0.0;
 }
 
-// The manager's wait loops take a plain flag; the atomic has its layout.
-bool *plainFlag(std::atomic<bool> &flag)
-{
-    static_assert(sizeof(std::atomic<bool>) == sizeof(bool) && std::atomic<bool>::is_always_lock_free,
-                  "the stop flag is read through a bool pointer");
-    return reinterpret_cast<bool *>(&flag);
-}
-
 // The card's X and Y plus their relative zero, and Z; false without a card
 // or when the position does not read.
 bool absolutePosition(double &x, double &y, double &z)
@@ -207,7 +199,7 @@ double CPowerCheckNew::measure()
 
 bool CPowerCheckNew::moveToDetector(double x, double y, double zeroX, double zeroY, double tol)
 {
-    const bool reached = CMotionControlManager::instance()->moveSyncXY(plainFlag(m_stop), x - zeroX, y - zeroY, tol,
+    const bool reached = CMotionControlManager::instance()->moveSyncXY(m_stop, x - zeroX, y - zeroY, tol,
                                                                        detectorTimeoutMs);
     if (!reached && !m_stop)
         qWarning().noquote() << tr("功率检测位置未到达，未出光");
