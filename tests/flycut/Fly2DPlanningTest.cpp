@@ -7,6 +7,7 @@
 #include "tests/process/CutterFixture.h"
 
 #include "common/KWait.h"
+#include "editor/KDrawingView.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
 #include "flycut/CFlyScan2DMgr.h"
@@ -18,6 +19,8 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QThread>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -187,4 +190,54 @@ TEST_F(Fly2DPlanning, ParallelPlanningIgnoresTheFlagOfAnEarlierRun)
     std::sort(got.begin(), got.end());
     EXPECT_EQ(got, (QList<int>{0, 1, 3}));
     EXPECT_TRUE(f->dataReady());
+}
+
+// Mixed cutting plans one layer at a time on the GUI thread.
+TEST_F(Fly2DPlanning, OneLayerAtATime)
+{
+    Fly2DCutPara *f = Fly2DCutPara::instance();
+    CDataModelManger *model = CDataModelManger::instance();
+    KDrawingView *view = KDrawingView::instance();
+
+    // An empty canvas: nothing, and no message.
+    view->setEntitiesCount(0);
+    EXPECT_FALSE(f->readDataLayer(1));
+    EXPECT_TRUE(boxTexts().isEmpty());
+    EXPECT_TRUE(preparedPlans().isEmpty());
+
+    // A fill the shape does not take: its reason, the button left off.
+    KEntityHandle flat(new KEntityLine(3, 0, 3, 4));
+    flat->setLayer(1);
+    model->sourceEntities = {flat};
+    view->setEntitiesCount(1);
+    f->setFlyScanWorkMode(2);
+    EXPECT_FALSE(f->readDataLayer(1));
+    EXPECT_EQ(boxTexts(), QStringList{"图形宽度小于0，不能进行飞行填充规划"});
+    EXPECT_FALSE(f->readyDataByLayerBtnCtrl());
+    EXPECT_TRUE(preparedPlans().isEmpty());
+
+    // Layer 2 planned while the GUI thread keeps serving its timers.
+    f->setFlyScanWorkMode(0);
+    KEntityHandle hole(new KEntityCircle(10, 10, 3, 0, false));
+    hole->setLayer(2);
+    model->sourceEntities = {flat, hole};
+    imp()->manager(1)->setFacadeHook([this](int, NS_ORV_OFS2::CErrInfoStack &) {
+        QThread::msleep(300);
+        QMutexLocker lock(&mutex);
+        prepared << 1;
+        return 1;
+    });
+    int ticks = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&ticks] { ++ticks; });
+    timer.start(10);
+    EXPECT_TRUE(f->readDataLayer(2));
+    timer.stop();
+    EXPECT_EQ(preparedPlans(), QList<int>{1});
+    EXPECT_EQ(model->fly2DLayerLists[1], QList<KEntityHandle>{hole});
+    EXPECT_TRUE(log->contains(QStringLiteral("数据规划完成")));
+    EXPECT_TRUE(f->readyDataByLayerBtnCtrl());
+    EXPECT_GE(ticks, 5) << "the wait handles the GUI thread's events";
+    model->sourceEntities.clear();
+    view->setEntitiesCount(0);
 }
