@@ -479,6 +479,7 @@ void Fly2DCutPara::readyData()
         TMessageBox::warning(QString(), tr("数据为空不能进行数据规划！"));
         return;
     }
+    m_planStop = false;
     start(QThread::InheritPriority);
 }
 
@@ -496,6 +497,8 @@ void Fly2DCutPara::run()
     for (int p = 0; p < planCount; ++p) {
         if (model->fly2DLayerLists[std::size_t(p)].isEmpty())
             continue;
+        if (m_planStop)
+            break;
         managers->start(p, 0);
         started << p;
         if (!multiLayerSyncPlan())
@@ -518,7 +521,7 @@ void Fly2DCutPara::run()
     for (int p : started)
         while (managers->state(p) == 1)
             QThread::msleep(20);
-    bool ok = !started.isEmpty();
+    bool ok = !started.isEmpty() && !m_planStop;
     for (int p : started)
         ok = ok && managers->state(p) == 3 && managers->planned(p);
 
@@ -572,6 +575,7 @@ void Fly2DCutPara::stopPlanning()
 {
     if (!isRunning())
         return;
+    m_planStop = true;
     KFly2DManagers *managers = KFly2DManagers::current();
     for (int p = 0; p < planCount; ++p)
         if (managers->state(p) == 1)

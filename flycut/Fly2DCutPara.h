@@ -172,6 +172,8 @@ private:
     // Written by the planning thread, read by process control.
     std::atomic<bool> m_dataReady{false};
     std::atomic<bool> m_redTestStop{false};
+    // Shutdown: the planning run starts no further layer.
+    std::atomic<bool> m_planStop{false};
     // <generated members>
     std::atomic<double> m_flyProcDesVel{200.0};
     std::atomic<double> m_flyMaxInterpAcc{2000.0};

@@ -21,6 +21,7 @@
 #include <QMutex>
 #include <QThread>
 #include <QTimer>
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -57,8 +58,13 @@ protected:
         Fly2DCutPara::instance()->wait(20000);
         KFly2DManagers::current()->destroy();
         clearLists();
-        Fly2DCutPara::instance()->setMultiLayerSyncPlan(false);
-        Fly2DCutPara::instance()->setFlyScanWorkMode(0);
+        Fly2DCutPara *f = Fly2DCutPara::instance();
+        f->setMultiLayerSyncPlan(false);
+        f->setFlyScanWorkMode(0);
+        f->setFillDist(0.2);
+        f->setDataReadySucceed(false);
+        CDataModelManger::instance()->prepareOk = true;
+        QCoreApplication::processEvents(); // the run's queued calls
         log.reset();
         dialogs.reset();
         CutterFixture::TearDown();
@@ -240,4 +246,29 @@ TEST_F(Fly2DPlanning, OneLayerAtATime)
     EXPECT_GE(ticks, 5) << "the wait handles the GUI thread's events";
     model->sourceEntities.clear();
     view->setEntitiesCount(0);
+}
+
+// The exit during a planning run: the thread is joined before the
+// cutter's managers go, so no running thread loses its managers.
+TEST_F(Fly2DPlanning, ShutdownJoinsARunningPlanning)
+{
+    Fly2DCutPara *f = Fly2DCutPara::instance();
+    std::atomic<bool> inside{false};
+    imp()->manager(0)->setFacadeHook([&inside](int, NS_ORV_OFS2::CErrInfoStack &) {
+        inside = true;
+        QThread::msleep(500);
+        return 1;
+    });
+    addToPlan(0, new KEntityLine(0, 0, 5, 5));
+    addToPlan(2, new KEntityLine(0, 0, 6, 6));
+    f->readyData();
+    ASSERT_TRUE(VarnokTest::waitUntil([&inside] { return inside.load(); }));
+    ASSERT_TRUE(f->isRunning());
+    f->stopPlanning();
+    EXPECT_FALSE(f->isRunning());
+    EXPECT_EQ(preparedPlans(), QList<int>{}) << "no later layer starts";
+    EXPECT_FALSE(f->dataReady());
+    KFly2DManagers::current()->destroy();
+    EXPECT_EQ(KFly2DManagers::current()->count(), 0);
+    f->stopPlanning(); // nothing runs: nothing to do
 }
