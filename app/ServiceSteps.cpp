@@ -18,6 +18,7 @@
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "flycut/Fly2DCutPara.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CManualSort.h"
 #include "jobedit/FilePreView.h"
@@ -180,6 +181,8 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
         {"3", "machineparams", [] { Preferences::instance()->removeTranslators(); }},
         // A running coil loop ends before the cutter it drives is released.
         {"3b", "automation", [] { CapAutoProcess::instance()->release(); }},
+        // A running two-axis planning ends before the cutter's managers go.
+        {"3c", "flycut", [] { Fly2DCutPara::instance()->stopPlanning(); }},
         // A running test cut ends before the cutter it drives is released.
         {"4", "process",
          [] {

@@ -4,7 +4,29 @@
 #include "common/KInteraction.h"
 #include "common/KNotice.h"
 #include "common/TMessageBox.h"
+#include "flycut/CFlyScan2DMgr.h"
+#include "flycut/Fly2DPreview.h"
 #include "flycut/FlyCutPara.h"
+#include "flycut/KFly2DManagersImp.h"
+#include "common/KThreadStop.h"
+#include "documents/KDocumentManager.h"
+#include "editor/KActionDispatch.h"
+#include "editor/KDrawingView.h"
+#include "editor/KModifyEntityCommand.h"
+#include "jobedit/CDataModelManger.h"
+#include "machineparams/MotorSettingParameter.h"
+#include "motion/CMotionControlManager.h"
+#include "motion/HIMCCBase.h"
+#include "process/CProcessAction.h"
+#include "process/EntityGCode.h"
+#include "process/KCutter.h"
+#include "process/KFly2DManagers.h"
+#include "flyscan/EStopWay.h"
+#include "flyscan/TDevicePara.h"
+#include "flyscan/TFlyScanPara.h"
+#include "flyscan/TLayersPara.h"
+
+#include <QMetaObject>
 #include "machineparams/CFly2DCutParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
@@ -372,4 +394,270 @@ void Fly2DCutPara::connectSeams()
         return true;
     }();
     Q_UNUSED(connected);
+}
+
+
+// --- data preparation, planning and the red-light test ---------------------
+
+namespace {
+
+constexpr int planCount = KFly2DManagers::planCount;
+
+// Hands plan p's records to its manager (the program's managers only).
+void initManager(int p, const NS_ORV_OFS2::TFlyScanPara &scan, const NS_ORV_OFS2::TLayersPara &layers,
+                 const NS_ORV_OFS2::TDevicePara &device)
+{
+    auto *imp = dynamic_cast<KFly2DManagersImp *>(KFly2DManagers::current());
+    if (CFlyScan2DMgr *m = imp ? imp->manager(p) : nullptr)
+        m->SetInitPara(scan, layers, device);
+}
+
+struct Records
+{
+    NS_ORV_OFS2::TFlyScanPara scan;
+    NS_ORV_OFS2::TLayersPara layers;
+    NS_ORV_OFS2::TDevicePara device;
+    Records()
+    {
+        scan.Init();
+        device.Init();
+    }
+};
+
+bool fillModeRefuses(const Fly2DCutPara *para)
+{
+    if (para->fillDist() < 0.000001 && para->flyScanWorkMode() != 0) {
+        TMessageBox::warning(QString(), Fly2DCutPara::tr("二维飞行填充间距不能小于0！"));
+        return true;
+    }
+    return false;
+}
+
+bool prepareFill()
+{
+    QString reason;
+    if (KCutter::instance()->planFly2DFill(reason))
+        return true;
+    TMessageBox::warning(QString(), reason.isEmpty() ? Fly2DCutPara::tr("准备加工数据失败") : reason);
+    return false;
+}
+
+} // namespace
+
+void Fly2DCutPara::setDataReadySucceed(bool bRet)
+{
+    m_dataReady = bRet;
+    if (!bRet)
+        Fly2DPreview::instance()->resetPath();
+}
+
+void Fly2DCutPara::getData()
+{
+    int count = 0;
+    CProcessAction::prepareFly2DBlockLists(count);
+    qInfo().noquote() << QStringLiteral("Ready data");
+    prepareFill();
+}
+
+void Fly2DCutPara::readyData()
+{
+    if (isRunning() || fillModeRefuses(this))
+        return;
+    Fly2DPreview::instance()->resetPath();
+    qInfo().noquote() << tr("设置飞行参数");
+    CDataModelManger *model = CDataModelManger::instance();
+    int count = 0;
+    for (int p = 0; p < planCount; ++p) {
+        if (model->fly2DLayerLists[std::size_t(p)].isEmpty())
+            continue;
+        Records r;
+        KCutter::instance()->Set2DFlyScanPara(r.scan, r.layers, r.device, p);
+        initManager(p, r.scan, r.layers, r.device);
+        count += model->fly2DLayerLists[std::size_t(p)].size();
+    }
+    if (count == 0) {
+        TMessageBox::warning(QString(), tr("数据为空不能进行数据规划！"));
+        return;
+    }
+    m_planStop = false;
+    start(QThread::InheritPriority);
+}
+
+void Fly2DCutPara::run()
+{
+    qInfo().noquote() << tr("正在进行数据规划");
+    setReadyDataBtnCtrl(false);
+    CDataModelManger *model = CDataModelManger::instance();
+    KFly2DManagers *managers = KFly2DManagers::current();
+    // The shared flag is only a stop signal here: it starts true so that an
+    // earlier run's failure does not stop this one, and the outcome is read
+    // from the managers this run started.
+    model->prepareOk = true;
+    QList<int> started;
+    for (int p = 0; p < planCount; ++p) {
+        if (model->fly2DLayerLists[std::size_t(p)].isEmpty())
+            continue;
+        if (m_planStop)
+            break;
+        managers->start(p, 0);
+        started << p;
+        if (!multiLayerSyncPlan())
+            while (managers->state(p) == 1)
+                QThread::msleep(100);
+        if (!model->prepareOk)
+            break;
+    }
+    QThread::msleep(100);
+    for (;;) {
+        int running = 0;
+        for (int p = 0; p < planCount; ++p)
+            running += managers->state(p) == 1 ? 1 : 0;
+        if (running == 0 || !model->prepareOk)
+            break;
+        QThread::msleep(20);
+    }
+    // A flag that stopped the wait leaves workers running: their outcome
+    // is only known once they ended.
+    for (int p : started)
+        while (managers->state(p) == 1)
+            QThread::msleep(20);
+    bool ok = !started.isEmpty() && !m_planStop;
+    for (int p : started)
+        ok = ok && managers->state(p) == 3 && managers->planned(p);
+
+    QMetaObject::invokeMethod(KActionDispatch::instance(), [] { KActionDispatch::instance()->reset(); },
+                              Qt::QueuedConnection);
+    setReadyDataBtnCtrl(true);
+    m_dataReady = ok;
+    if (!ok) {
+        qInfo().noquote() << tr("数据规划失败");
+        return;
+    }
+    const int mode = flyScanWorkMode();
+    if (mode >= 2 && mode <= 4) {
+        QList<KEntityHandle> all;
+        for (const QList<KEntityHandle> &list : model->fly2DLayerLists)
+            all += list;
+        QMetaObject::invokeMethod(
+            Fly2DPreview::instance(), [all] { Fly2DPreview::instance()->drawPath(all); }, Qt::QueuedConnection);
+    }
+    qInfo().noquote() << tr("数据规划成功");
+    TMessageBox::information(QString(), tr("数据规划成功"));
+}
+
+bool Fly2DCutPara::readDataLayer(int n)
+{
+    if (n < 1 || n > planCount)
+        return false;
+    Records r;
+    if (KDrawingView::instance()->entitiesCount() < 1)
+        return false;
+    if (fillModeRefuses(this))
+        return false;
+    setReadyDataByLayerBtnCtrl(false);
+    CDataModelManger *model = CDataModelManger::instance();
+    const int p = n - 1;
+    model->fly2DLayerLists[std::size_t(p)] = model->collectLayerEntities(n);
+    if (!prepareFill())
+        return false;
+    KCutter::instance()->Set2DFlyScanPara(r.scan, r.layers, r.device, p);
+    initManager(p, r.scan, r.layers, r.device);
+    KFly2DManagers *managers = KFly2DManagers::current();
+    managers->start(p, 0);
+    while (managers->state(p) == 1)
+        KCutter::delayMs(20);
+    qInfo().noquote() << tr("数据规划完成");
+    setReadyDataByLayerBtnCtrl(true);
+    return true;
+}
+
+void Fly2DCutPara::stopPlanning()
+{
+    if (!isRunning())
+        return;
+    m_planStop = true;
+    KFly2DManagers *managers = KFly2DManagers::current();
+    for (int p = 0; p < planCount; ++p)
+        if (managers->state(p) == 1)
+            managers->stop(p, NS_ORV_OFS2::STOP_FORCE);
+    KThreadStop::join(this, QStringLiteral("Fly2DCutPara"));
+}
+
+void Fly2DCutPara::redLight()
+{
+    CMotionControlManager::instance()->getMccResponse(redLightStatus() ? QStringLiteral("FLC RL,1")
+                                                                       : QStringLiteral("FLC RL,0"));
+}
+
+QStringList Fly2DCutPara::redLightLines(const KEntityHandle &entity, const QString &speed)
+{
+    QStringList lines;
+    if (!entity)
+        return lines;
+    const KCutPath path = entity->toCutPath(0.0001);
+    const QPointF start = path.isEmpty() ? QPointF() : path.segments.front().startPoint();
+    lines << QStringLiteral("G06D") + speed;
+    lines << QString::fromStdString(formatC("G01X%3.4fY%3.4f", start.x(), start.y()));
+    lines << QStringLiteral("M1");
+    lines << entityListToGCode(entity);
+    lines << QStringLiteral("M2");
+    lines << QStringLiteral("G06D") + speed;
+    return lines;
+}
+
+void Fly2DCutPara::testRed()
+{
+    m_redTestStop = false;
+    CMotionControlManager *mcm = CMotionControlManager::instance();
+    const QPointF zero = mcm->getRelZero();
+    const QList<KEntityHandle> selection = KDocumentManager::instance()->selectedEntities();
+    if (selection.isEmpty())
+        return;
+    QList<KEntityHandle> copies;
+    for (const KEntityHandle &e : selection)
+        copies << e->translated(zero.x(), zero.y());
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    dispatch->push(new KModifyEntityCommand(selection, copies, tr("编辑")));
+    dispatch->reset();
+    KDrawingView::instance()->repaintView();
+    KCutter::delayMs(1);
+    dispatch->undo();
+    KDrawingView::instance()->notifyUpdate();
+    KCutter::delayMs(1);
+
+    const QString speed = MotorSettingParameter::instance()->motorSpeedX();
+    HIMCCBase *card = mcm->card();
+    card->SendCommand(QStringLiteral("FLC RL,1"));
+    card->SendCommand(QStringLiteral("close buffer"));
+    card->SendCommand(QStringLiteral("&1"));
+    if (!card->OpenBuffer()) {
+        // The pilot laser must not stay on.
+        card->SendCommand(QStringLiteral("FLC RL,0"));
+        return;
+    }
+    for (const QString &line : {QStringLiteral("R"), QStringLiteral("gatgat"), QStringLiteral("M2"),
+                                QStringLiteral("G07X1000"), QStringLiteral("G06D") + speed,
+                                QString::fromStdString(formatC("G12X%.3fY%.3f", 0.5, 0.5))})
+        card->SendLine(line);
+    bool stopped = false;
+    for (const KEntityHandle &copy : copies) {
+        // Built just before sending: any number of entities is traced.
+        for (const QString &line : redLightLines(copy, speed)) {
+            while (card->IsBufferFull())
+                KCutter::delayMs(50);
+            card->SendLine(line);
+        }
+        if (m_redTestStop) {
+            stopped = true;
+            break;
+        }
+    }
+    if (!stopped)
+        while (!card->IsBufferEmpty() && !m_redTestStop)
+            KCutter::delayMs(50);
+    m_redTestStop = false;
+    card->SendLine(QStringLiteral("endgat"));
+    card->CloseBuffer();
+    card->SendCommand(QStringLiteral("FLC RL,0"));
+    card->SendCommand(QStringLiteral("a"));
 }

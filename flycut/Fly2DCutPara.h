@@ -116,7 +116,34 @@ public slots:
     // Whether the last two-axis flying data preparation succeeded; false at
     // construction.
     bool dataReady() const { return m_dataReady; }
-    void setDataReadySucceed(bool bRet) { m_dataReady = bRet; }
+    // False also clears the flying-path preview.
+    void setDataReadySucceed(bool bRet);
+
+    // Collects the selection into the twelve plan lists and prepares the
+    // fill data; a refusal is shown.
+    void getData();
+    // Hands every non-empty plan's records to its manager and starts the
+    // planning thread.
+    void readyData();
+    // Plans layer n (1..12) on the calling thread, handling its events while
+    // it waits; false when nothing could be planned.
+    bool readDataLayer(int n);
+    // Traces the selected entities with the pilot laser through the card.
+    void testRed();
+    void testRedStop() { m_redTestStop = true; }
+    // Sends the pilot laser's state redLightStatus to the card.
+    void redLight();
+
+public:
+    // The red-light program lines of one entity: its start, "M1", its G-code,
+    // "M2", framed by the X speed speed.
+    static QStringList redLightLines(const KEntityHandle &entity, const QString &speed);
+    // Shutdown: stops the running managers of a planning run and joins the
+    // planning thread.
+    void stopPlanning();
+
+protected:
+    void run() override;
 
 signals:
     // <generated signals>
@@ -144,6 +171,9 @@ signals:
 private:
     // Written by the planning thread, read by process control.
     std::atomic<bool> m_dataReady{false};
+    std::atomic<bool> m_redTestStop{false};
+    // Shutdown: the planning run starts no further layer.
+    std::atomic<bool> m_planStop{false};
     // <generated members>
     std::atomic<double> m_flyProcDesVel{200.0};
     std::atomic<double> m_flyMaxInterpAcc{2000.0};

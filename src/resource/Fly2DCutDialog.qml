@@ -134,6 +134,42 @@ Pane {
             }
         }
 
+        // Data preparation, planning and the red-light test of the selection.
+        RowLayout {
+            Button {
+                objectName: "fly2DGetDataButton"
+                text: qsTr("获取数据")
+                onClicked: fly2DCutPara.getData()
+            }
+            Button {
+                objectName: "fly2DReadyDataButton"
+                text: qsTr("数据规划")
+                enabled: fly2DCutPara.readyDataBtnCtrl && !globalParameter.mixCut
+                onClicked: fly2DCutPara.readyData()
+            }
+            Button {
+                objectName: "fly2DTestRedButton"
+                text: qsTr("红光模拟")
+                onClicked: fly2DCutPara.testRed()
+            }
+            Button {
+                objectName: "fly2DTestRedStopButton"
+                text: qsTr("模拟停止")
+                onClicked: fly2DCutPara.testRedStop()
+            }
+            Button {
+                objectName: "fly2DRedLightButton"
+                // The pilot laser is off until switched on here.
+                property bool lightOn: false
+                text: lightOn ? qsTr("红光关") : qsTr("红光开")
+                onClicked: {
+                    lightOn = !lightOn
+                    fly2DCutPara.redLightStatus = lightOn
+                    fly2DCutPara.redLight()
+                }
+            }
+        }
+
         Item { Layout.fillHeight: true }
 
         Button {

@@ -5888,6 +5888,42 @@ or raise the 'maximum platform speed'!</translation>
         <source>否</source>
         <translation>No</translation>
     </message>
+    <message>
+        <source>二维飞行填充间距不能小于0！</source>
+        <translation>The two-axis flying fill spacing cannot be below 0!</translation>
+    </message>
+    <message>
+        <source>准备加工数据失败</source>
+        <translation>Preparing the processing data failed</translation>
+    </message>
+    <message>
+        <source>设置飞行参数</source>
+        <translation>Setting the flying parameters</translation>
+    </message>
+    <message>
+        <source>数据为空不能进行数据规划！</source>
+        <translation>No data: nothing to plan!</translation>
+    </message>
+    <message>
+        <source>正在进行数据规划</source>
+        <translation>Planning the data</translation>
+    </message>
+    <message>
+        <source>数据规划成功</source>
+        <translation>Data planned</translation>
+    </message>
+    <message>
+        <source>数据规划失败</source>
+        <translation>Data planning failed</translation>
+    </message>
+    <message>
+        <source>数据规划完成</source>
+        <translation>Data planning finished</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
 </context>
 <context>
     <name>FlyCutParaDialog</name>
@@ -6052,6 +6088,30 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>默认</source>
         <translation>Default</translation>
+    </message>
+    <message>
+        <source>获取数据</source>
+        <translation>Get data</translation>
+    </message>
+    <message>
+        <source>数据规划</source>
+        <translation>Plan data</translation>
+    </message>
+    <message>
+        <source>红光模拟</source>
+        <translation>Red-light simulation</translation>
+    </message>
+    <message>
+        <source>模拟停止</source>
+        <translation>Stop simulation</translation>
+    </message>
+    <message>
+        <source>红光开</source>
+        <translation>Red light on</translation>
+    </message>
+    <message>
+        <source>红光关</source>
+        <translation>Red light off</translation>
     </message>
 </context>
 <context>
