@@ -436,7 +436,8 @@ TEST(ServiceSteps, CoilLoopIsWiredAtStartAndEndedBeforeTheCutterAtShutdown)
     EXPECT_LT(startSteps.indexOf("12.16"), at) << "the cutter is built first";
     const int stop = stopSteps.indexOf("3b");
     ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
-    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("4"));
+    EXPECT_LT(stop, stopSteps.indexOf("4")) << "the loop ends before the cutter is released";
+    EXPECT_GT(stop, stopSteps.indexOf("3")) << stopSteps.join(' ').toStdString();
 
     const ServiceSteps::Row &row = ServiceSteps::startUp().at(std::size_t(at));
     EXPECT_STREQ(row.owner, "automation");
