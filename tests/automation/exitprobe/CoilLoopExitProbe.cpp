@@ -37,22 +37,9 @@ int main(int argc, char **argv)
     if (port == 0)
         return 2;
     AutomationSeams::connect();
-    TMCCPara::setCardLinkSettings(QStringLiteral("127.0.0.1"), port);
-    CMotionControlManager::instance()->init();
-    CGlobalParameter *global = CGlobalParameter::instance();
-    global->setNoUseAxisZ(true);
-    global->setNoAllProcess(true);
     CUserParaConfig::instance()->setUseAutoProcess(true);
-    PlatformSettingParameter *platform = PlatformSettingParameter::instance();
-    platform->setCutRangeLeft(-300);
-    platform->setCutRangeRight(300);
-    platform->setCutRangeBottom(-300);
-    platform->setCutRangeTop(300);
-
     std::atomic<bool> waiting{false};
-    installHangingScanner(waiting);
-
-    addBlockAtPlatform();
+    prepareHangingMachine(port, waiting);
 
     KCutter *cutter = KCutter::instance();
     cutter->init();

@@ -10,7 +10,10 @@
 #include "entities/KEntityPolyline.h"
 #include "jobedit/CDataModelManger.h"
 #include "machineparams/CGlobalParameter.h"
+#include "machineparams/PlatformSettingParameter.h"
+#include "motion/CMotionControlManager.h"
 #include "motion/HIScanner.h"
+#include "motion/TMCCPara.h"
 
 #include <atomic>
 
@@ -38,4 +41,23 @@ inline void addBlockAtPlatform()
     block->entities << square;
     KDocumentManager::instance()->addEntity(square);
     CDataModelManger::instance()->blockGrids[0].blocks << block;
+}
+
+// The exit probes' machine: the card on the simulator's port, no Z axis, a
+// cut range of 600 mm around the zero, the hanging scanner and one block at
+// the platform.
+inline void prepareHangingMachine(quint16 port, std::atomic<bool> &waiting)
+{
+    TMCCPara::setCardLinkSettings(QStringLiteral("127.0.0.1"), port);
+    CMotionControlManager::instance()->init();
+    CGlobalParameter *global = CGlobalParameter::instance();
+    global->setNoUseAxisZ(true);
+    global->setNoAllProcess(true);
+    PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+    platform->setCutRangeLeft(-300);
+    platform->setCutRangeRight(300);
+    platform->setCutRangeBottom(-300);
+    platform->setCutRangeTop(300);
+    installHangingScanner(waiting);
+    addBlockAtPlatform();
 }

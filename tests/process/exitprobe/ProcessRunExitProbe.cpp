@@ -33,21 +33,8 @@ int main(int argc, char **argv)
     const quint16 port = sim.listen(0);
     if (port == 0)
         return 2;
-    TMCCPara::setCardLinkSettings(QStringLiteral("127.0.0.1"), port);
-    CMotionControlManager::instance()->init();
-    CGlobalParameter *global = CGlobalParameter::instance();
-    global->setNoUseAxisZ(true);
-    global->setNoAllProcess(true);
-    PlatformSettingParameter *platform = PlatformSettingParameter::instance();
-    platform->setCutRangeLeft(-300);
-    platform->setCutRangeRight(300);
-    platform->setCutRangeBottom(-300);
-    platform->setCutRangeTop(300);
-
     std::atomic<bool> waiting{false};
-    installHangingScanner(waiting);
-
-    addBlockAtPlatform();
+    prepareHangingMachine(port, waiting);
 
     KCutter *cutter = KCutter::instance();
     cutter->init();
