@@ -55,6 +55,21 @@ void KFlyingCutImp::updatePreview()
     Fly2DPreview::instance()->update();
 }
 
+void KFlyingCutImp::drawPreviewPath(const QList<KEntityHandle> &entities)
+{
+    Fly2DPreview::instance()->drawPath(entities);
+}
+
+void KFlyingCutImp::resetPreviewPath()
+{
+    Fly2DPreview::instance()->resetPath();
+}
+
+bool KFlyingCutImp::readDataLayer(int n)
+{
+    return Fly2DCutPara::instance()->readDataLayer(n);
+}
+
 bool KFlyingCutImp::flyCut(std::atomic<bool> *stop, const QList<KBlockRecordPtr> &blocks, int rows, int columns)
 {
     return CFlyScan::instance()->flyCut(stop, blocks, rows, columns);

@@ -21,6 +21,9 @@ public:
     bool blockMoveOrderXOrYPrior() const override;
     double flyDist() const override;
     void updatePreview() override;
+    void drawPreviewPath(const QList<KEntityHandle> &entities) override;
+    void resetPreviewPath() override;
+    bool readDataLayer(int n) override;
     bool flyCut(std::atomic<bool> *stop, const QList<KBlockRecordPtr> &blocks, int rows, int columns) override;
     qint64 markedPasses() const override;
 };

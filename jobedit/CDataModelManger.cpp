@@ -1,9 +1,11 @@
 #include "jobedit/CDataModelManger.h"
 
 #include "common/CLocaleFormat.h"
+#include "common/KNotice.h"
 #include "common/TMessageBox.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "documents/MsgEmitter.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "editor/KModifyEntityCommand.h"
@@ -12,8 +14,11 @@
 #include "entities/KEntityTree.h"
 #include "entities/text/KEntityText.h"
 #include "jobedit/KBlockKeys.h"
+#include "jobedit/CSplitBlock.h"
 #include "jobedit/KBlockModelView.h"
+#include "jobedit/KFlyingCut.h"
 #include "jobedit/KJobMarks.h"
+#include "jobedit/KSplitStepCommand.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CGlobalParameter.h"
@@ -23,7 +28,9 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QMutexLocker>
+#include <QSet>
 #include <QThread>
+#include <QUndoStack>
 
 #include <algorithm>
 #include <cmath>
@@ -202,6 +209,10 @@ void CDataModelManger::setDataReadyed(bool value)
 void CDataModelManger::connectSignals()
 {
     connect(this, &CDataModelManger::loadMarkData, this, &CDataModelManger::loadJobMarks, Qt::UniqueConnection);
+    MsgEmitter *emitter = MsgEmitter::instance();
+    connect(emitter, &MsgEmitter::notifyAddEntity, this, &CDataModelManger::onNotifyAddEntity, Qt::UniqueConnection);
+    connect(emitter, &MsgEmitter::notifyEraseEntity, this, &CDataModelManger::onNotifyEraseEntity,
+            Qt::UniqueConnection);
 }
 
 void CDataModelManger::loadJobMarks()
@@ -230,6 +241,8 @@ bool CDataModelManger::dataReady() const
 void CDataModelManger::setDataReadySucceed(bool bRet)
 {
     m_dataReadySucceed.store(bRet);
+    if (!bRet)
+        KFlyingCut::current()->resetPreviewPath();
 }
 
 bool CDataModelManger::splitBlockModel()
@@ -732,6 +745,11 @@ bool CDataModelManger::checkEntitySupport(const KEntity &entity, int n, QString 
 
 QList<KEntityHandle> CDataModelManger::collectLayerEntities(int n)
 {
+    return collectLayer(n, false);
+}
+
+QList<KEntityHandle> CDataModelManger::collectLayer(int n, bool quiet)
+{
     QList<KEntityHandle> out;
     QString message;
     const auto take = [&](const KEntityHandle &entity) {
@@ -753,10 +771,371 @@ QList<KEntityHandle> CDataModelManger::collectLayerEntities(int n)
             ok = take(entity);
         }
         if (!ok) {
-            prepareOk = false;
-            TMessageBox::warning(QString(), message);
+            if (!quiet) {
+                prepareOk = false;
+                TMessageBox::warning(QString(), message);
+            }
             return {};
         }
     }
     return out;
+}
+
+namespace {
+
+// The process modes of a layer (LayerParameter::processMode).
+enum ProcessMode { BlockCut = 0, OneAxisFlying = 1, TwoAxisFlying = 2, ContourCut = 3 };
+
+int processModeOf(int layer)
+{
+    return layerValue(LayerParameter::instance()->processMode(), layer);
+}
+
+void logLayer(const char *text, int layer)
+{
+    qInfo().noquote() << QString::fromUtf8(text) + QLatin1Char(' ') + QString::number(layer);
+}
+
+void refuse(const char *text)
+{
+    TMessageBox::warning(QString(), QString::fromUtf8(text));
+}
+
+bool isSavedBlockJob()
+{
+    return KActionDispatch::instance()->currentfileName().endsWith(QLatin1String(".jqs"), Qt::CaseInsensitive);
+}
+
+QUndoStack *currentStack()
+{
+    KDocument *document = KDocumentManager::instance()->currentDocument();
+    return document ? document->undoStack() : nullptr;
+}
+
+// A contour layer whose sortIndex names one of the nine hole orders.
+bool ordersHoles(int layer)
+{
+    const int index = layerValue(LayerParameter::instance()->sortIndex(), layer);
+    return processModeOf(layer) == ContourCut && index >= 1 && index <= int(std::size(holeOrders));
+}
+
+} // namespace
+
+bool CDataModelManger::prepareSourceLists()
+{
+    const auto nothingSelected = [] {
+        KNotice::modalWarning(QString::fromUtf8("没有选择数据，不能生成！"));
+        return false;
+    };
+    if (KDrawingView::instance()->entitiesCount() < 1)
+        return nothingSelected();
+    sourceEntities.clear();
+    otherEntities.clear();
+    commonSplitEntities.clear();
+    CSplitBlock::instance()->undoSplitBlock(true);
+
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    KDocumentManager *documents = KDocumentManager::instance();
+    const bool savedBlocks = isSavedBlockJob();
+    if (savedBlocks) {
+        sourceEntities = documents->allEntities();
+    } else {
+        if (CGlobalParameter::instance()->noAllProcess())
+            dispatch->selectAll();
+        for (const KEntityHandle &entity : documents->allEntities()) {
+            if (isEntitySelectable(*entity))
+                sourceEntities.append(entity);
+            else
+                otherEntities.append(entity);
+        }
+        dispatch->reset();
+    }
+    if (sourceEntities.isEmpty())
+        return nothingSelected();
+
+    QMutexLocker lock(&m_blockListMutex);
+    for (int k = 0; k < groupCount; ++k) {
+        fly2DLayerLists[std::size_t(k)].clear();
+        contourLayerLists[std::size_t(k)].clear();
+        // A job saved with its blocks keeps the blocks it was opened with.
+        if (!savedBlocks)
+            blockGrids[std::size_t(k)].clear();
+    }
+    return true;
+}
+
+bool CDataModelManger::checkFly2DGroups(int n) const
+{
+    if (n == 0)
+        return true;
+    const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
+    return std::none_of(entities.begin(), entities.end(), [n](const KEntityHandle &entity) {
+        return entity->layer() == n && entity->module() != 0 && entity->module() != n;
+    });
+}
+
+bool CDataModelManger::groupSplit(int n) const
+{
+    if (!validGroup(n))
+        return false;
+    const QList<KBlockRecordPtr> &blocks = blockGrids[std::size_t(n - 1)].blocks;
+    return std::any_of(blocks.begin(), blocks.end(), [n](const KBlockRecordPtr &block) {
+        return block->frame && KBlockKeys::intKey(block->frame->usrExt(), KBlockKeys::BlockGroup, 0) == n;
+    });
+}
+
+bool CDataModelManger::prepareBlockSplitForLayer(int n)
+{
+    if (CGlobalParameter::instance()->useBlockCutByLayer()) {
+        if (groupSplit(n))
+            return false;
+        CSplitBlock::instance()->splitBlockLayer(n, false);
+        logLayer("分块按层加工模式", n);
+        return true;
+    }
+    if (groupSplit(1))
+        return false;
+    for (const KEntityHandle &entity : sourceEntities) {
+        if (entity->layer() == n)
+            commonSplitEntities.append(entity);
+    }
+    return true;
+}
+
+QList<KEntityHandle> CDataModelManger::orderContourLayer(const QList<KEntityHandle> &entities, int n)
+{
+    const int index = layerValue(LayerParameter::instance()->sortIndex(), n);
+    if (index < 1 || index > int(std::size(holeOrders)))
+        return entities;
+    return holeOrders[index - 1].sort(entities);
+}
+
+void CDataModelManger::applyContourOrder()
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    QList<KEntityHandle> ordered;
+    QSet<int> orderedLayers;
+    for (int i = 1; i <= groupCount; ++i) {
+        const QList<KEntityHandle> &list = contourLayerLists[std::size_t(i - 1)];
+        if (ordersHoles(i) && !list.isEmpty()) {
+            ordered += list;
+            orderedLayers.insert(i);
+        }
+    }
+    if (!ordered.isEmpty()) {
+        // The contour sources leave the document and come back as the ordered
+        // leaves; frames, block copies and every other entity keep their place.
+        QSet<const KEntity *> sources;
+        for (const KEntityHandle &entity : sourceEntities) {
+            if (entity->type() != KEntity::Group) {
+                if (orderedLayers.contains(entity->layer()))
+                    sources.insert(entity.data());
+                continue;
+            }
+            const QList<KEntityHandle> leaves = flattenEntity(entity);
+            if (std::any_of(leaves.begin(), leaves.end(),
+                            [&](const KEntityHandle &leaf) { return orderedLayers.contains(leaf->layer()); }))
+                sources.insert(entity.data());
+        }
+        const QList<KEntityHandle> old = KDocumentManager::instance()->allEntities();
+        QList<KEntityHandle> kept, otherLeaves;
+        kept.reserve(old.size());
+        for (const KEntityHandle &entity : old) {
+            if (!sources.contains(entity.data())) {
+                kept.append(entity);
+                continue;
+            }
+            if (entity->type() != KEntity::Group)
+                continue;
+            for (const KEntityHandle &leaf : flattenEntity(entity)) {
+                if (!orderedLayers.contains(leaf->layer()))
+                    otherLeaves.append(leaf);
+            }
+        }
+        dispatch->push(new KModifyEntityCommand(old, kept + otherLeaves + ordered, QStringLiteral("编辑")));
+    }
+    dispatch->reset();
+}
+
+void CDataModelManger::invalidatePreparedData()
+{
+    for (int i = 1; i <= groupCount; ++i) {
+        const int mode = processModeOf(i);
+        if (mode != TwoAxisFlying && mode != ContourCut)
+            continue;
+        if (collectLayer(i, true).isEmpty())
+            continue;
+        setDataReadySucceed(false);
+        KFlyingCut::current()->setDataReadySucceed(false);
+        return;
+    }
+}
+
+void CDataModelManger::queueInvalidationCheck()
+{
+    if (busy || m_invalidationQueued)
+        return;
+    // Its outcome does not depend on which entity changed: one check covers
+    // every signal of the same turn (an undo of many entities).
+    m_invalidationQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (!m_invalidationQueued)
+                return;
+            m_invalidationQueued = false;
+            if (!busy)
+                invalidatePreparedData();
+        },
+        Qt::QueuedConnection);
+}
+
+void CDataModelManger::onNotifyAddEntity()
+{
+    queueInvalidationCheck();
+}
+
+void CDataModelManger::onNotifyEraseEntity()
+{
+    queueInvalidationCheck();
+}
+
+void CDataModelManger::prepareLayers(bool &holesOrdered)
+{
+    const CGlobalParameter *global = CGlobalParameter::instance();
+    CSplitBlock *splitter = CSplitBlock::instance();
+    KFlyingCut *flying = KFlyingCut::current();
+    for (int n = 1; n <= groupCount; ++n) {
+        const QList<KEntityHandle> entities = collectLayerEntities(n);
+        if (entities.isEmpty()) {
+            if (!prepareOk)
+                break;
+            continue;
+        }
+        const int mode = processModeOf(n);
+        if (!global->useBlockCutByLayer() && n != 1 && mode == BlockCut && processModeOf(1) == OneAxisFlying) {
+            // The flying split of layer 1 goes with the rest of the step.
+            refuse("不启用按层分块加工时，图层1不能使用一维飞行模式加工！");
+            prepareOk = false;
+            break;
+        }
+        if (mode == BlockCut) {
+            // A split that made no blocks (it told why) leaves the layer uncut.
+            if (prepareBlockSplitForLayer(n) && global->useBlockCutByLayer() && !groupSplit(n)) {
+                prepareOk = false;
+                break;
+            }
+        } else if (mode == OneAxisFlying) {
+            if (!groupSplit(n)) {
+                splitter->splitBlockLayer(n, true);
+                if (!groupSplit(n)) {
+                    prepareOk = false;
+                    break;
+                }
+            }
+            logLayer("一维飞行模式", n);
+        } else if (mode == TwoAxisFlying) {
+            if (!checkFly2DGroups(n)) {
+                refuse("二维飞行数据的分组定位模块编号与图层不符，不能生成数据！");
+                prepareOk = false;
+                break;
+            }
+            fly2DLayerIndex = n;
+            if (!flying->readDataLayer(n)) {
+                prepareOk = false;
+                break;
+            }
+            logLayer("二维飞行模式", n);
+            // The planning stores its outcome there.
+            if (!prepareOk)
+                break;
+        } else if (mode == ContourCut) {
+            QList<KEntityHandle> list = collectLayerEntities(n);
+            if (ordersHoles(n)) {
+                holesOrdered = true;
+                list = orderContourLayer(list, n);
+            }
+            contourLayerLists[std::size_t(n - 1)] = list;
+            logLayer("轨迹加工模式", n);
+        }
+    }
+    // The common split of the block-cut layers; after a refusal the step is
+    // taken back whole, so it is not made.
+    if (prepareOk && !commonSplitEntities.isEmpty()) {
+        splitter->splitBlockByEntityList(QList<KEntityHandle>(commonSplitEntities));
+        qInfo().noquote() << QStringLiteral("普通分块加工模式");
+        if (!groupSplit(1))
+            prepareOk = false;
+    }
+}
+
+void CDataModelManger::closePreparationStep(QUndoStack *stack)
+{
+    KSplitStepCommand::endStep(stack);
+    if (stack->index() < 1)
+        return;
+    auto *step = const_cast<QUndoCommand *>(stack->command(stack->index() - 1));
+    // The marker alone: nothing was edited.
+    const bool edited = step->childCount() > 1;
+    if (edited && prepareOk)
+        return;
+    // Undone, then dropped (a redo of an obsolete command only deletes it),
+    // so that no redo brings a failed preparation back.
+    stack->undo();
+    step->setObsolete(true);
+    stack->redo();
+    if (!edited)
+        return;
+    emit KDrawingView::instance()->notifyUpdate();
+    KActionDispatch::instance()->reset();
+    if (splitBlockModel()) {
+        decodeBlockList(false);
+    } else {
+        QMutexLocker lock(&m_blockListMutex);
+        for (KBlockGrid &grid : blockGrids)
+            grid.clear();
+    }
+    repaintBlockView();
+}
+
+void CDataModelManger::dataReadyProcessMode()
+{
+    if (busy)
+        return;
+    QUndoStack *stack = currentStack();
+    if (!stack || !prepareSourceLists())
+        return;
+    KFlyingCut *flying = KFlyingCut::current();
+    flying->resetPreviewPath();
+    qInfo().noquote() << QStringLiteral("生成数据");
+    setDataReadyed(false);
+    busy = true;
+    // The preparation checks the data itself: a check queued by earlier edits is moot.
+    m_invalidationQueued = false;
+    prepareOk = true;
+    bool holesOrdered = false;
+
+    KSplitStepCommand::beginStep(stack, QStringLiteral("编辑"));
+    prepareLayers(holesOrdered);
+    if (prepareOk) {
+        qInfo().noquote() << QStringLiteral("生成数据成功");
+        setDataReadySucceed(true);
+        KNotice::information(QStringLiteral("生成数据成功"), 1200);
+        const QList<int> flyWorkModes = LayerParameter::instance()->flyScanWorkMode();
+        QList<KEntityHandle> paths;
+        for (int n = 1; n <= groupCount; ++n) {
+            if (processModeOf(n) == TwoAxisFlying && layerValue(flyWorkModes, n) > 1)
+                paths += fly2DLayerLists[std::size_t(n - 1)];
+        }
+        if (!paths.isEmpty())
+            flying->drawPreviewPath(paths);
+    } else {
+        qInfo().noquote() << QStringLiteral("生成数据失败");
+        setDataReadySucceed(false);
+    }
+    setDataReadyed(true);
+    if (holesOrdered && prepareOk)
+        applyContourOrder();
+    closePreparationStep(stack);
+    busy = false;
 }

@@ -13,6 +13,7 @@
 #include <atomic>
 
 class KEntityPolyline;
+class QUndoStack;
 
 // Model of a job's blocks and of its processing state (QML "dataModelManger").
 // It holds the block model decoded from the job's block keys, the run lists,
@@ -74,7 +75,9 @@ public:
     // Held by every rewrite of a block list or of a block's entity list.
     QRecursiveMutex &blockListMutex() { return m_blockListMutex; }
 
-    // Connects loadMarkData to the mark locator's loadMarkPoint. Called once at start-up.
+    // Connects loadMarkData to the mark locator's loadMarkPoint and the
+    // document's entity signals to the invalidation of prepared data. Called
+    // once at start-up.
     void connectSignals();
     // Plugs the block model into the user configuration: the contours its
     // reduce/expand offset makes of a cut entity join the entity's block.
@@ -109,6 +112,26 @@ public:
     // False, with the refusal text in message, for an entity on layer n that
     // the layer's process mode cannot cut.
     static bool checkEntitySupport(const KEntity &entity, int n, QString &message);
+
+    // Data preparation, the steps of dataReadyProcessMode.
+    // Fills sourceEntities and otherEntities (a ".jqs" job: every entity) and
+    // empties the per-layer lists; false, after the box, when nothing is to
+    // be processed.
+    bool prepareSourceLists();
+    // False when an entity of layer n belongs to a mark module other than n.
+    bool checkFly2DGroups(int n) const;
+    // A block-cut layer: split by itself (block cut by layer) or queued for
+    // the common split; false when its group is split already.
+    bool prepareBlockSplitForLayer(int n);
+    // The entities in the hole order of layer n's sortIndex (1 to 9); any
+    // other index keeps them as they are.
+    static QList<KEntityHandle> orderContourLayer(const QList<KEntityHandle> &entities, int n);
+    // Rewrites the document so that the ordered contour layers follow their
+    // hole order, as one "编辑" step; every other entity stays.
+    void applyContourOrder();
+    // Marks the prepared data invalid when a two-axis or contour layer of the
+    // last preparation holds entities. Shows nothing.
+    void invalidatePreparedData();
 
 signals:
     void rangeWidthChanged();
@@ -146,8 +169,17 @@ public slots:
     // Whether the last data preparation succeeded and is still valid.
     bool dataReady() const;
     // Records the outcome; false marks the prepared data invalid (a new job, a
-    // switch that changes the prepared data, "撤销数据").
+    // switch that changes the prepared data, "撤销数据") and clears the
+    // two-axis flying preview.
     void setDataReadySucceed(bool bRet);
+    // Prepares the job's layers 1 to 12 by their process modes for a mixed
+    // run, as one split step on the undo stack; a failed preparation takes
+    // its own edits back.
+    void dataReadyProcessMode();
+    // An entity was added or erased: outside a preparation, the prepared data
+    // are checked once, on the next turn of the event loop.
+    void onNotifyAddEntity();
+    void onNotifyEraseEntity();
 
 private slots:
     // The mark locator takes the marks of the newly loaded job.
@@ -158,12 +190,24 @@ private:
     // blocks and refreshes the canvas and the block view.
     void translateJob(double dx, double dy);
     void selectInPlace(const QList<KEntityHandle> &entities);
+    // collectLayerEntities; quiet, a refusal only empties the result.
+    QList<KEntityHandle> collectLayer(int n, bool quiet);
+    // Some block of group n has a frame of group n.
+    bool groupSplit(int n) const;
+    // Runs the preparation's steps inside its open split step.
+    void prepareLayers(bool &holesOrdered);
+    // Ends the preparation's split step: kept when it holds edits and the
+    // preparation succeeded, otherwise taken back and dropped from the stack.
+    void closePreparationStep(QUndoStack *stack);
+    void queueInvalidationCheck();
 
     mutable QMutex m_rangeWidthMutex;
     QString m_rangeWidth;
     mutable QMutex m_rangeHeightMutex;
     QString m_rangeHeight;
     bool m_dataReadyed = true;
+    // An invalidation check waits for the next turn of the event loop.
+    bool m_invalidationQueued = false;
     std::atomic<bool> m_dataReadySucceed{false};
     QRecursiveMutex m_blockListMutex;
 };

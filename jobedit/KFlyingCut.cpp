@@ -14,6 +14,9 @@ public:
     bool blockMoveOrderXOrYPrior() const override { return true; }
     double flyDist() const override { return 10.0; }
     void updatePreview() override {}
+    void drawPreviewPath(const QList<KEntityHandle> &) override {}
+    void resetPreviewPath() override {}
+    bool readDataLayer(int) override { return false; }
     bool flyCut(std::atomic<bool> *, const QList<KBlockRecordPtr> &, int, int) override { return false; }
     qint64 markedPasses() const override { return 0; }
 };

@@ -16,8 +16,8 @@
 // The flying cut plugs itself in at start-up. While nothing is plugged in
 // nothing flies: no platform flying, flying type 0, no planning running,
 // no data prepared and every entity refused, no preview, no one-axis job
-// flown; the one-axis values are a fresh back-end's (blocks move along X
-// first, flying distance 10 mm).
+// flown, no layer planned; the one-axis values are a fresh back-end's
+// (blocks move along X first, flying distance 10 mm).
 class KFlyingCut : public KSeam<KFlyingCut>
 {
 public:
@@ -38,6 +38,14 @@ public:
     virtual double flyDist() const = 0;
     // Repaints the flying-path preview (it follows the relative zero).
     virtual void updatePreview() = 0;
+    // Shows these entities as the two-axis flying-path preview, or clears it.
+    virtual void drawPreviewPath(const QList<KEntityHandle> &entities) = 0;
+    virtual void resetPreviewPath() = 0;
+    // Takes layer n's entities (collectLayerEntities) into its two-axis list
+    // and plans them; true once the layer was handed to the planning, whose
+    // outcome the planning writes into the data model's prepareOk. False when
+    // the layer cannot be planned (the reason was shown).
+    virtual bool readDataLayer(int n) = 0;
     // The one-axis flying job of the run: the blocks (rows x columns, in the
     // grid's order) flown with the stop flag; true when every unit ran to its
     // end. The engine tells the operator of its own failures.

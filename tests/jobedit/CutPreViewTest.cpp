@@ -24,14 +24,14 @@
 
 namespace {
 
-// The paths handed to the vision view, each call's list.
+// The paths handed to the vision view, each call's list, while it lives.
 class HandedPaths
 {
 public:
     explicit HandedPaths(CutPreView &preview)
     {
         QObject::connect(
-            &preview, &CutPreView::previewPaths, &preview,
+            &preview, &CutPreView::previewPaths, &m_context,
             [this](const QList<QPolygonF> &paths) {
                 lists << paths;
                 threads << QThread::currentThread();
@@ -40,6 +40,9 @@ public:
     }
     QList<QList<QPolygonF>> lists;
     QList<QThread *> threads;
+
+private:
+    QObject m_context;
 };
 
 } // namespace
@@ -71,7 +74,8 @@ TEST(CutPreView, DeletingFromAWorkerRunsOnTheOwnThread)
     preview->setShowPreView(true);
     HandedPaths handed(*preview);
     QThread *changedOn = nullptr;
-    QObject::connect(preview, &CutPreView::showPreViewChanged, preview,
+    QObject context;
+    QObject::connect(preview, &CutPreView::showPreViewChanged, &context,
                      [&] { changedOn = QThread::currentThread(); }, Qt::DirectConnection);
 
     std::atomic<bool> returned{false};

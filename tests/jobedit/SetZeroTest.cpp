@@ -137,6 +137,7 @@ TEST_F(SetZero, BlockRecordsFollowTheMovedFramesAndTheMarksTheOffset)
 
     // The job's marks follow the move (what they do then is the locator's).
     JobMarksStandIn &marks = JobMarksStandIn::plugged();
+    marks.moves.clear(); // earlier tests of the binary moved them too
 
     model->setZero(3, false); // by (-10, -20)
     const KBlockRecordPtr block = model->blockGrids[0].blocks.at(0);
