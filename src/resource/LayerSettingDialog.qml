@@ -118,6 +118,27 @@ Pane {
         }
     }
 
+    // "生成数据": the flying groups, the user configuration and the layers
+    // are stored silently first; a layer set that fails its check prepares nothing.
+    function prepareData() {
+        if (actionDispatch.currentOperation === "manualSort") {
+            messageBox.qmlWarning(qsTr("手动块排序模式下不能生成数据，请先结束排序！"))
+            return
+        }
+        fly2DCutPara.isSave = false
+        fly2DCutPara.save()
+        userParaConfig.isSave = false
+        userParaConfig.saveSetup()
+        layerParameter.isSave = false
+        if (layerParameter.saveSetup())
+            dataModelManger.dataReadyProcessMode()
+    }
+
+    function undoData() {
+        splitBlock.undoSplitBlock(true)
+        dataModelManger.setDataReadySucceed(false)
+    }
+
     Component.onCompleted: {
         layerParameter.getAllFile()
         layerParameter.getAllIndepLayerParaFile()
@@ -383,11 +404,27 @@ Pane {
             }
         }
 
-        Button {
-            objectName: "layerSaveButton"
-            text: qsTr("保存")
+        RowLayout {
             Layout.alignment: Qt.AlignRight
-            onClicked: root.save()
+            // Prepared data belong to mixed cutting only.
+            Button {
+                objectName: "prepareDataButton"
+                text: qsTr("生成数据")
+                visible: globalParameter.mixCut
+                enabled: dataModelManger.dataReadyed
+                onClicked: root.prepareData()
+            }
+            Button {
+                objectName: "undoDataButton"
+                text: qsTr("撤销数据")
+                visible: globalParameter.mixCut
+                onClicked: root.undoData()
+            }
+            Button {
+                objectName: "layerSaveButton"
+                text: qsTr("保存")
+                onClicked: root.save()
+            }
         }
     }
 }

@@ -4,6 +4,16 @@
 #include "layers/LayerParameter.h"
 
 #include "app/KMessageBox.h"
+#include "documents/KDocument.h"
+#include "documents/KDocumentManager.h"
+#include "editor/KActionDispatch.h"
+#include "editor/KDrawingView.h"
+#include "editor/KModifyEntityCommand.h"
+#include "entities/KEntityCircle.h"
+#include "jobedit/CSplitBlock.h"
+#include "jobedit/KSplitStepCommand.h"
+#include "layers/CUserParaConfig.h"
+#include "machineparams/CUserParaManager.h"
 #include "flycut/Fly2DCutPara.h"
 #include "flycut/FlyCutPara.h"
 #include "machineparams/CFly2DCutParaManager.h"
@@ -21,6 +31,7 @@
 
 #include <QFile>
 #include <QSignalSpy>
+#include <QUndoStack>
 
 #include <gtest/gtest.h>
 #include <memory>
@@ -49,7 +60,10 @@ protected:
                 {"messageBox", KMessageBox::instance()},
                 {"hardwareConfig", CHardwareConfig::instance()},
                 {"flyCutPara", FlyCutPara::instance()},
-                {"fly2DCutPara", Fly2DCutPara::instance()}});
+                {"fly2DCutPara", Fly2DCutPara::instance()},
+                {"actionDispatch", KActionDispatch::instance()},
+                {"userParaConfig", CUserParaConfig::instance()},
+                {"splitBlock", CSplitBlock::instance()}});
         ASSERT_TRUE(dialog->ready()) << dialog->errors().toStdString();
     }
 
@@ -149,4 +163,130 @@ TEST_F(LayerDialog, FlyingOrderListAndMixedCutSave)
     EXPECT_EQ(ParamTest::storedTable(QStringLiteral("VarnokFlyCutParaData"))
                   .value(QStringLiteral("fly2DCutParameter")).toObject().value(QStringLiteral("fillLength")).toDouble(),
               3.25);
+}
+
+// "生成数据" and "撤销数据" of mixed cutting.
+class LayerDialogData : public LayerDialog
+{
+protected:
+    void SetUp() override
+    {
+        LayerDialog::SetUp();
+        KDocumentManager::instance()->clearEntities();
+        KDocumentManager::instance()->addEntity(KEntityHandle(new KEntityCircle(10, 10, 1, 0, false)));
+        KDocumentManager::instance()->currentDocument()->undoStack()->clear();
+        KDrawingView::instance()->setEntitiesCount(1);
+        KActionDispatch::instance()->setCurrentOperation(QString());
+        CGlobalParameter::instance()->setNoAllProcess(true);
+        CGlobalParameter::instance()->setMixCut(true);
+        CDataModelManger::instance()->setDataReadySucceed(false);
+        // The buttons shown with mixed cutting take their places beside "保存".
+        ASSERT_TRUE(QTest::qWaitFor(
+            [this] {
+                QQuickItem *undo = item("undoDataButton");
+                return undo->mapToScene(QPointF(undo->width(), 0)).x()
+                    <= item("layerSaveButton")->mapToScene(QPointF()).x();
+            },
+            5000));
+    }
+    void TearDown() override
+    {
+        CGlobalParameter::instance()->setMixCut(false);
+        CGlobalParameter::instance()->setNoAllProcess(false);
+        CDataModelManger::instance()->setDataReadyed(true);
+        CDataModelManger::instance()->setDataReadySucceed(false);
+        KActionDispatch::instance()->setCurrentOperation(QString());
+        KDocumentManager::instance()->currentDocument()->undoStack()->clear();
+        KDocumentManager::instance()->clearEntities();
+        KDrawingView::instance()->setEntitiesCount(0);
+    }
+    static QStringList texts(const VarnokTest::ScriptedDialogs &dialogs)
+    {
+        QStringList out;
+        for (const auto &m : dialogs.messages())
+            out << m.text;
+        return out;
+    }
+};
+
+TEST_F(LayerDialogData, ButtonsShowWithMixedCuttingAndWaitForARunningPreparation)
+{
+    QQuickItem *prepare = item("prepareDataButton");
+    QQuickItem *undo = item("undoDataButton");
+    EXPECT_TRUE(prepare->isVisible());
+    EXPECT_TRUE(undo->isVisible());
+    EXPECT_TRUE(prepare->isEnabled());
+    CDataModelManger::instance()->setDataReadyed(false);
+    EXPECT_FALSE(prepare->isEnabled()) << "a preparation runs";
+    CDataModelManger::instance()->setDataReadyed(true);
+    CGlobalParameter::instance()->setMixCut(false);
+    EXPECT_FALSE(prepare->isVisible());
+    EXPECT_FALSE(undo->isVisible());
+}
+
+TEST_F(LayerDialogData, PrepareSavesTheSettingsFirstAndNotAfterAFailedLayerCheck)
+{
+    item("layerTabs")->setProperty("currentIndex", 2);
+    dialog->type("field_2_markSpeed", "900");
+    CFly2DCutParaManager::instance()->setFillLength(4.75);
+    CUserParaManager::instance()->setBlockWidth(44);
+    Fly2DCutPara::instance()->setIsSave(true);
+    CUserParaConfig::instance()->setIsSave(true);
+    // What the preparation finds saved when it starts.
+    QList<bool> savedAtStart;
+    QObject context;
+    QObject::connect(CDataModelManger::instance(), &CDataModelManger::dataReadyedChanged, &context, [&] {
+        if (!CDataModelManger::instance()->dataReadyed())
+            savedAtStart << (layers->markSpeed().at(2) == 900) << (Fly2DCutPara::instance()->fillLength() == 4.75)
+                         << (CUserParaConfig::instance()->blockWidth() == 44);
+    });
+    VarnokTest::ScriptedDialogs dialogs;
+    dialog->click("prepareDataButton");
+    EXPECT_EQ(savedAtStart, (QList<bool>{true, true, true}));
+    EXPECT_EQ(texts(dialogs), QStringList{"生成数据成功"}) << "the saves are silent";
+    EXPECT_TRUE(CDataModelManger::instance()->dataReady());
+
+    // A layer value that fails the check: no preparation.
+    QList<int> repeat = manager->repeatCnt();
+    repeat[3] = 0;
+    manager->setRepeatCnt(repeat);
+    CDataModelManger::instance()->setDataReadySucceed(false);
+    savedAtStart.clear();
+    VarnokTest::ScriptedDialogs refused;
+    dialog->click("prepareDataButton");
+    EXPECT_TRUE(savedAtStart.isEmpty());
+    ASSERT_EQ(refused.messages().size(), 1);
+    EXPECT_TRUE(refused.messages().first().text.contains(QStringLiteral("重复切割次数"))) << texts(refused).join('|').toStdString();
+    EXPECT_FALSE(CDataModelManger::instance()->dataReady());
+    repeat[3] = 1;
+    manager->setRepeatCnt(repeat);
+}
+
+TEST_F(LayerDialogData, PrepareIsRefusedWhileBlocksAreSortedByHand)
+{
+    KActionDispatch::instance()->setCurrentOperation(QStringLiteral("manualSort"));
+    QSignalSpy readyed(CDataModelManger::instance(), &CDataModelManger::dataReadyedChanged);
+    VarnokTest::ScriptedDialogs dialogs;
+    dialog->click("prepareDataButton");
+    EXPECT_EQ(texts(dialogs), QStringList{"手动块排序模式下不能生成数据，请先结束排序！"});
+    EXPECT_EQ(readyed.count(), 0);
+    EXPECT_FALSE(CDataModelManger::instance()->dataReady());
+}
+
+TEST_F(LayerDialogData, UndoDataTakesTheSplitStepBackAndTheReadyFlag)
+{
+    QUndoStack *stack = KDocumentManager::instance()->currentDocument()->undoStack();
+    KEntityHandle frame(new KEntityCircle(50, 50, 20, 0, false));
+    frame->setLayer(CGlobalParameter::instance()->blockLayer);
+    KSplitStepCommand::beginStep(stack, QStringLiteral("编辑"));
+    KActionDispatch::instance()->push(new KModifyEntityCommand({}, {frame}, QStringLiteral("编辑")));
+    KSplitStepCommand::endStep(stack);
+    CDataModelManger::instance()->setDataReadySucceed(true);
+
+    VarnokTest::ScriptedDialogs dialogs;
+    dialog->click("undoDataButton");
+
+    EXPECT_EQ(stack->index(), 0) << "the split step was undone";
+    EXPECT_FALSE(KDocumentManager::instance()->allEntities().contains(frame));
+    EXPECT_FALSE(CDataModelManger::instance()->dataReady());
 }
