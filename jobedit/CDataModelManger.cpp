@@ -1100,10 +1100,11 @@ void CDataModelManger::closePreparationStep(QUndoStack *stack)
 
 void CDataModelManger::dataReadyProcessMode()
 {
-    if (busy)
+    if (busy || !prepareSourceLists())
         return;
+    // Entities were found: the document and its stack exist.
     QUndoStack *stack = currentStack();
-    if (!stack || !prepareSourceLists())
+    if (!stack)
         return;
     KFlyingCut *flying = KFlyingCut::current();
     flying->resetPreviewPath();

@@ -1,6 +1,7 @@
 #include "jobedit/CDataModelManger.h"
 
 #include "BlockTestSupport.h"
+#include "FlyingCutStandIn.h"
 #include "VarnokTest.h"
 
 #include "documents/KDocument.h"
@@ -31,13 +32,17 @@ TEST(CDataModelManger, PreparedDataValidity)
     CDataModelManger *manager = CDataModelManger::instance();
     EXPECT_EQ(manager, CDataModelManger::instance());
     EXPECT_FALSE(manager->dataReady()); // nothing prepared at start
+    FlyingCutStandIn &flying = FlyingCutStandIn::plugged();
+    flying.previewShown = true;
     manager->setDataReadySucceed(true);
     EXPECT_TRUE(manager->dataReady());
+    EXPECT_TRUE(flying.previewShown) << "true leaves the flying preview";
     // QML reaches both slots by name.
     ASSERT_TRUE(QMetaObject::invokeMethod(manager, "setDataReadySucceed", Q_ARG(bool, false)));
     bool ready = true;
     ASSERT_TRUE(QMetaObject::invokeMethod(manager, "dataReady", Q_RETURN_ARG(bool, ready)));
     EXPECT_FALSE(ready);
+    EXPECT_FALSE(flying.previewShown) << "false clears it";
 }
 
 TEST(CDataModelManger, SmallEntityIsAtMostHalfAMillimetreBothWays)
