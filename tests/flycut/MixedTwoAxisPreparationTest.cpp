@@ -4,6 +4,7 @@
 // that fails on the manager's worker after the layer was handed over.
 
 #include "VarnokTest.h"
+#include "tests/jobedit/BlockTestSupport.h"
 #include "tests/process/CutterFixture.h"
 
 #include "common/KWait.h"
@@ -27,14 +28,6 @@
 
 namespace {
 
-QList<int> filled(int value)
-{
-    QList<int> list;
-    for (int i = 0; i < 13; ++i)
-        list << value;
-    return list;
-}
-
 class MixedTwoAxisPreparation : public CutterFixture
 {
 protected:
@@ -53,10 +46,10 @@ protected:
         LayerParameter *layers = LayerParameter::instance();
         m_processMode = layers->processMode();
         m_flyMode = layers->flyScanWorkMode();
-        QList<int> modes = filled(0);
+        QList<int> modes = BlockTest::everyLayer(0);
         modes[2] = 2;
         layers->setProcessMode(modes);
-        layers->setFlyScanWorkMode(filled(0));
+        layers->setFlyScanWorkMode(BlockTest::everyLayer(0));
         CGlobalParameter::instance()->setMixCut(true);
         CGlobalParameter::instance()->setNoAllProcess(true);
         KCutter::instance()->init(); // the twelve managers of start-up

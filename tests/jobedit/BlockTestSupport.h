@@ -71,4 +71,13 @@ inline double length(const std::vector<QPointF> &points)
     return s;
 }
 
+// One value for each of the job's layers 0 to 12, as the per-layer lists hold them.
+inline QList<int> everyLayer(int value)
+{
+    QList<int> list;
+    for (int i = 0; i < 13; ++i)
+        list << value;
+    return list;
+}
+
 } // namespace BlockTest

@@ -63,15 +63,6 @@ KEntityHandle text(int layer, bool filled)
     return onLayer(t, layer);
 }
 
-// One value for each of the job's layers 0 to 12.
-QList<int> filled(int value)
-{
-    QList<int> list;
-    for (int i = 0; i < 13; ++i)
-        list << value;
-    return list;
-}
-
 // Process modes and flying work modes set through the layer parameters, put
 // back afterwards.
 class CollectLayerEntities : public ::testing::Test
@@ -95,9 +86,9 @@ protected:
 
     static void setModes(int layer, int processMode, int flyMode)
     {
-        QList<int> modes = filled(0);
+        QList<int> modes = BlockTest::everyLayer(0);
         modes[layer] = processMode;
-        QList<int> fly = filled(0);
+        QList<int> fly = BlockTest::everyLayer(0);
         fly[layer] = flyMode;
         LayerParameter::instance()->setProcessMode(modes);
         LayerParameter::instance()->setFlyScanWorkMode(fly);
@@ -195,7 +186,7 @@ TEST_F(CollectLayerEntities, GroupsGiveTheirMembersOfTheLayer)
 // where only the image row applies.
 TEST_F(CollectLayerEntities, LayersBeyondTheListsReadAsBlockCut)
 {
-    LayerParameter::instance()->setProcessMode(filled(3));
+    LayerParameter::instance()->setProcessMode(BlockTest::everyLayer(3));
     model()->sourceEntities = {point(13), hatch(13), barcode(14), BlockTest::square(0, 0, 5, 13)};
     VarnokTest::ScriptedDialogs dialogs;
     EXPECT_EQ(model()->collectLayerEntities(13).size(), 3);

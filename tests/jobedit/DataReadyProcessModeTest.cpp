@@ -20,14 +20,6 @@
 
 namespace {
 
-QList<int> filled(int value)
-{
-    QList<int> list;
-    for (int i = 0; i < 13; ++i)
-        list << value;
-    return list;
-}
-
 class DataPreparation : public SplitFixture
 {
 protected:
@@ -38,9 +30,9 @@ protected:
         m_processMode = layers->processMode();
         m_sortIndex = layers->sortIndex();
         m_flyMode = layers->flyScanWorkMode();
-        layers->setProcessMode(filled(0));
-        layers->setSortIndex(filled(0));
-        layers->setFlyScanWorkMode(filled(0));
+        layers->setProcessMode(BlockTest::everyLayer(0));
+        layers->setSortIndex(BlockTest::everyLayer(0));
+        layers->setFlyScanWorkMode(BlockTest::everyLayer(0));
         CGlobalParameter *global = CGlobalParameter::instance();
         m_byLayer = global->useBlockCutByLayer();
         m_noAll = global->noAllProcess();
