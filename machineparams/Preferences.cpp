@@ -598,7 +598,11 @@ bool Preferences::saveLayerParameters()
     QDir().mkpath(kLayerFolder);
     QString path = defaultLayerSetPath();
     if (!isBlankFile(path)) {
-        const QString name = names.cutFileName();
+        // No set chosen yet: the current values are the default set's, which
+        // the next start loads; writing "./layerParameter/.json" would lose them.
+        QString name = names.cutFileName();
+        if (name.isEmpty())
+            name = QObject::tr("默认参数");
         if (!isValidSetName(name)) {
             qWarning().noquote() << tr("层参数文件名无效：") + name;
             return false;

@@ -267,7 +267,7 @@ TEST(LayerParameterSave, SaveSetupWritesFirstThenAnnounces)
         EXPECT_TRUE(dialogs.messages().isEmpty());
         EXPECT_FALSE(log.contains(QStringLiteral("层参数保存成功")));
     }
-    layers->setCutFileName(QString());
+    layers->setCutFileName(QStringLiteral("a/b"));
     layers->setIsSave(true);
     {
         VarnokTest::ScriptedDialogs dialogs;

@@ -117,6 +117,19 @@ TEST(Preferences, LayerSetFiles)
     manager->setPower(power);
     preferences->loadLayerParameters();
     EXPECT_EQ(manager->power().at(1), 71);
+
+    // No set chosen: saves go to the default set, which the next start loads.
+    power[1] = 72;
+    layers->setPower(power);
+    layers->setCutFileName(QString());
+    ASSERT_TRUE(preferences->saveLayerParameters());
+    ASSERT_TRUE(preferences->saveLayerParameters());
+    EXPECT_FALSE(QFile::exists(kSetFolder + ".json"));
+    layers->setAddFileName(QString());
+    power[1] = 1;
+    manager->setPower(power);
+    preferences->loadLayerParameters();
+    EXPECT_EQ(manager->power().at(1), 72);
 }
 
 // Set names that would lead out of the set folder are refused before any file is touched.
@@ -127,7 +140,7 @@ TEST(Preferences, LayerSetNamesThatLeaveTheFolder)
     VarnokTest::writeFile(kSetFolder + "layerParameter.json", R"({"layerParameter": {"power": [9]}})");
     const QStringList before = filesBelowRoot();
 
-    const QString names[] = {"../x", "a/b", "a\\b", "", "   ", QStringLiteral("x") + QChar(0) + "y", "/tmp/x"};
+    const QString names[] = {"../x", "a/b", "a\\b", "   ", QStringLiteral("x") + QChar(0) + "y", "/tmp/x"};
     for (const QString &name : names) {
         VarnokTest::MessageCapture log;
         layers->setCutFileName(name);
@@ -137,8 +150,6 @@ TEST(Preferences, LayerSetNamesThatLeaveTheFolder)
         EXPECT_EQ(warnings(log), QStringList(QStringLiteral("层参数文件名无效：") + name)) << name.toStdString();
         EXPECT_EQ(log.count(QStringLiteral("层参数保存成功")), 0);
 
-        if (name.isEmpty())
-            continue; // an empty name loads the default name
         log.clear();
         layers->setAddFileName(name);
         NotifyCounter counter(CLayerParaManager::instance());
