@@ -501,6 +501,32 @@ TEST_F(MarkLocatingRun, SinglePointLocatingChecksTheOffset)
     EXPECT_EQ(log.count(tooFar), 1);
 }
 
+// A recognition asked for by hand (the vision dialog's) pulses the buzzer
+// for 1000 ms; in single-mark locating the platform counts as located once
+// every module's mark is recognised.
+TEST_F(MarkLocatingRun, AManualRecognitionBuzzesAndLocatesTheLastSingleMark)
+{
+    global->setUseOneMarkLocator(true);
+    job({{{20, 20}}, {{40, 20}}});
+    ASSERT_TRUE(addMark(CardSimSceneMark::circle(20.1, 20.0, 0.5)));
+    ASSERT_TRUE(addMark(CardSimSceneMark::circle(40.1, 20.0, 0.5)));
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(standAt(20.0 + 20 * row, 20.0));
+        sim->clearLog();
+        locator.setCurrentIndex(row);
+        ASSERT_TRUE(locator.recognizeCurrentMark(nullptr, false, false));
+        EXPECT_EQ(outputWrites(), QList<int> {0x8}) << "the buzzer on";
+        EXPECT_EQ(bool(locator.locatedPlatform1), row == 1);
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(waitFor([&] { return outputWrites().size() == 2; }));
+        EXPECT_GE(t.elapsed(), 30) << "1000 ms, time-scaled";
+        EXPECT_EQ(outputWrites(), (QList<int> {0x8, 0x0}));
+    }
+    EXPECT_TRUE(near(locator.lastMarkOffset, {0.1, 0}, 0.01)) << text(locator.lastMarkOffset);
+}
+
 // The precise mode centres the mark under the camera by its offset in mm;
 // a refinement that loses the mark sounds two alarm pulses.
 TEST_F(MarkLocatingRun, ThePreciseModeCentresTheMark)
