@@ -998,7 +998,8 @@ void KVisionView::liveLoop()
             setStage(QStringLiteral("Stage7"), 6);
             grabFrame(cameraIndex());
             break;
-        case 1:
+        case 1: {
+            QMutexLocker recognizing(&m_recognizeMutex);
             grabTimer.start();
             grabFrame(cameraIndex());
             m_grabTime = double(grabTimer.nsecsElapsed()) / 1e6;
@@ -1006,6 +1007,7 @@ void KVisionView::liveLoop()
             recognize();
             m_recognizeTime = double(recognizeTimer.nsecsElapsed()) / 1e6;
             break;
+        }
         default:
             break;
         }
@@ -2515,8 +2517,10 @@ KVisionView::Reading KVisionView::readResult(bool threePointToo)
 
 bool KVisionView::getResult(QPointF &offset, double &rAng)
 {
+    QMutexLocker recognizing(&m_recognizeMutex);
     recognizeWithAttempts();
     const Reading reading = readResult(true);
+    recognizing.unlock();
     if (reading.threePoint) {
         offset = reading.offset;
         return true;
@@ -2541,8 +2545,10 @@ bool KVisionView::getResult(QPointF &offset)
             return false;
         }
     }
+    QMutexLocker recognizing(&m_recognizeMutex);
     recognizeWithAttempts();
     const Reading reading = readResult(true);
+    recognizing.unlock();
     if (!reading.threePoint && !reading.found) {
         setVisionThreadRunning(true);
         return false;
@@ -2554,8 +2560,10 @@ bool KVisionView::getResult(QPointF &offset)
 
 bool KVisionView::getResultPixel(QPointF &pix, double &rAng)
 {
+    QMutexLocker recognizing(&m_recognizeMutex);
     recognizeWithAttempts();
     const Reading reading = readResult(false);
+    recognizing.unlock();
     if (!reading.found)
         return false;
     pix = QPointF(reading.centre.x(), imgHeight() - reading.centre.y());

@@ -850,6 +850,10 @@ private:
     QPointF m_viewOffset;
     mutable QMutex m_imageMutex;
     mutable QMutex m_resultMutex;
+    // One grab-and-recognise at a time, the live pass's or a caller's: a live
+    // pass on a frame grabbed before a move must not land between a caller's
+    // own recognition and its reading of the result.
+    QMutex m_recognizeMutex;
     QTransform m_resultTransform;
     std::atomic<double> m_grabTime{0.0};
     std::atomic<double> m_recognizeTime{0.0};
