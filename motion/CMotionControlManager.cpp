@@ -682,6 +682,19 @@ bool CMotionControlManager::moveSyncXYUntil(const std::function<bool()> &stopped
 bool CMotionControlManager::moveSyncXYFree(bool *bexitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs,
                                            int nPlat)
 {
+    return moveSyncXYFreeUntil([bexitSync] { return bexitSync && *bexitSync; }, fPosX, fPosY, fTol, nTimeoutMs,
+                               nPlat);
+}
+
+bool CMotionControlManager::moveSyncXYFree(const std::atomic<bool> &exitSync, double fPosX, double fPosY, double fTol,
+                                           int nTimeoutMs, int nPlat)
+{
+    return moveSyncXYFreeUntil([&exitSync] { return exitSync.load(); }, fPosX, fPosY, fTol, nTimeoutMs, nPlat);
+}
+
+bool CMotionControlManager::moveSyncXYFreeUntil(const std::function<bool()> &stopped, double fPosX, double fPosY,
+                                                double fTol, int nTimeoutMs, int nPlat)
+{
     constexpr int freeX = 8;
     const int axisY = nPlat == 1 ? AxisY : AxisY2;
     moveToFree(freeX, fPosX);
@@ -699,7 +712,7 @@ bool CMotionControlManager::moveSyncXYFree(bool *bexitSync, double fPosX, double
             x = counts / perUnit;
         if (haveX && std::abs(fPosX - x) <= fTol && std::abs(fPosY - y) <= fTol)
             return true;
-        if (bexitSync && *bexitSync)
+        if (stopped())
             return false;
         if (started.elapsed() > KWait::scaled(nTimeoutMs))
             return false;

@@ -131,6 +131,8 @@ public:
     // The same with a stop flag that another thread sets.
     bool moveSyncXY(const std::atomic<bool> &exitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs);
     bool moveSyncXYFree(bool *bexitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs, int nPlat = 1);
+    bool moveSyncXYFree(const std::atomic<bool> &exitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs,
+                        int nPlat = 1);
     void getRelZero(double &fRelZeroX, double &fRelZeroY);
     // Whether the input function wired to port nIndexFuction is active, by its
     // configured level; bValid false for an unwired function (-1).
@@ -207,6 +209,8 @@ protected:
 private:
     bool moveSyncXYUntil(const std::function<bool()> &stopped, double fPosX, double fPosY, double fTol,
                          int nTimeoutMs);
+    bool moveSyncXYFreeUntil(const std::function<bool()> &stopped, double fPosX, double fPosY, double fTol,
+                             int nTimeoutMs, int nPlat);
     int readWord(const char *command, int area);
     void setCardResponding(bool responding);
     // The reply of an exchange as an integer; false when the exchange failed.
