@@ -346,6 +346,16 @@ TEST(CardSimSceneFile, TheRunCommandsSceneReads)
 
 class CameraScene : public SceneFixture
 {
+protected:
+    // Camera 0 2 mm right of and 3 mm above the stage reference, a circle
+    // at (102.4, 52.9), the stage at (100, 50).
+    bool offsetCameraAtACircle()
+    {
+        CardSimSceneCamera offset;
+        offset.offsetX = 2.0;
+        offset.offsetY = 3.0;
+        return setCamera(0, offset) && addMark(CardSimSceneMark::circle(102.4, 52.9, 0.5)) && standAt(100.0, 50.0);
+    }
 };
 
 // A 1 mm move of motor 1, sent by the card client, moves the served mark by
@@ -408,12 +418,7 @@ TEST_F(CameraScene, EachCameraFollowsItsCarryingMotors)
 // right of and 0.1 mm below the picture's centre.
 TEST_F(CameraScene, TheCameraLooksAtTheStagePlusItsOffset)
 {
-    CardSimSceneCamera offset;
-    offset.offsetX = 2.0;
-    offset.offsetY = 3.0;
-    ASSERT_TRUE(setCamera(0, offset));
-    ASSERT_TRUE(addMark(CardSimSceneMark::circle(102.4, 52.9, 0.5)));
-    ASSERT_TRUE(standAt(100.0, 50.0));
+    ASSERT_TRUE(offsetCameraAtACircle());
     EXPECT_EQ(axisMM(1), 100.0);
     EXPECT_EQ(axisMM(2), 50.0);
     EXPECT_EQ(sim->cameraCentre(0), QPointF(102.0, 53.0));
@@ -433,12 +438,7 @@ TEST_F(CameraScene, TheCameraLooksAtTheStagePlusItsOffset)
 // error.
 TEST_F(CameraScene, TheCameraLooksFromWhereTheStageErrorPutsTheStage)
 {
-    CardSimSceneCamera offset;
-    offset.offsetX = 2.0;
-    offset.offsetY = 3.0;
-    ASSERT_TRUE(setCamera(0, offset));
-    ASSERT_TRUE(addMark(CardSimSceneMark::circle(102.4, 52.9, 0.5)));
-    ASSERT_TRUE(standAt(100.0, 50.0));
+    ASSERT_TRUE(offsetCameraAtACircle());
     CardSimStageError error;
     error.xPerX = 0.001;
     error.y0 = 0.02;
