@@ -49,8 +49,11 @@ protected:
         ASSERT_FALSE(view->cameraName().isEmpty());
         camera->setOBSC_X(0);
         camera->setOBSC_Y(0);
-        camera->setRecognizeDelay(-20);
-        camera->setMaxRecognizeDelay(800);
+        // Real waits: the live image settles over the point before the
+        // recognition, and a missing mark is given its full time.
+        KWait::setTimeScale(1.0);
+        camera->setRecognizeDelay(-100);
+        camera->setMaxRecognizeDelay(1500);
         CHardwareConfig::instance()->setHaveCCDAxis(false);
         manager->setRelZeroByCoord(0, 0);
         cali->setCols(3);
