@@ -133,6 +133,8 @@ TEST_F(PowerCheckTest, OneClickRunMeasuresOnlyOverAReachedDetector)
     check->setPlatform1DetectorX(20);
     check->setPlatform1DetectorY(10);
     check->setPlatformDetectorZ(0);
+    CMotionControlManager::instance()->setCurPlatNo(1);
+    CMotionControlManager::instance()->setRelZeroByCoord(5, 2);
     (*sim)->clearLog();
     QElapsedTimer t;
     t.start();
@@ -145,6 +147,10 @@ TEST_F(PowerCheckTest, OneClickRunMeasuresOnlyOverAReachedDetector)
     ASSERT_TRUE(CMotionControlManager::instance()->getPositionAbs(&x, &y));
     EXPECT_NEAR(x, 20, 0.05);
     EXPECT_NEAR(y, 10, 0.05);
+    // The detector's position is absolute: the move went to it less the zero.
+    ASSERT_TRUE(CMotionControlManager::instance()->getPosition(&x, &y));
+    EXPECT_NEAR(x, 15, 0.05);
+    EXPECT_NEAR(y, 8, 0.05);
     const QList<QByteArray> log = requests();
     const int open = log.indexOf("SPWM OPEN");
     ASSERT_GE(open, 0);
@@ -156,6 +162,7 @@ TEST_F(PowerCheckTest, OneClickRunMeasuresOnlyOverAReachedDetector)
     EXPECT_LT(log.indexOf("M39=2"), move); // output bit 1 on before the move
     EXPECT_EQ(lastOutputWord(), "M39=0");
     EXPECT_GE(t.elapsed(), KWait::scaled(500));
+    CMotionControlManager::instance()->setRelZeroByCoord(0, 0);
 
     // Out of the X travel: no laser, nothing stored.
     // X is motor 1 or 5, by the current platform.
