@@ -36,6 +36,9 @@ constexpr int kBandPixels = 4 * 1024 * 1024;
 // filled outline, so each piece is drawn that much smaller (in picture
 // pixels here) to keep the mark's true size and the centre of an uneven mark.
 constexpr double kRimGrowth = 0.66 / kSupersample;
+// A stage error beyond these is taken as a mistake.
+constexpr double kMaxStageErrorMM = 1000.0;
+constexpr double kMaxStageErrorSlope = 1.0;
 
 bool finite(double v, double limit)
 {
@@ -347,6 +350,17 @@ public:
         *out = v.toArray();
         return true;
     }
+    bool object(const char *key, QJsonObject *out, bool *present)
+    {
+        const QJsonValue v = take(key);
+        *present = !v.isUndefined();
+        if (!*present)
+            return true;
+        if (!v.isObject())
+            return fail(QStringLiteral("%1.%2: not an object").arg(m_where, QLatin1String(key)));
+        *out = v.toObject();
+        return true;
+    }
     // Every member was asked for.
     bool finish()
     {
@@ -471,7 +485,34 @@ bool readCamera(const QJsonValue &value, const QString &where, CardSimSceneCamer
     return ok;
 }
 
+bool readStageError(const QJsonObject &object, CardSimStageError *error, QString *why)
+{
+    const QString where = QStringLiteral("stageError");
+    ObjectReader r(object, where);
+    bool ok = r.number("x0", &error->x0) && r.number("xPerX", &error->xPerX) && r.number("xPerY", &error->xPerY)
+              && r.number("y0", &error->y0) && r.number("yPerX", &error->yPerX) && r.number("yPerY", &error->yPerY)
+              && r.finish();
+    if (ok) {
+        const QString wrong = CardSimScene::check(*error);
+        if (!wrong.isEmpty())
+            ok = r.fail(where + QStringLiteral(": ") + wrong);
+    }
+    if (!ok)
+        *why = r.error();
+    return ok;
+}
+
+CardSimScene::StageErrorMap affineMap(const CardSimStageError &error)
+{
+    return [error](const QPointF &reported) { return error.at(reported); };
+}
+
 } // namespace
+
+QPointF CardSimStageError::at(const QPointF &reported) const
+{
+    return {x0 + xPerX * reported.x() + xPerY * reported.y(), y0 + yPerX * reported.x() + yPerY * reported.y()};
+}
 
 CardSimSceneMark CardSimSceneMark::circle(double x, double y, double diameter, int grey)
 {
@@ -679,6 +720,8 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
     QVector<CardSimSceneMark> marks;
     std::array<bool, cameraCount> present{};
     std::array<CardSimSceneCamera, cameraCount> cameras{};
+    bool hasStageError = false;
+    CardSimStageError stageError;
     if (parsed.error != QJsonParseError::NoError) {
         wrong = QStringLiteral("not JSON (%1 at byte %2)").arg(parsed.errorString()).arg(parsed.offset);
     } else if (!document.isObject()) {
@@ -686,8 +729,10 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
     } else {
         ObjectReader r(document.object(), QStringLiteral("scene"));
         QJsonArray markList, cameraList;
+        QJsonObject stageErrorObject;
         if (!r.integer("background", &background, 0, 255) || !r.array("marks", &markList)
-            || !r.array("cameras", &cameraList) || !r.finish()) {
+            || !r.array("cameras", &cameraList) || !r.object("stageError", &stageErrorObject, &hasStageError)
+            || !r.finish()) {
             wrong = r.error();
         } else if (markList.size() > maxMarks) {
             wrong = QStringLiteral("more than %1 marks").arg(maxMarks);
@@ -706,6 +751,8 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
             if (readCamera(cameraList.at(i), QStringLiteral("cameras[%1]").arg(i), &cameras[size_t(i)], &wrong))
                 present[size_t(i)] = true;
         }
+        if (wrong.isEmpty() && hasStageError)
+            readStageError(stageErrorObject, &stageError, &wrong);
     }
     if (!wrong.isEmpty()) {
         if (error)
@@ -717,6 +764,7 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
     m_marks = marks;
     m_present = present;
     m_cameras = cameras;
+    m_stageError = hasStageError ? affineMap(stageError) : StageErrorMap();
     ++m_version;
     return true;
 }
@@ -750,12 +798,14 @@ QImage CardSimScene::render(int index, const QPointF &centre, quint64 frame) con
         background = m_background;
         camera = m_cameras[size_t(index)];
     }
+    // The camera rides on the stage: it looks from where the stage really is.
+    const QPointF seen = centre + stageError(centre - QPointF(camera.offsetX, camera.offsetY));
     QImage image(camera.width, camera.height, QImage::Format_Grayscale8);
     if (image.isNull())
         return image;
     cv::Mat picture(camera.height, camera.width, CV_8UC1, image.bits(), size_t(image.bytesPerLine()));
     picture.setTo(cv::Scalar(background));
-    const Mapping map(camera, centre);
+    const Mapping map(camera, seen);
     for (const CardSimSceneMark &mark : marks)
         drawMark(picture, map, mark);
     if (camera.blur > 0.0)
@@ -770,4 +820,51 @@ QImage CardSimScene::render(int index, const QPointF &centre, quint64 frame) con
         level.convertTo(picture, CV_8UC1); // rounded and kept within 0..255
     }
     return image;
+}
+
+QString CardSimScene::check(const CardSimStageError &error)
+{
+    for (double v : {error.x0, error.y0}) {
+        if (!finite(v, kMaxStageErrorMM))
+            return QStringLiteral("x0 and y0 within 1000 mm");
+    }
+    for (double v : {error.xPerX, error.xPerY, error.yPerX, error.yPerY}) {
+        if (!finite(v, kMaxStageErrorSlope))
+            return QStringLiteral("xPerX, xPerY, yPerX and yPerY within 1 mm per mm");
+    }
+    return QString();
+}
+
+bool CardSimScene::setStageError(const CardSimStageError &error, QString *why)
+{
+    const QString wrong = check(error);
+    if (!wrong.isEmpty()) {
+        if (why)
+            *why = wrong;
+        return false;
+    }
+    setStageError(affineMap(error));
+    return true;
+}
+
+void CardSimScene::setStageError(const StageErrorMap &map)
+{
+    QMutexLocker lock(&m_mutex);
+    m_stageError = map;
+    ++m_version;
+}
+
+QPointF CardSimScene::stageError(const QPointF &reported) const
+{
+    StageErrorMap map;
+    {
+        QMutexLocker lock(&m_mutex);
+        map = m_stageError;
+    }
+    if (!map)
+        return {};
+    const QPointF error = map(reported);
+    if (!finite(error.x(), kMaxStageErrorMM) || !finite(error.y(), kMaxStageErrorMM))
+        return {};
+    return error;
 }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVector>
 #include <array>
+#include <functional>
 
 // One mark of the scene. Positions in machine mm, angles in degrees counter-
 // clockwise from the machine's +X axis, grey levels 0 to 255.
@@ -72,6 +73,22 @@ struct CardSimSceneCamera
     quint32 seed = 1;   // picture n's noise comes from the seed and n
 };
 
+// The platform's positioning error: the stage really stands at the position
+// its motors report plus an error that depends on that position (mm). The
+// affine form a scene file gives ("stageError"); any other map is set in
+// process as a function.
+struct CardSimStageError
+{
+    double x0 = 0.0;
+    double xPerX = 0.0; // mm of X error per mm of reported X
+    double xPerY = 0.0;
+    double y0 = 0.0;
+    double yPerX = 0.0;
+    double yPerY = 0.0;
+
+    QPointF at(const QPointF &reported) const;
+};
+
 class CardSimScene
 {
 public:
@@ -114,6 +131,20 @@ public:
     // camera is absent.
     QImage render(int index, const QPointF &centre, quint64 frame) const;
 
+    // The stage error the cameras see: a camera whose carrying motors report
+    // the machine point p looks from p + error(p) (its offset added), so a
+    // mark appears displaced by -error(p). None at first; load() replaces it
+    // by the file's (none when absent); clear() keeps it.
+    using StageErrorMap = std::function<QPointF(const QPointF &reported)>;
+    // Empty when the affine error is usable, else why not.
+    static QString check(const CardSimStageError &error);
+    // False (nothing changes) for an error that check() refuses.
+    bool setStageError(const CardSimStageError &error, QString *why = nullptr);
+    void setStageError(const StageErrorMap &map); // an empty function: no error
+    // The error at a reported position; (0, 0) without one, or where the map
+    // gives no finite error within 1000 mm.
+    QPointF stageError(const QPointF &reported) const;
+
 private:
     mutable QMutex m_mutex;
     QVector<CardSimSceneMark> m_marks;
@@ -121,4 +152,5 @@ private:
     std::array<bool, cameraCount> m_present{};
     std::array<CardSimSceneCamera, cameraCount> m_cameras{};
     quint64 m_version = 0;
+    StageErrorMap m_stageError;
 };
