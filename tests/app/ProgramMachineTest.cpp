@@ -1,7 +1,7 @@
 // The program on the simulated machine: what the card and the laser see at
 // start-up and at the exit, the exit itself (a normal one, with no thread
-// destroyed while it runs), a card that is not there, and a watcher held by
-// the card past its deadline.
+// destroyed while it runs, also during a camera test pass), a card that is not
+// there, and a watcher held by the card past its deadline.
 
 #include "LogTableSupport.h"
 #include "ProgramRun.h"
@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpServer>
 #include <QThread>
 #include <algorithm>
@@ -256,4 +257,41 @@ TEST(ProgramMachine, AWatcherHeldByTheCardMissesItsDeadlineAndTheProgramStillEnd
     expectCleanExit(r);
     EXPECT_TRUE(logTableText(program).contains(QStringLiteral("线程退出超时：CInputCheckCallback")))
         << logTableText(program).toStdString();
+}
+
+// The camera pass waits for a card that never works its buffer off: the
+// shutdown rows stop and join it, and the program returns normally; with the
+// pass left running Qt aborts the exit.
+TEST(ProgramMachine, AProgramClosingDuringACameraPassExitsNormally)
+{
+    struct Case
+    {
+        const char *mode;
+        bool clean;
+    };
+    for (const Case &c : {Case{"", true}, Case{"no-stop", false}}) {
+        SCOPED_TRACE(c.mode);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VARNOK_PELCARD_LIBRARY"), QStringLiteral(PELCARD_LIBRARY_PATH));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        QStringList arguments;
+        if (*c.mode)
+            arguments << QString::fromLatin1(c.mode);
+        child.start(QStringLiteral(CAMERA_PASS_EXIT_CHILD_PATH), arguments);
+        ASSERT_TRUE(child.waitForFinished(3 * kHangBoundMs));
+        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        if (c.clean) {
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.constData();
+            EXPECT_EQ(child.exitCode(), 0) << out.constData() << err.constData();
+            EXPECT_EQ(out, QByteArray("running 0\nlights off 1\n")) << err.constData();
+            EXPECT_FALSE(err.contains("QThread: Destroyed")) << err.constData();
+        } else {
+            EXPECT_EQ(out, QByteArray("running 1\nlights off 0\n")) << err.constData();
+            EXPECT_TRUE(err.contains("QThread: Destroyed while thread is still running")) << err.constData();
+            EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        }
+    }
 }
