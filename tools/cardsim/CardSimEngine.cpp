@@ -35,7 +35,8 @@ bool isTracedRequest(const QByteArray &request)
         return c == 'j' || c == 'J' || c == 'k' || c == 'K' || request.mid(i).startsWith("hm")
                || request.mid(i).startsWith("HMZ");
     }
-    return request.contains('=');
+    // The camera lights ("EPWM OPEN", "EPWM2 50000,11", ...) switch outputs of the card.
+    return request.contains('=') || request.startsWith("EPWM");
 }
 
 // Card variables whose value is a general-purpose IO word.
