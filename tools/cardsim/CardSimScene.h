@@ -89,6 +89,15 @@ struct CardSimStageError
     QPointF at(const QPointF &reported) const;
 };
 
+// A stroke the laser burned into the work: a path in machine mm, drawn
+// `width` wide with round ends and joins in the grey `grey`.
+struct CardSimSceneStroke
+{
+    QVector<QPointF> points;
+    double width = 0.05;
+    int grey = 10;
+};
+
 class CardSimScene
 {
 public:
@@ -144,8 +153,35 @@ public:
     // The error at a reported position; (0, 0) without one, or where the map
     // gives no finite error within 1000 mm.
     QPointF stageError(const QPointF &reported) const;
+    // --- burned marks ---
+    // What the galvo marks stays in the scene as dark strokes, drawn over the
+    // marks. A galvo position p (the galvo lines' units) lies at the field
+    // point distortion(p × galvoFactor) in mm from the field centre, and the
+    // field centre at the stage position of the moment. Thread-safe (the
+    // distortion runs outside the lock); clear() and load() keep the strokes,
+    // clearBurnedMarks() removes them.
+    static constexpr int maxBurnedStrokes = 200000;
+    using GalvoDistortion = std::function<QPointF(const QPointF &fieldMM)>;
+    void setGalvoFactor(double mmPerUnit); // 1 at first; kept unless finite and above 0
+    double galvoFactor() const;
+    void setGalvoDistortion(const GalvoDistortion &distortion); // empty: identity
+    void setBurnWidth(double mm);                               // 0.05 at first; kept unless finite and above 0
+    double burnWidth() const;
+    void setBurnGrey(int grey);                                 // 10 at first; kept within 0..255
+    // A laser-on move of the galvo from `from` to `to` (galvo units) while
+    // the stage stood at `stage` (mm): straight, or with `sweepDegrees`
+    // (counter-clockwise positive, 360 at most) about `centre`. False when a
+    // value is not finite or maxBurnedStrokes are burned already.
+    bool burnLine(const QPointF &stage, const QPointF &from, const QPointF &to);
+    bool burnArc(const QPointF &stage, const QPointF &from, const QPointF &centre, double sweepDegrees);
+    QVector<CardSimSceneStroke> burnedMarks() const;
+    void clearBurnedMarks();
 
 private:
+    // Appends the stroke through galvo positions (the lines' units) with the
+    // stage at `stage`, mapped to machine mm.
+    bool addStroke(const QPointF &stage, const QVector<QPointF> &galvoPoints);
+
     mutable QMutex m_mutex;
     QVector<CardSimSceneMark> m_marks;
     int m_background = defaultBackground;
@@ -153,4 +189,10 @@ private:
     std::array<CardSimSceneCamera, cameraCount> m_cameras{};
     quint64 m_version = 0;
     StageErrorMap m_stageError;
+    // Burned marks.
+    QVector<CardSimSceneStroke> m_burned;
+    double m_galvoFactor = 1.0;
+    GalvoDistortion m_galvoDistortion;
+    double m_burnWidth = 0.05;
+    int m_burnGrey = 10;
 };
