@@ -137,6 +137,18 @@ TEST(CardSimSceneBurn, TheGalvoFactorAndDistortionPlaceTheStroke)
     plate.scene.clearBurnedMarks();
     ASSERT_TRUE(plate.scene.burnLine({10, 5}, {-0.5, 0}, {0.5, 0}));
     EXPECT_EQ(plate.scene.burnedMarks().at(0).points, QVector<QPointF>({{9, 5}, {11, 5}}));
+
+    // A stage error moves the burn with the stage, as it moves what the cameras see.
+    CardSimStageError error;
+    error.x0 = 0.25;
+    error.yPerX = 0.01;
+    ASSERT_TRUE(plate.scene.setStageError(error));
+    plate.scene.clearBurnedMarks();
+    ASSERT_TRUE(plate.scene.burnLine({10, 5}, {-0.5, 0}, {0.5, 0}));
+    const QVector<QPointF> moved = plate.scene.burnedMarks().at(0).points;
+    ASSERT_EQ(moved.size(), 2);
+    EXPECT_TRUE(near(moved.first(), {9.25, 5.1}));
+    EXPECT_TRUE(near(moved.last(), {11.25, 5.1}));
 }
 
 TEST(CardSimSceneBurn, BadMovesAndSettingsChangeNothing)
