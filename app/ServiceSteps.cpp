@@ -88,7 +88,12 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"11", "machineparams", [] { QCoreApplication::setApplicationName(CHardwareConfig::instance()->titel()); }},
         {"12.1", "layers", [] { LayerParameter::instance()->initDefaultFileName(); }},
         {"12.2", "machineparams", [] { LaserSettingParameter::instance()->initFiberLaserTexts(); }},
-        {"12.3", "vision", [] { CPowerCheckNew::instance()->initBtnGetText(); }},
+        {"12.3", "vision",
+         [] {
+             CPowerCheckNew *check = CPowerCheckNew::instance();
+             check->initBtnGetText();
+             check->initPlatformSelection();
+         }},
         {"12.4", "machineparams", [] { CameraSettingParameter::instance()->connectCameraTestSignals(); }},
         {"12.5", "process", [] { CProcessAction::instance()->init(); }},
         {"12.6", "app", [] { CFileLog::instance()->init(); }},

@@ -134,7 +134,7 @@ public:
     // The single-axis and camera-axis forms with a stop flag that another thread sets.
     bool moveSync(const std::atomic<bool> &exitSync, TAxisType nAxisType, double fPos, double fTol, int nTimeoutMs);
     bool moveSyncXYFree(const std::atomic<bool> &exitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs,
-                        int nPlat);
+                        int nPlat = 1);
     void getRelZero(double &fRelZeroX, double &fRelZeroY);
     // Whether the input function wired to port nIndexFuction is active, by its
     // configured level; bValid false for an unwired function (-1).

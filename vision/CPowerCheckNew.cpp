@@ -18,6 +18,7 @@
 #include <QDebug>
 #include <QMutexLocker>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -151,6 +152,11 @@ void CPowerCheckNew::initBtnGetText()
     setBtnGetText(tr("一键获取"));
 }
 
+void CPowerCheckNew::initPlatformSelection()
+{
+    setPlatformSelection(CHardwareConfig::instance()->axisCtrlMode() == 2 ? 2 : 0);
+}
+
 void CPowerCheckNew::setPlatformSelection(int value)
 {
     if (m_platformSelection.exchange(value) != value)
@@ -185,16 +191,26 @@ void CPowerCheckNew::release()
         KThreadStop::join(this, QStringLiteral("CPowerCheckNew"), 0);
 }
 
-double CPowerCheckNew::measure()
+bool CPowerCheckNew::waitUnlessStopped(int ms)
+{
+    constexpr int stepMs = 20;
+    for (int left = ms; left > 0 && !m_stop; left -= stepMs)
+        KWait::sleep(std::min(left, stepMs));
+    return !m_stop;
+}
+
+bool CPowerCheckNew::measure(double &reading)
 {
     HIScanner *scanner = *HIScanner::instance();
     if (scanner)
         scanner->OpenLaser();
-    KWait::sleep(std::abs(laserStabyTime()));
-    const double reading = meterSource() == 1 ? readPowerMeter() : 0.0;
+    // The laser does not stay on over the detector once a stop came.
+    const bool stable = waitUnlessStopped(std::abs(laserStabyTime()));
+    const double value = stable && meterSource() == 1 ? readPowerMeter() : 0.0;
     if (scanner)
         scanner->CloseLaser();
-    return rounded3(reading);
+    reading = rounded3(value);
+    return stable;
 }
 
 bool CPowerCheckNew::moveToDetector(double x, double y, double zeroX, double zeroY, double tol)
@@ -223,9 +239,14 @@ void CPowerCheckNew::run()
     emit cutter->setPowerFreq(p, int(laser->laserFreq()), 0);
     if (CHardwareConfig::instance()->useDoubleLaser())
         emit cutter->setPowerFreq(p, int(laser->laserFreq()), 1);
-    if (laser->laserType() == 5)
-        if (HILaser *source = CLaserHolder::instance()->laser1)
-            source->setBurstNumber(int(laser->laserPulse()));
+    if (laser->laserType() == 5) {
+        // Held through the holder, so no release deletes the driver meanwhile.
+        const int burst = int(laser->laserPulse());
+        CLaserHolder::instance()->withLasers([burst](HILaser *first, HILaser *) {
+            if (first)
+                first->setBurstNumber(burst);
+        });
+    }
     cutter->setAnalogPower(p);
     const double tol = CUserParaConfig::instance()->inPlaceTol();
 
@@ -233,25 +254,25 @@ void CPowerCheckNew::run()
     if (CHardwareConfig::instance()->axisCtrlMode() == 2) {
         const int selection = platformSelection();
         bool go = true;
+        double reading = 0.0;
         if (selection == 0 || selection == 2) {
-            go = moveToDetector(platform1DetectorX(), platform1DetectorY(), zx, zy, tol);
+            go = moveToDetector(platform1DetectorX(), platform1DetectorY(), zx, zy, tol) && measure(reading);
             if (go)
-                setPower(measure());
+                setPower(reading);
         }
         if (go && (selection == 1 || selection == 2)) {
             manager->setGpioOutCustom(outputMeasuring, true);
-            go = moveToDetector(platform2DetectorX(), platform2DetectorY(), zx, zy, tol);
-            if (go) {
-                KWait::sleep(2000);
-                if (!m_stop)
-                    setPower2(measure());
-            }
+            go = moveToDetector(platform2DetectorX(), platform2DetectorY(), zx, zy, tol) && waitUnlessStopped(2000)
+                 && measure(reading);
+            if (go)
+                setPower2(reading);
         }
     } else {
         if (card)
             card->MoveAxis(3, platformDetectorZ());
-        if (moveToDetector(platform1DetectorX(), platform1DetectorY(), zx, zy, tol))
-            setPower(measure());
+        double reading = 0.0;
+        if (moveToDetector(platform1DetectorX(), platform1DetectorY(), zx, zy, tol) && measure(reading))
+            setPower(reading);
     }
 
     m_stop = false;

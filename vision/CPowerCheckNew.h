@@ -55,6 +55,9 @@ public:
     void setBtnGetText(const QString &text);
     // The idle caption, at start-up.
     void initBtnGetText();
+    // At start-up: both detectors (2) in axis-control mode 2, else platform
+    // 1's (0).
+    void initPlatformSelection();
     int platformSelection() const { return m_platformSelection; }
     void setPlatformSelection(int value);
     int meterSource() const { return m_meterSource; }
@@ -144,8 +147,11 @@ protected:
     void run() override;
 
 private:
-    // Laser on, the stabilisation time, the reading, laser off.
-    double measure();
+    // Laser on, the stabilisation time, the reading, laser off; false (and
+    // the laser off at once) on a stop during the stabilisation time.
+    bool measure(double &reading);
+    // Sleeps ms (scaled) in short steps; false as soon as a stop comes.
+    bool waitUnlessStopped(int ms);
     // moveSyncXY to an absolute detector position; false when it was not reached.
     bool moveToDetector(double x, double y, double zeroX, double zeroY, double tol);
 

@@ -131,6 +131,7 @@ void PlatformCalibration::execute()
     qInfo().noquote() << tr("启动平台2D校正");
     // Set before the thread starts, so a stop that comes before the run's
     // first line is not overwritten.
+    m_stopRequested = false;
     m_running = true;
     start(QThread::InheritPriority);
 }
@@ -195,23 +196,24 @@ bool PlatformCalibration::measureGrid()
         emit setListData(2, tr("正在识别第%1个点").arg(k + 1), 257);
         setCurrentIndex(k);
         view->setRefreshIndex(0);
-        bool exitFlag = !m_running;
         const CaliPoint theory = point(k);
         const double tx = theory.theoryX - rz.x() - cam.x();
         const double ty = theory.theoryY - rz.y() - cam.y();
-        manager->moveSyncXY(&exitFlag, tx, ty, moveTolerance, moveTimeoutMs);
+        // A stop ends a move at once (the manager's time-out is far longer
+        // than the shutdown waits).
+        manager->moveSyncXY(m_stopRequested, tx, ty, moveTolerance, moveTimeoutMs);
         if (CHardwareConfig::instance()->haveCCDAxis())
-            manager->moveSyncXYFree(&exitFlag, rz.x() + tx, ty, moveTolerance, moveTimeoutMs,
+            manager->moveSyncXYFree(m_stopRequested, rz.x() + tx, ty, moveTolerance, moveTimeoutMs,
                                     KCutter::instance()->getCurCutHeadNo());
         else
-            manager->moveSyncXY(&exitFlag, tx, ty, moveTolerance, moveTimeoutMs);
+            manager->moveSyncXY(m_stopRequested, tx, ty, moveTolerance, moveTimeoutMs);
         view->setRefreshIndex(1);
         KWait::sleep(int(std::ceil(std::fabs(CCameraParaManager::instance()->recognizeDelay()))));
         if (!m_running)
             break;
         double ax = 0.0;
         double ay = 0.0;
-        if (!recognizePoint(ax, ay, exitFlag, true)) {
+        if (!recognizePoint(ax, ay, true)) {
             setPaused(true);
             continue;
         }
@@ -234,7 +236,7 @@ bool PlatformCalibration::measureGrid()
     return m_running;
 }
 
-bool PlatformCalibration::recognizePoint(double &outX, double &outY, bool exitFlag, bool watchStop)
+bool PlatformCalibration::recognizePoint(double &outX, double &outY, bool watchStop)
 {
     CMotionControlManager *manager = CMotionControlManager::instance();
     KVisionView *view = KVisionView::instance();
@@ -259,7 +261,7 @@ bool PlatformCalibration::recognizePoint(double &outX, double &outY, bool exitFl
             outY = y + cam.y() + offset.y();
             return true;
         }
-        if (exitFlag || (watchStop && !m_running))
+        if (watchStop && !m_running)
             return false;
         if (elapsed.elapsed() > KWait::scaled(int(limitMs))) {
             TMessageBox::warning(QString(), tr("识别失败，超时退出！"));
@@ -271,6 +273,7 @@ bool PlatformCalibration::recognizePoint(double &outX, double &outY, bool exitFl
 
 void PlatformCalibration::stop()
 {
+    m_stopRequested = true;
     m_running = false;
     setPaused(false);
     setIsExecute(false);
@@ -341,7 +344,7 @@ void PlatformCalibration::manualRecog()
         return;
     double ax = 0.0;
     double ay = 0.0;
-    if (!recognizePoint(ax, ay, false)) {
+    if (!recognizePoint(ax, ay)) {
         const QString text = tr("识别失败: No.[%1]").arg(index + 1);
         message(text, QStringLiteral("red"));
         TMessageBox::warning(QString(), text);

@@ -123,10 +123,10 @@ private:
     void buildGrid();
     // True when every point was measured.
     bool measureGrid();
-    // The mark's position relative to the zero under the camera; false on the
-    // exit flag, on a stop when watchStop is set, or after maxRecognizeDelay
-    // (with the time-out warning).
-    bool recognizePoint(double &outX, double &outY, bool exitFlag, bool watchStop = false);
+    // The mark's position relative to the zero under the camera; false on a
+    // stop when watchStop is set, or after maxRecognizeDelay (with the
+    // time-out warning).
+    bool recognizePoint(double &outX, double &outY, bool watchStop = false);
     // The camera over the relative position (x, y), without waiting.
     void moveCamera(double x, double y);
 
@@ -143,6 +143,8 @@ private:
     std::atomic<bool> m_isExecute{false};
     std::atomic<bool> m_bRet{false};
     std::atomic<bool> m_running{false};
+    // Set by stop(): the run's synchronous moves watch it.
+    std::atomic<bool> m_stopRequested{false};
 
     // The points and texts: the run and manualRecog (GUI thread) both write them.
     mutable QMutex m_mutex;

@@ -117,7 +117,7 @@ Pane {
                             model: root.imageFields
                             delegate: RowLayout {
                                 Layout.columnSpan: 2
-                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(140, implicitWidth) }
+                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(160, implicitWidth) }
                                 NumberField { key: modelData[0]; target: modelData[2]; isInt: modelData[3] }
                             }
                         }
@@ -147,7 +147,7 @@ Pane {
                             model: root.focusFields
                             delegate: RowLayout {
                                 Layout.columnSpan: 2
-                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(140, implicitWidth) }
+                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(160, implicitWidth) }
                                 NumberField { key: modelData[0] }
                             }
                         }
@@ -171,7 +171,7 @@ Pane {
                             model: root.offsetFields
                             delegate: RowLayout {
                                 Layout.columnSpan: 2
-                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(140, implicitWidth) }
+                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(160, implicitWidth) }
                                 NumberField { key: modelData[0]; viewKey: modelData[2] }
                             }
                         }
@@ -210,7 +210,7 @@ Pane {
                             model: root.testFields
                             delegate: RowLayout {
                                 Layout.columnSpan: 2
-                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(140, implicitWidth) }
+                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(160, implicitWidth) }
                                 NumberField { key: modelData[0]; target: "both" }
                             }
                         }

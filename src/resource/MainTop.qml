@@ -862,10 +862,12 @@ Rectangle {
                     imgSrc: "pic/ribbon/cutTest.svg"
                     text: qsTr("循环切割")
                 }
-                PendingButton {
-                    buttonName: "button_powerCheck"
+                RibbonButton {
+                    objectName: "button_powerCheck"
                     imgSrc: "pic/ribbon/powerCheck.svg"
                     text: qsTr("功率检测")
+                    enabled: ribbon.ready
+                    onClicked: ribbon.openPowerCheck()
                 }
                 RibbonButton {
                     objectName: "button_logRecord"

@@ -27,15 +27,23 @@ Popup {
 
     onOpened: passwordField.forceActiveFocus()
 
+    // The field is 160 wide and narrows (to 80 at least) in a window given a
+    // smaller width. The column follows the popup's width, never the field
+    // the popup's: a width that feeds back into itself loops the layouts.
     ColumnLayout {
+        width: popup.availableWidth
         spacing: 8
         RowLayout {
+            Layout.fillWidth: true
             Label { text: qsTr("输入密码:") }
             TextField {
                 id: passwordField
                 objectName: "passwordField"
                 echoMode: TextInput.Password
-                Layout.preferredWidth: Math.min(160, Math.max(80, popup.availableWidth - 70))
+                Layout.fillWidth: true
+                Layout.preferredWidth: 160
+                Layout.maximumWidth: 160
+                Layout.minimumWidth: 80
                 onAccepted: popup.submit()
             }
         }

@@ -18,6 +18,7 @@ TEST(CameraDialog, LockedUntilThePasswordEditsReachManagerAndViewAndSaveMapsTheC
 {
     ParamTest::createStore();
     VarnokTest::ScriptedDialogs dialogs;
+    VarnokTest::MessageCapture log;
     QFile defaults(uiStyle::defaultsFile());
     ASSERT_TRUE(defaults.open(QIODevice::WriteOnly));
     defaults.write("[passwords]\nservice=kom482\n");
@@ -67,4 +68,6 @@ TEST(CameraDialog, LockedUntilThePasswordEditsReachManagerAndViewAndSaveMapsTheC
     ASSERT_FALSE(dialogs.messages().isEmpty());
     EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("保存成功"));
     camera->setCtrlEnable(false);
+    // The layouts settled every time: the password window's width does not feed back into itself.
+    EXPECT_FALSE(log.contains(QStringLiteral("Polish loop detected")));
 }

@@ -99,12 +99,14 @@ TEST(CardSimProgram, HomesToTheLowerLimitAndLogsTheMotorCommands)
     EXPECT_EQ(sim.status(1) & (upperEnd | lowerEnd), 0);
 
     sim.ask("M39=2");
+    sim.ask("EPWM2 CLOSE");
     QFile file(trace);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray log = file.readAll();
     EXPECT_TRUE(log.contains(" req #1j-\n")) << log.constData();
     EXPECT_TRUE(log.contains(" req #1hm\n")) << log.constData();
     EXPECT_TRUE(log.contains(" req M39=2\n")) << log.constData();
+    EXPECT_TRUE(log.contains(" req EPWM2 CLOSE\n")) << log.constData();
     // The status polls are not logged.
     EXPECT_FALSE(log.contains("MS\n")) << log.constData();
 }

@@ -383,6 +383,8 @@ TEST(MainRibbon, ButtonsOpenTheirDialogsWithThePageSet)
         {3, "button_motionCtrlCmd", "MotionCtrlCmd.qml"},
         {3, "button_motionCtrl", "MotionCtrlDialog.qml"},
         {3, "button_statusIO", "StatusIODialog.qml"},
+        {3, "button_platformCali", "PlatformCaliDialog.qml"},
+        {5, "button_powerCheck", "PowerCheckDialog.qml"},
         {4, "button_hardwareConfig", "HardwareConfigDialog.qml"},
         {5, "button_mccLog", "MccLogDialog.qml"},
         {5, "button_logRecord", "LogRecordDialog.qml"},
@@ -400,6 +402,16 @@ TEST(MainRibbon, ButtonsOpenTheirDialogsWithThePageSet)
         QMetaObject::invokeMethod(dialog, "closeWindow");
         EXPECT_FALSE(dialog->property("visible").toBool()) << o.button;
     }
+    // In axis-control mode 2 the power check opens the dialog of two detectors.
+    CHardwareConfig::instance()->setAxisCtrlMode(2);
+    QObject *twoDetectors = w.dialog(QStringLiteral("PowerCheckDialog2.qml"));
+    ASSERT_TRUE(twoDetectors);
+    showTab(w, 5);
+    ASSERT_TRUE(w.click(QStringLiteral("button_powerCheck")));
+    EXPECT_TRUE(twoDetectors->property("visible").toBool());
+    EXPECT_FALSE(w.dialog(QStringLiteral("PowerCheckDialog.qml"))->property("visible").toBool());
+    QMetaObject::invokeMethod(twoDetectors, "closeWindow");
+    CHardwareConfig::instance()->setAxisCtrlMode(0);
     for (const char *button : {"button_overallOffset", "button_dataCopy", "button_showCamera", "button_groupLocate"}) {
         showTab(w, 0);
         EXPECT_TRUE(w.click(QString::fromLatin1(button))) << button;
@@ -467,6 +479,8 @@ TEST(MainRibbon, EnabledAndShownStatesFollowTheMachine)
         {"idle", {}, 3, "button_platformCali", true, true},
         {"running", {false}, 3, "button_platformCali", false, true},
         {"stopped", {true, false}, 3, "button_platformCali", false, true},
+        {"idle", {}, 5, "button_powerCheck", true, true},
+        {"running", {false}, 5, "button_powerCheck", false, true},
         {"running", {false}, 5, "button_showRange", false, true},
         {"running", {false}, 6, "button_language", true, true},
         {"operator", {true, true, 2}, 3, "button_motionCtrlCmd", false, true},
@@ -539,7 +553,7 @@ TEST(MainRibbon, EntriesStillToComeAreDisabledAndSaySo)
         const char *button;
     } pending[] = {{1, "button_drawData"},      {3, "button_galvoCali"},
                    {3, "button_autoFocus"}, {3, "button_sharpnessFocus"}, {5, "button_showRange"},
-                   {5, "button_cutTest"},   {5, "button_powerCheck"},     {6, "button_help"}};
+                   {5, "button_cutTest"},   {6, "button_help"}};
     for (const auto &p : pending) {
         showTab(w, p.tab);
         QCoreApplication::processEvents();

@@ -1,7 +1,7 @@
 // The program on the simulated machine: what the card and the laser see at
 // start-up and at the exit, the exit itself (a normal one, with no thread
-// destroyed while it runs), a card that is not there, and a watcher held by
-// the card past its deadline.
+// destroyed while it runs, also during a camera test pass), a card that is not
+// there, and a watcher held by the card past its deadline.
 
 #include "LogTableSupport.h"
 #include "ProgramRun.h"
@@ -9,6 +9,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTcpServer>
 #include <QThread>
 #include <algorithm>
@@ -107,7 +108,7 @@ TEST(ProgramMachine, StartsAndShutsTheMachineDownInOrder)
     EXPECT_TRUE(r.out.contains(QLatin1String(ProgramRun::kWindowLine))) << r.out.toStdString();
     const QList<QByteArray> log = requestsOf(machine);
 
-    // Start-up: the card, then the scanner, then the lamps.
+    // Start-up: the card, then the scanner, then the camera lights, then the lamps.
     int at = 0;
     ASSERT_TRUE(inOrder(log, {"close buffer", "a", "I21=1"}, 0, &at)) << log.join(' ').constData();
     const int scannerSetUp = find(log, "SPWM MODE", at);
@@ -121,6 +122,14 @@ TEST(ProgramMachine, StartsAndShutsTheMachineDownInOrder)
     const int n = log.at(firstLimit).mid(6).toInt();
     EXPECT_GT(n, 0);
     ASSERT_TRUE(inOrder(log, galvoLimits(n), firstLimit, &limitsEnd)) << log.join(' ').constData();
+    // The camera lights after the scanner and before the lamps, with the stored levels (30 of 255).
+    int lightsEnd = 0;
+    ASSERT_TRUE(inOrder(log, {"EPWM OPEN", "EPWM2 OPEN", "EPWM 50000,11", "EPWM2 50000,11"}, limitsEnd, &lightsEnd))
+        << log.mid(limitsEnd).join(' ').constData();
+    int firstLamp = limitsEnd;
+    while (firstLamp < log.size() && !log.at(firstLamp).startsWith("M39="))
+        ++firstLamp;
+    EXPECT_LT(lightsEnd, firstLamp) << log.mid(limitsEnd).join(' ').constData();
     const QList<QByteArray> lamps = outputWrites(log, limitsEnd, log.size());
     ASSERT_GE(lamps.size(), 4) << log.join(' ').constData();
     // Red off, green off, yellow on, cut finished off.
@@ -133,12 +142,20 @@ TEST(ProgramMachine, StartsAndShutsTheMachineDownInOrder)
     ASSERT_GT(limitsSetNs, 0);
     EXPECT_GT(records.first().timeNs, limitsSetNs);
 
-    // Shutdown: galvo limits 0 and the laser output off, then the motors, the save and the disconnect.
+    // Shutdown: the camera lights off, galvo limits 0 and the laser output off, then the motors, the save and
+    // the disconnect.
     int shutdownAt = 0;
     for (int i = limitsEnd; i < log.size(); ++i)
         if (log.at(i) == "I913=0")
             shutdownAt = i;
     ASSERT_GT(shutdownAt, 0) << log.join(' ').constData();
+    // The lights go off first, once, before the scanner closes.
+    const int lightsOff = find(log, "EPWM CLOSE", lightsEnd);
+    ASSERT_GT(lightsOff, 0) << log.mid(lightsEnd).join(' ').constData();
+    EXPECT_EQ(log.value(lightsOff + 1), "EPWM2 CLOSE");
+    EXPECT_LT(lightsOff, shutdownAt);
+    EXPECT_EQ(log.count("EPWM CLOSE"), 1);
+    EXPECT_EQ(log.count("EPWM2 CLOSE"), 1);
     int closed = 0;
     ASSERT_TRUE(inOrder(log, galvoLimits(0), shutdownAt, &closed));
     ASSERT_TRUE(inOrder(log, {"SPWM CLOSE", "#1k", "#2k", "#3k", "#4k", "#5k", "#6k", "#7k", "#8k", "save"}, closed))
@@ -240,4 +257,41 @@ TEST(ProgramMachine, AWatcherHeldByTheCardMissesItsDeadlineAndTheProgramStillEnd
     expectCleanExit(r);
     EXPECT_TRUE(logTableText(program).contains(QStringLiteral("线程退出超时：CInputCheckCallback")))
         << logTableText(program).toStdString();
+}
+
+// The camera pass waits for a card that never works its buffer off: the
+// shutdown rows stop and join it, and the program returns normally; with the
+// pass left running Qt aborts the exit.
+TEST(ProgramMachine, AProgramClosingDuringACameraPassExitsNormally)
+{
+    struct Case
+    {
+        const char *mode;
+        bool clean;
+    };
+    for (const Case &c : {Case{"", true}, Case{"no-stop", false}}) {
+        SCOPED_TRACE(c.mode);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VARNOK_PELCARD_LIBRARY"), QStringLiteral(PELCARD_LIBRARY_PATH));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(env);
+        QStringList arguments;
+        if (*c.mode)
+            arguments << QString::fromLatin1(c.mode);
+        child.start(QStringLiteral(CAMERA_PASS_EXIT_CHILD_PATH), arguments);
+        ASSERT_TRUE(child.waitForFinished(3 * kHangBoundMs));
+        const QByteArray out = child.readAllStandardOutput();
+        const QByteArray err = child.readAllStandardError();
+        if (c.clean) {
+            EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << err.constData();
+            EXPECT_EQ(child.exitCode(), 0) << out.constData() << err.constData();
+            EXPECT_EQ(out, QByteArray("running 0\nlights off 1\n")) << err.constData();
+            EXPECT_FALSE(err.contains("QThread: Destroyed")) << err.constData();
+        } else {
+            EXPECT_EQ(out, QByteArray("running 1\nlights off 0\n")) << err.constData();
+            EXPECT_TRUE(err.contains("QThread: Destroyed while thread is still running")) << err.constData();
+            EXPECT_EQ(child.exitStatus(), QProcess::CrashExit);
+        }
+    }
 }

@@ -24,6 +24,7 @@
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/CGlobalParameter.h"
+#include "machineparams/CHardwareConfig.h"
 #include "motion/CInputCheckCallback.h"
 #include "common/KInteraction.h"
 #include "common/KThreadStop.h"
@@ -595,7 +596,7 @@ TEST(ServiceSteps, CameraLightsAndTestPassRows)
     EXPECT_EQ(epwm(), opened + QStringList({"EPWM CLOSE", "EPWM2 CLOSE"}));
 }
 
-// The power check's caption is set at start; the platform calibration and the
+// The power check's caption and detector choice are set at start; the platform calibration and the
 // power run end after the cutter and before the scanner and the card close.
 TEST(ServiceSteps, CalibrationRunsEndBeforeTheScannerCloses)
 {
@@ -606,9 +607,14 @@ TEST(ServiceSteps, CalibrationRunsEndBeforeTheScannerCloses)
     ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
     EXPECT_EQ(stopSteps.at(stop - 1), QStringLiteral("4"));
     EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("5"));
-    CPowerCheckNew::instance()->setBtnGetText(QString());
-    rowOf(ServiceSteps::startUp(), "12.3").call();
-    EXPECT_EQ(CPowerCheckNew::instance()->btnGetText(), QStringLiteral("一键获取"));
+    // Both detectors are chosen in axis-control mode 2, platform 1's otherwise.
+    for (const int mode : {2, 0}) {
+        CPowerCheckNew::instance()->setBtnGetText(QString());
+        CHardwareConfig::instance()->setAxisCtrlMode(mode);
+        rowOf(ServiceSteps::startUp(), "12.3").call();
+        EXPECT_EQ(CPowerCheckNew::instance()->btnGetText(), QStringLiteral("一键获取"));
+        EXPECT_EQ(CPowerCheckNew::instance()->platformSelection(), mode == 2 ? 2 : 0) << mode;
+    }
     rowOf(ServiceSteps::shutdown(), "4b").call(); // idle: nothing to end
 }
 

@@ -274,6 +274,10 @@ TEST(CardSimSceneFile, BadScenesAreRefusedWithTheReason)
         {R"({"cameras": [7]})", "cameras[0]: not an object"},
         {R"({"background": 300})", "scene.background"},
         {R"({"lights": 1})", "scene: unknown key \"lights\""},
+        {R"({"stageError": []})", "scene.stageError: not an object"},
+        {R"({"stageError": {"xPerx": 0.1}})", "stageError: unknown key \"xPerx\""},
+        {R"({"stageError": {"y0": 2000}})", "x0 and y0 within 1000 mm"},
+        {R"({"stageError": {"yPerY": 1.5}})", "within 1 mm per mm"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -294,7 +298,8 @@ TEST(CardSimSceneFile, BadScenesAreRefusedWithTheReason)
                     {"width": 320}],
         "marks": [{"type": "ring", "x": 1, "y": 2, "diameter": 2, "innerDiameter": 1, "grey": 99},
                   {"type": "corner", "x": -1, "y": 0, "length": 3, "width": 0.5, "angle": 45},
-                  {"type": "edge", "x": 0, "y": 5, "angle": 90}]})",
+                  {"type": "edge", "x": 0, "y": 5, "angle": 90}],
+        "stageError": {"x0": 0.5, "yPerX": 0.001}})",
                            &error))
         << error.toStdString();
     EXPECT_EQ(scene.background(), 12);
@@ -317,6 +322,10 @@ TEST(CardSimSceneFile, BadScenesAreRefusedWithTheReason)
     EXPECT_EQ(c.seed, 9u);
     EXPECT_EQ(scene.camera(2).width, 320);
     EXPECT_EQ(scene.camera(2).pixelsPerMM, 200.0);
+    EXPECT_EQ(scene.stageError(QPointF(10, 0)), QPointF(0.5, 0.01));
+    // A scene without one has no stage error.
+    ASSERT_TRUE(scene.load("{}", &error));
+    EXPECT_EQ(scene.stageError(QPointF(10, 0)), QPointF());
 }
 
 // The run command's scene: camera 0 as the vision view expects it, marks
@@ -337,6 +346,16 @@ TEST(CardSimSceneFile, TheRunCommandsSceneReads)
 
 class CameraScene : public SceneFixture
 {
+protected:
+    // Camera 0 2 mm right of and 3 mm above the stage reference, a circle
+    // at (102.4, 52.9), the stage at (100, 50).
+    bool offsetCameraAtACircle()
+    {
+        CardSimSceneCamera offset;
+        offset.offsetX = 2.0;
+        offset.offsetY = 3.0;
+        return setCamera(0, offset) && addMark(CardSimSceneMark::circle(102.4, 52.9, 0.5)) && standAt(100.0, 50.0);
+    }
 };
 
 // A 1 mm move of motor 1, sent by the card client, moves the served mark by
@@ -399,12 +418,7 @@ TEST_F(CameraScene, EachCameraFollowsItsCarryingMotors)
 // right of and 0.1 mm below the picture's centre.
 TEST_F(CameraScene, TheCameraLooksAtTheStagePlusItsOffset)
 {
-    CardSimSceneCamera offset;
-    offset.offsetX = 2.0;
-    offset.offsetY = 3.0;
-    ASSERT_TRUE(setCamera(0, offset));
-    ASSERT_TRUE(addMark(CardSimSceneMark::circle(102.4, 52.9, 0.5)));
-    ASSERT_TRUE(standAt(100.0, 50.0));
+    ASSERT_TRUE(offsetCameraAtACircle());
     EXPECT_EQ(axisMM(1), 100.0);
     EXPECT_EQ(axisMM(2), 50.0);
     EXPECT_EQ(sim->cameraCentre(0), QPointF(102.0, 53.0));
@@ -414,6 +428,41 @@ TEST_F(CameraScene, TheCameraLooksAtTheStagePlusItsOffset)
     // The scene changes at once; clearing it leaves the background.
     sim->clearScene();
     EXPECT_EQ(blob(served(0), 40, 230).area, 0.0);
+}
+
+// The stage error, a function of the position the motors report: the camera
+// 2 mm right of and 3 mm above the reference, the stage reporting (100, 50)
+// with the error (0.001 x, 0.02) stands at (100.1, 50.02), so the circle at
+// (102.4, 52.9) lies 0.3 mm right of and 0.12 mm below the picture's centre.
+// Any map may be set in process; a map's result that is no number is no
+// error.
+TEST_F(CameraScene, TheCameraLooksFromWhereTheStageErrorPutsTheStage)
+{
+    ASSERT_TRUE(offsetCameraAtACircle());
+    CardSimStageError error;
+    error.xPerX = 0.001;
+    error.y0 = 0.02;
+    ASSERT_TRUE(sim->scene()->setStageError(error));
+    Blob b = blob(served(0), 40, 230);
+    EXPECT_NEAR(b.x, 700.0, 0.02);
+    EXPECT_NEAR(b.y, 504.0, 0.02);
+
+    QString why;
+    error.x0 = 1e9;
+    EXPECT_FALSE(sim->scene()->setStageError(error, &why));
+    EXPECT_EQ(why, QStringLiteral("x0 and y0 within 1000 mm"));
+    EXPECT_EQ(sim->scene()->stageError(QPointF(100, 50)), QPointF(0.1, 0.02)) << "the refused one changed nothing";
+
+    sim->scene()->setStageError([](const QPointF &p) { return QPointF(0.0, p.x() > 50 ? -0.1 : 0.0); });
+    b = blob(served(0), 40, 230);
+    EXPECT_NEAR(b.x, 720.0, 0.02);
+    EXPECT_NEAR(b.y, 480.0, 0.02);
+    sim->scene()->setStageError([](const QPointF &) { return QPointF(std::nan(""), 0.0); });
+    b = blob(served(0), 40, 230);
+    EXPECT_NEAR(b.x, 720.0, 0.02);
+    EXPECT_NEAR(b.y, 500.0, 0.02);
+    sim->scene()->setStageError(CardSimScene::StageErrorMap());
+    EXPECT_EQ(sim->scene()->stageError(QPointF(100, 50)), QPointF());
 }
 
 // Across processes: the folder's configuration lists the scene's cameras,

@@ -11,7 +11,9 @@
 #include "vision/KVisionView.h"
 #include "vision/PlatformCalibration.h"
 
+#include <QProcess>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -47,8 +49,11 @@ protected:
         ASSERT_FALSE(view->cameraName().isEmpty());
         camera->setOBSC_X(0);
         camera->setOBSC_Y(0);
-        camera->setRecognizeDelay(-20);
-        camera->setMaxRecognizeDelay(800);
+        // Real waits: the live image settles over the point before the
+        // recognition, and a missing mark is given its full time.
+        KWait::setTimeScale(1.0);
+        camera->setRecognizeDelay(-100);
+        camera->setMaxRecognizeDelay(1500);
         CHardwareConfig::instance()->setHaveCCDAxis(false);
         manager->setRelZeroByCoord(0, 0);
         cali->setCols(3);
@@ -61,6 +66,7 @@ protected:
     }
     void TearDown() override
     {
+        sim->scene()->setStageError(CardSimScene::StageErrorMap());
         cali->stop();
         waitFor([this] { return cali->isFinished() || !cali->QThread::isRunning(); });
         cali->wait(int(kHangBoundMs));
@@ -84,16 +90,25 @@ protected:
     CCameraParaManager *camera = CCameraParaManager::instance();
 };
 
-// Every mark lies (0.05, -0.03) mm from its grid point except the third:
-// the run measures the others, pauses at the third with the time-out
-// warning and "EMPTY" cells, goes on when resumed, and the third is filled
-// by its manual recognition once the mark is there.
-TEST_F(PlatformCalibrationTest, MeasuresTheSerpentineGridAndPausesAtAMissingMark)
+// The stage stands off where its motors report by (0.001 x, 0.02) mm; the
+// marks lie on the grid points: every offset reads the negative error at its
+// point. The third mark is missing: the run pauses there with the time-out
+// warning and "EMPTY" cells, goes on when resumed, and the third is filled by
+// its manual recognition once the mark is there.
+TEST_F(PlatformCalibrationTest, MeasuresTheStageErrorOverTheSerpentineGridAndPausesAtAMissingMark)
 {
-    const QList<QPointF> theory = {{10, 5}, {14, 5}, {18, 5}, {18, 2}, {14, 2}, {10, 2}};
+    cali->setBasePosX(100);
+    cali->setBasePosY(50);
+    cali->setStepX(10);
+    cali->setStepY(5);
+    CardSimStageError error;
+    error.xPerX = 0.001;
+    error.y0 = 0.02;
+    ASSERT_TRUE(sim->scene()->setStageError(error));
+    const QList<QPointF> theory = {{100, 50}, {110, 50}, {120, 50}, {120, 45}, {110, 45}, {100, 45}};
     for (int k = 0; k < theory.size(); ++k)
         if (k != 2)
-            markAt(theory[k].x() + 0.05, theory[k].y() - 0.03);
+            markAt(theory[k].x(), theory[k].y());
     VarnokTest::ScriptedDialogs dialogs;
     QSignalSpy info(cali, &PlatformCalibration::showStrInfo);
     QSignalSpy rows(cali, &PlatformCalibration::showTableData);
@@ -111,7 +126,7 @@ TEST_F(PlatformCalibrationTest, MeasuresTheSerpentineGridAndPausesAtAMissingMark
     EXPECT_EQ(cali->offsetList().value(2), QStringLiteral("EMPTY"));
 
     // The stage stands over the failed point: its mark appears and is recognised by hand.
-    markAt(theory[2].x() + 0.05, theory[2].y() - 0.03);
+    markAt(theory[2].x(), theory[2].y());
     cali->setSelectIndex(2);
     cali->manualRecog();
     cali->setPaused(false);
@@ -119,8 +134,8 @@ TEST_F(PlatformCalibrationTest, MeasuresTheSerpentineGridAndPausesAtAMissingMark
 
     for (int k = 0; k < 6; ++k) {
         const PlatformCalibration::CaliPoint p = cali->point(k);
-        EXPECT_NEAR(p.offsetX, 0.05, 0.01) << k;
-        EXPECT_NEAR(p.offsetY, -0.03, 0.01) << k;
+        EXPECT_NEAR(p.offsetX, -0.001 * theory[k].x(), 0.002) << k;
+        EXPECT_NEAR(p.offsetY, -0.02, 0.002) << k;
         EXPECT_EQ(cali->offsetList().value(k), QString::asprintf("(%.3f,%.3f)", p.offsetX, p.offsetY));
     }
     const QStringList texts = messages(info);
@@ -224,4 +239,26 @@ TEST_F(PlatformCalibrationTest, ReleaseEndsAPausedRun)
     cali->release();
     EXPECT_FALSE(cali->QThread::isRunning());
     EXPECT_FALSE(log.contains(QStringLiteral("线程退出超时"))) << log.texts().join('\n').toStdString();
+}
+
+// A program closing during a platform calibration (its stage stuck on the way
+// to the first point) or a power run (the laser on over the detector for ten
+// minutes): the shutdown rows stop and join both threads in time, the laser
+// goes off, and the program exits 0.
+TEST(CalibrationExit, AProgramClosingDuringACalibrationOrAPowerRunExitsCleanly)
+{
+    for (const char *mode : {"calibration", "power"}) {
+        SCOPED_TRACE(mode);
+        QTemporaryDir folder;
+        ASSERT_TRUE(folder.isValid());
+        QProcess probe;
+        probe.setWorkingDirectory(folder.path());
+        probe.start(QStringLiteral(VISION_EXIT_PROBE_PATH), {QString::fromLatin1(mode)});
+        ASSERT_TRUE(probe.waitForFinished(3 * kHangBoundMs));
+        const QByteArray out = probe.readAllStandardOutput();
+        const QByteArray err = probe.readAllStandardError();
+        EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.constData();
+        EXPECT_EQ(probe.exitCode(), 0) << out.constData() << err.constData();
+        EXPECT_EQ(out, QByteArray("running 0\nmissed 0\nlaser off 1\n")) << err.constData();
+    }
 }

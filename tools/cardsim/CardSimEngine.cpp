@@ -35,7 +35,8 @@ bool isTracedRequest(const QByteArray &request)
         return c == 'j' || c == 'J' || c == 'k' || c == 'K' || request.mid(i).startsWith("hm")
                || request.mid(i).startsWith("HMZ");
     }
-    return request.contains('=');
+    // The camera lights ("EPWM OPEN", "EPWM2 50000,11", ...) switch outputs of the card.
+    return request.contains('=') || request.startsWith("EPWM");
 }
 
 // Card variables whose value is a general-purpose IO word.
@@ -728,10 +729,13 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
         } else {
             // A program buffer deflects head 1.
             QPointF &p = m_galvoPosition[buffer == 2 ? 2 : 1];
+            const QPointF from = p;
             if (hasX)
                 p.setX(x);
             if (hasY)
                 p.setY(y);
+            if (m_laserOn)
+                burnMove(line, from, p, stageMM());
             if (m_physical && buffer > CardSimExecution::plbBase)
                 m_flight.programDeflect(p);
         }
@@ -782,7 +786,54 @@ void CardSimEngine::recordFlight(int side, const QByteArray &line, double began,
         (n == 1 ? e.axis1 : e.axis2) = (n == 1 ? e.platform.x() : e.platform.y()) * scale;
     }
     e.laserOn = m_flight.laserOn();
+    if (side == CardSimFlight::Galvo) {
+        // The stage of the line's end: a flying move burns as it stood then.
+        const QByteArray code = line.left(3);
+        if (e.laserOn && (code == "G00" || code == "G01" || code == "G02" || code == "G03"))
+            burnMove(line, m_flightBurnFrom, e.deflection, e.platform);
+        m_flightBurnFrom = e.deflection;
+    }
     logExecution(e);
+}
+
+QPointF CardSimEngine::stageMM() const
+{
+    auto millimetres = [this](int motor) {
+        const Motor &m = m_motors[motor];
+        return m.position / (m.countsPerUnit != 0.0 ? m.countsPerUnit : defaultCountsPerUnit);
+    };
+    return {millimetres(1), millimetres(2)};
+}
+
+void CardSimEngine::burnMove(const QByteArray &line, const QPointF &from, const QPointF &to,
+                             const QPointF &stage) const
+{
+    const QByteArray code = line.left(3);
+    if (code != "G02" && code != "G03") {
+        m_scene->burnLine(stage, from, to);
+        return;
+    }
+    double i = 0.0, j = 0.0;
+    lineValue(line, 'I', &i);
+    lineValue(line, 'J', &j);
+    const QPointF centre = from + QPointF(i, j);
+    const double a0 = std::atan2(from.y() - centre.y(), from.x() - centre.x());
+    const double a1 = std::atan2(to.y() - centre.y(), to.x() - centre.x());
+    double sweep = (a1 - a0) * 180.0 / 3.14159265358979323846;
+    // An end on the start (within the lines' four decimals) is a whole circle.
+    const bool whole = std::hypot(to.x() - from.x(), to.y() - from.y()) < 2e-4;
+    if (code == "G02") { // clockwise
+        if (whole)
+            sweep = -360.0;
+        else if (sweep >= 0.0)
+            sweep -= 360.0;
+    } else {
+        if (whole)
+            sweep = 360.0;
+        else if (sweep <= 0.0)
+            sweep += 360.0;
+    }
+    m_scene->burnArc(stage, from, centre, sweep);
 }
 
 void CardSimEngine::logExecution(const CardSimExecution &e) const

@@ -303,6 +303,11 @@ public:
     // undefined) plus its offset. In process, renderCamera and the camera's
     // frame provider draw it there when asked; setCameraFolder keeps PNG
     // pictures of every camera in a folder for other processes.
+    // Every laser-on move of an executed galvo line (G00, G01, and the arcs
+    // G02/G03 along their way) burns a stroke into the scene at the stage
+    // position of the moment (motors 1 and 2, mm) plus the galvo position
+    // (CardSimScene's burned marks); with physical timing at the stage of the
+    // line's end.
     CardSimScene *scene() const { return m_scene.get(); }
     bool addSceneMark(const CardSimSceneMark &mark); // false for a mark the scene refuses
     void clearScene();                               // the marks; the cameras stay
@@ -447,6 +452,11 @@ private:
     QTimer *m_motionTimer = nullptr; // keeps the motors current while any moves
     std::unique_ptr<CardSimScene> m_scene;
     CardSimCameraFolder *m_cameraFolder = nullptr; // a child, on the engine's thread
+    // State lock held: a galvo move of a line the laser ran on, burned into
+    // the scene with the stage on motors 1 and 2 (mm).
+    void burnMove(const QByteArray &line, const QPointF &from, const QPointF &to, const QPointF &stage) const;
+    QPointF stageMM() const; // state lock held
+    mutable QPointF m_flightBurnFrom; // physical timing: the deflection at the last galvo line's end
     QElapsedTimer m_clock;
     mutable qint64 m_motionClockNs = 0;
     mutable double m_simSeconds = 0.0; // simulated time, advanced with the motors

@@ -36,6 +36,9 @@ constexpr int kBandPixels = 4 * 1024 * 1024;
 // filled outline, so each piece is drawn that much smaller (in picture
 // pixels here) to keep the mark's true size and the centre of an uneven mark.
 constexpr double kRimGrowth = 0.66 / kSupersample;
+// A stage error beyond these is taken as a mistake.
+constexpr double kMaxStageErrorMM = 1000.0;
+constexpr double kMaxStageErrorSlope = 1.0;
 
 bool finite(double v, double limit)
 {
@@ -285,6 +288,61 @@ void drawMark(cv::Mat &picture, const Mapping &map, const CardSimSceneMark &mark
     mask.blend(picture, mark.grey);
 }
 
+// --- burned strokes --------------------------------------------------------
+
+// A burned straight move is cut into pieces this long (mm) when a galvo
+// distortion bends it.
+constexpr double kBurnPieceMM = 0.05;
+constexpr int kMaxBurnPieces = 4096;
+// A burned arc's chords stay within this of the arc (mm).
+constexpr double kBurnChordMM = 0.0005;
+
+void drawStroke(cv::Mat &picture, const Mapping &map, const CardSimSceneStroke &stroke)
+{
+    if (stroke.points.isEmpty())
+        return;
+    const double half = stroke.width * 0.5;
+    double left = HUGE_VAL, top = HUGE_VAL, right = -HUGE_VAL, bottom = -HUGE_VAL;
+    QVector<QPointF> pixels;
+    pixels.reserve(stroke.points.size());
+    for (const QPointF &p : stroke.points) {
+        const QPointF q = map.toPixel(p.x(), p.y());
+        pixels.append(q);
+        left = std::min(left, q.x());
+        right = std::max(right, q.x());
+        top = std::min(top, q.y());
+        bottom = std::max(bottom, q.y());
+    }
+    const double radius = half * map.scale;
+    left = std::floor(left - radius) - kRim;
+    top = std::floor(top - radius) - kRim;
+    right = std::ceil(right + radius) + kRim;
+    bottom = std::ceil(bottom + radius) + kRim;
+    if (right < 0 || bottom < 0 || left > picture.cols || top > picture.rows)
+        return;
+    const int x0 = int(std::max(left, 0.0));
+    const int y0 = int(std::max(top, 0.0));
+    const cv::Rect window(x0, y0, int(std::min(right, double(picture.cols))) - x0,
+                          int(std::min(bottom, double(picture.rows))) - y0);
+    if (window.width <= 0 || window.height <= 0)
+        return;
+    CoverageMask mask(window);
+    // Round ends and joins: a disc at every point, a band along every piece.
+    const double inner = std::max(radius - kRimGrowth, radius * 0.5);
+    for (const QPointF &q : pixels)
+        mask.fill(disc(q, radius), 255);
+    for (int i = 1; i < pixels.size(); ++i) {
+        const QPointF a = pixels.at(i - 1);
+        const QPointF b = pixels.at(i);
+        const double length = std::hypot(b.x() - a.x(), b.y() - a.y());
+        if (length <= 0.0)
+            continue;
+        const QPointF across((a.y() - b.y()) / length * inner, (b.x() - a.x()) / length * inner);
+        mask.fill({a + across, b + across, b - across, a - across}, 255);
+    }
+    mask.blend(picture, stroke.grey);
+}
+
 quint64 noiseState(quint32 seed, quint64 frame)
 {
     // splitmix64 of both, never 0 (which the generator would replace).
@@ -345,6 +403,17 @@ public:
         if (!v.isArray())
             return fail(QStringLiteral("%1.%2: not a list").arg(m_where, QLatin1String(key)));
         *out = v.toArray();
+        return true;
+    }
+    bool object(const char *key, QJsonObject *out, bool *present)
+    {
+        const QJsonValue v = take(key);
+        *present = !v.isUndefined();
+        if (!*present)
+            return true;
+        if (!v.isObject())
+            return fail(QStringLiteral("%1.%2: not an object").arg(m_where, QLatin1String(key)));
+        *out = v.toObject();
         return true;
     }
     // Every member was asked for.
@@ -471,7 +540,34 @@ bool readCamera(const QJsonValue &value, const QString &where, CardSimSceneCamer
     return ok;
 }
 
+bool readStageError(const QJsonObject &object, CardSimStageError *error, QString *why)
+{
+    const QString where = QStringLiteral("stageError");
+    ObjectReader r(object, where);
+    bool ok = r.number("x0", &error->x0) && r.number("xPerX", &error->xPerX) && r.number("xPerY", &error->xPerY)
+              && r.number("y0", &error->y0) && r.number("yPerX", &error->yPerX) && r.number("yPerY", &error->yPerY)
+              && r.finish();
+    if (ok) {
+        const QString wrong = CardSimScene::check(*error);
+        if (!wrong.isEmpty())
+            ok = r.fail(where + QStringLiteral(": ") + wrong);
+    }
+    if (!ok)
+        *why = r.error();
+    return ok;
+}
+
+CardSimScene::StageErrorMap affineMap(const CardSimStageError &error)
+{
+    return [error](const QPointF &reported) { return error.at(reported); };
+}
+
 } // namespace
+
+QPointF CardSimStageError::at(const QPointF &reported) const
+{
+    return {x0 + xPerX * reported.x() + xPerY * reported.y(), y0 + yPerX * reported.x() + yPerY * reported.y()};
+}
 
 CardSimSceneMark CardSimSceneMark::circle(double x, double y, double diameter, int grey)
 {
@@ -679,6 +775,8 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
     QVector<CardSimSceneMark> marks;
     std::array<bool, cameraCount> present{};
     std::array<CardSimSceneCamera, cameraCount> cameras{};
+    bool hasStageError = false;
+    CardSimStageError stageError;
     if (parsed.error != QJsonParseError::NoError) {
         wrong = QStringLiteral("not JSON (%1 at byte %2)").arg(parsed.errorString()).arg(parsed.offset);
     } else if (!document.isObject()) {
@@ -686,8 +784,10 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
     } else {
         ObjectReader r(document.object(), QStringLiteral("scene"));
         QJsonArray markList, cameraList;
+        QJsonObject stageErrorObject;
         if (!r.integer("background", &background, 0, 255) || !r.array("marks", &markList)
-            || !r.array("cameras", &cameraList) || !r.finish()) {
+            || !r.array("cameras", &cameraList) || !r.object("stageError", &stageErrorObject, &hasStageError)
+            || !r.finish()) {
             wrong = r.error();
         } else if (markList.size() > maxMarks) {
             wrong = QStringLiteral("more than %1 marks").arg(maxMarks);
@@ -706,6 +806,8 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
             if (readCamera(cameraList.at(i), QStringLiteral("cameras[%1]").arg(i), &cameras[size_t(i)], &wrong))
                 present[size_t(i)] = true;
         }
+        if (wrong.isEmpty() && hasStageError)
+            readStageError(stageErrorObject, &stageError, &wrong);
     }
     if (!wrong.isEmpty()) {
         if (error)
@@ -717,6 +819,7 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
     m_marks = marks;
     m_present = present;
     m_cameras = cameras;
+    m_stageError = hasStageError ? affineMap(stageError) : StageErrorMap();
     ++m_version;
     return true;
 }
@@ -740,6 +843,7 @@ bool CardSimScene::loadFile(const QString &path, QString *error)
 QImage CardSimScene::render(int index, const QPointF &centre, quint64 frame) const
 {
     QVector<CardSimSceneMark> marks;
+    QVector<CardSimSceneStroke> burned;
     int background = defaultBackground;
     CardSimSceneCamera camera;
     {
@@ -747,17 +851,22 @@ QImage CardSimScene::render(int index, const QPointF &centre, quint64 frame) con
         if (index < 0 || index >= cameraCount || !m_present[size_t(index)])
             return QImage();
         marks = m_marks;
+        burned = m_burned;
         background = m_background;
         camera = m_cameras[size_t(index)];
     }
+    // The camera rides on the stage: it looks from where the stage really is.
+    const QPointF seen = centre + stageError(centre - QPointF(camera.offsetX, camera.offsetY));
     QImage image(camera.width, camera.height, QImage::Format_Grayscale8);
     if (image.isNull())
         return image;
     cv::Mat picture(camera.height, camera.width, CV_8UC1, image.bits(), size_t(image.bytesPerLine()));
     picture.setTo(cv::Scalar(background));
-    const Mapping map(camera, centre);
+    const Mapping map(camera, seen);
     for (const CardSimSceneMark &mark : marks)
         drawMark(picture, map, mark);
+    for (const CardSimSceneStroke &stroke : burned)
+        drawStroke(picture, map, stroke);
     if (camera.blur > 0.0)
         cv::GaussianBlur(picture, picture, cv::Size(), camera.blur, camera.blur, cv::BORDER_REPLICATE);
     if (camera.noise > 0.0) {
@@ -770,4 +879,188 @@ QImage CardSimScene::render(int index, const QPointF &centre, quint64 frame) con
         level.convertTo(picture, CV_8UC1); // rounded and kept within 0..255
     }
     return image;
+}
+
+QString CardSimScene::check(const CardSimStageError &error)
+{
+    for (double v : {error.x0, error.y0}) {
+        if (!finite(v, kMaxStageErrorMM))
+            return QStringLiteral("x0 and y0 within 1000 mm");
+    }
+    for (double v : {error.xPerX, error.xPerY, error.yPerX, error.yPerY}) {
+        if (!finite(v, kMaxStageErrorSlope))
+            return QStringLiteral("xPerX, xPerY, yPerX and yPerY within 1 mm per mm");
+    }
+    return QString();
+}
+
+bool CardSimScene::setStageError(const CardSimStageError &error, QString *why)
+{
+    const QString wrong = check(error);
+    if (!wrong.isEmpty()) {
+        if (why)
+            *why = wrong;
+        return false;
+    }
+    setStageError(affineMap(error));
+    return true;
+}
+
+void CardSimScene::setStageError(const StageErrorMap &map)
+{
+    QMutexLocker lock(&m_mutex);
+    m_stageError = map;
+    ++m_version;
+}
+
+QPointF CardSimScene::stageError(const QPointF &reported) const
+{
+    StageErrorMap map;
+    {
+        QMutexLocker lock(&m_mutex);
+        map = m_stageError;
+    }
+    if (!map)
+        return {};
+    const QPointF error = map(reported);
+    if (!finite(error.x(), kMaxStageErrorMM) || !finite(error.y(), kMaxStageErrorMM))
+        return {};
+    return error;
+}
+
+// --- burned marks ----------------------------------------------------------
+
+void CardSimScene::setGalvoFactor(double mmPerUnit)
+{
+    if (!(std::isfinite(mmPerUnit) && mmPerUnit > 0.0))
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_galvoFactor = mmPerUnit;
+}
+
+double CardSimScene::galvoFactor() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_galvoFactor;
+}
+
+void CardSimScene::setGalvoDistortion(const GalvoDistortion &distortion)
+{
+    QMutexLocker lock(&m_mutex);
+    m_galvoDistortion = distortion;
+}
+
+void CardSimScene::setBurnWidth(double mm)
+{
+    if (!(std::isfinite(mm) && mm > 0.0 && mm <= kMaxSizeMM))
+        return;
+    QMutexLocker lock(&m_mutex);
+    m_burnWidth = mm;
+}
+
+double CardSimScene::burnWidth() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_burnWidth;
+}
+
+void CardSimScene::setBurnGrey(int grey)
+{
+    QMutexLocker lock(&m_mutex);
+    m_burnGrey = std::clamp(grey, 0, 255);
+}
+
+bool CardSimScene::burnLine(const QPointF &stage, const QPointF &from, const QPointF &to)
+{
+    if (!finite(from.x(), kMaxCoordinateMM) || !finite(from.y(), kMaxCoordinateMM)
+        || !finite(to.x(), kMaxCoordinateMM) || !finite(to.y(), kMaxCoordinateMM))
+        return false;
+    bool bent = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        bent = bool(m_galvoDistortion);
+    }
+    // A distortion bends the straight move: it is followed in short pieces.
+    int pieces = 1;
+    if (bent) {
+        const double length = std::hypot(to.x() - from.x(), to.y() - from.y()) * galvoFactor();
+        pieces = std::clamp(int(std::ceil(length / kBurnPieceMM)), 1, kMaxBurnPieces);
+    }
+    QVector<QPointF> points;
+    points.reserve(pieces + 1);
+    for (int i = 0; i <= pieces; ++i)
+        points.append(from + (to - from) * (double(i) / pieces));
+    return addStroke(stage, points);
+}
+
+bool CardSimScene::burnArc(const QPointF &stage, const QPointF &from, const QPointF &centre, double sweepDegrees)
+{
+    if (!finite(from.x(), kMaxCoordinateMM) || !finite(from.y(), kMaxCoordinateMM)
+        || !finite(centre.x(), kMaxCoordinateMM) || !finite(centre.y(), kMaxCoordinateMM)
+        || !std::isfinite(sweepDegrees))
+        return false;
+    const double sweep = std::clamp(sweepDegrees, -360.0, 360.0) * kPi / 180.0;
+    const double radius = std::hypot(from.x() - centre.x(), from.y() - centre.y());
+    const double start = std::atan2(from.y() - centre.y(), from.x() - centre.x());
+    // Enough chords that each stays within kBurnChordMM of the arc in mm.
+    const double mmRadius = radius * galvoFactor();
+    int pieces = 8;
+    if (mmRadius > kBurnChordMM)
+        pieces = int(std::ceil(std::fabs(sweep) / (2.0 * std::acos(1.0 - kBurnChordMM / mmRadius))));
+    pieces = std::clamp(pieces, 8, kMaxBurnPieces);
+    QVector<QPointF> points;
+    points.reserve(pieces + 1);
+    for (int i = 0; i <= pieces; ++i) {
+        const double t = start + sweep * i / pieces;
+        points.append(centre + QPointF(radius * std::cos(t), radius * std::sin(t)));
+    }
+    return addStroke(stage, points);
+}
+
+bool CardSimScene::addStroke(const QPointF &stage, const QVector<QPointF> &galvoPoints)
+{
+    if (!finite(stage.x(), kMaxCoordinateMM) || !finite(stage.y(), kMaxCoordinateMM))
+        return false;
+    double factor = 1.0;
+    GalvoDistortion distortion;
+    CardSimSceneStroke stroke;
+    {
+        QMutexLocker lock(&m_mutex);
+        if (m_burned.size() >= maxBurnedStrokes)
+            return false;
+        factor = m_galvoFactor;
+        distortion = m_galvoDistortion;
+        stroke.width = m_burnWidth;
+        stroke.grey = m_burnGrey;
+    }
+    // The laser burns where the stage really stands, as the cameras look from there.
+    const QPointF at = stage + stageError(stage);
+    stroke.points.reserve(galvoPoints.size());
+    for (const QPointF &p : galvoPoints) {
+        QPointF field = p * factor;
+        if (distortion)
+            field = distortion(field);
+        if (!finite(field.x(), kMaxCoordinateMM) || !finite(field.y(), kMaxCoordinateMM))
+            return false;
+        stroke.points.append(at + field);
+    }
+    QMutexLocker lock(&m_mutex);
+    if (m_burned.size() >= maxBurnedStrokes)
+        return false;
+    m_burned.append(stroke);
+    ++m_version;
+    return true;
+}
+
+QVector<CardSimSceneStroke> CardSimScene::burnedMarks() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_burned;
+}
+
+void CardSimScene::clearBurnedMarks()
+{
+    QMutexLocker lock(&m_mutex);
+    m_burned.clear();
+    ++m_version;
 }

@@ -15,6 +15,7 @@
 #include <QString>
 #include <QVector>
 #include <array>
+#include <functional>
 
 // One mark of the scene. Positions in machine mm, angles in degrees counter-
 // clockwise from the machine's +X axis, grey levels 0 to 255.
@@ -72,6 +73,31 @@ struct CardSimSceneCamera
     quint32 seed = 1;   // picture n's noise comes from the seed and n
 };
 
+// The platform's positioning error: the stage really stands at the position
+// its motors report plus an error that depends on that position (mm). The
+// affine form a scene file gives ("stageError"); any other map is set in
+// process as a function.
+struct CardSimStageError
+{
+    double x0 = 0.0;
+    double xPerX = 0.0; // mm of X error per mm of reported X
+    double xPerY = 0.0;
+    double y0 = 0.0;
+    double yPerX = 0.0;
+    double yPerY = 0.0;
+
+    QPointF at(const QPointF &reported) const;
+};
+
+// A stroke the laser burned into the work: a path in machine mm, drawn
+// `width` wide with round ends and joins in the grey `grey`.
+struct CardSimSceneStroke
+{
+    QVector<QPointF> points;
+    double width = 0.05;
+    int grey = 10;
+};
+
 class CardSimScene
 {
 public:
@@ -114,11 +140,59 @@ public:
     // camera is absent.
     QImage render(int index, const QPointF &centre, quint64 frame) const;
 
+    // The stage error the cameras see: a camera whose carrying motors report
+    // the machine point p looks from p + error(p) (its offset added), so a
+    // mark appears displaced by -error(p). None at first; load() replaces it
+    // by the file's (none when absent); clear() keeps it.
+    using StageErrorMap = std::function<QPointF(const QPointF &reported)>;
+    // Empty when the affine error is usable, else why not.
+    static QString check(const CardSimStageError &error);
+    // False (nothing changes) for an error that check() refuses.
+    bool setStageError(const CardSimStageError &error, QString *why = nullptr);
+    void setStageError(const StageErrorMap &map); // an empty function: no error
+    // The error at a reported position; (0, 0) without one, or where the map
+    // gives no finite error within 1000 mm.
+    QPointF stageError(const QPointF &reported) const;
+    // --- burned marks ---
+    // What the galvo marks stays in the scene as dark strokes, drawn over the
+    // marks. A galvo position p (the galvo lines' units) lies at the field
+    // point distortion(p × galvoFactor) in mm from the field centre, and the
+    // field centre at the stage position of the moment. Thread-safe (the
+    // distortion runs outside the lock); clear() and load() keep the strokes,
+    // clearBurnedMarks() removes them.
+    static constexpr int maxBurnedStrokes = 200000;
+    using GalvoDistortion = std::function<QPointF(const QPointF &fieldMM)>;
+    void setGalvoFactor(double mmPerUnit); // 1 at first; kept unless finite and above 0
+    double galvoFactor() const;
+    void setGalvoDistortion(const GalvoDistortion &distortion); // empty: identity
+    void setBurnWidth(double mm);                               // 0.05 at first; kept unless finite and above 0
+    double burnWidth() const;
+    void setBurnGrey(int grey);                                 // 10 at first; kept within 0..255
+    // A laser-on move of the galvo from `from` to `to` (galvo units) while
+    // the stage stood at `stage` (mm): straight, or with `sweepDegrees`
+    // (counter-clockwise positive, 360 at most) about `centre`. False when a
+    // value is not finite or maxBurnedStrokes are burned already.
+    bool burnLine(const QPointF &stage, const QPointF &from, const QPointF &to);
+    bool burnArc(const QPointF &stage, const QPointF &from, const QPointF &centre, double sweepDegrees);
+    QVector<CardSimSceneStroke> burnedMarks() const;
+    void clearBurnedMarks();
+
 private:
+    // Appends the stroke through galvo positions (the lines' units) with the
+    // stage at `stage`, mapped to machine mm.
+    bool addStroke(const QPointF &stage, const QVector<QPointF> &galvoPoints);
+
     mutable QMutex m_mutex;
     QVector<CardSimSceneMark> m_marks;
     int m_background = defaultBackground;
     std::array<bool, cameraCount> m_present{};
     std::array<CardSimSceneCamera, cameraCount> m_cameras{};
     quint64 m_version = 0;
+    StageErrorMap m_stageError;
+    // Burned marks.
+    QVector<CardSimSceneStroke> m_burned;
+    double m_galvoFactor = 1.0;
+    GalvoDistortion m_galvoDistortion;
+    double m_burnWidth = 0.05;
+    int m_burnGrey = 10;
 };
