@@ -4,11 +4,18 @@
 #include "automation/CLaserCutPullMatrialCallback2.h"
 #include "automation/CapPara.h"
 #include "automation/CoilPullAxis.h"
+#include "common/CLocaleFormat.h"
 #include "common/KWait.h"
+#include "layers/CUserParaConfig.h"
+#include "layers/LayerParameter.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/LaserSettingParameter.h"
 #include "motion/CMotionControlManager.h"
+#include "motion/HIScanner.h"
 #include "process/KCutter.h"
+#include "vision/CPowerCheckNew.h"
 
+#include <QDebug>
 
 #include <cmath>
 #include <limits>
@@ -21,6 +28,11 @@ constexpr int kBlowAir = 5;
 constexpr int kCup[2] = {6, 7};
 constexpr int kKnife[2] = {8, 9};
 constexpr int kCutDetection[2] = {19, 20};
+constexpr int kPowerMeasuring = 11;
+
+constexpr int kDetectorTimeoutMs = 20000;
+// Coil production cuts with the values of layer 1.
+constexpr int kCoilLayer = 1;
 
 // A delay setting as the waits take it: its absolute value in whole
 // milliseconds; a setting that is no number waits nothing.
@@ -38,6 +50,23 @@ void switchOutput(int function, bool on)
                                                         on);
 }
 
+
+int layerPower()
+{
+    return LayerParameter::instance()->power().value(kCoilLayer);
+}
+
+int layerFreq()
+{
+    return LayerParameter::instance()->freq().value(kCoilLayer);
+}
+
+// The analog power a measurement runs with: the layer percent, turned over
+// for a laser whose analog input works the other way round.
+double measuringAnalog(double power)
+{
+    return LaserSettingParameter::instance()->powerTurnOver() ? 100.0 - power : power;
+}
 
 } // namespace
 
@@ -121,4 +150,168 @@ void CCapTaskMgr::stopHeads()
     CLaserCutPullMatrialCallback1::instance()->stopFlag = true;
     CLaserCutPullMatrialCallback2::instance()->stopFlag = true;
     KCutter::instance()->stop();
+}
+
+// --- laser power ---------------------------------------------------------------
+
+bool CCapTaskMgr::moveToDetector(double x, double y, double zeroX, double zeroY)
+{
+    // The detector positions are machine coordinates, the move relative ones.
+    const bool reached = CMotionControlManager::instance()->moveSyncXY(
+        stopRequested, x - zeroX, y - zeroY, CUserParaConfig::instance()->inPlaceTol(), kDetectorTimeoutMs);
+    if (stopRequested)
+        return false;
+    if (!reached)
+        qWarning().noquote() << tr("功率检测位置未到达，未出光");
+    return reached;
+}
+
+double CCapTaskMgr::measurePower()
+{
+    CPowerCheckNew *meter = CPowerCheckNew::instance();
+    HIScanner *scanner = *HIScanner::instance();
+    if (scanner)
+        scanner->OpenLaser();
+    KWait::sleep(delayMs(meter->laserStabyTime()));
+    const double reading = meter->readPowerMeter();
+    if (scanner)
+        scanner->CloseLaser();
+    return reading;
+}
+
+void CCapTaskMgr::sendPowerFreq(double power, int freq)
+{
+    KCutter *cutter = KCutter::instance();
+    // The cutter hands it to the laser on its own (the GUI) thread; the
+    // manager waits for that, or its next reading could see the old power.
+    QMetaObject::invokeMethod(
+        cutter, [cutter, power, freq] { emit cutter->setPowerFreq(power, freq, 0); },
+        cutter->thread() == QThread::currentThread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+}
+
+bool CCapTaskMgr::checkPower()
+{
+    const CPowerCheckNew *meter = CPowerCheckNew::instance();
+    CMotionControlManager *motion = CMotionControlManager::instance();
+    KCutter::instance()->setAnalogPower(measuringAnalog(layerPower()), true);
+    double zx = 0.0, zy = 0.0;
+    motion->getRelZero(zx, zy);
+    switchOutput(kPowerMeasuring, true);
+
+    struct Lane
+    {
+        int head;
+        double x, y;
+    };
+    QList<Lane> lanes;
+    const int workMode = CapPara::instance()->workMode();
+    if (workMode == 0 || workMode == 2)
+        lanes.append({1, meter->platform1DetectorX(), meter->platform1DetectorY()});
+    if (workMode == 1 || workMode == 2)
+        lanes.append({2, meter->platform2DetectorX(), meter->platform2DetectorY()});
+
+    const double ref = meter->refPower();
+    const double allowed = std::fabs(meter->powerMaxOffset());
+    bool result = true;
+    for (const Lane &lane : lanes) {
+        // The laser fires only over a detector the platform reached.
+        if (!moveToDetector(lane.x, lane.y, zx, zy)) {
+            result = false;
+            break;
+        }
+        const double measured = measurePower();
+        qInfo().noquote() << QString::fromStdString(formatC("激光头%d：实际功率：%.2f,参考功率：%.2f,差值：%.2f", lane.head,
+                                                            measured, ref, measured - ref));
+        // A reading that is no number never passes.
+        if (!(std::fabs(measured - ref) <= allowed))
+            result = false;
+        powerTooHigh = measured > ref;
+    }
+    switchOutput(kPowerMeasuring, false);
+    return result;
+}
+
+bool CCapTaskMgr::compensatePower()
+{
+    const CPowerCheckNew *meter = CPowerCheckNew::instance();
+    const double allowedExcess = meter->powerAutoOffset();
+    if (allowedExcess == 0.0)
+        return true;
+    KCutter *cutter = KCutter::instance();
+    // The search runs in layer percent; only the analog writes are turned over.
+    const int p0 = layerPower();
+    const int freq = layerFreq();
+    const double analog = measuringAnalog(p0);
+    cutter->setAnalogPower(analog, true);
+    const int step = meter->usePowerAutoOffset() ? 1 : 0;
+    double zx = 0.0, zy = 0.0;
+    CMotionControlManager::instance()->getRelZero(zx, zy);
+    const bool lowering = powerTooHigh;
+    const int d = lowering ? -1 : 1;
+    qInfo().noquote() << (lowering ? tr("激光器实际值大于参考值，进行降功率") : tr("激光器实际值小于参考值，进行升功率"));
+    switchOutput(kPowerMeasuring, true);
+    qInfo().noquote() << tr("正在进行功率补偿");
+
+    const double ref = meter->refPower();
+    bool success = false;
+    int found = p0;
+    for (int n = d;; n += d) {
+        const int p = p0 + n * step;
+        if (p > 100 || p < 0)
+            break;
+        appliedPower = p;
+        sendPowerFreq(p, freq);
+        cutter->setAnalogPower(analog, true);
+        qInfo().noquote() << QString::fromStdString(formatC("功率补偿PowerPercent %d  Num =%d", p, n));
+        if (!moveToDetector(meter->platform1DetectorX(), meter->platform1DetectorY(), zx, zy))
+            break;
+        const double measured = measurePower();
+        qInfo().noquote() << QString::fromStdString(
+            formatC("实际功率：%.4f 参考功率：%.4f 偏差值：%.4f", measured, ref, measured - ref));
+        if (lowering ? measured - ref < allowedExcess : measured - ref > 0) {
+            success = true;
+            found = p;
+            break;
+        }
+        // Without a step every try would measure the same power again.
+        if (step == 0 || stopRequested)
+            break;
+    }
+
+    if (success) {
+        LayerParameter *layers = LayerParameter::instance();
+        QList<int> power = layers->power();
+        if (kCoilLayer < power.size()) {
+            power[kCoilLayer] = found;
+            layers->setPower(power); // signals only a change
+        }
+    }
+    cutter->setAnalogPower(0, true);
+    qInfo().noquote() << tr("激光器功率补偿完成");
+    return success;
+}
+
+void CCapTaskMgr::setPowerFreq(int nFirst)
+{
+    powerApplied = true;
+    const int x = layerPower();
+    const int f = layerFreq();
+    KCutter *cutter = KCutter::instance();
+    if (nFirst == 1) {
+        emit cutter->setPowerFreq(x, f, 0);
+        cutter->setAnalogPower(x, true);
+        appliedPower = x;
+        appliedFreq = f;
+    } else {
+        if (std::abs(qint64(appliedFreq) - f) > 10) {
+            emit cutter->setPowerFreq(appliedPower, f, 0);
+            appliedFreq = f;
+        }
+        if (std::fabs(appliedPower - x) > 0.5) {
+            emit cutter->setPowerFreq(x, appliedFreq, 0);
+            appliedPower = x;
+            cutter->setAnalogPower(x, true);
+        }
+    }
+    cutter->setLastSetupLayer(kCoilLayer);
 }

@@ -48,9 +48,11 @@ public:
     int pieceIndex = 0;
     int pieceIndex1 = 0, pullIndex1 = 0, cutIndex1 = 0;
     int pieceIndex2 = 0, pullIndex2 = 0, cutIndex2 = 0;
-    bool powerApplied = false;
-    double appliedPower = 0.0;
-    int appliedFreq = 0;
+    // Written by setPowerFreq on the GUI thread and by the compensation on
+    // the manager thread.
+    std::atomic<bool> powerApplied{false};
+    std::atomic<double> appliedPower{0.0};
+    std::atomic<int> appliedFreq{0};
     int sectionIndex = 0;
     bool powerTooHigh = false;
     double savedRelZeroX = 0.0, savedRelZeroY = 0.0;
@@ -73,8 +75,35 @@ public:
     // set, both workers' stop flags, and the cutter stopped.
     void stopHeads();
 
+    // The power meter at the detector of each lane in use (work mode 0 or 2:
+    // lane 1, 1 or 2: lane 2), with layer 1's power as the analog power:
+    // true when every reading is within powerMaxOffset of refPower.
+    // powerTooHigh tells whether the last reading was above it. A detector
+    // the platform did not reach, or a stop, answers false with the laser
+    // never switched on there.
+    bool checkPower();
+    // Steps layer 1's power by one percent per try, away from the side the
+    // check found, measuring at lane 1's detector after each, until the
+    // reading meets refPower; the power found is stored in layer 1. True
+    // when compensation is off (powerAutoOffset 0) or it succeeded.
+    bool compensatePower();
+
+public slots:
+    // GUI thread. nFirst 1: layer 1's power and frequency to laser 0 and as
+    // the analog power; 0 (after each piece): only what moved, the frequency
+    // by more than 10, the power by more than 0.5.
+    void setPowerFreq(int nFirst);
+
 private:
     explicit CCapTaskMgr(QObject *parent = nullptr);
     bool pullAxis(int axis, double length, const std::atomic<bool> &stop);
     void cutWith(int head, const std::atomic<bool> &stop);
+    // Moves to a detector given in machine coordinates; true only when the
+    // platform arrived there and no stop came.
+    bool moveToDetector(double x, double y, double zeroX, double zeroY);
+    // Laser on for the stabilisation time, the calibrated reading, laser off.
+    double measurePower();
+    // The cutter's setPowerFreq for laser 0, handed to the laser before this
+    // returns, so a reading that follows sees the new power.
+    void sendPowerFreq(double power, int freq);
 };
