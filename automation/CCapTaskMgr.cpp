@@ -4,8 +4,10 @@
 #include "automation/CLaserCutPullMatrialCallback2.h"
 #include "automation/CapPara.h"
 #include "automation/CoilPullAxis.h"
+#include "automation/KCoilTaskTable.h"
 #include "common/CLocaleFormat.h"
 #include "common/KWait.h"
+#include "common/TMessageBox.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CHardwareConfig.h"
@@ -13,8 +15,10 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/HIScanner.h"
 #include "process/KCutter.h"
+#include "vision/CMarkLocatorAction.h"
 #include "vision/CPowerCheckNew.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 
 #include <cmath>
@@ -29,10 +33,35 @@ constexpr int kCup[2] = {6, 7};
 constexpr int kKnife[2] = {8, 9};
 constexpr int kCutDetection[2] = {19, 20};
 constexpr int kPowerMeasuring = 11;
+constexpr int kMaterialPresent[2] = {11, 12};
 
 constexpr int kDetectorTimeoutMs = 20000;
 // Coil production cuts with the values of layer 1.
 constexpr int kCoilLayer = 1;
+// More planned pieces than any coil holds: a count that is no real residue.
+constexpr qint64 kMaxPlannedPieces = 1000000;
+// Task table fields.
+constexpr int kFileField = 1, kTotalField = 2, kResidueField = 3, kSizeField = 4;
+constexpr double kTailTolerance = 0.1;
+constexpr double kPieceTolerance = 0.01;
+constexpr int kMaterialPollMs = 100;
+constexpr int kMaterialMissesBeforeBox = 35;
+
+// Runs fn on the thread of context and returns once it ran there.
+template <class Fn>
+void runOn(QObject *context, Fn fn)
+{
+    if (!context || context->thread() == QThread::currentThread())
+        fn();
+    else
+        QMetaObject::invokeMethod(context, fn, Qt::BlockingQueuedConnection);
+}
+
+// The piece length along the feed: the size text's first number.
+double sizeW(const QString &size)
+{
+    return size.section(QLatin1Char('*'), 0, 0).toDouble();
+}
 
 // A delay setting as the waits take it: its absolute value in whole
 // milliseconds; a setting that is no number waits nothing.
@@ -184,9 +213,7 @@ void CCapTaskMgr::sendPowerFreq(double power, int freq)
     KCutter *cutter = KCutter::instance();
     // The cutter hands it to the laser on its own (the GUI) thread; the
     // manager waits for that, or its next reading could see the old power.
-    QMetaObject::invokeMethod(
-        cutter, [cutter, power, freq] { emit cutter->setPowerFreq(power, freq, 0); },
-        cutter->thread() == QThread::currentThread() ? Qt::DirectConnection : Qt::BlockingQueuedConnection);
+    runOn(cutter, [cutter, power, freq] { emit cutter->setPowerFreq(power, freq, 0); });
 }
 
 bool CCapTaskMgr::checkPower()
@@ -314,4 +341,162 @@ void CCapTaskMgr::setPowerFreq(int nFirst)
         }
     }
     cutter->setLastSetupLayer(kCoilLayer);
+}
+
+// --- the task table and the plan -------------------------------------------------
+
+int CCapTaskMgr::taskCount()
+{
+    int count = 0;
+    runOn(QCoreApplication::instance(), [&count] { count = KCoilTaskTable::current()->taskCount(); });
+    return count;
+}
+
+QString CCapTaskMgr::taskText(int row, int field)
+{
+    QString text;
+    runOn(QCoreApplication::instance(), [&] { text = KCoilTaskTable::current()->taskText(row, field); });
+    return text;
+}
+
+void CCapTaskMgr::writeResidue(int row, const QString &text)
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    auto write = [row, text] { KCoilTaskTable::current()->setTaskText(row, kResidueField, text); };
+    if (!app || app->thread() == QThread::currentThread())
+        write();
+    else
+        QMetaObject::invokeMethod(app, write, Qt::QueuedConnection);
+}
+
+bool CCapTaskMgr::planPieces()
+{
+    const int rows = taskCount();
+    if (rows <= 0)
+        return false;
+    const CapPara *para = CapPara::instance();
+    const double margins = para->backMargin() + para->frontMargin();
+    const bool pairs = para->workMode() == 2;
+    qint64 planned = pieceLengths.size();
+    for (int row = qMax(0, taskRow); row < rows; ++row) {
+        const QString size = taskText(row, kSizeField);
+        const QString residue = taskText(row, kResidueField);
+        int n = residue.toInt();
+        if (pairs)
+            n /= 2;
+        if (n <= 0)
+            continue;
+        planned += n;
+        if (planned > kMaxPlannedPieces) {
+            qWarning().noquote() << QStringLiteral("Too many pieces to plan: row %1, residue %2").arg(row).arg(residue);
+            return false;
+        }
+        const double length = sizeW(size) + margins;
+        for (int i = 0; i < n; ++i) {
+            pieceLengths.append(length);
+            pullList1.append(length);
+            cutList1.append(length);
+            pullList2.append(length);
+            cutList2.append(length);
+        }
+        qInfo().noquote() << QStringLiteral("FileName:") + taskText(row, kFileField) + QStringLiteral("AllCount:")
+                                 + taskText(row, kTotalField) + QStringLiteral("  MarginCoun:") + residue
+                                 + QStringLiteral("  Size:") + size;
+    }
+    return true;
+}
+
+namespace {
+
+// The tails of one head onto its lists: false when they no longer add up to
+// the knife distance.
+bool walkTails(const QList<double> &tails, double distance, QList<double> &pull, QList<double> &cut)
+{
+    double sum = 0.0;
+    for (int i = 0; i < tails.size(); ++i) {
+        const double t = tails.at(i);
+        pull.append(t);
+        cut.append(t);
+        sum += t;
+        if (!(sum - distance <= kTailTolerance))
+            return false;
+        if (i == tails.size() - 1 && !(distance - sum <= kTailTolerance))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void CCapTaskMgr::seedHeadLists()
+{
+    const CapPara *para = CapPara::instance();
+    if (para->multSectionCut() != 0)
+        tailsValid = false;
+    auto seedWithDistances = [this, para] {
+        tailList1.clear();
+        tailList2.clear();
+        pullList1 = cutList1 = QList<double>{para->distance()};
+        pullList2 = cutList2 = QList<double>{para->distance2()};
+    };
+    if (!tailsValid) {
+        seedWithDistances();
+        return;
+    }
+    pullList1.clear();
+    cutList1.clear();
+    pullList2.clear();
+    cutList2.clear();
+    const bool fits = walkTails(tailList1, para->distance(), pullList1, cutList1)
+                      && walkTails(tailList2, para->distance2(), pullList2, cutList2);
+    if (!fits) {
+        seedWithDistances();
+        qInfo().noquote() << tr("上次切割切割尾料总长度超过裁刀距，尾料数据清零，继续加工");
+    }
+}
+
+bool CCapTaskMgr::checkPieceConsistency()
+{
+    const CapPara *para = CapPara::instance();
+    const double a = sizeW(taskText(taskRow, kSizeField)) + para->backMargin() + para->frontMargin();
+    if (pieceIndex < 0 || pieceIndex >= pieceLengths.size())
+        return false;
+    const double planned = pieceLengths.at(pieceIndex);
+    // A value that is no number agrees with nothing.
+    return std::fabs(a - planned) <= kPieceTolerance && std::fabs(a - drawingPieceLength) <= kPieceTolerance
+           && std::fabs(planned - drawingPieceLength) <= kPieceTolerance;
+}
+
+void CCapTaskMgr::waitForMaterial(const std::atomic<bool> &stop)
+{
+    int misses = 0;
+    while (!stop) {
+        const bool lane1 = CoilPullAxis::inputActive(kMaterialPresent[0]);
+        const bool lane2 = CoilPullAxis::inputActive(kMaterialPresent[1]);
+        const int workMode = CapPara::instance()->workMode();
+        const bool present = workMode == 1 ? lane2 : workMode == 0 ? lane1 : lane1 && lane2;
+        if (present)
+            return;
+        KWait::sleep(kMaterialPollMs);
+        if (++misses > kMaterialMissesBeforeBox) {
+            const QString text = tr("检测到没有料，将暂停加工，请处理");
+            TMessageBox::information(QString(), text);
+            qInfo().noquote() << text;
+            misses = 0;
+        }
+    }
+}
+
+void CCapTaskMgr::offsetSectionMarks()
+{
+    const CapPara *para = CapPara::instance();
+    if (para->multSectionCut() == 0 || CHardwareConfig::instance()->axisCtrlMode() != 2)
+        return;
+    const double shift = CUserParaConfig::instance()->dataZero() == 4 ? para->sectionLen() : -para->sectionLen();
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    // The locator's marks belong to the GUI thread.
+    runOn(locator, [locator, shift] {
+        if (locator->haveMark())
+            locator->markPointsOffset(shift, 0);
+    });
 }

@@ -75,6 +75,32 @@ public:
     // set, both workers' stop flags, and the cutter stopped.
     void stopHeads();
 
+    // Rows of the task table from any thread: the table lives on the GUI
+    // thread, so a read from another thread waits for the GUI thread to
+    // answer and a write is queued there. Fields: 1 file, 2 total, 3
+    // residue, 4 size ("W*H", W along the feed).
+    static int taskCount();
+    static QString taskText(int row, int field);
+    static void writeResidue(int row, const QString &text);
+
+    // Plans one piece length (W plus both margins) per piece still to cut of
+    // the rows from taskRow on (in work mode 2 one per pair), appended to
+    // the piece list and the four head lists. False for an empty table or a
+    // plan too large to hold.
+    bool planPieces();
+    // The head lists of a run that starts: the knife distance first, or the
+    // remembered tails when they still add up to it (within 0.1 mm).
+    void seedHeadLists();
+    // The table's piece of taskRow, the planned piece at pieceIndex and the
+    // loaded drawing agree within 0.01 mm.
+    bool checkPieceConsistency();
+    // Until the material-present inputs of the lanes in use are on, or stop;
+    // every 3.6 s without material the operator is told (blocking).
+    void waitForMaterial(const std::atomic<bool> &stop);
+    // Multi-section cutting on the task manager's machine: the marks move on
+    // by one section against the feed.
+    void offsetSectionMarks();
+
     // The power meter at the detector of each lane in use (work mode 0 or 2:
     // lane 1, 1 or 2: lane 2), with layer 1's power as the analog power:
     // true when every reading is within powerMaxOffset of refPower.

@@ -27,6 +27,7 @@
 #include "vision/CPowerCheckNew.h"
 
 #include "CoilIoMap.h"
+#include "ManagerThread.h"
 #include "tests/motion/CardFixture.h"
 #include "VarnokTest.h"
 
@@ -88,7 +89,7 @@ protected:
         wireCoilIo({});
 
         // The scanner driver switches the laser on the card.
-        HIScanner::instance();
+        heldScanner = *HIScanner::instance();
         scanner = std::make_unique<MCC_ORV_SCANSDG>();
         TOrvScanPara p;
         p.pMcc = &card;
@@ -159,7 +160,7 @@ protected:
     {
         mgr()->stopRequested = false;
         CLaserHolder::instance()->releaseLasers();
-        *HIScanner::instance() = nullptr;
+        *HIScanner::instance() = heldScanner;
         motion->setCard(nullptr);
         CHardwareConfig::instance()->setAxisCtrlMode(0);
         LaserSettingParameter::instance()->setPowerTurnOver(false);
@@ -217,28 +218,9 @@ protected:
         meterModel = std::move(fn);
     }
 
-    // Runs fn as the manager thread would while this thread serves the GUI's
-    // events (the cutter hands the laser its power there).
-    static bool onManagerThread(const std::function<bool()> &fn)
-    {
-        std::atomic<bool> done{false};
-        bool result = false;
-        std::thread thread([&] {
-            result = fn();
-            done = true;
-        });
-        const bool finished = QTest::qWaitFor([&] { return done.load(); }, 120000);
-        if (!finished)
-            mgr()->stopRequested = true;
-        while (!done)
-            QTest::qWait(10);
-        thread.join();
-        EXPECT_TRUE(finished);
-        return result;
-    }
-
     CMotionControlManager *motion = CMotionControlManager::instance();
     std::unique_ptr<MCC_ORV_SCANSDG> scanner;
+    HIScanner *heldScanner = nullptr;
     LaserSimRunner lasers;
     std::atomic<bool> laserOn{false};
     std::atomic<int> laserOns{0};
@@ -276,7 +258,7 @@ TEST_F(CoilLaserPower, CheckComparesTheReadingAtTheDetectorWithTheReference)
         sim->clearLog();
         log.clear();
         mgr()->powerTooHigh = !c.tooHigh;
-        EXPECT_EQ(onManagerThread([] { return mgr()->checkPower(); }), c.passes);
+        EXPECT_EQ(onManagerThread<bool>([] { return mgr()->checkPower(); }), c.passes);
         EXPECT_EQ(mgr()->powerTooHigh, c.tooHigh);
         EXPECT_TRUE(log.contains(QString::fromUtf8(c.line))) << log.texts().join('\n').toStdString();
         const QList<Reading> taken = takenReadings();
@@ -304,7 +286,7 @@ TEST_F(CoilLaserPower, CheckMeasuresTheLanesOfTheWorkMode)
     setLayer(30, 50000);
 
     CapPara::instance()->setWorkMode(1);
-    EXPECT_TRUE(onManagerThread([] { return mgr()->checkPower(); }));
+    EXPECT_TRUE(onManagerThread<bool>([] { return mgr()->checkPower(); }));
     QList<Reading> taken = takenReadings();
     ASSERT_EQ(taken.size(), 1);
     EXPECT_NEAR(taken[0].x, 60, 0.05);
@@ -317,7 +299,7 @@ TEST_F(CoilLaserPower, CheckMeasuresTheLanesOfTheWorkMode)
 
     CapPara::instance()->setWorkMode(2);
     meter()->setPowerMaxOffset(-0.25); // its size counts
-    EXPECT_FALSE(onManagerThread([] { return mgr()->checkPower(); })) << "lane 1 is 0.3 off";
+    EXPECT_FALSE(onManagerThread<bool>([] { return mgr()->checkPower(); })) << "lane 1 is 0.3 off";
     taken = takenReadings();
     ASSERT_EQ(taken.size(), 3);
     EXPECT_NEAR(taken[1].x, 20, 0.05);
@@ -334,7 +316,7 @@ TEST_F(CoilLaserPower, CheckComparesTheCalibratedReading)
 {
     setModel([](const Reading &) { return 10.0; });
     meter()->setCaliFactor(2);
-    EXPECT_TRUE(onManagerThread([] { return mgr()->checkPower(); }));
+    EXPECT_TRUE(onManagerThread<bool>([] { return mgr()->checkPower(); }));
     EXPECT_FALSE(mgr()->powerTooHigh);
     EXPECT_TRUE(log.contains(QStringLiteral("激光头1：实际功率：20.00,参考功率：20.00,差值：0.00")));
 }
@@ -346,7 +328,7 @@ TEST_F(CoilLaserPower, AnUnreachedDetectorNeverFiresTheLaser)
     setModel([](const Reading &) { return 20.0; });
     sim->setMotorTravel(kMotorX, -1000, 30000);
     meter()->setPlatform1DetectorX(100);
-    EXPECT_FALSE(onManagerThread([] { return mgr()->checkPower(); }));
+    EXPECT_FALSE(onManagerThread<bool>([] { return mgr()->checkPower(); }));
     EXPECT_TRUE(log.contains(QStringLiteral("功率检测位置未到达，未出光")));
     EXPECT_FALSE(sim->gpOut(1) & kMeasuringBit);
     EXPECT_FALSE(mgr()->compensatePower());
@@ -395,7 +377,7 @@ TEST_F(CoilLaserPower, CompensationStepsLayerOnesPowerUntilTheReadingMeetsTheRef
         laserOns = 0;
         QSignalSpy powerChanged(LayerParameter::instance(), &LayerParameter::powerChanged);
 
-        EXPECT_EQ(onManagerThread([] { return mgr()->compensatePower(); }), c.succeeds);
+        EXPECT_EQ(onManagerThread<bool>([] { return mgr()->compensatePower(); }), c.succeeds);
 
         QList<QByteArray> expected;
         for (int p : c.tries)
@@ -456,7 +438,7 @@ TEST_F(CoilLaserPower, AStopDuringTheDetectorMoveEndsAtOnce)
         });
         QElapsedTimer t;
         t.start();
-        EXPECT_FALSE(onManagerThread([check] { return check ? mgr()->checkPower() : mgr()->compensatePower(); }));
+        EXPECT_FALSE(onManagerThread<bool>([check] { return check ? mgr()->checkPower() : mgr()->compensatePower(); }));
         stopping = false;
         stopper.join();
         EXPECT_LT(t.elapsed(), 3000) << "the move's time-out was not waited for";
