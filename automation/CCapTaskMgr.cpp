@@ -4,10 +4,18 @@
 #include "automation/CLaserCutPullMatrialCallback2.h"
 #include "automation/CapPara.h"
 #include "automation/CoilPullAxis.h"
+#include "automation/KCoilProductionLog.h"
 #include "automation/KCoilTaskTable.h"
+#include "automation/KMarkTagBackup.h"
 #include "common/CLocaleFormat.h"
 #include "common/KWait.h"
 #include "common/TMessageBox.h"
+#include "documents/KDocument.h"
+#include "documents/KDocumentManager.h"
+#include "editor/KActionDispatch.h"
+#include "jobedit/CDataModelManger.h"
+#include "jobedit/CSplitBlock.h"
+#include "jobedit/FilePreView.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CHardwareConfig.h"
@@ -20,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QFileInfo>
 
 #include <cmath>
 #include <limits>
@@ -108,6 +117,15 @@ CCapTaskMgr *CCapTaskMgr::instance()
 {
     static CCapTaskMgr manager;
     return &manager;
+}
+
+void CCapTaskMgr::connectSignals()
+{
+    CCapTaskMgr *m = instance();
+    connect(m, &CCapTaskMgr::loadCutFileSignal, m, &CCapTaskMgr::loadCutFile,
+            Qt::ConnectionType(Qt::BlockingQueuedConnection | Qt::UniqueConnection));
+    connect(m, &CCapTaskMgr::powerFreqSignal, m, &CCapTaskMgr::setPowerFreq,
+            Qt::ConnectionType(Qt::AutoConnection | Qt::UniqueConnection));
 }
 
 bool CCapTaskMgr::pullHead1(double length, const std::atomic<bool> &stop)
@@ -499,4 +517,98 @@ void CCapTaskMgr::offsetSectionMarks()
         if (locator->haveMark())
             locator->markPointsOffset(shift, 0);
     });
+}
+
+// --- task loading and production rows --------------------------------------------
+
+void CCapTaskMgr::loadCutFile()
+{
+    const CapPara *para = CapPara::instance();
+    const KCoilTaskTable *table = KCoilTaskTable::current();
+    fileLoaded = true;
+    filePath = table->taskText(taskRow, kFileField);
+    if (!QFileInfo::exists(filePath)) {
+        qInfo().noquote() << filePath + tr("文件不存在");
+        fileLoaded = false;
+        return;
+    }
+    const QString size = table->taskText(taskRow, kSizeField);
+    const QString residue = table->taskText(taskRow, kResidueField);
+    const double margins = para->backMargin() + para->frontMargin();
+    // Square metres of one sheet: its length with both margins, across the coil.
+    pieceArea = (sizeW(size) + margins) * para->coilWidth() / 1000000.0;
+    qInfo().noquote() << QStringLiteral("File name：") + filePath
+                             + QString::fromStdString(formatC("   one area：%.4f", double(pieceArea)));
+    KCoilProductionLog::current()->beginTask(table->taskText(taskRow, kFileField), size, residue);
+    remainingCount = loadedCount = residue.toInt();
+    if (para->workMode() == 2)
+        remainingCount /= 2;
+    if (remainingCount < 1) {
+        remainingCount = 0;
+        return;
+    }
+
+    taskState = 0;
+    const KMarkTagBackup tags;
+    CMarkLocatorAction::instance()->resetData();
+    KDocument *document = KDocumentManager::instance()->documentAt(0);
+    QString message;
+    const bool opened = document && document->openFile(filePath, &message);
+    qInfo().noquote() << message.trimmed();
+    if (!opened) {
+        // The job on screen stays, with its marks: it must not be cut as this task.
+        tags.restore();
+        fileLoaded = false;
+        return;
+    }
+    CDataModelManger *blocks = CDataModelManger::instance();
+    blocks->decodeBlockList(true);
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    dispatch->selectAll();
+    if (!filePath.endsWith(QLatin1String(".jqs"))) {
+        if (para->rotate()) {
+            CapPara::turnSelection();
+            dispatch->reset();
+            FilePreView::instance()->fitAll();
+        }
+        dispatch->selectAll();
+        blocks->setZero(CUserParaConfig::instance()->dataZero(), true);
+        CSplitBlock::instance()->splitBlock();
+    }
+
+    dispatch->selectAll();
+    const QRectF box = dispatch->getSelectedBox();
+    const bool alongY = CHardwareConfig::instance()->axisCtrlMode() != 2 && para->useOrdinateCut();
+    const double length = alongY ? box.height() : box.width();
+    const double across = alongY ? box.width() : box.height();
+    drawingPieceLength = length + margins;
+    CMotionControlManager *motion = CMotionControlManager::instance();
+    if (para->useOffset()) {
+        // Centred on the coil.
+        const double q = -(across - para->coilWidth()) * 0.5;
+        motion->setRelZeroByCoord(para->firstZeroX(), para->firstZeroY() + q);
+        qInfo().noquote() << QString::fromStdString(formatC("居中偏移量为%.3f", q));
+    } else {
+        motion->setRelZeroByCoord(para->firstZeroX(), para->firstZeroY());
+    }
+    double zx = 0.0, zy = 0.0;
+    motion->getRelZero(zx, zy);
+    savedRelZeroX = zx;
+    savedRelZeroY = zy;
+    fileLoaded = true;
+    offsetSectionMarks();
+}
+
+void CCapTaskMgr::recordProductionRow()
+{
+    const CapPara *para = CapPara::instance();
+    // Work mode 2 cuts pairs: an odd piece of the task is never cut.
+    const bool pairs = para->workMode() == 2;
+    const int loaded = qMax(0, pairs ? loadedCount - loadedCount % 2 : loadedCount);
+    const int done = qMax(0, loaded - (pairs ? 2 : 1) * remainingCount);
+    KCoilProductionLog::current()->recordRow(
+        QString::number(done), QString::fromStdString(formatC("%.3f", done * pieceArea)),
+        QString::number(int(appliedPower.load())), QString::number(appliedFreq.load()),
+        QString::number(para->usedMarkSpeed.load()),
+        QStringLiteral("%1*%2").arg(para->usedTurnCnt.load()).arg(para->usedRepeatCnt.load()));
 }

@@ -25,6 +25,10 @@ class CCapTaskMgr : public QThread
 
 public:
     static CCapTaskMgr *instance();
+    // Once at start-up: loadCutFileSignal runs loadCutFile on the GUI thread
+    // while the emitting manager thread waits; powerFreqSignal is queued to
+    // setPowerFreq. Idempotent.
+    static void connectSignals();
 
     // 2: the current task is finished, the next is to be loaded; 0: its
     // pieces are being processed.
@@ -101,6 +105,11 @@ public:
     // by one section against the feed.
     void offsetSectionMarks();
 
+    // The production row of the current task so far: the pieces done (pairs
+    // count twice in work mode 2) with their area and the laser values last
+    // applied, queued to the log database.
+    void recordProductionRow();
+
     // The power meter at the detector of each lane in use (work mode 0 or 2:
     // lane 1, 1 or 2: lane 2), with layer 1's power as the analog power:
     // true when every reading is within powerMaxOffset of refPower.
@@ -114,7 +123,17 @@ public:
     // when compensation is off (powerAutoOffset 0) or it succeeded.
     bool compensatePower();
 
+signals:
+    void loadCutFileSignal();
+    void powerFreqSignal(int nFirst);
+
 public slots:
+    // GUI thread. Loads the drawing of task taskRow into the editor for
+    // coil cutting and measures its piece; fileLoaded tells whether the
+    // task can be cut. A file missing or not readable leaves fileLoaded
+    // false (the job on screen and its marks stay as they were); a task
+    // without pieces left leaves remainingCount 0 and opens nothing.
+    void loadCutFile();
     // GUI thread. nFirst 1: layer 1's power and frequency to laser 0 and as
     // the analog power; 0 (after each piece): only what moved, the frequency
     // by more than 10, the power by more than 0.5.

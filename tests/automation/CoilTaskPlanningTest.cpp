@@ -15,6 +15,7 @@
 #include "vision/MarkModule.h"
 
 #include "CoilIoMap.h"
+#include "GuiTaskTable.h"
 #include "ManagerThread.h"
 #include "tests/motion/CardFixture.h"
 #include "VarnokTest.h"
@@ -38,61 +39,6 @@ CCapTaskMgr *mgr()
 CapPara *para()
 {
     return CapPara::instance();
-}
-
-// The task table as the program's model keeps it: rows of six texts, to be
-// used on the GUI thread only. Every use from another thread is counted.
-class GuiTaskTable : public KCoilTaskTable
-{
-public:
-    QList<QStringList> rows;
-    mutable std::atomic<int> offThread{0};
-
-    int taskCount() const override
-    {
-        check();
-        return rows.size();
-    }
-    QString taskText(int row, int field) const override
-    {
-        check();
-        return rows.value(row).value(field);
-    }
-    void appendTask(const QString &No, const QString &file, const QString &total, const QString &residue,
-                    const QString &size, const QString &area) override
-    {
-        check();
-        rows.append({No, file, total, residue, size, area});
-    }
-    void clearTasks() override { rows.clear(); }
-    void setTaskText(int row, int field, const QString &text) override
-    {
-        check();
-        if (row >= 0 && row < rows.size() && field >= 0 && field < rows[row].size())
-            rows[row][field] = text;
-    }
-    void setAddFileMode(bool) override {}
-    void setCurrentTask(int) override {}
-    void reloadCurrentTask() override {}
-    void sumTaskAreas() override {}
-
-private:
-    void check() const
-    {
-        if (QThread::currentThread() != QCoreApplication::instance()->thread())
-            ++offThread;
-    }
-};
-
-GuiTaskTable &table()
-{
-    static GuiTaskTable t;
-    return t;
-}
-
-QStringList row(const QString &file, const QString &residue, const QString &size)
-{
-    return {QStringLiteral("1"), file, QStringLiteral("9"), residue, size, QString()};
 }
 
 class CoilTaskPlanning : public ::testing::Test
@@ -138,7 +84,7 @@ protected:
 
 TEST_F(CoilTaskPlanning, EveryPieceStillToCutIsPlannedOnEveryHeadAfterItsKnifeDistance)
 {
-    table().rows = {row("/jobs/a.dxf", "3", "300*200"), row("/jobs/b.dxf", "x", "150*80")};
+    table().rows = {taskRow("/jobs/a.dxf", "3", "300*200"), taskRow("/jobs/b.dxf", "x", "150*80")};
     ASSERT_TRUE(seedAndPlan());
     const QList<double> pieces{305, 305, 305};
     EXPECT_EQ(mgr()->pieceLengths, pieces);
@@ -153,7 +99,7 @@ TEST_F(CoilTaskPlanning, EveryPieceStillToCutIsPlannedOnEveryHeadAfterItsKnifeDi
     // Work mode 2 plans pairs, from the current row on.
     SetUp();
     para()->setWorkMode(2);
-    table().rows = {row("/jobs/a.dxf", "4", "300*200"), row("/jobs/c.dxf", "5", "100.5*80")};
+    table().rows = {taskRow("/jobs/a.dxf", "4", "300*200"), taskRow("/jobs/c.dxf", "5", "100.5*80")};
     mgr()->taskRow = 1;
     ASSERT_TRUE(seedAndPlan());
     EXPECT_EQ(mgr()->pieceLengths, (QList<double>{105.5, 105.5}));
@@ -162,7 +108,7 @@ TEST_F(CoilTaskPlanning, EveryPieceStillToCutIsPlannedOnEveryHeadAfterItsKnifeDi
     // No tasks, no plan; a residue no coil holds is refused, not planned.
     SetUp();
     EXPECT_FALSE(seedAndPlan());
-    table().rows = {row("/jobs/a.dxf", "2147483647", "300*200")};
+    table().rows = {taskRow("/jobs/a.dxf", "2147483647", "300*200")};
     EXPECT_FALSE(seedAndPlan());
     EXPECT_TRUE(mgr()->pieceLengths.isEmpty());
 }
@@ -214,7 +160,7 @@ TEST_F(CoilTaskPlanning, RememberedTailsSeedTheHeadsOnlyWhileTheyAddUpToTheKnife
 
 TEST_F(CoilTaskPlanning, TheTablePlanAndDrawingMustAgreeOnThePiece)
 {
-    table().rows = {row("/jobs/a.dxf", "3", "300*200")};
+    table().rows = {taskRow("/jobs/a.dxf", "3", "300*200")};
     mgr()->pieceLengths = {305, 305, 305};
     const struct {
         const char *name;
@@ -244,7 +190,7 @@ TEST_F(CoilTaskPlanning, TheTablePlanAndDrawingMustAgreeOnThePiece)
 // Residues written from the manager's side land in the table on its thread.
 TEST_F(CoilTaskPlanning, AResidueIsWrittenOnTheTablesThread)
 {
-    table().rows = {row("/jobs/a.dxf", "3", "300*200"), row("/jobs/b.dxf", "4", "100*80")};
+    table().rows = {taskRow("/jobs/a.dxf", "3", "300*200"), taskRow("/jobs/b.dxf", "4", "100*80")};
     onManagerThread([] {
         CCapTaskMgr::writeResidue(1, QStringLiteral("2"));
         CCapTaskMgr::writeResidue(5, QStringLiteral("9")); // no such row
