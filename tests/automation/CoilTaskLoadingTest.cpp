@@ -6,6 +6,8 @@
 #include "automation/CCapTaskMgr.h"
 #include "automation/CapPara.h"
 #include "automation/KCoilProductionLog.h"
+#include "documents/JobFile.h"
+#include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CHardwareConfig.h"
@@ -179,6 +181,31 @@ TEST_F(CoilTaskLoading, TheTasksDrawingIsOpenedMeasuredAndCentredOnTheCoil)
     para()->setUseOffset(false);
     ASSERT_TRUE(loadFromManagerThread());
     EXPECT_DOUBLE_EQ(mgr()->savedRelZeroY, 7);
+}
+
+// A job file is taken as it was saved: neither turned nor put on the zero.
+TEST_F(CoilTaskLoading, AJobFileIsMeasuredAsSaved)
+{
+    KDocumentManager *documents = KDocumentManager::instance();
+    ASSERT_TRUE(documents->documentAt(0)->openFile(rectangleDrawing("job-source.dxf", 300, 180)));
+    const QString job = VarnokTest::workDir() + QStringLiteral("/coil-task.jqs");
+    ASSERT_TRUE(saveJobFile(job));
+    documents->clearEntities();
+    para()->setRotate(true);
+    table().rows = {taskRow(job, "2", "300*180")};
+    ASSERT_TRUE(loadFromManagerThread());
+    EXPECT_TRUE(mgr()->fileLoaded);
+    const QRectF box = jobBox();
+    EXPECT_NEAR(box.width(), 300, 1e-6) << "not turned";
+    EXPECT_NEAR(box.left(), 20, 1e-6) << "not put on the zero";
+    EXPECT_NEAR(box.top(), 30, 1e-6);
+    EXPECT_NEAR(mgr()->drawingPieceLength, 305, 1e-6);
+
+    // The same drawing as a plain file is turned and put on the zero.
+    table().rows = {taskRow(rectangleDrawing("turned.dxf", 300, 180), "2", "180*300")};
+    ASSERT_TRUE(loadFromManagerThread());
+    EXPECT_NEAR(jobBox().width(), 180, 1e-6);
+    EXPECT_NEAR(mgr()->drawingPieceLength, 185, 1e-6);
 }
 
 TEST_F(CoilTaskLoading, ATaskWithoutPiecesOrWithoutItsFileIsNotOpened)
