@@ -12,6 +12,7 @@
 #include "automation/KCoilProductionLog.h"
 
 #include "LogTableSupport.h"
+#include "LogWindow.h"
 #include "VarnokTest.h"
 
 #include <QAbstractItemModelTester>
@@ -58,6 +59,18 @@ TEST(CoilProductionRows, ATaskRowHoldsItsFileFiguresAndUseTime)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows[0], (QStringList{"2026-03-15 09:30:00", "/jobs/盖板.dxf", "00:01:05", "3", "300*180", "0.183", "45",
                                     "30000", "1200", "1*2"}));
+
+    // The operator finds it in the production window's day.
+    {
+        LogWindow window(QStringLiteral("CapLogDialog.qml"), list);
+        ASSERT_TRUE(window.ready()) << window.errors().toStdString();
+        window.setSpanEnd(QStringLiteral("startPicker"), QDate(2026, 3, 15), QStringLiteral("00:00:00"));
+        window.setSpanEnd(QStringLiteral("stopPicker"), QDate(2026, 3, 15), QStringLiteral("23:59:59"));
+        window.click(QStringLiteral("queryButton"));
+        EXPECT_EQ(window.item(QStringLiteral("capLogTable"))->property("rowCount").toInt(), 1);
+        EXPECT_EQ(window.item(QStringLiteral("processCountText"))->property("text").toString(), QStringLiteral("3"));
+        EXPECT_EQ(window.item(QStringLiteral("processAreaText"))->property("text").toString(), QStringLiteral("0.183"));
+    }
     list->closeDatabase();
     LogClock::useSystemClock();
 }
