@@ -5,6 +5,7 @@
 #include "app/LogClock.h"
 #include "app/TableViewModel.h"
 #include "app/uiStyle.h"
+#include "automation/KCoilProductionLog.h"
 #include "common/CLocaleFormat.h"
 #include "common/KInteraction.h"
 #include "common/ProgramFolder.h"
@@ -927,9 +928,47 @@ void SQLiteList::exportTable(const QString &table, const QStringList &headers, c
     KMessageBox::instance()->information(tr("保存成功！"), 1200);
 }
 
+namespace {
+
+// The coil task manager's production rows in the current production record.
+class CoilProductionRows : public KCoilProductionLog
+{
+public:
+    void beginTask(const QString &fileName, const QString &size, const QString &cutCount) override
+    {
+        SQLiteList::instance()->updateCapLogRecord([&](CapLogRecord &r) {
+            r.fileName = fileName;
+            r.size = size;
+            r.cutCount = cutCount;
+            r.startStamp = LogClock::now();
+        });
+    }
+    void recordRow(const QString &processCount, const QString &area, const QString &power, const QString &freq,
+                   const QString &speed, const QString &cutCount) override
+    {
+        SQLiteList *list = SQLiteList::instance();
+        list->updateCapLogRecord([&](CapLogRecord &r) {
+            r.processCount = processCount;
+            r.area = area;
+            r.power = power;
+            r.freq = freq;
+            r.speed = speed;
+            r.cutCount = cutCount;
+        });
+        list->recordOneCapLog();
+    }
+    void restartStamp() override
+    {
+        SQLiteList::instance()->updateCapLogRecord([](CapLogRecord &r) { r.startStamp = LogClock::now(); });
+    }
+};
+
+} // namespace
+
 void SQLiteList::connectSeams()
 {
     static const bool connected = [] {
+        KCoilProductionLog::plug<CoilProductionRows>();
         LoginUserTable::Functions table;
         table.userPassword = [](const QString &username) { return instance()->userPassword(username); };
         table.passwordMatches = passwordMatches;

@@ -9,6 +9,7 @@
 #include "app/PlatCaliListModel.h"
 #include "app/PlatformCaliModel.h"
 #include "app/SQLiteList.h"
+#include "automation/CCapTaskMgr.h"
 #include "automation/CapAutoProcess.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
@@ -139,6 +140,8 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
         {"12.21", "motion", [] { CInputCheckCallback::init(CInputCheckCallback::instance()); }},
         {"12.22", "motion", [] { ECVisitor::init(ECVisitor::instance()); }},
         {"12.23", "automation", [] { CapPara::instance()->resetInitDialog(); }},
+        // The coil task manager loads its tasks' drawings and applies the laser values on this thread.
+        {"12.24", "automation", [] { CCapTaskMgr::connectSignals(); }},
         // The cutter exists: its missing flying data stops the coil loop.
         {"12.25", "automation", [] { CapAutoProcess::connectSignals(); }},
         {"12.26", "motion", [] { CMotionCtrl::instance()->init(); }},

@@ -25,6 +25,10 @@ class CCapTaskMgr : public QThread
 
 public:
     static CCapTaskMgr *instance();
+    // Once at start-up: loadCutFileSignal runs loadCutFile on the GUI thread
+    // while the emitting manager thread waits; powerFreqSignal is queued to
+    // setPowerFreq. Idempotent.
+    static void connectSignals();
 
     // 2: the current task is finished, the next is to be loaded; 0: its
     // pieces are being processed.
@@ -48,9 +52,11 @@ public:
     int pieceIndex = 0;
     int pieceIndex1 = 0, pullIndex1 = 0, cutIndex1 = 0;
     int pieceIndex2 = 0, pullIndex2 = 0, cutIndex2 = 0;
-    bool powerApplied = false;
-    double appliedPower = 0.0;
-    int appliedFreq = 0;
+    // Written by setPowerFreq on the GUI thread and by the compensation on
+    // the manager thread.
+    std::atomic<bool> powerApplied{false};
+    std::atomic<double> appliedPower{0.0};
+    std::atomic<int> appliedFreq{0};
     int sectionIndex = 0;
     bool powerTooHigh = false;
     double savedRelZeroX = 0.0, savedRelZeroY = 0.0;
@@ -73,8 +79,76 @@ public:
     // set, both workers' stop flags, and the cutter stopped.
     void stopHeads();
 
+    // Rows of the task table from any thread: the table lives on the GUI
+    // thread, so a read from another thread waits for the GUI thread to
+    // answer and a write is queued there. Fields: 1 file, 2 total, 3
+    // residue, 4 size ("W*H", W along the feed).
+    static int taskCount();
+    static QString taskText(int row, int field);
+    static void writeResidue(int row, const QString &text);
+
+    // Plans one piece length (W plus both margins) per piece still to cut of
+    // the rows from taskRow on (in work mode 2 one per pair), appended to
+    // the piece list and the four head lists. False for an empty table or a
+    // plan too large to hold.
+    bool planPieces();
+    // The head lists of a run that starts: the knife distance first, or the
+    // remembered tails when they still add up to it (within 0.1 mm).
+    void seedHeadLists();
+    // The table's piece of taskRow, the planned piece at pieceIndex and the
+    // loaded drawing agree within 0.01 mm.
+    bool checkPieceConsistency();
+    // Until the material-present inputs of the lanes in use are on, or stop;
+    // every 3.6 s without material the operator is told (blocking).
+    void waitForMaterial(const std::atomic<bool> &stop);
+    // Multi-section cutting on the task manager's machine: the marks move on
+    // by one section against the feed.
+    void offsetSectionMarks();
+
+    // The production row of the current task so far: the pieces done (pairs
+    // count twice in work mode 2) with their area and the laser values last
+    // applied, queued to the log database.
+    void recordProductionRow();
+
+    // The power meter at the detector of each lane in use (work mode 0 or 2:
+    // lane 1, 1 or 2: lane 2), with layer 1's power as the analog power:
+    // true when every reading is within powerMaxOffset of refPower.
+    // powerTooHigh tells whether the last reading was above it. A detector
+    // the platform did not reach, or a stop, answers false with the laser
+    // never switched on there.
+    bool checkPower();
+    // Steps layer 1's power by one percent per try, away from the side the
+    // check found, measuring at lane 1's detector after each, until the
+    // reading meets refPower; the power found is stored in layer 1. True
+    // when compensation is off (powerAutoOffset 0) or it succeeded.
+    bool compensatePower();
+
+signals:
+    void loadCutFileSignal();
+    void powerFreqSignal(int nFirst);
+
+public slots:
+    // GUI thread. Loads the drawing of task taskRow into the editor for
+    // coil cutting and measures its piece; fileLoaded tells whether the
+    // task can be cut. A file missing or not readable leaves fileLoaded
+    // false (the job on screen and its marks stay as they were); a task
+    // without pieces left leaves remainingCount 0 and opens nothing.
+    void loadCutFile();
+    // GUI thread. nFirst 1: layer 1's power and frequency to laser 0 and as
+    // the analog power; 0 (after each piece): only what moved, the frequency
+    // by more than 10, the power by more than 0.5.
+    void setPowerFreq(int nFirst);
+
 private:
     explicit CCapTaskMgr(QObject *parent = nullptr);
     bool pullAxis(int axis, double length, const std::atomic<bool> &stop);
     void cutWith(int head, const std::atomic<bool> &stop);
+    // Moves to a detector given in machine coordinates; true only when the
+    // platform arrived there and no stop came.
+    bool moveToDetector(double x, double y, double zeroX, double zeroY);
+    // Laser on for the stabilisation time, the calibrated reading, laser off.
+    double measurePower();
+    // The cutter's setPowerFreq for laser 0, handed to the laser before this
+    // returns, so a reading that follows sees the new power.
+    void sendPowerFreq(double power, int freq);
 };

@@ -179,6 +179,12 @@ public:
     // number (its layer's); set by the per-plan run before flying.
     bool perPlanModule() const { return m_perPlanModule; }
     void setPerPlanModule(bool on) { m_perPlanModule = on; }
+    // The layer whose power and frequency the laser was last given. A caller
+    // that sent a layer's values itself marks it here, so a run already going
+    // does not send them again; a run that starts later still sends its
+    // first layer once.
+    int lastSetupLayer() const { return m_lastSetupLayer; }
+    void setLastSetupLayer(int layer) { m_lastSetupLayer = layer; }
     // Two platforms worked as an array of two cells by a camera on its own
     // axis: the block mappings then use the list of the current cell.
     static bool dualPlatformArray();

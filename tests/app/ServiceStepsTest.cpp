@@ -4,6 +4,7 @@
 #include "SimulatedMachine.h"
 #include "tests/vision/LocatingMachine.h"
 #include "app/SQLiteList.h"
+#include "automation/CCapTaskMgr.h"
 #include "automation/CapAutoProcess.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
@@ -434,7 +435,7 @@ TEST(ServiceSteps, CoilLoopIsWiredAtStartAndEndedBeforeTheCutterAtShutdown)
     const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
     const int at = startSteps.indexOf("12.25");
     ASSERT_GT(at, 0) << startSteps.join(' ').toStdString();
-    EXPECT_EQ(startSteps.at(at - 1), QStringLiteral("12.23"));
+    EXPECT_EQ(startSteps.at(at - 1), QStringLiteral("12.24"));
     EXPECT_EQ(startSteps.at(at + 1), QStringLiteral("12.26"));
     EXPECT_LT(startSteps.indexOf("12.16"), at) << "the cutter is built first";
     const int stop = stopSteps.indexOf("3b");
@@ -648,4 +649,39 @@ TEST(ServiceSteps, LocatingThreadsEndBeforeTheCutterIsReleased)
     EXPECT_FALSE(locator->isRunning());
     EXPECT_FALSE(locator->repeatResult);
     locator->modules.clear();
+}
+
+// The coil task manager's two signals are wired once, after the coil
+// settings; the load blocks its emitter until the GUI thread has run it.
+TEST(ServiceSteps, CoilTaskManagerSignalsAreWiredOnce)
+{
+    const QStringList startSteps = stepsOf(ServiceSteps::startUp());
+    const int at = startSteps.indexOf("12.24");
+    ASSERT_GT(at, 0) << startSteps.join(' ').toStdString();
+    EXPECT_EQ(startSteps.at(at - 1), QStringLiteral("12.23"));
+    EXPECT_EQ(startSteps.at(at + 1), QStringLiteral("12.25"));
+    const ServiceSteps::Row &row = rowOf(ServiceSteps::startUp(), "12.24");
+    EXPECT_STREQ(row.owner, "automation");
+    CCapTaskMgr *manager = CCapTaskMgr::instance();
+    const int loads = receiverCount(manager, SIGNAL(loadCutFileSignal()));
+    const int powers = receiverCount(manager, SIGNAL(powerFreqSignal(int)));
+    row.call();
+    row.call();
+    EXPECT_EQ(receiverCount(manager, SIGNAL(loadCutFileSignal())), qMax(loads, 1));
+    EXPECT_EQ(receiverCount(manager, SIGNAL(powerFreqSignal(int))), qMax(powers, 1));
+
+    // Emitted from another thread, the load has run when the emission returns.
+    manager->taskRow = 0;
+    manager->filePath = QStringLiteral("?");
+    std::atomic<bool> done{false};
+    QString seen;
+    std::thread emitter([&] {
+        emit manager->loadCutFileSignal();
+        seen = manager->filePath;
+        done = true;
+    });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return done.load(); }, 20000));
+    emitter.join();
+    EXPECT_NE(seen, QStringLiteral("?"));
+    EXPECT_FALSE(manager->fileLoaded);
 }
