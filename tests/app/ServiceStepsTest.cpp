@@ -593,8 +593,9 @@ TEST(ServiceSteps, CameraLightsAndTestPassRows)
     EXPECT_EQ(epwm(), opened + QStringList({"EPWM CLOSE", "EPWM2 CLOSE"}));
 }
 
-// The power check's caption is set at start; the platform calibration and the
-// power run end after the cutter and before the scanner and the card close.
+// The power check's caption is set at start; the platform calibration, the
+// power run and the three focus searches end after the cutter and before the
+// scanner and the card close.
 TEST(ServiceSteps, CalibrationRunsEndBeforeTheScannerCloses)
 {
     const QStringList startSteps = stepsOf(ServiceSteps::startUp());
@@ -603,9 +604,12 @@ TEST(ServiceSteps, CalibrationRunsEndBeforeTheScannerCloses)
     const int stop = stopSteps.indexOf("4b");
     ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
     EXPECT_EQ(stopSteps.at(stop - 1), QStringLiteral("4"));
-    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("5"));
+    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("4c"));
+    EXPECT_EQ(stopSteps.at(stop + 2), QStringLiteral("5"));
+    EXPECT_STREQ(rowOf(ServiceSteps::shutdown(), "4c").owner, "vision");
     CPowerCheckNew::instance()->setBtnGetText(QString());
     rowOf(ServiceSteps::startUp(), "12.3").call();
     EXPECT_EQ(CPowerCheckNew::instance()->btnGetText(), QStringLiteral("一键获取"));
     rowOf(ServiceSteps::shutdown(), "4b").call(); // idle: nothing to end
+    rowOf(ServiceSteps::shutdown(), "4c").call();
 }
