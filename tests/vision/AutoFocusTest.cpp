@@ -7,6 +7,8 @@
 #include "FocusTestKit.h"
 
 #include "machineparams/CameraSettingParameter.h"
+#include "motion/MCC_ORV_SCANSDG.h"
+#include "motion/TScannerPara.h"
 #include "vision/CAutoFocus.h"
 
 #include <QProcess>
@@ -442,4 +444,37 @@ TEST(FocusSearches, AProgramExitingDuringTheSearchesExitsCleanly)
     EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << probe.readAllStandardError().constData();
     EXPECT_EQ(probe.exitCode(), 0) << out.constData() << probe.readAllStandardError().constData();
     EXPECT_EQ(out, QByteArray("running 0\n"));
+}
+
+// With the program's scanner driver on the simulated card, the square of
+// one pattern reaches the card's galvo buffer.
+TEST_F(AutoFocus, TheScannerDriverSendsThePatternToTheCard)
+{
+    sim->setIVariable(30, 1);
+    sim->setGalvoDrainRate(1e9);
+    MCC_ORV_SCANSDG driver;
+    TOrvScanPara p;
+    p.pMcc = &card;
+    p.bPackLines = true;
+    p.nCaliFactor = 1000;
+    ASSERT_TRUE(driver.SetScanPara(p));
+    ASSERT_TRUE(driver.Init());
+    *HIScanner::instance() = &driver;
+    sim->clearGalvoLines();
+    focus.setTestLineLen(6);
+    focus.setTestLineCount(1);
+    ASSERT_TRUE(run());
+    *HIScanner::instance() = &marks;
+    QList<QByteArray> moves;
+    int laserOn = -1;
+    for (const QByteArray &line : sim->galvoLines()) {
+        if (line.startsWith("G01"))
+            moves << line;
+        else if (line.startsWith("M1D") && laserOn < 0)
+            laserOn = moves.size();
+    }
+    ASSERT_GE(moves.size(), 5);
+    EXPECT_EQ(moves.mid(0, 5), QList<QByteArray>({"G01X-2.0000Y2.0000", "G01X2.0000Y2.0000", "G01X2.0000Y-2.0000",
+                                                  "G01X-2.0000Y-2.0000", "G01X-2.0000Y2.0000"}));
+    EXPECT_EQ(laserOn, 1); // the jump dark, the four sides lit
 }
