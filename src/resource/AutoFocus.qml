@@ -50,8 +50,14 @@ Window {
 
         ColumnLayout {
             Layout.fillHeight: true
+            Layout.fillWidth: false
             Layout.preferredWidth: 430
+            Layout.maximumWidth: 430
             spacing: 6
+
+            // The direction and the shape are two separate choices.
+            ButtonGroup { id: directionGroup }
+            ButtonGroup { id: shapeGroup }
 
             GroupBox {
                 objectName: "group_zRange"
@@ -105,12 +111,14 @@ Window {
                     Label { text: qsTr("延伸方向:") }
                     RadioButton {
                         objectName: "radio_directionX"
+                        ButtonGroup.group: directionGroup
                         text: "X+"
                         checked: autoFocus.testLineExtentDirection === 0
                         onClicked: autoFocus.testLineExtentDirection = 0
                     }
                     RadioButton {
                         objectName: "radio_directionY"
+                        ButtonGroup.group: directionGroup
                         text: "Y+"
                         checked: autoFocus.testLineExtentDirection === 1
                         onClicked: autoFocus.testLineExtentDirection = 1
@@ -135,18 +143,21 @@ Window {
                     Label { text: qsTr("形状:") }
                     RadioButton {
                         objectName: "radio_shapeSquare"
+                        ButtonGroup.group: shapeGroup
                         text: qsTr("方形")
                         checked: autoFocus.testShape === 0
                         onClicked: autoFocus.testShape = 0
                     }
                     RadioButton {
                         objectName: "radio_shapeCross"
+                        ButtonGroup.group: shapeGroup
                         text: qsTr("十字架")
                         checked: autoFocus.testShape === 1
                         onClicked: autoFocus.testShape = 1
                     }
                     RadioButton {
                         objectName: "radio_shapeLine"
+                        ButtonGroup.group: shapeGroup
                         text: qsTr("线段")
                         checked: autoFocus.testShape === 2
                         onClicked: autoFocus.testShape = 2
@@ -209,7 +220,9 @@ Window {
         }
 
         Rectangle {
+            objectName: "frame_autoFocusMessages"
             Layout.fillWidth: true
+            Layout.minimumWidth: 300
             Layout.fillHeight: true
             color: "white"
             border.color: "#b0b0b0"

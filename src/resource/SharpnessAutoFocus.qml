@@ -11,7 +11,7 @@ Window {
     flags: Qt.Dialog
     modality: Qt.NonModal
     width: 520
-    height: 360
+    height: 270
     // Fixed: a window manager then draws no resize handle along the bottom.
     minimumWidth: width
     maximumWidth: width

@@ -112,6 +112,15 @@ TEST_F(FocusDialogs, TheLaserFocusStopsItsRunWhenHidden)
     std::unique_ptr<QQuickWindow> window = open(QStringLiteral("AutoFocus.qml"));
     ASSERT_TRUE(window);
     EXPECT_EQ(cleared.count(), 1);
+    // The direction and the shape are separate choices; the list has room.
+    EXPECT_TRUE(named(window.get(), QStringLiteral("radio_directionX"))->property("checked").toBool());
+    EXPECT_TRUE(named(window.get(), QStringLiteral("radio_shapeSquare"))->property("checked").toBool());
+    click(window.get(), QStringLiteral("radio_shapeCross"));
+    EXPECT_EQ(focus->testShape(), 1);
+    EXPECT_EQ(focus->testLineExtentDirection(), 0);
+    EXPECT_TRUE(named(window.get(), QStringLiteral("radio_directionX"))->property("checked").toBool());
+    EXPECT_GE(named(window.get(), QStringLiteral("frame_autoFocusMessages"))->width(), 300);
+    focus->setTestShape(0);
 
     focus->setStartZ(0);
     focus->setEndZ(4);
