@@ -241,6 +241,14 @@ double CSharpnessAutoFocus::fitFocus(const QVector<QPointF> &samples)
     return vertex;
 }
 
+bool CSharpnessAutoFocus::stopped()
+{
+    if (!m_stop)
+        return false;
+    stopSharpnessAutoFocus();
+    return true;
+}
+
 void CSharpnessAutoFocus::searchFocus()
 {
     const QString badRange = tr("两端值大于最大值，请重新设置Z轴范围");
@@ -267,10 +275,8 @@ void CSharpnessAutoFocus::searchFocus()
         setProgress(total, i);
         KWait::sleep(50);
         move(axis, z);
-        if (m_stop) {
-            stopSharpnessAutoFocus();
+        if (stopped())
             return;
-        }
         if (!waitAxisInPlace(axis))
             return;
         if (manager->isAxisLimit(axis)) {
@@ -289,10 +295,8 @@ void CSharpnessAutoFocus::searchFocus()
             first = s;
         last = s;
         z += step;
-        if (m_stop) {
-            stopSharpnessAutoFocus();
+        if (stopped())
             return;
-        }
         if (!(z < end))
             break;
     }
@@ -313,17 +317,13 @@ void CSharpnessAutoFocus::searchFocus()
         z = z0 + k * fineStep;
         move(3, z);
         move(axis, z);
-        if (m_stop) {
-            stopSharpnessAutoFocus();
+        if (stopped())
             return;
-        }
         if (!waitAxisInPlace(axis))
             return;
         samples << QPointF(z, sharpnessNow());
-        if (m_stop) {
-            stopSharpnessAutoFocus();
+        if (stopped())
             return;
-        }
     }
     setZFCC(FocusHeights::rounded3(fitFocus(samples)));
     TMessageBox::information(QString(), tr("寻找焦点结束"));

@@ -83,6 +83,8 @@ private:
     // the search as a stop does).
     bool waitAxisInPlace(int axis);
     void searchFocus();
+    // Whether a stop was asked; logged as the stop button logs it.
+    bool stopped();
     // The sharpness of a picture taken now.
     double sharpnessNow();
 
