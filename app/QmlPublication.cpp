@@ -75,6 +75,8 @@
 #include "vision/CGalvoCalib.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/CPowerCheckNew.h"
+#include "vision/CSharpnessAutoFocus.h"
+#include "vision/CutHeadFocusDebug.h"
 #include "vision/KContourView.h"
 #include "vision/KVisionView.h"
 #include "vision/PlatformCalibration.h"
@@ -142,6 +144,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"splitBlock", service<CSplitBlock>},
         {"globalParameter", service<CGlobalParameter>},
         {"autoFocus", service<CAutoFocus>},
+        {"sharpnessAutoFocus", service<CSharpnessAutoFocus>},
         {"tableViewModel", service<GalvoCalibTableModel>},
         {"listViewModel", service<GalvoCalibListModel>},
         {"autoFocusListModel", service<AutoFocusListModel>},
@@ -186,6 +189,7 @@ const std::vector<QmlPublication::Row> &QmlPublication::rows()
         {"capLogTableModel", capLogTableModel},
         {"drawEntity", service<DrawEntity>},
         {"motionCtrl", service<CMotionCtrl>},
+        {"cutHeadFocusDebug", service<CutHeadFocusDebug>},
         {"reverseAngle", service<CReverseAngle>},
         {"dualPlatAutoProcess", service<DualPlatAutoProcess>},
         {"dualPlatformParaManager", service<CDualPlatformParaManager>},

@@ -49,7 +49,10 @@
 #include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
 #include "vision/CMarkLocatorAction.h"
+#include "vision/CAutoFocus.h"
 #include "vision/CPowerCheckNew.h"
+#include "vision/CSharpnessAutoFocus.h"
+#include "vision/CutHeadFocusDebug.h"
 #include "vision/KContourView.h"
 #include "vision/KVisionView.h"
 #include "vision/PlatformCalibration.h"
@@ -207,6 +210,14 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
          [] {
              PlatformCalibration::instance()->release();
              CPowerCheckNew::instance()->release();
+         }},
+        // The focus searches move the axes, mark and cut: each is stopped and
+        // joined before the scanner and the card close.
+        {"4c", "vision",
+         [] {
+             CAutoFocus::instance()->release();
+             CutHeadFocusDebug::instance()->release();
+             CSharpnessAutoFocus::instance()->release();
          }},
         // Galvo limits 0, laser output off, the driver closed and its sender joined.
         {"5", "motion", [] { closeScanner(HIScanner::instance()); }},

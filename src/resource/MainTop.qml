@@ -744,10 +744,12 @@ Rectangle {
                     imgSrc: "pic/ribbon/galvoCali.svg"
                     text: qsTr("振镜校正")
                 }
-                PendingButton {
-                    buttonName: "button_autoFocus"
+                RibbonButton {
+                    objectName: "button_autoFocus"
                     imgSrc: "pic/ribbon/autoFocus.svg"
                     text: qsTr("焦点测量")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("AutoFocus.qml")
                 }
                 RibbonButton {
                     objectName: "button_cutHeadHeight"
@@ -757,10 +759,12 @@ Rectangle {
                     visible: ribbon.axisMode === 3
                     onClicked: mainWindow.openDialog("CutHeadHeightDialog.qml")
                 }
-                PendingButton {
-                    buttonName: "button_sharpnessFocus"
+                RibbonButton {
+                    objectName: "button_sharpnessFocus"
                     imgSrc: "pic/ribbon/sharpnessFocus.svg"
                     text: qsTr("相机寻焦")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("SharpnessAutoFocus.qml")
                 }
             }
             RibbonGroup {

@@ -7460,4 +7460,417 @@ or raise the 'maximum platform speed'!</translation>
         <translation>Saved</translation>
     </message>
 </context>
+<context>
+    <name>CAutoFocus</name>
+    <message>
+        <source>测试线数无效</source>
+        <translation>Invalid number of test lines</translation>
+    </message>
+    <message>
+        <source>无效步长</source>
+        <translation>Invalid step</translation>
+    </message>
+    <message>
+        <source>测试线数太多</source>
+        <translation>Too many test lines</translation>
+    </message>
+    <message>
+        <source>正在自动寻焦</source>
+        <translation>Auto focus in progress</translation>
+    </message>
+    <message>
+        <source>启动自动寻焦</source>
+        <translation>Auto focus started</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>更新激光焦点时，是否同步更新相机清晰度？</source>
+        <translation>Update the camera&apos;s sharp height together with the laser focus?</translation>
+    </message>
+    <message>
+        <source>同步焦点成功</source>
+        <translation>Focus synchronised</translation>
+    </message>
+    <message>
+        <source>轴碰到极限,寻找焦点结束</source>
+        <translation>Axis hit its limit, focus search ended</translation>
+    </message>
+    <message>
+        <source>移动Z轴到零点...</source>
+        <translation>Moving Z to zero...</translation>
+    </message>
+    <message>
+        <source>移动%1轴到起始位置...</source>
+        <translation>Moving axis %1 to the start...</translation>
+    </message>
+    <message>
+        <source>写入振镜参数...</source>
+        <translation>Writing galvo parameters...</translation>
+    </message>
+    <message>
+        <source>标记进度%1/%2测试线...</source>
+        <translation>Marking test line %1/%2...</translation>
+    </message>
+    <message>
+        <source>测试线位置:X=%1(%2/%3)...</source>
+        <translation>Test line position: X=%1 (%2/%3)...</translation>
+    </message>
+    <message>
+        <source>测试线位置:Y=%1(%2/%3)...</source>
+        <translation>Test line position: Y=%1 (%2/%3)...</translation>
+    </message>
+    <message>
+        <source>识别失败！</source>
+        <translation>Recognition failed!</translation>
+    </message>
+    <message>
+        <source>错误:没发现测试线,继续...</source>
+        <translation>Error: no test line found, continuing...</translation>
+    </message>
+</context>
+<context>
+    <name>CutHeadFocusDebug</name>
+    <message>
+        <source>测试线条数无效</source>
+        <translation>Invalid number of test lines</translation>
+    </message>
+    <message>
+        <source>X/Y轴无效移动步长</source>
+        <translation>Invalid X/Y step</translation>
+    </message>
+    <message>
+        <source>测试线条数太多</source>
+        <translation>Too many test lines</translation>
+    </message>
+    <message>
+        <source>正在执行切割头寻焦</source>
+        <translation>Cut-head focus search in progress</translation>
+    </message>
+    <message>
+        <source>启动切割头寻焦</source>
+        <translation>Cut-head focus search started</translation>
+    </message>
+    <message>
+        <source>是否同步保存焦点？</source>
+        <translation>Save the focus?</translation>
+    </message>
+    <message>
+        <source>同步焦点成功</source>
+        <translation>Focus synchronised</translation>
+    </message>
+    <message>
+        <source>切割头寻焦结束</source>
+        <translation>Cut-head focus search finished</translation>
+    </message>
+</context>
+<context>
+    <name>CSharpnessAutoFocus</name>
+    <message>
+        <source>执行相机寻焦</source>
+        <translation>Camera focus search started</translation>
+    </message>
+    <message>
+        <source>退出相机寻焦</source>
+        <translation>Camera focus search stopped</translation>
+    </message>
+    <message>
+        <source>是否同步保存焦点？</source>
+        <translation>Save the focus?</translation>
+    </message>
+    <message>
+        <source>同步焦点成功</source>
+        <translation>Focus synchronised</translation>
+    </message>
+    <message>
+        <source>是否同步保存板子厚度？</source>
+        <translation>Save the board thickness?</translation>
+    </message>
+    <message>
+        <source>两端值大于最大值，请重新设置Z轴范围</source>
+        <translation>The ends are sharper than the middle: set the Z range again</translation>
+    </message>
+    <message>
+        <source>Z轴碰到极限，寻找清晰度结束</source>
+        <translation>Z axis hit its limit, sharpness search ended</translation>
+    </message>
+    <message>
+        <source>寻找焦点结束</source>
+        <translation>Focus search finished</translation>
+    </message>
+</context>
+<context>
+    <name>AutoFocus</name>
+    <message>
+        <source>自动对焦</source>
+        <translation>Auto focus</translation>
+    </message>
+    <message>
+        <source>Z轴</source>
+        <translation>Z axis</translation>
+    </message>
+    <message>
+        <source>起始位置:</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>结束位置:</source>
+        <translation>End:</translation>
+    </message>
+    <message>
+        <source>当前位置</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>步长:</source>
+        <translation>Step:</translation>
+    </message>
+    <message>
+        <source>测试线数:</source>
+        <translation>Test lines:</translation>
+    </message>
+    <message>
+        <source>计算</source>
+        <translation>Calculate</translation>
+    </message>
+    <message>
+        <source>测试线</source>
+        <translation>Test lines</translation>
+    </message>
+    <message>
+        <source>延伸方向:</source>
+        <translation>Direction:</translation>
+    </message>
+    <message>
+        <source>XY步长:</source>
+        <translation>XY step:</translation>
+    </message>
+    <message>
+        <source>测试线长度:</source>
+        <translation>Line length:</translation>
+    </message>
+    <message>
+        <source>形状:</source>
+        <translation>Shape:</translation>
+    </message>
+    <message>
+        <source>方形</source>
+        <translation>Square</translation>
+    </message>
+    <message>
+        <source>十字架</source>
+        <translation>Cross</translation>
+    </message>
+    <message>
+        <source>线段</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>手动</source>
+        <translation>Manual</translation>
+    </message>
+    <message>
+        <source>普通模式</source>
+        <translation>Normal mode</translation>
+    </message>
+    <message>
+        <source>高级模式</source>
+        <translation>Advanced mode</translation>
+    </message>
+    <message>
+        <source>焦点</source>
+        <translation>Focus</translation>
+    </message>
+    <message>
+        <source>焦点位置:</source>
+        <translation>Focus:</translation>
+    </message>
+    <message>
+        <source>焦点选择:</source>
+        <translation>Choice:</translation>
+    </message>
+    <message>
+        <source>第%1个测试点</source>
+        <translation>Test point %1</translation>
+    </message>
+    <message>
+        <source>同步焦点并保存</source>
+        <translation>Sync focus and save</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>相机</source>
+        <translation>Camera</translation>
+    </message>
+</context>
+<context>
+    <name>CutHeadHeightDialog</name>
+    <message>
+        <source>切割头焦点调试</source>
+        <translation>Cut-head focus test</translation>
+    </message>
+    <message>
+        <source>Z轴</source>
+        <translation>Z axis</translation>
+    </message>
+    <message>
+        <source>起始位置:</source>
+        <translation>Start:</translation>
+    </message>
+    <message>
+        <source>结束位置:</source>
+        <translation>End:</translation>
+    </message>
+    <message>
+        <source>当前位置</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>步长:</source>
+        <translation>Step:</translation>
+    </message>
+    <message>
+        <source>测试线数:</source>
+        <translation>Test lines:</translation>
+    </message>
+    <message>
+        <source>计算</source>
+        <translation>Calculate</translation>
+    </message>
+    <message>
+        <source>测试线</source>
+        <translation>Test lines</translation>
+    </message>
+    <message>
+        <source>延伸方向:</source>
+        <translation>Direction:</translation>
+    </message>
+    <message>
+        <source>移动间距:</source>
+        <translation>Spacing:</translation>
+    </message>
+    <message>
+        <source>测试线长:</source>
+        <translation>Line length:</translation>
+    </message>
+    <message>
+        <source>速度:</source>
+        <translation>Speed:</translation>
+    </message>
+    <message>
+        <source>加速度:</source>
+        <translation>Acceleration:</translation>
+    </message>
+    <message>
+        <source>功率:</source>
+        <translation>Power:</translation>
+    </message>
+    <message>
+        <source>频率:</source>
+        <translation>Frequency:</translation>
+    </message>
+    <message>
+        <source>焦点</source>
+        <translation>Focus</translation>
+    </message>
+    <message>
+        <source>焦点位置:</source>
+        <translation>Focus:</translation>
+    </message>
+    <message>
+        <source>焦点选择:</source>
+        <translation>Choice:</translation>
+    </message>
+    <message>
+        <source>第%1条测试线</source>
+        <translation>Test line %1</translation>
+    </message>
+    <message>
+        <source>同步焦点并保存</source>
+        <translation>Sync focus and save</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>相机</source>
+        <translation>Camera</translation>
+    </message>
+</context>
+<context>
+    <name>SharpnessAutoFocus</name>
+    <message>
+        <source>自动寻找焦点</source>
+        <translation>Camera focus search</translation>
+    </message>
+    <message>
+        <source>Z轴</source>
+        <translation>Z axis</translation>
+    </message>
+    <message>
+        <source>焦点范围:</source>
+        <translation>Range:</translation>
+    </message>
+    <message>
+        <source>当前位置</source>
+        <translation>Current</translation>
+    </message>
+    <message>
+        <source>步长:</source>
+        <translation>Step:</translation>
+    </message>
+    <message>
+        <source>相机清晰位置:</source>
+        <translation>Sharp height:</translation>
+    </message>
+    <message>
+        <source>移动</source>
+        <translation>Move</translation>
+    </message>
+    <message>
+        <source>识别公差:</source>
+        <translation>Tolerance:</translation>
+    </message>
+    <message>
+        <source>同步板子厚度</source>
+        <translation>Sync board thickness</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>同步焦点并保存</source>
+        <translation>Sync focus and save</translation>
+    </message>
+    <message>
+        <source>相机</source>
+        <translation>Camera</translation>
+    </message>
+</context>
+<context>
+    <name>FocusTestLines</name>
+    <message>
+        <source>非法数据！</source>
+        <translation>Invalid data!</translation>
+    </message>
+</context>
 </TS>

@@ -385,6 +385,8 @@ TEST(MainRibbon, ButtonsOpenTheirDialogsWithThePageSet)
         {3, "button_statusIO", "StatusIODialog.qml"},
         {3, "button_platformCali", "PlatformCaliDialog.qml"},
         {5, "button_powerCheck", "PowerCheckDialog.qml"},
+        {3, "button_autoFocus", "AutoFocus.qml"},
+        {3, "button_sharpnessFocus", "SharpnessAutoFocus.qml"},
         {4, "button_hardwareConfig", "HardwareConfigDialog.qml"},
         {5, "button_mccLog", "MccLogDialog.qml"},
         {5, "button_logRecord", "LogRecordDialog.qml"},
@@ -481,6 +483,10 @@ TEST(MainRibbon, EnabledAndShownStatesFollowTheMachine)
         {"stopped", {true, false}, 3, "button_platformCali", false, true},
         {"idle", {}, 5, "button_powerCheck", true, true},
         {"running", {false}, 5, "button_powerCheck", false, true},
+        {"idle", {}, 3, "button_autoFocus", true, true},
+        {"running", {false}, 3, "button_autoFocus", false, true},
+        {"stopped", {true, false}, 3, "button_sharpnessFocus", false, true},
+        {"idle", {}, 3, "button_sharpnessFocus", true, true},
         {"running", {false}, 5, "button_showRange", false, true},
         {"running", {false}, 6, "button_language", true, true},
         {"operator", {true, true, 2}, 3, "button_motionCtrlCmd", false, true},
@@ -551,9 +557,8 @@ TEST(MainRibbon, EntriesStillToComeAreDisabledAndSaySo)
     {
         int tab;
         const char *button;
-    } pending[] = {{1, "button_drawData"},      {3, "button_galvoCali"},
-                   {3, "button_autoFocus"}, {3, "button_sharpnessFocus"}, {5, "button_showRange"},
-                   {5, "button_cutTest"},   {6, "button_help"}};
+    } pending[] = {{1, "button_drawData"}, {3, "button_galvoCali"}, {5, "button_showRange"},
+                   {5, "button_cutTest"},  {6, "button_help"}};
     for (const auto &p : pending) {
         showTab(w, p.tab);
         QCoreApplication::processEvents();

@@ -31,6 +31,8 @@
 #include "settings/KDeviceConfig.h"
 #include "settings/KProcessParameter.h"
 #include "settings/KUserSetting.h"
+#include "vision/CSharpnessAutoFocus.h"
+#include "vision/CutHeadFocusDebug.h"
 #include "vision/KContourView.h"
 
 #include <QDir>
@@ -121,6 +123,8 @@ TEST(QmlPublication, PublishesEachServiceOnceInTheWindowsOrderAsItsAccessorsObje
     EXPECT_EQ(published(engine, "editingView"), KEditingView::instance());
     EXPECT_EQ(published(engine, "drawEntity"), DrawEntity::instance());
     EXPECT_EQ(published(engine, "reverseAngle"), CReverseAngle::instance());
+    EXPECT_EQ(published(engine, "sharpnessAutoFocus"), CSharpnessAutoFocus::instance());
+    EXPECT_EQ(published(engine, "cutHeadFocusDebug"), CutHeadFocusDebug::instance());
     EXPECT_EQ(published(engine, "cutPreView"), CutPreView::instance());
     EXPECT_EQ(published(engine, "filePreView"), FilePreView::instance());
     EXPECT_EQ(published(engine, "capFileTableModel"), CapFileTableModel::instance());

@@ -597,8 +597,9 @@ TEST(ServiceSteps, CameraLightsAndTestPassRows)
     EXPECT_EQ(epwm(), opened + QStringList({"EPWM CLOSE", "EPWM2 CLOSE"}));
 }
 
-// The power check's caption and detector choice are set at start; the platform calibration and the
-// power run end after the cutter and before the scanner and the card close.
+// The power check's caption is set at start; the platform calibration, the
+// power run and the three focus searches end after the cutter and before the
+// scanner and the card close.
 TEST(ServiceSteps, CalibrationRunsEndBeforeTheScannerCloses)
 {
     const QStringList startSteps = stepsOf(ServiceSteps::startUp());
@@ -607,7 +608,9 @@ TEST(ServiceSteps, CalibrationRunsEndBeforeTheScannerCloses)
     const int stop = stopSteps.indexOf("4b");
     ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
     EXPECT_EQ(stopSteps.at(stop - 1), QStringLiteral("4"));
-    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("5"));
+    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("4c"));
+    EXPECT_EQ(stopSteps.at(stop + 2), QStringLiteral("5"));
+    EXPECT_STREQ(rowOf(ServiceSteps::shutdown(), "4c").owner, "vision");
     // Both detectors are chosen in axis-control mode 2, platform 1's otherwise.
     for (const int mode : {2, 0}) {
         CPowerCheckNew::instance()->setBtnGetText(QString());
@@ -617,6 +620,7 @@ TEST(ServiceSteps, CalibrationRunsEndBeforeTheScannerCloses)
         EXPECT_EQ(CPowerCheckNew::instance()->platformSelection(), mode == 2 ? 2 : 0) << mode;
     }
     rowOf(ServiceSteps::shutdown(), "4b").call(); // idle: nothing to end
+    rowOf(ServiceSteps::shutdown(), "4c").call();
 }
 
 // A locating run and the automatic locating, both held in a pause, end at

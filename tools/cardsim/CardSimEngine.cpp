@@ -1768,9 +1768,20 @@ QPointF CardSimEngine::cameraCentre(int index) const
     return {millimetres(camera.xMotor) + camera.offsetX, millimetres(camera.yMotor) + camera.offsetY};
 }
 
+double CardSimEngine::cameraFocusHeight(int index) const
+{
+    const int motor = m_scene->camera(index).focusMotor;
+    if (motor < 1 || motor > motorCount)
+        return std::nan("");
+    QMutexLocker lock(&m_mutex);
+    advanceMotors();
+    const Motor &m = m_motors[motor];
+    return m.position / (m.countsPerUnit != 0.0 ? m.countsPerUnit : defaultCountsPerUnit);
+}
+
 QImage CardSimEngine::renderCamera(int index, quint64 frame) const
 {
-    return m_scene->render(index, cameraCentre(index), frame);
+    return m_scene->render(index, cameraCentre(index), cameraFocusHeight(index), frame);
 }
 
 std::function<QImage(quint64)> CardSimEngine::cameraFrameProvider(int index) const

@@ -314,6 +314,8 @@ public:
     bool setSceneCamera(int index, const CardSimSceneCamera &camera, QString *error = nullptr);
     bool loadScene(const QString &file, QString *error = nullptr);
     QPointF cameraCentre(int index) const; // the machine point at the picture's centre, mm
+    // The position of the camera's focus motor, mm; NaN without one.
+    double cameraFocusHeight(int index) const;
     QImage renderCamera(int index, quint64 frame = 1) const; // null without that camera
     // For CamSimEngine::setFrameProvider: camera index drawn at the motors'
     // positions of the moment a frame is asked for. It uses this engine: hand

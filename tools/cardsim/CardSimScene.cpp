@@ -522,7 +522,9 @@ bool readCamera(const QJsonValue &value, const QString &where, CardSimSceneCamer
               && r.number("offsetY", &camera->offsetY) && r.integer("xMotor", &camera->xMotor, 1, 12)
               && r.integer("yMotor", &camera->yMotor, 1, 12) && r.number("turn", &camera->turn)
               && r.text("flip", &flip) && r.number("blur", &camera->blur) && r.number("noise", &camera->noise)
-              && r.integer("seed", &seed, 0, 2147483647) && r.finish();
+              && r.integer("seed", &seed, 0, 2147483647) && r.integer("focusMotor", &camera->focusMotor, 0, 12)
+              && r.number("sharpHeight", &camera->sharpHeight) && r.number("focusBlur", &camera->focusBlur)
+              && r.finish();
     if (ok) {
         camera->seed = quint32(seed);
         camera->flipX = flip == QLatin1String("x") || flip == QLatin1String("xy");
@@ -681,6 +683,12 @@ QString CardSimScene::check(const CardSimSceneCamera &camera)
         return QStringLiteral("blur from 0 to 100 pixels");
     if (!std::isfinite(camera.noise) || camera.noise < 0.0 || camera.noise > 255.0)
         return QStringLiteral("noise from 0 to 255 grey levels");
+    if (camera.focusMotor < 0 || camera.focusMotor > 12)
+        return QStringLiteral("focusMotor 0 (none) to 12");
+    if (!finite(camera.sharpHeight, kMaxCoordinateMM))
+        return QStringLiteral("sharpHeight within 1e6 mm");
+    if (!std::isfinite(camera.focusBlur) || camera.focusBlur < 0.0 || camera.focusBlur > 1e4)
+        return QStringLiteral("focusBlur from 0 to 1e4 pixels per mm");
     return QString();
 }
 
@@ -840,7 +848,20 @@ bool CardSimScene::loadFile(const QString &path, QString *error)
     return load(file.readAll(), error);
 }
 
+double CardSimSceneCamera::blurAt(double z) const
+{
+    if (focusMotor == 0 || focusBlur <= 0.0 || !std::isfinite(z))
+        return blur;
+    const double away = focusBlur * std::fabs(z - sharpHeight);
+    return std::min(std::sqrt(blur * blur + away * away), kMaxBlur);
+}
+
 QImage CardSimScene::render(int index, const QPointF &centre, quint64 frame) const
+{
+    return render(index, centre, std::nan(""), frame);
+}
+
+QImage CardSimScene::render(int index, const QPointF &centre, double focusHeight, quint64 frame) const
 {
     QVector<CardSimSceneMark> marks;
     QVector<CardSimSceneStroke> burned;
@@ -867,8 +888,9 @@ QImage CardSimScene::render(int index, const QPointF &centre, quint64 frame) con
         drawMark(picture, map, mark);
     for (const CardSimSceneStroke &stroke : burned)
         drawStroke(picture, map, stroke);
-    if (camera.blur > 0.0)
-        cv::GaussianBlur(picture, picture, cv::Size(), camera.blur, camera.blur, cv::BORDER_REPLICATE);
+    const double sigma = camera.blurAt(focusHeight);
+    if (sigma > 0.0)
+        cv::GaussianBlur(picture, picture, cv::Size(), sigma, sigma, cv::BORDER_REPLICATE);
     if (camera.noise > 0.0) {
         cv::Mat noise(picture.size(), CV_32FC1);
         cv::RNG rng(noiseState(camera.seed, frame));

@@ -71,6 +71,15 @@ struct CardSimSceneCamera
     double blur = 0.0;  // sigma of a Gaussian blur, pixels (0: none)
     double noise = 0.0; // sigma of Gaussian noise, grey levels (0: none)
     quint32 seed = 1;   // picture n's noise comes from the seed and n
+    // Focus: with a focus motor (1 to 12; 0 none) the picture is sharp while
+    // that motor stands at sharpHeight (mm) and blurred by a further sigma of
+    // focusBlur pixels per mm away from it, added to `blur` in quadrature.
+    int focusMotor = 0;
+    double sharpHeight = 0.0;
+    double focusBlur = 0.0;
+
+    // The sigma of the picture's blur with the focus motor at z mm.
+    double blurAt(double z) const;
 };
 
 // The platform's positioning error: the stage really stands at the position
@@ -139,6 +148,8 @@ public:
     // machine point `centre` (mm), as picture number `frame`; null when the
     // camera is absent.
     QImage render(int index, const QPointF &centre, quint64 frame) const;
+    // The same with the camera's focus motor at focusHeight mm.
+    QImage render(int index, const QPointF &centre, double focusHeight, quint64 frame) const;
 
     // The stage error the cameras see: a camera whose carrying motors report
     // the machine point p looks from p + error(p) (its offset added), so a
