@@ -26,6 +26,7 @@
 #include "flyscan/TFlyScanPara.h"
 #include "flyscan/TLayersPara.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 #include "machineparams/CFly2DCutParaManager.h"
 #include "machineparams/ParamAccess.h"
@@ -525,7 +526,10 @@ void Fly2DCutPara::run()
     for (int p : started)
         ok = ok && managers->state(p) == 3 && managers->planned(p);
 
-    QMetaObject::invokeMethod(KActionDispatch::instance(), [] { KActionDispatch::instance()->reset(); },
+    // The editor is reached on the GUI thread only: built first here, the
+    // dispatcher would belong to this thread, which ends, and every later
+    // blocking call into it would wait for ever.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { KActionDispatch::instance()->reset(); },
                               Qt::QueuedConnection);
     setReadyDataBtnCtrl(true);
     m_dataReady = ok;

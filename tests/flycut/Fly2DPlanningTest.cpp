@@ -7,6 +7,7 @@
 #include "tests/process/CutterFixture.h"
 
 #include "common/KWait.h"
+#include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
@@ -134,6 +135,11 @@ TEST_F(Fly2DPlanning, TheChecksBeforePlanning)
     EXPECT_EQ(preparedPlans(), QList<int>{0});
     EXPECT_TRUE(f->dataReady());
     EXPECT_TRUE(log->contains(QStringLiteral("数据规划成功")));
+    // The run was the first to reach the editor in this process: its
+    // dispatcher must still be served by the GUI thread, or a job started
+    // later waits for ever on it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(KActionDispatch::instance()->thread(), QCoreApplication::instance()->thread());
 }
 
 TEST_F(Fly2DPlanning, AFailedLayerStopsSequentialPlanningAndLeavesNoDataReady)
