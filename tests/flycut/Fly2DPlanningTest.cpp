@@ -20,6 +20,7 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -277,4 +278,22 @@ TEST_F(Fly2DPlanning, ShutdownJoinsARunningPlanning)
     KFly2DManagers::current()->destroy();
     EXPECT_EQ(KFly2DManagers::current()->count(), 0);
     f->stopPlanning(); // nothing runs: nothing to do
+}
+
+// The program closed during a planning run: the shutdown stops the running
+// manager, joins the planning thread before the managers go and returns
+// from main with no thread left running.
+TEST(Fly2DPlanningExit, ClosingDuringAPlanningRunEndsTheProgramCleanly)
+{
+    qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH);
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::SeparateChannels);
+    probe.start(QStringLiteral(FLY_PLANNING_EXIT_PROBE_PATH), QStringList());
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    const QByteArray out = probe.readAllStandardOutput();
+    const QByteArray err = probe.readAllStandardError();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.constData();
+    EXPECT_EQ(probe.exitCode(), 0) << out.constData() << err.constData();
+    EXPECT_EQ(out, QByteArray("running 0\nmanagers 0\nmissed 0\nready 0\n")) << err.constData();
+    EXPECT_TRUE(err.contains("数据规划失败")) << err.constData();
 }
