@@ -28,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include "machineparams/CFly2DCutParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
@@ -611,6 +612,12 @@ QStringList Fly2DCutPara::redLightLines(const KEntityHandle &entity, const QStri
 
 void Fly2DCutPara::testRed()
 {
+    // One simulation at a time: a second start from the events its waits
+    // handle would interleave two programs in the one buffer.
+    if (m_redTestRunning)
+        return;
+    m_redTestRunning = true;
+    const auto done = qScopeGuard([this] { m_redTestRunning = false; });
     m_redTestStop = false;
     CMotionControlManager *mcm = CMotionControlManager::instance();
     const QPointF zero = mcm->getRelZero();
