@@ -161,9 +161,12 @@ TEST_F(Fly2DPage, RedLightSwitchAndSimulationWithItsStop)
         const char *during;
         int traced;
     };
+    // The card slower than any sender, in real time: the simulation waits
+    // for its buffer, and handles the clicks meanwhile.
+    sim->setTimeScale(1);
     for (const Case &c : {Case{"fly2DTestRedStopButton", 1}, Case{"fly2DTestRedButton", 2}}) {
         sim->clearLog();
-        sim->setProgramRate(5);
+        sim->setProgramRate(10);
         QTimer clicker;
         QObject::connect(&clicker, &QTimer::timeout, [this, &clicker, &c] {
             if (sim->programLines().size() >= 14) {
