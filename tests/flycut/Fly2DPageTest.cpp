@@ -3,6 +3,7 @@
 // test, clicked as the operator does.
 
 #include "Fly2DPlanningFixture.h"
+#include "RedLightRequests.h"
 #include "tests/machineparams/DialogTestSupport.h"
 
 #include "documents/KDocument.h"
@@ -80,18 +81,7 @@ protected:
             return done();
         });
     }
-    // The card's requests from "FLC RL,1" on, without the buffer-count polls.
-    QList<QByteArray> redLightRequests() const
-    {
-        QList<QByteArray> out;
-        bool on = false;
-        for (const QByteArray &r : requests()) {
-            on = on || r == "FLC RL,1";
-            if (on && r != "PR")
-                out << r;
-        }
-        return out;
-    }
+    QList<QByteArray> redLightRequests() const { return ::redLightRequests(requests()); }
 
     KEntityHandle zigzag, hole;
     std::unique_ptr<ParamTest::DialogView> page;

@@ -8,15 +8,11 @@
 
 #include "common/KThreadStop.h"
 #include "entities/KEntityLine.h"
-#include "flycut/CFlyScan2DMgr.h"
 #include "flycut/Fly2DCutPara.h"
-#include "flycut/KFly2DManagersImp.h"
 #include "jobedit/CDataModelManger.h"
-#include "machineparams/CGlobalParameter.h"
-#include "machineparams/MotorSettingParameter.h"
 #include "motion/CMotionControlManager.h"
-#include "motion/TMCCPara.h"
 #include "process/KCutter.h"
+#include "tests/flycut/exitprobe/FlyProbeMachine.h"
 #include "tools/cardsim/CardSimRunner.h"
 
 #include <QApplication>
@@ -45,19 +41,10 @@ int main(int argc, char **argv)
     const quint16 port = sim.listen(0);
     if (port == 0)
         return 2;
-    TMCCPara::setCardLinkSettings(QStringLiteral("127.0.0.1"), port);
-    CMotionControlManager::instance()->init();
-    CGlobalParameter::instance()->setNoUseAxisZ(true);
-    for (auto set : {&MotorSettingParameter::setMeasurePrecisionX, &MotorSettingParameter::setMeasurePrecisionY,
-                     &MotorSettingParameter::setMeasurePrecisionZ})
-        (MotorSettingParameter::instance()->*set)(1000);
-    KFly2DManagersImp::connectSeams();
-    KCutter *cutter = KCutter::instance();
-    cutter->init();
-    auto *managers = static_cast<KFly2DManagersImp *>(KFly2DManagers::current());
-    CFlyScan2DMgr *first = managers->manager(0);
+    CFlyScan2DMgr *first = prepareFlyMachine(port);
     if (!first)
         return 3;
+    KCutter *cutter = KCutter::instance();
     // Layer 1 plans until it is told to stop (a long planning at exit); the
     // bound keeps a missed stop from hanging the probe.
     std::atomic<bool> inside{false};
