@@ -26,7 +26,9 @@
 #include "flyscan/TFlyScanPara.h"
 #include "flyscan/TLayersPara.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
+#include <QScopeGuard>
 #include "machineparams/CFly2DCutParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
@@ -525,7 +527,10 @@ void Fly2DCutPara::run()
     for (int p : started)
         ok = ok && managers->state(p) == 3 && managers->planned(p);
 
-    QMetaObject::invokeMethod(KActionDispatch::instance(), [] { KActionDispatch::instance()->reset(); },
+    // The editor is reached on the GUI thread only: built first here, the
+    // dispatcher would belong to this thread, which ends, and every later
+    // blocking call into it would wait for ever.
+    QMetaObject::invokeMethod(QCoreApplication::instance(), [] { KActionDispatch::instance()->reset(); },
                               Qt::QueuedConnection);
     setReadyDataBtnCtrl(true);
     m_dataReady = ok;
@@ -607,6 +612,12 @@ QStringList Fly2DCutPara::redLightLines(const KEntityHandle &entity, const QStri
 
 void Fly2DCutPara::testRed()
 {
+    // One simulation at a time: a second start from the events its waits
+    // handle would interleave two programs in the one buffer.
+    if (m_redTestRunning)
+        return;
+    m_redTestRunning = true;
+    const auto done = qScopeGuard([this] { m_redTestRunning = false; });
     m_redTestStop = false;
     CMotionControlManager *mcm = CMotionControlManager::instance();
     const QPointF zero = mcm->getRelZero();

@@ -128,7 +128,8 @@ public slots:
     // Plans layer n (1..12) on the calling thread, handling its events while
     // it waits; false when nothing could be planned.
     bool readDataLayer(int n);
-    // Traces the selected entities with the pilot laser through the card.
+    // Traces the selected entities with the pilot laser through the card;
+    // its waits handle events, and a call while one runs does nothing.
     void testRed();
     void testRedStop() { m_redTestStop = true; }
     // Sends the pilot laser's state redLightStatus to the card.
@@ -172,6 +173,7 @@ private:
     // Written by the planning thread, read by process control.
     std::atomic<bool> m_dataReady{false};
     std::atomic<bool> m_redTestStop{false};
+    bool m_redTestRunning = false; // GUI thread only
     // Shutdown: the planning run starts no further layer.
     std::atomic<bool> m_planStop{false};
     // <generated members>

@@ -31,6 +31,13 @@ Pane {
     readonly property int workMode: modeBox.currentIndex
     readonly property bool fieldsEnabled: fly2DCutPara.enableBtnCtrl
 
+    // The simulation's waits handle events: started from the click itself it
+    // would run inside the button's mouse delivery, and every later click
+    // ("模拟停止" too) would go to this button.
+    function traceSelection() {
+        fly2DCutPara.testRed()
+    }
+
     function chooseMode(mode) {
         fly2DCutParaManager.flyScanWorkMode = mode
         // Modes 1 and 3 fly only the closed paths.
@@ -150,7 +157,7 @@ Pane {
             Button {
                 objectName: "fly2DTestRedButton"
                 text: qsTr("红光模拟")
-                onClicked: fly2DCutPara.testRed()
+                onClicked: Qt.callLater(root.traceSelection)
             }
             Button {
                 objectName: "fly2DTestRedStopButton"

@@ -3,10 +3,10 @@
 // parallel planning with one layer failing, and what the outcome leaves for
 // process control and the preview.
 
-#include "VarnokTest.h"
-#include "tests/process/CutterFixture.h"
+#include "Fly2DPlanningFixture.h"
 
 #include "common/KWait.h"
+#include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
@@ -19,6 +19,7 @@
 
 #include <QCoreApplication>
 #include <QMutex>
+#include <QProcess>
 #include <QThread>
 #include <QTimer>
 #include <atomic>
@@ -26,85 +27,8 @@
 
 namespace {
 
-class Fly2DPlanning : public CutterFixture
+class Fly2DPlanning : public Fly2DPlanningFixture
 {
-protected:
-    void SetUp() override
-    {
-        CutterFixture::SetUp();
-        KFly2DManagersImp::connectSeams();
-        KWait::setTimeScale(0.05);
-        sim->setPhysicalTiming(true);
-        sim->setTimeScale(0.02);
-        Fly2DCutPara *f = Fly2DCutPara::instance();
-        f->setFlyScanWorkMode(0);
-        f->setFillDist(0.5);
-        f->setMultiLayerSyncPlan(false);
-        f->setDataReadySucceed(false);
-        clearLists();
-        KCutter::instance()->init(); // the twelve managers of start-up
-        for (int p = 0; p < KFly2DManagers::planCount; ++p)
-            imp()->manager(p)->setFacadeHook([this, p](int call, NS_ORV_OFS2::CErrInfoStack &) {
-                QMutexLocker lock(&mutex);
-                if (call == 0)
-                    prepared << p;
-                return failing.contains(p) ? 0 : 1;
-            });
-        dialogs = std::make_unique<VarnokTest::ScriptedDialogs>();
-        log = std::make_unique<VarnokTest::MessageCapture>();
-    }
-    void TearDown() override
-    {
-        Fly2DCutPara::instance()->wait(20000);
-        KFly2DManagers::current()->destroy();
-        clearLists();
-        Fly2DCutPara *f = Fly2DCutPara::instance();
-        f->setMultiLayerSyncPlan(false);
-        f->setFlyScanWorkMode(0);
-        f->setFillDist(0.2);
-        f->setDataReadySucceed(false);
-        CDataModelManger::instance()->prepareOk = true;
-        QCoreApplication::processEvents(); // the run's queued calls
-        log.reset();
-        dialogs.reset();
-        CutterFixture::TearDown();
-    }
-    static void clearLists()
-    {
-        for (auto &list : CDataModelManger::instance()->fly2DLayerLists)
-            list.clear();
-    }
-    static KFly2DManagersImp *imp() { return static_cast<KFly2DManagersImp *>(KFly2DManagers::current()); }
-    static void addToPlan(int p, KEntity *entity)
-    {
-        KEntityHandle h(entity);
-        h->setLayer(p + 1);
-        CDataModelManger::instance()->fly2DLayerLists[std::size_t(p)] << h;
-    }
-    // readyData, then the planning thread's end.
-    bool plan()
-    {
-        Fly2DCutPara *f = Fly2DCutPara::instance();
-        f->readyData();
-        return VarnokTest::waitUntil([f] { return !f->isRunning(); });
-    }
-    QStringList boxTexts() const
-    {
-        QStringList out;
-        for (const auto &m : dialogs->messages())
-            out << m.text;
-        return out;
-    }
-    QList<int> preparedPlans()
-    {
-        QMutexLocker lock(&mutex);
-        return prepared;
-    }
-
-    QMutex mutex;
-    QList<int> prepared, failing;
-    std::unique_ptr<VarnokTest::ScriptedDialogs> dialogs;
-    std::unique_ptr<VarnokTest::MessageCapture> log;
 };
 
 } // namespace
@@ -134,6 +58,11 @@ TEST_F(Fly2DPlanning, TheChecksBeforePlanning)
     EXPECT_EQ(preparedPlans(), QList<int>{0});
     EXPECT_TRUE(f->dataReady());
     EXPECT_TRUE(log->contains(QStringLiteral("数据规划成功")));
+    // The run was the first to reach the editor in this process: its
+    // dispatcher must still be served by the GUI thread, or a job started
+    // later waits for ever on it.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(KActionDispatch::instance()->thread(), QCoreApplication::instance()->thread());
 }
 
 TEST_F(Fly2DPlanning, AFailedLayerStopsSequentialPlanningAndLeavesNoDataReady)
@@ -271,4 +200,22 @@ TEST_F(Fly2DPlanning, ShutdownJoinsARunningPlanning)
     KFly2DManagers::current()->destroy();
     EXPECT_EQ(KFly2DManagers::current()->count(), 0);
     f->stopPlanning(); // nothing runs: nothing to do
+}
+
+// The program closed during a planning run: the shutdown stops the running
+// manager, joins the planning thread before the managers go and returns
+// from main with no thread left running.
+TEST(Fly2DPlanningExit, ClosingDuringAPlanningRunEndsTheProgramCleanly)
+{
+    qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH);
+    QProcess probe;
+    probe.setProcessChannelMode(QProcess::SeparateChannels);
+    probe.start(QStringLiteral(FLY_PLANNING_EXIT_PROBE_PATH), QStringList());
+    ASSERT_TRUE(probe.waitForFinished(120000));
+    const QByteArray out = probe.readAllStandardOutput();
+    const QByteArray err = probe.readAllStandardError();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.constData();
+    EXPECT_EQ(probe.exitCode(), 0) << out.constData() << err.constData();
+    EXPECT_EQ(out, QByteArray("running 0\nmanagers 0\nmissed 0\nready 0\n")) << err.constData();
+    EXPECT_TRUE(err.contains("数据规划失败")) << err.constData();
 }

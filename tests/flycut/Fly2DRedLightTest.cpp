@@ -2,6 +2,7 @@
 // the order of the commands and program lines, the pacing by the card's
 // buffer, the stop request and a card that refuses the buffer.
 
+#include "RedLightRequests.h"
 #include "VarnokTest.h"
 #include "tests/process/CutterFixture.h"
 
@@ -46,17 +47,7 @@ protected:
 
     // The commands and program lines from "FLC RL,1" on, without the card
     // object's own buffer-count polls.
-    QList<QByteArray> sent() const
-    {
-        QList<QByteArray> out;
-        bool on = false;
-        for (const QByteArray &r : requests()) {
-            on = on || r == "FLC RL,1";
-            if (on && r != "PR")
-                out << r;
-        }
-        return out;
-    }
+    QList<QByteArray> sent() const { return redLightRequests(requests()); }
     static std::string text(const QList<QByteArray> &lines)
     {
         QByteArrayList all(lines);

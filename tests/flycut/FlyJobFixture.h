@@ -20,6 +20,7 @@
 #include "flycut/CFlyScan.h"
 #include "flycut/Fly2DCutPara.h"
 #include "flycut/FlyCutPara.h"
+#include "flycut/FlyCutSeams.h"
 #include "flycut/KFlyingCutImp.h"
 #include "lasers/CLaserHolder.h"
 #include "layers/CUserParaConfig.h"
@@ -114,6 +115,9 @@ protected:
         Fly2DCutPara::instance()->setUsePlatFly(false);
         drawing.end();
         BlockMarkingFixture::TearDown();
+        // The split's fixture leaves its stand-ins plugged in: the cases
+        // after this one in the same process see the program's seams again.
+        FlyCutSeams::connect();
     }
 
     template <typename T, typename V>

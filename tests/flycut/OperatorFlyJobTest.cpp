@@ -12,6 +12,7 @@
 #include "editor/KActionDispatch.h"
 #include "flycut/Fly2DCutPara.h"
 #include "flycut/FlyCutPara.h"
+#include "flycut/FlyCutSeams.h"
 #include "flycut/KFlyingCutImp.h"
 #include "jobedit/CSplitBlock.h"
 #include "process/KMarkAction.h"
@@ -54,6 +55,7 @@ protected:
         KActionDispatch::instance()->clear();
         Fly2DCutPara::instance()->setUsePlatFly(false);
         ProcessRunFixture::TearDown();
+        FlyCutSeams::connect(); // the program's seams again, for the cases after this one
     }
 
     QTemporaryDir dir;

@@ -18,6 +18,7 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/TMCCPara.h"
 #include "process/KCutter.h"
+#include "tests/flycut/exitprobe/FlyProbeMachine.h"
 #include "tests/flyscan/support/IfovRunPara.h"
 #include "tools/cardsim/CardSimRunner.h"
 
@@ -63,20 +64,10 @@ int main(int argc, char **argv)
         return 2;
     sim.engine()->setPhysicalTiming(true);
     sim.engine()->setIVariable(10, 100);
-    ::TMCCPara::setCardLinkSettings(QStringLiteral("127.0.0.1"), port);
-    CMotionControlManager::instance()->init();
-    CGlobalParameter::instance()->setNoUseAxisZ(true);
-    for (auto set : {&MotorSettingParameter::setMeasurePrecisionX, &MotorSettingParameter::setMeasurePrecisionY,
-                     &MotorSettingParameter::setMeasurePrecisionZ})
-        (MotorSettingParameter::instance()->*set)(1000);
-    KFly2DManagersImp::connectSeams();
-
-    KCutter *cutter = KCutter::instance();
-    cutter->init();
-    auto *managers = static_cast<KFly2DManagersImp *>(KFly2DManagers::current());
-    CFlyScan2DMgr *plan = managers->manager(0);
+    CFlyScan2DMgr *plan = prepareFlyMachine(port);
     if (!plan)
         return 3;
+    KCutter *cutter = KCutter::instance();
     TFlyScanPara scan;
     setIfovRunPara(scan);
     scan.fFlyProcDesVel = 20; // slow: the flight is still going at shutdown
