@@ -47,6 +47,7 @@
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
+#include "vision/CMarkLocatorAction.h"
 #include "vision/CPowerCheckNew.h"
 #include "vision/KContourView.h"
 #include "vision/KVisionView.h"
@@ -183,6 +184,9 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
         {"3b", "automation", [] { CapAutoProcess::instance()->release(); }},
         // A running two-axis planning ends before the cutter's managers go.
         {"3c", "flycut", [] { Fly2DCutPara::instance()->stopPlanning(); }},
+        // A locating run and the automatic locating move the stage and use
+        // the cutter: both end before the cutter is released.
+        {"3d", "vision", [] { CMarkLocatorAction::instance()->release(); }},
         // A running test cut ends before the cutter it drives is released.
         {"4", "process",
          [] {

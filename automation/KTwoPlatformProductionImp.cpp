@@ -26,3 +26,17 @@ int KTwoPlatformProductionImp::currentIndex() const
 {
     return DualPlatAutoProcess::instance()->currentIndex();
 }
+
+int KTwoPlatformProductionImp::locatingPlatform() const
+{
+    return DualPlatAutoProcess::instance()->markLocPlatform;
+}
+
+void KTwoPlatformProductionImp::clearLocateOk(int platform)
+{
+    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    if (platform == 1)
+        dual->plat1LocateOk = false;
+    else if (platform == 2)
+        dual->plat2LocateOk = false;
+}

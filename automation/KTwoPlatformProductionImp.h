@@ -14,4 +14,7 @@ public:
     int numberX() const override;
     int numberY() const override;
     int currentIndex() const override;
+    // markLocPlatform; the clear drops plat1LocateOk or plat2LocateOk.
+    int locatingPlatform() const override;
+    void clearLocateOk(int platform) override;
 };

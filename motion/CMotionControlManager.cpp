@@ -627,6 +627,18 @@ void CMotionControlManager::moveTolimitPos(int axis, char ch)
 
 bool CMotionControlManager::moveSync(bool *bexitSync, TAxisType nAxisType, double fPos, double fTol, int nTimeoutMs)
 {
+    return moveSyncUntil([bexitSync] { return bexitSync && *bexitSync; }, nAxisType, fPos, fTol, nTimeoutMs);
+}
+
+bool CMotionControlManager::moveSync(const std::atomic<bool> &exitSync, TAxisType nAxisType, double fPos, double fTol,
+                                     int nTimeoutMs)
+{
+    return moveSyncUntil([&exitSync] { return exitSync.load(); }, nAxisType, fPos, fTol, nTimeoutMs);
+}
+
+bool CMotionControlManager::moveSyncUntil(const std::function<bool()> &stopped, TAxisType nAxisType, double fPos,
+                                          double fTol, int nTimeoutMs)
+{
     m_card->MoveAxis(nAxisType, fPos);
     double pos = 0.0;
     if (!m_card->GetAxisPos(nAxisType, &pos))
@@ -635,7 +647,7 @@ bool CMotionControlManager::moveSync(bool *bexitSync, TAxisType nAxisType, doubl
     for (;;) {
         if (std::abs(fPos - pos) <= fTol)
             return true;
-        if (bexitSync && *bexitSync)
+        if (stopped())
             return false;
         elapsed += syncPollMs;
         if (elapsed > nTimeoutMs)
@@ -682,6 +694,19 @@ bool CMotionControlManager::moveSyncXYUntil(const std::function<bool()> &stopped
 bool CMotionControlManager::moveSyncXYFree(bool *bexitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs,
                                            int nPlat)
 {
+    return moveSyncXYFreeUntil([bexitSync] { return bexitSync && *bexitSync; }, fPosX, fPosY, fTol, nTimeoutMs,
+                               nPlat);
+}
+
+bool CMotionControlManager::moveSyncXYFree(const std::atomic<bool> &exitSync, double fPosX, double fPosY, double fTol,
+                                           int nTimeoutMs, int nPlat)
+{
+    return moveSyncXYFreeUntil([&exitSync] { return exitSync.load(); }, fPosX, fPosY, fTol, nTimeoutMs, nPlat);
+}
+
+bool CMotionControlManager::moveSyncXYFreeUntil(const std::function<bool()> &stopped, double fPosX, double fPosY,
+                                                double fTol, int nTimeoutMs, int nPlat)
+{
     constexpr int freeX = 8;
     const int axisY = nPlat == 1 ? AxisY : AxisY2;
     moveToFree(freeX, fPosX);
@@ -699,7 +724,7 @@ bool CMotionControlManager::moveSyncXYFree(bool *bexitSync, double fPosX, double
             x = counts / perUnit;
         if (haveX && std::abs(fPosX - x) <= fTol && std::abs(fPosY - y) <= fTol)
             return true;
-        if (bexitSync && *bexitSync)
+        if (stopped())
             return false;
         if (started.elapsed() > KWait::scaled(nTimeoutMs))
             return false;

@@ -131,6 +131,10 @@ public:
     // The same with a stop flag that another thread sets.
     bool moveSyncXY(const std::atomic<bool> &exitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs);
     bool moveSyncXYFree(bool *bexitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs, int nPlat = 1);
+    // The single-axis and camera-axis forms with a stop flag that another thread sets.
+    bool moveSync(const std::atomic<bool> &exitSync, TAxisType nAxisType, double fPos, double fTol, int nTimeoutMs);
+    bool moveSyncXYFree(const std::atomic<bool> &exitSync, double fPosX, double fPosY, double fTol, int nTimeoutMs,
+                        int nPlat);
     void getRelZero(double &fRelZeroX, double &fRelZeroY);
     // Whether the input function wired to port nIndexFuction is active, by its
     // configured level; bValid false for an unwired function (-1).
@@ -207,6 +211,10 @@ protected:
 private:
     bool moveSyncXYUntil(const std::function<bool()> &stopped, double fPosX, double fPosY, double fTol,
                          int nTimeoutMs);
+    bool moveSyncUntil(const std::function<bool()> &stopped, TAxisType nAxisType, double fPos, double fTol,
+                       int nTimeoutMs);
+    bool moveSyncXYFreeUntil(const std::function<bool()> &stopped, double fPosX, double fPosY, double fTol,
+                             int nTimeoutMs, int nPlat);
     int readWord(const char *command, int area);
     void setCardResponding(bool responding);
     // The reply of an exchange as an integer; false when the exchange failed.

@@ -9,6 +9,8 @@ public:
     int numberX() const override { return 1; }
     int numberY() const override { return 1; }
     int currentIndex() const override { return 0; }
+    int locatingPlatform() const override { return 0; }
+    void clearLocateOk(int) override {}
 };
 
 } // namespace

@@ -4,9 +4,12 @@
 
 // The automatic two-platform production as the cutter and mark locating read
 // it: whether it runs, the size of its array and the position being worked
-// (values read at the moment they are asked for). The production plugs
-// itself in at start-up. While nothing is plugged in there is no two-platform
-// production: it does not run, its array is one position, position 0.
+// (values read at the moment they are asked for), and the platform it has
+// the mark locator locate, whose success flag the automatic locating clears
+// when the locating fails. The production plugs itself in at start-up. While
+// nothing is plugged in there is no two-platform production: it does not
+// run, its array is one position, position 0, it locates no platform and a
+// clear does nothing.
 class KTwoPlatformProduction : public KSeam<KTwoPlatformProduction>
 {
 public:
@@ -16,6 +19,8 @@ public:
     virtual int numberX() const = 0;
     virtual int numberY() const = 0;
     virtual int currentIndex() const = 0;
+    virtual int locatingPlatform() const = 0;
+    virtual void clearLocateOk(int platform) = 0;
 
     // What serves while nothing is plugged in (see above).
     static KTwoPlatformProduction &safeAnswer();

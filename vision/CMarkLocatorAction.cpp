@@ -4,6 +4,7 @@
 #include "common/KInteraction.h"
 #include "common/KWait.h"
 #include "common/KNotice.h"
+#include "common/KThreadStop.h"
 #include "common/TMessageBox.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
@@ -26,9 +27,11 @@
 #include "vision/KVisionView.h"
 
 #include <QDebug>
+#include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QRecursiveMutex>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -190,11 +193,34 @@ CMarkLocatorAction::CMarkLocatorAction(QObject *parent)
 {
 }
 
-CMarkLocatorAction::~CMarkLocatorAction() = default;
+CMarkLocatorAction::~CMarkLocatorAction()
+{
+    // A QThread destroyed while it runs aborts the program.
+    release();
+}
+
+namespace {
+
+// Set while the application object goes: the joins then run no events.
+std::atomic<bool> applicationEnding {false};
+
+} // namespace
 
 CMarkLocatorAction *CMarkLocatorAction::instance()
 {
     static CMarkLocatorAction locator;
+    // However the program closes, its threads end while the services they
+    // use still live (the statics built after the locator go before it).
+    static const bool endsWithTheApplication = [] {
+        if (QCoreApplication::instance()) {
+            qAddPostRoutine([] {
+                applicationEnding = true;
+                instance()->release();
+            });
+        }
+        return true;
+    }();
+    Q_UNUSED(endsWithTheApplication)
     return &locator;
 }
 
@@ -428,6 +454,7 @@ void CMarkLocatorAction::resetData()
     locatedPlatform1 = false;
     locatedPlatform2 = false;
     repeatResult = false;
+    repeatRequest = false;
     for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
         if (entity->layer() != 0)
             continue;
@@ -2103,4 +2130,490 @@ void CMarkLocatorAction::resetMarkRecognitionData()
         locatedPlatform2 = false;
     }
     refreshTableData();
+}
+
+// --- locating runs -------------------------------------------------------------
+
+namespace {
+
+constexpr int kRecognizePollMs = 50;
+constexpr int kPausePollMs = 20;
+constexpr int kRefineTimeoutMs = 5000;
+constexpr int kBuzzerPulseMs = 1000;
+constexpr int kFocusTimeoutMs = 10000;
+constexpr double kFocusTolerance = 0.02;
+constexpr double kRefineTolerance = 0.02;
+const char *const kIdleCaption = "   自动定位";
+const char *const kRunningCaption = "   停止定位";
+
+// The camera's Z axis, or 0 when no Z move is made.
+int cameraZAxis()
+{
+    if (CGlobalParameter::instance()->noUseAxisZ())
+        return 0;
+    const CHardwareConfig *hardware = CHardwareConfig::instance();
+    if (hardware->axisCtrlMode() == 1 && hardware->haveCCDAxis())
+        return hardware->haveAxisZ2() ? 7 : 0;
+    return hardware->haveAxisZ() ? 3 : 0;
+}
+
+double focusHeight(int platform)
+{
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    return (platform == 2 ? camera->ZFCC2() : camera->ZFCC()) + CUserParaConfig::instance()->focusOffset();
+}
+
+void sleepSettling()
+{
+    KWait::sleep(int(std::fabs(CameraSettingParameter::instance()->recognizeDelay())));
+}
+
+// Waits while the locating is paused; true when stop is set. A stop ends
+// the pause too, so that the exit never waits for a resume.
+bool pausedThenStopped(const std::atomic<bool> &paused, const std::atomic<bool> *stop)
+{
+    while (paused && !(stop && *stop))
+        KWait::sleep(kPausePollMs);
+    return stop && *stop;
+}
+
+// The platform the camera axis carries: the mark-locating platform while
+// the two-platform production runs with automatic production, else the
+// cutter's current one.
+int cameraAxisPlatform()
+{
+    KCutter *cutter = KCutter::instance();
+    if (KTwoPlatformProduction::current()->isRunning() && CUserParaConfig::instance()->useAutoProcess())
+        return cutter->getCurMarkLocPlatNo() == 1 ? 1 : 2;
+    return cutter->getCurPlatNo() == 1 ? 1 : 2;
+}
+
+// The stage position under the camera, relative to the platform's zero.
+bool stagePosition(double &px, double &py)
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    if (!CHardwareConfig::instance()->haveCCDAxis())
+        return manager->getPosition(&px, &py);
+    HIMCCBase *card = manager->card();
+    if (!card)
+        return false;
+    const int platform = cameraAxisPlatform();
+    double zx = 0.0;
+    double zy = 0.0;
+    double x = 0.0;
+    bool read = false;
+    if (platform == 1) {
+        card->GetZero(&zx, &zy);
+        read = card->GetPos(&x, &py, nullptr, nullptr);
+    } else {
+        card->GetZero2(&zx, &zy);
+        read = card->GetPos2(&x, &py, nullptr, nullptr);
+    }
+    double axis8 = 0.0;
+    if (!read || !manager->getPositionFree(8, &axis8))
+        return false;
+    px = axis8 - zx;
+    return true;
+}
+
+// Whether the vacuum input of the active platform reports the material held.
+bool vacuumHeld(int platform)
+{
+    const CHardwareConfig *hardware = CHardwareConfig::instance();
+    int function = -1;
+    if (hardware->axisCtrlMode() == 0)
+        function = 5; // 真空吸附到位
+    else if (hardware->axisCtrlMode() == 1)
+        function = platform == 1 ? 21 : 22; // 左吸附到位, 右吸附到位
+    else
+        return false;
+    bool on = false;
+    bool valid = false;
+    CMotionControlManager::instance()->getGpioInCustom(hardware->gpioInput().value(function, -1), on, valid);
+    return valid && on;
+}
+
+} // namespace
+
+bool CMarkLocatorAction::claimRun()
+{
+    if (m_released)
+        return false;
+    bool idle = false;
+    if (!running.compare_exchange_strong(idle, true))
+        return false;
+    // The previous run has cleared running; its thread is at its very end.
+    wait();
+    stopRequested = false;
+    return true;
+}
+
+void CMarkLocatorAction::startRecognition(bool keepIndex)
+{
+    logInfo(tr("Mark点识别"));
+    lastMarkOffset = QPointF(0, 0);
+    markOffset = QPointF(0, 0);
+    head2Offset = QPointF(0, 0);
+    if (!claimRun()) {
+        // The executing run keeps its own caller's request.
+        repeatResult = false;
+        return;
+    }
+    repeatResult = true;
+    repeatRequest = true;
+    restartFromFirst = !keepIndex;
+    start();
+}
+
+void CMarkLocatorAction::markLocatorStartauto(bool bResetMarkRecog)
+{
+    restartFromFirst = !bResetMarkRecog;
+    if (autoStart() != QString::fromUtf8(kIdleCaption)) {
+        // The run clears running itself when it ends at its next check.
+        if (!running)
+            TMessageBox::information(QString(), tr("没有任务活动"));
+        stopRequested = true;
+        setAutoStart(QString::fromUtf8(kIdleCaption));
+        CMotionControlManager::instance()->applyMotorPara(3);
+        return;
+    }
+    if (modules.isEmpty() || !claimRun())
+        return;
+    // Before the start: a run that ends at once leaves the idle caption.
+    setAutoStart(QString::fromUtf8(kRunningCaption));
+    start();
+}
+
+void CMarkLocatorAction::release()
+{
+    m_released = true;
+    autoRepeatThread.stopRequested = true;
+    stopRequested = true;
+    const std::pair<QThread *, QString> threads[] = {
+        {&autoRepeatThread, QStringLiteral("CAutoRepeatMarkLocThreadCallback")},
+        {this, QStringLiteral("CMarkLocatorAction")}};
+    QCoreApplication *application = QCoreApplication::instance();
+    const bool onGuiThread =
+        application && !applicationEnding && application->thread() == QThread::currentThread();
+    for (const auto &thread : threads) {
+        if (thread.first == QThread::currentThread())
+            continue;
+        // On the GUI thread their boxes are answered meanwhile.
+        if (!onGuiThread || !KThreadStop::waitHandlingEvents(thread.first, KThreadStop::deadlineMs))
+            KThreadStop::join(thread.first, thread.second, onGuiThread ? 0 : KThreadStop::deadlineMs);
+    }
+}
+
+void CMarkLocatorAction::run()
+{
+    running = true;
+    LocateOutcome outcome = Located;
+    if (modules.isEmpty()) {
+        TMessageBox::information(QString(), tr("没有要识别的选中项"));
+        finishRun(RecognitionFailed);
+        return;
+    }
+
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const CHardwareConfig *hardware = CHardwareConfig::instance();
+    const int zAxis = cameraZAxis();
+    if (zAxis != 0 && manager->card()) {
+        const int workMode = KCoilProduction::current()->workMode();
+        const bool first = workMode != 1;
+        const bool second = workMode >= 1;
+        if (hardware->axisCtrlMode() != 2) {
+            if (workMode >= 2) {
+                manager->moveToAxis(3, focusHeight(1));
+                manager->moveToAxis(7, focusHeight(2));
+            } else if (workMode == 1) {
+                manager->moveToAxis(7, focusHeight(2));
+            } else {
+                manager->moveToAxis(zAxis, focusHeight(currentPlatform()));
+            }
+        } else {
+            if (first)
+                manager->moveToAxis(5, focusHeight(1));
+            if (second)
+                manager->moveToAxis(6, focusHeight(2));
+        }
+    }
+
+    if (restartFromFirst && currentIndex() != 0)
+        setCurrentIndex(0);
+    if (!locateMarks(&stopRequested, &outcome)) {
+        finishRun(outcome);
+        return;
+    }
+    if (CGlobalParameter::instance()->useOneMarkLocator())
+        setPlatformLocated(currentPlatform(), true);
+    else if (!solveLocatedModules())
+        outcome = CalculationFailed;
+    finishRun(outcome);
+}
+
+bool CMarkLocatorAction::solveLocatedModules()
+{
+    const bool dualHead = dualHeadMode();
+    int platform = 1;
+    std::size_t context = 0;
+    if (CHardwareConfig::instance()->haveCCDAxis())
+        platform = KCutter::instance()->getCurMarkLocPlatNo() == 1 ? 1 : 2;
+    else if (!dualHead)
+        platform = cutterPlatform();
+    context = platform == 1 ? 0 : 1;
+    // Located only when every module computes: a module left unsolved must
+    // not be cut through an old transform.
+    bool all = true;
+    for (int i = 0; i < modules.size(); ++i) {
+        MarkModule &module = modules[i];
+        if (dualHead && !CHardwareConfig::instance()->haveCCDAxis())
+            all = calcDualHeadTransform(module, module.transforms[0], module.transforms[2], i == 0) && all;
+        else
+            all = calcModuleTransform(module, module.transforms[context]) && all;
+    }
+    setPlatformLocated(platform, all);
+    if (all && !dualHead)
+        applyLocatingResults();
+    return all;
+}
+
+void CMarkLocatorAction::finishRun(LocateOutcome outcome)
+{
+    lastOutcome = outcome;
+    refreshTableData();
+    setAutoStart(QString::fromUtf8(kIdleCaption));
+    restartFromFirst = false;
+    if (repeatRequest) {
+        // The waiting caller reads the result once the request is gone, and
+        // may start the next run at once.
+        repeatResult = outcome == Located;
+        running = false;
+        repeatRequest = false;
+        return;
+    }
+    if (outcome == Located)
+        repeatResult = true;
+    else if (outcome == RecognitionFailed)
+        TMessageBox::information(QString(), tr("识别失败"));
+    else if (outcome == UserAborted)
+        TMessageBox::information(QString(), tr("用户中止"));
+    running = false;
+}
+
+bool CMarkLocatorAction::locateMarks(const std::atomic<bool> *stop, LocateOutcome *outcome)
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    const CHardwareConfig *hardware = CHardwareConfig::instance();
+    KVisionView *view = KVisionView::instance();
+    auto fail = [outcome](LocateOutcome why) {
+        if (outcome)
+            *outcome = why;
+        return false;
+    };
+    for (int i = currentIndex(); i < getMarkCount(); ++i) {
+        int moduleIndex = 0;
+        const MarkPoint *mark = markAt(i, &moduleIndex);
+        if (!mark)
+            break;
+        const double x = mark->theoryX;
+        const double y = mark->theoryY;
+        setCurrentIndex(i);
+        view->setRefreshIndex(0);
+        const int platform = currentPlatform();
+        moveToMarkPosition(x, y, true, stop, &modules[moduleIndex].transforms[std::size_t(platform - 1)], i);
+
+        const int zAxis = cameraZAxis();
+        if (zAxis != 0 && manager->card()) {
+            const std::atomic<bool> never {false};
+            const std::atomic<bool> &flag = stop ? *stop : never;
+            if (hardware->axisCtrlMode() == 2) {
+                const bool head1 = KCutter::instance()->getCurCutHeadNo() == 1;
+                manager->moveSync(flag, head1 ? AxisX2 : AxisY2, focusHeight(head1 ? 1 : 2), kFocusTolerance,
+                                  kFocusTimeoutMs);
+            } else {
+                manager->moveSync(flag, TAxisType(zAxis), focusHeight(platform), kFocusTolerance, kFocusTimeoutMs);
+            }
+        }
+        sleepSettling();
+        view->setRefreshIndex(1);
+        if (pausedThenStopped(paused, stop))
+            return fail(UserAborted);
+        if (CGlobalParameter::instance()->markPointBindMode())
+            applyMarkTemplate(i);
+        if (CGlobalParameter::instance()->useVacuumTest() && !vacuumHeld(platform)) {
+            const QString text = tr("真空吸附NG不能加工");
+            KCutter::instance()->signalAlarm(true, true, text);
+            logInfo(text);
+            return fail(UserAborted);
+        }
+
+        const bool around = camera->searchAround();
+        if (!recognizeCurrentMark(stop, true, around)) {
+            if (!around)
+                return fail(RecognitionFailed);
+            if (!searchAround(x, y, stop, outcome))
+                return false;
+        }
+        if (!refineMarkPosition(stop)) {
+            KCutter::instance()->alarm(AlarmLampAndBuzzer, 1000, 2, 500);
+            return fail(RecognitionFailed);
+        }
+    }
+    return true;
+}
+
+bool CMarkLocatorAction::searchAround(double x, double y, const std::atomic<bool> *stop, LocateOutcome *outcome)
+{
+    const double r = CameraSettingParameter::instance()->searchRadius();
+    const QPointF around[8] = {{x - r, y + r}, {x, y + r}, {x + r, y + r}, {x + r, y},
+                               {x + r, y - r}, {x, y - r}, {x - r, y - r}, {x - r, y}};
+    for (const QPointF &p : around) {
+        moveToMarkPosition(p.x(), p.y(), true, stop, nullptr, 1);
+        if (pausedThenStopped(paused, stop)) {
+            if (outcome)
+                *outcome = UserAborted;
+            return false;
+        }
+        sleepSettling();
+        if (recognizeCurrentMark(stop, true, true))
+            return true;
+    }
+    moveToMarkPosition(around[0].x(), around[0].y(), true, stop, nullptr, 1);
+    TMessageBox::warning(QString(), tr("识别失败，超时退出！"));
+    if (outcome)
+        *outcome = RecognitionFailed;
+    return false;
+}
+
+bool CMarkLocatorAction::recognizeCurrentMark(const std::atomic<bool> *stop, bool automatic, bool silent)
+{
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    KVisionView *view = KVisionView::instance();
+    const int platform = currentPlatform();
+    const int cameraId = camera->multiCCDLocation() ? (platform == 1 ? camera->leftCCDID() : camera->rightCCDID()) : 0;
+    if (view->cameraIndex() != cameraId)
+        view->setCameraIndex(cameraId);
+    view->resetActual();
+
+    const int timeout = int(camera->maxRecognizeDelay());
+    QElapsedTimer waited;
+    waited.start();
+    QPointF offset;
+    double angle = 0.0;
+    while (!view->getResult(offset, angle)) {
+        if (stop && *stop)
+            return false;
+        if (waited.elapsed() > KWait::scaled(timeout)) {
+            if (!silent)
+                TMessageBox::warning(QString(), tr("识别失败，超时退出！"));
+            return false;
+        }
+        KWait::sleep(kRecognizePollMs);
+    }
+
+    double px = 0.0;
+    double py = 0.0;
+    if (!stagePosition(px, py)) {
+        // Without the stage position the mark's place is unknown.
+        qWarning().noquote() << tr("读取平台位置失败");
+        return false;
+    }
+    const int row = currentIndex();
+    int moduleIndex = 0;
+    int markIndex = 0;
+    if (!markAt(row, &moduleIndex, &markIndex))
+        return false;
+    MarkModule &module = modules[moduleIndex];
+    MarkPoint &mark = module.marks[std::size_t(markIndex)];
+    lastResultOffset = offset;
+    mark.actualX = px + cameraOffset.x() + offset.x();
+    mark.actualY = py + cameraOffset.y() + offset.y();
+    module.recognized[std::size_t(markIndex)] = true;
+    lastMarkOffset = QPointF(mark.actualX - mark.theoryX, mark.actualY - mark.theoryY);
+    ModuleResult &result = module.results[std::size_t(platform - 1)];
+    result.offsetX = lastMarkOffset.x();
+    result.offsetY = lastMarkOffset.y();
+
+    const bool oneMark = CGlobalParameter::instance()->useOneMarkLocator();
+    if (oneMark) {
+        markOffset = lastMarkOffset;
+        result.angle = angle;
+        const MarkPoint &first = module.marks[0];
+        logInfo(fromC(formatC("平移量:X = %.3f,Y = %.3f", lastMarkOffset.x(), lastMarkOffset.y())));
+        logInfo(fromC(formatC("旋转角度:%.3f", angle)));
+        logInfo(fromC(formatC("模块%d->理论值:(%.3f,%.3f)->实际值:(%.3f,%.3f)", moduleIndex, first.theoryX,
+                              first.theoryY, first.actualX, first.actualY)));
+        const double limit = std::fabs(CGlobalParameter::instance()->markLocatorMaxOffset());
+        const double off = std::max(std::fabs(lastMarkOffset.x()), std::fabs(lastMarkOffset.y()));
+        if (off > limit) {
+            const QString text = fromC(formatC(platform == 1 ? "平台1单点定位结果偏差(%.3f)超过最大允许值(%.3f)"
+                                                             : "平台2单点定位结果偏差(%.3f)超过最大允许值(%.3f)",
+                                               off, limit));
+            logInfo(text);
+            TMessageBox::warning(QString(), text);
+            return false;
+        }
+    }
+    emit setTableData(row, pointText(mark.actualX, mark.actualY), 259);
+
+    if (!automatic) {
+        const int buzzer = CHardwareConfig::instance()->gpioOutput().value(3, -1);
+        CMotionControlManager *manager = CMotionControlManager::instance();
+        manager->setGpioOutCustom(buzzer, true);
+        // Off again from the locator's own thread, without holding the caller.
+        QTimer::singleShot(KWait::scaled(kBuzzerPulseMs), this, [manager, buzzer] {
+            manager->setGpioOutCustom(buzzer, false);
+        });
+        if (oneMark) {
+            // Located once every module's mark is recognised.
+            const bool all = std::all_of(modules.cbegin(), modules.cend(), [](const MarkModule &m) {
+                const int count = std::clamp(m.markCount, 0, MarkModule::kMaxMarks);
+                return count > 0 && std::all_of(m.recognized.cbegin(), m.recognized.cbegin() + count,
+                                                [](bool r) { return r; });
+            });
+            if (all)
+                setPlatformLocated(platform, true);
+        }
+    }
+    return true;
+}
+
+bool CMarkLocatorAction::refineMarkPosition(const std::atomic<bool> *stop)
+{
+    const CameraSettingParameter *camera = CameraSettingParameter::instance();
+    const double allowance = camera->markLocAllowance();
+    if (!camera->accurateMarkLocMode()
+        || (std::fabs(lastResultOffset.x()) <= allowance && std::fabs(lastResultOffset.y()) <= allowance))
+        return true;
+    cameraPixelsPerMm = camera->kcr();
+    logInfo(tr("进入精准定位模式"));
+    // The offset is in millimetres already: the stage moves by it.
+    const double dx = lastResultOffset.x();
+    const double dy = lastResultOffset.y();
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    HIMCCBase *card = manager->card();
+    if (!card)
+        return false;
+    const std::atomic<bool> never {false};
+    const std::atomic<bool> &flag = stop ? *stop : never;
+    if (CHardwareConfig::instance()->haveCCDAxis()) {
+        const int platform = currentPlatform();
+        double x = 0.0;
+        double y = 0.0;
+        if (platform == 1)
+            card->GetPos(&x, &y, nullptr, nullptr);
+        else
+            card->GetPos2(&x, &y, nullptr, nullptr);
+        double axis8 = 0.0;
+        manager->getPositionFree(8, &axis8);
+        manager->moveSyncXYFree(flag, axis8 + dx, y + dy, kRefineTolerance, kRefineTimeoutMs, platform);
+    } else {
+        double px = 0.0;
+        double py = 0.0;
+        manager->getPosition(&px, &py);
+        manager->moveSyncXY(flag, px + dx, py + dy, CUserParaConfig::instance()->inPlaceTol(), kRefineTimeoutMs);
+    }
+    sleepSettling();
+    return recognizeCurrentMark(stop, true, false);
 }

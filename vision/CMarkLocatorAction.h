@@ -2,6 +2,7 @@
 
 #include "jobedit/KJobMarks.h"
 #include "process/KMarkLocating.h"
+#include "vision/CAutoRepeatMarkLocThreadCallback.h"
 #include "vision/MarkModule.h"
 
 #include <QList>
@@ -28,6 +29,12 @@
 // The job's marks are what job editing and the run see of it (KJobMarks);
 // the located transforms and the locating run what the cutter and process
 // control use (KMarkLocating).
+//
+// The object's thread is the locating run (run). It is started by the
+// button (markLocatorStartauto) or by a caller that waits for it
+// (startRecognition), which polls repeatRequest until the run clears it and
+// then reads repeatResult. Each run flag has one writer at a time: the
+// starter sets it, the run clears it.
 class CMarkLocatorAction : public QThread, public KJobMarks, public KMarkLocating
 {
     Q_OBJECT
@@ -42,6 +49,9 @@ class CMarkLocatorAction : public QThread, public KJobMarks, public KMarkLocatin
 
 public:
     static constexpr int kArrayPositions = 50;
+
+    // How a locating run ended.
+    enum LocateOutcome { Located = 0, RecognitionFailed = 1, UserAborted = 2, CalculationFailed = 3 };
     static constexpr double kPi = 3.1415926535898;
 
     explicit CMarkLocatorAction(QObject *parent = nullptr);
@@ -165,6 +175,28 @@ public:
     // currentPlatform() and solves every module again from the shifted marks.
     void applyLocatingResults();
 
+    // Starts a run that the caller waits for: repeatRequest and repeatResult
+    // set, the offsets of the last run cleared. While a run executes nothing
+    // starts and repeatResult is false at once. keepIndex: the run goes on
+    // from currentIndex instead of mark 0.
+    void startRecognition(bool keepIndex);
+    // The per-mark loop of a run, from currentIndex: move, focus, settle,
+    // pause and stop checks, template, vacuum check, recognition with the
+    // search around and the refinement. False with the outcome set.
+    bool locateMarks(const std::atomic<bool> *stop, LocateOutcome *outcome);
+    // Recognises the mark of currentIndex in the live image: its actual
+    // point, the module's result offset, the table cell. automatic false
+    // (a manual recognition) adds the buzzer pulse; silent drops the box of
+    // a time-out. False when nothing was recognised in time, the stop ended
+    // the wait, or a single mark lies too far off.
+    bool recognizeCurrentMark(const std::atomic<bool> *stop, bool automatic, bool silent);
+    // The precise mode: a mark found farther off the image centre than
+    // markLocAllowance is centred under the camera and recognised again.
+    bool refineMarkPosition(const std::atomic<bool> *stop);
+    // Shutdown: the run and the automatic thread are asked to stop and
+    // joined (KThreadStop's deadline each); no run starts afterwards.
+    void release();
+
     // The mark of an overall table row (modules in order, marks in order),
     // with the position of its module in `modules` and its index there;
     // null for a row outside the marks.
@@ -226,6 +258,20 @@ public:
     double cameraPixelsPerMm = 0.0;
     // Outcome of the last requested locate: every module located.
     std::atomic<bool> repeatResult {false};
+    // A run executes; set by its starter, cleared at its end.
+    std::atomic<bool> running {false};
+    // The run starts at mark 0 instead of currentIndex; cleared at its end.
+    std::atomic<bool> restartFromFirst {false};
+    // A caller waits for the run (startRecognition); cleared at its end,
+    // after repeatResult.
+    std::atomic<bool> repeatRequest {false};
+    // How the last run ended (a LocateOutcome).
+    std::atomic<int> lastOutcome {Located};
+    // Offset (mm) of the last recognition from the image centre; the run's
+    // thread writes it.
+    QPointF lastResultOffset;
+    // The automatic locating of the two-platform production.
+    CAutoRepeatMarkLocThreadCallback autoRepeatThread {*this};
 
 public slots:
     // Takes the marks of the current job (layer-0 entities tagged "MarkAdd",
@@ -270,6 +316,11 @@ public slots:
     void simulationTranPara(int nUseTye) override;
     void simulationTranPara() { simulationTranPara(0); }
     void setPause(bool bPause) override { paused = bPause; }
+    // The button: starts a run when none executes and the job has modules
+    // (caption "   停止定位"); pressed during a run it asks the run to stop,
+    // shows "   自动定位" and sends the manual speeds. bResetMarkRecog: the
+    // run goes on from currentIndex.
+    void markLocatorStartauto(bool bResetMarkRecog = false);
     // Whether every module has a mark count the locating mode can use: one
     // mark with single-mark locating, more than one otherwise. The first
     // module that does not is logged and shown; false then.
@@ -316,7 +367,22 @@ signals:
     // The mark of table row index was removed.
     void deleteMarkData(int index);
 
+protected:
+    // One locating run.
+    void run() override;
+
 private:
+    // The end of a run: the table, the caption, and the outcome for the
+    // caller that waits or, without one, in a box.
+    void finishRun(LocateOutcome outcome);
+    // The module transforms of a finished run; false when one failed.
+    bool solveLocatedModules();
+    // The search around a mark not found at (x, y); false with the outcome set.
+    bool searchAround(double x, double y, const std::atomic<bool> *stop, LocateOutcome *outcome);
+    // Claims the run for a starter; false while one executes or after release.
+    bool claimRun();
+    std::atomic<bool> m_released {false};
+
     // The module numbered moduleNo, appended with status "[N]" when missing.
     MarkModule &moduleNumbered(int moduleNo);
     // Enters the entity's mark copies times into its module; the number of

@@ -1,15 +1,31 @@
 // The machine panel and the message area over the program's own objects: a
 // jog step reaches the card simulator, the card command line is refused or
-// answered by it, and messages reach the daily files.
+// answered by it, the automatic locating runs over the simulator's camera
+// scene, and messages reach the daily files.
 
 #include "LogTableSupport.h"
 #include "UserTableSupport.h"
 #include "tests/motion/HomingFixture.h"
 
+#include "tests/vision/PropertyKeeper.h"
+#include "tests/vision/SceneView.h"
+
+#include "app/AutoLocationModel.h"
 #include "app/CFileLog.h"
 #include "app/QmlPublication.h"
 #include "app/SQLiteList.h"
 #include "automation/CapPara.h"
+#include "common/KWait.h"
+#include "documents/KDocumentManager.h"
+#include "entities/KEntityCircle.h"
+#include "layers/CUserParaConfig.h"
+#include "motion/HIMCCBase.h"
+#include "machineparams/CGlobalParameter.h"
+#include "machineparams/CameraSettingParameter.h"
+#include "process/KCutter.h"
+#include "tools/camsim/CamSimEngine.h"
+#include "vision/CMarkLocatorAction.h"
+#include "vision/KVisionView.h"
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
 #include "machineparams/AdminLogin.h"
@@ -179,6 +195,159 @@ TEST_F(MachinePanelCard, CommandLineReachesTheCardOnlyForATechnicianWhileIdle)
     EXPECT_TRUE(rows.contains(QStringLiteral("输入指令:ver"))) << rows.join('\n').toStdString();
     EXPECT_TRUE(rows.contains(QStringLiteral("指令反馈:VSIM MCC:20231115"))) << rows.join('\n').toStdString();
     list.closeDatabase();
+}
+
+// A job of four marks under the scene's circles, the locating table fed by
+// the locator, and camera 0 of the scene on the camera stand-in.
+class MachinePanelLocating : public MachinePanelCard
+{
+protected:
+    void SetUp() override
+    {
+        MachinePanelCard::SetUp();
+        kept.keep(global, {"useOneMarkLocator", "markPointBindMode", "useVacuumTest", "noUseAxisZ", "maxPermitScale",
+                           "syncLocatorCut"});
+        kept.keep(camera, {"OBSC_X", "OBSC_Y", "multiCCDLocation", "maxRecognizeDelay", "recognizeDelay",
+                           "searchAround", "accurateMarkLocMode"});
+        kept.keep(hw, {"haveCCDAxis", "useDoubleHeadCut"});
+        kept.keep(CUserParaConfig::instance(), {"inPlaceTol"});
+        kept.keep(MotorSettingParameter::instance(), {"motorSpeedX", "motorSpeedY", "motorSpeedZ", "motorSpeedW"});
+        global->setUseOneMarkLocator(false);
+        global->setMarkPointBindMode(false);
+        global->setUseVacuumTest(false);
+        global->setNoUseAxisZ(true);
+        global->setMaxPermitScale(5.0);
+        global->setSyncLocatorCut(false);
+        camera->setOBSC_X(0);
+        camera->setOBSC_Y(0);
+        camera->setMultiCCDLocation(false);
+        camera->setMaxRecognizeDelay(2000);
+        camera->setRecognizeDelay(0);
+        camera->setSearchAround(false);
+        camera->setAccurateMarkLocMode(false);
+        hw->setHaveCCDAxis(false);
+        hw->setUseDoubleHeadCut(false);
+        CUserParaConfig::instance()->setInPlaceTol(0.01);
+        for (const char *axis : {"X", "Y", "Z", "W"})
+            MotorSettingParameter::instance()->setProperty((QByteArray("motorSpeed") + axis).constData(),
+                                                           QStringLiteral("10000000"));
+        KCutter::instance()->switchPlatform(1);
+        manager->card()->SetZero(0, 0);
+
+        ASSERT_TRUE(sim->setSceneCamera(0, CardSimSceneCamera()));
+        CamSimDevice device;
+        device.modelName = QStringLiteral("CardSim-Camera-0");
+        device.serialNumber = QStringLiteral("CSC000");
+        device.width = 1280;
+        device.height = 960;
+        CamSimEngine *cameras = CamSimEngine::instance();
+        cameras->setConfiguration({device});
+        cameras->setFrameProvider(0, sim->cameraFrameProvider(0));
+        cameras->setTimeScale(0);
+        qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_PATH);
+        KWait::setTimeScale(0.05);
+        prepareSceneView(view);
+        ASSERT_FALSE(view->cameraName().isEmpty());
+
+        static const bool connected = [] {
+            AutoLocationModel::instance()->connectSignals();
+            AutoLocationModel::connectSeams();
+            return true;
+        }();
+        Q_UNUSED(connected)
+        KDocumentManager *documents = KDocumentManager::instance();
+        documents->clearEntities();
+        for (int i = 0; i < kMarks.size(); ++i) {
+            KEntityHandle e(new KEntityCircle(kMarks[i].x(), kMarks[i].y(), 0.25, 0, false));
+            e->setLayer(0);
+            e->setModule(1);
+            e->setUsrExt({{QStringLiteral("MarkAdd"), true}, {QStringLiteral("IndexPos"), i}});
+            documents->addEntity(e);
+            ASSERT_TRUE(sim->addSceneMark(CardSimSceneMark::circle(truth(kMarks[i]).x(), truth(kMarks[i]).y(), 0.5)));
+        }
+        locator->loadMarkPoint();
+        ASSERT_EQ(locator->getMarkCount(), 4);
+        sim->clearLog();
+    }
+    void TearDown() override
+    {
+        locator->setPause(false);
+        locator->requestStop();
+        waitFor([&] { return locator->isFinished() || !locator->isRunning(); });
+        locator->modules.clear();
+        view->stopLive();
+        CamSimEngine *cameras = CamSimEngine::instance();
+        cameras->setFrameProvider(0, {});
+        cameras->useEnvironmentConfiguration();
+        qunsetenv("VARNOK_MVS_LIBRARY");
+        KDocumentManager::instance()->clearEntities();
+        kept.restore();
+        MachinePanelCard::TearDown();
+    }
+    static QPointF truth(const QPointF &p) { return p + QPointF(0.4, -0.3); }
+    // The platform targets sent, in mm, one per move of both motors.
+    QList<QPointF> targets() const
+    {
+        QList<QPointF> list;
+        double x = 0.0;
+        for (const QByteArray &r : requests()) {
+            if (r.startsWith("#1j="))
+                x = r.mid(4).toDouble() / 1000.0;
+            else if (r.startsWith("#2j="))
+                list << QPointF(x, r.mid(4).toDouble() / 1000.0);
+        }
+        return list;
+    }
+
+    const QList<QPointF> kMarks = {{10, 10}, {40, 10}, {10, 30}, {40, 30}};
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    KVisionView *view = KVisionView::instance();
+    CGlobalParameter *global = CGlobalParameter::instance();
+    CameraSettingParameter *camera = CameraSettingParameter::instance();
+    PropertyKeeper kept;
+};
+
+TEST_F(MachinePanelLocating, TheLocateButtonRunsOverTheMarksAndFillsTheTable)
+{
+    PublishedRegion panel("MainRight { width: 349; height: 1100 }", QSize(349, 1100));
+    ASSERT_TRUE(panel.root);
+    QQuickItem *button = panel.item("autoLocateButton");
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("   自动定位"));
+
+    // Held before its first recognition, so that the caption is seen.
+    locator->setPause(true);
+    panel.click("autoLocateButton");
+    EXPECT_TRUE(waitFor([&] { return button->property("text").toString() == QStringLiteral("   停止定位"); }));
+    locator->setPause(false);
+    ASSERT_TRUE(waitFor([&] { return !locator->running && locator->isFinished(); }, 4 * kHangBoundMs));
+    ASSERT_TRUE(waitFor([&] { return button->property("text").toString() == QStringLiteral("   自动定位"); }));
+
+    // The stage went under each mark (the first aimed at its theory point,
+    // the later ones by the offset of the one before).
+    const QList<QPointF> visited = targets();
+    for (const QPointF &mark : kMarks) {
+        const bool seen = std::any_of(visited.cbegin(), visited.cend(), [&](const QPointF &t) {
+            return std::abs(t.x() - truth(mark).x()) < 0.6 && std::abs(t.y() - truth(mark).y()) < 0.6;
+        });
+        EXPECT_TRUE(seen) << mark.x() << ", " << mark.y();
+    }
+    EXPECT_GE(visited.size(), 4);
+
+    // The table shows each actual point (moved back by the zero's shift) and the module located.
+    double zx = 0, zy = 0;
+    manager->card()->GetZero(&zx, &zy);
+    EXPECT_NEAR(zx, 0.4, 0.02);
+    EXPECT_NEAR(zy, -0.3, 0.02);
+    AutoLocationModel *table = AutoLocationModel::instance();
+    ASSERT_TRUE(waitFor([&] { return table->cell(3, 260).endsWith(QStringLiteral("[Y]")); }))
+        << table->cell(3, 260).toStdString();
+    for (int row = 0; row < 4; ++row) {
+        const MarkPoint &m = locator->modules[0].marks[std::size_t(row)];
+        EXPECT_EQ(table->cell(row, 259), QString::asprintf("(%.2f,%.2f)", m.actualX, m.actualY));
+        EXPECT_NEAR(m.actualX + zx, truth(kMarks[row]).x(), 0.02);
+        EXPECT_NEAR(m.actualY + zy, truth(kMarks[row]).y(), 0.02);
+        EXPECT_EQ(table->cell(row, 260), QStringLiteral("1[Y]"));
+    }
 }
 
 TEST(MessageArea, MessagesAndWarningsReachTodaysFilesAndPromptsNone)

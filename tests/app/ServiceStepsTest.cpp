@@ -25,6 +25,7 @@
 #include "machineparams/CGlobalParameter.h"
 #include "motion/CInputCheckCallback.h"
 #include "common/KInteraction.h"
+#include "common/KThreadStop.h"
 #include "process/CProcessAction.h"
 #include "process/CutTest.h"
 #include "process/KCutter.h"
@@ -608,4 +609,46 @@ TEST(ServiceSteps, CalibrationRunsEndBeforeTheScannerCloses)
     rowOf(ServiceSteps::startUp(), "12.3").call();
     EXPECT_EQ(CPowerCheckNew::instance()->btnGetText(), QStringLiteral("一键获取"));
     rowOf(ServiceSteps::shutdown(), "4b").call(); // idle: nothing to end
+}
+
+// A locating run and the automatic locating, both held in a pause, end at
+// the vision row after the flying planning's and before the cutter's release.
+TEST(ServiceSteps, LocatingThreadsEndBeforeTheCutterIsReleased)
+{
+    const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
+    const int stop = stopSteps.indexOf("3d");
+    ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
+    EXPECT_EQ(stopSteps.at(stop - 1), QStringLiteral("3c"));
+    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("4"));
+    EXPECT_LT(stop, stopSteps.indexOf("7")) << "before the card is closed";
+    EXPECT_STREQ(rowOf(ServiceSteps::shutdown(), "3d").owner, "vision");
+
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    MarkModule module;
+    module.moduleNo = 1;
+    module.markCount = 1;
+    locator->modules = {module};
+    locator->setPause(true);
+    locator->autoRepeatThread.startLocating();
+    QElapsedTimer t;
+    t.start();
+    while (!locator->running && t.elapsed() < kHangBoundMs)
+        QThread::msleep(5);
+    ASSERT_TRUE(locator->running);
+    ASSERT_TRUE(locator->autoRepeatThread.isRunning());
+
+    VarnokTest::MessageCapture log;
+    t.restart();
+    rowOf(ServiceSteps::shutdown(), "3d").call();
+    EXPECT_LT(t.elapsed(), KThreadStop::deadlineMs);
+    EXPECT_FALSE(locator->isRunning());
+    EXPECT_FALSE(locator->autoRepeatThread.isRunning());
+    EXPECT_EQ(log.count(QStringLiteral("线程退出超时")), 0);
+
+    // Nothing starts after it.
+    locator->setPause(false);
+    locator->startRecognition(false);
+    EXPECT_FALSE(locator->isRunning());
+    EXPECT_FALSE(locator->repeatResult);
+    locator->modules.clear();
 }

@@ -17,9 +17,17 @@ public:
     int numberX() const override { return cellsX; }
     int numberY() const override { return cellsY; }
     int currentIndex() const override { return position; }
+    int locatingPlatform() const override { return locating; }
+    void clearLocateOk(int platform) override
+    {
+        if (platform == 1 || platform == 2)
+            locateOk[platform - 1] = false;
+    }
 
     std::atomic<bool> running{false};
     std::atomic<int> cellsX{1};
     std::atomic<int> cellsY{1};
     std::atomic<int> position{0};
+    std::atomic<int> locating{0};
+    std::atomic<bool> locateOk[2] {{false}, {false}};
 };
