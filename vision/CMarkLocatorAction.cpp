@@ -2102,6 +2102,17 @@ void CMarkLocatorAction::markLocatorCurrent()
     navigateToMark(selectIndex());
 }
 
+void CMarkLocatorAction::markLocatorManualRecognition()
+{
+    if (modules.isEmpty())
+        return;
+    m_currentIndex = selectIndex();
+    selectCameraOffsets();
+    const std::atomic<bool> stop {false};
+    if (!recognizeCurrentMark(&stop, false, false))
+        TMessageBox::warning(QString(), tr("识别失败！"));
+}
+
 void CMarkLocatorAction::resetMarkRecognitionData()
 {
     if (modules.isEmpty())

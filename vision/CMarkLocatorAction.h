@@ -340,6 +340,10 @@ public slots:
     void markLocatorNext();
     void markLocatorPre();
     void markLocatorCurrent();
+    // Recognises the selected mark where the camera stands (the selected row
+    // becomes the current one without telling the table); "识别失败！"
+    // after a failure.
+    void markLocatorManualRecognition();
     // Forgets every recognition: actual points, recognised flags, module
     // statuses and results, the single-mark offset and the located flags
     // (with a camera axis only the active platform's), then the table.
