@@ -75,15 +75,6 @@ protected:
     }
     // The last targets sent to the platform motors, in counts.
     QPair<QByteArray, QByteArray> lastTargets() const { return {target(1), target(2)}; }
-    QByteArray target(int motor) const
-    {
-        const QByteArray prefix = "#" + QByteArray::number(motor) + "j=";
-        QByteArray last;
-        for (const QByteArray &r : requests())
-            if (r.startsWith(prefix))
-                last = r.mid(prefix.size());
-        return last;
-    }
     // The targets the manager sends for the camera aimed at a theory point.
     QPair<QByteArray, QByteArray> aimAt(QPointF theory)
     {
