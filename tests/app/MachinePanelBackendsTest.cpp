@@ -7,7 +7,7 @@
 #include "UserTableSupport.h"
 #include "tests/motion/HomingFixture.h"
 
-#include "tests/vision/PropertyKeeper.h"
+#include "tests/vision/LocatingMachine.h"
 #include "tests/vision/SceneView.h"
 
 #include "app/AutoLocationModel.h"
@@ -204,33 +204,10 @@ class MachinePanelLocating : public MachinePanelCard
 protected:
     void SetUp() override
     {
+        // Before the status poll starts: its card client reads the environment.
+        qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_PATH);
         MachinePanelCard::SetUp();
-        kept.keep(global, {"useOneMarkLocator", "markPointBindMode", "useVacuumTest", "noUseAxisZ", "maxPermitScale",
-                           "syncLocatorCut"});
-        kept.keep(camera, {"OBSC_X", "OBSC_Y", "multiCCDLocation", "maxRecognizeDelay", "recognizeDelay",
-                           "searchAround", "accurateMarkLocMode"});
-        kept.keep(hw, {"haveCCDAxis", "useDoubleHeadCut"});
-        kept.keep(CUserParaConfig::instance(), {"inPlaceTol"});
-        kept.keep(MotorSettingParameter::instance(), {"motorSpeedX", "motorSpeedY", "motorSpeedZ", "motorSpeedW"});
-        global->setUseOneMarkLocator(false);
-        global->setMarkPointBindMode(false);
-        global->setUseVacuumTest(false);
-        global->setNoUseAxisZ(true);
-        global->setMaxPermitScale(5.0);
-        global->setSyncLocatorCut(false);
-        camera->setOBSC_X(0);
-        camera->setOBSC_Y(0);
-        camera->setMultiCCDLocation(false);
-        camera->setMaxRecognizeDelay(2000);
-        camera->setRecognizeDelay(0);
-        camera->setSearchAround(false);
-        camera->setAccurateMarkLocMode(false);
-        hw->setHaveCCDAxis(false);
-        hw->setUseDoubleHeadCut(false);
-        CUserParaConfig::instance()->setInPlaceTol(0.01);
-        for (const char *axis : {"X", "Y", "Z", "W"})
-            MotorSettingParameter::instance()->setProperty((QByteArray("motorSpeed") + axis).constData(),
-                                                           QStringLiteral("10000000"));
+        LocatingMachine::setUp(kept);
         KCutter::instance()->switchPlatform(1);
         manager->card()->SetZero(0, 0);
 
@@ -244,7 +221,6 @@ protected:
         cameras->setConfiguration({device});
         cameras->setFrameProvider(0, sim->cameraFrameProvider(0));
         cameras->setTimeScale(0);
-        qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_PATH);
         KWait::setTimeScale(0.05);
         prepareSceneView(view);
         ASSERT_FALSE(view->cameraName().isEmpty());
@@ -279,31 +255,17 @@ protected:
         CamSimEngine *cameras = CamSimEngine::instance();
         cameras->setFrameProvider(0, {});
         cameras->useEnvironmentConfiguration();
-        qunsetenv("VARNOK_MVS_LIBRARY");
         KDocumentManager::instance()->clearEntities();
         kept.restore();
         MachinePanelCard::TearDown();
+        qunsetenv("VARNOK_MVS_LIBRARY");
     }
     static QPointF truth(const QPointF &p) { return p + QPointF(0.4, -0.3); }
-    // The platform targets sent, in mm, one per move of both motors.
-    QList<QPointF> targets() const
-    {
-        QList<QPointF> list;
-        double x = 0.0;
-        for (const QByteArray &r : requests()) {
-            if (r.startsWith("#1j="))
-                x = r.mid(4).toDouble() / 1000.0;
-            else if (r.startsWith("#2j="))
-                list << QPointF(x, r.mid(4).toDouble() / 1000.0);
-        }
-        return list;
-    }
+    QList<QPointF> targets() const { return LocatingMachine::platformTargets(requests()); }
 
     const QList<QPointF> kMarks = {{10, 10}, {40, 10}, {10, 30}, {40, 30}};
     CMarkLocatorAction *locator = CMarkLocatorAction::instance();
     KVisionView *view = KVisionView::instance();
-    CGlobalParameter *global = CGlobalParameter::instance();
-    CameraSettingParameter *camera = CameraSettingParameter::instance();
     PropertyKeeper kept;
 };
 

@@ -2,6 +2,7 @@
 
 #include "LogTableSupport.h"
 #include "SimulatedMachine.h"
+#include "tests/vision/LocatingMachine.h"
 #include "app/SQLiteList.h"
 #include "automation/CapAutoProcess.h"
 #include "automation/CapPara.h"
@@ -624,21 +625,11 @@ TEST(ServiceSteps, LocatingThreadsEndBeforeTheCutterIsReleased)
     EXPECT_STREQ(rowOf(ServiceSteps::shutdown(), "3d").owner, "vision");
 
     CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    MarkModule module;
-    module.moduleNo = 1;
-    module.markCount = 1;
-    locator->modules = {module};
-    locator->setPause(true);
-    locator->autoRepeatThread.startLocating();
-    QElapsedTimer t;
-    t.start();
-    while (!locator->running && t.elapsed() < kHangBoundMs)
-        QThread::msleep(5);
-    ASSERT_TRUE(locator->running);
-    ASSERT_TRUE(locator->autoRepeatThread.isRunning());
+    ASSERT_TRUE(LocatingMachine::holdARun(*locator));
 
     VarnokTest::MessageCapture log;
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     rowOf(ServiceSteps::shutdown(), "3d").call();
     EXPECT_LT(t.elapsed(), KThreadStop::deadlineMs);
     EXPECT_FALSE(locator->isRunning());

@@ -4,6 +4,7 @@
 // scene's circles are recognised, and the modules' transforms carry the job
 // onto where the scene holds its marks.
 
+#include "LocatingMachine.h"
 #include "PropertyKeeper.h"
 #include "SceneFixture.h"
 #include "SceneView.h"
@@ -14,7 +15,6 @@
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CameraSettingParameter.h"
-#include "machineparams/MotorSettingParameter.h"
 #include "process/KCutter.h"
 #include "tests/jobedit/CoilProductionStandIn.h"
 #include "tests/process/TwoPlatformStandIn.h"
@@ -65,18 +65,11 @@ class MarkLocatingRun : public SceneFixture
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
-        kept.keep(global, {"useOneMarkLocator", "markLocatorMaxOffset", "markPointBindMode", "useVacuumTest",
-                           "noUseAxisZ", "noAutoLocAsRepeatCut", "maxPermitScale", "syncLocatorCut"});
-        kept.keep(camera, {"OBSC_X", "OBSC_Y", "multiCCDLocation", "maxRecognizeDelay", "recognizeDelay",
-                           "searchAround", "searchRadius", "accurateMarkLocMode", "markLocAllowance", "kcr", "ZFCC",
-                           "ZFCC2"});
-        kept.keep(hw, {"haveCCDAxis", "useDoubleHeadCut", "axisCtrlMode", "haveAxisZ", "haveAxisZ2", "gpioInput",
-                       "gpioOutput", "gpioInputlevel"});
-        kept.keep(CUserParaConfig::instance(), {"inPlaceTol", "useAutoProcess", "focusOffset"});
-        kept.keep(speeds, {"motorSpeedX", "motorSpeedY", "motorSpeedZ", "motorSpeedW", "motorSpeedX2", "motorSpeedY2",
-                           "motorSpeedZ2", "motorSpeedW2"});
+        // Before the status poll starts: its card client reads the environment.
         qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
+        SceneFixture::SetUp();
+        LocatingMachine::setUp(kept);
+        kept.keep(hw, {"axisCtrlMode", "gpioInput", "gpioOutput", "gpioInputlevel"});
         CamSimEngine::instance()->setTimeScale(0);
         KWait::setTimeScale(0.05);
         KCutter::instance()->switchPlatform(1);
@@ -84,29 +77,7 @@ protected:
         prepareSceneView(view);
         ASSERT_FALSE(view->cameraName().isEmpty());
 
-        global->setUseOneMarkLocator(false);
-        global->setMarkLocatorMaxOffset(0.5);
-        global->setMarkPointBindMode(false);
-        global->setUseVacuumTest(false);
-        global->setNoUseAxisZ(true);
-        global->setNoAutoLocAsRepeatCut(false);
-        global->setMaxPermitScale(5.0);
-        global->setSyncLocatorCut(false);
-        camera->setOBSC_X(0);
-        camera->setOBSC_Y(0);
-        camera->setMultiCCDLocation(false);
-        camera->setMaxRecognizeDelay(2000);
-        camera->setRecognizeDelay(0);
-        camera->setSearchAround(false);
-        camera->setSearchRadius(2);
-        camera->setAccurateMarkLocMode(false);
-        camera->setMarkLocAllowance(0);
-        camera->setKcr(200);
-        hw->setHaveCCDAxis(false);
-        hw->setUseDoubleHeadCut(false);
         hw->setAxisCtrlMode(0);
-        hw->setHaveAxisZ(false);
-        hw->setHaveAxisZ2(false);
         // Outputs 0 red, 1 yellow, 2 green, 3 buzzer on ports 0..3; input
         // function 5 (vacuum) on port 7, 21 and 22 on ports 8 and 9.
         QList<int> outputs = QVector<int>(21, -1).toList();
@@ -119,11 +90,6 @@ protected:
         inputs[22] = 9;
         hw->setGpioInput(inputs);
         hw->setGpioInputlevel(QVector<int>(31, 1).toList());
-        CUserParaConfig::instance()->setInPlaceTol(0.01);
-        CUserParaConfig::instance()->setUseAutoProcess(false);
-        CUserParaConfig::instance()->setFocusOffset(0);
-        for (const char *axis : {"X", "Y", "Z", "W", "X2", "Y2", "Z2", "W2"})
-            speeds->setProperty((QByteArray("motorSpeed") + axis).constData(), QStringLiteral("10000000"));
         coil.mode = 0;
         card.SetZero(0, 0);
         sim->clearLog();
@@ -136,8 +102,8 @@ protected:
         coil.mode = 0;
         kept.restore();
         KDocumentManager::instance()->clearEntities();
-        qunsetenv("VARNOK_MVS_LIBRARY");
         SceneFixture::TearDown();
+        qunsetenv("VARNOK_MVS_LIBRARY");
     }
 
     // The job's modules, numbered from 1, their marks at the theory points.
@@ -187,19 +153,7 @@ protected:
         return waitFor([&] { return !locator.running && !locator.repeatRequest && locator.isFinished(); },
                        6 * kHangBoundMs);
     }
-    // The platform targets sent, in mm, one per move of both motors.
-    Points targets() const
-    {
-        Points list;
-        double x = 0.0;
-        for (const QByteArray &r : requests()) {
-            if (r.startsWith("#1j="))
-                x = r.mid(4).toDouble() / 1000.0;
-            else if (r.startsWith("#2j="))
-                list << QPointF(x, r.mid(4).toDouble() / 1000.0);
-        }
-        return list;
-    }
+    Points targets() const { return LocatingMachine::platformTargets(requests()); }
     int countPrefix(const QByteArray &prefix) const
     {
         int n = 0;
@@ -233,7 +187,6 @@ protected:
     CGlobalParameter *global = CGlobalParameter::instance();
     CameraSettingParameter *camera = CameraSettingParameter::instance();
     CHardwareConfig *hw = CHardwareConfig::instance();
-    MotorSettingParameter *speeds = MotorSettingParameter::instance();
     CoilProductionStandIn &coil = CoilProductionStandIn::plugged();
     PropertyKeeper kept;
     VarnokTest::ScriptedDialogs dialogs;
@@ -548,6 +501,32 @@ TEST_F(MarkLocatingRun, SinglePointLocatingChecksTheOffset)
     EXPECT_EQ(log.count(tooFar), 1);
 }
 
+// A recognition asked for by hand (the vision dialog's) pulses the buzzer
+// for 1000 ms; in single-mark locating the platform counts as located once
+// every module's mark is recognised.
+TEST_F(MarkLocatingRun, AManualRecognitionBuzzesAndLocatesTheLastSingleMark)
+{
+    global->setUseOneMarkLocator(true);
+    job({{{20, 20}}, {{40, 20}}});
+    ASSERT_TRUE(addMark(CardSimSceneMark::circle(20.1, 20.0, 0.5)));
+    ASSERT_TRUE(addMark(CardSimSceneMark::circle(40.1, 20.0, 0.5)));
+    for (int row : {0, 1}) {
+        SCOPED_TRACE(row);
+        ASSERT_TRUE(standAt(20.0 + 20 * row, 20.0));
+        sim->clearLog();
+        locator.setCurrentIndex(row);
+        ASSERT_TRUE(locator.recognizeCurrentMark(nullptr, false, false));
+        EXPECT_EQ(outputWrites(), QList<int> {0x8}) << "the buzzer on";
+        EXPECT_EQ(bool(locator.locatedPlatform1), row == 1);
+        QElapsedTimer t;
+        t.start();
+        ASSERT_TRUE(waitFor([&] { return outputWrites().size() == 2; }));
+        EXPECT_GE(t.elapsed(), 30) << "1000 ms, time-scaled";
+        EXPECT_EQ(outputWrites(), (QList<int> {0x8, 0x0}));
+    }
+    EXPECT_TRUE(near(locator.lastMarkOffset, {0.1, 0}, 0.01)) << text(locator.lastMarkOffset);
+}
+
 // The precise mode centres the mark under the camera by its offset in mm;
 // a refinement that loses the mark sounds two alarm pulses.
 TEST_F(MarkLocatingRun, ThePreciseModeCentresTheMark)
@@ -708,21 +687,7 @@ TEST(MarkLocatingExit, ChildLeavesARunGoing)
 {
     if (!qEnvironmentVariableIsSet("VARNOK_MARKLOC_EXIT_CHILD"))
         GTEST_SKIP() << "run by MarkLocatingExit.TheProgramExitsDuringARun";
-    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
-    MarkModule module;
-    module.moduleNo = 1;
-    module.markCount = 2;
-    module.marks[0] = {10, 10, 0, 0};
-    module.marks[1] = {20, 10, 0, 0};
-    locator->modules = {module};
-    locator->setPause(true);
-    locator->autoRepeatThread.startLocating();
-    QElapsedTimer t;
-    t.start();
-    while (!locator->running && t.elapsed() < kHangBoundMs)
-        QThread::msleep(5);
-    ASSERT_TRUE(locator->running);
-    ASSERT_TRUE(locator->autoRepeatThread.isRunning());
+    ASSERT_TRUE(LocatingMachine::holdARun(*CMarkLocatorAction::instance()));
 }
 
 TEST(MarkLocatingExit, TheProgramExitsDuringARun)
