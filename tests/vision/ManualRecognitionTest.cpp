@@ -2,14 +2,13 @@
 // simulator with its camera scene and status poll, the real locator and
 // vision view, boxes answered by script, waits time-scaled.
 
+#include "LocatingMachine.h"
 #include "PropertyKeeper.h"
 #include "SceneFixture.h"
 #include "SceneView.h"
 
 #include "common/KWait.h"
-#include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
-#include "machineparams/CameraSettingParameter.h"
 #include "process/KCutter.h"
 #include "tests/support/VarnokTest.h"
 #include "vision/CMarkLocatorAction.h"
@@ -26,22 +25,14 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        kept.keep(global, {"useOneMarkLocator", "markPointBindMode"});
-        kept.keep(camera, {"OBSC_X", "OBSC_Y", "multiCCDLocation", "maxRecognizeDelay"});
-        kept.keep(hw, {"haveCCDAxis", "axisCtrlMode", "gpioOutput"});
+        LocatingMachine::setUp(kept);
+        kept.keep(hw, {"axisCtrlMode", "gpioOutput"});
         qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
         CamSimEngine::instance()->setTimeScale(0);
         KWait::setTimeScale(0.05);
         KCutter::instance()->switchPlatform(1);
         prepareSceneView(view);
         ASSERT_FALSE(view->cameraName().isEmpty());
-        global->setUseOneMarkLocator(false);
-        global->setMarkPointBindMode(false);
-        camera->setOBSC_X(0);
-        camera->setOBSC_Y(0);
-        camera->setMultiCCDLocation(false);
-        camera->setMaxRecognizeDelay(2000);
-        hw->setHaveCCDAxis(false);
         hw->setAxisCtrlMode(0);
         // The buzzer (output function 3) on port 3.
         QList<int> outputs = QVector<int>(21, -1).toList();
@@ -85,8 +76,6 @@ protected:
     }
 
     KVisionView *view = KVisionView::instance();
-    CGlobalParameter *global = CGlobalParameter::instance();
-    CameraSettingParameter *camera = CameraSettingParameter::instance();
     CHardwareConfig *hw = CHardwareConfig::instance();
     PropertyKeeper kept;
     VarnokTest::ScriptedDialogs dialogs;
