@@ -24,10 +24,11 @@ class ManualRecognition : public SceneFixture
 protected:
     void SetUp() override
     {
+        // Before the status poll starts: its card client reads the environment.
+        qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
         SceneFixture::SetUp();
         LocatingMachine::setUp(kept);
         kept.keep(hw, {"axisCtrlMode", "gpioOutput"});
-        qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
         CamSimEngine::instance()->setTimeScale(0);
         KWait::setTimeScale(0.05);
         KCutter::instance()->switchPlatform(1);
@@ -55,8 +56,9 @@ protected:
     {
         view->stopLive();
         kept.restore();
-        qunsetenv("VARNOK_MVS_LIBRARY");
         SceneFixture::TearDown();
+        // Once the status poll has stopped.
+        qunsetenv("VARNOK_MVS_LIBRARY");
     }
     // The buzzer's states as the GP output word was written ("M39=<v>").
     QList<bool> buzzer() const

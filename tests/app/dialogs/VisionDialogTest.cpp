@@ -54,9 +54,10 @@ class VisionDialog : public SceneFixture
 protected:
     void SetUp() override
     {
+        // Before the status poll starts: its card client reads the environment.
+        qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
         SceneFixture::SetUp();
         ParamTest::createStore();
-        qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
         CamSimEngine::instance()->setTimeScale(0);
         KDocumentManager::instance()->clearEntities();
         locator()->resetData();
@@ -80,8 +81,9 @@ protected:
         view->setParentItem(nullptr);
         view->stopLive();
         KDocumentManager::instance()->clearEntities();
-        qunsetenv("VARNOK_MVS_LIBRARY");
         SceneFixture::TearDown();
+        // Once the status poll has stopped.
+        qunsetenv("VARNOK_MVS_LIBRARY");
     }
 
     // The dialog loaded over the published objects and opened.
