@@ -26,6 +26,8 @@
 #include "vision/KVisionView.h"
 
 #include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
@@ -469,5 +471,36 @@ TEST_F(VisionDialog, CaptionsFitInEnglish)
             ADD_FAILURE() << type << ": " << caption.toStdString();
     }
     QCoreApplication::removeTranslator(&english);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// The buttons under the view: the fit, a test picture in place of the camera
+// and back, and the camera rebuilt.
+TEST_F(VisionDialog, TheButtonsUnderTheViewFitOpenAndReconnect)
+{
+    open();
+    view->pan(QPointF(40, 30));
+    click(QStringLiteral("button_fitAll"));
+    EXPECT_NEAR(view->worldToScreen(QPointF(1280, -960)).x(), 692, 1e-9);
+
+    QImage picture(640, 480, QImage::Format_Grayscale8);
+    picture.fill(90);
+    ASSERT_TRUE(picture.save(QStringLiteral("test.png")));
+    dialogs.answerNextFile(QFileInfo(QStringLiteral("test.png")).absoluteFilePath());
+    click(QStringLiteral("button_openImage"));
+    ASSERT_FALSE(dialogs.fileRequests().isEmpty());
+    EXPECT_EQ(dialogs.fileRequests().last().caption, QStringLiteral("打开文件"));
+    EXPECT_EQ(view->imgWidth(), 640);
+    EXPECT_NEAR(view->worldToScreen(QPointF(640, -480)).x(), 692, 1e-9) << "the picture fitted";
+
+    // Back to the camera, which a rebuild brings back with its exposure.
+    view->setTestImage(cv::Mat());
+    view->setImgWidth(1280);
+    view->setImgHeight(960);
+    view->setExposureValue(0.3);
+    click(QStringLiteral("button_reconnect"));
+    EXPECT_FALSE(view->cameraName().isEmpty());
+    QPointF offset;
+    EXPECT_TRUE(view->getResult(offset)) << "the scene's disc seen again";
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
