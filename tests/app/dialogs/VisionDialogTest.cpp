@@ -504,3 +504,30 @@ TEST_F(VisionDialog, TheButtonsUnderTheViewFitOpenAndReconnect)
     EXPECT_TRUE(view->getResult(offset)) << "the scene's disc seen again";
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
+
+// The moves between the scanner and the camera go to the process control.
+TEST_F(VisionDialog, TheMovesBetweenScannerAndCamera)
+{
+    open();
+    camera->setOBSC_X(3);
+    camera->setOBSC_Y(4);
+    ASSERT_TRUE(standAt(0, 0));
+    struct Case
+    {
+        const char *button;
+        QPointF target;
+    };
+    for (const Case &c : {Case{"button_scannerToCamera", QPointF(3, 4)}, Case{"button_cameraToScanner", QPointF(-3, -4)}}) {
+        SCOPED_TRACE(c.button);
+        ASSERT_TRUE(standAt(0, 0));
+        sim->clearLog();
+        manager->moveTo(c.target.x(), c.target.y());
+        const QList<QByteArray> expected = moves();
+        ASSERT_EQ(expected.size(), 2);
+        ASSERT_TRUE(standAt(0, 0));
+        sim->clearLog();
+        click(QString::fromLatin1(c.button));
+        EXPECT_EQ(moves(), expected);
+    }
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
