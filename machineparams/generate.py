@@ -775,6 +775,7 @@ power          double  50.0      6   round=%.3f
 testShapeSize  double  0.6       7   round=%.3f
 fieldSize      double  computed  8   round=%.3f
 caliValue      double  0.01      9   round=%.3f
+isExecute      bool    false     -
 """
 
 POWER_CHECK = """

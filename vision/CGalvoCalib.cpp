@@ -175,4 +175,12 @@ void CGalvoCalib::setCaliValue(double value)
         return;
     emit caliValueChanged();
 }
+
+bool CGalvoCalib::isExecute() const { return m_isExecute.load(); }
+void CGalvoCalib::setIsExecute(bool value)
+{
+    if (m_isExecute.exchange(value) == value)
+        return;
+    emit isExecuteChanged();
+}
 // </generated>

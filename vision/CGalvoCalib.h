@@ -24,6 +24,7 @@ class CGalvoCalib : public QThread
     Q_PROPERTY(double testShapeSize READ testShapeSize WRITE setTestShapeSize NOTIFY testShapeSizeChanged)
     Q_PROPERTY(double fieldSize READ fieldSize WRITE setFieldSize NOTIFY fieldSizeChanged)
     Q_PROPERTY(double caliValue READ caliValue WRITE setCaliValue NOTIFY caliValueChanged)
+    Q_PROPERTY(bool isExecute READ isExecute WRITE setIsExecute NOTIFY isExecuteChanged)
     // </generated>
 
 public:
@@ -72,6 +73,8 @@ public:
     void setFieldSize(double value);
     double caliValue() const;
     void setCaliValue(double value);
+    bool isExecute() const;
+    void setIsExecute(bool value);
     // </generated>
 
 signals:
@@ -86,6 +89,7 @@ signals:
     void testShapeSizeChanged();
     void fieldSizeChanged();
     void caliValueChanged();
+    void isExecuteChanged();
     // </generated>
 
     // Message list lines: append, clear all, change one field (role 257 text,
@@ -113,5 +117,6 @@ private:
     std::atomic<double> m_testShapeSize{0.6};
     std::atomic<double> m_fieldSize{};
     std::atomic<double> m_caliValue{0.01};
+    std::atomic<bool> m_isExecute{false};
     // </generated>
 };

@@ -495,6 +495,8 @@ void CMarkLocatorAction::updateMarkLocatorThoery(double fOffsetX, double fOffset
             mark.actualX = 0;
             mark.actualY = 0;
         }
+        // Cleared points must not pass the apply's recognised check.
+        module.recognized.fill(false);
         module.status = QStringLiteral("[N]");
     }
     refreshTableData();
@@ -2036,6 +2038,107 @@ void CMarkLocatorAction::markLocatorApply()
             applyLocatingResults();
     } else {
         cutter->alarm(AlarmLampAndBuzzer, 1000, 2, 500);
+    }
+    refreshTableData();
+}
+
+// ---- Navigation and the reset of the vision dialog ----
+
+void CMarkLocatorAction::navigateToMark(int row)
+{
+    int moduleIndex = 0;
+    const MarkPoint *mark = markAt(row, &moduleIndex);
+    if (!mark)
+        return;
+    setCurrentIndex(row);
+    setSelectIndex(row);
+    const double x = mark->theoryX;
+    const double y = mark->theoryY;
+    if (CGlobalParameter::instance()->markPointBindMode())
+        applyMarkTemplate(row);
+    KVisionView *view = KVisionView::instance();
+    view->setRefreshIndex(0);
+    const MarkTransformContext &transform = modules[moduleIndex].transforms[std::size_t(currentPlatform() - 1)];
+    moveToMarkPosition(x, y, false, nullptr, &transform, row);
+    view->setRefreshIndex(1);
+}
+
+void CMarkLocatorAction::markLocatorFirst()
+{
+    if (getMarkCount() > 0)
+        navigateToMark(0);
+}
+
+void CMarkLocatorAction::markLocatorLast()
+{
+    const int count = getMarkCount();
+    if (count > 0)
+        navigateToMark(count - 1);
+}
+
+void CMarkLocatorAction::markLocatorNext()
+{
+    const int count = getMarkCount();
+    if (count <= 0 || selectIndex() < 0 || selectIndex() >= count)
+        return;
+    const int next = currentIndex() + 1;
+    navigateToMark(next >= count || next < 0 ? 0 : next);
+}
+
+void CMarkLocatorAction::markLocatorPre()
+{
+    const int count = getMarkCount();
+    if (count <= 0 || selectIndex() < 0 || selectIndex() >= count)
+        return;
+    const int previous = currentIndex() - 1;
+    navigateToMark(previous < 0 || previous >= count ? count - 1 : previous);
+}
+
+void CMarkLocatorAction::markLocatorCurrent()
+{
+    const int count = getMarkCount();
+    if (count <= 0 || selectIndex() < 0 || selectIndex() >= count)
+        return;
+    navigateToMark(selectIndex());
+}
+
+void CMarkLocatorAction::markLocatorManualRecognition()
+{
+    if (modules.isEmpty())
+        return;
+    m_currentIndex = selectIndex();
+    selectCameraOffsets();
+    const std::atomic<bool> stop {false};
+    if (!recognizeCurrentMark(&stop, false, false))
+        TMessageBox::warning(QString(), tr("识别失败！"));
+}
+
+void CMarkLocatorAction::resetMarkRecognitionData()
+{
+    if (modules.isEmpty())
+        return;
+    qInfo().noquote() << tr("重置Mark点识别结果");
+    for (MarkModule &module : modules) {
+        // Both platforms: a value of the other platform would outlive the
+        // marks it was measured on.
+        for (ModuleResult &result : module.results) {
+            result.maxExpansion = 0.0;
+            result.moduleScaleValue = 0.0;
+        }
+        const int used = std::clamp(module.markCount, 0, MarkModule::kMaxMarks);
+        for (int j = 0; j < used; ++j) {
+            module.marks[std::size_t(j)].actualX = 0.0;
+            module.marks[std::size_t(j)].actualY = 0.0;
+        }
+        module.recognized.fill(false);
+        module.status = QStringLiteral("[N]");
+    }
+    lastMarkOffset = QPointF(0, 0);
+    if (CHardwareConfig::instance()->haveCCDAxis()) {
+        setPlatformLocated(currentPlatform(), false);
+    } else {
+        locatedPlatform1 = false;
+        locatedPlatform2 = false;
     }
     refreshTableData();
 }

@@ -330,6 +330,25 @@ public slots:
     // the shift into the card's zero when all modules solved.
     void markLocatorApply();
 
+    // The vision dialog's navigation: the camera to a table mark, the
+    // current and selected rows following it; first and last, next and
+    // previous wrapping round, current the selected row. Nothing without
+    // marks; next, previous and current nothing while an empty row is
+    // selected. The axes are left moving.
+    void markLocatorFirst();
+    void markLocatorLast();
+    void markLocatorNext();
+    void markLocatorPre();
+    void markLocatorCurrent();
+    // Recognises the selected mark where the camera stands (the selected row
+    // becomes the current one without telling the table); "识别失败！"
+    // after a failure.
+    void markLocatorManualRecognition();
+    // Forgets every recognition: actual points, recognised flags, module
+    // statuses and results, the single-mark offset and the located flags
+    // (with a camera axis only the active platform's), then the table.
+    void resetMarkRecognitionData();
+
 signals:
     void autoStartChanged();
     void expansionXChanged();
@@ -408,6 +427,10 @@ private:
     bool mapThrough(const MarkModule &module, int platform, double x, double y, double &outX,
                     double &outY) const;
     bool mapJobModule(int platform, double x, double y, double &outX, double &outY) const;
+
+    // Navigation: row becomes the current and selected row, the template
+    // of the row is applied and the camera aimed at its mark without a wait.
+    void navigateToMark(int row);
 
     // The two texts are written by the solves and read by QML.
     QString text(const QString &field) const;

@@ -345,6 +345,14 @@
         <translation>Module %1 expanded by %2%, more than the allowed %3%.
 &apos;Cancel&apos; stops processing, &apos;Retry&apos; locates again, &apos;Ignore&apos; goes on processing</translation>
     </message>
+    <message>
+        <source>识别失败！</source>
+        <translation>Recognition failed!</translation>
+    </message>
+    <message>
+        <source>重置Mark点识别结果</source>
+        <translation>Mark recognition results reset</translation>
+    </message>
 </context>
 <context>
     <name>GroupMarkLocate</name>
@@ -7871,6 +7879,317 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>非法数据！</source>
         <translation>Invalid data!</translation>
+    </message>
+</context>
+<context>
+    <name>VisionDialog</name>
+    <message>
+        <source>相机</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>最小缩放比例输入错误，请输入一个0.1到10.0的数！</source>
+        <translation>Wrong minimum scale, enter a number from 0.1 to 10.0!</translation>
+    </message>
+    <message>
+        <source>最大缩放比例输入错误，请输入一个0.1到10.0的数！</source>
+        <translation>Wrong maximum scale, enter a number from 0.1 to 10.0!</translation>
+    </message>
+    <message>
+        <source>识别等级输入错误，请输入一个0到10的数！</source>
+        <translation>Wrong recognition level, enter a number from 0 to 10!</translation>
+    </message>
+    <message>
+        <source>定位级别输入错误，请输入一个0到10的数！</source>
+        <translation>Wrong locator level, enter a number from 0 to 10!</translation>
+    </message>
+    <message>
+        <source>最小角度输入错误，请输入一个-180到180的数！</source>
+        <translation>Wrong minimum angle, enter a number from -180 to 180!</translation>
+    </message>
+    <message>
+        <source>最大角度输入错误，请输入一个-180到180的数！</source>
+        <translation>Wrong maximum angle, enter a number from -180 to 180!</translation>
+    </message>
+    <message>
+        <source>点击图像移动平台</source>
+        <translation>Click image to move stage</translation>
+    </message>
+    <message>
+        <source>显示刻度尺</source>
+        <translation>Show ruler</translation>
+    </message>
+    <message>
+        <source>显示定位结果参数</source>
+        <translation>Show locating results</translation>
+    </message>
+    <message>
+        <source>相机重连</source>
+        <translation>Reconnect</translation>
+    </message>
+    <message>
+        <source>默认视图</source>
+        <translation>Fit view</translation>
+    </message>
+    <message>
+        <source>打开图片</source>
+        <translation>Open image</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>到焦点位</source>
+        <translation>To focus</translation>
+    </message>
+    <message>
+        <source>到清晰位</source>
+        <translation>To sharp</translation>
+    </message>
+    <message>
+        <source>振镜到相机</source>
+        <translation>Galvo to camera</translation>
+    </message>
+    <message>
+        <source>相机到振镜</source>
+        <translation>Camera to galvo</translation>
+    </message>
+    <message>
+        <source>图像参数</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>视觉定位</source>
+        <translation>Locating</translation>
+    </message>
+    <message>
+        <source>高级参数</source>
+        <translation>Advanced</translation>
+    </message>
+    <message>
+        <source>识别类型</source>
+        <translation>Recognizer</translation>
+    </message>
+    <message>
+        <source>圆</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>十字</source>
+        <translation>Cross</translation>
+    </message>
+    <message>
+        <source>模型</source>
+        <translation>Model</translation>
+    </message>
+    <message>
+        <source>图像中心</source>
+        <translation>Centre</translation>
+    </message>
+    <message>
+        <source>L型</source>
+        <translation>L shape</translation>
+    </message>
+    <message>
+        <source>三点定圆</source>
+        <translation>3 points</translation>
+    </message>
+    <message>
+        <source>形状参数</source>
+        <translation>Shape</translation>
+    </message>
+    <message>
+        <source>直径(mm)</source>
+        <translation>Diameter(mm)</translation>
+    </message>
+    <message>
+        <source>长度(mm)</source>
+        <translation>Length(mm)</translation>
+    </message>
+    <message>
+        <source>列宽(mm)</source>
+        <translation>Column width(mm)</translation>
+    </message>
+    <message>
+        <source>行宽(mm)</source>
+        <translation>Row width(mm)</translation>
+    </message>
+    <message>
+        <source>保存图像</source>
+        <translation>Save image</translation>
+    </message>
+    <message>
+        <source>宽度(像素)</source>
+        <translation>Width(px)</translation>
+    </message>
+    <message>
+        <source>高度(像素)</source>
+        <translation>Height(px)</translation>
+    </message>
+    <message>
+        <source>拐角</source>
+        <translation>Corner</translation>
+    </message>
+    <message>
+        <source>左下</source>
+        <translation>Bottom left</translation>
+    </message>
+    <message>
+        <source>左上</source>
+        <translation>Top left</translation>
+    </message>
+    <message>
+        <source>右上</source>
+        <translation>Top right</translation>
+    </message>
+    <message>
+        <source>右下</source>
+        <translation>Bottom right</translation>
+    </message>
+    <message>
+        <source>调整半径</source>
+        <translation>Adjust radius</translation>
+    </message>
+    <message>
+        <source>重新选点</source>
+        <translation>Pick again</translation>
+    </message>
+    <message>
+        <source>容差</source>
+        <translation>Toler.</translation>
+    </message>
+    <message>
+        <source>曝光</source>
+        <translation>Expos.</translation>
+    </message>
+    <message>
+        <source>伽马</source>
+        <translation>Gamma</translation>
+    </message>
+    <message>
+        <source>横</source>
+        <translation>Width</translation>
+    </message>
+    <message>
+        <source>竖</source>
+        <translation>Height</translation>
+    </message>
+    <message>
+        <source>光源</source>
+        <translation>Light</translation>
+    </message>
+    <message>
+        <source>光源2</source>
+        <translation>Light 2</translation>
+    </message>
+    <message>
+        <source>   添   加</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>   识   别</source>
+        <translation>Recognize</translation>
+    </message>
+    <message>
+        <source>   应   用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>   重   置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>   第一个</source>
+        <translation>First</translation>
+    </message>
+    <message>
+        <source>   前一个</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>   后一个</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>   最后一个</source>
+        <translation>Last</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>理论值</source>
+        <translation>Theory</translation>
+    </message>
+    <message>
+        <source>实际值</source>
+        <translation>Actual</translation>
+    </message>
+    <message>
+        <source>模块</source>
+        <translation>Mod.</translation>
+    </message>
+    <message>
+        <source>模板</source>
+        <translation>Template</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>重置识别结果</source>
+        <translation>Reset results</translation>
+    </message>
+    <message>
+        <source>图像</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>水平镜像</source>
+        <translation>Mirror horizontally</translation>
+    </message>
+    <message>
+        <source>垂直镜像</source>
+        <translation>Mirror vertically</translation>
+    </message>
+    <message>
+        <source>相机旋转角度</source>
+        <translation>Camera rotation</translation>
+    </message>
+    <message>
+        <source>Mark点定位</source>
+        <translation>Mark locating</translation>
+    </message>
+    <message>
+        <source>周边搜索</source>
+        <translation>Search around</translation>
+    </message>
+    <message>
+        <source>搜索半径(mm)</source>
+        <translation>Search radius(mm)</translation>
+    </message>
+    <message>
+        <source>精准定位</source>
+        <translation>Precise locating</translation>
+    </message>
+    <message>
+        <source>精准定位允差(mm)</source>
+        <translation>Precise allowance(mm)</translation>
+    </message>
+    <message>
+        <source>识别失败换模型识别</source>
+        <translation>Retry with other models</translation>
+    </message>
+    <message>
+        <source>识别延时(ms)</source>
+        <translation>Recognition delay(ms)</translation>
+    </message>
+    <message>
+        <source>最长识别时间(ms)</source>
+        <translation>Longest recognition(ms)</translation>
     </message>
 </context>
 </TS>

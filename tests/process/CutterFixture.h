@@ -59,6 +59,16 @@ protected:
         return words;
     }
     int count(const QByteArray &request) const { return requests().count(request); }
+    // The last target sent to a motor, in counts; empty when none was.
+    QByteArray target(int motor) const
+    {
+        const QByteArray prefix = "#" + QByteArray::number(motor) + "j=";
+        QByteArray last;
+        for (const QByteArray &r : requests())
+            if (r.startsWith(prefix))
+                last = r.mid(prefix.size());
+        return last;
+    }
     int countPrefix(const QByteArray &prefix) const
     {
         int n = 0;

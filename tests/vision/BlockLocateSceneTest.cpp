@@ -24,11 +24,12 @@ class BlockLocateScene : public SceneFixture
 protected:
     void SetUp() override
     {
+        // Before the status poll starts: its card client reads the environment.
+        qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
         SceneFixture::SetUp();
         kept.keep(CGlobalParameter::instance(), {"markPointBindMode"});
         kept.keep(CameraSettingParameter::instance(), {"maxRecognizeDelay"});
         kept.keep(KContourView::instance(), {"currentName"});
-        qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
         CamSimEngine::instance()->setTimeScale(0);
         KWait::setTimeScale(1.0);
         KCutter::instance()->switchPlatform(1);
@@ -51,9 +52,9 @@ protected:
         view->stopLive();
         view->setTypeIndex(0);
         kept.restore();
-        qunsetenv("VARNOK_MVS_LIBRARY");
         KWait::setTimeScale(0.0);
         SceneFixture::TearDown();
+        qunsetenv("VARNOK_MVS_LIBRARY");
     }
 
     KVisionView *view = KVisionView::instance();

@@ -79,16 +79,6 @@ protected:
         kept.restore();
         CutterFixture::TearDown();
     }
-    // The last target sent to a motor, in counts; empty when none was.
-    QByteArray target(int motor) const
-    {
-        const QByteArray prefix = "#" + QByteArray::number(motor) + "j=";
-        QByteArray last;
-        for (const QByteArray &r : requests())
-            if (r.startsWith(prefix))
-                last = r.mid(prefix.size());
-        return last;
-    }
     // The targets the manager sends for a platform move to (x, y).
     QPair<QByteArray, QByteArray> targetsOf(double x, double y)
     {

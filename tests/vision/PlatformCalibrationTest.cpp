@@ -42,8 +42,9 @@ class PlatformCalibrationTest : public SceneFixture
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
+        // Before the status poll starts: its card client reads the environment.
         qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
+        SceneFixture::SetUp();
         CamSimEngine::instance()->setTimeScale(0);
         prepareSceneView(view);
         ASSERT_FALSE(view->cameraName().isEmpty());
@@ -71,8 +72,8 @@ protected:
         waitFor([this] { return cali->isFinished() || !cali->QThread::isRunning(); });
         cali->wait(int(kHangBoundMs));
         view->stopLive();
-        qunsetenv("VARNOK_MVS_LIBRARY");
         SceneFixture::TearDown();
+        qunsetenv("VARNOK_MVS_LIBRARY");
     }
     void markAt(double x, double y)
     {

@@ -47,8 +47,9 @@ class ScenePositions : public SceneFixture
 protected:
     void SetUp() override
     {
-        SceneFixture::SetUp();
+        // Before the status poll starts: its card client reads the environment.
         qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);
+        SceneFixture::SetUp();
         CamSimEngine::instance()->setTimeScale(0);
         KDocumentManager::instance()->clearEntities();
         prepareSceneView(view);
@@ -60,8 +61,8 @@ protected:
         waitFor([this] { return !view->autoMarkLocRunning(); });
         view->stopLive();
         KDocumentManager::instance()->clearEntities();
-        qunsetenv("VARNOK_MVS_LIBRARY");
         SceneFixture::TearDown();
+        qunsetenv("VARNOK_MVS_LIBRARY");
     }
     // Camera 0 looking from the stage reference plus the offset, which the
     // view's camera offset also holds.
