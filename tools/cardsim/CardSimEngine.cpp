@@ -497,9 +497,15 @@ CardSimReply CardSimEngine::dispatch(const QByteArray &request, CardSimSession &
     r = ioWord(request, &handled);
     if (handled)
         return r;
-    r = variable(request, &handled);
-    if (handled)
-        return r;
+    // The laser codes "M1" to "M4" read as variables, but inside an open
+    // buffer the card takes them as the laser lines they are.
+    const bool laserLine = (m_bufferOpen || m_galvo.isOpen()) && request.size() == 2 && request.at(0) == 'M'
+                           && request.at(1) >= '1' && request.at(1) <= '4';
+    if (!laserLine) {
+        r = variable(request, &handled);
+        if (handled)
+            return r;
+    }
     // With physical timing the selected motor side takes the lines while its
     // buffer is open; anything else is a galvo line while that buffer is open,
     const bool toMotor = m_physical && m_motorSelected && m_bufferOpen;
