@@ -10,6 +10,7 @@
 #include "motion/HIScanner.h"
 #include "motion/ScannerLifecycle.h"
 
+#include <QPointF>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QThread>
@@ -317,4 +318,35 @@ TEST_F(ReturnHome, FinishCentresTheGalvoAndPullsOut)
     EXPECT_DOUBLE_EQ(sim->motorPosition(1), 10000.0);
     EXPECT_DOUBLE_EQ(sim->motorPosition(2), 20000.0);
     EXPECT_EQ(sent.mid(sent.size() - 8), manualSpeeds);
+}
+
+// With physical timing axes 1 and 2 are the flying platform; homing still
+// jogs them to their limits, searches there and leaves them at 0, and the
+// platform stands where they stand.
+TEST_F(ReturnHome, HomesOnThePhysicalModel)
+{
+    CGlobalParameter::instance()->setAutoPullout(true);
+    PlatformSettingParameter::instance()->setFetchPosAbsX(1.0);
+    PlatformSettingParameter::instance()->setFetchPosAbsY(1.5);
+    sim->setPhysicalTiming(true);
+    startManager(0);
+    VarnokTest::MessageCapture log;
+
+    home();
+
+    const QList<QByteArray> sent = withoutPoll(requests());
+    EXPECT_EQ(motorsSent(sent, "j-"), (QList<int>{1, 2}));
+    EXPECT_EQ(motorsSent(sent, "hm"), (QList<int>{1, 2}));
+    EXPECT_EQ(log.count(QStringLiteral("1轴回零完成")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("2轴回零完成")), 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("回零超时退出！")));
+    ASSERT_FALSE(boxes.messages().isEmpty());
+    EXPECT_EQ(boxes.messages().last().text, QStringLiteral("回零完成"));
+    EXPECT_EQ(sim->motorHomeBits(1) & 1, 1);
+    EXPECT_EQ(sim->motorHomeBits(2) & 1, 1);
+    // The pull-out moves the homed platform to the unload position.
+    EXPECT_TRUE(waitFor([this] { return !sim->isMotorMoving(1) && !sim->isMotorMoving(2); }));
+    EXPECT_DOUBLE_EQ(sim->motorPosition(1), 1000.0);
+    EXPECT_DOUBLE_EQ(sim->motorPosition(2), 1500.0);
+    EXPECT_EQ(sim->platformPosition(), QPointF(1.0, 1.5));
 }

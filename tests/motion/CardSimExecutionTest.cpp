@@ -224,3 +224,47 @@ TEST_F(CardSimPrograms, PrCountsBothBuffers)
     sim->clearExecutionLog();
     EXPECT_TRUE(sim->executionLog().isEmpty());
 }
+
+// "M1" to "M4" read as M variables outside a buffer; inside an open buffer
+// they are the laser lines the program sends ("M1" … "M2" around a red-light
+// path), taken with "[CNC]" and run in order, with either timing.
+TEST_F(CardSimPrograms, LaserCodesInsideAnOpenBufferAreLines)
+{
+    for (const bool physical : {false, true}) {
+        SCOPED_TRACE(physical ? "physical" : "line rate");
+        sim->setPhysicalTiming(physical);
+        sim->setProgramRate(1000);
+        sim->clearExecutionLog();
+        sim->clearProgram();
+        EXPECT_EQ(reply(QStringLiteral("M1=7")), QByteArray("OK"));
+        EXPECT_EQ(reply(QStringLiteral("M1")), QByteArray("7"));
+
+        ASSERT_TRUE(card.OpenBuffer());
+        for (const char *line : {"M1", "G04D20", "M2", "M3", "M4"})
+            EXPECT_TRUE(card.SendLine(QString::fromLatin1(line))) << line;
+        // Longer names and writes stay variables.
+        EXPECT_EQ(reply(QStringLiteral("M12")), QByteArray("0"));
+        EXPECT_EQ(reply(QStringLiteral("M1=3")), QByteArray("OK"));
+        EXPECT_EQ(pollUntil("0,I,0,0,R").last(), 0);
+        card.CloseBuffer();
+
+        EXPECT_EQ(sim->programLines(), (Lines{"M1", "G04D20", "M2", "M3", "M4"}));
+        QList<bool> laser;
+        for (const CardSimExecution &e : sim->executionLog())
+            if (e.buffer == 0)
+                laser.append(e.laserOn);
+        EXPECT_EQ(executedLines(0), (Lines{"M1", "G04D20", "M2", "M3", "M4"}));
+        EXPECT_EQ(laser, (QList<bool>{true, true, false, true, false}));
+        EXPECT_EQ(reply(QStringLiteral("M1")), QByteArray("3"));
+    }
+
+    // The galvo buffer takes them as galvo lines, as a scanner sending line by
+    // line does.
+    sim->setPhysicalTiming(false);
+    EXPECT_EQ(reply(QStringLiteral("open gmbuf")), QByteArray("G0"));
+    EXPECT_TRUE(card.SendLine(QStringLiteral("M1")));
+    EXPECT_TRUE(card.SendLine(QStringLiteral("M2")));
+    EXPECT_EQ(sim->galvoLines(), (Lines{"M1", "M2"}));
+    EXPECT_EQ(reply(QStringLiteral("close gmbuf")), QByteArray("OK"));
+    EXPECT_EQ(reply(QStringLiteral("M2")), QByteArray("0"));
+}

@@ -33,7 +33,8 @@ TEST_F(CardSimGalvo, PacketsAndLinesWhileOpen)
         {"$00x1|G04D100|M2D50|", "[ERR]"},
         {"$0007|", "[CNC]"},                 // an empty packet
         {"G01X1.0000Y2.0000", "[CNC]"},      // a single line
-        {"M1", "0"},                         // a variable stays a variable
+        {"M1", "[CNC]"},                     // the laser code is a line
+        {"M12", "0"},                        // a variable stays a variable
         {"i30=1", "OK"},
         {"i30", "1.0000"},
         {"RL", "OK"},
@@ -49,16 +50,16 @@ TEST_F(CardSimGalvo, PacketsAndLinesWhileOpen)
     };
     for (const auto &c : cases)
         EXPECT_EQ(reply(QString::fromLatin1(c.request)), QByteArray(c.answer)) << c.request;
-    EXPECT_EQ(sim->galvoLines(), (Lines{"G04D100", "M2D50", "G01X1.0000Y2.0000"}));
+    EXPECT_EQ(sim->galvoLines(), (Lines{"G04D100", "M2D50", "G01X1.0000Y2.0000", "M1"}));
     EXPECT_EQ(sim->iVariable(30), 1.0);
     EXPECT_EQ(sim->mVariable(48), 7);
     EXPECT_TRUE(sim->programLines().isEmpty());
 
-    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("3,B,0,0,R"));
-    EXPECT_EQ(reply(QStringLiteral("open gmbuf")), QByteArray("G3"));
+    EXPECT_EQ(reply(QStringLiteral("PR")), QByteArray("4,B,0,0,R"));
+    EXPECT_EQ(reply(QStringLiteral("open gmbuf")), QByteArray("G4"));
     sim->clearGalvoLines();
     EXPECT_TRUE(sim->galvoLines().isEmpty());
-    EXPECT_EQ(sim->galvoWaiting(), 3);
+    EXPECT_EQ(sim->galvoWaiting(), 4);
 
     // Closing drops what waits; lines then go to the program buffer again.
     EXPECT_EQ(reply(QStringLiteral("close gmbuf")), QByteArray("OK"));

@@ -2,6 +2,10 @@
 
 #include "CardFixture.h"
 
+#include "tests/support/VarnokTest.h"
+
+#include <QPointF>
+
 class CardSimHoming : public CardFixture
 {
 protected:
@@ -90,4 +94,49 @@ TEST_F(CardSimHoming, ZeroingAndTheStandingFlag)
     EXPECT_EQ(reply(QStringLiteral("M307")), QByteArray("0"));
     reply(QStringLiteral("#3j/"));
     EXPECT_EQ(reply(QStringLiteral("M307")), QByteArray("1"));
+}
+
+// With physical timing axes 1 and 2 are the platform of the motor program;
+// motor commands move it as they move the motors, and its program moves the
+// motors.
+TEST_F(CardSimHoming, PhysicalPlatformFollowsTheMotorCommands)
+{
+    sim->setTimeScale(0.2);
+    sim->setPhysicalTiming(true);
+    sim->setMotorPosition(1, 300.0);
+    sim->setMotorPosition(2, 200.0);
+    sim->setLimitFlagDelay(1, 50);
+    EXPECT_EQ(sim->platformPosition(), QPointF(0.3, 0.2));
+
+    EXPECT_EQ(reply(QStringLiteral("#1j-")), QByteArray("OK"));
+    EXPECT_TRUE(sim->isMotorMoving(1));
+    ASSERT_TRUE(waitBit(0x4000, true));
+    EXPECT_EQ(reply(QStringLiteral("#1P")), QByteArray("-500.0000"));
+    EXPECT_NE(status(1) & 0x2, 0);
+    EXPECT_EQ(sim->platformPosition(), QPointF(-0.5, 0.2));
+
+    EXPECT_EQ(reply(QStringLiteral("#1hm")), QByteArray("OK"));
+    ASSERT_TRUE(waitBit(0x4, true));
+    EXPECT_EQ(reply(QStringLiteral("M103")), QByteArray("1"));
+    EXPECT_EQ(reply(QStringLiteral("#1P")), QByteArray("0.0000"));
+    EXPECT_EQ(reply(QStringLiteral("#2HMZ")), QByteArray("OK"));
+    EXPECT_EQ(sim->platformPosition(), QPointF(0.0, 0.0));
+
+    // The motor program moves the platform from there, the motors with it.
+    EXPECT_EQ(reply(QStringLiteral("open buffer")), QByteArray("OK"));
+    EXPECT_EQ(reply(QStringLiteral("G06D100")), QByteArray("[CNC]"));
+    EXPECT_EQ(reply(QStringLiteral("G01X0.25Y0.1")), QByteArray("[CNC]"));
+    QElapsedTimer t;
+    t.start();
+    while (reply(QStringLiteral("PR")).split(',').value(0) != "0" && t.elapsed() < kHangBoundMs)
+        QThread::msleep(2);
+    EXPECT_EQ(reply(QStringLiteral("#1P")), QByteArray("250.0000"));
+    EXPECT_EQ(reply(QStringLiteral("#2P")), QByteArray("100.0000"));
+    EXPECT_EQ(reply(QStringLiteral("close buffer")), QByteArray("OK"));
+
+    // A move by counts starts where the program left the motor.
+    EXPECT_EQ(reply(QStringLiteral("#2j:50")), QByteArray("OK"));
+    ASSERT_TRUE(waitStill(2));
+    EXPECT_EQ(reply(QStringLiteral("#2P")), QByteArray("150.0000"));
+    EXPECT_EQ(sim->platformPosition(), QPointF(0.25, 0.15));
 }

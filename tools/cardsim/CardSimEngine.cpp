@@ -497,9 +497,15 @@ CardSimReply CardSimEngine::dispatch(const QByteArray &request, CardSimSession &
     r = ioWord(request, &handled);
     if (handled)
         return r;
-    r = variable(request, &handled);
-    if (handled)
-        return r;
+    // The laser codes "M1" to "M4" read as variables, but inside an open
+    // buffer the card takes them as the laser lines they are.
+    const bool laserLine = (m_bufferOpen || m_galvo.isOpen()) && request.size() == 2 && request.at(0) == 'M'
+                           && request.at(1) >= '1' && request.at(1) <= '4';
+    if (!laserLine) {
+        r = variable(request, &handled);
+        if (handled)
+            return r;
+    }
     // With physical timing the selected motor side takes the lines while its
     // buffer is open; anything else is a galvo line while that buffer is open,
     const bool toMotor = m_physical && m_motorSelected && m_bufferOpen;
@@ -631,6 +637,8 @@ CardSimReply CardSimEngine::motorRequest(const QByteArray &request, bool *handle
         // The position counts from 0 where the motor stands (a move keeps its way).
         motor.target -= motor.position;
         motor.position = 0.0;
+        if (m_physical && (n == 1 || n == 2))
+            placePlatform();
         return CardSimReply::text(okReply());
     }
     if (rest == QLatin1String("MS"))
@@ -877,12 +885,18 @@ void CardSimEngine::advanceMotors() const
     if (m_physical) {
         const double servoUs = m_i.value(10);
         m_flight.advance(m_simSeconds, servoUs > 0 ? servoUs : 100.0, missedDotSeconds / m_timeScale);
-        // The platform is axes 1 and 2; the galvo and the laser are the model's.
+        // The platform is axes 1 and 2: a standing motor is where the motor
+        // program put the platform, a motor command (a jog, a move, a home
+        // search) moves the platform with it below.
         for (int n : {1, 2}) {
             Motor &motor = m_motors[n];
+            if (motor.moving)
+                continue;
             const double scale = motor.countsPerUnit != 0.0 ? motor.countsPerUnit : defaultCountsPerUnit;
-            motor.position = motor.target = (n == 1 ? m_flight.platform().x() : m_flight.platform().y()) * scale;
-            motor.moving = false;
+            const double counts = (n == 1 ? m_flight.platform().x() : m_flight.platform().y()) * scale;
+            if (counts != motor.position)
+                motor.restSince = m_simSeconds;
+            motor.position = motor.target = counts;
         }
         m_galvoPosition[1] = m_flight.deflection();
         m_laserOn = m_flight.laserOn();
@@ -911,6 +925,19 @@ void CardSimEngine::advanceMotors() const
             motor.position += std::copysign(step, left);
         }
     }
+    if (m_physical)
+        placePlatform();
+}
+
+void CardSimEngine::placePlatform() const
+{
+    QPointF p;
+    for (int n : {1, 2}) {
+        const Motor &motor = m_motors[n];
+        const double scale = motor.countsPerUnit != 0.0 ? motor.countsPerUnit : defaultCountsPerUnit;
+        (n == 1 ? p.rx() : p.ry()) = motor.position / scale;
+    }
+    m_flight.setPlatform(p);
 }
 
 void CardSimEngine::restMotor(Motor &motor) const
@@ -1477,12 +1504,8 @@ void CardSimEngine::setMotorPosition(int motor, double counts)
     m.target = counts;
     m.moving = false;
     // With physical timing axes 1 and 2 are the platform: it stands there too.
-    if (m_physical && (motor == 1 || motor == 2)) {
-        const double scale = m.countsPerUnit != 0.0 ? m.countsPerUnit : defaultCountsPerUnit;
-        QPointF p = m_flight.platform();
-        (motor == 1 ? p.rx() : p.ry()) = counts / scale;
-        m_flight.setPlatform(p);
-    }
+    if (m_physical && (motor == 1 || motor == 2))
+        placePlatform();
     m.restSince = m_simSeconds;
 }
 
@@ -1603,12 +1626,7 @@ void CardSimEngine::setPhysicalTiming(bool on)
     m_galvo.queue().setManual(on);
     if (on) {
         // The platform starts where axes 1 and 2 stand.
-        double mm[3] = {};
-        for (int n : {1, 2}) {
-            const double scale = m_motors[n].countsPerUnit != 0.0 ? m_motors[n].countsPerUnit : defaultCountsPerUnit;
-            mm[n] = m_motors[n].position / scale;
-        }
-        m_flight.setPlatform(QPointF(mm[1], mm[2]));
+        placePlatform();
         m_flight.restart(m_simSeconds);
     } else {
         m_flight.abort(CardSimFlight::Motor);

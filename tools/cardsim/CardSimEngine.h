@@ -383,6 +383,7 @@ private:
     int statusWord(int motor) const; // state lock held, motors advanced
     // State lock held: brings every moving motor to the present.
     void advanceMotors() const;
+    void placePlatform() const; // physical timing: the platform where axes 1 and 2 stand
     void moveMotor(int motor, double target);
     double motorSpeed(int motor) const; // counts per second of simulated time
     void stopMotors();
