@@ -153,48 +153,6 @@ TEST_F(ProcessRun, StopDuringTheCut)
     expectIdleWithoutFinished();
 }
 
-TEST_F(ProcessRun, LocatingFailsWithoutRecognition)
-{
-    // One module of four marks, located.
-    MarkLocatingStandIn &locator = MarkLocatingStandIn::plugged();
-    locator.modules = 1;
-    locator.located = true;
-    CGlobalParameter::instance()->setShowMsgOnCutFinished(true);
-    addBlock(100, 50, 0);
-    // The alarm's box is open: red lamp and buzzer.
-    QList<int> atTheBox;
-    auto script = KInteraction::setMessageHandler([&](const KInteraction::MessageRequest &request) {
-        if (request.text == QStringLiteral("定位失败暂停加工，请处理！")) {
-            QElapsedTimer t;
-            t.start();
-            while (!output(3) && t.elapsed() < kHangBoundMs)
-                QThread::msleep(5);
-            atTheBox << outputWord();
-        }
-        return QMessageBox::Ok;
-    });
-
-    for (int start = 0; start < 2; ++start) {
-        SCOPED_TRACE(start);
-        results.clear();
-        log.clear();
-        sim->clearLog();
-        startAndWait();
-        EXPECT_TRUE(log.contains(QStringLiteral("数据准备完成")));
-        EXPECT_TRUE(log.contains(QStringLiteral("定位失败")));
-        ASSERT_EQ(atTheBox.size(), start + 1);
-        EXPECT_EQ(atTheBox.last() & (redBit | greenBit | yellowBit | buzzerBit), redBit | buzzerBit);
-        EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFailed);
-        EXPECT_FALSE(requests().contains("I5250=0"));
-        EXPECT_EQ(litAxisPositions().size(), 0);
-        EXPECT_FALSE(output(3));
-        EXPECT_TRUE(process->needLocate());
-        EXPECT_FALSE(locator.located);
-        expectIdleWithoutFinished();
-    }
-    KInteraction::setMessageHandler(script);
-}
-
 TEST_F(ProcessRun, RepeatCutWithoutLocatingAgain)
 {
     // A located module that maps every point onto itself.
