@@ -645,3 +645,43 @@ TEST_F(SyncBlockLocating, TheQuestionSkipsOrPauses)
     expectBlockCutLocated(3);
     EXPECT_EQ(targetsX().count(145), 1) << "the camera went over block 2 once";
 }
+
+// The test cut runs the same worker: each of its runs locates and cuts
+// located; a mark withheld leaves its run paused with the alarm, and a stop
+// then ends the test cut with nothing cut and nothing finished.
+TEST_F(ProcessLocating, TheTestCutLocatesEachRun)
+{
+    CutTest *test = CutTest::instance();
+    CutTest::init();
+    CDataModelManger::instance()->decodeBlockList(false);
+    test->setDelayTime(0);
+    auto ended = [&] { return pumpUntil([&] { return !test->isRunning() && !process->repeatWorker->isRunning(); }); };
+    QSignalSpy finished(process, &CProcessAction::processFinished);
+
+    scene(kMarks, shifted());
+    test->setCutCount(QStringLiteral("2"));
+    test->startCut();
+    ASSERT_TRUE(ended());
+    EXPECT_EQ(recognitions(), 2);
+    EXPECT_EQ(cutPoints().size(), 8);
+    expectSquareCutAt(kCentre, kShift);
+    EXPECT_EQ(finished.size(), 1);
+
+    card.SetZero(0, 0);
+    locator->clearLocatedResults();
+    job(kMarks);
+    scene(kMarks, shifted(), 2);
+    camera->setMaxRecognizeDelay(300);
+    sim->clearExecutionLog();
+    finished.clear();
+    sim->setGpOut(1, outputWord() & ~cutFinishedBit);
+    test->setCutCount(QStringLiteral("3"));
+    test->startCut();
+    ASSERT_TRUE(heldInThePause()) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(boxes.count(kAlarm), 1);
+    test->stopCut();
+    ASSERT_TRUE(ended());
+    EXPECT_TRUE(cutPoints().isEmpty());
+    EXPECT_EQ(finished.size(), 0);
+    EXPECT_FALSE(output(cutFinishedPort));
+}
