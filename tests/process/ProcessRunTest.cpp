@@ -169,6 +169,58 @@ TEST_F(ProcessRun, RepeatCutWithoutLocatingAgain)
     EXPECT_TRUE(output(cutFinishedPort));
 }
 
+// Whether a run locates first, by the machine: coil production locates a new
+// piece, not the first section of a multi-section coil; a one-axis machine
+// with a camera axis in automatic production locates block by block instead.
+TEST_F(ProcessRun, TheMachineDecidesWhetherTheRunLocatesFirst)
+{
+    MarkLocatingStandIn &locator = MarkLocatingStandIn::plugged();
+    locator.modules = 1;
+    CoilProductionStandIn &coil = CoilProductionStandIn::plugged();
+    const int mode = hw->axisCtrlMode();
+    const bool ccdAxis = hw->haveCCDAxis();
+    const struct
+    {
+        const char *name;
+        int axisCtrlMode;
+        int sections;
+        double section;
+        bool ccdAxis;
+        bool locates;
+    } cases[] = {
+        {"coil, first section", 2, 1, 0, false, false},
+        {"coil, later section", 2, 1, 2, false, true},
+        {"coil without sections", 2, 0, 0, false, true},
+        {"one-axis with a camera axis", 1, 0, 0, true, false},
+        {"one-axis without one", 1, 0, 0, false, true},
+    };
+    const KEntityHandle square = addBlock(100, 50, 0);
+    // What the automatic production's start leaves: the job decoded.
+    CDataModelManger::instance()->decodeBlockList(false);
+    CUserParaConfig::instance()->setUseAutoProcess(true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hw->setAxisCtrlMode(c.axisCtrlMode);
+        hw->setHaveCCDAxis(c.ccdAxis);
+        coil.sections = c.sections;
+        coil.section = c.section;
+        // A coil's section is cut from the entities numbered for it.
+        square->setModule(int(c.section) + 1);
+        locator.recognitions = 0;
+        locator.located = false;
+        log.clear();
+        ASSERT_TRUE(process->runProcess());
+        waitForWorker();
+        EXPECT_TRUE(log.contains(QStringLiteral("数据准备完成")));
+        EXPECT_EQ(locator.recognitions, c.locates ? 1 : 0);
+        EXPECT_EQ(log.contains(QStringLiteral("定位成功，准备加工")), c.locates);
+    }
+    coil.sections = 0;
+    coil.section = 0;
+    hw->setAxisCtrlMode(mode);
+    hw->setHaveCCDAxis(ccdAxis);
+}
+
 TEST_F(ProcessRun, SynchronousLocatingIsLeftToTheCutter)
 {
     CGlobalParameter::instance()->setSyncLocatorCut(true);
