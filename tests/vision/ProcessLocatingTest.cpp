@@ -13,12 +13,16 @@
 #include "common/KInteraction.h"
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
-#include "layers/CArrayProcess.h"
+#include "editor/KActionDispatch.h"
+#include "jobedit/CSplitBlock.h"
+#include "process/KMarkAction.h"
+#include "tests/documents/DxfTestSupport.h"
 #include "machineparams/CameraSettingParameter.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/KVisionView.h"
 
 #include <QMutex>
+#include <QTemporaryDir>
 #include <QTransform>
 #include <QVector>
 
@@ -684,4 +688,119 @@ TEST_F(ProcessLocating, TheTestCutLocatesEachRun)
     EXPECT_TRUE(cutPoints().isEmpty());
     EXPECT_EQ(finished.size(), 0);
     EXPECT_FALSE(output(cutFinishedPort));
+}
+
+// What an operator does with a job that has marks, through the back-ends the
+// window calls: open the drawing, put its four small circles on layer 0 and
+// its outline on a cutting layer with the layer buttons, split, add the
+// circles as marks ("   添   加"), select all, start.
+class OperatorMarkedJob : public ProcessLocating
+{
+protected:
+    void SetUp() override
+    {
+        ProcessLocating::SetUp();
+        KDocumentManager::instance()->clearEntities();
+        CDataModelManger::instance()->clearBlockLists();
+        locator->modules.clear();
+        CUserParaConfig::instance()->setAutoSplitBlock(false);
+        CUserParaConfig::instance()->setBlockWidth(10);
+        CUserParaConfig::instance()->setBlockHeight(10);
+        ASSERT_NO_FATAL_FAILURE(openDrawing());
+    }
+    void TearDown() override
+    {
+        KActionDispatch::instance()->clear();
+        ProcessLocating::TearDown();
+    }
+    // An 8 x 6 outline around the block centre and a 0.5 mm circle on each
+    // mark, all on the DXF layer "0".
+    void openDrawing()
+    {
+        const QString file = dir.filePath(QStringLiteral("marked.dxf"));
+        QByteArray script = "doc = ezdxf.new('R2000')\nm = doc.modelspace()\n"
+                            "m.add_lwpolyline([(96, 47), (104, 47), (104, 53), (96, 53)], close=True)\n";
+        for (const QPointF &p : kMarks)
+            script += QByteArray("m.add_circle((") + QByteArray::number(p.x()) + ", " + QByteArray::number(p.y())
+                      + "), 0.25)\n";
+        script += "doc.saveas('" + file.toUtf8() + "')\n";
+        DxfTest::python(script);
+        ASSERT_TRUE(KMarkAction::instance()->openFile(file));
+        ASSERT_EQ(KDocumentManager::instance()->allEntities().size(), 5);
+    }
+    // Selects the entities the test picks (the canvas's clicks).
+    static void pick(const std::function<bool(const KEntityHandle &)> &which)
+    {
+        for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
+            e->setFlag(KEntity::Selected, which(e));
+    }
+    static bool small(const KEntityHandle &e) { return e->boundingRect().width() < 1; }
+    // The split forgets the marks it finds: they are added to the split job.
+    void prepareJob()
+    {
+        // The zero at (100, 100): the split's blocks lie inside the cutting range.
+        homeAndSetZero(kZero.x(), kZero.y());
+        pick(small);
+        KActionDispatch::instance()->setLayerIndex(0);
+        pick([](const KEntityHandle &e) { return !small(e); });
+        KActionDispatch::instance()->setLayerIndex(kLayer);
+        ASSERT_TRUE(CUserParaConfig::instance()->dataCheck());
+        ASSERT_TRUE(CSplitBlock::instance()->splitBlock());
+        pick([](const KEntityHandle &e) { return e->layer() == 0; });
+        locator->markLocatorAdd();
+        ASSERT_EQ(locator->getMarkCount(), 4);
+        CGlobalParameter::instance()->setNoAllProcess(false);
+        KActionDispatch::instance()->selectAll();
+        // Where the opened drawing's outline lies in the job.
+        for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
+            if (e->layer() == kLayer)
+                outline = e->boundingRect().center();
+    }
+    // Where the scene holds the marks: the drawing's place on the machine
+    // moved by kShift.
+    QTransform onTheMachine() const { return shifted(outline - kCentre + kZero + kShift); }
+    // The outline's corners, moved by `by`, are where the laser cut.
+    void expectOutlineCutAt(const QPointF &by)
+    {
+        const Points cut = cutPoints();
+        ASSERT_EQ(cut.size(), 4) << "the outline's four sides";
+        for (const QPointF &p : cut) {
+            const QPointF d = p - kZero - outline - by;
+            EXPECT_NEAR(std::fabs(d.x()), 4.0, 0.02) << text(p);
+            EXPECT_NEAR(std::fabs(d.y()), 3.0, 0.02) << text(p);
+        }
+    }
+
+    const QPointF kZero {100, 100};
+    QPointF outline;
+    QTemporaryDir dir;
+};
+
+TEST_F(OperatorMarkedJob, TheJobIsCutWhereItsMarksAre)
+{
+    ASSERT_NO_FATAL_FAILURE(prepareJob());
+    scene(kMarks, onTheMachine());
+    QSignalSpy finished(process, &CProcessAction::processFinished);
+    startAndWait();
+    EXPECT_TRUE(log.contains(QStringLiteral("数据准备完成")));
+    EXPECT_TRUE(log.contains(QStringLiteral("定位成功，准备加工"))) << boxes.texts().join('|').toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("切割完成")));
+    EXPECT_EQ(finished.size(), 1);
+    expectOutlineCutAt(kShift);
+}
+
+TEST_F(OperatorMarkedJob, AMissingMarkPausesTheJobUncut)
+{
+    ASSERT_NO_FATAL_FAILURE(prepareJob());
+    camera->setMaxRecognizeDelay(300);
+    scene(kMarks, onTheMachine(), 1);
+    process->startProcess();
+    ASSERT_TRUE(heldInThePause()) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(boxes.count(kAlarm), 1);
+    EXPECT_TRUE(cutPoints().isEmpty());
+    process->stopProcess();
+    waitForWorker();
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunStopped);
+    EXPECT_TRUE(cutPoints().isEmpty());
+    EXPECT_FALSE(log.contains(QStringLiteral("切割完成")));
 }
