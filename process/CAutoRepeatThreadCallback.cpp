@@ -144,15 +144,16 @@ int CAutoRepeatThreadCallback::locate()
         qInfo().noquote() << QStringLiteral("SetMajorRcoType");
     }
 
-    locator->markRepeatRequest();
-    locator->startRecognition(false);
-    if (!waitForLocating())
+    if (!recognize())
         return stoppedWhileLocating();
     if (!locator->repeatSucceeded()) {
         qWarning().noquote() << tr("定位失败");
         while (!locator->isLocated() || !locator->repeatSucceeded()) {
             locator->clearLocatedResults();
             KCutter::instance()->signalAlarm(true, true, tr("定位失败暂停加工，请处理！"));
+            // A stop while the alarm was shown must not leave a pause behind.
+            if (stopRequested)
+                return stoppedWhileLocating();
             if (process->arrayProcessMode())
                 CArrayProcess::instance()->pauseArrayCut();
             else
@@ -169,11 +170,17 @@ int CAutoRepeatThreadCallback::locate()
                 pollStep();
             if (stopRequested)
                 return stoppedWhileLocating();
-            locator->setRecognitionType(previousType);
+            // Only a type this run switched is put back: the operator's own
+            // choice during the pause stays.
+            if (global->setMajorRcoType())
+                locator->setRecognitionType(previousType);
             if (locator->isLocated() && locator->repeatSucceeded())
                 break;
             const int answer = TMessageBox::critical(
                 QString(), tr("点击'是'从第一个定位点重新定位，点击'否'则从当前定位点开始定位"), TMessageBox::YesNo);
+            // Nothing moves once a stop came while the question was open.
+            if (stopRequested)
+                return stoppedWhileLocating();
             locator->markRepeatRequest();
             locator->markLocatorStartauto(answer != 0);
             CProcessAction::setLamps(false, true, false);
@@ -184,9 +191,7 @@ int CAutoRepeatThreadCallback::locate()
 
     int answer = locator->checkExpansion();
     while (answer == QMessageBox::Retry) {
-        locator->markRepeatRequest();
-        locator->startRecognition(false);
-        if (!waitForLocating())
+        if (!recognize())
             return stoppedWhileLocating();
         if (!locator->repeatSucceeded()) {
             process->stopProcess();
@@ -214,6 +219,16 @@ int CAutoRepeatThreadCallback::locate()
     process->setEnableMarkLocateBtnCtrl(false);
     process->setNeedLocate(false);
     return Located;
+}
+
+bool CAutoRepeatThreadCallback::recognize()
+{
+    if (stopRequested)
+        return false;
+    KMarkLocating *locator = KMarkLocating::current();
+    locator->markRepeatRequest();
+    locator->startRecognition(false);
+    return waitForLocating();
 }
 
 bool CAutoRepeatThreadCallback::waitForLocating()

@@ -52,6 +52,9 @@ private:
     // The locating step: Located, or the run's result when it must end
     // (failed or stopped).
     int locate();
+    // A locating run of all marks from the first, waited for; false when the
+    // stop flag ended it or came before it.
+    bool recognize();
     // Waits while the locating run the worker requested executes; false when
     // the stop flag ended the wait.
     bool waitForLocating();
