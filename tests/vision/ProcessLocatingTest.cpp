@@ -558,6 +558,134 @@ TEST_F(ProcessLocating, AStopDuringLocatingEndsTheRun)
     }
 }
 
+// The galvo run's synchronous locating, the camera 5 mm left of the scanner,
+// marks drawn 0.3, -0.2 mm off under blocks 1 and 3 only.
+class SyncBlockLocating : public ProcessLocating
+{
+protected:
+    void SetUp() override
+    {
+        ProcessLocating::SetUp();
+        CardSimSceneCamera offset;
+        offset.offsetX = 5;
+        ASSERT_TRUE(sim->setSceneCamera(0, offset));
+        handSceneCameras(*sim.operator->());
+        view->reconnect();
+        camera->setOBSC_X(5);
+        global->setSyncLocatorCut(true);
+        second = addBlock(150, 50, 1);
+        third = addBlock(200, 50, 2);
+        // The job in module 1, as the module editing puts it.
+        for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
+            if (e->layer() == kLayer)
+                e->setModule(1);
+        job({{100, 50}, {200, 50}});
+        drawUnder({1, 3});
+        sim->clearLog();
+    }
+    void drawUnder(const QList<int> &blocks)
+    {
+        sim->clearScene();
+        for (int n : blocks) {
+            const QPointF at = centreOf(n) + kShift;
+            ASSERT_TRUE(sim->addSceneMark(CardSimSceneMark::circle(at.x(), at.y(), 0.5)));
+        }
+    }
+    static QPointF centreOf(int n) { return {50.0 + 50 * n, 50}; }
+    // The cut points near block n's centre.
+    Points cutNear(int n) const
+    {
+        Points near;
+        for (const QPointF &p : cutPoints())
+            if (std::fabs(p.x() - centreOf(n).x()) < 10)
+                near << p;
+        return near;
+    }
+    void expectBlockCutLocated(int n)
+    {
+        const Points cut = cutNear(n);
+        ASSERT_EQ(cut.size(), 4) << "block " << n;
+        for (const QPointF &p : cut) {
+            const QPointF d = p - centreOf(n) - kShift;
+            EXPECT_NEAR(std::fabs(d.x()), 2.0, 0.02) << "block " << n << ": " << text(p);
+            EXPECT_NEAR(std::fabs(d.y()), 2.0, 0.02) << "block " << n << ": " << text(p);
+        }
+    }
+    // The X of each platform target.
+    QList<double> targetsX() const
+    {
+        QList<double> xs;
+        for (const QPointF &p : LocatingMachine::platformTargets(requests()))
+            xs << p.x();
+        return xs;
+    }
+    KEntityHandle second;
+    KEntityHandle third;
+    const QString question = QStringLiteral("同步定位切割识别失败,点'是'跳过此次位置切割，点‘否’暂停");
+};
+
+// Without the pause a block whose mark is missing is skipped; each block's
+// camera move lies between refreshIndex 0 and 1, and the moves come as
+// block centre, camera over the block, scanner back.
+TEST_F(SyncBlockLocating, ABlockWithoutItsMarkIsSkipped)
+{
+    QList<int> refresh;
+    const QMetaObject::Connection watched = QObject::connect(
+        view, &KVisionView::refreshIndexChanged, process, [&] { refresh << view->refreshIndex(); },
+        Qt::DirectConnection);
+    startAndWait();
+    QObject::disconnect(watched);
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFinished);
+    EXPECT_EQ(recognitions(), 0) << "the worker leaves locating to the cutter";
+    EXPECT_EQ(log.count(QStringLiteral("同步定位切割识别失败,跳过第2个块切割")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("同步定位切割识别失败,跳过第1个块切割")), 0);
+    EXPECT_TRUE(third->testFlag(KEntity::CutDone));
+    EXPECT_FALSE(second->testFlag(KEntity::CutDone));
+    expectBlockCutLocated(1);
+    EXPECT_TRUE(cutNear(2).isEmpty());
+    expectBlockCutLocated(3);
+    EXPECT_EQ(refresh, (QList<int>{0, 1, 0, 1, 0, 1}));
+    EXPECT_EQ(targetsX(), (QList<double>{100, 95, 100, 150, 145, 200, 195, 200}));
+}
+
+// With the pause: red alone and the beep while the question is open. "是"
+// skips the block; "否" pauses, and after the resume with block 2's mark
+// drawn the mark is found where the camera stands.
+TEST_F(SyncBlockLocating, TheQuestionSkipsOrPauses)
+{
+    global->setSyncLocatorFailePause(true);
+    int atTheQuestion = -1;
+    boxes.onBox(question, [&] { atTheQuestion = outputWord(); });
+    QSignalSpy beeps(KCutter::instance(), &KCutter::startTimer);
+
+    boxes.answer(question, {QMessageBox::Yes});
+    startAndWait();
+    EXPECT_EQ(boxes.count(question), 1);
+    EXPECT_EQ(atTheQuestion & (redBit | greenBit | yellowBit), redBit);
+    EXPECT_EQ(beeps.size(), 1);
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFinished);
+    EXPECT_FALSE(second->testFlag(KEntity::CutDone));
+    EXPECT_TRUE(third->testFlag(KEntity::CutDone));
+    EXPECT_TRUE(cutNear(2).isEmpty());
+
+    boxes.answer(question, {QMessageBox::No});
+    sim->clearLog();
+    sim->clearExecutionLog();
+    process->startProcess();
+    ASSERT_TRUE(pumpUntil([&] { return process->continueBtn() && KCutter::instance()->isHeld(); }));
+    EXPECT_EQ(boxes.count(question), 2);
+    drawUnder({1, 2, 3});
+    process->resumeProcess();
+    waitForWorker();
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFinished);
+    EXPECT_EQ(boxes.count(question), 2);
+    EXPECT_TRUE(second->testFlag(KEntity::CutDone));
+    expectBlockCutLocated(1);
+    expectBlockCutLocated(2);
+    expectBlockCutLocated(3);
+    EXPECT_EQ(targetsX().count(145), 1) << "the camera went over block 2 once";
+}
+
 // The test cut runs the same worker: each of its runs locates and cuts
 // located; a mark withheld leaves its run paused with the alarm, and a stop
 // then ends the test cut with nothing cut and nothing finished.
