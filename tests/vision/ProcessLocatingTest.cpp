@@ -14,6 +14,7 @@
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "editor/KActionDispatch.h"
+#include "layers/CArrayProcess.h"
 #include "jobedit/CSplitBlock.h"
 #include "process/KMarkAction.h"
 #include "tests/documents/DxfTestSupport.h"
@@ -684,6 +685,34 @@ TEST_F(SyncBlockLocating, TheQuestionSkipsOrPauses)
     expectBlockCutLocated(2);
     expectBlockCutLocated(3);
     EXPECT_EQ(targetsX().count(145), 1) << "the camera went over block 2 once";
+}
+
+// In the step-and-repeat process the failure pauses the array, not process
+// control; its resume lets the run go on.
+TEST_F(ProcessLocating, InTheArrayTheFailurePausesTheArray)
+{
+    CArrayProcess *array = CArrayProcess::instance();
+    camera->setMaxRecognizeDelay(300);
+    scene(kMarks, shifted(), 2);
+    boxes.answer(kRelocate, {QMessageBox::Yes});
+    process->setArrayProcessMode(true);
+    process->setNeedLocate(true);
+    process->setContinueBtn(false);
+    // What the array's start leaves: the job decoded.
+    CDataModelManger::instance()->decodeBlockList(false);
+    ASSERT_TRUE(process->runProcess());
+    ASSERT_TRUE(pumpUntil([&] {
+        return array->continueBtn() && KCutter::instance()->isPaused() && process->enableMarkLocateBtnCtrl()
+            && !locator->running;
+    })) << boxes.texts().join('|').toStdString();
+    EXPECT_EQ(boxes.count(kAlarm), 1);
+    EXPECT_FALSE(process->continueBtn()) << "process control was not paused";
+    scene(kMarks, shifted());
+    array->resumeArrayCut();
+    waitForWorker();
+    process->setArrayProcessMode(false);
+    EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFinished);
+    expectSquareCutAt(kCentre, kShift);
 }
 
 // The test cut runs the same worker: each of its runs locates and cuts
