@@ -40,3 +40,9 @@ void KTwoPlatformProductionImp::clearLocateOk(int platform)
     else if (platform == 2)
         dual->plat2LocateOk = false;
 }
+
+double KTwoPlatformProductionImp::unloadPosAbsY(int platform) const
+{
+    const DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    return platform == 2 ? dual->unLoadPosAbsY2() : dual->unLoadPosAbsY1();
+}

@@ -17,4 +17,6 @@ public:
     // markLocPlatform; the clear drops plat1LocateOk or plat2LocateOk.
     int locatingPlatform() const override;
     void clearLocateOk(int platform) override;
+    // unLoadPosAbsY1 or unLoadPosAbsY2.
+    double unloadPosAbsY(int platform) const override;
 };

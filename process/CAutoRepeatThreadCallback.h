@@ -45,8 +45,24 @@ private:
     int prepareAndCut();
     // Whether this run locates the marks before it cuts.
     bool locatingDue();
-    // The locating step; false when the run must end (result 1).
-    bool locate();
+    // What locate() answers when the run goes on to the cut.
+    static constexpr int Located = -1;
+    // Step of the waits for the locating run.
+    static constexpr int locatingPollMs = 50;
+    // The locating step: Located, or the run's result when it must end
+    // (failed or stopped).
+    int locate();
+    // A locating run of all marks from the first, waited for; false when the
+    // stop flag ended it or came before it.
+    bool recognize();
+    // Waits while the locating run the worker requested executes; false when
+    // the stop flag ended the wait.
+    bool waitForLocating();
+    // A stop during locating: the cutter's end reported as stopped, result 2.
+    int stoppedWhileLocating();
+    // The pull-out of a failed recognition: only the platform's Y on a
+    // one-axis machine, else the process pull-out.
+    void pullOutAfterFailure();
     // The cutter's run until it ends or the stop flag is set.
     int cut();
     // The end: the result handed over, the motor speeds and outputs back, and

@@ -41,6 +41,7 @@
 #include "motion/HIMCCBase.h"
 #include "motion/HIScanner.h"
 #include "motion/KCardLink.h"
+#include "motion/KLiveImageMode.h"
 #include "process/GalvoDirectionTest.h"
 #include "motion/ScannerLifecycle.h"
 #include "motion/TScanMarkPara.h"
@@ -94,6 +95,7 @@ constexpr int releaseWaitMs = 10000;
 constexpr int blockCentreTimeoutMs = 10000;
 constexpr int mopaFiberLaser = 5; // the laser type that takes a burst count
 constexpr int opticalPathSettleMs = 50; // also the pause before a new locating
+constexpr int cameraMoveSettleMs = 100; // after each move of the synchronous locating
 
 qint64 entitiesOnLayer(const KBlockRecord &block, int k)
 {
@@ -460,9 +462,22 @@ KCutter::BlockLocate KCutter::syncLocateBlock(const KBlockRecord &block, int n)
                                             : tr("同步定位切割不能使用分组定位"));
         return BlockLocate::Finish;
     }
+    // The camera goes over the block once: a retry recognises where it stands.
+    CameraSettingParameter *camera = CameraSettingParameter::instance();
+    KLiveImageMode::setRefreshIndex(0);
+    camera->moveToZFCC();
+    KWait::sleep(cameraMoveSettleMs);
+    CProcessAction::instance()->cameraMoveToScanner();
+    KWait::sleep(int(std::fabs(camera->recognizeDelay())));
+    KLiveImageMode::setRefreshIndex(1);
     for (;;) {
-        if (recognizeBlockMarks(block, n))
-            return BlockLocate::Cut;
+        if (recognizeBlockMarks(block, n)) {
+            camera->moveToHeadHeight();
+            KWait::sleep(cameraMoveSettleMs);
+            CProcessAction::instance()->scannerMoveToCamera();
+            KWait::sleep(cameraMoveSettleMs);
+            return m_stop ? BlockLocate::Finish : BlockLocate::Cut;
+        }
         if (!CGlobalParameter::instance()->syncLocatorFailePause()) {
             qInfo().noquote() << fromC(formatC(tr("同步定位切割识别失败,跳过第%d个块切割").toUtf8().constData(), n));
             return BlockLocate::Skip;
@@ -484,11 +499,9 @@ KCutter::BlockLocate KCutter::syncLocateBlock(const KBlockRecord &block, int n)
     }
 }
 
-bool KCutter::recognizeBlockMarks(const KBlockRecord &, int)
+bool KCutter::recognizeBlockMarks(const KBlockRecord &block, int n)
 {
-    // No camera recognition of a block's marks is built into this program:
-    // every block counts as not located.
-    return false;
+    return KMarkLocating::current()->syncLocateBlock(block.centreX, block.centreY, n);
 }
 
 bool KCutter::cutLayer(std::atomic<bool> &stop, const KBlockRecord &block, int k)

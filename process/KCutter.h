@@ -373,9 +373,11 @@ private:
     bool runFly2D(std::atomic<bool> &stop);
     void handOverFly2DPlan(int p);
     enum class BlockLocate { Cut, Skip, Finish };
-    // Synchronous mark locating of block n (1-based) before it is cut.
+    // Synchronous mark locating of block n (1-based) before it is cut: the
+    // camera over the block, its mark recognised (a failure skips the block
+    // or, asked, pauses and recognises again), the scanner back over it.
     BlockLocate syncLocateBlock(const KBlockRecord &block, int n);
-    // The camera's recognition of a block's marks at its centre.
+    // The locator's recognition of the block's mark at its centre.
     bool recognizeBlockMarks(const KBlockRecord &block, int n);
     // True when every piece of layer k of the block (k 0: of every layer 1 to
     // 12 that is cut; of the modules marked) stays inside the scanner field;

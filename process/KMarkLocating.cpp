@@ -1,5 +1,7 @@
 #include "process/KMarkLocating.h"
 
+#include <QMessageBox>
+
 namespace {
 
 // Writes the point unchanged: nothing located maps it.
@@ -63,3 +65,46 @@ bool KMarkLocating::rotateByLocatedAngle(double x, double y, double &outX, doubl
     unchanged(x, y, outX, outY);
     return true;
 }
+
+void KMarkLocating::markRepeatRequest() {}
+
+bool KMarkLocating::repeatRequested() const
+{
+    return false;
+}
+
+bool KMarkLocating::repeatSucceeded() const
+{
+    return false;
+}
+
+void KMarkLocating::startRecognition(bool) {}
+
+void KMarkLocating::markLocatorStartauto(bool) {}
+
+int KMarkLocating::checkExpansion() const
+{
+    return QMessageBox::Ok;
+}
+
+bool KMarkLocating::checkAngleLimits() const
+{
+    return false;
+}
+
+bool KMarkLocating::checkOffsetLimits() const
+{
+    return false;
+}
+
+bool KMarkLocating::syncLocateBlock(double, double, int)
+{
+    return false;
+}
+
+int KMarkLocating::recognitionType() const
+{
+    return 0;
+}
+
+void KMarkLocating::setRecognitionType(int) {}

@@ -55,6 +55,33 @@ public:
     // its result record (0 platform 1, 1 platform 2); 0 for an index outside.
     virtual QPointF moduleExpansionRatios(int moduleIndex, int result) const = 0;
 
+    // The locating run that process control waits for. The caller marks it
+    // requested and successful (markRepeatRequest), then starts it: all marks
+    // (startRecognition; keepIndex false starts at the first) or the button's
+    // run (markLocatorStartauto: false starts at the first mark, true goes on
+    // from the current one). repeatRequested holds while the run executes,
+    // repeatSucceeded is its success once the request is gone. A run that
+    // cannot start drops the request without success; here none starts.
+    virtual void markRepeatRequest();
+    virtual bool repeatRequested() const;
+    virtual bool repeatSucceeded() const;
+    virtual void startRecognition(bool keepIndex);
+    virtual void markLocatorStartauto(bool bResetMarkRecog);
+    // The checks of a located result on the cutter's platform: the
+    // expansion's answer (a QMessageBox::StandardButton, Ok within the
+    // limit), and whether a rotation or an offset exceeds its limit. Here
+    // nothing is located: Ok, false, false.
+    virtual int checkExpansion() const;
+    virtual bool checkAngleLimits() const;
+    virtual bool checkOffsetLimits() const;
+    // The block locate of the synchronous locate-cut, the camera over the
+    // block's mark at (x, y); blockNo counts from 1. False here.
+    virtual bool syncLocateBlock(double x, double y, int blockNo);
+    // The vision view's recognition type (typeIndex); here 0, and a switch
+    // goes nowhere.
+    virtual int recognitionType() const;
+    virtual void setRecognitionType(int type);
+
     // What serves while nothing is plugged in (see above).
     static KMarkLocating &safeAnswer();
 };

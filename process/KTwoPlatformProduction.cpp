@@ -22,3 +22,8 @@ KTwoPlatformProduction &KTwoPlatformProduction::safeAnswer()
     static NoTwoPlatformProduction none;
     return none;
 }
+
+double KTwoPlatformProduction::unloadPosAbsY(int) const
+{
+    return 0.0;
+}

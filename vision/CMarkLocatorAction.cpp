@@ -2259,6 +2259,27 @@ bool CMarkLocatorAction::claimRun()
     return true;
 }
 
+void CMarkLocatorAction::dropIdleRequest()
+{
+    // An executing run ends the request itself.
+    if (running)
+        return;
+    repeatResult = false;
+    repeatRequest = false;
+}
+
+int CMarkLocatorAction::recognitionType() const
+{
+    return KVisionView::instance()->typeIndex();
+}
+
+void CMarkLocatorAction::setRecognitionType(int type)
+{
+    KVisionView *view = KVisionView::instance();
+    if (view->typeIndex() != type)
+        view->setTypeIndex(type);
+}
+
 void CMarkLocatorAction::startRecognition(bool keepIndex)
 {
     logInfo(tr("Mark点识别"));
@@ -2268,6 +2289,7 @@ void CMarkLocatorAction::startRecognition(bool keepIndex)
     if (!claimRun()) {
         // The executing run keeps its own caller's request.
         repeatResult = false;
+        dropIdleRequest();
         return;
     }
     repeatResult = true;
@@ -2286,10 +2308,13 @@ void CMarkLocatorAction::markLocatorStartauto(bool bResetMarkRecog)
         stopRequested = true;
         setAutoStart(QString::fromUtf8(kIdleCaption));
         CMotionControlManager::instance()->applyMotorPara(3);
+        dropIdleRequest();
         return;
     }
-    if (modules.isEmpty() || !claimRun())
+    if (modules.isEmpty() || !claimRun()) {
+        dropIdleRequest();
         return;
+    }
     // Before the start: a run that ends at once leaves the idle caption.
     setAutoStart(QString::fromUtf8(kRunningCaption));
     start();

@@ -142,9 +142,9 @@ public:
     // rotations: true (after a log line) when a module exceeds its limit.
     // Expansion: Cancel, Retry or Ignore as the operator answered the
     // question a too large expansion asks, else Ok.
-    bool checkOffsetLimits() const;
-    bool checkAngleLimits() const;
-    int checkExpansion() const;
+    bool checkOffsetLimits() const override;
+    bool checkAngleLimits() const override;
+    int checkExpansion() const override;
 
     // Camera aimed at the marks: cameraOffset from the camera settings (the
     // second camera's offset on platform 2 of a one-axis machine with a
@@ -167,7 +167,7 @@ public:
     // maxRecognizeDelay for a recognition and stores it as the first
     // module's result of the active platform. False (and the platform not
     // located) when nothing was recognised in time.
-    bool syncLocateBlock(double x, double y, int blockNo);
+    bool syncLocateBlock(double x, double y, int blockNo) override;
     // Template mode: the recognition model of table row index becomes the
     // contour view's model (typeIndex 2). Nothing without such a row.
     void applyMarkTemplate(int index);
@@ -179,7 +179,18 @@ public:
     // set, the offsets of the last run cleared. While a run executes nothing
     // starts and repeatResult is false at once. keepIndex: the run goes on
     // from currentIndex instead of mark 0.
-    void startRecognition(bool keepIndex);
+    void startRecognition(bool keepIndex) override;
+    // The request of that run as process control marks and waits for it.
+    void markRepeatRequest() override
+    {
+        repeatResult = true;
+        repeatRequest = true;
+    }
+    bool repeatRequested() const override { return repeatRequest; }
+    bool repeatSucceeded() const override { return repeatResult; }
+    // The vision view's typeIndex.
+    int recognitionType() const override;
+    void setRecognitionType(int type) override;
     // The per-mark loop of a run, from currentIndex: move, focus, settle,
     // pause and stop checks, template, vacuum check, recognition with the
     // search around and the refinement. False with the outcome set.
@@ -320,7 +331,7 @@ public slots:
     // (caption "   停止定位"); pressed during a run it asks the run to stop,
     // shows "   自动定位" and sends the manual speeds. bResetMarkRecog: the
     // run goes on from currentIndex.
-    void markLocatorStartauto(bool bResetMarkRecog = false);
+    void markLocatorStartauto(bool bResetMarkRecog = false) override;
     // Whether every module has a mark count the locating mode can use: one
     // mark with single-mark locating, more than one otherwise. The first
     // module that does not is logged and shown; false then.
@@ -385,6 +396,8 @@ private:
     bool searchAround(double x, double y, const std::atomic<bool> *stop, LocateOutcome *outcome);
     // Claims the run for a starter; false while one executes or after release.
     bool claimRun();
+    // A request that no run will end is dropped, without success.
+    void dropIdleRequest();
     std::atomic<bool> m_released {false};
 
     // The module numbered moduleNo, appended with status "[N]" when missing.

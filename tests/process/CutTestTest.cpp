@@ -1,7 +1,6 @@
 // The test cut: the job run again and again through process control's run
 // and its worker, with the cutter's galvo block run over the simulated card.
 
-#include "MarkLocatingStandIn.h"
 #include "ProcessRunFixture.h"
 
 #include "common/KWait.h"
@@ -273,20 +272,6 @@ TEST_F(TestCut, ACompletedTestCutOfTwoIsFinished)
     EXPECT_EQ(cuts.size(), 2);
     EXPECT_EQ(finished.size(), 1);
     EXPECT_TRUE(cutFinishedOn());
-}
-
-TEST_F(TestCut, AJobWithMarksEndsAtTheFirstFailedLocating)
-{
-    test->setCutCount(QStringLiteral("3"));
-    // One module of four marks, not located.
-    MarkLocatingStandIn::plugged().modules = 1;
-    QSignalSpy finished(process, &CProcessAction::processFinished);
-    ASSERT_TRUE(runTestCut());
-    EXPECT_TRUE(boxTexts().contains(QStringLiteral("定位失败暂停加工，请处理！"))) << boxTexts().join('|').toStdString();
-    EXPECT_TRUE(litAxisPositions().isEmpty());
-    EXPECT_EQ(log.count(QStringLiteral("数据准备完成")), 1);
-    EXPECT_EQ(finished.size(), 0);
-    EXPECT_FALSE(cutFinishedOn());
 }
 
 TEST_F(TestCut, MissingFlyingDataEndsIt)

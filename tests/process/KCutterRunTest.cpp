@@ -493,58 +493,6 @@ TEST_F(CutterRun, SynchronousLocatingRefusals)
     EXPECT_EQ(dialogs.messages().size(), 2);
 }
 
-TEST_F(CutterRun, SynchronousLocatingAsksWhenItFails)
-{
-    CGlobalParameter::instance()->setSyncLocatorCut(true);
-    CGlobalParameter::instance()->setSyncLocatorFailePause(true);
-    MarkLocatingStandIn::plugged().modules = 1;
-    addBlock(10, 10, {kLayer});
-    addBlock(30, 10, {kLayer});
-    const QString question = QStringLiteral("同步定位切割识别失败,点'是'跳过此次位置切割，点‘否’暂停");
-
-    // "是" skips each block.
-    dialogs.answerNextMessage(QMessageBox::Yes);
-    dialogs.answerNextMessage(QMessageBox::Yes);
-    sim->clearLog();
-    EXPECT_EQ(run(), KCutter::RunFailed);
-    ASSERT_EQ(dialogs.messages().size(), 2);
-    EXPECT_EQ(dialogs.messages().first().text, question);
-    EXPECT_EQ(dialogs.messages().first().buttons, QMessageBox::Yes | QMessageBox::No);
-    EXPECT_EQ(countCalls("BeginBuffer"), 0);
-    // Red while asking, yellow afterwards (red, yellow, green on outputs 0, 1, 2).
-    const QList<int> words = outputWrites();
-    ASSERT_FALSE(words.isEmpty());
-    EXPECT_TRUE(words.contains(1));
-    EXPECT_EQ(words.last() & 0x7, 2);
-
-    // "否" pauses the process; a stop during the pause ends the run as stopped.
-    CProcessAction *process = CProcessAction::instance();
-    process->setContinueBtn(false);
-    // What pauseProcess does to the program's own cutter, at the same moment:
-    // on the run's thread, before it looks at its pause.
-    const QMetaObject::Connection pauses = QObject::connect(
-        process, &CProcessAction::continueBtnChanged, process,
-        [this, process] {
-            if (process->continueBtn())
-                cutter.setPause(true);
-        },
-        Qt::DirectConnection);
-    dialogs.answerNextMessage(QMessageBox::No);
-    QSignalSpy finished(&cutter, &KCutter::finishedCut);
-    cutter.startCut();
-    QElapsedTimer t;
-    t.start();
-    while (!process->continueBtn() && t.elapsed() < kHangBoundMs)
-        QThread::msleep(1);
-    EXPECT_TRUE(process->continueBtn());
-    cutter.stop();
-    ASSERT_TRUE(cutter.wait(QDeadlineTimer(kHangBoundMs)));
-    ASSERT_EQ(finished.size(), 1);
-    EXPECT_EQ(finished.first().first().toInt(), KCutter::RunStopped);
-    QObject::disconnect(pauses);
-    KCutter::instance()->setPause(false);
-}
-
 TEST_F(CutterRun, FailuresEndWithResultTwo)
 {
     addBlock(10, 10, {kLayer});

@@ -2,9 +2,10 @@
 
 // Mark locating as a test sets it, plugged in (with the job's marks) where
 // the program plugs in the mark locator: the modules' transform contexts, a
-// located flag and the answer of the mark check, and a record of what the
-// cutter and process control asked of it. Points pass unchanged, as the
-// seam's own mappings leave them.
+// located flag and the answer of the mark check, a locating run that ends at
+// once with the success the test set, and a record of what the cutter and
+// process control asked of it. Points pass unchanged, as the seam's own
+// mappings leave them.
 
 #include "geometry/MarkTransformContext.h"
 #include "process/KMarkLocating.h"
@@ -54,6 +55,20 @@ public:
         return &moduleContexts[std::size_t(moduleIndex)][std::size_t(context)];
     }
     QPointF moduleExpansionRatios(int, int) const override { return {}; }
+    void markRepeatRequest() override
+    {
+        repeatResult = true;
+        repeatRequest = true;
+    }
+    bool repeatRequested() const override { return repeatRequest; }
+    bool repeatSucceeded() const override { return repeatResult; }
+    void startRecognition(bool) override
+    {
+        ++recognitions;
+        located = recognitionLocates.load();
+        repeatResult = recognitionLocates.load();
+        repeatRequest = false;
+    }
 
     std::atomic<bool> located{false};
     std::atomic<bool> marksFit{true};
@@ -62,6 +77,10 @@ public:
     QList<int> scaleTransforms;
     std::atomic<bool> paused{false};
     std::atomic<bool> stopRequested{false};
+    std::atomic<int> recognitions{0};
+    std::atomic<bool> recognitionLocates{true};
+    std::atomic<bool> repeatRequest{false};
+    std::atomic<bool> repeatResult{false};
     std::vector<Contexts> moduleContexts;
     Contexts jobContexts;
 };

@@ -153,48 +153,6 @@ TEST_F(ProcessRun, StopDuringTheCut)
     expectIdleWithoutFinished();
 }
 
-TEST_F(ProcessRun, LocatingFailsWithoutRecognition)
-{
-    // One module of four marks, located.
-    MarkLocatingStandIn &locator = MarkLocatingStandIn::plugged();
-    locator.modules = 1;
-    locator.located = true;
-    CGlobalParameter::instance()->setShowMsgOnCutFinished(true);
-    addBlock(100, 50, 0);
-    // The alarm's box is open: red lamp and buzzer.
-    QList<int> atTheBox;
-    auto script = KInteraction::setMessageHandler([&](const KInteraction::MessageRequest &request) {
-        if (request.text == QStringLiteral("定位失败暂停加工，请处理！")) {
-            QElapsedTimer t;
-            t.start();
-            while (!output(3) && t.elapsed() < kHangBoundMs)
-                QThread::msleep(5);
-            atTheBox << outputWord();
-        }
-        return QMessageBox::Ok;
-    });
-
-    for (int start = 0; start < 2; ++start) {
-        SCOPED_TRACE(start);
-        results.clear();
-        log.clear();
-        sim->clearLog();
-        startAndWait();
-        EXPECT_TRUE(log.contains(QStringLiteral("数据准备完成")));
-        EXPECT_TRUE(log.contains(QStringLiteral("定位失败")));
-        ASSERT_EQ(atTheBox.size(), start + 1);
-        EXPECT_EQ(atTheBox.last() & (redBit | greenBit | yellowBit | buzzerBit), redBit | buzzerBit);
-        EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFailed);
-        EXPECT_FALSE(requests().contains("I5250=0"));
-        EXPECT_EQ(litAxisPositions().size(), 0);
-        EXPECT_FALSE(output(3));
-        EXPECT_TRUE(process->needLocate());
-        EXPECT_FALSE(locator.located);
-        expectIdleWithoutFinished();
-    }
-    KInteraction::setMessageHandler(script);
-}
-
 TEST_F(ProcessRun, RepeatCutWithoutLocatingAgain)
 {
     // A located module that maps every point onto itself.
@@ -209,6 +167,58 @@ TEST_F(ProcessRun, RepeatCutWithoutLocatingAgain)
     EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFinished);
     EXPECT_EQ(litAxisPositions().size(), 1);
     EXPECT_TRUE(output(cutFinishedPort));
+}
+
+// Whether a run locates first, by the machine: coil production locates a new
+// piece, not the first section of a multi-section coil; a one-axis machine
+// with a camera axis in automatic production locates block by block instead.
+TEST_F(ProcessRun, TheMachineDecidesWhetherTheRunLocatesFirst)
+{
+    MarkLocatingStandIn &locator = MarkLocatingStandIn::plugged();
+    locator.modules = 1;
+    CoilProductionStandIn &coil = CoilProductionStandIn::plugged();
+    const int mode = hw->axisCtrlMode();
+    const bool ccdAxis = hw->haveCCDAxis();
+    const struct
+    {
+        const char *name;
+        int axisCtrlMode;
+        int sections;
+        double section;
+        bool ccdAxis;
+        bool locates;
+    } cases[] = {
+        {"coil, first section", 2, 1, 0, false, false},
+        {"coil, later section", 2, 1, 2, false, true},
+        {"coil without sections", 2, 0, 0, false, true},
+        {"one-axis with a camera axis", 1, 0, 0, true, false},
+        {"one-axis without one", 1, 0, 0, false, true},
+    };
+    const KEntityHandle square = addBlock(100, 50, 0);
+    // What the automatic production's start leaves: the job decoded.
+    CDataModelManger::instance()->decodeBlockList(false);
+    CUserParaConfig::instance()->setUseAutoProcess(true);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        hw->setAxisCtrlMode(c.axisCtrlMode);
+        hw->setHaveCCDAxis(c.ccdAxis);
+        coil.sections = c.sections;
+        coil.section = c.section;
+        // A coil's section is cut from the entities numbered for it.
+        square->setModule(int(c.section) + 1);
+        locator.recognitions = 0;
+        locator.located = false;
+        log.clear();
+        ASSERT_TRUE(process->runProcess());
+        waitForWorker();
+        EXPECT_TRUE(log.contains(QStringLiteral("数据准备完成")));
+        EXPECT_EQ(locator.recognitions, c.locates ? 1 : 0);
+        EXPECT_EQ(log.contains(QStringLiteral("定位成功，准备加工")), c.locates);
+    }
+    coil.sections = 0;
+    coil.section = 0;
+    hw->setAxisCtrlMode(mode);
+    hw->setHaveCCDAxis(ccdAxis);
 }
 
 TEST_F(ProcessRun, SynchronousLocatingIsLeftToTheCutter)

@@ -9,6 +9,7 @@
 // 200 pixels per mm on motors 1 and 2, centred on the stage reference; the
 // motors arrive at once unless a test slows them.
 
+#include "SceneCameras.h"
 #include "tests/motion/CardFixture.h"
 #include "tests/support/VarnokTest.h"
 
@@ -49,10 +50,7 @@ protected:
         stopPolling = true;
         if (poll.joinable())
             poll.join();
-        CamSimEngine *cameras = CamSimEngine::instance();
-        for (int i = 0; i < CardSimScene::cameraCount; ++i)
-            cameras->setFrameProvider(i, {});
-        cameras->useEnvironmentConfiguration();
+        unhandSceneCameras();
         manager->setCard(nullptr);
         CardFixture::TearDown();
     }
@@ -67,30 +65,7 @@ protected:
     }
     // The stand-in's devices 0 up to the last scene camera, each sized as its
     // camera and drawn by it.
-    void handCameras()
-    {
-        QList<CamSimDevice> devices;
-        for (int i = 0; i < CardSimScene::cameraCount; ++i) {
-            if (!sim->scene()->hasCamera(i))
-                continue;
-            while (devices.size() <= i) {
-                CamSimDevice d;
-                d.modelName = QStringLiteral("CardSim-Camera-%1").arg(devices.size());
-                d.serialNumber = QStringLiteral("CSC00%1").arg(devices.size());
-                d.counter = true; // an index without a scene camera
-                devices << d;
-            }
-            const CardSimSceneCamera camera = sim->scene()->camera(i);
-            devices[i].width = camera.width;
-            devices[i].height = camera.height;
-            devices[i].counter = false;
-        }
-        CamSimEngine *cameras = CamSimEngine::instance();
-        cameras->setConfiguration(devices);
-        for (int i = 0; i < CardSimScene::cameraCount; ++i)
-            cameras->setFrameProvider(i, sim->scene()->hasCamera(i) ? sim->cameraFrameProvider(i)
-                                                                   : CamSimEngine::FrameProvider());
-    }
+    void handCameras() { handSceneCameras(*sim.operator->()); }
     bool addMark(const CardSimSceneMark &mark) { return sim->addSceneMark(mark); }
 
     // The picture the stand-in serves for a device now, at its full size.
