@@ -513,3 +513,29 @@ TEST(ContourModels, DrawingPolygonsOfGreyAndColourPictures)
     EXPECT_TRUE(ContourModels::drawingPolygons(cv::Mat(), 10, QRectF()).isEmpty());
     EXPECT_TRUE(ContourModels::drawingPolygons(picture, std::numeric_limits<double>::infinity(), QRectF()).isEmpty());
 }
+
+// A faint 7 x 7 speck whose blurred peak alone passes the threshold is a
+// contour of one point, which is no polygon.
+TEST(ContourModels, DrawingPolygonsDropContoursOfOnePoint)
+{
+    cv::Mat picture(200, 200, CV_8U, cv::Scalar(0));
+    cv::rectangle(picture, cv::Rect(20, 20, 100, 100), cv::Scalar(200), cv::FILLED);
+    int onePoint = -1;
+    for (int level = 60; level < 200 && onePoint < 0; level += 2) {
+        cv::Mat withSpeck = picture.clone();
+        cv::rectangle(withSpeck, cv::Rect(150, 150, 7, 7), cv::Scalar(level), cv::FILLED);
+        // The picture as the export sees it, to know the speck's contour.
+        cv::Mat seen;
+        cv::blur(withSpeck, seen, cv::Size(7, 7));
+        cv::threshold(seen, seen, 0, 255, cv::THRESH_OTSU);
+        std::vector<std::vector<cv::Point>> contours;
+        cv::findContours(seen, contours, cv::RETR_LIST, cv::CHAIN_APPROX_TC89_KCOS);
+        if (contours.size() == 2 && std::min(contours[0].size(), contours[1].size()) == 1)
+            onePoint = level;
+    }
+    ASSERT_GE(onePoint, 0) << "no speck level leaves a single pixel";
+    cv::rectangle(picture, cv::Rect(150, 150, 7, 7), cv::Scalar(onePoint), cv::FILLED);
+    const QList<QPolygonF> polygons = ContourModels::drawingPolygons(picture, 10, QRectF());
+    ASSERT_EQ(polygons.size(), 1);
+    EXPECT_GT(polygons[0].size(), 2);
+}
