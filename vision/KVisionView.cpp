@@ -5,6 +5,7 @@
 #include "common/JsonFileWrite.h"
 #include "common/ProgramFolder.h"
 #include "documents/KDocumentManager.h"
+#include "entities/EntityFlatten.h"
 #include "jobedit/CutPreView.h"
 #include "jobedit/KCutPlacement.h"
 #include "machineparams/CameraSettingParameter.h"
@@ -14,6 +15,7 @@
 #include "settings/SettingAccess.h"
 #include "vision/CDahengGalaxy.h"
 #include "vision/CMarkLocatorAction.h"
+#include "vision/ContourModels.h"
 #include "vision/KAdapterHS.h"
 #include "vision/KAdapterHSFinder.h"
 #include "vision/KAdapterHik.h"
@@ -2799,4 +2801,42 @@ void KVisionView::autoMarkLocTask()
     }
     calTransForm();
     setIsAutoMarkLoc(false);
+}
+
+void KVisionView::genNormal()
+{
+    QPolygon polygon;
+    QString name;
+    switch (typeIndex()) {
+    case 0:
+        polygon = ContourModels::circle(pixelsPerMM(), diameter(), innerDiameter());
+        if (!polygon.isEmpty())
+            name = QStringLiteral("circle%1").arg(ContourModels::nextCircleNumber());
+        break;
+    case 1:
+        polygon = ContourModels::cross(pixelsPerMM(), crossSize(), lineWidth());
+        if (!polygon.isEmpty())
+            name = QStringLiteral("cross%1").arg(ContourModels::nextCrossNumber());
+        break;
+    default:
+        break;
+    }
+    if (!name.isEmpty())
+        KContourView::instance()->saveContour(polygon, name);
+}
+
+void KVisionView::applyHsParas()
+{
+    const bool applied = typeIndex() == 6 ? KAdapterHSFinder::instance()->applyFinderSettings()
+                                          : KAdapterHS::instance()->applyLocatorSettings();
+    if (applied)
+        KInteraction::information(QString(), tr("应用成功!"));
+    else
+        KInteraction::warning(QString(), tr("参数不合法!"));
+}
+
+QList<QPolygonF> KVisionView::genContours()
+{
+    const QRectF drawing = entitiesBoundingRect(KDocumentManager::instance()->allEntities());
+    return ContourModels::drawingPolygons(workImageCopy(), pixelsPerMM(), drawing);
 }

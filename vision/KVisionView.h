@@ -556,6 +556,16 @@ public slots:
     // Starts the automatic mark-locating task on the global pool and returns.
     void execAutoMarkLoc();
 
+    // A standard contour model of typeIndex (0 circle, 1 cross) at the
+    // current scale and sizes, stored under the next name of its counter; a
+    // contour the contour view does not store is dropped.
+    void genNormal();
+    // Applies the locator settings (the line finder's for typeIndex 6) and
+    // tells the outcome in a box.
+    void applyHsParas();
+    // The working image's contours as polygons in mm beside the current drawing.
+    QList<QPolygonF> genContours();
+
     void genModel() {}
     void getTransForm() {}
     void genModelFromMainView() {}

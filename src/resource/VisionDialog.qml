@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
+import "LocatorChecks.js" as LocatorChecks
 
 // "相机": the live image of the vision view with its mouse rules, the camera
 // buttons and the moves of the process control below it, and three tabs: the
@@ -26,6 +27,7 @@ Window {
 
     signal openWindow()
     signal closeWindow()
+    signal openDialog(string file)
 
     readonly property int viewWidth: 692
     readonly property int viewHeight: 519
@@ -73,24 +75,7 @@ Window {
 
     // The locator fields the saved set-up must hold: each failing field is
     // reset and named, and nothing is saved.
-    function fieldsValid() {
-        var checks = [
-            ["hsMinscaleRatio", 0.1, 10, 0.8, qsTr("最小缩放比例输入错误，请输入一个0.1到10.0的数！")],
-            ["hsMaxscaleRatio", 0.1, 10, 1.2, qsTr("最大缩放比例输入错误，请输入一个0.1到10.0的数！")],
-            ["recognizeLevel", 0, 10, 5, qsTr("识别等级输入错误，请输入一个0到10的数！")],
-            ["locatorLevel", 0, 10, 5, qsTr("定位级别输入错误，请输入一个0到10的数！")],
-            ["hsMinAngle", -180, 180, -10, qsTr("最小角度输入错误，请输入一个-180到180的数！")],
-            ["hsMaxAngle", -180, 180, 10, qsTr("最大角度输入错误，请输入一个-180到180的数！")]
-        ]
-        for (var i = 0; i < checks.length; ++i) {
-            var c = checks[i]
-            if (!uiStyle.inputChecked(visionView[c[0]], c[1], c[2], c[4])) {
-                visionView[c[0]] = c[3]
-                return false
-            }
-        }
-        return true
-    }
+    function fieldsValid() { return LocatorChecks.fieldsValid(visionView, uiStyle) }
 
     function save() {
         if (!dialog.fieldsValid())
@@ -452,6 +437,12 @@ Window {
                                 model: contourView.contourNames
                                 currentIndex: model.indexOf(contourView.currentName)
                                 onActivated: contourView.currentName = currentText
+                            }
+                            Button {
+                                objectName: "button_locatorAttribute"
+                                Layout.columnSpan: 2
+                                text: qsTr("识别参数")
+                                onClicked: dialog.openDialog("LocatorAttributeDialog.qml")
                             }
                             Button {
                                 objectName: "button_saveImage"

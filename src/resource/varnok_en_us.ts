@@ -7882,11 +7882,18 @@ or raise the 'maximum platform speed'!</translation>
     </message>
 </context>
 <context>
-    <name>VisionDialog</name>
+    <name>KVisionView</name>
     <message>
-        <source>相机</source>
-        <translation>Camera</translation>
+        <source>应用成功!</source>
+        <translation>Applied!</translation>
     </message>
+    <message>
+        <source>参数不合法!</source>
+        <translation>Invalid parameters!</translation>
+    </message>
+</context>
+<context>
+    <name>LocatorChecks</name>
     <message>
         <source>最小缩放比例输入错误，请输入一个0.1到10.0的数！</source>
         <translation>Wrong minimum scale, enter a number from 0.1 to 10.0!</translation>
@@ -7910,6 +7917,104 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>最大角度输入错误，请输入一个-180到180的数！</source>
         <translation>Wrong maximum angle, enter a number from -180 to 180!</translation>
+    </message>
+</context>
+<context>
+    <name>LocatorAttributeDialog</name>
+    <message>
+        <source>识别参数</source>
+        <translation>Locator parameters</translation>
+    </message>
+    <message>
+        <source>缩放</source>
+        <translation>Scale</translation>
+    </message>
+    <message>
+        <source>固定缩放比例</source>
+        <translation>Fixed scale</translation>
+    </message>
+    <message>
+        <source>缩放比例</source>
+        <translation>Scale factor</translation>
+    </message>
+    <message>
+        <source>最小缩放比例</source>
+        <translation>Minimum scale</translation>
+    </message>
+    <message>
+        <source>最大缩放比例</source>
+        <translation>Maximum scale</translation>
+    </message>
+    <message>
+        <source>识别</source>
+        <translation>Recognition</translation>
+    </message>
+    <message>
+        <source>识别等级</source>
+        <translation>Recognition level</translation>
+    </message>
+    <message>
+        <source>定位级别</source>
+        <translation>Locator level</translation>
+    </message>
+    <message>
+        <source>极性</source>
+        <translation>Polarity</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>反向</source>
+        <translation>Reversed</translation>
+    </message>
+    <message>
+        <source>兼容</source>
+        <translation>Either</translation>
+    </message>
+    <message>
+        <source>忽略</source>
+        <translation>Ignore</translation>
+    </message>
+    <message>
+        <source>角度</source>
+        <translation>Angle</translation>
+    </message>
+    <message>
+        <source>固定角度</source>
+        <translation>Fixed angle</translation>
+    </message>
+    <message>
+        <source>最小角度</source>
+        <translation>Minimum angle</translation>
+    </message>
+    <message>
+        <source>最大角度</source>
+        <translation>Maximum angle</translation>
+    </message>
+    <message>
+        <source>默认参数</source>
+        <translation>Defaults</translation>
+    </message>
+    <message>
+        <source>应用参数</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>VisionDialog</name>
+    <message>
+        <source>识别参数</source>
+        <translation>Locator parameters</translation>
+    </message>
+    <message>
+        <source>相机</source>
+        <translation>Camera</translation>
     </message>
     <message>
         <source>点击图像移动平台</source>
