@@ -3,6 +3,7 @@
 #include "automation/CLaserCutPullMatrialCallback1.h"
 #include "automation/CLaserCutPullMatrialCallback2.h"
 #include "automation/CapPara.h"
+#include "automation/CoilProcessRun.h"
 #include "automation/CoilPullAxis.h"
 #include "automation/KCoilProductionLog.h"
 #include "automation/KCoilTaskTable.h"
@@ -24,7 +25,6 @@
 #include "machineparams/LaserSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIScanner.h"
-#include "process/CAutoRepeatThreadCallback.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
 #include "settings/KUserSetting.h"
@@ -34,7 +34,6 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QFileInfo>
-#include <QMutex>
 
 #include <algorithm>
 #include <cmath>
@@ -64,22 +63,18 @@ constexpr int kMaterialPollMs = 100;
 constexpr int kMaterialMissesBeforeBox = 35;
 constexpr int kBuzzer = 3;
 constexpr int kCutFinished = 19;
-constexpr int kRunStartMs = 200;
 constexpr int kPowerWaitMs = 100;
 constexpr int kReleaseBoundMs = 10000;
 
-QMutex hookLock;
-std::function<bool()> hookStart;
-std::function<bool()> hookGoing;
+CoilProcessRun &processRun()
+{
+    static CoilProcessRun run;
+    return run;
+}
 
 void setButtons(bool start, bool stop, bool pause, bool resume)
 {
-    CProcessAction *process = CProcessAction::instance();
-    // Each setter signals only on a change.
-    process->setPauseBtn(pause);
-    process->setContinueBtn(resume);
-    process->setStartBtn(start);
-    process->setStopBtn(stop);
+    CoilProcessRun::setButtons(start, stop, pause, resume);
 }
 
 QList<CCoilCutHeadWorker *> workersOf(int workMode)
@@ -655,9 +650,7 @@ void CCapTaskMgr::recordProductionRow()
 
 void CCapTaskMgr::setRunHook(std::function<bool()> start, std::function<bool()> going)
 {
-    QMutexLocker lock(&hookLock);
-    hookStart = std::move(start);
-    hookGoing = std::move(going);
+    processRun().setHook(std::move(start), std::move(going));
 }
 
 void CCapTaskMgr::startTask()
@@ -742,23 +735,7 @@ bool CCapTaskMgr::processPiece()
 {
     CProcessAction::switchOutput(kCup[0], false);
     CProcessAction::switchOutput(kCup[1], false);
-    CProcessAction *process = CProcessAction::instance();
-    std::function<bool()> start, going;
-    {
-        QMutexLocker lock(&hookLock);
-        start = hookStart;
-        going = hookGoing;
-    }
-    // A run that did not start cut nothing: an earlier run's success must
-    // not count it.
-    bool cut = start ? start() : process->runProcess();
-    if (cut) {
-        KWait::sleep(kRunStartMs);
-        const auto runGoing = [&] { return going ? going() : process->repeatWorker->isRunning(); };
-        while (runGoing() && !stopRequested)
-            KWait::sleep(CAutoRepeatThreadCallback::pollMs);
-        cut = process->cutSucceeded();
-    }
+    const bool cut = processRun().runOnce(stopRequested);
 
     CMotionControlManager *motion = CMotionControlManager::instance();
     CMarkLocatorAction *locator = CMarkLocatorAction::instance();

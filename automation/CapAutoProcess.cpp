@@ -1,6 +1,7 @@
 #include "automation/CapAutoProcess.h"
 
 #include "automation/CapPara.h"
+#include "automation/CoilProcessRun.h"
 #include "automation/CoilPullAxis.h"
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
@@ -8,13 +9,11 @@
 #include "editor/KActionDispatch.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CapParaManager.h"
-#include "process/CAutoRepeatThreadCallback.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
 #include "vision/CMarkLocatorAction.h"
 
 #include <QDebug>
-#include <QMutex>
 
 namespace {
 
@@ -29,18 +28,15 @@ constexpr int kInputPollMs = 100;
 constexpr int kMaterialMissesPerBox = 36;
 constexpr int kReleaseBoundMs = 10000;
 
-QMutex hookLock;
-std::function<bool()> hookStart;
-std::function<bool()> hookGoing;
+CoilProcessRun &processRun()
+{
+    static CoilProcessRun run;
+    return run;
+}
 
 void setButtons(bool start, bool stop, bool pause, bool resume)
 {
-    CProcessAction *process = CProcessAction::instance();
-    // Each setter signals only on a change.
-    process->setPauseBtn(pause);
-    process->setContinueBtn(resume);
-    process->setStartBtn(start);
-    process->setStopBtn(stop);
+    CoilProcessRun::setButtons(start, stop, pause, resume);
 }
 
 // The call on the object's own thread: the editor and the settings manager
@@ -92,9 +88,7 @@ void CapAutoProcess::release()
 
 void CapAutoProcess::setRunHook(std::function<bool()> start, std::function<bool()> going)
 {
-    QMutexLocker lock(&hookLock);
-    hookStart = std::move(start);
-    hookGoing = std::move(going);
+    processRun().setHook(std::move(start), std::move(going));
 }
 
 void CapAutoProcess::startAutoCut()
@@ -202,22 +196,7 @@ void CapAutoProcess::run()
 bool CapAutoProcess::cutOnce()
 {
     CMarkLocatorAction::instance()->clearLocatedResults();
-    CProcessAction *process = CProcessAction::instance();
-    std::function<bool()> start, going;
-    {
-        QMutexLocker lock(&hookLock);
-        start = hookStart;
-        going = hookGoing;
-    }
-    // A run that did not start is one that did not succeed: the success flag
-    // of an earlier run must not count it.
-    if (!(start ? start() : process->runProcess()))
-        return false;
-    KWait::sleep(200);
-    const auto runGoing = [&] { return going ? going() : process->repeatWorker->isRunning(); };
-    while (runGoing() && !stopRequested)
-        KWait::sleep(CAutoRepeatThreadCallback::pollMs);
-    return process->cutSucceeded() && !stopRequested;
+    return processRun().runOnce(stopRequested) && !stopRequested;
 }
 
 bool CapAutoProcess::pullPiece(double length)

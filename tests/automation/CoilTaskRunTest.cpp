@@ -290,19 +290,23 @@ protected:
         CUserParaConfig::instance()->setProperty(name, value);
     }
     // A rectangle of w x h mm.
-    static QString drawing(const QString &name, double w, double h = 80)
+    static QString drawing(const QString &name, double w, double h = 80) { return rectangleDrawing(name, w, h); }
+    // The power check every freq pieces (0: at the start only), against a
+    // meter that reads nothing and a compensation of a single try.
+    void failingPowerCheck(int freq)
     {
-        const QString path = VarnokTest::workDir() + QLatin1Char('/') + name;
-        DxfTest::python(QStringLiteral("doc = ezdxf.new('R2000')\n"
-                                       "doc.modelspace().add_lwpolyline([(20, 30), (%1, 30), (%1, %2), (20, %2)], "
-                                       "close=True)\n"
-                                       "doc.saveas('%3')\n")
-                            .arg(20 + w)
-                            .arg(30 + h)
-                            .arg(path)
-                            .toUtf8());
-        EXPECT_TRUE(QFile::exists(path));
-        return path;
+        CPowerCheckNew *meter = CPowerCheckNew::instance();
+        meter->setProcessPowerCheck(true);
+        meter->setPowerCheckFreq(freq);
+        meter->setRefPower(50);
+        meter->setPowerMaxOffset(1);
+        meter->setPowerAutoOffset(5);
+        meter->setUsePowerAutoOffset(false);
+        meter->setPlatform1DetectorX(0);
+        meter->setPlatform1DetectorY(0);
+        sim->setHandler("*EAI1", [](CardSimEngine &, const QByteArray &, CardSimSession &) {
+            return CardSimReply::text("0.0000");
+        });
     }
     // The manager and its workers have ended.
     static bool ended(int ms = 60000)
@@ -603,23 +607,13 @@ TEST_F(CoilTaskRun, RefusedStartsKeepTheTailsAndFinishNothing)
         {"power at start",
          [&] {
              table().rows = {taskRow(path, "3", "95*80")};
-             meter->setProcessPowerCheck(true);
-             meter->setPowerCheckFreq(0);
-             meter->setRefPower(50);
-             meter->setPowerMaxOffset(1);
-             meter->setPowerAutoOffset(5);
-             meter->setUsePowerAutoOffset(false);
-             meter->setPlatform1DetectorX(0);
-             meter->setPlatform1DetectorY(0);
+             failingPowerCheck(0);
          },
          "功率设置失败",
          {100, 100}},
         // One tail the length of the knife distance and no piece planned.
         {"nothing to pull", [&] { table().rows = {taskRow(path, "0", "95*80")}; }, nullptr, {200}},
     };
-    sim->setHandler("*EAI1", [](CardSimEngine &, const QByteArray &, CardSimSession &) {
-        return CardSimReply::text("0.0000");
-    });
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
         meter->setProcessPowerCheck(false);
@@ -716,17 +710,7 @@ TEST_F(CoilTaskRun, AFailedCompensationDuringTheRunStopsTheWorkers)
 {
     table().rows = {taskRow(drawing("power95.dxf", 95), "3", "95*80")};
     CPowerCheckNew *meter = CPowerCheckNew::instance();
-    meter->setProcessPowerCheck(true);
-    meter->setPowerCheckFreq(1);
-    meter->setRefPower(50);
-    meter->setPowerMaxOffset(1);
-    meter->setPowerAutoOffset(5);
-    meter->setUsePowerAutoOffset(false);
-    meter->setPlatform1DetectorX(0);
-    meter->setPlatform1DetectorY(0);
-    sim->setHandler("*EAI1", [](CardSimEngine &, const QByteArray &, CardSimSession &) {
-        return CardSimReply::text("0.0000");
-    });
+    failingPowerCheck(1);
     ASSERT_TRUE(runToEnd());
     meter->setProcessPowerCheck(false);
     EXPECT_EQ(passes.started.load(), 1);
@@ -788,14 +772,7 @@ TEST_F(CoilTaskRun, PauseHoldsTheHeadsUntilTheResume)
 // manager and its worker within their bound and the program exits cleanly.
 TEST(CoilTaskExit, AStopAtExitEndsTheTaskWithinItsBound)
 {
-    const QString path = VarnokTest::workDir() + QStringLiteral("/exit45.dxf");
-    DxfTest::python(QStringLiteral("doc = ezdxf.new('R2000')\n"
-                                   "doc.modelspace().add_lwpolyline([(20, 30), (65, 30), (65, 70), (20, 70)], "
-                                   "close=True)\n"
-                                   "doc.saveas('%1')\n")
-                        .arg(path)
-                        .toUtf8());
-    ASSERT_TRUE(QFile::exists(path));
+    const QString path = rectangleDrawing(QStringLiteral("exit45.dxf"), 45, 40);
     qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH);
     QProcess probe;
     probe.setProcessChannelMode(QProcess::SeparateChannels);

@@ -10,7 +10,6 @@
 #include "automation/CCapTaskMgr.h"
 #include "automation/CLaserCutPullMatrialCallback1.h"
 #include "automation/CapPara.h"
-#include "automation/KCoilTaskTable.h"
 #include "common/KInteraction.h"
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
@@ -21,42 +20,14 @@
 #include "motion/CMotionControlManager.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
+#include "tests/automation/GuiTaskTable.h"
 #include "tests/process/exitprobe/HangingScanner.h"
 #include "tools/cardsim/CardSimRunner.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QStringList>
 #include <atomic>
 #include <cstdio>
-
-namespace {
-
-// The queue: one row of texts.
-class OneTaskTable : public KCoilTaskTable
-{
-public:
-    QList<QStringList> rows;
-    int taskCount() const override { return rows.size(); }
-    QString taskText(int row, int field) const override { return rows.value(row).value(field); }
-    void appendTask(const QString &No, const QString &file, const QString &total, const QString &residue,
-                    const QString &size, const QString &area) override
-    {
-        rows.append({No, file, total, residue, size, area});
-    }
-    void clearTasks() override { rows.clear(); }
-    void setTaskText(int row, int field, const QString &text) override
-    {
-        if (row >= 0 && row < rows.size() && field >= 0 && field < rows[row].size())
-            rows[row][field] = text;
-    }
-    void setAddFileMode(bool) override {}
-    void setCurrentTask(int) override {}
-    void reloadCurrentTask() override {}
-    void sumTaskAreas() override {}
-};
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -79,10 +50,8 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "box: %s\n", qUtf8Printable(request.text));
         return request.defaultButton;
     });
-    static OneTaskTable table;
-    KCoilTaskTable::setProvider([]() -> KCoilTaskTable * { return &table; });
-    table.appendTask(QStringLiteral("1"), QString::fromLocal8Bit(argv[1]), QStringLiteral("3"), QStringLiteral("3"),
-                     QStringLiteral("45*40"), QString());
+    GuiTaskTablePlug plug;
+    table().rows = {taskRow(QString::fromLocal8Bit(argv[1]), QStringLiteral("3"), QStringLiteral("45*40"))};
     CUserParaConfig *user = CUserParaConfig::instance();
     user->setUseAutoProcess(true);
     // The piece in one block.
