@@ -72,11 +72,6 @@ CoilProcessRun &processRun()
     return run;
 }
 
-void setButtons(bool start, bool stop, bool pause, bool resume)
-{
-    CoilProcessRun::setButtons(start, stop, pause, resume);
-}
-
 QList<CCoilCutHeadWorker *> workersOf(int workMode)
 {
     QList<CCoilCutHeadWorker *> workers;
@@ -667,7 +662,7 @@ void CCapTaskMgr::startTask()
     for (CCoilCutHeadWorker *worker : workersOf(2))
         worker->stopFlag = false;
     start(QThread::InheritPriority);
-    setButtons(false, true, true, false);
+    CoilProcessRun::setButtons(false, true, true, false);
 }
 
 void CCapTaskMgr::stopTask()
@@ -679,7 +674,7 @@ void CCapTaskMgr::stopTask()
     // The process run's stop flag and the cutter stopped; a pause is let go,
     // or a worker held at its pause check would never see the stop.
     CProcessAction::instance()->stopRunners();
-    setButtons(true, false, false, false);
+    CoilProcessRun::setButtons(true, false, false, false);
 }
 
 void CCapTaskMgr::pauseTask()
@@ -1019,7 +1014,7 @@ void CCapTaskMgr::endRun(RunEnd how, int workMode)
     }
     CProcessAction::switchOutput(kCup[0], false);
     CProcessAction::switchOutput(kCup[1], false);
-    setButtons(true, false, false, false);
+    CoilProcessRun::setButtons(true, false, false, false);
     CProcessAction *process = CProcessAction::instance();
     KActionDispatch *dispatch = KActionDispatch::instance();
     // Parameter editing back as the login allowed it before the run.

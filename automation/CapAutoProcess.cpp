@@ -34,11 +34,6 @@ CoilProcessRun &processRun()
     return run;
 }
 
-void setButtons(bool start, bool stop, bool pause, bool resume)
-{
-    CoilProcessRun::setButtons(start, stop, pause, resume);
-}
-
 // The call on the object's own thread: the editor and the settings manager
 // are the GUI thread's. Not waited for, so an owner that is busy (or gone)
 // never holds up the loop's end.
@@ -98,7 +93,7 @@ void CapAutoProcess::startAutoCut()
     stopRequested = false;
     KCutter::instance()->setPause(false);
     CMarkLocatorAction::instance()->setPause(false);
-    setButtons(false, true, true, false);
+    CoilProcessRun::setButtons(false, true, true, false);
     start(QThread::InheritPriority);
 }
 
@@ -110,7 +105,7 @@ void CapAutoProcess::stopAutoCut()
     locator->setPause(false);
     locator->requestStop();
     CProcessAction::instance()->stopRunners();
-    setButtons(true, false, false, false);
+    CoilProcessRun::setButtons(true, false, false, false);
 }
 
 void CapAutoProcess::pauseAutoCut()
@@ -260,7 +255,7 @@ void CapAutoProcess::finish(Outcome outcome)
     onThreadOf(dispatch, [dispatch] { dispatch->reset(); });
     CProcessAction *process = CProcessAction::instance();
     emit process->stopTotalTime();
-    setButtons(true, false, false, false);
+    CoilProcessRun::setButtons(true, false, false, false);
     // Parameter editing back as the login allowed it before the run.
     process->setRunControlsEnabled(true);
     if (!stopRequested) {
