@@ -505,6 +505,19 @@ TEST_F(CoilTaskRun, PairsCountDownWithTheCountPauseAndTheOneTimePause)
     EXPECT_EQ(productionLog().rows(), QStringList{"8"});
 }
 
+// Residue 5 in pairs: two pairs cut, the odd piece stays in the queue.
+TEST_F(CoilTaskRun, TheOddPieceOfPairsStaysInTheQueue)
+{
+    table().rows = {taskRow(drawing("odd95.dxf", 95), "5", "95*80")};
+    para()->setWorkMode(2);
+    ASSERT_TRUE(runToEnd());
+    EXPECT_EQ(passes.started.load(), 2);
+    EXPECT_EQ(passes.filesAtStart.at(1), QStringList{"3"});
+    EXPECT_EQ(residuesInFile(), QStringList{"1"});
+    EXPECT_EQ(table().rows.at(0).at(3), QStringLiteral("1"));
+    EXPECT_EQ(productionLog().rows(), QStringList{"4"});
+}
+
 // Sections: each piece three passes, the job moved by the section's offset
 // for each and back after it; the residue drops after the third.
 TEST_F(CoilTaskRun, EachPieceIsCutInItsSections)
