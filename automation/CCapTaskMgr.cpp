@@ -811,7 +811,9 @@ void CCapTaskMgr::run()
     }
     const CPowerCheckNew *meter = CPowerCheckNew::instance();
     if (meter->processPowerCheck() && meter->powerCheckFreq() == 0 && !checkPower() && !compensatePower()) {
-        KCutter::instance()->signalAlarm(true, true, tr("功率设置失败"));
+        // A check the operator stopped is no failed setting.
+        if (!stopRequested)
+            KCutter::instance()->signalAlarm(true, true, tr("功率设置失败"));
         refuse();
         return;
     }
@@ -968,6 +970,8 @@ bool CCapTaskMgr::runPiece(int workMode, int &powerPieces, int &pauseCount)
     if (meter->processPowerCheck() && powerPieces == meter->powerCheckFreq()) {
         if (checkPower() || compensatePower()) {
             powerPieces = 0;
+        } else if (stopRequested) {
+            return false;
         } else {
             KCutter::instance()->signalAlarm(true, true, tr("功率自动补偿失败，退出加工"));
             stopped = true;
