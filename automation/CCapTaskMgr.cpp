@@ -842,20 +842,30 @@ void CCapTaskMgr::runTasks(int workMode)
 
 bool CCapTaskMgr::betweenTasks(bool &firstTask, bool &morning, bool &evening)
 {
-    // A shift's first task boundary closes the row so far and starts the
-    // shift's own production time.
+    // A shift's first task boundary closes the finished task's row and
+    // starts the shift's own production time. That row is the task's row:
+    // written twice, the day would count its pieces twice.
     const int m = minuteOfDay();
-    const auto shiftRow = [this, m](int from, int to, bool &flag) {
+    bool shiftStarts = false;
+    const auto shift = [m, &shiftStarts](int from, int to, bool &flag) {
         if (m >= from && m <= to && !flag) {
-            recordProductionRow();
-            KCoilProductionLog::current()->restartStamp();
+            shiftStarts = true;
             flag = true;
         }
         if (m > to + 1)
             flag = false;
     };
-    shiftRow(8 * 60 + 1, 8 * 60 + 29, morning);
-    shiftRow(20 * 60 + 1, 20 * 60 + 29, evening);
+    shift(8 * 60 + 1, 8 * 60 + 29, morning);
+    shift(20 * 60 + 1, 20 * 60 + 29, evening);
+    bool rowWritten = false;
+    if (shiftStarts) {
+        // Before the first task nothing of this run is done yet.
+        if (!firstTask) {
+            recordProductionRow();
+            rowWritten = true;
+        }
+        KCoilProductionLog::current()->restartStamp();
+    }
 
     if (remainingCount != 0 || stopRequested) {
         taskState = 0;
@@ -863,7 +873,7 @@ bool CCapTaskMgr::betweenTasks(bool &firstTask, bool &morning, bool &evening)
     }
     if (firstTask)
         firstTask = false;
-    else
+    else if (!rowWritten)
         recordProductionRow();
     ++taskRow;
     remainingCount = 1; // replaced by the load

@@ -445,7 +445,8 @@ TEST_F(CoilTaskRun, OneTaskIsCutPieceByPieceAndFinished)
 }
 
 // Two tasks loaded one after the other on the GUI thread; the file pause at
-// the second task's first piece only; a shift row at 08:15, none at 08:20.
+// the second task's first piece only; the shift's row and time restart at
+// 08:15, nothing more at 08:20.
 TEST_F(CoilTaskRun, TasksLoadInTurnWithTheFilePauseAndTheShiftRow)
 {
     const QString first = drawing("first95.dxf", 95);
@@ -468,8 +469,9 @@ TEST_F(CoilTaskRun, TasksLoadInTurnWithTheFilePauseAndTheShiftRow)
     EXPECT_EQ(filePauses.at(0).passes, 2) << "before the third pass: the second task's first piece";
     EXPECT_TRUE(filePauses.at(0).buzzer);
     EXPECT_EQ(residuesInFile(), (QStringList{"0", "0"}));
-    // The shift's row and the first task's at 08:15, the second task's at the end.
-    EXPECT_EQ(productionLog().rows(), (QStringList{"2", "2", "2"}));
+    // At 08:15 the first task's row is the shift's, written once; the second
+    // task's at the end.
+    EXPECT_EQ(productionLog().rows(), (QStringList{"2", "2"}));
     EXPECT_EQ(productionLog().restarts(), 1);
     ASSERT_EQ(boxesWith(kFinished).size(), 1);
 }
