@@ -961,6 +961,7 @@ public:
     {
         SQLiteList::instance()->updateCapLogRecord([](CapLogRecord &r) { r.startStamp = LogClock::now(); });
     }
+    QDateTime now() const override { return LogClock::now(); }
 };
 
 } // namespace

@@ -198,6 +198,9 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
         // A locating run and the automatic locating move the stage and use
         // the cutter: both end before the cutter is released.
         {"3d", "vision", [] { CMarkLocatorAction::instance()->release(); }},
+        // A running coil task ends, its workers with it, before the cutter
+        // it drives is released.
+        {"3e", "automation", [] { CCapTaskMgr::instance()->release(); }},
         // A running test cut ends before the cutter it drives is released.
         {"4", "process",
          [] {

@@ -3,11 +3,13 @@
 #include "automation/CLaserCutPullMatrialCallback1.h"
 #include "automation/CLaserCutPullMatrialCallback2.h"
 #include "automation/CapPara.h"
+#include "automation/CoilProcessRun.h"
 #include "automation/CoilPullAxis.h"
 #include "automation/KCoilProductionLog.h"
 #include "automation/KCoilTaskTable.h"
 #include "automation/KMarkTagBackup.h"
 #include "common/CLocaleFormat.h"
+#include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "common/TMessageBox.h"
 #include "documents/KDocument.h"
@@ -19,10 +21,13 @@
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/CameraSettingParameter.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIScanner.h"
+#include "process/CProcessAction.h"
 #include "process/KCutter.h"
+#include "settings/KUserSetting.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/CPowerCheckNew.h"
 
@@ -30,6 +35,7 @@
 #include <QDebug>
 #include <QFileInfo>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -55,6 +61,33 @@ constexpr double kTailTolerance = 0.1;
 constexpr double kPieceTolerance = 0.01;
 constexpr int kMaterialPollMs = 100;
 constexpr int kMaterialMissesBeforeBox = 35;
+constexpr int kBuzzer = 3;
+constexpr int kCutFinished = 19;
+constexpr int kPowerWaitMs = 100;
+constexpr int kReleaseBoundMs = 10000;
+
+CoilProcessRun &processRun()
+{
+    static CoilProcessRun run;
+    return run;
+}
+
+QList<CCoilCutHeadWorker *> workersOf(int workMode)
+{
+    QList<CCoilCutHeadWorker *> workers;
+    if (workMode == 0 || workMode == 2)
+        workers << CLaserCutPullMatrialCallback1::instance();
+    if (workMode == 1 || workMode == 2)
+        workers << CLaserCutPullMatrialCallback2::instance();
+    return workers;
+}
+
+// Minutes since midnight of the production log's local time.
+int minuteOfDay()
+{
+    const QTime t = KCoilProductionLog::current()->now().time();
+    return t.hour() * 60 + t.minute();
+}
 
 // Runs fn on the thread of context and returns once it ran there.
 template <class Fn>
@@ -82,12 +115,6 @@ int delayMs(double value)
     return ms >= double(std::numeric_limits<int>::max()) ? std::numeric_limits<int>::max() : int(ms);
 }
 
-void switchOutput(int function, bool on)
-{
-    CMotionControlManager::instance()->setGpioOutCustom(CHardwareConfig::instance()->gpioOutput().value(function, -1),
-                                                        on);
-}
-
 
 int layerPower()
 {
@@ -111,6 +138,14 @@ double measuringAnalog(double power)
 CCapTaskMgr::CCapTaskMgr(QObject *parent)
     : QThread(parent)
 {
+}
+
+CCapTaskMgr::~CCapTaskMgr()
+{
+    // Only reached at the program's end, after the shutdown asked the run to
+    // stop; a run still going is not destroyed under its feet.
+    stopRequested = true;
+    wait();
 }
 
 CCapTaskMgr *CCapTaskMgr::instance()
@@ -169,14 +204,14 @@ void CCapTaskMgr::cutWith(int head, const std::atomic<bool> &stop)
 {
     const CapPara *para = CapPara::instance();
     const int h = head - 1;
-    switchOutput(kBlowAir, true);
-    switchOutput(kCup[h], true);
+    CProcessAction::switchOutput(kBlowAir, true);
+    CProcessAction::switchOutput(kCup[h], true);
     KWait::sleep(delayMs(para->cylinderOnDelay()));
-    switchOutput(kKnife[h], true);
+    CProcessAction::switchOutput(kKnife[h], true);
     KWait::sleep(delayMs(para->knifeDownDelay()));
-    switchOutput(kKnife[h], false);
+    CProcessAction::switchOutput(kKnife[h], false);
     KWait::sleep(delayMs(para->knifeUpDelay()));
-    switchOutput(kCup[h], false);
+    CProcessAction::switchOutput(kCup[h], false);
     KWait::sleep(delayMs(para->cylinderOffDelay()));
     // The blow air stays on.
     int waits = 0;
@@ -190,14 +225,6 @@ void CCapTaskMgr::cutWith(int head, const std::atomic<bool> &stop)
     }
 }
 
-void CCapTaskMgr::stopHeads()
-{
-    stopped = true;
-    stopRequested = true;
-    CLaserCutPullMatrialCallback1::instance()->stopFlag = true;
-    CLaserCutPullMatrialCallback2::instance()->stopFlag = true;
-    KCutter::instance()->stop();
-}
 
 // --- laser power ---------------------------------------------------------------
 
@@ -241,7 +268,7 @@ bool CCapTaskMgr::checkPower()
     KCutter::instance()->setAnalogPower(measuringAnalog(layerPower()), true);
     double zx = 0.0, zy = 0.0;
     motion->getRelZero(zx, zy);
-    switchOutput(kPowerMeasuring, true);
+    CProcessAction::switchOutput(kPowerMeasuring, true);
 
     struct Lane
     {
@@ -272,7 +299,7 @@ bool CCapTaskMgr::checkPower()
             result = false;
         powerTooHigh = measured > ref;
     }
-    switchOutput(kPowerMeasuring, false);
+    CProcessAction::switchOutput(kPowerMeasuring, false);
     return result;
 }
 
@@ -294,7 +321,7 @@ bool CCapTaskMgr::compensatePower()
     const bool lowering = powerTooHigh;
     const int d = lowering ? -1 : 1;
     qInfo().noquote() << (lowering ? tr("激光器实际值大于参考值，进行降功率") : tr("激光器实际值小于参考值，进行升功率"));
-    switchOutput(kPowerMeasuring, true);
+    CProcessAction::switchOutput(kPowerMeasuring, true);
     qInfo().noquote() << tr("正在进行功率补偿");
 
     const double ref = meter->refPower();
@@ -446,7 +473,7 @@ bool walkTails(const QList<double> &tails, double distance, QList<double> &pull,
 
 } // namespace
 
-void CCapTaskMgr::seedHeadLists()
+bool CCapTaskMgr::seedHeadLists()
 {
     const CapPara *para = CapPara::instance();
     if (para->multSectionCut() != 0)
@@ -459,7 +486,7 @@ void CCapTaskMgr::seedHeadLists()
     };
     if (!tailsValid) {
         seedWithDistances();
-        return;
+        return true;
     }
     pullList1.clear();
     cutList1.clear();
@@ -471,6 +498,7 @@ void CCapTaskMgr::seedHeadLists()
         seedWithDistances();
         qInfo().noquote() << tr("上次切割切割尾料总长度超过裁刀距，尾料数据清零，继续加工");
     }
+    return fits;
 }
 
 bool CCapTaskMgr::checkPieceConsistency()
@@ -611,4 +639,402 @@ void CCapTaskMgr::recordProductionRow()
         QString::number(int(appliedPower.load())), QString::number(appliedFreq.load()),
         QString::number(para->usedMarkSpeed.load()),
         QStringLiteral("%1*%2").arg(para->usedTurnCnt.load()).arg(para->usedRepeatCnt.load()));
+}
+
+// --- the run ---------------------------------------------------------------------
+
+void CCapTaskMgr::setRunHook(std::function<bool()> start, std::function<bool()> going)
+{
+    processRun().setHook(std::move(start), std::move(going));
+}
+
+void CCapTaskMgr::startTask()
+{
+    if (isRunning())
+        return;
+    pieceLengths.clear();
+    pullList1.clear();
+    cutList1.clear();
+    pullList2.clear();
+    cutList2.clear();
+    stopRequested = false;
+    stopped = false;
+    for (CCoilCutHeadWorker *worker : workersOf(2))
+        worker->stopFlag = false;
+    start(QThread::InheritPriority);
+    CoilProcessRun::setButtons(false, true, true, false);
+}
+
+void CCapTaskMgr::stopTask()
+{
+    stopped = true;
+    stopRequested = true;
+    for (CCoilCutHeadWorker *worker : workersOf(2))
+        worker->stopFlag = true;
+    // The process run's stop flag and the cutter stopped; a pause is let go,
+    // or a worker held at its pause check would never see the stop.
+    CProcessAction::instance()->stopRunners();
+    CoilProcessRun::setButtons(true, false, false, false);
+}
+
+void CCapTaskMgr::pauseTask()
+{
+    CProcessAction *process = CProcessAction::instance();
+    process->setPauseBtn(false);
+    process->setContinueBtn(true);
+    KCutter::instance()->setPause(true);
+}
+
+void CCapTaskMgr::resumeTask()
+{
+    CProcessAction *process = CProcessAction::instance();
+    process->setPauseBtn(true);
+    process->setContinueBtn(false);
+    KCutter::instance()->setPause(false);
+}
+
+void CCapTaskMgr::release()
+{
+    const QList<CCoilCutHeadWorker *> workers = workersOf(2);
+    const bool anyWorker = std::any_of(workers.begin(), workers.end(), [](QThread *t) { return t->isRunning(); });
+    if (!isRunning() && !anyWorker)
+        return;
+    stopTask();
+    const QList<QPair<QThread *, QString>> threads = {
+        {this, QStringLiteral("CCapTaskMgr")},
+        {workers.at(0), QStringLiteral("CLaserCutPullMatrialCallback1")},
+        {workers.at(1), QStringLiteral("CLaserCutPullMatrialCallback2")},
+    };
+    for (const auto &thread : threads)
+        if (!KThreadStop::waitHandlingEvents(thread.first, kReleaseBoundMs))
+            KThreadStop::join(thread.first, thread.second, 0);
+}
+
+void CCapTaskMgr::startWorkers(int workMode)
+{
+    for (CCoilCutHeadWorker *worker : workersOf(workMode)) {
+        // A worker still ending the last run is let finish first.
+        worker->wait();
+        worker->start(QThread::InheritPriority);
+    }
+}
+
+void CCapTaskMgr::beep(const QString &text)
+{
+    CProcessAction::switchOutput(kBuzzer, true);
+    TMessageBox::warning(QString(), text);
+    CProcessAction::switchOutput(kBuzzer, false);
+}
+
+bool CCapTaskMgr::processPiece()
+{
+    CProcessAction::switchOutput(kCup[0], false);
+    CProcessAction::switchOutput(kCup[1], false);
+    const bool cut = processRun().runOnce(stopRequested);
+
+    CMotionControlManager *motion = CMotionControlManager::instance();
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    bool marks = false;
+    double x = 0.0, y = 0.0;
+    // The locator's marks belong to the GUI thread.
+    runOn(locator, [&] {
+        marks = locator->haveMark();
+        if (marks)
+            locator->getFirtMarkPoint(x, y);
+    });
+    if (marks) {
+        motion->setRelZeroByCoord(savedRelZeroX, savedRelZeroY);
+        const CameraSettingParameter *camera = CameraSettingParameter::instance();
+        motion->moveTo(x - camera->OBSC_X(), y - camera->OBSC_Y());
+    } else {
+        motion->moveTo(0, 0);
+    }
+    CProcessAction::switchOutput(kCup[0], false);
+    CProcessAction::switchOutput(kCup[1], false);
+    return cut;
+}
+
+void CCapTaskMgr::run()
+{
+    CapPara *para = CapPara::instance();
+    CProcessAction *process = CProcessAction::instance();
+    CMotionControlManager *motion = CMotionControlManager::instance();
+    runOn(process, [process] { process->setRunControlsEnabled(false); });
+    motion->setRelZeroByCoord(para->firstZeroX(), para->firstZeroY());
+    motion->applyMotorPara(2);
+    head1Done = true;
+    head2Done = true;
+    remainingCount = 0;
+    loadedCount = 0;
+    taskState = 2;
+    pieceIndex1 = pullIndex1 = cutIndex1 = 0;
+    pieceIndex2 = pullIndex2 = cutIndex2 = 0;
+    pieceIndex = 0;
+    const int workMode = para->workMode();
+
+    if (para->knifeLastMatrialMode()) {
+        // The workers cut the remembered tails only.
+        startWorkers(workMode);
+        endRun(RunEnd::Ended, workMode);
+        return;
+    }
+
+    // A start that is refused cut nothing: the material still lies as the
+    // tails say, and the next run must find them.
+    const bool tailsBefore = tailsValid;
+    const QList<double> tails1 = tailList1, tails2 = tailList2;
+    const bool tailsFit = seedHeadLists();
+    tailsValid = false;
+    taskRow = 0;
+    sectionIndex = 0;
+    para->currentSectionNo = 0;
+    para->currentSectionOffset = 0;
+    runOn(para, [para] { para->setCapCutOnePause(false); });
+
+    auto refuse = [&] {
+        if (tailsFit) {
+            tailList1 = tails1;
+            tailList2 = tails2;
+            tailsValid = tailsBefore;
+        }
+        endRun(RunEnd::Refused, workMode);
+    };
+    if (!planPieces()) {
+        refuse();
+        return;
+    }
+    if (para->multSectionCut() != 0 && taskCount() != 1) {
+        qWarning().noquote() << QStringLiteral("Section cutting takes exactly one task; the table holds %1")
+                                    .arg(taskCount());
+        refuse();
+        return;
+    }
+    const CPowerCheckNew *meter = CPowerCheckNew::instance();
+    if (meter->processPowerCheck() && meter->powerCheckFreq() == 0 && !checkPower() && !compensatePower()) {
+        // A check the operator stopped is no failed setting.
+        if (!stopRequested)
+            KCutter::instance()->signalAlarm(true, true, tr("功率设置失败"));
+        refuse();
+        return;
+    }
+    taskRow = -1;
+    if (pullList1.size() < 2) {
+        refuse();
+        return;
+    }
+    startWorkers(workMode);
+    emit powerFreqSignal(1);
+    runTasks(workMode);
+    endRun(RunEnd::Ended, workMode);
+}
+
+void CCapTaskMgr::runTasks(int workMode)
+{
+    bool firstTask = true, morning = false, evening = false;
+    int powerPieces = 0, pauseCount = 0;
+    while (!stopRequested) {
+        const bool goOn = taskState == 2 ? betweenTasks(firstTask, morning, evening)
+                                         : runPiece(workMode, powerPieces, pauseCount);
+        if (!goOn)
+            return;
+    }
+}
+
+bool CCapTaskMgr::betweenTasks(bool &firstTask, bool &morning, bool &evening)
+{
+    // A shift's first task boundary closes the finished task's row and
+    // starts the shift's own production time. That row is the task's row:
+    // written twice, the day would count its pieces twice.
+    const int m = minuteOfDay();
+    bool shiftStarts = false;
+    const auto shift = [m, &shiftStarts](int from, int to, bool &flag) {
+        if (m >= from && m <= to && !flag) {
+            shiftStarts = true;
+            flag = true;
+        }
+        if (m > to + 1)
+            flag = false;
+    };
+    shift(8 * 60 + 1, 8 * 60 + 29, morning);
+    shift(20 * 60 + 1, 20 * 60 + 29, evening);
+    bool rowWritten = false;
+    if (shiftStarts) {
+        // Before the first task nothing of this run is done yet.
+        if (!firstTask) {
+            recordProductionRow();
+            rowWritten = true;
+        }
+        KCoilProductionLog::current()->restartStamp();
+    }
+
+    if (remainingCount != 0 || stopRequested) {
+        taskState = 0;
+        return true;
+    }
+    if (firstTask)
+        firstTask = false;
+    else if (!rowWritten)
+        recordProductionRow();
+    ++taskRow;
+    remainingCount = 1; // replaced by the load
+    if (taskRow >= taskCount()) {
+        stopRequested = true;
+        return true;
+    }
+    emit loadCutFileSignal();
+    if (!fileLoaded) {
+        // The workers keep waiting until the operator stops them.
+        const QString text = tr("检查到当前文件不存在，请检查文件和路径的有效性");
+        KCutter::instance()->signalAlarm(true, true, text);
+        qWarning().noquote() << text;
+        return false;
+    }
+    return true;
+}
+
+bool CCapTaskMgr::runPiece(int workMode, int &powerPieces, int &pauseCount)
+{
+    CapPara *para = CapPara::instance();
+    if (para->pullOutMatrial())
+        waitForMaterial(stopRequested);
+    if (!checkPieceConsistency()) {
+        TMessageBox::warning(QString(), tr("切割，图纸，列表上的数据三者不一致，直接退出"));
+        stopTask();
+        return false;
+    }
+    if (para->capCutOnePause()) {
+        beep(tr("加工一次暂停"));
+        runOn(para, [para] { para->setCapCutOnePause(false); });
+    }
+    const int countPause = para->finishCountPause();
+    if (para->useFinishCountPause() && (pauseCount == countPause || pauseCount == countPause + 1)) {
+        pauseCount = 0;
+        beep(tr("完成指定加工数量提示"));
+    }
+    if (para->finishFilePause() && pauseCount != 0
+        && QString::number(loadedCount) == taskText(taskRow, kResidueField).trimmed()) {
+        pauseCount = 0;
+        beep(tr("完成一个文件暂停提示"));
+    }
+
+    // Sections: the job moved along the feed by the current section's
+    // offset for the pass, and back after it.
+    const int sections = para->multSectionCut();
+    double shift = 0.0;
+    if (sections > 0) {
+        const double s = para->currentSectionOffset;
+        const int dataZero = CUserParaConfig::instance()->dataZero();
+        shift = (para->useOrdinateCut() ? dataZero == 1 : dataZero == 4) ? -s : s;
+    }
+    CDataModelManger *blocks = CDataModelManger::instance();
+    // The editor's zero is read where the job moves, so the move is exactly
+    // (dx, 0) and the move back undoes it whatever the zero is meanwhile.
+    const auto moveJob = [blocks](double dx) {
+        runOn(blocks, [blocks, dx] {
+            const QPointF zero = KUserSetting::instance()->currentRelativeZero();
+            blocks->offsetAllEntities(zero.x() - dx, zero.y());
+        });
+    };
+    if (shift != 0.0)
+        moveJob(shift);
+    CMotionControlManager::instance()->setRelZeroByCoord(savedRelZeroX, savedRelZeroY);
+    const bool cut = processPiece();
+    if (shift != 0.0)
+        moveJob(-shift);
+    // A pass that failed or did not start cut nothing: the run stops with
+    // the piece neither counted nor pulled.
+    if (!cut && !stopRequested)
+        stopTask();
+    if (stopRequested)
+        return false;
+
+    emit powerFreqSignal(0);
+    if (stopRequested)
+        return true;
+    ++powerPieces;
+    const bool lastSection = sections <= 0 || sectionIndex == sections;
+    if (lastSection) {
+        ++pieceIndex;
+        --remainingCount;
+    }
+    int residue = remainingCount;
+    if (workMode == 2) {
+        pauseCount += 2;
+        // The odd piece of the task is never cut, but it is not done either.
+        residue = remainingCount * 2 + loadedCount % 2;
+    } else if (lastSection) {
+        pauseCount += 1;
+    }
+    const int row = taskRow;
+    const QString text = QString::number(residue);
+    // The file is written after the row, so it always holds the new residue.
+    runOn(QCoreApplication::instance(), [para, row, text] {
+        KCoilTaskTable::current()->setTaskText(row, kResidueField, text);
+        para->writeTaskList();
+    });
+
+    head1Done = workMode == 1;
+    head2Done = workMode == 0;
+
+    const CPowerCheckNew *meter = CPowerCheckNew::instance();
+    if (meter->processPowerCheck() && powerPieces == meter->powerCheckFreq()) {
+        if (checkPower() || compensatePower()) {
+            powerPieces = 0;
+        } else if (stopRequested) {
+            return false;
+        } else {
+            KCutter::instance()->signalAlarm(true, true, tr("功率自动补偿失败，退出加工"));
+            stopped = true;
+            for (CCoilCutHeadWorker *worker : workersOf(2))
+                worker->stopFlag = true;
+            return false;
+        }
+    }
+    while (!powerApplied && !stopRequested)
+        KWait::sleep(kPowerWaitMs);
+    while (!stopRequested) {
+        if (head1Done && head2Done) {
+            qInfo().noquote() << tr("本次加工完成，准备下一张");
+            if (remainingCount <= 0)
+                taskState = 2;
+            break;
+        }
+        KWait::sleep(kPollMs);
+    }
+
+    if (sections > 0) {
+        sectionIndex = sectionIndex == sections ? 0 : sectionIndex + 1;
+        para->currentSectionNo = sectionIndex;
+        para->currentSectionOffset = sectionIndex * para->sectionLen();
+    }
+    return true;
+}
+
+void CCapTaskMgr::endRun(RunEnd how, int workMode)
+{
+    CapPara *para = CapPara::instance();
+    if (how != RunEnd::Refused && !para->knifeLastMatrialMode() && stopped) {
+        recordProductionRow();
+        tailsValid = true;
+    }
+    for (CCoilCutHeadWorker *worker : workersOf(workMode))
+        while (worker->isRunning())
+            KWait::sleep(kPollMs);
+    if (how != RunEnd::Refused && !stopped) {
+        CProcessAction::switchOutput(kBuzzer, true);
+        TMessageBox::information(QString(), tr("加工完成"));
+        CProcessAction::switchOutput(kBuzzer, false);
+        CProcessAction::switchOutput(kCutFinished, true);
+    }
+    CProcessAction::switchOutput(kCup[0], false);
+    CProcessAction::switchOutput(kCup[1], false);
+    CoilProcessRun::setButtons(true, false, false, false);
+    CProcessAction *process = CProcessAction::instance();
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    // Parameter editing back as the login allowed it before the run.
+    runOn(process, [process] { process->setRunControlsEnabled(true); });
+    runOn(dispatch, [dispatch] { dispatch->reset(); });
+    emit process->stopTotalTime();
+    CProcessAction::setLamps(false, false, true);
+    CMotionControlManager::instance()->applyMotorPara(3);
 }

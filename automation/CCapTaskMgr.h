@@ -5,6 +5,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 
 // The coil task manager: runs coil production from the task table, piece by
 // piece, and hands each processed piece to the cut-head workers, which pull
@@ -29,6 +30,31 @@ public:
     // while the emitting manager thread waits; powerFreqSignal is queued to
     // setPowerFreq. Idempotent.
     static void connectSignals();
+
+    // The buttons of process control (GUI thread). startTask starts a run
+    // (nothing while one is going); stopTask ends it at the next check of
+    // every wait, the workers, the cutter and the process run included, and
+    // lets a paused cutter go so nothing holds; pauseTask and resumeTask hold
+    // and release the cutter and the workers at their next pause check.
+    void startTask();
+    void stopTask();
+    void pauseTask();
+    void resumeTask();
+    // Shutdown (GUI thread): a running task is stopped and the manager and
+    // the workers waited for, 10 s at most with this thread's events handled
+    // (the boxes and the task loading need them); one that misses is logged
+    // as "线程退出超时：<name>" and left to the exit.
+    void release();
+
+    // One laser pass of the loaded job through process control's run, then
+    // the platform to the first mark (camera offset taken off) or to zero,
+    // suction off before and after. True only when the run started and
+    // ended succeeded.
+    bool processPiece();
+    // Test hook: each pass starts through start (false: declined) in place
+    // of process control's run and is waited for while going answers true.
+    // Empty functions restore the real run.
+    static void setRunHook(std::function<bool()> start, std::function<bool()> going);
 
     // 2: the current task is finished, the next is to be loaded; 0: its
     // pieces are being processed.
@@ -75,10 +101,6 @@ public:
     void cutHead1(const std::atomic<bool> &stop);
     void cutHead2(const std::atomic<bool> &stop);
 
-    // A head that cannot go on stops the whole run: stopped and stopRequested
-    // set, both workers' stop flags, and the cutter stopped.
-    void stopHeads();
-
     // Rows of the task table from any thread: the table lives on the GUI
     // thread, so a read from another thread waits for the GUI thread to
     // answer and a write is queued there. Fields: 1 file, 2 total, 3
@@ -94,7 +116,8 @@ public:
     bool planPieces();
     // The head lists of a run that starts: the knife distance first, or the
     // remembered tails when they still add up to it (within 0.1 mm).
-    void seedHeadLists();
+    // False when remembered tails were discarded as no longer fitting.
+    bool seedHeadLists();
     // The table's piece of taskRow, the planned piece at pieceIndex and the
     // loaded drawing agree within 0.01 mm.
     bool checkPieceConsistency();
@@ -139,8 +162,25 @@ public slots:
     // by more than 10, the power by more than 0.5.
     void setPowerFreq(int nFirst);
 
+protected:
+    void run() override;
+
 private:
     explicit CCapTaskMgr(QObject *parent = nullptr);
+    ~CCapTaskMgr() override;
+    enum class RunEnd {
+        Refused, // nothing was cut: no finished production, the tails kept
+        Ended,   // the end steps of the run as they fall
+    };
+    // The task loop of a run whose workers are started.
+    void runTasks(int workMode);
+    // One piece of the current task (task state 0); false when the run ends.
+    bool runPiece(int workMode, int &powerPieces, int &pauseCount);
+    // Task state 2; false when the run ends.
+    bool betweenTasks(bool &firstTask, bool &morning, bool &evening);
+    void endRun(RunEnd how, int workMode);
+    static void startWorkers(int workMode);
+    static void beep(const QString &text);
     bool pullAxis(int axis, double length, const std::atomic<bool> &stop);
     void cutWith(int head, const std::atomic<bool> &stop);
     // Moves to a detector given in machine coordinates; true only when the

@@ -2,7 +2,6 @@
 
 #include "automation/CCapTaskMgr.h"
 #include "automation/CapPara.h"
-#include "automation/KCoilTaskTable.h"
 #include "common/CLocaleFormat.h"
 #include "common/KWait.h"
 #include "machineparams/CHardwareConfig.h"
@@ -163,7 +162,7 @@ void CCoilCutHeadWorker::finishPiece(int &state)
 
 void CCoilCutHeadWorker::fail()
 {
-    m_manager->stopHeads();
+    m_manager->stopTask();
     m_ending = true;
 }
 
@@ -270,7 +269,7 @@ void CCoilCutHeadWorker::run()
                 state = 0;
             } else if (stopFlag) {
                 break;
-            } else if (m_manager->taskRow >= KCoilTaskTable::current()->taskCount()) {
+            } else if (m_manager->taskRow >= CCapTaskMgr::taskCount()) {
                 // All tasks are loaded: what lies before the knife is cut or remembered.
                 if (!para->coilToCoil()) {
                     if (para->knifeLast())
@@ -360,7 +359,7 @@ void CCoilCutHeadWorker::cutLastMaterial()
         if (sum - knifeDistance() > 0.1)
             break;
         if (!pull(length)) {
-            m_manager->stopHeads();
+            m_manager->stopTask();
             return;
         }
         while (!knifeCheckPassed(false) && !stopFlag)

@@ -1,6 +1,7 @@
 #include "automation/CapAutoProcess.h"
 
 #include "automation/CapPara.h"
+#include "automation/CoilProcessRun.h"
 #include "automation/CoilPullAxis.h"
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
@@ -8,13 +9,11 @@
 #include "editor/KActionDispatch.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CapParaManager.h"
-#include "process/CAutoRepeatThreadCallback.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
 #include "vision/CMarkLocatorAction.h"
 
 #include <QDebug>
-#include <QMutex>
 
 namespace {
 
@@ -29,18 +28,10 @@ constexpr int kInputPollMs = 100;
 constexpr int kMaterialMissesPerBox = 36;
 constexpr int kReleaseBoundMs = 10000;
 
-QMutex hookLock;
-std::function<bool()> hookStart;
-std::function<bool()> hookGoing;
-
-void setButtons(bool start, bool stop, bool pause, bool resume)
+CoilProcessRun &processRun()
 {
-    CProcessAction *process = CProcessAction::instance();
-    // Each setter signals only on a change.
-    process->setPauseBtn(pause);
-    process->setContinueBtn(resume);
-    process->setStartBtn(start);
-    process->setStopBtn(stop);
+    static CoilProcessRun run;
+    return run;
 }
 
 // The call on the object's own thread: the editor and the settings manager
@@ -92,9 +83,7 @@ void CapAutoProcess::release()
 
 void CapAutoProcess::setRunHook(std::function<bool()> start, std::function<bool()> going)
 {
-    QMutexLocker lock(&hookLock);
-    hookStart = std::move(start);
-    hookGoing = std::move(going);
+    processRun().setHook(std::move(start), std::move(going));
 }
 
 void CapAutoProcess::startAutoCut()
@@ -104,7 +93,7 @@ void CapAutoProcess::startAutoCut()
     stopRequested = false;
     KCutter::instance()->setPause(false);
     CMarkLocatorAction::instance()->setPause(false);
-    setButtons(false, true, true, false);
+    CoilProcessRun::setButtons(false, true, true, false);
     start(QThread::InheritPriority);
 }
 
@@ -116,7 +105,7 @@ void CapAutoProcess::stopAutoCut()
     locator->setPause(false);
     locator->requestStop();
     CProcessAction::instance()->stopRunners();
-    setButtons(true, false, false, false);
+    CoilProcessRun::setButtons(true, false, false, false);
 }
 
 void CapAutoProcess::pauseAutoCut()
@@ -202,22 +191,7 @@ void CapAutoProcess::run()
 bool CapAutoProcess::cutOnce()
 {
     CMarkLocatorAction::instance()->clearLocatedResults();
-    CProcessAction *process = CProcessAction::instance();
-    std::function<bool()> start, going;
-    {
-        QMutexLocker lock(&hookLock);
-        start = hookStart;
-        going = hookGoing;
-    }
-    // A run that did not start is one that did not succeed: the success flag
-    // of an earlier run must not count it.
-    if (!(start ? start() : process->runProcess()))
-        return false;
-    KWait::sleep(200);
-    const auto runGoing = [&] { return going ? going() : process->repeatWorker->isRunning(); };
-    while (runGoing() && !stopRequested)
-        KWait::sleep(CAutoRepeatThreadCallback::pollMs);
-    return process->cutSucceeded() && !stopRequested;
+    return processRun().runOnce(stopRequested) && !stopRequested;
 }
 
 bool CapAutoProcess::pullPiece(double length)
@@ -281,7 +255,7 @@ void CapAutoProcess::finish(Outcome outcome)
     onThreadOf(dispatch, [dispatch] { dispatch->reset(); });
     CProcessAction *process = CProcessAction::instance();
     emit process->stopTotalTime();
-    setButtons(true, false, false, false);
+    CoilProcessRun::setButtons(true, false, false, false);
     // Parameter editing back as the login allowed it before the run.
     process->setRunControlsEnabled(true);
     if (!stopRequested) {

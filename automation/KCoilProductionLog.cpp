@@ -17,6 +17,11 @@ public:
 
 KCoilProductionLog::~KCoilProductionLog() = default;
 
+QDateTime KCoilProductionLog::now() const
+{
+    return QDateTime::currentDateTime();
+}
+
 KCoilProductionLog &KCoilProductionLog::safeAnswer()
 {
     static NoCoilProductionLog none;

@@ -2,6 +2,7 @@
 
 #include "common/KSeam.h"
 
+#include <QDateTime>
 #include <QString>
 
 // The production rows of coil production as the log database keeps them: one
@@ -21,6 +22,8 @@ public:
                            const QString &freq, const QString &speed, const QString &cutCount) = 0;
     // The start stamp to now (a shift's first row).
     virtual void restartStamp() = 0;
+    // The local time the stamps are taken by (the shift rows follow it).
+    virtual QDateTime now() const;
 
     // What serves while nothing is plugged in (see above).
     static KCoilProductionLog &safeAnswer();

@@ -5,6 +5,8 @@
 #include "tests/vision/LocatingMachine.h"
 #include "app/SQLiteList.h"
 #include "automation/CCapTaskMgr.h"
+#include "automation/CLaserCutPullMatrialCallback1.h"
+#include "automation/KCoilTaskTable.h"
 #include "automation/CapAutoProcess.h"
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
@@ -481,6 +483,48 @@ TEST(ServiceSteps, CoilLoopIsWiredAtStartAndEndedBeforeTheCutterAtShutdown)
     rowOf(ServiceSteps::shutdown(), "3b").call();
 }
 
+// At shutdown a running coil task and its workers are stopped and waited
+// for before the cutter is released; idle, the row does nothing.
+TEST(ServiceSteps, CoilTaskAndItsWorkersEndBeforeTheCutterAtShutdown)
+{
+    const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
+    const int stop = stopSteps.indexOf("3e");
+    ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
+    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("4")) << "before the cutter is released";
+    EXPECT_STREQ(rowOf(ServiceSteps::shutdown(), "3e").owner, "automation");
+
+    // A task whose file is gone: after its alarm the run waits with worker 1
+    // until the operator stops.
+    VarnokTest::ScriptedDialogs dialogs;
+    VarnokTest::MessageCapture log;
+    CapPara *para = CapPara::instance();
+    para->setWorkMode(0);
+    para->setMultSectionCut(0);
+    para->setKnifeLastMatrialMode(false);
+    para->setDistance(200);
+    KCoilTaskTable *table = KCoilTaskTable::current();
+    table->clearTasks();
+    table->appendTask(QStringLiteral("1"), QDir::temp().filePath(QStringLiteral("varnok-no-such-task.dxf")),
+                      QStringLiteral("3"), QStringLiteral("3"), QStringLiteral("95*80"), QStringLiteral("0.1"));
+    CCapTaskMgr *manager = CCapTaskMgr::instance();
+    CCapTaskMgr::connectSignals();
+    manager->startTask();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&log] { return log.contains(QStringLiteral("检查到当前文件不存在，请检查文件和路径的有效性")); }, 20000));
+    QTest::qWait(100);
+    ASSERT_TRUE(manager->isRunning());
+    QElapsedTimer stopping;
+    stopping.start();
+    rowOf(ServiceSteps::shutdown(), "3e").call();
+    EXPECT_FALSE(manager->isRunning());
+    EXPECT_FALSE(CLaserCutPullMatrialCallback1::instance()->isRunning());
+    EXPECT_LT(stopping.elapsed(), 5000);
+    EXPECT_FALSE(log.contains(QStringLiteral("线程退出超时"))) << log.texts().join('\n').toStdString();
+    table->clearTasks();
+    CProcessAction::instance()->setProcessStopRequested(false);
+    rowOf(ServiceSteps::shutdown(), "3e").call();
+}
+
 // The vision view starts between the curve editor and the motion control and
 // stops between the card's close and the lasers' release.
 TEST(ServiceSteps, VisionStartsWithItsCameraAndLiveImageAndStopsWithItsSettings)
@@ -631,7 +675,7 @@ TEST(ServiceSteps, LocatingThreadsEndBeforeTheCutterIsReleased)
     const int stop = stopSteps.indexOf("3d");
     ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
     EXPECT_EQ(stopSteps.at(stop - 1), QStringLiteral("3c"));
-    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("4"));
+    EXPECT_LT(stop, stopSteps.indexOf("4")) << "before the cutter is released";
     EXPECT_LT(stop, stopSteps.indexOf("7")) << "before the card is closed";
     EXPECT_STREQ(rowOf(ServiceSteps::shutdown(), "3d").owner, "vision");
 

@@ -1,7 +1,8 @@
 #pragma once
 
-// Helpers of the coil drawing tests: the extent of the job, the marks the
-// locator holds, a job tagged with marks and a drawing the reader refuses.
+// Helpers of the coil drawing tests: a rectangle drawing, the extent of the
+// job, the marks the locator holds, a job tagged with marks and a drawing the
+// reader refuses.
 
 #include "documents/KDocumentManager.h"
 #include "entities/KEntityCircle.h"
@@ -16,6 +17,23 @@
 #include <gtest/gtest.h>
 
 namespace CoilDrawingTest {
+
+// A rectangle of w x h mm with its lower-left corner at (20, 30), written by
+// ezdxf into the work folder.
+inline QString rectangleDrawing(const QString &name, double w, double h)
+{
+    const QString path = VarnokTest::workDir() + QLatin1Char('/') + name;
+    DxfTest::python(QStringLiteral("doc = ezdxf.new('R2000')\n"
+                                   "doc.modelspace().add_lwpolyline([(20, 30), (%1, 30), (%1, %2), (20, %2)], "
+                                   "close=True)\n"
+                                   "doc.saveas('%3')\n")
+                        .arg(20 + w)
+                        .arg(30 + h)
+                        .arg(path)
+                        .toUtf8());
+    EXPECT_TRUE(QFile::exists(path));
+    return path;
+}
 
 inline QRectF jobBox()
 {

@@ -65,22 +65,6 @@ RecordingProductionLog &productionLog()
     return log;
 }
 
-// A rectangle of w x h mm with its lower-left corner at (20, 30).
-QString rectangleDrawing(const QString &name, double w, double h)
-{
-    const QString path = VarnokTest::workDir() + QLatin1Char('/') + name;
-    DxfTest::python(QStringLiteral("doc = ezdxf.new('R2000')\n"
-                                   "doc.modelspace().add_lwpolyline([(20, 30), (%1, 30), (%1, %2), (20, %2)], "
-                                   "close=True)\n"
-                                   "doc.saveas('%3')\n")
-                        .arg(20 + w)
-                        .arg(30 + h)
-                        .arg(path)
-                        .toUtf8());
-    EXPECT_TRUE(QFile::exists(path));
-    return path;
-}
-
 void setUser(const char *name, const QVariant &value)
 {
     CUserParaManager::instance()->setProperty(name, value);
