@@ -14,7 +14,7 @@ Pane {
     objectName: "dualPlatformParaDialog"
     property string title: qsTr("双平台参数")
     implicitWidth: Math.max(1060, contentWidth + leftPadding + rightPadding)
-    implicitHeight: 400
+    implicitHeight: Math.max(400, contentHeight + topPadding + bottomPadding)
 
     readonly property bool editable: dualPlatAutoProcess.enableBtnCtrl
     enabled: processAction.enableProcessBtnCtrl && processAction.emergencyStopCtrl
@@ -70,180 +70,182 @@ Pane {
         onAccepted: dualPlatAutoProcess.enableBtnCtrl = true
     }
 
-    RowLayout {
+    ColumnLayout {
         anchors.fill: parent
         spacing: 8
 
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+        RowLayout {
             spacing: 8
-
-            RowLayout {
-                spacing: 8
-                Repeater {
-                    model: [1, 2]
-                    GroupBox {
-                        readonly property int platform: modelData
-                        objectName: "platformGroup" + platform
-                        title: platform === 1 ? qsTr("平台1") : qsTr("平台2")
-                        enabled: root.editable
-                        GridLayout {
-                            columns: 5
-                            Repeater {
-                                model: root.positionRows
-                                delegate: RowLayout {
-                                    readonly property string xKey: modelData[2] + "X" + platform
-                                    readonly property string yKey: modelData[2] + "Y" + platform
-                                    Layout.columnSpan: 5
-                                    Label { text: modelData[1]; Layout.preferredWidth: Math.max(80, implicitWidth) }
-                                    TextField {
-                                        objectName: "field_" + xKey
-                                        Layout.preferredWidth: 90
-                                        text: String(dualPlatAutoProcess[xKey])
-                                        onTextEdited: root.edit(xKey, text)
-                                    }
-                                    TextField {
-                                        objectName: "field_" + yKey
-                                        Layout.preferredWidth: 90
-                                        text: String(dualPlatAutoProcess[yKey])
-                                        onTextEdited: root.edit(yKey, text)
-                                    }
-                                    Button {
-                                        objectName: "current_" + modelData[4] + platform
-                                        text: qsTr("当前位置")
-                                        onClicked: platform === 1 ? dualPlatAutoProcess.getPosAbs1(modelData[0])
-                                                                  : dualPlatAutoProcess.getPosAbs2(modelData[0])
-                                    }
-                                    Button {
-                                        objectName: "move_" + modelData[4] + platform
-                                        text: modelData[3]
-                                        onClicked: platform === 1 ? dualPlatAutoProcess.moveToPos1(modelData[0])
-                                                                  : dualPlatAutoProcess.moveToPos2(modelData[0])
-                                    }
+            Repeater {
+                model: [1, 2]
+                GroupBox {
+                    readonly property int platform: modelData
+                    objectName: "platformGroup" + platform
+                    title: platform === 1 ? qsTr("平台1") : qsTr("平台2")
+                    enabled: root.editable
+                    GridLayout {
+                        columns: 5
+                        Repeater {
+                            model: root.positionRows
+                            delegate: RowLayout {
+                                readonly property string xKey: modelData[2] + "X" + platform
+                                readonly property string yKey: modelData[2] + "Y" + platform
+                                Layout.columnSpan: 5
+                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(80, implicitWidth) }
+                                TextField {
+                                    objectName: "field_" + xKey
+                                    Layout.preferredWidth: 90
+                                    text: String(dualPlatAutoProcess[xKey])
+                                    onTextEdited: root.edit(xKey, text)
+                                }
+                                TextField {
+                                    objectName: "field_" + yKey
+                                    Layout.preferredWidth: 90
+                                    text: String(dualPlatAutoProcess[yKey])
+                                    onTextEdited: root.edit(yKey, text)
+                                }
+                                Button {
+                                    objectName: "current_" + modelData[4] + platform
+                                    text: qsTr("当前位置")
+                                    onClicked: platform === 1 ? dualPlatAutoProcess.getPosAbs1(modelData[0])
+                                                              : dualPlatAutoProcess.getPosAbs2(modelData[0])
+                                }
+                                Button {
+                                    objectName: "move_" + modelData[4] + platform
+                                    text: modelData[3]
+                                    onClicked: platform === 1 ? dualPlatAutoProcess.moveToPos1(modelData[0])
+                                                              : dualPlatAutoProcess.moveToPos2(modelData[0])
                                 }
                             }
                         }
                     }
                 }
             }
+        }
 
-            GridLayout {
-                objectName: "arrayGroup"
-                enabled: root.editable
-                columns: 5
-                Label { text: qsTr("距离(mm)") }
-                Label { text: "X" }
-                TextField {
-                    objectName: "field_offsetX"
-                    text: String(dualPlatAutoProcess.offsetX)
-                    onTextEdited: root.edit("offsetX", text)
-                }
-                Label { text: "Y" }
-                TextField {
-                    objectName: "field_offsetY"
-                    text: String(dualPlatAutoProcess.offsetY)
-                    onTextEdited: root.edit("offsetY", text)
-                }
-                Label { text: qsTr("数量") }
-                Label { text: "X" }
-                TextField {
-                    objectName: "field_numberX"
-                    text: String(dualPlatAutoProcess.numberX)
-                    onTextEdited: root.editWhole("numberX", text)
-                }
-                Label { text: "Y" }
-                TextField {
-                    objectName: "field_numberY"
-                    text: String(dualPlatAutoProcess.numberY)
-                    onTextEdited: root.editWhole("numberY", text)
-                }
-            }
+        // The grid beside the settings below the platforms, so that the dialog
+        // stays within the smallest screen.
+        RowLayout {
+            spacing: 8
+            ColumnLayout {
+                Layout.alignment: Qt.AlignTop
+                spacing: 8
 
-            RowLayout {
-                objectName: "modeGroup"
-                enabled: root.editable
-                spacing: 12
-                Repeater {
-                    model: [["useDoubleFiles", qsTr("使用双文件")], ["testMode", qsTr("测试模式")],
-                            ["usePLC", qsTr("使用PLC")]]
-                    CheckBox {
-                        objectName: "check_" + modelData[0]
-                        text: modelData[1]
-                        checked: dualPlatAutoProcess[modelData[0]]
-                        onToggled: dualPlatformParaManager[modelData[0]] = checked
+                GridLayout {
+                    objectName: "arrayGroup"
+                    enabled: root.editable
+                    columns: 5
+                    Label { text: qsTr("距离(mm)") }
+                    Label { text: "X" }
+                    TextField {
+                        objectName: "field_offsetX"
+                        text: String(dualPlatAutoProcess.offsetX)
+                        onTextEdited: root.edit("offsetX", text)
+                    }
+                    Label { text: "Y" }
+                    TextField {
+                        objectName: "field_offsetY"
+                        text: String(dualPlatAutoProcess.offsetY)
+                        onTextEdited: root.edit("offsetY", text)
+                    }
+                    Label { text: qsTr("数量") }
+                    Label { text: "X" }
+                    TextField {
+                        objectName: "field_numberX"
+                        text: String(dualPlatAutoProcess.numberX)
+                        onTextEdited: root.editWhole("numberX", text)
+                    }
+                    Label { text: "Y" }
+                    TextField {
+                        objectName: "field_numberY"
+                        text: String(dualPlatAutoProcess.numberY)
+                        onTextEdited: root.editWhole("numberY", text)
                     }
                 }
-                Button {
-                    objectName: "file1Button"
-                    text: qsTr("文件1...")
+
+                RowLayout {
+                    objectName: "modeGroup"
+                    enabled: root.editable
+                    spacing: 12
+                    Repeater {
+                        model: [["useDoubleFiles", qsTr("使用双文件")], ["testMode", qsTr("测试模式")],
+                                ["usePLC", qsTr("使用PLC")]]
+                        CheckBox {
+                            objectName: "check_" + modelData[0]
+                            text: modelData[1]
+                            checked: dualPlatAutoProcess[modelData[0]]
+                            onToggled: dualPlatformParaManager[modelData[0]] = checked
+                        }
+                    }
+                    Button {
+                        objectName: "file1Button"
+                        text: qsTr("文件1...")
+                    }
+                    Button {
+                        objectName: "file2Button"
+                        text: qsTr("文件2...")
+                    }
                 }
-                Button {
-                    objectName: "file2Button"
-                    text: qsTr("文件2...")
+
+                GridLayout {
+                    objectName: "countGroup"
+                    columns: 6
+                    Label { text: qsTr("加工总数1:") }
+                    TextField {
+                        objectName: "field_plat1ProcessCount"
+                        enabled: root.editable
+                        text: String(dualPlatAutoProcess.plat1ProcessCount)
+                        onTextChanged: root.editWhole("plat1ProcessCount", text)
+                    }
+                    Label { text: qsTr("加工总数2:") }
+                    TextField {
+                        objectName: "field_plat2ProcessCount"
+                        enabled: root.editable
+                        text: String(dualPlatAutoProcess.plat2ProcessCount)
+                        onTextChanged: root.editWhole("plat2ProcessCount", text)
+                    }
+                    Label { text: qsTr("加工时间:") }
+                    TextField {
+                        objectName: "field_processTime"
+                        readOnly: true
+                        text: "00:00:00"
+                    }
                 }
             }
-
-            GridLayout {
-                objectName: "countGroup"
-                columns: 6
-                Label { text: qsTr("加工总数1:") }
-                TextField {
-                    objectName: "field_plat1ProcessCount"
-                    enabled: root.editable
-                    text: String(dualPlatAutoProcess.plat1ProcessCount)
-                    onTextChanged: root.editWhole("plat1ProcessCount", text)
-                }
-                Label { text: qsTr("加工总数2:") }
-                TextField {
-                    objectName: "field_plat2ProcessCount"
-                    enabled: root.editable
-                    text: String(dualPlatAutoProcess.plat2ProcessCount)
-                    onTextChanged: root.editWhole("plat2ProcessCount", text)
-                }
-                Label { text: qsTr("加工时间:") }
-                TextField {
-                    objectName: "field_processTime"
-                    readOnly: true
-                    text: "00:00:00"
-                }
-            }
-
-            Item { Layout.fillHeight: true }
-
-            RowLayout {
-                Layout.alignment: Qt.AlignRight
-                spacing: 8
-                Button {
-                    objectName: "resetCountButton"
-                    text: qsTr("数量清零")
-                    enabled: root.editable
-                    onClicked: dualPlatAutoProcess.resetProcessCount()
-                }
-                Button {
-                    objectName: "passwordButton"
-                    text: qsTr("密码")
-                    onClicked: passwordWindow.open()
-                }
-                Button {
-                    objectName: "saveButton"
-                    text: qsTr("保存")
-                    enabled: root.editable
-                    onClicked: root.save()
-                }
-                Button {
-                    objectName: "exitButton"
-                    text: qsTr("退出")
-                    onClicked: root.visible = false
-                }
+            DualPlatArraySelect {
+                id: arraySelect
+                Layout.preferredWidth: 300
+                Layout.preferredHeight: 300
             }
         }
 
-        DualPlatArraySelect {
-            id: arraySelect
-            Layout.preferredWidth: 300
-            Layout.preferredHeight: 300
-            Layout.alignment: Qt.AlignTop
+        Item { Layout.fillHeight: true }
+
+        RowLayout {
+            Layout.alignment: Qt.AlignRight
+            spacing: 8
+            Button {
+                objectName: "resetCountButton"
+                text: qsTr("数量清零")
+                enabled: root.editable
+                onClicked: dualPlatAutoProcess.resetProcessCount()
+            }
+            Button {
+                objectName: "passwordButton"
+                text: qsTr("密码")
+                onClicked: passwordWindow.open()
+            }
+            Button {
+                objectName: "saveButton"
+                text: qsTr("保存")
+                enabled: root.editable
+                onClicked: root.save()
+            }
+            Button {
+                objectName: "exitButton"
+                text: qsTr("退出")
+                onClicked: root.visible = false
+            }
         }
     }
 }
