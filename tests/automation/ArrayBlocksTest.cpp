@@ -299,7 +299,7 @@ TEST_F(ArrayCut, AStopDuringARunOrBeforeTheCutEndsItSilently)
     dual.stopRequested = false;
 }
 
-TEST_F(ArrayCut, MoreBlocksThanTheLocatorKeepsLocateNothing)
+TEST_F(ArrayCut, MoreBlocksThanTheLocatorKeepsAreNeitherLocatedNorCut)
 {
     VarnokTest::MessageCapture log;
     grid(dual, 51, 1, 5, 0).resetArrayList();
@@ -318,4 +318,22 @@ TEST_F(ArrayCut, MoreBlocksThanTheLocatorKeepsLocateNothing)
     double x = 0, y = 0;
     card.GetZero2(&x, &y);
     EXPECT_EQ(QPointF(x, y), QPointF(-5, -6));
+
+    // Nor does the cut of such a grid guess the zeros of blocks never located.
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    MarkModule module;
+    module.moduleNo = 1;
+    module.markCount = 2;
+    locator->modules = {module};
+    hardware->setHaveCCDAxis(true);
+    dual.setUseArrayLocator(true);
+    dual.platformCutting = true;
+    log.clear();
+    const bool answer = cutOnWorker();
+    locator->modules.clear();
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(runZeros.isEmpty());
+    EXPECT_FALSE(dual.platformCutting);
+    EXPECT_TRUE(log.contains("阵列定位块数超过50，不能逐块定位"));
+    EXPECT_EQ(manager->getRelZero(), QPointF(10, 20));
 }
