@@ -714,12 +714,6 @@ bool DualPlatAutoProcess::cutArray()
     const bool ccdAxis = CHardwareConfig::instance()->haveCCDAxis();
     const int columns = numberX(), rows = numberY(), n = blockCount();
     const bool perBlockZeros = ccdAxis && useArrayLocator() && n > 1;
-    if (perBlockZeros && locator->haveMark() && n > CMarkLocatorAction::kArrayPositions) {
-        // No located zero exists for such blocks: none is cut at a guessed one.
-        qWarning().noquote() << tr("阵列定位块数超过50，不能逐块定位");
-        platformCutting = false;
-        return false;
-    }
     double baseX = 0.0, baseY = 0.0;
     motion->getRelZero(baseX, baseY);
     qInfo().noquote() << tr("开始阵列加工...");
@@ -728,7 +722,14 @@ bool DualPlatAutoProcess::cutArray()
     const double ox = offsetX(), oy = offsetY();
     bool allCut = true;
     int cut = 0;
-    for (int i = 0; i < n; ++i) {
+    // No located zero exists for blocks beyond the locator's tables: none is
+    // cut at a guessed one, and the cutter is still handed on below.
+    const bool unlocatable = perBlockZeros && locator->haveMark() && n > CMarkLocatorAction::kArrayPositions;
+    if (unlocatable) {
+        qWarning().noquote() << tr("阵列定位块数超过50，不能逐块定位");
+        allCut = false;
+    }
+    for (int i = 0; i < n && !unlocatable; ++i) {
         if (arrayState().value(i) != kArray)
             continue;
         if (stopRequested) {

@@ -102,7 +102,8 @@ public:
     // Cuts the current platform's "array" blocks (on the platform's worker;
     // the cutter is switched to the platform). True when every "array"
     // block of the grid was cut; false after a stop, a failed or declined
-    // run, or with nothing to cut.
+    // run, or with nothing to cut. A grid of more blocks than the locator
+    // keeps, located block by block, cuts none.
     bool cutArray();
     // Locates platform n's selected blocks from the initial zero (x0, y0)
     // with the locator's thread (on platform n's worker, holding the camera);

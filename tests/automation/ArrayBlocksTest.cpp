@@ -319,7 +319,8 @@ TEST_F(ArrayCut, MoreBlocksThanTheLocatorKeepsAreNeitherLocatedNorCut)
     card.GetZero2(&x, &y);
     EXPECT_EQ(QPointF(x, y), QPointF(-5, -6));
 
-    // Nor does the cut of such a grid guess the zeros of blocks never located.
+    // Nor does the cut of such a grid guess the zeros of blocks never located;
+    // it still hands the cutter on.
     CMarkLocatorAction *locator = CMarkLocatorAction::instance();
     MarkModule module;
     module.moduleNo = 1;
@@ -329,9 +330,11 @@ TEST_F(ArrayCut, MoreBlocksThanTheLocatorKeepsAreNeitherLocatedNorCut)
     dual.setUseArrayLocator(true);
     dual.platformCutting = true;
     log.clear();
+    QSignalSpy reset(&dual, &DualPlatAutoProcess::resetCutBlockContent);
     const bool answer = cutOnWorker();
     locator->modules.clear();
     EXPECT_FALSE(answer);
+    EXPECT_EQ(reset.count(), 1) << "the other platform gets the cutter";
     EXPECT_TRUE(runZeros.isEmpty());
     EXPECT_FALSE(dual.platformCutting);
     EXPECT_TRUE(log.contains("阵列定位块数超过50，不能逐块定位"));
