@@ -2,12 +2,20 @@
 
 #include "common/CLocaleFormat.h"
 #include "common/KNotice.h"
+#include "common/KWait.h"
+#include "common/TMessageBox.h"
 #include "machineparams/CDualPlatformParaManager.h"
 #include "machineparams/ParamAccess.h"
 #include "machineparams/Preferences.h"
 #include "motion/CMotionControlManager.h"
+#include "machineparams/CHardwareConfig.h"
 #include "motion/HIMCCBase.h"
+#include "process/CAutoRepeatThreadCallback.h"
+#include "process/CProcessAction.h"
 #include "process/KCutter.h"
+#include "vision/CMarkLocatorAction.h"
+
+#include <QDebug>
 
 namespace {
 
@@ -579,4 +587,282 @@ void DualPlatAutoProcess::connectSeams()
         return true;
     }();
     Q_UNUSED(connected);
+}
+
+
+// --- array blocks -----------------------------------------------------------
+
+namespace {
+
+// An offset counts as negative only below this; a rounding crumb keeps the grid's orientation.
+constexpr double kNegativeOffset = -0.000001;
+
+const QString kArray = QStringLiteral("array");
+const QString kNotArray = QStringLiteral("notArray");
+const QString kProcessArray = QStringLiteral("processArray");
+
+QMutex hookLock;
+std::function<bool()> blockRunHook;
+
+// Process control's run of one block, or the test's stand-in.
+bool startBlockRun()
+{
+    std::function<bool()> hook;
+    {
+        QMutexLocker lock(&hookLock);
+        hook = blockRunHook;
+    }
+    return hook ? hook() : CProcessAction::instance()->runProcess();
+}
+
+} // namespace
+
+void DualPlatAutoProcess::setBlockRunHook(std::function<bool()> start)
+{
+    QMutexLocker lock(&hookLock);
+    blockRunHook = std::move(start);
+}
+
+void DualPlatAutoProcess::visitBlock(int visit, int columns, int &column, int &row)
+{
+    row = columns > 0 ? visit / columns : 0;
+    const int p = columns > 0 ? visit % columns : 0;
+    column = row % 2 == 0 ? p : columns - 1 - p;
+}
+
+int DualPlatAutoProcess::displayIndex(int visit, int columns, int rows, double offsetX, double offsetY)
+{
+    if (columns <= 0 || rows <= 0 || visit < 0 || qint64(visit) >= qint64(columns) * rows)
+        return -1;
+    int j = 0, r = 0;
+    visitBlock(visit, columns, j, r);
+    const int shownColumn = offsetX < kNegativeOffset ? columns - 1 - j : j;
+    const int shownRow = offsetY < kNegativeOffset ? r : rows - 1 - r;
+    return shownRow * columns + shownColumn;
+}
+
+int DualPlatAutoProcess::blockCount() const
+{
+    const qint64 columns = numberX(), rows = numberY();
+    const qint64 cells = columns > 0 && rows > 0 ? columns * rows : 0;
+    return cells <= kMaxCells ? int(cells) : 0;
+}
+
+void DualPlatAutoProcess::prepareArrayOrder()
+{
+    const int n = blockCount();
+    if (arrayState().size() != n || cutArryBlockIndex().size() != n)
+        resetArrayList();
+    const int columns = numberX(), rows = numberY();
+    const double ox = offsetX(), oy = offsetY();
+    QList<int> order;
+    order.reserve(n);
+    for (int i = 0; i < n; ++i)
+        order.append(displayIndex(i, columns, rows, ox, oy));
+    {
+        QMutexLocker lock(&m_arryListIndexMutex);
+        m_arryListIndex = order;
+    }
+    const QStringList shown = arrayState();
+    QStringList visited;
+    visited.reserve(n);
+    for (int i = 0; i < n; ++i)
+        visited.append(shown.value(order[i]));
+    setArrayState(visited);
+}
+
+void DualPlatAutoProcess::buildCutBlockIndex()
+{
+    const QStringList state = arrayState();
+    QList<bool> selected;
+    selected.reserve(state.size());
+    for (const QString &entry : state)
+        selected.append(entry != kNotArray);
+    QMutexLocker lock(&m_cutArryBlockIndexMutex);
+    m_cutArryBlockIndex = selected;
+}
+
+void DualPlatAutoProcess::arrayStateToDisplayOrder()
+{
+    const QStringList visited = arrayState();
+    const QList<int> order = arryListIndex();
+    // An order of another grid would scatter the entries: only the one built for this list is undone.
+    if (order.size() != visited.size())
+        return;
+    QStringList shown = visited;
+    for (int i = 0; i < visited.size(); ++i) {
+        if (order[i] >= 0 && order[i] < shown.size())
+            shown[order[i]] = visited[i];
+    }
+    setArrayState(shown);
+}
+
+void DualPlatAutoProcess::markBlockCut(int visit)
+{
+    QMutexLocker lock(&m_arrayStateMutex);
+    if (visit >= 0 && visit < m_arrayState.size())
+        m_arrayState[visit] = kProcessArray;
+}
+
+bool DualPlatAutoProcess::cutArray()
+{
+    if (stopRequested)
+        return false;
+    CMotionControlManager *motion = CMotionControlManager::instance();
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    CProcessAction *process = CProcessAction::instance();
+    const bool ccdAxis = CHardwareConfig::instance()->haveCCDAxis();
+    const int columns = numberX(), rows = numberY(), n = blockCount();
+    const bool perBlockZeros = ccdAxis && useArrayLocator() && n > 1;
+    double baseX = 0.0, baseY = 0.0;
+    motion->getRelZero(baseX, baseY);
+    qInfo().noquote() << tr("开始阵列加工...");
+
+    const QList<int> order = arryListIndex();
+    const double ox = offsetX(), oy = offsetY();
+    bool allCut = true;
+    int cut = 0;
+    // No located zero exists for blocks beyond the locator's tables: none is
+    // cut at a guessed one, and the cutter is still handed on below.
+    const bool unlocatable = perBlockZeros && locator->haveMark() && n > CMarkLocatorAction::kArrayPositions;
+    if (unlocatable) {
+        qWarning().noquote() << tr("阵列定位块数超过50，不能逐块定位");
+        allCut = false;
+    }
+    for (int i = 0; i < n && !unlocatable; ++i) {
+        if (arrayState().value(i) != kArray)
+            continue;
+        if (stopRequested) {
+            allCut = false;
+            break;
+        }
+        if (!ccdAxis)
+            locator->resetMarkRecognitionData();
+        int j = 0, r = 0;
+        visitBlock(i, columns, j, r);
+        motion->setRelZeroByCoord(baseX + j * ox, baseY + r * oy);
+        if (!ccdAxis) {
+            locator->locatedPlatform1 = false;
+            locator->locatedPlatform2 = false;
+        } else if (perBlockZeros) {
+            setCurrentIndex(i);
+            if (locator->haveMark())
+                applyLocatedBlock(i);
+        }
+        if (stopRequested) {
+            TMessageBox::warning(QString(), tr("阵列加工中止"));
+            allCut = false;
+            break;
+        }
+        const bool started = startBlockRun();
+        while (process->repeatWorker->isRunning() && !stopRequested)
+            KWait::sleep(kBlockPollMs);
+        if (stopRequested) {
+            allCut = false;
+            break;
+        }
+        // A declined run cut nothing: the success flag is the previous run's.
+        if (!started || !process->cutSucceeded()) {
+            TMessageBox::warning(QString(), tr("阵列加工扫描切割失败！"));
+            allCut = false;
+            break;
+        }
+        emit processFinish(order.value(i, displayIndex(i, columns, rows, ox, oy)));
+        markBlockCut(i);
+        ++cut;
+        KCutter::delayMs(kBlockSettleMs);
+    }
+    if (!ccdAxis)
+        motion->setRelZeroByCoord(baseX, baseY);
+    platformCutting = false;
+    if (stopRequested)
+        return false;
+    KCutter::delayMs(kArrayEndMs);
+    emit resetCutBlockContent();
+    qInfo().noquote() << tr("阵列加工结束！");
+    return allCut && cut > 0;
+}
+
+void DualPlatAutoProcess::applyLocatedBlock(int visit)
+{
+    if (visit < 0 || visit >= CMarkLocatorAction::kArrayPositions)
+        return;
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    const int platform = KCutter::instance()->getCurPlatNo() == 1 ? 1 : 2;
+    const std::pair<double, double> zero = blockZero(platform, visit);
+    if (card) {
+        if (platform == 1)
+            card->SetZero(zero.first, zero.second);
+        else
+            card->SetZero2(zero.first, zero.second);
+    }
+    // The block's saved modules are solved again for its zero; the cutter maps through them.
+    QList<MarkModule> &saved = locator->blockModules[std::size_t(platform - 1)][std::size_t(visit)];
+    QList<MarkModule> modules = saved;
+    for (MarkModule &module : modules)
+        locator->calcModuleTransform(module, module.transforms[std::size_t(platform - 1)]);
+    saved = modules;
+}
+
+void DualPlatAutoProcess::locateArrayBlocks(int n, double x0, double y0, const bool *stop)
+{
+    if (n != 1 && n != 2)
+        return;
+    std::atomic<bool> &locateOk = n == 1 ? plat1LocateOk : plat2LocateOk;
+    const int columns = numberX(), count = blockCount();
+    if (count > CMarkLocatorAction::kArrayPositions) {
+        locateOk = false;
+        qWarning().noquote() << tr("阵列定位块数超过50，不能逐块定位");
+        return;
+    }
+    locateOk = true;
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    if (!card) {
+        locateOk = false;
+        return;
+    }
+    const auto stopped = [stop] { return stop && *stop; };
+    const QList<bool> selected = cutArryBlockIndex();
+    const double ox = offsetX(), oy = offsetY();
+    for (int t = 0; t < count; ++t) {
+        if (!selected.value(t, false))
+            continue;
+        int j = 0, r = 0;
+        visitBlock(t, columns, j, r);
+        qInfo().noquote() << (n == 1 ? tr("平台1阵列块%1开始定位") : tr("平台2阵列块%1开始定位")).arg(t + 1);
+        const double zx = x0 + j * ox, zy = y0 + r * oy;
+        if (n == 1)
+            card->SetZero(zx, zy);
+        else
+            card->SetZero2(zx, zy);
+        (n == 1 ? locator->locatedPlatform1 : locator->locatedPlatform2) = false;
+        qInfo().noquote() << QString::asprintf(n == 1 ? "平台1新零点：X=%.3f,Y=%.3f" : "平台2新零点：X=%.3f,Y=%.3f", zx, zy);
+        locating = true;
+        KCutter::instance()->switchMarkLocPlatform(n);
+        markLocPlatform = n;
+        locator->autoRepeatThread.startLocating();
+        KWait::sleep(kLocateFirstWaitMs);
+        while (locator->autoRepeatThread.isRunning() && !stopped())
+            KWait::sleep(kLocatePollMs);
+        if (stopped()) {
+            // The zero set back below must not race the locator's own correction of it.
+            locator->autoRepeatThread.stopRequested = true;
+            locator->autoRepeatThread.wait();
+        }
+        double lx = zx, ly = zy;
+        if (n == 1)
+            card->GetZero(&lx, &ly);
+        else
+            card->GetZero2(&lx, &ly);
+        setBlockZero(n, t, lx, ly);
+        locator->blockModules[std::size_t(n - 1)][std::size_t(t)] = locator->modules;
+        if (stopped())
+            break;
+    }
+    if (n == 1)
+        card->SetZero(x0, y0);
+    else
+        card->SetZero2(x0, y0);
 }

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <utility>
 
 // The two-platform production (QML "dualPlatAutoProcess"): its settings (the
@@ -76,6 +77,47 @@ public:
     std::pair<double, double> blockZero(int platform, int index) const;
     void setBlockZero(int platform, int index, double x, double y);
     void clearBlockZeros();
+
+    // --- array blocks ----------------------------------------------------
+    // Grid of numberX x numberY blocks, visited row by row in a serpentine
+    // (even rows left to right, odd rows back); the widget shows them with +X
+    // to the right and +Y upward, so the display index of a visit depends on
+    // the signs of the offsets.
+
+    // Display index g(visit) of the grid; -1 outside it.
+    static int displayIndex(int visit, int columns, int rows, double offsetX, double offsetY);
+    // Column and row of a visit index (visit order, serpentine).
+    static void visitBlock(int visit, int columns, int &column, int &row);
+    // Blocks of the grid: numberX x numberY, 0 for a grid no list can hold.
+    int blockCount() const;
+    // At a run's start: arryListIndex = [g(0) ...] put in place without a
+    // signal, then arrayState from display into visit order. Lists of
+    // another length than the grid are rebuilt first (every block "array").
+    void prepareArrayOrder();
+    // At a run's start, after prepareArrayOrder: entry i of cutArryBlockIndex
+    // is whether entry i of arrayState is not "notArray". No signal.
+    void buildCutBlockIndex();
+    // At a run's end: arrayState back from visit into display order.
+    void arrayStateToDisplayOrder();
+    // Cuts the current platform's "array" blocks (on the platform's worker;
+    // the cutter is switched to the platform). True when every "array"
+    // block of the grid was cut; false after a stop, a failed or declined
+    // run, or with nothing to cut. A grid of more blocks than the locator
+    // keeps, located block by block, cuts none.
+    bool cutArray();
+    // Locates platform n's selected blocks from the initial zero (x0, y0)
+    // with the locator's thread (on platform n's worker, holding the camera);
+    // stop is the worker's stop flag.
+    void locateArrayBlocks(int n, double x0, double y0, const bool *stop);
+    // Tests: start stands in for process control's run of a block (false:
+    // declined); an empty function restores the real run.
+    static void setBlockRunHook(std::function<bool()> start);
+    static constexpr int kBlockPollMs = 20;
+    static constexpr int kBlockSettleMs = 50;
+    static constexpr int kArrayEndMs = 500;
+    static constexpr int kLocateFirstWaitMs = 1000;
+    static constexpr int kLocatePollMs = 50;
+
     // The lock of the production's shared steps (the cutter token, the block zeros).
     QMutex &runLock() const { return m_runLock; }
 
@@ -275,6 +317,11 @@ private:
     void moveTo(int platform, int nIndex);
     // Syncs from the manager and stores the group; false when the write failed.
     bool storeGroup();
+
+    // Entry visit of arrayState becomes "processArray" (no signal: the widget follows processFinish).
+    void markBlockCut(int visit);
+    // The located zero and the saved modules of block visit on the cutter's platform.
+    void applyLocatedBlock(int visit);
 
     using BlockZeros = std::array<std::pair<double, double>, kBlockZeroCount>;
     mutable QMutex m_runLock;

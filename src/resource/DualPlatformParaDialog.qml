@@ -14,7 +14,7 @@ Pane {
     objectName: "dualPlatformParaDialog"
     property string title: qsTr("双平台参数")
     implicitWidth: Math.max(1060, contentWidth + leftPadding + rightPadding)
-    implicitHeight: 400
+    implicitHeight: Math.max(400, contentHeight + topPadding + bottomPadding)
 
     readonly property bool editable: dualPlatAutoProcess.enableBtnCtrl
     enabled: processAction.enableProcessBtnCtrl && processAction.emergencyStopCtrl
@@ -40,6 +40,7 @@ Pane {
     function save() {
         dualPlatAutoProcess.isSave = true
         dualPlatAutoProcess.saveSetup()
+        arraySelect.rebuild()
     }
 
     function reload() {
@@ -122,84 +123,99 @@ Pane {
             }
         }
 
-        GridLayout {
-            objectName: "arrayGroup"
-            enabled: root.editable
-            columns: 5
-            Label { text: qsTr("距离(mm)") }
-            Label { text: "X" }
-            TextField {
-                objectName: "field_offsetX"
-                text: String(dualPlatAutoProcess.offsetX)
-                onTextEdited: root.edit("offsetX", text)
-            }
-            Label { text: "Y" }
-            TextField {
-                objectName: "field_offsetY"
-                text: String(dualPlatAutoProcess.offsetY)
-                onTextEdited: root.edit("offsetY", text)
-            }
-            Label { text: qsTr("数量") }
-            Label { text: "X" }
-            TextField {
-                objectName: "field_numberX"
-                text: String(dualPlatAutoProcess.numberX)
-                onTextEdited: root.editWhole("numberX", text)
-            }
-            Label { text: "Y" }
-            TextField {
-                objectName: "field_numberY"
-                text: String(dualPlatAutoProcess.numberY)
-                onTextEdited: root.editWhole("numberY", text)
-            }
-        }
-
+        // The grid beside the settings below the platforms, so that the dialog
+        // stays within the smallest screen.
         RowLayout {
-            objectName: "modeGroup"
-            enabled: root.editable
-            spacing: 12
-            Repeater {
-                model: [["useDoubleFiles", qsTr("使用双文件")], ["testMode", qsTr("测试模式")],
-                        ["usePLC", qsTr("使用PLC")]]
-                CheckBox {
-                    objectName: "check_" + modelData[0]
-                    text: modelData[1]
-                    checked: dualPlatAutoProcess[modelData[0]]
-                    onToggled: dualPlatformParaManager[modelData[0]] = checked
+            spacing: 8
+            ColumnLayout {
+                Layout.alignment: Qt.AlignTop
+                spacing: 8
+
+                GridLayout {
+                    objectName: "arrayGroup"
+                    enabled: root.editable
+                    columns: 5
+                    Label { text: qsTr("距离(mm)") }
+                    Label { text: "X" }
+                    TextField {
+                        objectName: "field_offsetX"
+                        text: String(dualPlatAutoProcess.offsetX)
+                        onTextEdited: root.edit("offsetX", text)
+                    }
+                    Label { text: "Y" }
+                    TextField {
+                        objectName: "field_offsetY"
+                        text: String(dualPlatAutoProcess.offsetY)
+                        onTextEdited: root.edit("offsetY", text)
+                    }
+                    Label { text: qsTr("数量") }
+                    Label { text: "X" }
+                    TextField {
+                        objectName: "field_numberX"
+                        text: String(dualPlatAutoProcess.numberX)
+                        onTextEdited: root.editWhole("numberX", text)
+                    }
+                    Label { text: "Y" }
+                    TextField {
+                        objectName: "field_numberY"
+                        text: String(dualPlatAutoProcess.numberY)
+                        onTextEdited: root.editWhole("numberY", text)
+                    }
+                }
+
+                RowLayout {
+                    objectName: "modeGroup"
+                    enabled: root.editable
+                    spacing: 12
+                    Repeater {
+                        model: [["useDoubleFiles", qsTr("使用双文件")], ["testMode", qsTr("测试模式")],
+                                ["usePLC", qsTr("使用PLC")]]
+                        CheckBox {
+                            objectName: "check_" + modelData[0]
+                            text: modelData[1]
+                            checked: dualPlatAutoProcess[modelData[0]]
+                            onToggled: dualPlatformParaManager[modelData[0]] = checked
+                        }
+                    }
+                    Button {
+                        objectName: "file1Button"
+                        text: qsTr("文件1...")
+                    }
+                    Button {
+                        objectName: "file2Button"
+                        text: qsTr("文件2...")
+                    }
+                }
+
+                GridLayout {
+                    objectName: "countGroup"
+                    columns: 6
+                    Label { text: qsTr("加工总数1:") }
+                    TextField {
+                        objectName: "field_plat1ProcessCount"
+                        enabled: root.editable
+                        text: String(dualPlatAutoProcess.plat1ProcessCount)
+                        onTextChanged: root.editWhole("plat1ProcessCount", text)
+                    }
+                    Label { text: qsTr("加工总数2:") }
+                    TextField {
+                        objectName: "field_plat2ProcessCount"
+                        enabled: root.editable
+                        text: String(dualPlatAutoProcess.plat2ProcessCount)
+                        onTextChanged: root.editWhole("plat2ProcessCount", text)
+                    }
+                    Label { text: qsTr("加工时间:") }
+                    TextField {
+                        objectName: "field_processTime"
+                        readOnly: true
+                        text: "00:00:00"
+                    }
                 }
             }
-            Button {
-                objectName: "file1Button"
-                text: qsTr("文件1...")
-            }
-            Button {
-                objectName: "file2Button"
-                text: qsTr("文件2...")
-            }
-        }
-
-        GridLayout {
-            objectName: "countGroup"
-            columns: 6
-            Label { text: qsTr("加工总数1:") }
-            TextField {
-                objectName: "field_plat1ProcessCount"
-                enabled: root.editable
-                text: String(dualPlatAutoProcess.plat1ProcessCount)
-                onTextChanged: root.editWhole("plat1ProcessCount", text)
-            }
-            Label { text: qsTr("加工总数2:") }
-            TextField {
-                objectName: "field_plat2ProcessCount"
-                enabled: root.editable
-                text: String(dualPlatAutoProcess.plat2ProcessCount)
-                onTextChanged: root.editWhole("plat2ProcessCount", text)
-            }
-            Label { text: qsTr("加工时间:") }
-            TextField {
-                objectName: "field_processTime"
-                readOnly: true
-                text: "00:00:00"
+            DualPlatArraySelect {
+                id: arraySelect
+                Layout.preferredWidth: 300
+                Layout.preferredHeight: 300
             }
         }
 

@@ -246,3 +246,43 @@ TEST_F(TwoPlatformDialogs, StartBlocksAreTakenWhenTheDialogCloses)
     emit dual->startProcess();
     EXPECT_FALSE(view->root()->isVisible());
 }
+
+// The array grid inside the dialog: the stored grid as magenta cells with its
+// corners, a click turning a cell green, and "数量" 3 and 2 with "保存"
+// repainting six magenta cells.
+TEST_F(TwoPlatformDialogs, TheArrayGridFollowsTheSavedCounts)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    manager->setNumberX(2);
+    manager->setNumberY(2);
+    dual->syncFromParaManager();
+    ASSERT_TRUE(Preferences::instance()->saveDualPlatformParameters());
+    load("DualPlatformParaDialog.qml");
+    const auto colour = [this](int k) {
+        QQuickItem *cell = view->find(view->root(), QStringLiteral("cell_%1").arg(k));
+        if (!cell)
+            return QColor();
+        const QPointF centre = cell->mapToScene(QPointF(cell->width() / 2, cell->height() / 2));
+        return QColor(view->view()->grabWindow().pixel(centre.toPoint()));
+    };
+    const QColor magenta(255, 0, 255), green(0, 255, 0);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(colour(k), magenta) << k;
+    EXPECT_EQ(colour(4), QColor());
+    EXPECT_EQ(text("cornerTopLeft"), QStringLiteral("(1,2)"));
+    EXPECT_EQ(text("cornerBottomRight"), QStringLiteral("(2,1)"));
+
+    view->click(QStringLiteral("cell_1"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colour(1) == green; }, 5000));
+    EXPECT_EQ(dual->arrayState(), QStringList({"array", "notArray", "array", "array"}));
+
+    unlock();
+    view->type(QStringLiteral("field_numberX"), QStringLiteral("3"));
+    view->type(QStringLiteral("field_numberY"), QStringLiteral("2"));
+    view->click(QStringLiteral("saveButton"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return colour(5).isValid(); }, 5000));
+    for (int k = 0; k < 6; ++k)
+        EXPECT_EQ(colour(k), magenta) << k;
+    EXPECT_EQ(text("cornerTopRight"), QStringLiteral("(3,2)"));
+    EXPECT_EQ(dual->arrayState(), QStringList({"array", "array", "array", "array", "array", "array"}));
+}
