@@ -489,6 +489,12 @@ Window {
                         }
                     }
 
+                    Button {
+                        objectName: "button_createModel"
+                        text: qsTr("创建模型")
+                        onClicked: visionView.createModel()
+                    }
+
                     SliderRow {
                         id: toleranceRow
                         key: "tolerance"

@@ -714,6 +714,10 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
 <context>
     <name>QObject</name>
     <message>
+        <source>创建模型</source>
+        <translation>Create model</translation>
+    </message>
+    <message>
         <source>是否删除加工完成的文件？</source>
         <translation>Delete the finished files?</translation>
     </message>
@@ -7882,7 +7886,50 @@ or raise the 'maximum platform speed'!</translation>
     </message>
 </context>
 <context>
+    <name>BuildModel</name>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>构建</source>
+        <translation>Build</translation>
+    </message>
+    <message>
+        <source>定位点</source>
+        <translation>Origin</translation>
+    </message>
+    <message>
+        <source>参照点</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>轮廓列表</source>
+        <translation>Contours</translation>
+    </message>
+    <message>
+        <source>直线查找</source>
+        <translation>Line search</translation>
+    </message>
+    <message>
+        <source>是否启用辅助定位</source>
+        <translation>Use reference points for locating?</translation>
+    </message>
+    <message>
+        <source>没有轮廓!</source>
+        <translation>No contours!</translation>
+    </message>
+    <message>
+        <source>没有轮廓或没有选中!</source>
+        <translation>No contours, or none selected!</translation>
+    </message>
+</context>
+<context>
     <name>VisionDialog</name>
+    <message>
+        <source>创建模型</source>
+        <translation>Create model</translation>
+    </message>
     <message>
         <source>相机</source>
         <translation>Camera</translation>
