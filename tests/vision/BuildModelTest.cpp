@@ -18,7 +18,10 @@
 
 #include <opencv2/imgproc.hpp>
 
+#include <QElapsedTimer>
+
 #include <algorithm>
+#include <thread>
 
 using namespace HSDrawing;
 
@@ -482,6 +485,39 @@ TEST(CreateModel, ReplacesTheWindowOnTheLatestFrame)
     view->setByHexsight(true);
     view->setTestImage(cv::Mat());
     delete view->modelBuilder();
+}
+
+// Windows opened while the live loop replaces the frames take whole copies.
+TEST(CreateModel, WindowsOpenWhileTheLiveLoopReplacesFrames)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    KVisionView *view = KVisionView::instance();
+    QImage picture = eightShapes();
+    view->setTestImage(mat(picture).clone());
+    view->setCameraIndex(0);
+    view->setRefreshIndex(0);
+    view->grabFrame(0);
+    const QImage frame = view->cameraImage(0);
+    ASSERT_FALSE(frame.isNull());
+    std::thread live([view] { view->liveLoop(); });
+    QElapsedTimer running;
+    running.start();
+    int opened = 0;
+    bool whole = true;
+    while (running.elapsed() < 2000) {
+        view->createModel();
+        ++opened;
+        const QImage shown = view->modelBuilder()->cameraImage();
+        whole = whole && shown == frame;
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    view->stopLive();
+    live.join();
+    EXPECT_GT(opened, 1);
+    EXPECT_TRUE(whole);
+    delete view->modelBuilder();
+    view->setTestImage(cv::Mat());
 }
 
 } // namespace
