@@ -586,12 +586,7 @@ void BuildModel::startBuild()
         HSModel *model = m_editLocator.GetModel(0);
         model->SetOriginRotation(0);
         model->SetAutomaticLevels(true);
-        model->SetBoundingAreaTop(int(m_areaTopLeft.y()));
-        model->SetBoundingAreaLeft(int(m_areaTopLeft.x()));
-        model->SetBoundingAreaRight(int(m_areaBottomRight.x()));
-        model->SetBoundingAreaBottom(int(m_areaBottomRight.y()));
-        model->SetOriginPositionX(float(m_areaCentre.x()));
-        model->SetOriginPositionY(float(m_areaCentre.y()));
+        applyArea(model);
         model->SetFeatureSelection(4);
         model->SetContrastThresholdMode(1);
         model->Build();
@@ -608,12 +603,7 @@ void BuildModel::startBuild()
         setKitImage(m_modelImage);
         takeArea();
         HSModel *model = m_fileLocator.GetModel(0);
-        model->SetBoundingAreaTop(int(m_areaTopLeft.y()));
-        model->SetBoundingAreaLeft(int(m_areaTopLeft.x()));
-        model->SetBoundingAreaRight(int(m_areaBottomRight.x()));
-        model->SetBoundingAreaBottom(int(m_areaBottomRight.y()));
-        model->SetOriginPositionX(float(m_areaCentre.x()));
-        model->SetOriginPositionY(float(m_areaCentre.y()));
+        applyArea(model);
         model->SetOriginRotation(0);
         model->SetAutomaticLevels(true);
         model->SetFeatureSelection(4);
@@ -648,6 +638,16 @@ void BuildModel::startBuild()
         placeOriginAt(m_contours.size() - 1);
     }
     viewport()->update();
+}
+
+void BuildModel::applyArea(HSModel *model) const
+{
+    model->SetBoundingAreaTop(int(m_areaTopLeft.y()));
+    model->SetBoundingAreaLeft(int(m_areaTopLeft.x()));
+    model->SetBoundingAreaRight(int(m_areaBottomRight.x()));
+    model->SetBoundingAreaBottom(int(m_areaBottomRight.y()));
+    model->SetOriginPositionX(float(m_areaCentre.x()));
+    model->SetOriginPositionY(float(m_areaCentre.y()));
 }
 
 void BuildModel::placeOriginAt(int contour)

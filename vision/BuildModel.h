@@ -148,6 +148,8 @@ private:
     void removeContour(int contour);
     void fitList();
     void setModelOrigin(const QPointF &point);
+    // The area of the last build as the model's bounding area, its centre as the origin.
+    void applyArea(HSModel *model) const;
     // The origin at the centre of contour's bounding rectangle.
     void placeOriginAt(int contour);
     void askReference();
