@@ -36,6 +36,7 @@ QPen outlinePen(Qt::GlobalColor colour, int width)
 
 // A model opened from a file is looked at no further than this many edge paths.
 constexpr int kFilePathLimit = 10;
+constexpr QSize kLargestWindow(1366, 728);
 
 } // namespace
 
@@ -225,10 +226,13 @@ QSize BuildModel::windowSize(const QSize &picture, const QSize &available)
 {
     QSize size = picture.isEmpty() ? QSize(800, 600)
                                    : QSize(int(0.8 * picture.width()), int(0.8 * picture.height()));
-    // A window larger than the screen would hide its own buttons.
-    if (available.isValid() && !available.isEmpty()
-        && (size.width() > available.width() || size.height() > available.height()))
-        size.scale(available, Qt::KeepAspectRatio);
+    // A window larger than the screen would hide its own buttons; the
+    // smallest screen the program is run on is 1366 x 728 free.
+    QSize bound = kLargestWindow;
+    if (available.isValid() && !available.isEmpty())
+        bound = bound.boundedTo(available);
+    if (size.width() > bound.width() || size.height() > bound.height())
+        size.scale(bound, Qt::KeepAspectRatio);
     return size;
 }
 

@@ -101,7 +101,8 @@ public:
     QGraphicsPolygonItem *outline(int contour) const { return m_outlines.value(contour); }
     QListWidget *contourList() const { return m_contourList; }
 
-    // 0.8 x the picture (800 x 600 without one), shrunk to fit the screen.
+    // 0.8 x the picture (800 x 600 without one), shrunk to fit the screen
+    // and 1366 x 728.
     static QSize windowSize(const QSize &picture, const QSize &available);
     // Rows shown by the contour list for n contours.
     static int visibleRows(int n);

@@ -95,7 +95,7 @@ TEST_F(Window, ConstructionSettingsAndLayout)
     EXPECT_EQ(QString(window->metaObject()->className()), QStringLiteral("BuildModel"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("创建模型"));
     EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
-    EXPECT_EQ(window->size(), QSize(1024, 768));
+    EXPECT_EQ(window->size(), QSize(970, 728)) << "0.8 x the picture within 1366 x 728";
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
     EXPECT_EQ(window->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(window->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -158,10 +158,12 @@ TEST(BuildModelSize, FitsTheScreen)
     {
         QSize picture, available, expected;
     } cases[] = {
-        {{1280, 960}, {1920, 1080}, {1024, 768}},
-        {{1280, 960}, {1366, 728}, {970, 728}},
+        {{1000, 700}, {1920, 1080}, {800, 560}},
+        {{1281, 901}, {}, {1024, 720}},
+        {{1280, 960}, {1920, 1080}, {970, 728}},
+        {{1280, 960}, {1024, 600}, {800, 600}},
         {{0, 0}, {1366, 728}, {800, 600}},
-        {{1281, 959}, {}, {1024, 767}},
+        {{4000, 500}, {}, {1366, 170}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(BuildModel::windowSize(c.picture, c.available), c.expected) << c.picture.width();
