@@ -13,6 +13,7 @@
 #include "motion/KMotionManager.h"
 #include "process/KCutter.h"
 #include "settings/SettingAccess.h"
+#include "vision/BuildModel.h"
 #include "vision/CDahengGalaxy.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/ContourModels.h"
@@ -186,6 +187,26 @@ KVisionView::KVisionView(QQuickItem *parent)
     setModelPath(programFolder() + QStringLiteral("/LocatorModel_MARKRECOG.hdb"));
     connect(this, &KVisionView::typeIndexChanged, this, &KVisionView::clearLastResult);
     connect(this, &KVisionView::cameraIndexChanged, this, &KVisionView::updateVisionView);
+}
+
+KVisionView::~KVisionView()
+{
+    delete m_buildModel.data();
+}
+
+void KVisionView::createModel()
+{
+    if (!byHexsight())
+        return;
+    if (m_buildModel)
+        m_buildModel->deleteLater();
+    m_buildModel = new BuildModel(cameraImage(cameraIndex()));
+    m_buildModel->show();
+}
+
+BuildModel *KVisionView::modelBuilder() const
+{
+    return m_buildModel.data();
 }
 
 KVisionView *KVisionView::instance()

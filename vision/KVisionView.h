@@ -8,6 +8,7 @@
 #include <QMutex>
 #include <QPoint>
 #include <QPointF>
+#include <QPointer>
 #include <QPolygonF>
 #include <QQuickPaintedItem>
 #include <QString>
@@ -19,6 +20,8 @@
 
 #include <atomic>
 #include <functional>
+
+class BuildModel;
 
 class KCamera;
 
@@ -147,6 +150,8 @@ class KVisionView : public QQuickPaintedItem
 
 public:
     explicit KVisionView(QQuickItem *parent = nullptr);
+    // The model builder window goes with its view.
+    ~KVisionView() override;
     // Built on first use and never deleted: a Qt Quick item must not outlive
     // the application object.
     static KVisionView *instance();
@@ -567,6 +572,14 @@ public slots:
     QList<QPolygonF> genContours();
 
     void genModel() {}
+    // Replaces the model builder window by a new one on the latest picture
+    // of cameraIndex (with byHexsight; the contour model window otherwise,
+    // which this build does not have). The old window is released once
+    // control is back in the event loop: it may be the one whose reset
+    // button called.
+    void createModel();
+    // The current model builder window, or null.
+    BuildModel *modelBuilder() const;
     void getTransForm() {}
     void genModelFromMainView() {}
     void updateVisionView() {}
@@ -859,6 +872,7 @@ private:
     double m_viewScale = 1.0;
     QPointF m_viewOffset;
     mutable QMutex m_imageMutex;
+    QPointer<BuildModel> m_buildModel;
     mutable QMutex m_resultMutex;
     // One grab-and-recognise at a time, the live pass's or a caller's: a live
     // pass on a frame grabbed before a move must not land between a caller's

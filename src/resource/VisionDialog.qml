@@ -480,6 +480,12 @@ Window {
                         }
                     }
 
+                    Button {
+                        objectName: "button_createModel"
+                        text: qsTr("创建模型")
+                        onClicked: visionView.createModel()
+                    }
+
                     SliderRow {
                         id: toleranceRow
                         key: "tolerance"

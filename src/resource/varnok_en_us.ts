@@ -801,6 +801,10 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
         <source>否</source>
         <translation>No</translation>
     </message>
+    <message>
+        <source>创建模型</source>
+        <translation>Create model</translation>
+    </message>
 </context>
 <context>
     <name>SQLiteList</name>
@@ -8295,6 +8299,49 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>最长识别时间(ms)</source>
         <translation>Longest recognition(ms)</translation>
+    </message>
+    <message>
+        <source>创建模型</source>
+        <translation>Create model</translation>
+    </message>
+</context>
+<context>
+    <name>BuildModel</name>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>构建</source>
+        <translation>Build</translation>
+    </message>
+    <message>
+        <source>定位点</source>
+        <translation>Origin</translation>
+    </message>
+    <message>
+        <source>参照点</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>轮廓列表</source>
+        <translation>Contours</translation>
+    </message>
+    <message>
+        <source>直线查找</source>
+        <translation>Line search</translation>
+    </message>
+    <message>
+        <source>是否启用辅助定位</source>
+        <translation>Use reference points for locating?</translation>
+    </message>
+    <message>
+        <source>没有轮廓!</source>
+        <translation>No contours!</translation>
+    </message>
+    <message>
+        <source>没有轮廓或没有选中!</source>
+        <translation>No contours, or none selected!</translation>
     </message>
 </context>
 </TS>

@@ -20,6 +20,7 @@
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
+#include "vision/BuildModel.h"
 #include "vision/CGalvoCalib.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/KContourView.h"
@@ -31,6 +32,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -362,6 +364,29 @@ TEST_F(VisionDialog, TheCutPreviewOpensIt)
     ASSERT_FALSE(window->isVisible());
     emit CutPreView::instance()->showCamera();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+}
+
+// "创建模型" opens the model builder on the frame shown at that moment; the
+// next one releases it.
+TEST_F(VisionDialog, CreateModelOpensTheModelBuilderOnTheShownFrame)
+{
+    open();
+    const bool byHexsight = view->byHexsight();
+    view->setByHexsight(true);
+    showTab("tab_image");
+    click(QStringLiteral("button_createModel"));
+    QPointer<BuildModel> first = view->modelBuilder();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("创建模型"));
+    EXPECT_EQ(first->cameraImage(), view->cameraImage(view->cameraIndex()));
+    // The window is application modal: the dialog takes no click meanwhile.
+    view->createModel();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, int(kHangBoundMs)));
+    ASSERT_TRUE(view->modelBuilder());
+    delete view->modelBuilder();
+    view->setByHexsight(byHexsight);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
 // The mark tab: adding the selection, the table's menu, the double click and
