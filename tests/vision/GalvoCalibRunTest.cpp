@@ -15,6 +15,7 @@
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/LaserSettingParameter.h"
+#include "motion/CGalvoCorTable.h"
 #include "motion/HIScanner.h"
 #include "motion/MCC_ORV_SCANSDG.h"
 #include "motion/TScannerPara.h"
@@ -353,4 +354,78 @@ TEST_F(GalvoCalibRun, StrokesOfTheShapes)
         }
     }
     *holder = driver.get();
+}
+
+// Deviations that never fall within caliValue: exactly nine passes on fresh
+// material, the field centres a 3 × 3 serpentine 110 mm apart for a field of
+// 100, each pass writing and applying the next file; the card holds the last.
+TEST_F(GalvoCalibRun, AutomaticCorrectionRunsNinePassesOverFreshMaterial)
+{
+    sim->scene()->setGalvoDistortion([](const QPointF &p) { return p + QPointF(0.05, 0); });
+    cali->setAutoCali(true);
+    cali->setCaliValue(0.0);
+    cali->setFieldSize(100);
+    cali->setArray(QStringLiteral("3 X 3"));
+    view->setCmRadius(0.33);
+    ASSERT_TRUE(cali->initStdCorFile());
+    galvo->setOwnFile(dir.path() + QStringLiteral("/StdCor.txt"));
+    VarnokTest::MessageCapture log;
+    QSignalSpy info(cali, &CGalvoCalib::showStrInfo);
+    cali->execute();
+    ASSERT_TRUE(waitFor([this] { return !cali->QThread::isRunning() || cali->paused(); }, 120000));
+    ASSERT_FALSE(cali->paused()) << texts(info).join('|').toStdString();
+    QCoreApplication::processEvents();
+
+    QStringList applied;
+    for (const QString &text : log.texts())
+        if (text.startsWith(QStringLiteral("应用振镜校正文件：")))
+            applied << text.mid(text.lastIndexOf('/') + 1);
+    EXPECT_EQ(applied, (QStringList{"Auto_MyCor.txt", "Auto_MyCor2.txt", "Auto_MyCor.txt", "Auto_MyCor2.txt",
+                                    "Auto_MyCor.txt", "Auto_MyCor2.txt", "Auto_MyCor.txt", "Auto_MyCor2.txt",
+                                    "Auto_MyCor.txt"}));
+    EXPECT_EQ(galvo->ownFile(), dir.path() + QStringLiteral("/Auto_MyCor.txt"));
+
+    // Eight strokes a filled circle (rings 0.04 apart, then the rim): the
+    // centre point's first ring of each pass starts 0.04 left of its field
+    // centre.
+    const QVector<CardSimSceneStroke> burned = sim->scene()->burnedMarks();
+    ASSERT_EQ(burned.size(), 9 * 9 * 8);
+    const QList<QPointF> shifts = {{0, 0}, {110, 0}, {220, 0}, {220, 110}, {110, 110}, {0, 110},
+                                   {0, 220}, {110, 220}, {220, 220}};
+    const QPointF first = burned[4 * 8].points.first();
+    for (int pass = 0; pass < 9; ++pass) {
+        const QPointF centre = burned[(pass * 9 + 4) * 8].points.first();
+        EXPECT_NEAR(centre.x() - first.x(), shifts[pass].x(), 0.01) << pass;
+        EXPECT_NEAR(centre.y() - first.y(), shifts[pass].y(), 0.01) << pass;
+    }
+    // The card received the last file's table for head 1.
+    CGalvoCorTable last;
+    ASSERT_TRUE(last.load(galvo->ownFile()));
+    QByteArray downloaded = sim->lastDownload();
+    while (downloaded.endsWith('\0'))
+        downloaded.chop(1);
+    EXPECT_EQ(downloaded.toStdString(), last.cardText(1).toStdString());
+    // Each pass added the 0.05 mm the card's table does not take off here.
+    EXPECT_NEAR(last.points.value(0).actualX - last.points.value(0).theoryX, 9 * 0.05, 0.02);
+    EXPECT_FALSE(cali->pausedEnable());
+}
+
+// A stop while the card marks closes the galvo buffer and sets the soft
+// limits back to half the larger block.
+TEST_F(GalvoCalibRun, AStopWhileMarkingClosesTheBuffer)
+{
+    cali->setArray(QStringLiteral("11 X 11"));
+    sim->setGalvoDrainRate(50);
+    sim->clearLog();
+    cali->execute();
+    ASSERT_TRUE(waitFor([this] { return requests().contains("open gmbuf") && !sim->galvoLines().isEmpty(); }));
+    cali->stop();
+    ASSERT_TRUE(finished());
+    const QList<QByteArray> log = requests();
+    const int close = log.lastIndexOf("close gmbuf");
+    ASSERT_GE(close, 0) << log.join(' ').constData();
+    EXPECT_TRUE(log.mid(close).contains("&1")) << log.mid(close).join(' ').constData();
+    const QByteArray limit = "I914=" + QByteArray::number(int(std::trunc(20 * galvo->calibFactor())));
+    EXPECT_GT(log.lastIndexOf(limit), close);
+    EXPECT_FALSE(cali->isExecute());
 }
