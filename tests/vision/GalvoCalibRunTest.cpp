@@ -25,6 +25,7 @@
 #include "vision/CGalvoCalib.h"
 #include "vision/KVisionView.h"
 
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -428,4 +429,25 @@ TEST_F(GalvoCalibRun, AStopWhileMarkingClosesTheBuffer)
     const QByteArray limit = "I914=" + QByteArray::number(int(std::trunc(20 * galvo->calibFactor())));
     EXPECT_GT(log.lastIndexOf(limit), close);
     EXPECT_FALSE(cali->isExecute());
+}
+
+// A program closing while the calibration's buffer marks: the shutdown row
+// stops the run, which closes the buffer, joins it in time and the program
+// exits 0.
+TEST(GalvoCalibExit, AProgramClosingDuringACalibrationExitsCleanly)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    QProcess probe;
+    probe.setWorkingDirectory(folder.path());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VARNOK_APP_DIR"), folder.path());
+    probe.setProcessEnvironment(env);
+    probe.start(QStringLiteral(GALVO_EXIT_PROBE_PATH), QStringList());
+    ASSERT_TRUE(probe.waitForFinished(3 * kHangBoundMs));
+    const QByteArray out = probe.readAllStandardOutput();
+    const QByteArray err = probe.readAllStandardError();
+    EXPECT_EQ(probe.exitStatus(), QProcess::NormalExit) << err.constData();
+    EXPECT_EQ(probe.exitCode(), 0) << out.constData() << err.constData();
+    EXPECT_EQ(out, QByteArray("running 0\nmissed 0\nbuffer closed 1\n")) << err.constData();
 }
