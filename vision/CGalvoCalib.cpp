@@ -348,14 +348,20 @@ bool CGalvoCalib::waitRecognition(double &outX, double &outY, const std::atomic<
     }
 }
 
+bool CGalvoCalib::requirePoints()
+{
+    if (m_hasPoints)
+        return true;
+    const QString text = tr("没有选中的项目");
+    message(text, QStringLiteral("red"));
+    TMessageBox::warning(QString(), text);
+    return false;
+}
+
 void CGalvoCalib::moveToSel()
 {
-    if (!m_hasPoints) {
-        const QString text = tr("没有选中的项目");
-        message(text, QStringLiteral("red"));
-        TMessageBox::warning(QString(), text);
+    if (!requirePoints())
         return;
-    }
     const int index = selectIndex();
     if (index < 0 || index >= maxPoints)
         return;
@@ -403,12 +409,8 @@ QString CGalvoCalib::deviationLine() const
 
 void CGalvoCalib::manualRecog()
 {
-    if (!m_hasPoints) {
-        const QString text = tr("没有选中的项目");
-        message(text, QStringLiteral("red"));
-        TMessageBox::warning(QString(), text);
+    if (!requirePoints())
         return;
-    }
     const int index = selectIndex();
     if (index < 0 || index >= maxPoints)
         return;

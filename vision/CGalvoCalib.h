@@ -192,6 +192,8 @@ protected:
 private:
     void message(const QString &text, const QString &color = QStringLiteral("blue"));
     void okRow(int row);
+    // False, with "没有选中的项目", before the first run.
+    bool requirePoints();
     int lastRow() const { return m_rows - 1; }
     // The worker's pieces; false ends the run.
     bool prepare(double &halfBlock);

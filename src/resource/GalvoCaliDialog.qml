@@ -206,9 +206,6 @@ Window {
                 Button { objectName: "button_moveToSel"; text: qsTr("移到选择项"); Layout.fillWidth: true; onClicked: galvoCalib.moveToSel() }
                 Button { objectName: "button_manualRecog"; text: qsTr("识别"); Layout.fillWidth: true; onClicked: galvoCalib.manualRecog() }
                 Button { objectName: "button_camera"; text: qsTr("相机"); Layout.fillWidth: true; onClicked: dialog.openDialog("VisionDialog.qml") }
-                Button { objectName: "button_makeCorFile"; text: qsTr("生成校正文件"); Layout.fillWidth: true; Layout.columnSpan: 3; onClicked: galvoCalib.makeCorFile() }
-                Button { objectName: "button_applyNewFile"; text: qsTr("应用新生成校正文件"); Layout.fillWidth: true; Layout.columnSpan: 3; onClicked: galvoCalib.applyNewFile() }
-                Button { objectName: "button_exit"; text: qsTr("退出"); Layout.fillWidth: true; Layout.columnSpan: 3; onClicked: dialog.close() }
             }
             Item { Layout.fillHeight: true }
         }
@@ -287,6 +284,14 @@ Window {
                         }
                     }
                 }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 6
+                Button { objectName: "button_makeCorFile"; text: qsTr("生成校正文件"); Layout.fillWidth: true; onClicked: galvoCalib.makeCorFile() }
+                Button { objectName: "button_applyNewFile"; text: qsTr("应用新生成校正文件"); Layout.fillWidth: true; onClicked: galvoCalib.applyNewFile() }
+                Button { objectName: "button_exit"; text: qsTr("退出"); Layout.preferredWidth: 100; onClicked: dialog.close() }
             }
         }
     }

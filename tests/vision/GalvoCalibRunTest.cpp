@@ -230,6 +230,13 @@ TEST_F(GalvoCalibRun, MeasuresTheGalvoDistortionOverTheGrid)
 // answer refuses; 51 × 51 is within the limit and a second execute pauses.
 TEST_F(GalvoCalibRun, GridChoiceCardCheckAndPause)
 {
+    // Before any run (ctest gives every test its own process).
+    if (!cali->hasPoints()) {
+        cali->moveToSel();
+        ASSERT_EQ(dialogs.messages().size(), 1);
+        EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("没有选中的项目"));
+    }
+    const int before = dialogs.messages().size();
     for (const auto &row : {std::make_pair("3 X 3", 3), std::make_pair("11 X 11", 11), std::make_pair("51 X 51", 51),
                             std::make_pair("X", 0)}) {
         CardSimFault fault;
@@ -243,7 +250,7 @@ TEST_F(GalvoCalibRun, GridChoiceCardCheckAndPause)
         EXPECT_FALSE(cali->QThread::isRunning());
         sim->clearFaults();
     }
-    EXPECT_EQ(dialogs.messages().size(), 4);
+    EXPECT_EQ(dialogs.messages().size(), before + 4);
     EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("设备连接已断开,振镜校正结束"));
     // The card client reconnects.
     ASSERT_TRUE(waitFor([this] { return card.SendCommand(QStringLiteral("ver")); }));
