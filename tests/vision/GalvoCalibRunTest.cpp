@@ -20,6 +20,7 @@
 #include "motion/MCC_ORV_SCANSDG.h"
 #include "motion/TScannerPara.h"
 #include "process/KCutter.h"
+#include "tests/machineparams/ParamTestSupport.h"
 #include "tests/process/CallRecordingScanner.h"
 #include "tests/support/VarnokTest.h"
 #include "vision/CGalvoCalib.h"
@@ -377,6 +378,7 @@ TEST_F(GalvoCalibRun, AutomaticCorrectionRunsNinePassesOverFreshMaterial)
     view->setCmRadius(0.33);
     ASSERT_TRUE(cali->initStdCorFile());
     galvo->setOwnFile(dir.path() + QStringLiteral("/StdCor.txt"));
+    ParamTest::createStore();
     VarnokTest::MessageCapture log;
     QSignalSpy info(cali, &CGalvoCalib::showStrInfo);
     cali->execute();
@@ -392,6 +394,13 @@ TEST_F(GalvoCalibRun, AutomaticCorrectionRunsNinePassesOverFreshMaterial)
                                     "Auto_MyCor.txt", "Auto_MyCor2.txt", "Auto_MyCor.txt", "Auto_MyCor2.txt",
                                     "Auto_MyCor.txt"}));
     EXPECT_EQ(galvo->ownFile(), dir.path() + QStringLiteral("/Auto_MyCor.txt"));
+    // Table 1 holds it, read through a connection of our own.
+    EXPECT_EQ(ParamTest::storedTable(QStringLiteral("VarnokDeviceParaData"))
+                  .value(QStringLiteral("galvoParameter"))
+                  .toObject()
+                  .value(QStringLiteral("ownFile"))
+                  .toString(),
+              galvo->ownFile());
 
     // Eight strokes a filled circle (rings 0.04 apart, then the rim): the
     // centre point's first ring of each pass starts 0.04 left of its field
