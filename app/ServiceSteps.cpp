@@ -55,6 +55,7 @@
 #include "vision/CutHeadFocusDebug.h"
 #include "vision/KContourView.h"
 #include "vision/KVisionView.h"
+#include "vision/CGalvoCalib.h"
 #include "vision/PlatformCalibration.h"
 
 #include <QColor>
@@ -207,11 +208,12 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
              CutTest::release();
              KCutter::instance()->release();
          }},
-        // A platform calibration or a power run moves the stage and fires the
-        // laser: each ends before the scanner and the card close.
+        // A platform or galvo calibration or a power run moves the stage and
+        // fires the laser: each ends before the scanner and the card close.
         {"4b", "vision",
          [] {
              PlatformCalibration::instance()->release();
+             CGalvoCalib::instance()->release();
              CPowerCheckNew::instance()->release();
          }},
         // The focus searches move the axes, mark and cut: each is stopped and

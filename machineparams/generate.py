@@ -765,17 +765,25 @@ class LayerGroup(Group):
 
 
 GALVO_CALIB = """
+nArrayX        int     0         -
+nArrayY        int     0         -
+currentIndex   int     0         -
+selectIndex    int     0         -
 testShape      int     0         4
 relZero        bool    false     1
 autoCali       bool    false     2
 skipScan       bool    false     3
+paused         bool    false     -
+pausedEnable   bool    false     -
 markSpeed      double  150.0     10  round=%.3f
 freq           double  50.0      5   round=%.3f
 power          double  50.0      6   round=%.3f
 testShapeSize  double  0.6       7   round=%.3f
 fieldSize      double  computed  8   round=%.3f
 caliValue      double  0.01      9   round=%.3f
+array          text    ""        -
 isExecute      bool    false     -
+bRet           bool    false     -
 """
 
 POWER_CHECK = """

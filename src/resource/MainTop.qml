@@ -739,10 +739,12 @@ Rectangle {
                     enabled: ribbon.ready
                     onClicked: mainWindow.openDialog("PlatformCaliDialog.qml")
                 }
-                PendingButton {
-                    buttonName: "button_galvoCali"
+                RibbonButton {
+                    objectName: "button_galvoCali"
                     imgSrc: "pic/ribbon/galvoCali.svg"
                     text: qsTr("振镜校正")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("GalvoCaliDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_autoFocus"

@@ -8344,4 +8344,226 @@ or raise the 'maximum platform speed'!</translation>
         <translation>No contours, or none selected!</translation>
     </message>
 </context>
+<context>
+    <name>GalvoCaliDialog</name>
+    <message>
+        <source>振镜校正</source>
+        <translation>Galvo calibration</translation>
+    </message>
+    <message>
+        <source>测试点</source>
+        <translation>Test points</translation>
+    </message>
+    <message>
+        <source>阵列:</source>
+        <translation>Grid:</translation>
+    </message>
+    <message>
+        <source>振镜范围:</source>
+        <translation>Field size:</translation>
+    </message>
+    <message>
+        <source>图形尺寸:</source>
+        <translation>Shape size:</translation>
+    </message>
+    <message>
+        <source>允许偏差:</source>
+        <translation>Tolerance:</translation>
+    </message>
+    <message>
+        <source>测试图形</source>
+        <translation>Test shape</translation>
+    </message>
+    <message>
+        <source>圆</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>十字</source>
+        <translation>Cross</translation>
+    </message>
+    <message>
+        <source>实心圆</source>
+        <translation>Filled circle</translation>
+    </message>
+    <message>
+        <source>选项</source>
+        <translation>Options</translation>
+    </message>
+    <message>
+        <source>自动校正</source>
+        <translation>Automatic correction</translation>
+    </message>
+    <message>
+        <source>以相对零点为基准</source>
+        <translation>Relative zero as base</translation>
+    </message>
+    <message>
+        <source>跳过扫描</source>
+        <translation>Skip marking</translation>
+    </message>
+    <message>
+        <source>标刻参数</source>
+        <translation>Marking</translation>
+    </message>
+    <message>
+        <source>速度(mm/s):</source>
+        <translation>Speed(mm/s):</translation>
+    </message>
+    <message>
+        <source>频率(kHz):</source>
+        <translation>Frequency(kHz):</translation>
+    </message>
+    <message>
+        <source>功率(%):</source>
+        <translation>Power(%):</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Execute</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>继续</source>
+        <translation>Continue</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>移到选择项</source>
+        <translation>Move to selection</translation>
+    </message>
+    <message>
+        <source>识别</source>
+        <translation>Recognize</translation>
+    </message>
+    <message>
+        <source>相机</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>生成校正文件</source>
+        <translation>Generate correction file</translation>
+    </message>
+    <message>
+        <source>应用新生成校正文件</source>
+        <translation>Apply the new file</translation>
+    </message>
+    <message>
+        <source>退出</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>理论坐标</source>
+        <translation>Theory</translation>
+    </message>
+    <message>
+        <source>实际坐标</source>
+        <translation>Actual</translation>
+    </message>
+    <message>
+        <source>偏移量</source>
+        <translation>Offset</translation>
+    </message>
+</context>
+<context>
+    <name>CGalvoCalib</name>
+    <message>
+        <source>设备连接已断开,振镜校正结束</source>
+        <translation>Device connection lost, galvo calibration ended</translation>
+    </message>
+    <message>
+        <source>测试点太多,最大值 = %1</source>
+        <translation>Too many test points, maximum = %1</translation>
+    </message>
+    <message>
+        <source>正在执行振镜校正</source>
+        <translation>Galvo calibration in progress</translation>
+    </message>
+    <message>
+        <source>启动振镜校正</source>
+        <translation>Galvo calibration started</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>识别失败，超时退出！</source>
+        <translation>Recognition failed: time-out!</translation>
+    </message>
+    <message>
+        <source>没有选中的项目</source>
+        <translation>No item selected</translation>
+    </message>
+    <message>
+        <source>识别失败: No.[%1]</source>
+        <translation>Recognition failed: No.[%1]</translation>
+    </message>
+    <message>
+        <source>写入参数到振镜...</source>
+        <translation>Writing parameters to the galvo...</translation>
+    </message>
+    <message>
+        <source>产生代码列表...</source>
+        <translation>Generating the code list...</translation>
+    </message>
+    <message>
+        <source>标刻测试点...</source>
+        <translation>Marking test points...</translation>
+    </message>
+    <message>
+        <source>启动图像识别...</source>
+        <translation>Starting image recognition...</translation>
+    </message>
+    <message>
+        <source>移动Z轴到CCD清晰位置...</source>
+        <translation>Moving Z to the camera's sharp height...</translation>
+    </message>
+    <message>
+        <source>错误[No.%1]:自动识别失败,尝试手动识别...</source>
+        <translation>Error [No.%1]: automatic recognition failed, try by hand...</translation>
+    </message>
+    <message>
+        <source>超过设定偏差的数量：%1</source>
+        <translation>Points above the tolerance: %1</translation>
+    </message>
+    <message>
+        <source>振镜扫描完成</source>
+        <translation>Galvo scan finished</translation>
+    </message>
+    <message>
+        <source>振镜扫描失败,出错个数：%1</source>
+        <translation>Galvo scan failed, errors: %1</translation>
+    </message>
+    <message>
+        <source>已经生成过新的校正文件，不能重复生成</source>
+        <translation>A new correction file was already generated; it cannot be generated again</translation>
+    </message>
+    <message>
+        <source>振镜校正文件加载失败，不能生成！</source>
+        <translation>The correction file did not load: nothing generated!</translation>
+    </message>
+    <message>
+        <source>数据不存在,不能生成数据</source>
+        <translation>Data missing: nothing generated</translation>
+    </message>
+    <message>
+        <source>生成新校正文件：</source>
+        <translation>New correction file: </translation>
+    </message>
+    <message>
+        <source>应用振镜校正文件：</source>
+        <translation>Galvo correction file applied: </translation>
+    </message>
+</context>
 </TS>

@@ -384,6 +384,7 @@ TEST(MainRibbon, ButtonsOpenTheirDialogsWithThePageSet)
         {3, "button_motionCtrl", "MotionCtrlDialog.qml"},
         {3, "button_statusIO", "StatusIODialog.qml"},
         {3, "button_platformCali", "PlatformCaliDialog.qml"},
+        {3, "button_galvoCali", "GalvoCaliDialog.qml"},
         {5, "button_powerCheck", "PowerCheckDialog.qml"},
         {3, "button_autoFocus", "AutoFocus.qml"},
         {3, "button_sharpnessFocus", "SharpnessAutoFocus.qml"},
@@ -557,7 +558,7 @@ TEST(MainRibbon, EntriesStillToComeAreDisabledAndSaySo)
     {
         int tab;
         const char *button;
-    } pending[] = {{1, "button_drawData"}, {3, "button_galvoCali"}, {5, "button_showRange"},
+    } pending[] = {{1, "button_drawData"}, {5, "button_showRange"},
                    {5, "button_cutTest"},  {6, "button_help"}};
     for (const auto &p : pending) {
         showTab(w, p.tab);
