@@ -126,3 +126,42 @@ TEST(CardSimProgram, RefusesMalformedMotorOptions)
         EXPECT_TRUE(p.readAllStandardError().startsWith("cardsim: ")) << arguments.join(' ').toStdString();
     }
 }
+
+// What the red-light test and a flight switch on the card shows in the log:
+// the pilot light's switches, and the flying gate where the machine stands.
+TEST(CardSimProgram, LogsThePilotLightAndTheGateWhereTheMachineStands)
+{
+    for (const bool physical : {false, true}) {
+        SCOPED_TRACE(physical ? "physical timing" : "plain timing");
+        const QString trace = VarnokTest::workDir() + (physical ? QStringLiteral("/physical.log")
+                                                                : QStringLiteral("/plain.log"));
+        QStringList arguments{QStringLiteral("--position"), QStringLiteral("1:120000"),
+                              QStringLiteral("--position"), QStringLiteral("2:36000"),
+                              QStringLiteral("--time-scale"), QStringLiteral("0.01"),
+                              QStringLiteral("--trace"), trace};
+        if (physical)
+            arguments << QStringLiteral("--physical");
+        CardSimProgram sim(arguments);
+        ASSERT_TRUE(sim.connected()) << sim.process.readAllStandardError().toStdString();
+        const QByteArray x = QByteArray::number(sim.ask("#1P").toDouble(), 'f', 0);
+        const QByteArray y = QByteArray::number(sim.ask("#2P").toDouble(), 'f', 0);
+        EXPECT_EQ(sim.ask("FLC RL,1"), "OK");
+        sim.ask("gatgat");
+        sim.ask("endgat");
+        EXPECT_EQ(sim.ask("FLC RL,0"), "OK");
+        sim.ask("FLC PW,50");
+
+        QFile file(trace);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray log = file.readAll();
+        EXPECT_TRUE(log.contains(" req FLC RL,1\n")) << log.constData();
+        EXPECT_TRUE(log.contains(" req FLC RL,0\n")) << log.constData();
+        // The laser controller's settings are no switches.
+        EXPECT_FALSE(log.contains("FLC PW")) << log.constData();
+        for (const QByteArray gate : {QByteArray("gatgat"), QByteArray("endgat")})
+            EXPECT_TRUE(log.contains(" card " + gate + " galvo=0.000,0.000 axis1=" + x + " axis2=" + y + " laser=off\n"))
+                << log.constData();
+        EXPECT_EQ(x, "120000");
+        EXPECT_EQ(y, "36000");
+    }
+}

@@ -35,8 +35,9 @@ bool isTracedRequest(const QByteArray &request)
         return c == 'j' || c == 'J' || c == 'k' || c == 'K' || request.mid(i).startsWith("hm")
                || request.mid(i).startsWith("HMZ");
     }
-    // The camera lights ("EPWM OPEN", "EPWM2 50000,11", ...) switch outputs of the card.
-    return request.contains('=') || request.startsWith("EPWM");
+    // The camera lights ("EPWM OPEN", "EPWM2 50000,11", ...) and the fiber laser's red pilot
+    // light ("FLC RL,1") switch outputs of the card.
+    return request.contains('=') || request.startsWith("EPWM") || request.startsWith("FLC RL,");
 }
 
 // Card variables whose value is a general-purpose IO word.
@@ -298,6 +299,15 @@ void CardSimEngine::installDefaultHandlers()
             x.seconds = x.began = e.m_physical ? e.m_flight.seconds() : e.m_simSeconds;
             x.buffer = -1;
             x.line = r;
+            // Where the machine stands as the gate switches.
+            x.galvo = x.deflection = e.m_galvoPosition[1];
+            x.axis1 = e.m_motors[1].position;
+            x.axis2 = e.m_motors[2].position;
+            x.laserOn = e.m_laserOn;
+            if (e.m_physical) {
+                x.platform = e.m_flight.platform();
+                x.tool = e.m_flight.toolPoint();
+            }
             e.logExecution(x);
             return CardSimReply::text(okReply());
         });
