@@ -2415,8 +2415,14 @@ bool CMarkLocatorAction::solveLocatedModules()
 
 void CMarkLocatorAction::finishRun(LocateOutcome outcome)
 {
+    const int endedAt = currentIndex();
     lastOutcome = outcome;
     refreshTableData();
+    // The rebuilt table starts at the first mark; a run that ended at a mark
+    // keeps it current, so that going on (the locating failure's "否")
+    // starts there instead of visiting the found marks again.
+    if (outcome == RecognitionFailed || outcome == UserAborted)
+        setCurrentIndex(endedAt);
     setAutoStart(QString::fromUtf8(kIdleCaption));
     restartFromFirst = false;
     if (repeatRequest) {

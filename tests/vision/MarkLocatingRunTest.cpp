@@ -307,6 +307,31 @@ TEST_F(MarkLocatingRun, TheButtonGoesOnFromTheCurrentMarkOnRequest)
     }
 }
 
+// A run that fails at a mark leaves that mark current: going on (the
+// locating failure's "否") visits only the marks from there, and the marks
+// found before still count for the transform.
+TEST_F(MarkLocatingRun, GoingOnAfterAFailureStartsAtTheFailedMark)
+{
+    camera->setMaxRecognizeDelay(300);
+    job({kModule1});
+    scene(kModule1.mid(0, 2), QTransform());
+    ASSERT_TRUE(locate());
+    EXPECT_EQ(locator.lastOutcome, CMarkLocatorAction::RecognitionFailed);
+    EXPECT_EQ(locator.currentIndex(), 2);
+
+    scene(kModule1.mid(2), QTransform());
+    sim->clearLog();
+    locator.markLocatorStartauto(true);
+    ASSERT_TRUE(waitEnd());
+    EXPECT_EQ(locator.lastOutcome, CMarkLocatorAction::Located);
+    const Points visited = targets();
+    ASSERT_EQ(visited.size(), 2);
+    EXPECT_TRUE(near(visited.first(), kModule1.at(2), 0.05)) << text(visited.first());
+    EXPECT_TRUE(locator.isLocated());
+    // A run that located leaves the table at its first row.
+    EXPECT_EQ(locator.currentIndex(), 0);
+}
+
 // What ends a run early, and what it shows: with a waiting caller only the
 // boxes of the failure itself.
 TEST_F(MarkLocatingRun, FailuresEndTheRunWithTheirBoxes)

@@ -304,9 +304,9 @@ TEST_F(ProcessLocating, TheCutLandsWhereTheMarksWereFound)
 }
 
 // Mark 3 withheld: the run alarms, pauses and waits. Resumed with the mark
-// drawn and the failed mark chosen in the table, the operator's answer
-// decides where locating starts again (是 the first mark, 否 the current
-// one), under green alone, and the job is then cut located.
+// drawn, the operator's answer decides where locating starts again (是 the
+// first mark, 否 the mark that failed), under green alone, and the job is
+// then cut located.
 TEST_F(ProcessLocating, AFailedRecognitionPausesAndAsksWhereToGoOn)
 {
     const struct
@@ -343,7 +343,6 @@ TEST_F(ProcessLocating, AFailedRecognitionPausesAndAsksWhereToGoOn)
         EXPECT_TRUE(cutPoints().isEmpty());
 
         scene(kMarks, shifted());
-        locator->setCurrentIndex(2);
         sim->clearLog();
         process->resumeProcess();
         waitForWorker();
