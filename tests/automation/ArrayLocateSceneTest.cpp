@@ -123,7 +123,7 @@ TEST_F(ArrayLocateScene, EachBlockIsLocatedAtItsOwnZeroAndCutThere)
         for (int j = 0; j < 2; ++j)
             marksOfBlock(j, r, start);
     VarnokTest::MessageCapture log;
-    const bool stop = false;
+    const std::atomic<bool> stop{false};
 
     ASSERT_TRUE(onWorker([&] { dual->locateArrayBlocks(1, start.x(), start.y(), &stop); }));
 
@@ -185,7 +185,7 @@ TEST_F(ArrayLocateScene, ABlockWithoutMarksFailsThePlatformAndTheNextIsStillLoca
     CHardwareConfig::instance()->setHaveCCDAxis(true);
     CUserParaConfig::instance()->setUseAutoProcess(true);
     VarnokTest::MessageCapture log;
-    const bool stop = false;
+    const std::atomic<bool> stop{false};
 
     ASSERT_TRUE(onWorker([&] { dual->locateArrayBlocks(1, start.x(), start.y(), &stop); }));
     CHardwareConfig::instance()->setHaveCCDAxis(false);
