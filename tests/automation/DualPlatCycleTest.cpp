@@ -359,15 +359,94 @@ TEST_F(DualPlatCycle, AnAxisThatNeverArrivesTimesOutWithItsBox)
     EXPECT_EQ(dialogs.messages().size(), boxesBefore);
 }
 
-TEST_F(DualPlatCycle, PauseHoldsTheCutterAndTheLocatorAndResumeReleasesThem)
+TEST_F(DualPlatCycle, PauseHoldsTheCutterAndTheLocatorWhileAWorkerUnloads)
 {
     CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    KCutter *cutter = KCutter::instance();
+    dual.setUsePLC(false);
+    dual.setTestMode(false);
+    dual.startAutoProcess();
+    ASSERT_TRUE(waitLog("平台1进入自动化循环"));
+    setInputs({13});
+    ASSERT_TRUE(waitLog("平台1开始切割"));
+    setInputs({});
     dual.pauseAutoProcess();
+    EXPECT_TRUE(cutter->isPaused());
     EXPECT_TRUE(locator->paused);
     EXPECT_TRUE(process->continueBtn());
     EXPECT_FALSE(process->pauseBtn());
+    // The worker goes on: the platform is unloaded while the cutter is held.
+    ASSERT_TRUE(waitLog("平台1下料完成"));
+    EXPECT_TRUE(cutter->isPaused());
     dual.resumeAutoProcess();
+    EXPECT_FALSE(cutter->isPaused());
     EXPECT_FALSE(locator->paused);
     EXPECT_FALSE(process->continueBtn());
     EXPECT_TRUE(process->pauseBtn());
+    // A stop releases a held cutter too.
+    dual.pauseAutoProcess();
+    dual.stopAutoProcess();
+    EXPECT_FALSE(cutter->isPaused());
+    EXPECT_FALSE(locator->paused);
+}
+
+TEST_F(DualPlatCycle, WithPlcThePlatformIsUnloadedAndLoadedThroughTheHandshake)
+{
+    // Platform 2's load-done input is unwired: it never counts as loaded.
+    QList<int> inputs = hardware->gpioInput();
+    inputs[24] = -1;
+    hardware->setGpioInput(inputs);
+    dual.setUsePLC(true);
+    dual.setTestMode(false);
+    // The PLC of platform 1: unload request 15 answered by unload done 25,
+    // load request 13 by load done 23; it starts with the platform loaded.
+    std::atomic<bool> actorStop{false};
+    sim->setGpIn(1, quint16(1u << kInputPorts.value(23)));
+    QThread *actor = QThread::create([&] {
+        QElapsedTimer bound;
+        bound.start();
+        while (!actorStop && bound.elapsed() < 60000) {
+            const quint16 out = sim->gpOut(1);
+            quint16 in = sim->gpIn(1);
+            const auto follow = [&](int output, int input) {
+                const quint16 bit = quint16(1u << kInputPorts.value(input));
+                if (out & (1u << kOutputPorts.value(output)))
+                    in |= bit;
+            };
+            // A request held up raises its answer; the load answer drops when the platform takes it.
+            follow(15, 25);
+            follow(13, 23);
+            if (!(out & (1u << kOutputPorts.value(15))))
+                in &= quint16(~(1u << kInputPorts.value(25)));
+            sim->setGpIn(1, in);
+            QThread::msleep(2);
+        }
+    });
+    actor->start();
+    dual.startAutoProcess();
+    ASSERT_TRUE(waitLog("平台1上料完成"));
+    // The load answer is taken away by the PLC once the platform has it.
+    sim->setGpIn(1, 0);
+    ASSERT_TRUE(waitLog("平台1到上料位置"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return log.count("平台1上料完成") >= 2; }, 30000));
+    actorStop = true;
+    actor->wait();
+    delete actor;
+    dual.stopAutoProcess();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dual.isRunning(); }, 30000));
+
+    const QStringList order = {"平台1上料完成", "平台1开始切割", "平台1切割完成", "平台1到下料位置",
+                               "平台1下料完成", "平台1到上料位置", "平台1上料完成"};
+    QStringList seen;
+    for (const QString &text : log.texts()) {
+        for (const QString &step : order)
+            // A step tried again on the next pass logs again.
+            if (text.contains(step) && (seen.isEmpty() || seen.last() != step))
+                seen << step;
+    }
+    EXPECT_EQ(seen.mid(0, order.size()), order) << seen.join('|').toStdString();
+    EXPECT_TRUE(jogged(10000)) << "the move to the load position";
+    EXPECT_FALSE(log.contains("平台2上料完成"));
+    EXPECT_FALSE(log.contains("平台2开始切割"));
+    EXPECT_FALSE(outputOn(15));
 }
