@@ -1247,6 +1247,15 @@ bool DualPlatAutoProcess::unloadPlatform(int n, const std::atomic<bool> *stop)
     return true;
 }
 
+bool DualPlatAutoProcess::unloadStep(int n, const std::atomic<bool> &stop)
+{
+    std::atomic<bool> &pending = n == 2 ? plat2UnloadPending : plat1UnloadPending;
+    if (!pending || !unloadPlatform(n, &stop))
+        return false;
+    pending = false;
+    return true;
+}
+
 bool DualPlatAutoProcess::takeCutterToken(int n)
 {
     bool taken = false;
@@ -1279,7 +1288,6 @@ void DualPlatAutoProcess::runSimpleCycle(int n, std::atomic<int> &state, const s
 {
     const Platform &p = platformOf(n);
     std::atomic<bool> &loaded = n == 2 ? plat2Loaded : plat1Loaded;
-    std::atomic<bool> &unloadPending = n == 2 ? plat2UnloadPending : plat1UnloadPending;
     qInfo().noquote() << platformText(n, "平台1进入自动化循环", "平台2进入自动化循环");
     state = 0;
     if (testMode())
@@ -1298,10 +1306,8 @@ void DualPlatAutoProcess::runSimpleCycle(int n, std::atomic<int> &state, const s
             }
             break;
         case 2:
-            if (unloadPending && unloadPlatform(n, &stop)) {
-                unloadPending = false;
+            if (unloadStep(n, stop))
                 state = 0;
-            }
             break;
         default:
             break;
@@ -1388,10 +1394,8 @@ void DualPlatAutoProcess::runCameraCycle(int n, std::atomic<int> &state, const s
             }
             break;
         case 2:
-            if (unloadPending && unloadPlatform(n, &stop)) {
-                unloadPending = false;
+            if (unloadStep(n, stop))
                 state = 0;
-            }
             break;
         default: // 7: halted until the stop
             break;

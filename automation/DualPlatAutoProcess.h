@@ -363,6 +363,8 @@ public:
 private:
     // Platform n's Y to the absolute position (its relative zero taken off).
     void moveY(int n, double position);
+    // State 2 of a cycle: a pending unload done; true when the platform is unloaded.
+    bool unloadStep(int n, const std::atomic<bool> &stop);
     // The run's end steps: lamps, suction, the controls back, the finish.
     void finishRun(bool pullout);
 
