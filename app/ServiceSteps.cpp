@@ -202,6 +202,9 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::shutdown()
         // A running coil task ends, its workers with it, before the cutter
         // it drives is released.
         {"3e", "automation", [] { CCapTaskMgr::instance()->release(); }},
+        // A running two-platform production ends, its workers with it, before
+        // the cutter it drives is released.
+        {"3f", "automation", [] { DualPlatAutoProcess::instance()->release(); }},
         // A running test cut ends before the cutter it drives is released.
         {"4", "process",
          [] {

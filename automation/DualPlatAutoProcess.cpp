@@ -2,6 +2,7 @@
 
 #include "common/CLocaleFormat.h"
 #include "common/KNotice.h"
+#include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "common/TMessageBox.h"
 #include "machineparams/CDualPlatformParaManager.h"
@@ -9,6 +10,8 @@
 #include "machineparams/Preferences.h"
 #include "motion/CMotionControlManager.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/CGlobalParameter.h"
+#include "editor/KActionDispatch.h"
 #include "motion/HIMCCBase.h"
 #include "process/CAutoRepeatThreadCallback.h"
 #include "process/CProcessAction.h"
@@ -16,6 +19,9 @@
 #include "vision/CMarkLocatorAction.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+
+#include <cstdlib>
 
 namespace {
 
@@ -517,7 +523,13 @@ void DualPlatAutoProcess::setStartBlockPlat2(int value)
 bool DualPlatAutoProcess::resetCutBlockState() const { return m_resetCutBlockState.load(); }
 void DualPlatAutoProcess::setResetCutBlockState(bool value)
 {
-    if (m_resetCutBlockState.exchange(value) == value)
+    // The writer shares the token's lock: no hand-back slips between a test and a take.
+    bool changed = false;
+    {
+        QMutexLocker lock(&m_runLock);
+        changed = m_resetCutBlockState.exchange(value) != value;
+    }
+    if (!changed)
         return;
     emit resetCutBlockStateChanged();
 }
@@ -805,7 +817,7 @@ void DualPlatAutoProcess::applyLocatedBlock(int visit)
     saved = modules;
 }
 
-void DualPlatAutoProcess::locateArrayBlocks(int n, double x0, double y0, const bool *stop)
+void DualPlatAutoProcess::locateArrayBlocks(int n, double x0, double y0, const std::atomic<bool> *stop)
 {
     if (n != 1 && n != 2)
         return;
@@ -865,4 +877,528 @@ void DualPlatAutoProcess::locateArrayBlocks(int n, double x0, double y0, const b
         card->SetZero(x0, y0);
     else
         card->SetZero2(x0, y0);
+}
+
+
+// --- the production cycle ---------------------------------------------------
+
+namespace {
+
+QMutex workerHookLock;
+std::function<bool(int)> workerStartHook;
+
+bool workerMayStart(int n)
+{
+    std::function<bool(int)> hook;
+    {
+        QMutexLocker lock(&workerHookLock);
+        hook = workerStartHook;
+    }
+    return !hook || hook(n);
+}
+
+// The constants of the two platforms.
+struct Platform
+{
+    int axis;
+    int inPlace;
+    int startInput;
+    int loadDoneInput;
+    int unloadDoneInput;
+    int loadOutput;
+    int unloadOutput;
+    int suctionOutput;
+    int passMs;
+};
+
+const Platform kPlatforms[2] = {
+    {2, 2, 13, 23, 25, 13, 15, 17, 29},
+    {6, 4, 14, 24, 26, 14, 16, 18, 53},
+};
+
+const Platform &platformOf(int n) { return kPlatforms[n == 2 ? 1 : 0]; }
+
+constexpr int kRedLamp = 0;
+constexpr int kYellowLamp = 1;
+constexpr int kGreenLamp = 2;
+constexpr int kCutFinished = 19;
+
+bool stopped(const std::atomic<bool> *stop) { return stop && stop->load(); }
+
+// An input function is on only when it is wired and the card reports it valid and set.
+bool inputOn(int function)
+{
+    const int port = CHardwareConfig::instance()->gpioInput().value(function, -1);
+    if (port < 0)
+        return false;
+    bool status = false, valid = false;
+    CMotionControlManager::instance()->getGpioInCustom(port, status, valid);
+    return status && valid;
+}
+
+// The card's reply to an in-place query read as an integer; false when it does not answer.
+bool replyIsOne(HIMCCBase *card, const char *command)
+{
+    if (!card)
+        return false;
+    char reply[50] = {};
+    if (!card->GetResponse(reply, int(sizeof reply), QString::fromLatin1(command)))
+        return false;
+    reply[sizeof reply - 1] = '\0';
+    return std::strtol(reply, nullptr, 10) == 1;
+}
+
+// QUndoStack and the like belong to the GUI thread; not waited for.
+void onThreadOf(QObject *object, const std::function<void()> &call)
+{
+    QMetaObject::invokeMethod(object, call,
+                              object->thread() == QThread::currentThread() ? Qt::DirectConnection
+                                                                           : Qt::QueuedConnection);
+}
+
+QString platformText(int n, const char *one, const char *two)
+{
+    return DualPlatAutoProcess::tr(n == 2 ? two : one);
+}
+
+void setButtons(bool start, bool stop, bool pause, bool resume)
+{
+    CProcessAction *process = CProcessAction::instance();
+    process->setPauseBtn(pause);
+    process->setContinueBtn(resume);
+    process->setStartBtn(start);
+    process->setStopBtn(stop);
+}
+
+} // namespace
+
+void DualPlatAutoProcess::setWorkerStartHook(std::function<bool(int)> allow)
+{
+    QMutexLocker lock(&workerHookLock);
+    workerStartHook = std::move(allow);
+}
+
+void DualPlatAutoProcess::startAutoProcess()
+{
+    if (isRunning())
+        return;
+    stopRequested = false;
+    platformCutting = false;
+    locating = false;
+    KCutter::instance()->setPause(false);
+    CMarkLocatorAction::instance()->setPause(false);
+    setButtons(false, true, true, false);
+    start();
+}
+
+void DualPlatAutoProcess::stopAutoProcess()
+{
+    stopRequested = true;
+    CProcessAction *process = CProcessAction::instance();
+    process->setProcessStopRequested(true);
+    KCutter *cutter = KCutter::instance();
+    cutter->setPause(false);
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    locator->setPause(false);
+    locator->stopRequested = true;
+    locator->autoRepeatThread.stopRequested = true;
+    cutter->stop();
+    setButtons(true, false, false, false);
+}
+
+void DualPlatAutoProcess::pauseAutoProcess()
+{
+    CProcessAction *process = CProcessAction::instance();
+    process->setPauseBtn(false);
+    process->setContinueBtn(true);
+    KCutter::instance()->setPause(true);
+    CMarkLocatorAction::instance()->setPause(true);
+}
+
+void DualPlatAutoProcess::resumeAutoProcess()
+{
+    CProcessAction *process = CProcessAction::instance();
+    process->setPauseBtn(true);
+    process->setContinueBtn(false);
+    KCutter::instance()->setPause(false);
+    CMarkLocatorAction::instance()->setPause(false);
+}
+
+void DualPlatAutoProcess::release()
+{
+    if (isRunning() || plat1Worker.isRunning() || plat2Worker.isRunning())
+        stopAutoProcess();
+    const QList<QPair<QThread *, QString>> threads = {
+        {this, QStringLiteral("DualPlatAutoProcess")},
+        {&plat1Worker, QStringLiteral("CPlat1ProcessCallback")},
+        {&plat2Worker, QStringLiteral("CPlat2ProcessCallback")},
+    };
+    for (const auto &thread : threads) {
+        if (!KThreadStop::waitHandlingEvents(thread.first, kReleaseDeadlineMs))
+            KThreadStop::join(thread.first, thread.second, 0);
+    }
+}
+
+void DualPlatAutoProcess::run()
+{
+    stopRequested = false;
+    locating = false;
+    m_lastCutPlatform = 0;
+    prepareArrayOrder();
+    buildCutBlockIndex();
+    setResetCutBlockState(true);
+    CProcessAction::instance()->setRunControlsEnabled(false);
+    CGlobalParameter *global = CGlobalParameter::instance();
+    const bool pullout = global->autoPullout();
+    global->setAutoPullout(false);
+    CMotionControlManager *motion = CMotionControlManager::instance();
+    motion->applyMotorPara(2);
+    if (!usePLC()) {
+        moveY(1, unLoadPosAbsY1());
+        moveY(2, unLoadPosAbsY2());
+    }
+    for (;;) {
+        HIMCCBase *card = motion->card();
+        const bool first = replyIsOne(card, "M205");
+        const bool second = replyIsOne(card, "M405");
+        if (first || second || stopRequested)
+            break;
+        KWait::sleep(kPollMs);
+    }
+    plat1Loaded = false;
+    plat2Loaded = false;
+    plat1UnloadPending = false;
+    plat2UnloadPending = false;
+    if (testMode()) {
+        plat1Loaded = true;
+        plat2Loaded = true;
+    }
+
+    // A worker that did not start ends the production as a stopped one: no
+    // finish is reported for a run that cut nothing, and the other worker is
+    // waited for before the controls are released.
+    bool supervise = true;
+    plat1Worker.stopFlag = false;
+    bool started = workerMayStart(1);
+    if (started)
+        plat1Worker.start();
+    KWait::sleep(kWorkerStartMs);
+    if (!started || !(plat1Worker.isRunning() || plat1Worker.isFinished())) {
+        qInfo().noquote() << tr("平台1线程启动失败");
+        plat1Worker.stopFlag = true;
+        stopRequested = true;
+        supervise = false;
+    }
+    if (supervise) {
+        plat2Worker.stopFlag = false;
+        started = workerMayStart(2);
+        if (started)
+            plat2Worker.start();
+        KWait::sleep(kWorkerStartMs);
+        if (!started || !(plat2Worker.isRunning() || plat2Worker.isFinished())) {
+            qInfo().noquote() << tr("平台2线程启动失败");
+            plat1Worker.stopFlag = true;
+            plat2Worker.stopFlag = true;
+            stopRequested = true;
+        }
+    }
+    for (;;) {
+        if (stopRequested) {
+            plat1Worker.stopFlag = true;
+            plat2Worker.stopFlag = true;
+        }
+        if (!plat1Worker.isRunning() && !plat2Worker.isRunning())
+            break;
+        KWait::sleep(kSuperviseMs);
+    }
+    finishRun(pullout);
+}
+
+void DualPlatAutoProcess::finishRun(bool pullout)
+{
+    CProcessAction::switchOutput(kRedLamp, false);
+    CProcessAction::switchOutput(kGreenLamp, false);
+    CProcessAction::switchOutput(kYellowLamp, true);
+    CProcessAction::switchOutput(platformOf(1).suctionOutput, false);
+    CProcessAction::switchOutput(platformOf(2).suctionOutput, false);
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    onThreadOf(dispatch, [dispatch] { dispatch->reset(); });
+    CProcessAction *process = CProcessAction::instance();
+    emit process->stopTotalTime();
+    setButtons(true, false, false, false);
+    // Parameter editing back as the login allowed it before the run.
+    process->setRunControlsEnabled(true);
+    CGlobalParameter::instance()->setAutoPullout(pullout);
+    if (!stopRequested) {
+        emit process->processFinished();
+        CProcessAction::switchOutput(kCutFinished, true);
+    }
+    arrayStateToDisplayOrder();
+}
+
+void DualPlatAutoProcess::runPlatform(int n, std::atomic<int> &state, const std::atomic<bool> &stop)
+{
+    if (CHardwareConfig::instance()->haveCCDAxis())
+        runCameraCycle(n, state, stop);
+    else
+        runSimpleCycle(n, state, stop);
+}
+
+void DualPlatAutoProcess::moveY(int n, double position)
+{
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    if (!card)
+        return;
+    double x = 0.0, y = 0.0;
+    if (n == 2)
+        card->GetZero2(&x, &y);
+    else
+        card->GetZero(&x, &y);
+    card->MoveAxis(platformOf(n).axis, position - y);
+}
+
+bool DualPlatAutoProcess::waitAxisInPlace(int n, const std::atomic<bool> *stop)
+{
+    QElapsedTimer since;
+    since.start();
+    CMotionControlManager *motion = CMotionControlManager::instance();
+    for (;;) {
+        if (motion->isPlacePos(n))
+            return true;
+        if (stopped(stop))
+            return false;
+        if (since.elapsed() > KWait::scaled(kInPlaceTimeoutMs)) {
+            const QString text = n == 2   ? tr("Y轴同步到位超时报警，即将退出加工")
+                                 : n == 4 ? tr("Y2轴同步到位超时报警，即将退出加工")
+                                          : tr("%1轴同步到位超时报警，即将退出加工").arg(n);
+            qInfo().noquote() << text;
+            TMessageBox::warning(QString(), text);
+            return false;
+        }
+        KWait::sleep(kPollMs);
+    }
+}
+
+bool DualPlatAutoProcess::loadPlatform(int n, const std::atomic<bool> *stop)
+{
+    const Platform &p = platformOf(n);
+    if (!testMode()) {
+        if (usePLC()) {
+            if (!inputOn(p.loadDoneInput))
+                return false;
+            qInfo().noquote() << platformText(n, "平台1上料完成", "平台2上料完成");
+            CProcessAction::switchOutput(p.loadOutput, false);
+        } else if (!inputOn(p.startInput)) {
+            return false;
+        }
+    }
+    if (CMarkLocatorAction::instance()->haveMark()) {
+        moveY(n, n == 2 ? locPosAbsY2() : locPosAbsY1());
+        if (!waitAxisInPlace(p.inPlace, stop))
+            return false;
+        qInfo().noquote() << platformText(n, "平台1到定位点位置", "平台2到定位点位置");
+    }
+    (n == 2 ? plat2Loaded : plat1Loaded) = true;
+    CProcessAction::switchOutput(p.suctionOutput, true);
+    return true;
+}
+
+void DualPlatAutoProcess::cutPlatform(int n)
+{
+    platformCutting = true;
+    KCutter::instance()->switchPlatform(n, true);
+    qInfo().noquote() << platformText(n, "平台1开始切割", "平台2开始切割");
+    // Only a whole cut counts: the counters are the stored production figures.
+    if (cutArray()) {
+        if (n == 2)
+            setPlat2ProcessCount(plat2ProcessCount() + 1);
+        else
+            setPlat1ProcessCount(plat1ProcessCount() + 1);
+    }
+    platformCutting = false;
+    if (!testMode())
+        (n == 2 ? plat2Loaded : plat1Loaded) = false;
+    (n == 2 ? plat2UnloadPending : plat1UnloadPending) = true;
+    qInfo().noquote() << platformText(n, "平台1切割完成", "平台2切割完成");
+}
+
+bool DualPlatAutoProcess::unloadPlatform(int n, const std::atomic<bool> *stop)
+{
+    const Platform &p = platformOf(n);
+    moveY(n, n == 2 ? unLoadPosAbsY2() : unLoadPosAbsY1());
+    if (!waitAxisInPlace(p.inPlace, stop))
+        return false;
+    qInfo().noquote() << platformText(n, "平台1到下料位置", "平台2到下料位置");
+    CProcessAction::switchOutput(p.suctionOutput, false);
+    if (!usePLC()) {
+        qInfo().noquote() << platformText(n, "平台1下料完成", "平台2下料完成");
+        return true;
+    }
+    CProcessAction::switchOutput(p.unloadOutput, true);
+    if (!inputOn(p.unloadDoneInput))
+        return false;
+    CProcessAction::switchOutput(p.unloadOutput, false);
+    qInfo().noquote() << platformText(n, "平台1下料完成", "平台2下料完成");
+    moveY(n, n == 2 ? loadPosAbsY2() : loadPosAbsY1());
+    if (!waitAxisInPlace(p.inPlace, stop))
+        return false;
+    qInfo().noquote() << platformText(n, "平台1到上料位置", "平台2到上料位置");
+    CProcessAction::switchOutput(p.loadOutput, true);
+    return true;
+}
+
+bool DualPlatAutoProcess::unloadStep(int n, const std::atomic<bool> &stop)
+{
+    std::atomic<bool> &pending = n == 2 ? plat2UnloadPending : plat1UnloadPending;
+    if (!pending || !unloadPlatform(n, &stop))
+        return false;
+    pending = false;
+    return true;
+}
+
+bool DualPlatAutoProcess::takeCutterToken(int n)
+{
+    bool taken = false;
+    {
+        QMutexLocker lock(&m_runLock);
+        // The platform that cut last lets a waiting other one go first: the
+        // faster poll of one worker must not keep the other's loaded
+        // material waiting.
+        const bool otherReady = (n == 1 ? plat2Worker.cycleState : plat1Worker.cycleState) == 1
+                                && (n == 1 ? plat2Worker.isRunning() : plat1Worker.isRunning());
+        if (!platformCutting && m_resetCutBlockState.load() && !(m_lastCutPlatform == n && otherReady)) {
+            m_resetCutBlockState = false;
+            m_lastCutPlatform = n;
+            taken = true;
+        }
+    }
+    if (taken)
+        emit resetCutBlockStateChanged();
+    return taken;
+}
+
+bool DualPlatAutoProcess::claimCamera()
+{
+    QMutexLocker lock(&m_runLock);
+    bool expected = false;
+    return locating.compare_exchange_strong(expected, true);
+}
+
+void DualPlatAutoProcess::runSimpleCycle(int n, std::atomic<int> &state, const std::atomic<bool> &stop)
+{
+    const Platform &p = platformOf(n);
+    std::atomic<bool> &loaded = n == 2 ? plat2Loaded : plat1Loaded;
+    qInfo().noquote() << platformText(n, "平台1进入自动化循环", "平台2进入自动化循环");
+    state = 0;
+    if (testMode())
+        loaded = true;
+    while (!stop) {
+        switch (state.load()) {
+        case 0:
+            if (loadPlatform(n, &stop))
+                state = 1;
+            break;
+        case 1:
+            if (loaded && takeCutterToken(n)) {
+                KWait::sleep(kPollMs);
+                cutPlatform(n);
+                state = 2;
+            }
+            break;
+        case 2:
+            if (unloadStep(n, stop))
+                state = 0;
+            break;
+        default:
+            break;
+        }
+        KWait::sleep(p.passMs);
+    }
+}
+
+void DualPlatAutoProcess::runCameraCycle(int n, std::atomic<int> &state, const std::atomic<bool> &stop)
+{
+    std::atomic<bool> &loaded = n == 2 ? plat2Loaded : plat1Loaded;
+    std::atomic<bool> &unloadPending = n == 2 ? plat2UnloadPending : plat1UnloadPending;
+    std::atomic<bool> &locateOk = n == 2 ? plat2LocateOk : plat1LocateOk;
+    CMarkLocatorAction *locator = CMarkLocatorAction::instance();
+    HIMCCBase *card = CMotionControlManager::instance()->card();
+    qInfo().noquote() << platformText(n, "平台1进入自动化循环", "平台2进入自动化循环");
+    state = 0;
+    if (testMode())
+        loaded = true;
+    double x0 = 0.0, y0 = 0.0;
+    if (card) {
+        if (n == 2)
+            card->GetZero2(&x0, &y0);
+        else
+            card->GetZero(&x0, &y0);
+    }
+    qInfo().noquote() << QString::asprintf(n == 2 ? "平台2原零点：X=%.3f,Y=%.3f" : "平台1原零点：X=%.3f,Y=%.3f", x0, y0);
+    for (;;) {
+        KWait::sleep(kPollMs);
+        if (stop)
+            break;
+        switch (state.load()) {
+        case 0:
+            if (loadPlatform(n, &stop))
+                state = 3;
+            break;
+        case 3:
+            if (!loaded || locating)
+                break;
+            if (!locator->haveMark()) {
+                state = 1;
+                break;
+            }
+            if (!claimCamera())
+                break;
+            if (useArrayLocator() && blockCount() > 1) {
+                locateArrayBlocks(n, x0, y0, &stop);
+            } else {
+                KCutter::instance()->switchMarkLocPlatform(n);
+                markLocPlatform = n;
+                locateOk = true;
+                qInfo().noquote() << platformText(n, "平台1开始定位", "平台2开始定位");
+                locator->autoRepeatThread.startLocating();
+            }
+            state = 8;
+            break;
+        case 8:
+            KWait::sleep(kLocatePassMs);
+            if (locator->autoRepeatThread.isRunning())
+                break;
+            if (locateOk) {
+                qInfo().noquote() << platformText(n, "平台1定位完成", "平台2定位完成");
+                locating = false;
+                moveY(n, n == 2 ? loadPosAbsY2() : loadPosAbsY1());
+                state = waitAxisInPlace(platformOf(n).inPlace, &stop) ? 1 : 7;
+            } else {
+                qInfo().noquote() << platformText(n, "平台1定位失败，移到下料位", "平台2定位失败，移到下料位");
+                locating = false;
+                unloadPending = true;
+                state = 2;
+            }
+            break;
+        case 1:
+            if (takeCutterToken(n)) {
+                KWait::sleep(kPollMs);
+                cutPlatform(n);
+                if (card) {
+                    if (n == 2)
+                        card->SetZero2(x0, y0);
+                    else
+                        card->SetZero(x0, y0);
+                }
+                state = 2;
+            }
+            break;
+        case 2:
+            if (unloadStep(n, stop))
+                state = 0;
+            break;
+        default: // 7: halted until the stop
+            break;
+        }
+    }
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "automation/CPlat1ProcessCallback.h"
+#include "automation/CPlat2ProcessCallback.h"
+
 #include <QJsonObject>
 #include <QList>
 #include <QMutex>
@@ -108,7 +111,7 @@ public:
     // Locates platform n's selected blocks from the initial zero (x0, y0)
     // with the locator's thread (on platform n's worker, holding the camera);
     // stop is the worker's stop flag.
-    void locateArrayBlocks(int n, double x0, double y0, const bool *stop);
+    void locateArrayBlocks(int n, double x0, double y0, const std::atomic<bool> *stop);
     // Tests: start stands in for process control's run of a block (false:
     // declined); an empty function restores the real run.
     static void setBlockRunHook(std::function<bool()> start);
@@ -117,6 +120,47 @@ public:
     static constexpr int kArrayEndMs = 500;
     static constexpr int kLocateFirstWaitMs = 1000;
     static constexpr int kLocatePollMs = 50;
+
+    // --- the production cycle --------------------------------------------
+    // Called by process control on the GUI thread. Start runs this thread;
+    // stop ends the run (its workers, the cutter, the locator); pause and
+    // resume hold and release the cutter and the locator only.
+    void startAutoProcess();
+    void stopAutoProcess();
+    void pauseAutoProcess();
+    void resumeAutoProcess();
+    // At shutdown: a running production is stopped and its run thread and
+    // both workers waited for (the GUI thread's events handled meanwhile);
+    // one that misses the deadline is logged and left running.
+    void release();
+    static constexpr int kReleaseDeadlineMs = 10000;
+    // True when in-place flag n ("M<n>05") is set; false after 20 s (with a
+    // box) or on a stop.
+    bool waitAxisInPlace(int n, const std::atomic<bool> *stop);
+    // Platform n's steps; load and unload answer whether the step is complete.
+    bool loadPlatform(int n, const std::atomic<bool> *stop);
+    void cutPlatform(int n);
+    bool unloadPlatform(int n, const std::atomic<bool> *stop);
+    void runSimpleCycle(int n, std::atomic<int> &state, const std::atomic<bool> &stop);
+    void runCameraCycle(int n, std::atomic<int> &state, const std::atomic<bool> &stop);
+    // A worker's body: the camera cycle with a camera axis, else the simple one.
+    void runPlatform(int n, std::atomic<int> &state, const std::atomic<bool> &stop);
+    // Platform n takes the cutter token when it is free and no cut runs,
+    // unless n cut last and the other platform waits to cut. The camera is
+    // claimed when no platform locates.
+    bool takeCutterToken(int n);
+    bool claimCamera();
+    // Tests: answers whether worker n may start (false: its start fails);
+    // an empty function restores the real start.
+    static void setWorkerStartHook(std::function<bool(int)> allow);
+    static constexpr int kInPlaceTimeoutMs = 20000;
+    static constexpr int kPollMs = 50;
+    static constexpr int kSuperviseMs = 120;
+    static constexpr int kWorkerStartMs = 20;
+    static constexpr int kLocatePassMs = 55;
+
+    CPlat1ProcessCallback plat1Worker{*this};
+    CPlat2ProcessCallback plat2Worker{*this};
 
     // The lock of the production's shared steps (the cutter token, the block zeros).
     QMutex &runLock() const { return m_runLock; }
@@ -207,6 +251,11 @@ public slots:
     // One "array" and one true per grid block; the visit order stays.
     void resetArrayList();
     void onNotReadyFlyData();
+
+protected:
+    void run() override;
+
+public slots:
     // Zeros both counters and stores the group; "参数保存失败！" when the write fails.
     void resetProcessCount();
 
@@ -312,6 +361,13 @@ public:
     static constexpr int kBlockZeroCount = 100;
 
 private:
+    // Platform n's Y to the absolute position (its relative zero taken off).
+    void moveY(int n, double position);
+    // State 2 of a cycle: a pending unload done; true when the platform is unloaded.
+    bool unloadStep(int n, const std::atomic<bool> &stop);
+    // The run's end steps: lamps, suction, the controls back, the finish.
+    void finishRun(bool pullout);
+
     // Takes platform 1's or 2's absolute position into the slot of nIndex.
     void teach(int platform, int nIndex);
     void moveTo(int platform, int nIndex);
@@ -325,6 +381,7 @@ private:
 
     using BlockZeros = std::array<std::pair<double, double>, kBlockZeroCount>;
     mutable QMutex m_runLock;
+    int m_lastCutPlatform = 0; // under m_runLock
     BlockZeros m_plat1BlockZeros{};
     BlockZeros m_plat2BlockZeros{};
 

@@ -490,7 +490,7 @@ TEST(ServiceSteps, CoilTaskAndItsWorkersEndBeforeTheCutterAtShutdown)
     const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
     const int stop = stopSteps.indexOf("3e");
     ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
-    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("4")) << "before the cutter is released";
+    EXPECT_LT(stop, stopSteps.indexOf("4")) << "before the cutter is released";
     EXPECT_STREQ(rowOf(ServiceSteps::shutdown(), "3e").owner, "automation");
 
     // A task whose file is gone: after its alarm the run waits with worker 1
@@ -523,6 +523,40 @@ TEST(ServiceSteps, CoilTaskAndItsWorkersEndBeforeTheCutterAtShutdown)
     table->clearTasks();
     CProcessAction::instance()->setProcessStopRequested(false);
     rowOf(ServiceSteps::shutdown(), "3e").call();
+}
+
+// At shutdown a running two-platform production is stopped and its run
+// thread and both workers are waited for, before the cutter is released.
+TEST(ServiceSteps, TwoPlatformProductionAndItsWorkersEndBeforeTheCutterAtShutdown)
+{
+    const QStringList stopSteps = stepsOf(ServiceSteps::shutdown());
+    const int stop = stopSteps.indexOf("3f");
+    ASSERT_GT(stop, 0) << stopSteps.join(' ').toStdString();
+    EXPECT_EQ(stopSteps.at(stop - 1), QStringLiteral("3e"));
+    EXPECT_EQ(stopSteps.at(stop + 1), QStringLiteral("4")) << "before the cutter is released";
+    EXPECT_STREQ(rowOf(ServiceSteps::shutdown(), "3f").owner, "automation");
+
+    VarnokTest::ScriptedDialogs dialogs;
+    VarnokTest::MessageCapture log;
+    DualPlatAutoProcess *dual = DualPlatAutoProcess::instance();
+    dual->setUsePLC(true);
+    dual->setTestMode(false);
+    // No platform is ever in place or loaded here: the production runs until stopped.
+    dual->startAutoProcess();
+    QTest::qWait(300);
+    ASSERT_TRUE(dual->isRunning());
+    QElapsedTimer stopping;
+    stopping.start();
+    rowOf(ServiceSteps::shutdown(), "3f").call();
+    EXPECT_FALSE(dual->isRunning());
+    EXPECT_FALSE(dual->plat1Worker.isRunning());
+    EXPECT_FALSE(dual->plat2Worker.isRunning());
+    EXPECT_LT(stopping.elapsed(), 5000);
+    EXPECT_FALSE(log.contains(QStringLiteral("线程退出超时"))) << log.texts().join('\n').toStdString();
+    EXPECT_TRUE(CProcessAction::instance()->enableProcessBtnCtrl());
+    CProcessAction::instance()->setProcessStopRequested(false);
+    // Idle: nothing to end.
+    rowOf(ServiceSteps::shutdown(), "3f").call();
 }
 
 // The vision view starts between the curve editor and the motion control and

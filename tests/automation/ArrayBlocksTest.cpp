@@ -307,7 +307,7 @@ TEST_F(ArrayCut, MoreBlocksThanTheLocatorKeepsAreNeitherLocatedNorCut)
     dual.buildCutBlockIndex();
     dual.plat2LocateOk = true;
     dual.locating = false;
-    const bool stop = false;
+    const std::atomic<bool> stop{false};
 
     dual.locateArrayBlocks(2, -5, -6, &stop);
 

@@ -123,7 +123,7 @@ TEST_F(ArrayLocateScene, EachBlockIsLocatedAtItsOwnZeroAndCutThere)
         for (int j = 0; j < 2; ++j)
             marksOfBlock(j, r, start);
     VarnokTest::MessageCapture log;
-    const bool stop = false;
+    const std::atomic<bool> stop{false};
 
     ASSERT_TRUE(onWorker([&] { dual->locateArrayBlocks(1, start.x(), start.y(), &stop); }));
 
@@ -185,7 +185,7 @@ TEST_F(ArrayLocateScene, ABlockWithoutMarksFailsThePlatformAndTheNextIsStillLoca
     CHardwareConfig::instance()->setHaveCCDAxis(true);
     CUserParaConfig::instance()->setUseAutoProcess(true);
     VarnokTest::MessageCapture log;
-    const bool stop = false;
+    const std::atomic<bool> stop{false};
 
     ASSERT_TRUE(onWorker([&] { dual->locateArrayBlocks(1, start.x(), start.y(), &stop); }));
     CHardwareConfig::instance()->setHaveCCDAxis(false);
@@ -199,4 +199,67 @@ TEST_F(ArrayLocateScene, ABlockWithoutMarksFailsThePlatformAndTheNextIsStillLoca
     EXPECT_NEAR(located.first, 60 + kShift.x(), 0.02);
     EXPECT_NEAR(located.second, 40 + kShift.y(), 0.02);
     EXPECT_EQ(zero1(), start);
+}
+
+// The production's camera cycle on a machine with a camera axis: platform 1
+// is located from its initial zero over the scene, cut once and given its
+// initial zero back; with no marks in the scene it is unloaded uncut.
+TEST_F(ArrayLocateScene, TheCameraCycleLocatesBeforeTheCutAndUnloadsAPlatformItCannotLocate)
+{
+    const QPointF start(5, 3);
+    kept.keep(dual, {"usePLC", "testMode", "plat1ProcessCount", "locPosAbsY1", "loadPosAbsY1", "unLoadPosAbsY1"});
+    for (const bool marks : {true, false}) {
+        SCOPED_TRACE(marks ? "marks" : "no marks");
+        sim->clearScene();
+        if (marks)
+            marksOfBlock(0, 0, start);
+        card.SetZero(start.x(), start.y());
+        dual->setNumberX(1);
+        dual->setNumberY(1);
+        dual->resetArrayList();
+        // Unloading waits for the PLC's answer, which never comes: one cut at most.
+        dual->setUsePLC(true);
+        dual->setTestMode(true);
+        dual->setPlat1ProcessCount(0);
+        dual->setLocPosAbsY1(start.y());
+        dual->setLoadPosAbsY1(start.y());
+        dual->setUnLoadPosAbsY1(start.y());
+        CHardwareConfig::instance()->setHaveCCDAxis(true);
+        // The production's own locating mode: a failure clears the platform's locate flag.
+        CUserParaConfig::instance()->setUseAutoProcess(!marks);
+        CProcessAction::instance()->setCutSucceeded(true);
+        QMutex runsLock;
+        int platform1Runs = 0;
+        DualPlatAutoProcess::setBlockRunHook([&] {
+            QMutexLocker lock(&runsLock);
+            if (KCutter::instance()->getCurPlatNo() == 1)
+                ++platform1Runs;
+            return true;
+        });
+        VarnokTest::MessageCapture log;
+
+        dual->startAutoProcess();
+        const QString end = marks ? QStringLiteral("平台1切割完成") : QStringLiteral("平台1定位失败，移到下料位");
+        const bool reached = waitFor([&] { return log.contains(end); }, 12 * kHangBoundMs);
+        waitFor([&] { return zero1() == start; });
+        const QPointF after = zero1();
+        dual->stopAutoProcess();
+        EXPECT_TRUE(waitFor([&] { return !dual->isRunning(); }, 12 * kHangBoundMs));
+        dual->wait();
+        CHardwareConfig::instance()->setHaveCCDAxis(false);
+        DualPlatAutoProcess::setBlockRunHook({});
+        ASSERT_TRUE(reached) << log.texts().mid(0, 40).join('|').toStdString();
+
+        EXPECT_EQ(log.count(QStringLiteral("平台1原零点：X=5.000,Y=3.000")), 1);
+        EXPECT_TRUE(log.contains(QStringLiteral("平台1到定位点位置")));
+        EXPECT_EQ(log.count(QStringLiteral("平台1开始定位")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("平台1定位完成")), marks ? 1 : 0);
+        EXPECT_EQ(log.contains(QStringLiteral("平台1定位失败，移到下料位")), !marks);
+        {
+            QMutexLocker lock(&runsLock);
+            EXPECT_EQ(platform1Runs, marks ? 1 : 0);
+        }
+        EXPECT_EQ(after, start) << "the initial zero is back after the cut";
+        EXPECT_EQ(dual->plat1ProcessCount(), marks ? 1 : 0);
+    }
 }
