@@ -521,18 +521,6 @@ void DualPlatAutoProcess::setStartBlockPlat2(int value)
 }
 
 bool DualPlatAutoProcess::resetCutBlockState() const { return m_resetCutBlockState.load(); }
-void DualPlatAutoProcess::setResetCutBlockState(bool value)
-{
-    // The writer shares the token's lock: no hand-back slips between a test and a take.
-    bool changed = false;
-    {
-        QMutexLocker lock(&m_runLock);
-        changed = m_resetCutBlockState.exchange(value) != value;
-    }
-    if (!changed)
-        return;
-    emit resetCutBlockStateChanged();
-}
 
 bool DualPlatAutoProcess::useArrayLocator() const { return m_useArrayLocator.load(); }
 void DualPlatAutoProcess::setUseArrayLocator(bool value)
@@ -587,6 +575,19 @@ void DualPlatAutoProcess::setEnableBtnCtrl(bool value)
     emit enableBtnCtrlChanged();
 }
 // </generated>
+
+// The writer shares the token's lock: no hand-back slips between a test and a take.
+void DualPlatAutoProcess::setResetCutBlockState(bool value)
+{
+    bool changed = false;
+    {
+        QMutexLocker lock(&m_runLock);
+        changed = m_resetCutBlockState.exchange(value) != value;
+    }
+    if (!changed)
+        return;
+    emit resetCutBlockStateChanged();
+}
 
 void DualPlatAutoProcess::connectSeams()
 {

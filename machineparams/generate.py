@@ -20,7 +20,8 @@ Table columns, one row per property in the back-end's declared order:
            in the manager's declared order when it differs from the load order),
            mgrdefault=VALUE (the manager's default when it differs), noload (held
            and copied but never loaded or stored), job (also in a job file's
-           "overallOffset" object)
+           "overallOffset" object), ownsetter (the setter is declared here and
+           written by hand outside the regions)
 """
 import os
 import re
@@ -57,8 +58,9 @@ class Prop:
         self.mgrdefault = None
         self.noload = False
         self.job = False
+        self.ownsetter = False
         for opt in options:
-            key, value = opt.split("=", 1)
+            key, value = opt.split("=", 1) if "=" in opt else (opt, "")
             if key == "mgr":
                 self.mgr = value
             elif key == "json":
@@ -73,6 +75,8 @@ class Prop:
                 self.noload = True
             elif key == "job":
                 self.job = True
+            elif key == "ownsetter":
+                self.ownsetter = True
             else:
                 raise SystemExit("unknown option " + opt)
 
@@ -127,10 +131,11 @@ class ClassTables:
     """Declarations and accessors of one class. atomic: scalars are atomics
     (back-ends, whose scalars worker threads read); else plain members."""
 
-    def __init__(self, cls, props, atomic):
+    def __init__(self, cls, props, atomic, own_setters=()):
         self.cls = cls
         self.props = props  # (name, kind, default literal) in declared order
         self.atomic = atomic
+        self.own_setters = set(own_setters)
 
     def properties(self):
         return ["    Q_PROPERTY(%s %s READ %s WRITE %s NOTIFY %sChanged)"
@@ -166,7 +171,9 @@ class ClassTables:
         for n, k, _ in self.props:
             t = CPP[k]
             out.append("")
-            if k in SCALAR and self.atomic:
+            if n in self.own_setters and k in SCALAR and self.atomic:
+                out.append("%s %s::%s() const { return m_%s.load(); }" % (t, c, n, n))
+            elif k in SCALAR and self.atomic:
                 out += [
                     "%s %s::%s() const { return m_%s.load(); }" % (t, c, n, n),
                     "void %s::%s(%s value)" % (c, setter(n), param(k)),
@@ -225,7 +232,8 @@ class Group:
 
     def backend_tables(self):
         return ClassTables(self.backend, [(r.name, r.kind, self.default(r, False))
-                                          for r in self.rows], atomic=True)
+                                          for r in self.rows], atomic=True,
+                           own_setters=[r.name for r in self.rows if r.ownsetter])
 
     def layer_init(self, rows, manager):
         """Constructor lines that give every list one default element per layer."""
@@ -329,7 +337,8 @@ class Standalone:
         self.stored = sorted([r for r in self.rows if r.stored], key=lambda r: r.load)
 
     def write(self):
-        tables = ClassTables(self.cls, [(r.name, r.kind, literal(r.kind, r.default)) for r in self.rows], atomic=True)
+        tables = ClassTables(self.cls, [(r.name, r.kind, literal(r.kind, r.default)) for r in self.rows], atomic=True,
+                             own_setters=[r.name for r in self.rows if r.ownsetter])
         path = os.path.join(ROOT, self.folder, self.cls)
         replace_regions(path + ".h", {
             "properties": tables.properties(), "accessors": tables.accessors(),
@@ -914,7 +923,7 @@ platUnloadOpticalGratingUseless  bool        false     24
 arrayBlockSelectFinish           bool        false     -
 startBlockPlat1                  int         1         -
 startBlockPlat2                  int         1         -
-resetCutBlockState               bool        false     -
+resetCutBlockState               bool        false     -   ownsetter
 useArrayLocator                  bool        true      22
 currentIndex                     int         0         -
 isSave                           bool        false     -
