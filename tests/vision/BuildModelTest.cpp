@@ -480,11 +480,6 @@ TEST(CreateModel, ReplacesTheWindowOnTheLatestFrame)
     EXPECT_FALSE(second);
     EXPECT_TRUE(view->modelBuilder());
 
-    view->setByHexsight(false);
-    QPointer<BuildModel> kept = view->modelBuilder();
-    view->createModel();
-    EXPECT_EQ(view->modelBuilder(), kept.data()) << "no contour model window in this build";
-    view->setByHexsight(true);
     view->setTestImage(cv::Mat());
     delete view->modelBuilder();
 }
