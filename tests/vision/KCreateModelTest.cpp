@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLayout>
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
@@ -183,6 +184,16 @@ TEST_F(ContourModelWindow, ConstructionLayoutAndScale)
     }
     setMode(KCreateModel::RecognitionMode);
     EXPECT_EQ(window->editMode(), KCreateModel::RecognitionMode);
+
+    // The English texts fit the fixed width too.
+    window->resetButton()->setText(QStringLiteral("Reset"));
+    const QStringList english{QStringLiteral("Frame range"), QStringLiteral("Erase outline"),
+                              QStringLiteral("Restore outline"), QStringLiteral("Set recognition point")};
+    for (int i = 0; i < english.size(); ++i)
+        window->tabBar()->setTabText(i, english.at(i));
+    window->saveButton()->setText(QStringLiteral("Save"));
+    EXPECT_LE(window->layout()->minimumSize().width(), 800);
+    EXPECT_LE(window->layout()->sizeHint().width(), 800);
 }
 
 // Each depth read with the picture's row stride (an odd width pads the rows).
