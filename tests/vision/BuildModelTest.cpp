@@ -4,6 +4,7 @@
 #include "vision/Marker.h"
 
 #include "HSDrawing.h"
+#include "PropertyKeeper.h"
 #include "VarnokTest.h"
 
 #include <QGraphicsLineItem>
@@ -460,7 +461,10 @@ TEST(CreateModel, ReplacesTheWindowOnTheLatestFrame)
     view->setTestImage(mat(picture).clone());
     view->setCameraIndex(0);
     view->grabFrame(0);
-    ASSERT_TRUE(view->byHexsight());
+    // Earlier tests may have switched the pattern locator off.
+    PropertyKeeper keeper;
+    keeper.keep(view, {"byHexsight"});
+    view->setByHexsight(true);
     view->createModel();
     QPointer<BuildModel> first = view->modelBuilder();
     ASSERT_TRUE(first);
@@ -494,6 +498,9 @@ TEST(CreateModel, WindowsOpenWhileTheLiveLoopReplacesFrames)
     view->setCameraIndex(0);
     view->setRefreshIndex(0);
     view->grabFrame(0);
+    PropertyKeeper keeper;
+    keeper.keep(view, {"byHexsight"});
+    view->setByHexsight(true);
     const QImage frame = view->cameraImage(0);
     ASSERT_FALSE(frame.isNull());
     std::thread live([view] { view->liveLoop(); });

@@ -4,6 +4,7 @@
 #include "vision/KVisionView.h"
 
 #include "HSDrawing.h"
+#include "PropertyKeeper.h"
 #include "VarnokTest.h"
 
 #include <QApplication>
@@ -647,7 +648,8 @@ TEST(ContourModelWindowView, TheVisionViewOpensAndReplacesIt)
     view->setTestImage(mat(picture).clone());
     view->setCameraIndex(0);
     view->grabFrame(0);
-    const bool byHexsight = view->byHexsight();
+    PropertyKeeper keeper;
+    keeper.keep(view, {"byHexsight"});
     view->setByHexsight(false);
     QPointer<BuildModel> builder = view->modelBuilder();
 
@@ -675,7 +677,6 @@ TEST(ContourModelWindowView, TheVisionViewOpensAndReplacesIt)
     EXPECT_EQ(view->contourModelWindow(), second.data());
     delete view->modelBuilder();
     delete second.data();
-    view->setByHexsight(byHexsight);
     view->setTestImage(cv::Mat());
 }
 
