@@ -14,6 +14,7 @@
 #include "process/KCutter.h"
 #include "settings/SettingAccess.h"
 #include "vision/BuildModel.h"
+#include "vision/KCreateModel.h"
 #include "vision/CDahengGalaxy.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/ContourModels.h"
@@ -192,12 +193,18 @@ KVisionView::KVisionView(QQuickItem *parent)
 KVisionView::~KVisionView()
 {
     delete m_buildModel.data();
+    delete m_createModel.data();
 }
 
 void KVisionView::createModel()
 {
-    if (!byHexsight())
+    if (!byHexsight()) {
+        if (m_createModel)
+            m_createModel->deleteLater();
+        m_createModel = new KCreateModel(cameraImage(cameraIndex()));
+        m_createModel->show();
         return;
+    }
     if (m_buildModel)
         m_buildModel->deleteLater();
     m_buildModel = new BuildModel(cameraImage(cameraIndex()));
@@ -207,6 +214,11 @@ void KVisionView::createModel()
 BuildModel *KVisionView::modelBuilder() const
 {
     return m_buildModel.data();
+}
+
+KCreateModel *KVisionView::contourModelWindow() const
+{
+    return m_createModel.data();
 }
 
 KVisionView *KVisionView::instance()

@@ -22,6 +22,7 @@
 #include <functional>
 
 class BuildModel;
+class KCreateModel;
 
 class KCamera;
 
@@ -572,14 +573,15 @@ public slots:
     QList<QPolygonF> genContours();
 
     void genModel() {}
-    // Replaces the model builder window by a new one on the latest picture
-    // of cameraIndex (with byHexsight; the contour model window otherwise,
-    // which this build does not have). The old window is released once
-    // control is back in the event loop: it may be the one whose reset
-    // button called.
+    // Replaces the model builder window (with byHexsight) or the contour
+    // model window (without) by a new one on the latest picture of
+    // cameraIndex. The old window is released once control is back in the
+    // event loop: it may be the one whose reset button called.
     void createModel();
     // The current model builder window, or null.
     BuildModel *modelBuilder() const;
+    // The current contour model window, or null.
+    KCreateModel *contourModelWindow() const;
     void getTransForm() {}
     void genModelFromMainView() {}
     void updateVisionView() {}
@@ -873,6 +875,7 @@ private:
     QPointF m_viewOffset;
     mutable QMutex m_imageMutex;
     QPointer<BuildModel> m_buildModel;
+    QPointer<KCreateModel> m_createModel;
     mutable QMutex m_resultMutex;
     // One grab-and-recognise at a time, the live pass's or a caller's: a live
     // pass on a frame grabbed before a move must not land between a caller's

@@ -8566,4 +8566,43 @@ or raise the 'maximum platform speed'!</translation>
         <translation>Galvo correction file applied: </translation>
     </message>
 </context>
+<context>
+    <name>KCreateModel</name>
+    <message>
+        <source>创建模型</source>
+        <translation>Create model</translation>
+    </message>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>框选范围</source>
+        <translation>Frame range</translation>
+    </message>
+    <message>
+        <source>擦除轮廓</source>
+        <translation>Erase outline</translation>
+    </message>
+    <message>
+        <source>还原轮廓</source>
+        <translation>Restore outline</translation>
+    </message>
+    <message>
+        <source>设置识别点</source>
+        <translation>Set recognition point</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>没有轮廓</source>
+        <translation>No outline</translation>
+    </message>
+    <message>
+        <source>确定放弃创建吗</source>
+        <translation>Discard this model?</translation>
+    </message>
+</context>
 </TS>

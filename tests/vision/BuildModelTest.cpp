@@ -4,6 +4,7 @@
 #include "vision/Marker.h"
 
 #include "HSDrawing.h"
+#include "PropertyKeeper.h"
 #include "VarnokTest.h"
 
 #include <QGraphicsLineItem>
@@ -460,7 +461,10 @@ TEST(CreateModel, ReplacesTheWindowOnTheLatestFrame)
     view->setTestImage(mat(picture).clone());
     view->setCameraIndex(0);
     view->grabFrame(0);
-    ASSERT_TRUE(view->byHexsight());
+    // Earlier tests may have switched the pattern locator off.
+    PropertyKeeper keeper;
+    keeper.keep(view, {"byHexsight"});
+    view->setByHexsight(true);
     view->createModel();
     QPointer<BuildModel> first = view->modelBuilder();
     ASSERT_TRUE(first);
@@ -480,11 +484,6 @@ TEST(CreateModel, ReplacesTheWindowOnTheLatestFrame)
     EXPECT_FALSE(second);
     EXPECT_TRUE(view->modelBuilder());
 
-    view->setByHexsight(false);
-    QPointer<BuildModel> kept = view->modelBuilder();
-    view->createModel();
-    EXPECT_EQ(view->modelBuilder(), kept.data()) << "no contour model window in this build";
-    view->setByHexsight(true);
     view->setTestImage(cv::Mat());
     delete view->modelBuilder();
 }
@@ -499,6 +498,9 @@ TEST(CreateModel, WindowsOpenWhileTheLiveLoopReplacesFrames)
     view->setCameraIndex(0);
     view->setRefreshIndex(0);
     view->grabFrame(0);
+    PropertyKeeper keeper;
+    keeper.keep(view, {"byHexsight"});
+    view->setByHexsight(true);
     const QImage frame = view->cameraImage(0);
     ASSERT_FALSE(frame.isNull());
     std::thread live([view] { view->liveLoop(); });
