@@ -14,6 +14,7 @@
 #include "process/KCutter.h"
 #include "settings/SettingAccess.h"
 #include "vision/BuildModel.h"
+#include "vision/VisionToolKits.h"
 #include "vision/CDahengGalaxy.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/ContourModels.h"
@@ -207,6 +208,19 @@ void KVisionView::createModel()
 BuildModel *KVisionView::modelBuilder() const
 {
     return m_buildModel.data();
+}
+
+void KVisionView::openVTK()
+{
+    if (m_toolKitsWindow)
+        m_toolKitsWindow->deleteLater();
+    m_toolKitsWindow = new VisionToolKits(cameraImage(cameraIndex()));
+    m_toolKitsWindow->show();
+}
+
+VisionToolKits *KVisionView::toolKitsWindow() const
+{
+    return m_toolKitsWindow.data();
 }
 
 KVisionView *KVisionView::instance()

@@ -22,6 +22,7 @@
 #include <functional>
 
 class BuildModel;
+class VisionToolKits;
 
 class KCamera;
 
@@ -580,6 +581,12 @@ public slots:
     void createModel();
     // The current model builder window, or null.
     BuildModel *modelBuilder() const;
+    // Replaces the tool kit window by a new one on the latest picture of
+    // cameraIndex; the old one is released once control is back in the
+    // event loop (its reset button may be the caller).
+    void openVTK();
+    // The current tool kit window, or null.
+    VisionToolKits *toolKitsWindow() const;
     void getTransForm() {}
     void genModelFromMainView() {}
     void updateVisionView() {}
@@ -873,6 +880,7 @@ private:
     QPointF m_viewOffset;
     mutable QMutex m_imageMutex;
     QPointer<BuildModel> m_buildModel;
+    QPointer<VisionToolKits> m_toolKitsWindow;
     mutable QMutex m_resultMutex;
     // One grab-and-recognise at a time, the live pass's or a caller's: a live
     // pass on a frame grabbed before a move must not land between a caller's
