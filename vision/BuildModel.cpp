@@ -5,6 +5,7 @@
 #include "vision/KAdapterHSFinder.h"
 #include "vision/KContourView.h"
 #include "vision/KVisionView.h"
+#include "vision/LineFinderSetup.h"
 #include "vision/Marker.h"
 
 #include <QCheckBox>
@@ -328,31 +329,7 @@ void BuildModel::setupFinder()
     l.SetMinimumRequiredFeatures(100);
     l.SetMinimumModelPercentage(80);
 
-    HSLineFinder &f = m_lineFinder;
-    f.SetDatabase(m_editDatabase.GetHandle(), 0);
-    f.SetInputImage(QStringLiteral("GrayImage"));
-    f.SetInputView(QStringLiteral("EditView"));
-    f.SetInputGreyScaleImage(QStringLiteral("GrayImage"));
-    f.SetInputGreyScaleView(QStringLiteral("EditView"));
-    f.SetInputModelScene(QStringLiteral("model"));
-    f.SetInputModelView(QStringLiteral("Model"));
-    f.SetInputInstanceScene(QStringLiteral("Instance Scene"));
-    f.SetInputInstanceView(QStringLiteral("Locator"));
-    f.SetOutputEntity(QStringLiteral("Line1"));
-    f.SetOutputEntityView(QStringLiteral("Finder"));
-    f.SetOutputEntityEnabled(true);
-    f.SetModelTransformEnabled(true);
-    f.SetInstanceSelectionEnabled(true);
-    f.SetUnitsLength(2);
-    f.SetUnitsOrientation(1);
-    f.SetCoordinateSystem(1);
-    f.SetSubsamplingLevel(1);
-    f.SetMinimumLinePercentage(30);
-    f.SetMaximumAngleDeviation(5);
-    f.SetUseDefaultConformityTolerance(true);
-    f.SetPolarityMode(2);
-    f.SetSearchMode(1);
-    f.SetContrastThresholdMode(1);
+    setUpLineFinder(m_lineFinder, m_editDatabase.GetHandle(), QStringLiteral("EditView"), 30, 2);
 }
 
 void BuildModel::setKitImage(const QImage &image)
@@ -894,6 +871,11 @@ void BuildModel::openModelFile(const QString &fileName)
                        : QImage();
     m_imageItem->setPixmap(QPixmap::fromImage(m_modelImage));
     HSScene *scene = view->GetScene(view->GetSceneName(0));
+    // A rebuild reads the window's copy of the model's picture, which the
+    // build hands to the edit view's grey image.
+    m_fileLocator.SetDatabase(m_editDatabase.GetHandle(), 0);
+    m_fileLocator.SetInputGreyScaleImage(QStringLiteral("GrayImage"));
+    m_fileLocator.SetInputGreyScaleImageView(QStringLiteral("EditView"));
 
     // The kit keeps the area as it was set; the frame covers it whichever
     // way round top and bottom were given.

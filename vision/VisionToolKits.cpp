@@ -4,6 +4,7 @@
 #include "vision/BuildModel.h"
 #include "vision/FreeRectangle.h"
 #include "vision/KVisionView.h"
+#include "vision/LineFinderSetup.h"
 #include "vision/Marker.h"
 #include "vision/ModelName.h"
 
@@ -176,31 +177,7 @@ void VisionToolKits::setupKit()
     l.SetMinimumRequiredFeatures(100);
     l.SetMinimumModelPercentage(80);
 
-    HSLineFinder &f = m_lineFinder;
-    f.SetDatabase(m_database.GetHandle(), 0);
-    f.SetInputImage(QStringLiteral("GrayImage"));
-    f.SetInputView(QStringLiteral("Acquisition"));
-    f.SetInputGreyScaleImage(QStringLiteral("GrayImage"));
-    f.SetInputGreyScaleView(QStringLiteral("Acquisition"));
-    f.SetInputModelScene(QStringLiteral("model"));
-    f.SetInputModelView(QStringLiteral("Model"));
-    f.SetInputInstanceScene(QStringLiteral("Instance Scene"));
-    f.SetInputInstanceView(QStringLiteral("Locator"));
-    f.SetOutputEntity(QStringLiteral("Line1"));
-    f.SetOutputEntityView(QStringLiteral("Finder"));
-    f.SetOutputEntityEnabled(true);
-    f.SetModelTransformEnabled(true);
-    f.SetInstanceSelectionEnabled(true);
-    f.SetUnitsLength(2);
-    f.SetUnitsOrientation(1);
-    f.SetCoordinateSystem(1);
-    f.SetSubsamplingLevel(1);
-    f.SetMinimumLinePercentage(50);
-    f.SetMaximumAngleDeviation(5);
-    f.SetUseDefaultConformityTolerance(true);
-    f.SetPolarityMode(0);
-    f.SetSearchMode(1);
-    f.SetContrastThresholdMode(1);
+    setUpLineFinder(m_lineFinder, m_database.GetHandle(), QStringLiteral("Acquisition"), 50, 0);
 }
 
 void VisionToolKits::placeOrigin()

@@ -8303,10 +8303,10 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>创建模型</source>
         <translation>Create model</translation>
+    </message>
     <message>
         <source>视觉工具集</source>
         <translation>Vision tool kit</translation>
-    </message>
     </message>
 </context>
 <context>

@@ -6,6 +6,7 @@
 
 #include "AdapterWorkFolder.h"
 #include "HSDrawing.h"
+#include "HSTestKit.h"
 #include "VarnokTest.h"
 
 #include <QComboBox>
@@ -232,6 +233,44 @@ TEST_F(ModelFiles, SaveWithoutItsModelFileKeepsTheWindow)
     window->saveModel();
     EXPECT_TRUE(QFileInfo(visionFile(QStringLiteral("ro.hdb"))).isFile());
     EXPECT_FALSE(window->isVisible());
+}
+
+// A file of twelve edge paths: a rebuild looks at the first ten and lists
+// the five longest, removing none from the model.
+TEST_F(ModelFiles, RebuildFromAFileOfTwelvePaths)
+{
+    QImage image = blank(1280, 960, 20);
+    for (int i = 0; i < 12; ++i)
+        disc(image, 160 + (i % 4) * 300, 160 + (i / 4) * 300, 20 + 8 * i, 230);
+    HSTestKit kit;
+    HSModel *written = kit.model(image, 40, 40, 1240, 920, 640, 480, 4);
+    ASSERT_EQ(written->GetSceneOutline()->GetEdgePathCount(), 12);
+    ASSERT_TRUE(kit.locator.SaveModelDatabase(visionFile(QStringLiteral("twelve")), true));
+
+    HSDatabase file;
+    ASSERT_TRUE(file.Load(visionFile(QStringLiteral("twelve.hdb"))));
+    HSScene *paths = file.GetView(0)->GetScene(0);
+    ASSERT_EQ(paths->GetEdgePathCount(), 12);
+    QVector<std::pair<double, int>> firstTen;
+    for (int i = 0; i < 10; ++i)
+        firstTen.push_back({paths->GetEdgePathPerimeter(i),
+                            paths->GetEdgePathLastEdgelIndex(i) - paths->GetEdgePathFirstEdgelIndex(i) + 1});
+    std::sort(firstTen.begin(), firstTen.end(), std::greater<>());
+    QList<int> expected;
+    for (int i = 0; i < 5; ++i)
+        expected << firstTen.at(i).second;
+    std::sort(expected.begin(), expected.end());
+
+    open();
+    window->openModelFile(QStringLiteral("twelve.hdb"));
+    ASSERT_EQ(window->contourPolygons().size(), 12);
+    EXPECT_EQ(window->contourList()->height(), 25) << "no table for the file";
+    window->startBuild();
+    QList<int> listed;
+    for (const QPolygonF &c : window->contourPolygons())
+        listed << c.size();
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(window->locator()->GetModel(0)->GetModelEdgePathCount(), 12);
 }
 
 TEST_F(ModelFiles, OpenFailures)
