@@ -300,6 +300,27 @@ TEST_F(ModelFiles, OpenFailures)
     window->openModelFile(QStringLiteral("bad.hdb"));
     window->startBuild();
     EXPECT_EQ(window->modelImage().size(), QSize(1280, 960));
+    EXPECT_FALSE(window->contourPolygons().isEmpty()) << "rebuilt from the window's copy";
+
+    // The same model in a database named "Other": silently not opened.
+    QFile good(visionFile(QStringLiteral("good.hdb")));
+    ASSERT_TRUE(good.open(QIODevice::ReadOnly));
+    QByteArray bytes = good.readAll();
+    const QByteArray named = QByteArray("\x68" "database" "\x65" "Model");
+    ASSERT_EQ(bytes.count(named), 1);
+    bytes.replace(named, QByteArray("\x68" "database" "\x65" "Other"));
+    QFile other(visionFile(QStringLiteral("other.hdb")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write(bytes);
+    other.close();
+    log.clear();
+    const int shown = dialogs.messages().size();
+    open();
+    window->openModelFile(QStringLiteral("other.hdb"));
+    EXPECT_TRUE(window->contourPolygons().isEmpty());
+    EXPECT_EQ(window->contourList()->count(), 0);
+    EXPECT_FALSE(log.contains(QStringLiteral("Failed")));
+    EXPECT_EQ(dialogs.messages().size(), shown);
 }
 
 TEST_F(ModelFiles, ModelDatabaseAFolder)
