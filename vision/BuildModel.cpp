@@ -2,10 +2,15 @@
 
 #include "common/KInteraction.h"
 #include "vision/FreeRectangle.h"
+#include "vision/KAdapterHSFinder.h"
+#include "vision/KContourView.h"
 #include "vision/KVisionView.h"
+#include "vision/LineFinderSetup.h"
 #include "vision/Marker.h"
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QDebug>
 #include <QDir>
 #include <QGraphicsLineItem>
 #include <QGraphicsPixmapItem>
@@ -22,6 +27,8 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalBlocker>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -37,6 +44,7 @@ QPen outlinePen(Qt::GlobalColor colour, int width)
 // A model opened from a file is looked at no further than this many edge paths.
 constexpr int kFilePathLimit = 10;
 constexpr QSize kLargestWindow(1366, 728);
+const QString kModelConnection = QStringLiteral("Source");
 
 } // namespace
 
@@ -167,12 +175,13 @@ BuildModel::BuildModel(const QImage &image)
         int step;
     } buttons[] = {
         {"button_reset", tr("重置"), 0},
+        {"button_save", tr("保存"), 1},
         {"button_build", tr("构建"), 2},
         {"button_locate", tr("定位点"), 3},
         {"button_reference", tr("参照点"), 4},
         {"button_contourCaption", tr("轮廓列表"), 5},
     };
-    QPushButton *made[5];
+    QPushButton *made[6];
     int i = 0;
     for (const auto &b : buttons) {
         auto *button = new QPushButton(b.text, this);
@@ -180,13 +189,18 @@ BuildModel::BuildModel(const QImage &image)
         button->setGeometry(b.step * m_base + (b.step == 0 ? m_top : 0), m_top, m_bw, m_bh);
         made[i++] = button;
     }
-    made[4]->setEnabled(false);
+    made[5]->setEnabled(false);
     m_contourList->setGeometry(6 * m_base, m_top, m_bw, m_bh);
     m_contourList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_contourList->setSelectionBehavior(QAbstractItemView::SelectItems);
     // Under the button row, where the window leaves them.
     m_findLineBox->setGeometry(m_top, m_top + m_bh + 4, m_bh, m_bh);
     m_nameEdit->setGeometry(m_top + m_bh + 4, m_top + m_bh + 4, 2 * m_bw, m_bh);
+    m_fileBox = new QComboBox(this);
+    m_fileBox->setObjectName(QStringLiteral("combo_modelFiles"));
+    m_fileBox->addItems(m_modelFiles);
+    m_fileBox->setCurrentIndex(-1);
+    m_fileBox->setGeometry(m_nameEdit->geometry().right() + 5, m_top + m_bh + 4, 2 * m_bw, m_bh);
 
     m_scene->addItem(m_referenceLabel);
     m_scene->addItem(m_imageItem);
@@ -208,9 +222,11 @@ BuildModel::BuildModel(const QImage &image)
     setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
 
     connect(made[0], &QPushButton::clicked, this, &BuildModel::resetView);
-    connect(made[1], &QPushButton::clicked, this, &BuildModel::startBuild);
-    connect(made[2], &QPushButton::clicked, this, &BuildModel::enterLocating);
-    connect(made[3], &QPushButton::clicked, this, &BuildModel::askReference);
+    connect(made[1], &QPushButton::clicked, this, &BuildModel::saveModel);
+    connect(made[2], &QPushButton::clicked, this, &BuildModel::startBuild);
+    connect(made[3], &QPushButton::clicked, this, &BuildModel::enterLocating);
+    connect(made[4], &QPushButton::clicked, this, &BuildModel::askReference);
+    connect(m_fileBox, qOverload<const QString &>(&QComboBox::textActivated), this, &BuildModel::openModelFile);
     connect(m_contourList, &QListWidget::itemDoubleClicked, this, &BuildModel::deleteOneItem);
     connect(m_contourList, &QListWidget::itemSelectionChanged, this, &BuildModel::detectSelectStat);
     connect(m_contourList, &QListWidget::itemChanged, this, &BuildModel::trackCheckedRow);
@@ -243,6 +259,7 @@ BuildModel::~BuildModel()
     // half-destroyed window.
     disconnect(m_contourList, nullptr, this, nullptr);
     disconnect(m_nameEdit, nullptr, this, nullptr);
+    disconnect(m_fileBox, nullptr, this, nullptr);
     delete m_contourList;
     delete m_nameEdit;
     m_contourList = nullptr;
@@ -272,6 +289,21 @@ void BuildModel::initSetup()
                                    QStringLiteral("standardShapeL90"),
                                    QStringLiteral("standardShapeL180"),
                                    QStringLiteral("standardShapeL270")};
+    openModelDatabase();
+    loadModelFileList();
+}
+
+void BuildModel::openModelDatabase()
+{
+    // One connection for the process: later windows reuse it.
+    if (QSqlDatabase::contains(kModelConnection)) {
+        m_modelDb = QSqlDatabase::database(kModelConnection);
+        return;
+    }
+    m_modelDb = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kModelConnection);
+    m_modelDb.setDatabaseName(m_visionDir + QStringLiteral("/ModelData.db"));
+    if (!m_modelDb.open())
+        qInfo().noquote() << "Open db failed!";
 }
 
 void BuildModel::setupFinder()
@@ -297,31 +329,7 @@ void BuildModel::setupFinder()
     l.SetMinimumRequiredFeatures(100);
     l.SetMinimumModelPercentage(80);
 
-    HSLineFinder &f = m_lineFinder;
-    f.SetDatabase(m_editDatabase.GetHandle(), 0);
-    f.SetInputImage(QStringLiteral("GrayImage"));
-    f.SetInputView(QStringLiteral("EditView"));
-    f.SetInputGreyScaleImage(QStringLiteral("GrayImage"));
-    f.SetInputGreyScaleView(QStringLiteral("EditView"));
-    f.SetInputModelScene(QStringLiteral("model"));
-    f.SetInputModelView(QStringLiteral("Model"));
-    f.SetInputInstanceScene(QStringLiteral("Instance Scene"));
-    f.SetInputInstanceView(QStringLiteral("Locator"));
-    f.SetOutputEntity(QStringLiteral("Line1"));
-    f.SetOutputEntityView(QStringLiteral("Finder"));
-    f.SetOutputEntityEnabled(true);
-    f.SetModelTransformEnabled(true);
-    f.SetInstanceSelectionEnabled(true);
-    f.SetUnitsLength(2);
-    f.SetUnitsOrientation(1);
-    f.SetCoordinateSystem(1);
-    f.SetSubsamplingLevel(1);
-    f.SetMinimumLinePercentage(30);
-    f.SetMaximumAngleDeviation(5);
-    f.SetUseDefaultConformityTolerance(true);
-    f.SetPolarityMode(2);
-    f.SetSearchMode(1);
-    f.SetContrastThresholdMode(1);
+    setUpLineFinder(m_lineFinder, m_editDatabase.GetHandle(), QStringLiteral("EditView"), 30, 2);
 }
 
 void BuildModel::setKitImage(const QImage &image)
@@ -783,4 +791,210 @@ void BuildModel::removeContour(int contour)
     if (!m_contours.isEmpty())
         placeOriginAt(0);
     m_scene->update();
+}
+
+void BuildModel::loadModelFileList()
+{
+    m_modelFiles.clear();
+    const QFileInfoList files = QDir(m_visionDir).entryInfoList({QStringLiteral("*.hdb")}, QDir::Files, QDir::Unsorted);
+    for (const QFileInfo &file : files) {
+        const QString name = file.fileName();
+        if (!m_standardShapes.contains(name.left(name.size() - 4)))
+            m_modelFiles.append(name);
+    }
+}
+
+void BuildModel::saveModel()
+{
+    if (m_contours.isEmpty()) {
+        KInteraction::warning(QString(), tr("No Contours!"), QMessageBox::Ok);
+        return;
+    }
+    QPolygon points;
+    for (const QPolygonF &contour : qAsConst(m_contours)) {
+        for (const QPointF &point : contour)
+            points << m_imageItem->mapFromScene(point).toPoint();
+    }
+    points << m_originPoint.toPoint();
+    const QRect box = points.boundingRect();
+
+    if (m_enableFindLine) {
+        const QPointF c = m_frame->mapToScene(m_frame->boundingRect().center());
+        HSModel *model = locator()->GetModel(0);
+        const float ox = model->GetOriginPositionX();
+        const float oy = model->GetOriginPositionY();
+        KAdapterHSFinder::instance()->setLineTool(QPointF(float(c.x() - ox), float(oy - c.y())),
+                                                  float(m_frame->rect.width()), float(m_frame->rect.height()),
+                                                  float(m_frame->angle));
+    }
+
+    KContourView *contours = KContourView::instance();
+    if (!contours->saveModel(points.translated(-box.topLeft()), m_modelName))
+        return;
+    const QString name = contours->currentName();
+    const QString path = m_visionDir + QStringLiteral("/") + name;
+    // The contour alone finds nothing for the recogniser: without the model
+    // file the window stays open for another attempt.
+    if (!locator()->SaveModelDatabase(path.toLocal8Bit().constData(), true)) {
+        KInteraction::warning(QString(), tr("模型文件保存失败"), QMessageBox::Ok);
+        return;
+    }
+    setModelName(name);
+    createTableAddData();
+    close();
+}
+
+void BuildModel::openModelFile(const QString &fileName)
+{
+    setMode(0);
+    setFromOutside(true);
+    m_nameEdit->setEnabled(false);
+    const QString path = m_visionDir + QStringLiteral("/") + fileName;
+    const QByteArray localPath = path.toLocal8Bit();
+    m_fileDatabase.Load(localPath.constData());
+    if (!m_fileLocator.LoadModelDatabase(localPath.constData())) {
+        qInfo().noquote() << "Load Model Database File Failed!";
+        return;
+    }
+    if (m_fileDatabase.GetName() != QLatin1String("Model") || m_fileDatabase.GetViewCount() > 1)
+        return;
+    const QString v = m_fileDatabase.GetViewName(0);
+    m_fileLocator.SetDatabase(m_fileDatabase.GetHandle(), 0);
+    HSModel *model = m_fileLocator.GetModel(m_fileLocator.GetModelIndex(v));
+    HSView *view = m_fileDatabase.GetView(v);
+    HSImage *image = view->GetImage(view->GetImageName(0));
+    // A copy: the kit's pixels go with the next load of the file database.
+    m_modelImage = image->GetRawImagePointer()
+                       ? QImage(image->GetRawImagePointer(), image->GetWidth(), image->GetHeight(),
+                                image->GetBytesPerLine(), QImage::Format_Grayscale8)
+                             .copy()
+                       : QImage();
+    m_imageItem->setPixmap(QPixmap::fromImage(m_modelImage));
+    HSScene *scene = view->GetScene(view->GetSceneName(0));
+    // A rebuild reads the window's copy of the model's picture, which the
+    // build hands to the edit view's grey image.
+    m_fileLocator.SetDatabase(m_editDatabase.GetHandle(), 0);
+    m_fileLocator.SetInputGreyScaleImage(QStringLiteral("GrayImage"));
+    m_fileLocator.SetInputGreyScaleImageView(QStringLiteral("EditView"));
+
+    // The kit keeps the area as it was set; the frame covers it whichever
+    // way round top and bottom were given.
+    const int left = std::min(model->GetBoundingAreaLeft(), model->GetBoundingAreaRight());
+    const int top = std::min(model->GetBoundingAreaTop(), model->GetBoundingAreaBottom());
+    m_frame->setPos(left, top);
+    m_frame->updateItems();
+    m_frame->rect.setWidth(std::abs(model->GetBoundingAreaRight() - model->GetBoundingAreaLeft()));
+    m_frame->updateItems();
+    m_frame->rect.setHeight(std::abs(model->GetBoundingAreaTop() - model->GetBoundingAreaBottom()));
+    m_frame->updateItems();
+    m_originMarker->setPos(model->GetOriginPositionX(), model->GetOriginPositionY());
+    m_originMarker->show();
+
+    if (scene->GetEdgePathCount() <= 0)
+        return;
+    for (int i = 0; i < scene->GetEdgePathCount(); ++i) {
+        QPolygonF polygon;
+        for (int e = scene->GetEdgePathFirstEdgelIndex(i); e <= scene->GetEdgePathLastEdgelIndex(i); ++e)
+            polygon << QPointF(int(scene->GetEdgelWorldX(e)), int(scene->GetEdgelWorldY(e)));
+        // Kept ascending by number of points, each with its edge path.
+        int at = m_contours.size();
+        while (at > 0 && m_contours.at(at - 1).size() > polygon.size())
+            --at;
+        m_contours.insert(at, polygon);
+        m_contourPaths.insert(at, i);
+    }
+    loadModelTable(fileName);
+    setHasContours(true);
+    fillContourList();
+    m_contourList->setFixedHeight(visibleRows(m_existingCounts.size()) * m_bh);
+    m_cursorMarker->hide();
+    setDragMode(QGraphicsView::NoDrag);
+    fitPicture();
+    m_mode = 1;
+}
+
+QString BuildModel::tableName() const
+{
+    QString name = m_modelName;
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+}
+
+void BuildModel::loadModelTable(QString fileName)
+{
+    m_checkedRows.clear();
+    m_existingCounts.clear();
+    if (fileName.endsWith(QLatin1String(".hdb")))
+        fileName.chop(4);
+    m_nameEdit->setText(fileName);
+    setModelName(m_nameEdit->text());
+    if (!m_modelDb.isOpen())
+        return;
+    for (const bool exist : {false, true}) {
+        QSqlQuery query(m_modelDb);
+        if (!query.prepare(QStringLiteral("SELECT PCount FROM %1 WHERE Exist = ? ORDER BY CIndex").arg(tableName())))
+            continue;
+        query.addBindValue(exist);
+        if (!query.exec())
+            continue;
+        while (query.next()) {
+            bool ok = false;
+            const int count = query.value(0).toInt(&ok);
+            if (ok)
+                (exist ? m_existingCounts : m_checkedRows).append(count);
+        }
+    }
+}
+
+void BuildModel::createTableAddData()
+{
+    if (!m_modelDb.isOpen())
+        return;
+    QSqlQuery query(m_modelDb);
+    query.prepare(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND name = ?"));
+    query.addBindValue(m_modelName);
+    const bool exists = query.exec() && query.next();
+    QSqlQuery write(m_modelDb);
+    const bool done =
+        exists ? write.exec(QStringLiteral("DELETE FROM %1").arg(tableName()))
+               : write.exec(QStringLiteral("CREATE TABLE %1 (CIndex INTEGER PRIMARY KEY, PCount INTEGER, Exist BOOLEAN)")
+                                .arg(tableName()));
+    if (!done) {
+        qInfo().noquote() << "BuildModel::createTableAddData" << write.lastError().text();
+        return;
+    }
+    insertDataToTable();
+}
+
+void BuildModel::insertDataToTable()
+{
+    if (!m_modelDb.isOpen())
+        return;
+    const int n = m_contours.size();
+    QSqlQuery query(m_modelDb);
+    query.prepare(QStringLiteral("INSERT INTO %1 (CIndex, PCount, Exist) VALUES (?, ?, ?)").arg(tableName()));
+    for (int i = 0; i < n; ++i) {
+        query.addBindValue(i);
+        query.addBindValue(m_contours.at(n - 1 - i).size());
+        query.addBindValue(true);
+        if (!query.exec()) {
+            qInfo().noquote() << "BuildModel::insertDataToTable" << query.lastError().text() << "Insert Failed!";
+            return;
+        }
+    }
+}
+
+void BuildModel::updateTable()
+{
+    if (!m_modelDb.isOpen())
+        return;
+    QSqlQuery query(m_modelDb);
+    query.prepare(QStringLiteral("UPDATE %1 SET Exist = ? WHERE CIndex = ?").arg(tableName()));
+    for (int row : qAsConst(m_checkedRows)) {
+        query.addBindValue(false);
+        query.addBindValue(row);
+        if (!query.exec()) {
+            qInfo().noquote() << "BuildModel::updateTable" << query.lastError().text();
+            return;
+        }
+    }
 }

@@ -9,12 +9,14 @@
 #include <QList>
 #include <QPointF>
 #include <QPolygonF>
+#include <QSqlDatabase>
 #include <QStringList>
 #include <QVector>
 
 class FreeRectangle;
 class Marker;
 class QCheckBox;
+class QComboBox;
 class QGraphicsLineItem;
 class QGraphicsPixmapItem;
 class QGraphicsPolygonItem;
@@ -100,6 +102,23 @@ public:
     QGraphicsSimpleTextItem *coordLabel() const { return m_coordLabel; }
     QGraphicsPolygonItem *outline(int contour) const { return m_outlines.value(contour); }
     QListWidget *contourList() const { return m_contourList; }
+    QComboBox *modelFileBox() const { return m_fileBox; }
+    // The model files of the vision folder the window offers.
+    const QStringList &modelFiles() const { return m_modelFiles; }
+    // Point counts of the model's table: deleted contours, listed contours.
+    const QList<int> &existingCounts() const { return m_existingCounts; }
+    QImage modelImage() const { return m_modelImage; }
+    QSqlDatabase modelDatabase() const { return m_modelDb; }
+
+    // Lists the vision folder's model files, the standard shapes left out.
+    void loadModelFileList();
+    // Reads the point counts of the model named by fileName (less ".hdb").
+    void loadModelTable(QString fileName);
+    // The model's table in "ModelData.db": emptied or created, then filled
+    // with the listed contours; rows of checkedRows marked deleted.
+    void createTableAddData();
+    void insertDataToTable();
+    void updateTable();
 
     // 0.8 x the picture (800 x 600 without one), shrunk to fit the screen
     // and 1366 x 728.
@@ -108,6 +127,10 @@ public:
     static int visibleRows(int n);
 
 public slots:
+    // Hands the contour to the contour view and writes the model file.
+    void saveModel();
+    // Opens a model file of the vision folder for editing.
+    void openModelFile(const QString &fileName);
     void resetView();
     void startBuild();
     void setModelName();
@@ -138,6 +161,9 @@ protected:
 
 private:
     void initSetup();
+    void openModelDatabase();
+    // The model's table name as a quoted SQL identifier.
+    QString tableName() const;
     void setupFinder();
     // Hands the picture to the kit's grey image with its row stride.
     void setKitImage(const QImage &image);
@@ -182,6 +208,9 @@ private:
     QListWidget *m_contourList = nullptr;
     QCheckBox *m_findLineBox = nullptr;
     QLineEdit *m_nameEdit = nullptr;
+    QComboBox *m_fileBox = nullptr;
+    QStringList m_modelFiles;
+    QSqlDatabase m_modelDb;
     QImage m_cameraImage;
     QImage m_modelImage;
     HSDatabase m_editDatabase;

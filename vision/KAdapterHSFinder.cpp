@@ -110,6 +110,12 @@ void KAdapterHSFinder::setLineTool(const QPointF &centre, float width, float hei
     m_lineToolRotation = rotation;
 }
 
+QPointF KAdapterHSFinder::lineToolCentre() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_lineToolCentre;
+}
+
 bool KAdapterHSFinder::inVisionFolder(const QString &path) const
 {
     // Paths come from model names that job files carry: only a plain model

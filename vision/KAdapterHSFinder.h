@@ -37,6 +37,7 @@ public:
     // its axis, height across, rotation in degrees. A tool of no size, or
     // centred on the origin, searches no line.
     void setLineTool(const QPointF &centre, float width, float height, float rotation);
+    QPointF lineToolCentre() const;
 
     // Loads the model file at path (a file of the vision folder; any other
     // path does nothing, like an empty one) and searches it in the centred

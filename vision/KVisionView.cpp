@@ -15,6 +15,7 @@
 #include "settings/SettingAccess.h"
 #include "vision/BuildModel.h"
 #include "vision/KCreateModel.h"
+#include "vision/VisionToolKits.h"
 #include "vision/CDahengGalaxy.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/ContourModels.h"
@@ -219,6 +220,19 @@ BuildModel *KVisionView::modelBuilder() const
 KCreateModel *KVisionView::contourModelWindow() const
 {
     return m_createModel.data();
+}
+
+void KVisionView::openVTK()
+{
+    if (m_toolKitsWindow)
+        m_toolKitsWindow->deleteLater();
+    m_toolKitsWindow = new VisionToolKits(cameraImage(cameraIndex()));
+    m_toolKitsWindow->show();
+}
+
+VisionToolKits *KVisionView::toolKitsWindow() const
+{
+    return m_toolKitsWindow.data();
 }
 
 KVisionView *KVisionView::instance()

@@ -23,6 +23,7 @@
 
 class BuildModel;
 class KCreateModel;
+class VisionToolKits;
 
 class KCamera;
 
@@ -582,6 +583,12 @@ public slots:
     BuildModel *modelBuilder() const;
     // The current contour model window, or null.
     KCreateModel *contourModelWindow() const;
+    // Replaces the tool kit window by a new one on the latest picture of
+    // cameraIndex; the old one is released once control is back in the
+    // event loop (its reset button may be the caller).
+    void openVTK();
+    // The current tool kit window, or null.
+    VisionToolKits *toolKitsWindow() const;
     void getTransForm() {}
     void genModelFromMainView() {}
     void updateVisionView() {}
@@ -876,6 +883,7 @@ private:
     mutable QMutex m_imageMutex;
     QPointer<BuildModel> m_buildModel;
     QPointer<KCreateModel> m_createModel;
+    QPointer<VisionToolKits> m_toolKitsWindow;
     mutable QMutex m_resultMutex;
     // One grab-and-recognise at a time, the live pass's or a caller's: a live
     // pass on a frame grabbed before a move must not land between a caller's

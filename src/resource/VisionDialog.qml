@@ -480,10 +480,18 @@ Window {
                         }
                     }
 
-                    Button {
-                        objectName: "button_createModel"
-                        text: qsTr("创建模型")
-                        onClicked: visionView.createModel()
+                    Row {
+                        spacing: 6
+                        Button {
+                            objectName: "button_createModel"
+                            text: qsTr("创建模型")
+                            onClicked: visionView.createModel()
+                        }
+                        Button {
+                            objectName: "button_openVTK"
+                            text: qsTr("视觉工具集")
+                            onClicked: visionView.openVTK()
+                        }
                     }
 
                     SliderRow {

@@ -8304,6 +8304,10 @@ or raise the 'maximum platform speed'!</translation>
         <source>创建模型</source>
         <translation>Create model</translation>
     </message>
+    <message>
+        <source>视觉工具集</source>
+        <translation>Vision tool kit</translation>
+    </message>
 </context>
 <context>
     <name>BuildModel</name>
@@ -8342,6 +8346,61 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>没有轮廓或没有选中!</source>
         <translation>No contours, or none selected!</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>模型文件保存失败</source>
+        <translation>The model file was not saved</translation>
+    </message>
+    <message>
+        <source>No Contours!</source>
+        <translation>No Contours!</translation>
+    </message>
+</context>
+<context>
+    <name>VisionToolKits</name>
+    <message>
+        <source>重置</source>
+        <translation>Reset</translation>
+    </message>
+    <message>
+        <source>执行</source>
+        <translation>Execute</translation>
+    </message>
+    <message>
+        <source>识别点</source>
+        <translation>Origin</translation>
+    </message>
+    <message>
+        <source>参照点</source>
+        <translation>Reference</translation>
+    </message>
+    <message>
+        <source>导出</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>低</source>
+        <translation>Low</translation>
+    </message>
+    <message>
+        <source>正常</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>高</source>
+        <translation>High</translation>
+    </message>
+    <message>
+        <source>视觉工具集</source>
+        <translation>Vision tool kit</translation>
+    </message>
+    <message>
+        <source>定位失败!</source>
+        <translation>Locating failed!</translation>
     </message>
 </context>
 <context>

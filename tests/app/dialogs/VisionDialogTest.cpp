@@ -21,6 +21,7 @@
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "vision/BuildModel.h"
+#include "vision/VisionToolKits.h"
 #include "vision/CGalvoCalib.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/KContourView.h"
@@ -386,6 +387,25 @@ TEST_F(VisionDialog, CreateModelOpensTheModelBuilderOnTheShownFrame)
     ASSERT_TRUE(view->modelBuilder());
     delete view->modelBuilder();
     view->setByHexsight(byHexsight);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// "视觉工具集" opens the tool kit window on the frame shown at that moment;
+// the next one releases it.
+TEST_F(VisionDialog, ToolKitButtonOpensTheToolKitOnTheShownFrame)
+{
+    open();
+    showTab("tab_image");
+    click(QStringLiteral("button_openVTK"));
+    QPointer<VisionToolKits> first = view->toolKitsWindow();
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->isVisible());
+    EXPECT_EQ(first->windowTitle(), QStringLiteral("视觉工具集"));
+    EXPECT_EQ(first->picture(), view->cameraImage(view->cameraIndex()));
+    click(QStringLiteral("button_openVTK"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, int(kHangBoundMs)));
+    ASSERT_TRUE(view->toolKitsWindow());
+    delete view->toolKitsWindow();
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
