@@ -29,13 +29,16 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineF>
 #include <QMutexLocker>
 #include <QPainter>
+#include <QScreen>
 #include <QThread>
 #include <QThreadPool>
+#include <QWidget>
 
 #include <opencv2/calib3d.hpp>
 #include <opencv2/core.hpp>
@@ -197,19 +200,36 @@ KVisionView::~KVisionView()
     delete m_createModel.data();
 }
 
+namespace {
+
+// The vision view's windows have no parent to open over: they open in the
+// middle of the screen, so that none starts partly off it.
+void showCentred(QWidget *window)
+{
+    if (const QScreen *screen = QGuiApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        const QPoint corner(room.x() + std::max(0, (room.width() - window->width()) / 2),
+                            room.y() + std::max(0, (room.height() - window->height()) / 2));
+        window->move(corner);
+    }
+    window->show();
+}
+
+} // namespace
+
 void KVisionView::createModel()
 {
     if (!byHexsight()) {
         if (m_createModel)
             m_createModel->deleteLater();
         m_createModel = new KCreateModel(cameraImage(cameraIndex()));
-        m_createModel->show();
+        showCentred(m_createModel);
         return;
     }
     if (m_buildModel)
         m_buildModel->deleteLater();
     m_buildModel = new BuildModel(cameraImage(cameraIndex()));
-    m_buildModel->show();
+    showCentred(m_buildModel);
 }
 
 BuildModel *KVisionView::modelBuilder() const
@@ -227,7 +247,7 @@ void KVisionView::openVTK()
     if (m_toolKitsWindow)
         m_toolKitsWindow->deleteLater();
     m_toolKitsWindow = new VisionToolKits(cameraImage(cameraIndex()));
-    m_toolKitsWindow->show();
+    showCentred(m_toolKitsWindow);
 }
 
 VisionToolKits *KVisionView::toolKitsWindow() const

@@ -1,19 +1,23 @@
 #include "vision/BuildModel.h"
+#include "vision/KCreateModel.h"
 #include "vision/FreeRectangle.h"
 #include "vision/KVisionView.h"
 #include "vision/Marker.h"
+#include "vision/VisionToolKits.h"
 
 #include "HSDrawing.h"
 #include "PropertyKeeper.h"
 #include "VarnokTest.h"
 
 #include <QGraphicsLineItem>
+#include <QGuiApplication>
 #include <QGraphicsPolygonItem>
 #include <QGraphicsSimpleTextItem>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -486,6 +490,44 @@ TEST(CreateModel, ReplacesTheWindowOnTheLatestFrame)
 
     view->setTestImage(cv::Mat());
     delete view->modelBuilder();
+}
+
+// The three windows have no parent: each opens in the middle of the screen,
+// never with its corner off it.
+TEST(CreateModel, TheWindowsOpenInTheMiddleOfTheScreen)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    KVisionView *view = KVisionView::instance();
+    QImage picture = eightShapes();
+    view->setTestImage(mat(picture).clone());
+    view->setCameraIndex(0);
+    view->grabFrame(0);
+    PropertyKeeper keeper;
+    keeper.keep(view, {"byHexsight"});
+    const QRect room = QGuiApplication::primaryScreen()->availableGeometry();
+    const auto placed = [&](QWidget *window, const char *name) {
+        ASSERT_TRUE(window) << name;
+        const QRect at = window->geometry();
+        EXPECT_GE(at.left(), room.left()) << name;
+        EXPECT_GE(at.top(), room.top()) << name;
+        if (at.width() <= room.width())
+            EXPECT_NEAR(at.center().x(), room.center().x(), 1) << name;
+        if (at.height() <= room.height())
+            EXPECT_NEAR(at.center().y(), room.center().y(), 1) << name;
+    };
+    view->setByHexsight(true);
+    view->createModel();
+    placed(view->modelBuilder(), "model builder");
+    view->openVTK();
+    placed(view->toolKitsWindow(), "tool kit");
+    view->setByHexsight(false);
+    view->createModel();
+    placed(view->contourModelWindow(), "contour model window");
+
+    delete view->modelBuilder();
+    delete view->toolKitsWindow();
+    delete view->contourModelWindow();
+    view->setTestImage(cv::Mat());
 }
 
 // Windows opened while the live loop replaces the frames take whole copies.
