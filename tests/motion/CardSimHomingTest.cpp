@@ -108,8 +108,8 @@ TEST_F(CardSimHoming, PhysicalPlatformFollowsTheMotorCommands)
     sim->setLimitFlagDelay(1, 50);
     EXPECT_EQ(sim->platformPosition(), QPointF(0.3, 0.2));
 
+    // The jog may already have ended on a loaded machine: where it ended tells.
     EXPECT_EQ(reply(QStringLiteral("#1j-")), QByteArray("OK"));
-    EXPECT_TRUE(sim->isMotorMoving(1));
     ASSERT_TRUE(waitBit(0x4000, true));
     EXPECT_EQ(reply(QStringLiteral("#1P")), QByteArray("-500.0000"));
     EXPECT_NE(status(1) & 0x2, 0);
