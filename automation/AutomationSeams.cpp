@@ -2,6 +2,7 @@
 
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
+#include "automation/KAutoProductionImp.h"
 #include "automation/KCoilProductionImp.h"
 #include "automation/KTwoPlatformProductionImp.h"
 #include "process/ProcessSeams.h"
@@ -13,4 +14,5 @@ void AutomationSeams::connect()
     KTwoPlatformProductionImp::connectSeams();
     CapPara::connectSeams();
     DualPlatAutoProcess::connectSeams();
+    KAutoProductionImp::connectSeams();
 }

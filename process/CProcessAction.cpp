@@ -29,6 +29,7 @@
 #include "motion/KCardLink.h"
 #include "motion/TAxisType.h"
 #include "process/CutTest.h"
+#include "process/KAutoProduction.h"
 #include "process/KCutter.h"
 #include "process/KMarkLocating.h"
 #include "settings/KDeviceConfig.h"
@@ -43,6 +44,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace {
 
@@ -135,6 +137,27 @@ bool holdsFailedBarcode(const KEntity &entity)
         }
     }
     return false;
+}
+
+// The automatic production of the machine type: 1 the two-platform one, 2
+// the coil task manager, 4 none, any other the coil automatic cut.
+std::optional<KAutoProduction::Production> autoProduction()
+{
+    switch (CHardwareConfig::instance()->axisCtrlMode()) {
+    case 1:
+        return KAutoProduction::TwoPlatform;
+    case 2:
+        return KAutoProduction::CoilTaskManager;
+    case 4:
+        return std::nullopt;
+    default:
+        return KAutoProduction::CoilAutoCut;
+    }
+}
+
+bool autoProcess()
+{
+    return CUserParaConfig::instance()->useAutoProcess();
 }
 
 // Pieces of the entity whose kerf compensation fails when the cut path is built.
@@ -436,8 +459,10 @@ void CProcessAction::startProcess()
     setLamps(false, true, false);
     switchOutput(cutFinishedOutput, false);
     emit startTotalTime();
-    if (CUserParaConfig::instance()->useAutoProcess())
+    if (autoProcess()) {
+        startAutoProduction();
         return;
+    }
     CDataModelManger::instance()->decodeBlockList(false);
     if (!confirmBlockTechnology()) {
         emit stopTotalTime();
@@ -491,6 +516,22 @@ bool CProcessAction::confirmBlockTechnology()
     return go;
 }
 
+void CProcessAction::startAutoProduction()
+{
+    const std::optional<KAutoProduction::Production> production = autoProduction();
+    if (!production)
+        return;
+    // The coil automatic cut pulls the material with the W axis.
+    if (*production == KAutoProduction::CoilAutoCut && !CHardwareConfig::instance()->haveAxisW()) {
+        KInteraction::warning(QString(), tr("没有启用拉料不能进行自动化加工！"));
+        // Nothing runs: the machine must not go on showing a run.
+        setLamps(false, false, true);
+        emit stopTotalTime();
+        return;
+    }
+    KAutoProduction::current()->start(*production);
+}
+
 void CProcessAction::stopRunners()
 {
     setPausePending(false);
@@ -513,6 +554,14 @@ void CProcessAction::stopProcess()
         if (m_processTimer)
             m_processTimer->stop();
     });
+    if (autoProcess()) {
+        // The production ends its own run: its workers, the cutter, the locator.
+        setPausePending(false);
+        if (const std::optional<KAutoProduction::Production> production = autoProduction())
+            KAutoProduction::current()->stop(*production);
+        setLamps(false, false, true);
+        return;
+    }
     stopRunners();
     setStartBtn(true);
     setStopBtn(false);
@@ -531,6 +580,10 @@ void CProcessAction::pauseProcess()
         stopProcess();
         return;
     }
+    if (autoProcess()) {
+        pauseAutoProduction();
+        return;
+    }
     // Pending until the cutter holds: a galvo block is marked to its end.
     setPausePending(true);
     KCutter::instance()->setPause(true);
@@ -541,6 +594,23 @@ void CProcessAction::pauseProcess()
     setPauseBtn(false);
     setContinueBtn(true);
     onPauseHeld();
+}
+
+void CProcessAction::pauseAutoProduction()
+{
+    const std::optional<KAutoProduction::Production> production = autoProduction();
+    if (production) {
+        setPausePending(true);
+        KAutoProduction::current()->pause(*production);
+        // A production pauses the cutter, which holds at the end of the
+        // block it marks; the paused lamps wait for that as a plain run's do.
+        if (KCutter::instance()->isPaused()) {
+            onPauseHeld();
+            return;
+        }
+        setPausePending(false);
+    }
+    setLamps(false, false, true);
 }
 
 void CProcessAction::onPauseHeld()
@@ -554,6 +624,12 @@ void CProcessAction::onPauseHeld()
 void CProcessAction::resumeProcess()
 {
     setPausePending(false);
+    if (autoProcess()) {
+        if (const std::optional<KAutoProduction::Production> production = autoProduction())
+            KAutoProduction::current()->resume(*production);
+        setLamps(false, true, false);
+        return;
+    }
     KCutter::instance()->setPause(false);
     KMarkLocating::current()->setPause(false);
     setStartBtn(false);

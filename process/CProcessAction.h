@@ -155,7 +155,10 @@ public:
 public slots:
     // Job control: start (checks, running lamps, total time), stop (the
     // running work ends, buttons and lamps idle, manual speeds), pause and
-    // resume (the cutter's and the locator's pause, buttons, lamps).
+    // resume (the cutter's and the locator's pause, buttons, lamps). With
+    // automatic production the job, the stop, the pause and the resume go to
+    // the production of the machine type (none for type 4), which switches
+    // the buttons; process control switches the lamps and the total time.
     void startProcess();
     void stopProcess();
     void pauseProcess();
@@ -312,6 +315,12 @@ signals:
     void processFinished();
 
 private:
+    // With automatic production the job goes to the machine type's
+    // production: started, or refused with a box (a coil cut without a W
+    // axis; the lamps and the total time then stop showing a run).
+    void startAutoProduction();
+    // The production paused, then the paused lamps (when the cutter holds).
+    void pauseAutoProduction();
     // Manual motion by axis suffix (0 X .. 7 W2).
     static void jogStep(int suffix, double fStep);
     static void runToLimit(int suffix, bool positiveLimit);
