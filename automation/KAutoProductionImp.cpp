@@ -4,6 +4,44 @@
 #include "automation/CapAutoProcess.h"
 #include "automation/DualPlatAutoProcess.h"
 
+namespace {
+
+enum Operation { Start, Stop, Pause, Resume };
+
+// Calls the production's own operation: start, stop, pause or continue.
+template <class Production>
+void call(Production *production, Operation operation, void (Production::*const (&operations)[4])())
+{
+    (production->*operations[operation])();
+}
+
+void act(KAutoProduction::Production production, Operation operation)
+{
+    switch (production) {
+    case KAutoProduction::TwoPlatform: {
+        static void (DualPlatAutoProcess::*const ops[4])() = {
+            &DualPlatAutoProcess::startAutoProcess, &DualPlatAutoProcess::stopAutoProcess,
+            &DualPlatAutoProcess::pauseAutoProcess, &DualPlatAutoProcess::resumeAutoProcess};
+        call(DualPlatAutoProcess::instance(), operation, ops);
+        break;
+    }
+    case KAutoProduction::CoilTaskManager: {
+        static void (CCapTaskMgr::*const ops[4])() = {&CCapTaskMgr::startTask, &CCapTaskMgr::stopTask,
+                                                      &CCapTaskMgr::pauseTask, &CCapTaskMgr::resumeTask};
+        call(CCapTaskMgr::instance(), operation, ops);
+        break;
+    }
+    case KAutoProduction::CoilAutoCut: {
+        static void (CapAutoProcess::*const ops[4])() = {&CapAutoProcess::startAutoCut, &CapAutoProcess::stopAutoCut,
+                                                         &CapAutoProcess::pauseAutoCut, &CapAutoProcess::resumeAutoCut};
+        call(CapAutoProcess::instance(), operation, ops);
+        break;
+    }
+    }
+}
+
+} // namespace
+
 void KAutoProductionImp::connectSeams()
 {
     plug<KAutoProductionImp>();
@@ -11,60 +49,20 @@ void KAutoProductionImp::connectSeams()
 
 void KAutoProductionImp::start(Production production)
 {
-    switch (production) {
-    case TwoPlatform:
-        DualPlatAutoProcess::instance()->startAutoProcess();
-        break;
-    case CoilTaskManager:
-        CCapTaskMgr::instance()->startTask();
-        break;
-    case CoilAutoCut:
-        CapAutoProcess::instance()->startAutoCut();
-        break;
-    }
+    act(production, Start);
 }
 
 void KAutoProductionImp::stop(Production production)
 {
-    switch (production) {
-    case TwoPlatform:
-        DualPlatAutoProcess::instance()->stopAutoProcess();
-        break;
-    case CoilTaskManager:
-        CCapTaskMgr::instance()->stopTask();
-        break;
-    case CoilAutoCut:
-        CapAutoProcess::instance()->stopAutoCut();
-        break;
-    }
+    act(production, Stop);
 }
 
 void KAutoProductionImp::pause(Production production)
 {
-    switch (production) {
-    case TwoPlatform:
-        DualPlatAutoProcess::instance()->pauseAutoProcess();
-        break;
-    case CoilTaskManager:
-        CCapTaskMgr::instance()->pauseTask();
-        break;
-    case CoilAutoCut:
-        CapAutoProcess::instance()->pauseAutoCut();
-        break;
-    }
+    act(production, Pause);
 }
 
 void KAutoProductionImp::resume(Production production)
 {
-    switch (production) {
-    case TwoPlatform:
-        DualPlatAutoProcess::instance()->resumeAutoProcess();
-        break;
-    case CoilTaskManager:
-        CCapTaskMgr::instance()->resumeTask();
-        break;
-    case CoilAutoCut:
-        CapAutoProcess::instance()->resumeAutoCut();
-        break;
-    }
+    act(production, Resume);
 }
