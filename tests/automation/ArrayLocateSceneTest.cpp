@@ -1,7 +1,8 @@
 // The per-block locating of the two-platform array on the simulated machine:
 // the program's mark locator and its automatic thread find each block's
 // marks in the card simulator's camera scene, and the array cut then cuts
-// each block at its located zero.
+// each block at its located zero; the production's camera cycle locates a
+// platform (or each block of its grid) before the cut.
 
 #include "tests/vision/LocatingMachine.h"
 #include "tests/vision/SceneFixture.h"
@@ -92,6 +93,17 @@ protected:
             ASSERT_TRUE(addMark(CardSimSceneMark::circle(at.x(), at.y(), 0.5)));
         }
     }
+    // The camera rides its own X axis (motor 8), as on a machine with a camera
+    // axis: the locator moves and reads that axis there.
+    void cameraOnItsOwnAxis()
+    {
+        CardSimSceneCamera camera;
+        camera.xMotor = 8;
+        ASSERT_TRUE(setCamera(0, camera));
+        view->reconnect();
+        QString reply;
+        card.GetResponseText(QStringLiteral("#8->1000W2"), reply);
+    }
     // Runs work on a worker while this thread handles events.
     bool onWorker(const std::function<void()> &work)
     {
@@ -175,13 +187,7 @@ TEST_F(ArrayLocateScene, ABlockWithoutMarksFailsThePlatformAndTheNextIsStillLoca
     marksOfBlock(1, 1, start);
     marksOfBlock(0, 1, start);
     CameraSettingParameter::instance()->setMaxRecognizeDelay(300);
-    // The camera rides its own X axis (motor 8), as on this machine.
-    CardSimSceneCamera camera;
-    camera.xMotor = 8;
-    ASSERT_TRUE(setCamera(0, camera));
-    view->reconnect();
-    QString reply;
-    card.GetResponseText(QStringLiteral("#8->1000W2"), reply);
+    cameraOnItsOwnAxis();
     CHardwareConfig::instance()->setHaveCCDAxis(true);
     CUserParaConfig::instance()->setUseAutoProcess(true);
     VarnokTest::MessageCapture log;
@@ -215,12 +221,7 @@ protected:
         kept.keep(dual, {"usePLC", "testMode", "plat1ProcessCount", "plat2ProcessCount", "locPosAbsY1",
                          "loadPosAbsY1", "unLoadPosAbsY1", "locPosAbsY2", "loadPosAbsY2", "unLoadPosAbsY2"});
         kept.keep(hardware, {"gpioInput", "gpioInputlevel"});
-        CardSimSceneCamera camera;
-        camera.xMotor = 8;
-        ASSERT_TRUE(setCamera(0, camera));
-        view->reconnect();
-        QString reply;
-        card.GetResponseText(QStringLiteral("#8->1000W2"), reply);
+        cameraOnItsOwnAxis();
         QList<int> inputs, levels;
         for (int function = 0; function <= 30; ++function) {
             inputs << (function == kLoadDone ? kLoadDonePort : -1);
@@ -257,7 +258,7 @@ protected:
     {
         if (dual->isRunning())
             dual->stopAutoProcess();
-        EXPECT_TRUE(waitFor([&] { return !dual->isRunning(); }, 3 * kHangBoundMs));
+        EXPECT_TRUE(waitFor([&] { return !dual->isRunning(); }, 2 * kHangBoundMs));
         dual->wait();
         ArrayLocateScene::TearDown();
     }
@@ -273,11 +274,12 @@ protected:
     bool produceUntil(const QString &end)
     {
         dual->startAutoProcess();
-        const bool reached = waitFor([&] { return log.contains(end); }, 5 * kHangBoundMs);
+        // Bounded well below the test's own time-out, so that a miss shows its log.
+        const bool reached = waitFor([&] { return log.contains(end); }, 4 * kHangBoundMs);
         waitFor([&] { return zero1() == start; });
         after = zero1();
         dual->stopAutoProcess();
-        EXPECT_TRUE(waitFor([&] { return !dual->isRunning(); }, 3 * kHangBoundMs));
+        EXPECT_TRUE(waitFor([&] { return !dual->isRunning(); }, 2 * kHangBoundMs));
         dual->wait();
         return reached;
     }
@@ -344,13 +346,13 @@ TEST_F(ArrayLocateCycle, APlatformThatCannotBeLocatedIsUnloadedUncut)
         CUserParaConfig::instance()->setUseAutoProcess(autoProcess);
         log.clear();
 
-        ASSERT_TRUE(produceUntil(QStringLiteral("平台1定位失败，移到下料位"))) << head().toStdString();
+        ASSERT_TRUE(produceUntil(QStringLiteral("平台1到下料位置"))) << head().toStdString();
 
+        EXPECT_EQ(log.count(QStringLiteral("平台1定位失败，移到下料位")), 1);
         EXPECT_EQ(log.count(QStringLiteral("平台1开始定位")), 1);
         EXPECT_EQ(log.count(QStringLiteral("平台1自动定位失败,停止识别！")), autoProcess ? 1 : 0);
         EXPECT_FALSE(log.contains(QStringLiteral("平台1定位完成")));
         EXPECT_FALSE(log.contains(QStringLiteral("平台1开始切割")));
-        EXPECT_TRUE(waitFor([&] { return log.contains(QStringLiteral("平台1到下料位置")); }));
         EXPECT_FALSE(dual->plat1LocateOk);
         EXPECT_TRUE(zerosOfRuns().isEmpty());
         EXPECT_EQ(after, start);
@@ -381,7 +383,7 @@ TEST_F(ArrayLocateCycle, AGridIsLocatedBlockByBlockAndCutAtTheLocatedZeros)
             runZeros.clear();
             runIndices.clear();
         }
-        const QString end = secondMarked ? QStringLiteral("平台1切割完成") : QStringLiteral("平台1定位失败，移到下料位");
+        const QString end = secondMarked ? QStringLiteral("平台1切割完成") : QStringLiteral("平台1到下料位置");
 
         ASSERT_TRUE(produceUntil(end)) << head().toStdString();
 
@@ -397,6 +399,7 @@ TEST_F(ArrayLocateCycle, AGridIsLocatedBlockByBlockAndCutAtTheLocatedZeros)
         EXPECT_NEAR(first.second, start.y() + kShift.y(), 0.02);
         EXPECT_EQ(after, start) << "the initial zero is back";
         if (!secondMarked) {
+            EXPECT_EQ(log.count(QStringLiteral("平台1定位失败，移到下料位")), 1);
             EXPECT_FALSE(dual->plat1LocateOk);
             EXPECT_FALSE(log.contains(QStringLiteral("平台1开始切割")));
             EXPECT_TRUE(zerosOfRuns().isEmpty());
