@@ -58,26 +58,41 @@ bool CAutoRepeatMarkLocThreadCallback::runAndWait(bool settle)
 void CAutoRepeatMarkLocThreadCallback::run()
 {
     CMotionControlManager::instance()->applyMotorPara(2);
-    [this] {
+    // The production cuts a platform whose success flag is still set once this
+    // thread ends: every way out without an accepted located result clears it.
+    KTwoPlatformProduction *dual = KTwoPlatformProduction::current();
+    const auto notLocated = [dual] { dual->clearLocateOk(dual->locatingPlatform()); };
+    [&] {
         if (m_locator.modules.isEmpty())
             return;
         if (m_locator.isLocated(true) && CGlobalParameter::instance()->noAutoLocAsRepeatCut())
             return; // the previous result is used again
-        if (!runAndWait(true))
+        if (!runAndWait(true)) {
+            notLocated();
             return;
+        }
         if (!m_locator.repeatResult) {
-            KTwoPlatformProduction *dual = KTwoPlatformProduction::current();
             if (CHardwareConfig::instance()->haveCCDAxis() && CUserParaConfig::instance()->useAutoProcess()) {
-                const int platform = dual->locatingPlatform();
-                qInfo().noquote() << tr("平台%1自动定位失败,停止识别！").arg(platform);
-                dual->clearLocateOk(platform);
+                qInfo().noquote() << tr("平台%1自动定位失败,停止识别！").arg(dual->locatingPlatform());
+                notLocated();
                 return;
             }
             qWarning().noquote() << tr("定位失败");
+            notLocated();
         }
-        while (m_locator.checkExpansion() == QMessageBox::Retry) {
-            if (!runAndWait(false) || !m_locator.repeatResult)
+        for (;;) {
+            const int answer = m_locator.checkExpansion();
+            if (answer == QMessageBox::Cancel) {
+                // "取消" stops the processing of this platform.
+                notLocated();
                 return;
+            }
+            if (answer != QMessageBox::Retry)
+                return;
+            if (!runAndWait(false) || !m_locator.repeatResult) {
+                notLocated();
+                return;
+            }
         }
     }();
     if (CHardwareConfig::instance()->axisCtrlMode() != 1)

@@ -9,8 +9,10 @@ class CMarkLocatorAction;
 // The automatic locating of one platform for the two-platform production:
 // one locating run of the mark locator, waited for, with the expansion check
 // that may run it again. The production sets its locating platform and that
-// platform's success flag first and starts it with startLocating; its stop
-// sets stopRequested and the locator's stop.
+// platform's success flag first and starts it with startLocating; the flag
+// is cleared again unless the run located and its result was accepted (a
+// failed run or rerun, a stop, "取消" on the expansion). The production's
+// stop sets stopRequested and the locator's stop.
 class CAutoRepeatMarkLocThreadCallback : public QThread
 {
     Q_OBJECT

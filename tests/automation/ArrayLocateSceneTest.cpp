@@ -1,7 +1,8 @@
 // The per-block locating of the two-platform array on the simulated machine:
 // the program's mark locator and its automatic thread find each block's
 // marks in the card simulator's camera scene, and the array cut then cuts
-// each block at its located zero.
+// each block at its located zero; the production's camera cycle locates a
+// platform (or each block of its grid) before the cut.
 
 #include "tests/vision/LocatingMachine.h"
 #include "tests/vision/SceneFixture.h"
@@ -92,6 +93,17 @@ protected:
             ASSERT_TRUE(addMark(CardSimSceneMark::circle(at.x(), at.y(), 0.5)));
         }
     }
+    // The camera rides its own X axis (motor 8), as on a machine with a camera
+    // axis: the locator moves and reads that axis there.
+    void cameraOnItsOwnAxis()
+    {
+        CardSimSceneCamera camera;
+        camera.xMotor = 8;
+        ASSERT_TRUE(setCamera(0, camera));
+        view->reconnect();
+        QString reply;
+        card.GetResponseText(QStringLiteral("#8->1000W2"), reply);
+    }
     // Runs work on a worker while this thread handles events.
     bool onWorker(const std::function<void()> &work)
     {
@@ -175,13 +187,7 @@ TEST_F(ArrayLocateScene, ABlockWithoutMarksFailsThePlatformAndTheNextIsStillLoca
     marksOfBlock(1, 1, start);
     marksOfBlock(0, 1, start);
     CameraSettingParameter::instance()->setMaxRecognizeDelay(300);
-    // The camera rides its own X axis (motor 8), as on this machine.
-    CardSimSceneCamera camera;
-    camera.xMotor = 8;
-    ASSERT_TRUE(setCamera(0, camera));
-    view->reconnect();
-    QString reply;
-    card.GetResponseText(QStringLiteral("#8->1000W2"), reply);
+    cameraOnItsOwnAxis();
     CHardwareConfig::instance()->setHaveCCDAxis(true);
     CUserParaConfig::instance()->setUseAutoProcess(true);
     VarnokTest::MessageCapture log;
@@ -201,65 +207,221 @@ TEST_F(ArrayLocateScene, ABlockWithoutMarksFailsThePlatformAndTheNextIsStillLoca
     EXPECT_EQ(zero1(), start);
 }
 
-// The production's camera cycle on a machine with a camera axis: platform 1
-// is located from its initial zero over the scene, cut once and given its
-// initial zero back; with no marks in the scene it is unloaded uncut.
-TEST_F(ArrayLocateScene, TheCameraCycleLocatesBeforeTheCutAndUnloadsAPlatformItCannotLocate)
+// The production's camera cycle on a machine whose camera rides its own X
+// axis (motor 8). Platform 1 is loaded by the PLC ("左上料完成" held on) and
+// platform 2 never is (its input is not wired), so platform 1 alone takes the
+// camera and the cutter; its unloading waits for a "左下料完成" that never
+// comes: one cut at most, and nothing has to hand the cutter back.
+class ArrayLocateCycle : public ArrayLocateScene
 {
-    const QPointF start(5, 3);
-    kept.keep(dual, {"usePLC", "testMode", "plat1ProcessCount", "locPosAbsY1", "loadPosAbsY1", "unLoadPosAbsY1"});
-    for (const bool marks : {true, false}) {
-        SCOPED_TRACE(marks ? "marks" : "no marks");
-        sim->clearScene();
-        if (marks)
-            marksOfBlock(0, 0, start);
+protected:
+    void SetUp() override
+    {
+        ArrayLocateScene::SetUp();
+        kept.keep(dual, {"usePLC", "testMode", "plat1ProcessCount", "plat2ProcessCount", "locPosAbsY1",
+                         "loadPosAbsY1", "unLoadPosAbsY1", "locPosAbsY2", "loadPosAbsY2", "unLoadPosAbsY2"});
+        kept.keep(hardware, {"gpioInput", "gpioInputlevel"});
+        cameraOnItsOwnAxis();
+        QList<int> inputs, levels;
+        for (int function = 0; function <= 30; ++function) {
+            inputs << (function == kLoadDone ? kLoadDonePort : -1);
+            levels << 1;
+        }
+        hardware->setGpioInput(inputs);
+        hardware->setGpioInputlevel(levels);
+        sim->setGpIn(1, quint16(1u << kLoadDonePort));
+
         card.SetZero(start.x(), start.y());
-        dual->setNumberX(1);
-        dual->setNumberY(1);
-        dual->resetArrayList();
-        // Unloading waits for the PLC's answer, which never comes: one cut at most.
+        card.SetZero2(0, 0);
         dual->setUsePLC(true);
-        dual->setTestMode(true);
+        dual->setTestMode(false);
         dual->setPlat1ProcessCount(0);
+        dual->setPlat2ProcessCount(0);
         dual->setLocPosAbsY1(start.y());
         dual->setLoadPosAbsY1(start.y());
         dual->setUnLoadPosAbsY1(start.y());
-        CHardwareConfig::instance()->setHaveCCDAxis(true);
-        // The production's own locating mode: a failure clears the platform's locate flag.
-        CUserParaConfig::instance()->setUseAutoProcess(!marks);
+        dual->setLocPosAbsY2(0);
+        dual->setLoadPosAbsY2(0);
+        dual->setUnLoadPosAbsY2(0);
+        hardware->setHaveCCDAxis(true);
+        CUserParaConfig::instance()->setUseAutoProcess(true);
         CProcessAction::instance()->setCutSucceeded(true);
-        QMutex runsLock;
-        int platform1Runs = 0;
-        DualPlatAutoProcess::setBlockRunHook([&] {
+        DualPlatAutoProcess::setBlockRunHook([this] {
             QMutexLocker lock(&runsLock);
-            if (KCutter::instance()->getCurPlatNo() == 1)
-                ++platform1Runs;
+            runPlatforms << KCutter::instance()->getCurPlatNo();
+            runZeros << zero1();
+            runIndices << dual->currentIndex();
             return true;
         });
-        VarnokTest::MessageCapture log;
-
-        dual->startAutoProcess();
-        const QString end = marks ? QStringLiteral("平台1切割完成") : QStringLiteral("平台1定位失败，移到下料位");
-        const bool reached = waitFor([&] { return log.contains(end); }, 12 * kHangBoundMs);
-        waitFor([&] { return zero1() == start; });
-        const QPointF after = zero1();
-        dual->stopAutoProcess();
-        EXPECT_TRUE(waitFor([&] { return !dual->isRunning(); }, 12 * kHangBoundMs));
+    }
+    void TearDown() override
+    {
+        if (dual->isRunning())
+            dual->stopAutoProcess();
+        EXPECT_TRUE(waitFor([&] { return !dual->isRunning(); }, 2 * kHangBoundMs));
         dual->wait();
-        CHardwareConfig::instance()->setHaveCCDAxis(false);
-        DualPlatAutoProcess::setBlockRunHook({});
-        ASSERT_TRUE(reached) << log.texts().mid(0, 40).join('|').toStdString();
+        ArrayLocateScene::TearDown();
+    }
+    // Grid of columns x 1 with every block selected.
+    void grid(int columns)
+    {
+        dual->setNumberX(columns);
+        dual->setNumberY(1);
+        dual->resetArrayList();
+    }
+    // Runs the production until the log shows `end` and platform 1 stands on
+    // its initial zero again, then stops it; false when `end` never came.
+    bool produceUntil(const QString &end)
+    {
+        dual->startAutoProcess();
+        // Bounded well below the test's own time-out, so that a miss shows its log.
+        const bool reached = waitFor([&] { return log.contains(end); }, 4 * kHangBoundMs);
+        waitFor([&] { return zero1() == start; });
+        after = zero1();
+        dual->stopAutoProcess();
+        EXPECT_TRUE(waitFor([&] { return !dual->isRunning(); }, 2 * kHangBoundMs));
+        dual->wait();
+        return reached;
+    }
+    QString head() const { return log.texts().mid(0, 60).join('|'); }
+    QList<QPointF> zerosOfRuns() const
+    {
+        QMutexLocker lock(&runsLock);
+        return runZeros;
+    }
 
-        EXPECT_EQ(log.count(QStringLiteral("平台1原零点：X=5.000,Y=3.000")), 1);
-        EXPECT_TRUE(log.contains(QStringLiteral("平台1到定位点位置")));
+    static constexpr int kLoadDone = 23; // 左上料完成
+    static constexpr int kLoadDonePort = 3;
+    const QPointF start{5, 3};
+    CHardwareConfig *hardware = CHardwareConfig::instance();
+    VarnokTest::MessageCapture log;
+    mutable QMutex runsLock;
+    QList<int> runPlatforms;
+    QList<QPointF> runZeros;
+    QList<int> runIndices;
+    QPointF after;
+};
+
+// One block: platform 1 is located from its initial zero over the scene,
+// cut once through the located result and given its initial zero back.
+TEST_F(ArrayLocateCycle, APlatformIsLocatedBeforeItsCutAndGetsItsInitialZeroBack)
+{
+    grid(1);
+    marksOfBlock(0, 0, start);
+
+    ASSERT_TRUE(produceUntil(QStringLiteral("平台1切割完成"))) << head().toStdString();
+
+    EXPECT_EQ(log.count(QStringLiteral("平台1上料完成")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("平台1原零点：X=5.000,Y=3.000")), 1);
+    EXPECT_TRUE(log.contains(QStringLiteral("平台1到定位点位置")));
+    EXPECT_EQ(log.count(QStringLiteral("平台1开始定位")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("定位失败")), 0) << head().toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("平台1定位完成")), 1);
+    EXPECT_EQ(log.count(QStringLiteral("平台1开始切割")), 1);
+    EXPECT_FALSE(log.contains(QStringLiteral("平台2开始定位")));
+    EXPECT_TRUE(dual->plat1LocateOk);
+    EXPECT_TRUE(locator->locatedPlatform1) << "the cut goes through the located result";
+    const QList<QPointF> zeros = zerosOfRuns();
+    ASSERT_EQ(zeros.size(), 1);
+    EXPECT_NEAR(zeros[0].x(), start.x() + kShift.x(), 0.02) << "cut at the located zero";
+    EXPECT_NEAR(zeros[0].y(), start.y() + kShift.y(), 0.02);
+    {
+        QMutexLocker lock(&runsLock);
+        EXPECT_EQ(runPlatforms, QList<int>({1}));
+    }
+    EXPECT_EQ(after, start) << "the initial zero is back after the cut";
+    EXPECT_EQ(dual->plat1ProcessCount(), 1);
+    EXPECT_EQ(dual->plat2ProcessCount(), 0);
+}
+
+// No mark where the camera looks: the platform is unloaded uncut, whether
+// the locator runs in the production's own mode or not (a failure that left
+// the platform's locate flag set would cut it as located).
+TEST_F(ArrayLocateCycle, APlatformThatCannotBeLocatedIsUnloadedUncut)
+{
+    grid(1);
+    CameraSettingParameter::instance()->setMaxRecognizeDelay(300);
+    for (const bool autoProcess : {true, false}) {
+        SCOPED_TRACE(autoProcess ? "useAutoProcess" : "without useAutoProcess");
+        CUserParaConfig::instance()->setUseAutoProcess(autoProcess);
+        log.clear();
+
+        ASSERT_TRUE(produceUntil(QStringLiteral("平台1到下料位置"))) << head().toStdString();
+
+        EXPECT_EQ(log.count(QStringLiteral("平台1定位失败，移到下料位")), 1);
         EXPECT_EQ(log.count(QStringLiteral("平台1开始定位")), 1);
-        EXPECT_EQ(log.count(QStringLiteral("平台1定位完成")), marks ? 1 : 0);
-        EXPECT_EQ(log.contains(QStringLiteral("平台1定位失败，移到下料位")), !marks);
+        EXPECT_EQ(log.count(QStringLiteral("平台1自动定位失败,停止识别！")), autoProcess ? 1 : 0);
+        EXPECT_FALSE(log.contains(QStringLiteral("平台1定位完成")));
+        EXPECT_FALSE(log.contains(QStringLiteral("平台1开始切割")));
+        EXPECT_FALSE(dual->plat1LocateOk);
+        EXPECT_TRUE(zerosOfRuns().isEmpty());
+        EXPECT_EQ(after, start);
+        EXPECT_EQ(dual->plat1ProcessCount(), 0);
+    }
+}
+
+// A grid of 2 x 1 with array locating: the cycle locates each block from the
+// initial zero (instead of one locate of the platform) and cuts each block at
+// its located zero; a block without marks fails the platform, which is then
+// unloaded uncut although the other block was found.
+TEST_F(ArrayLocateCycle, AGridIsLocatedBlockByBlockAndCutAtTheLocatedZeros)
+{
+    CameraSettingParameter::instance()->setMaxRecognizeDelay(300);
+    for (const bool secondMarked : {true, false}) {
+        SCOPED_TRACE(secondMarked ? "both blocks marked" : "block 2 without marks");
+        grid(2);
+        sim->clearScene();
+        marksOfBlock(0, 0, start);
+        if (secondMarked)
+            marksOfBlock(1, 0, start);
+        dual->clearBlockZeros();
+        dual->setPlat1ProcessCount(0);
+        log.clear();
         {
             QMutexLocker lock(&runsLock);
-            EXPECT_EQ(platform1Runs, marks ? 1 : 0);
+            runPlatforms.clear();
+            runZeros.clear();
+            runIndices.clear();
         }
-        EXPECT_EQ(after, start) << "the initial zero is back after the cut";
-        EXPECT_EQ(dual->plat1ProcessCount(), marks ? 1 : 0);
+        const QString end = secondMarked ? QStringLiteral("平台1切割完成") : QStringLiteral("平台1到下料位置");
+
+        ASSERT_TRUE(produceUntil(end)) << head().toStdString();
+
+        EXPECT_EQ(log.count(QStringLiteral("平台1原零点：X=5.000,Y=3.000")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("平台1阵列块1开始定位")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("平台1阵列块2开始定位")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("平台1新零点：X=5.000,Y=3.000")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("平台1新零点：X=65.000,Y=3.000")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("平台1开始定位")), 0) << "no single locate of the platform";
+        EXPECT_EQ(log.count(QStringLiteral("平台1自动定位失败,停止识别！")), secondMarked ? 0 : 1);
+        const std::pair<double, double> first = dual->blockZero(1, 0);
+        EXPECT_NEAR(first.first, start.x() + kShift.x(), 0.02);
+        EXPECT_NEAR(first.second, start.y() + kShift.y(), 0.02);
+        EXPECT_EQ(after, start) << "the initial zero is back";
+        if (!secondMarked) {
+            EXPECT_EQ(log.count(QStringLiteral("平台1定位失败，移到下料位")), 1);
+            EXPECT_FALSE(dual->plat1LocateOk);
+            EXPECT_FALSE(log.contains(QStringLiteral("平台1开始切割")));
+            EXPECT_TRUE(zerosOfRuns().isEmpty());
+            EXPECT_EQ(dual->plat1ProcessCount(), 0);
+            continue;
+        }
+        EXPECT_EQ(log.count(QStringLiteral("平台1定位完成")), 1);
+        const std::pair<double, double> second = dual->blockZero(1, 1);
+        EXPECT_NEAR(second.first, start.x() + 60 + kShift.x(), 0.02);
+        EXPECT_NEAR(second.second, start.y() + kShift.y(), 0.02);
+        const QList<QPointF> zeros = zerosOfRuns();
+        ASSERT_EQ(zeros.size(), 2);
+        {
+            QMutexLocker lock(&runsLock);
+            EXPECT_EQ(runIndices, QList<int>({0, 1}));
+            EXPECT_EQ(runPlatforms, QList<int>({1, 1}));
+        }
+        for (int t = 0; t < 2; ++t) {
+            const std::pair<double, double> located = dual->blockZero(1, t);
+            EXPECT_NEAR(zeros[t].x(), located.first, 1e-3) << t;
+            EXPECT_NEAR(zeros[t].y(), located.second, 1e-3) << t;
+        }
+        EXPECT_EQ(dual->plat1ProcessCount(), 1);
     }
 }

@@ -637,19 +637,24 @@ TEST_F(AutomaticLocating, AFailedRunIsReported)
 {
     camera->setMaxRecognizeDelay(200);
     job({kModule1});
+    // The locating platform's success flag of the production goes either
+    // way: the production cuts a platform whose flag is left set.
+    TwoPlatformStandIn &dual = TwoPlatformStandIn::plugged();
+    dual.locating = 1;
+    dual.locateOk[0] = true;
+    dual.locateOk[1] = true;
     {
         VarnokTest::MessageCapture log;
         ASSERT_TRUE(runThread());
         EXPECT_EQ(log.count(QStringLiteral("定位失败")), 1);
         EXPECT_EQ(log.count(QStringLiteral("定位完成")), 1);
+        EXPECT_FALSE(dual.locateOk[0]);
+        EXPECT_TRUE(dual.locateOk[1]);
     }
 
-    // With its own camera axis in automatic production the platform's
-    // success flag of the production goes.
-    TwoPlatformStandIn &dual = TwoPlatformStandIn::plugged();
-    dual.locating = 1;
+    // With its own camera axis in automatic production the run ends there,
+    // with the platform named.
     dual.locateOk[0] = true;
-    dual.locateOk[1] = true;
     hw->setHaveCCDAxis(true);
     CUserParaConfig::instance()->setUseAutoProcess(true);
     VarnokTest::MessageCapture log;
@@ -677,6 +682,28 @@ TEST_F(AutomaticLocating, RetryOnTheExpansionRunsAgain)
     EXPECT_EQ(dialogs.messages().size(), 3);
     EXPECT_EQ(log.count(QStringLiteral("定位失败")), 0);
     EXPECT_TRUE(locator.repeatResult);
+}
+
+// "取消" on too large an expansion stops the processing of the platform: its
+// success flag of the production goes; "忽略" keeps it.
+TEST_F(AutomaticLocating, CancelOnTheExpansionLeavesThePlatformUnlocated)
+{
+    global->setMaxPermitScale(0.1);
+    job({kModule1});
+    scene(kModule1, placed(0, 1.002, 0.2, 0.1));
+    TwoPlatformStandIn &dual = TwoPlatformStandIn::plugged();
+    dual.locating = 1;
+    for (const auto answer : {QMessageBox::Cancel, QMessageBox::Ignore}) {
+        SCOPED_TRACE(answer == QMessageBox::Cancel ? "cancel" : "ignore");
+        dual.locateOk[0] = true;
+        dialogs.answerNextMessage(answer);
+        VarnokTest::MessageCapture log;
+        ASSERT_TRUE(runThread());
+        EXPECT_EQ(log.count(QStringLiteral("Mark点识别")), 1);
+        EXPECT_TRUE(locator.repeatResult);
+        EXPECT_EQ(dual.locateOk[0], answer == QMessageBox::Ignore);
+    }
+    dual.locating = 0;
 }
 
 TEST_F(AutomaticLocating, ModeOneLogsNoEndAndTheOwnStopEndsTheWait)
