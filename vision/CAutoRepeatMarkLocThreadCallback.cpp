@@ -59,42 +59,43 @@ void CAutoRepeatMarkLocThreadCallback::run()
 {
     CMotionControlManager::instance()->applyMotorPara(2);
     // The production cuts a platform whose success flag is still set once this
-    // thread ends: every way out without an accepted located result clears it.
+    // thread ends: every way out without an accepted located result clears it,
+    // and a successful "重试" after a failed run counts as located.
     KTwoPlatformProduction *dual = KTwoPlatformProduction::current();
-    const auto notLocated = [dual] { dual->clearLocateOk(dual->locatingPlatform()); };
+    bool located = true;
     [&] {
         if (m_locator.modules.isEmpty())
             return;
         if (m_locator.isLocated(true) && CGlobalParameter::instance()->noAutoLocAsRepeatCut())
             return; // the previous result is used again
         if (!runAndWait(true)) {
-            notLocated();
+            located = false;
             return;
         }
         if (!m_locator.repeatResult) {
+            located = false;
             if (CHardwareConfig::instance()->haveCCDAxis() && CUserParaConfig::instance()->useAutoProcess()) {
                 qInfo().noquote() << tr("平台%1自动定位失败,停止识别！").arg(dual->locatingPlatform());
-                notLocated();
                 return;
             }
             qWarning().noquote() << tr("定位失败");
-            notLocated();
         }
         for (;;) {
             const int answer = m_locator.checkExpansion();
             if (answer == QMessageBox::Cancel) {
                 // "取消" stops the processing of this platform.
-                notLocated();
+                located = false;
                 return;
             }
             if (answer != QMessageBox::Retry)
                 return;
-            if (!runAndWait(false) || !m_locator.repeatResult) {
-                notLocated();
+            located = runAndWait(false) && m_locator.repeatResult;
+            if (!located)
                 return;
-            }
         }
     }();
+    if (!located)
+        dual->clearLocateOk(dual->locatingPlatform());
     if (CHardwareConfig::instance()->axisCtrlMode() != 1)
         qInfo().noquote() << tr("定位完成");
 }
