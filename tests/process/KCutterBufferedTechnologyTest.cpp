@@ -171,7 +171,7 @@ TEST_F(BufferedTechnology, LeadsAndOvercutAsSet)
         lineLead->setUserValue("li", lead(1, M_PI / 6, 2));
         const QPolygonF line = joined(litPieces());
         ASSERT_GT(line.size(), 3);
-        const KPathSegment &in = lineLead->buildCutPath(1e-4).segments.front();
+        const KPathSegment in = lineLead->buildCutPath(1e-4).segments.front();
         EXPECT_LT(QLineF(line.first(), in.startPoint()).length(), 1e-4);
         int leadSteps = 0;
         for (int i = 1; i < line.size() && std::abs(line[i].y()) > 1e-4; ++i) {
