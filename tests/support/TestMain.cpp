@@ -40,6 +40,11 @@ void isolate(const std::string &root)
     setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
     setenv("XDG_CACHE_HOME", (root + "/home/.cache").c_str(), 1);
     setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+    // No session bus: without an address the accessibility bridge of xcb has
+    // libdbus fork an autolaunch helper, and a fork of a threaded test can
+    // hang the child and with it the GUI thread. A path that is not there
+    // fails at once.
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + "/runtime/no-session-bus").c_str(), 1);
     setenv("VARNOK_LOCK_DIR", (root + "/locks").c_str(), 1);
     setenv("VARNOK_SERIAL_DIR", (root + "/serial").c_str(), 1);
     setenv("VARNOK_APP_DIR", (root + "/app").c_str(), 1);
