@@ -1,13 +1,21 @@
 // The card simulator's camera focus: a camera sharp at one height of the
-// motor it names, blurred the more the farther that motor stands from it; the
-// scene file's focus keys and their bounds.
+// motor it names, blurred the more the farther that motor stands from it,
+// the table's grain with it (the noise not); the camera folder following the
+// focus motor; the scene file's focus keys and their bounds.
 
 #include "SceneFixture.h"
+
+#include "tests/support/VarnokTest.h"
+#include "tools/cardsim/CardSimCameraFolder.h"
 
 #include <opencv2/core.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <QImage>
+
 #include <gtest/gtest.h>
+
+#include <cmath>
 
 namespace {
 
@@ -97,4 +105,67 @@ TEST(CardSimFocus, SceneFilesCarryTheFocusKeys)
         EXPECT_TRUE(error.contains(QLatin1String(b.reason))) << error.toStdString();
         EXPECT_EQ(scene.camera(0).focusMotor, 7); // unchanged
     }
+}
+
+// The focus blurs what lies on the table, the grain too, but not the
+// sensor's noise: only the grain tells a sharp picture of a bare table.
+TEST(CardSimFocus, TheFocusBlursTheGrainButNotTheNoise)
+{
+    struct Case
+    {
+        const char *name;
+        double grain, noise;
+        double lowRatio, highRatio; // sharp over defocused energy
+    } cases[] = {{"grain", 10.0, 0.0, 4.0, 1e9}, {"noise", 0.0, 10.0, 0.9, 1.1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        CardSimScene scene;
+        scene.setBackground(100);
+        ASSERT_TRUE(scene.setGrain(CardSimSceneGrain{c.grain, 0.02}));
+        CardSimSceneCamera camera;
+        camera.width = 200;
+        camera.height = 200;
+        camera.noise = c.noise;
+        camera.focusMotor = 3;
+        camera.sharpHeight = 2.0;
+        camera.focusBlur = 4.0;
+        ASSERT_TRUE(scene.setCamera(0, camera));
+        const double sharp = edgeEnergy(scene.render(0, QPointF(0, 0), 2.0, 1));
+        const double soft = edgeEnergy(scene.render(0, QPointF(0, 0), 3.0, 1));
+        ASSERT_GT(soft, 0.0);
+        EXPECT_GT(sharp / soft, c.lowRatio);
+        EXPECT_LT(sharp / soft, c.highRatio);
+    }
+}
+
+// Across processes: the camera folder draws a camera anew when its focus
+// motor moves, as when its carrying motors do.
+TEST_F(CardSimFocusScene, TheCameraFolderFollowsTheFocusMotor)
+{
+    CardSimSceneCamera camera;
+    camera.width = 200;
+    camera.height = 200;
+    camera.focusMotor = 3;
+    camera.sharpHeight = 0.0; // where motor 3 stands
+    camera.focusBlur = 4.0;
+    ASSERT_TRUE(setCamera(0, camera));
+    ASSERT_TRUE(sim->scene()->setGrain(CardSimSceneGrain{10.0, 0.02}));
+    const QString folder = VarnokTest::workDir() + QStringLiteral("/focus-folder");
+    QString error;
+    ASSERT_TRUE(sim->setCameraFolder(folder, &error)) << error.toStdString();
+    const QString path = CardSimCameraFolder::picturePath(folder, 0);
+    // Written under another name and renamed into place: never read half.
+    const auto energy = [&] {
+        return edgeEnergy(QImage(path).convertToFormat(QImage::Format_Grayscale8));
+    };
+    const double sharp = energy();
+    ASSERT_GT(sharp, 0.0);
+    const quint64 before = sim->cameraPicturesWritten(0);
+
+    ASSERT_TRUE(moveTo(3, 1.0));
+    EXPECT_TRUE(waitFor([&] { return energy() < sharp / 4; })) << energy() << " " << sharp;
+    EXPECT_GT(sim->cameraPicturesWritten(0), before);
+    ASSERT_TRUE(moveTo(3, 0.0));
+    EXPECT_TRUE(waitFor([&] { return std::fabs(energy() - sharp) < sharp * 0.01; })) << energy() << " " << sharp;
+    ASSERT_TRUE(sim->setCameraFolder(QString(), &error));
 }

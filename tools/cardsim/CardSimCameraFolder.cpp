@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -198,9 +199,11 @@ bool CardSimCameraFolder::refreshLocked(bool now, QString *error)
             continue;
         }
         const QPointF centre = m_engine->cameraCentre(i);
-        if (shown.valid && shown.version == version && shown.centre == centre)
+        const double focus = m_engine->cameraFocusHeight(i); // NaN without a focus motor
+        const bool sameFocus = focus == shown.focus || (std::isnan(focus) && std::isnan(shown.focus));
+        if (shown.valid && shown.version == version && shown.centre == centre && sameFocus)
             continue;
-        const QImage picture = scene->render(i, centre, shown.rendered + 1);
+        const QImage picture = scene->render(i, centre, focus, shown.rendered + 1);
         if (picture.isNull())
             continue; // the camera went meanwhile
         if (now) {
@@ -218,6 +221,7 @@ bool CardSimCameraFolder::refreshLocked(bool now, QString *error)
         shown.valid = true;
         shown.version = version;
         shown.centre = centre;
+        shown.focus = focus;
         ++shown.rendered;
     }
     return true;

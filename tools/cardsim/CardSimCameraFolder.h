@@ -5,8 +5,8 @@
 // per camera index, and each camera's picture <folder>/camera<i>/frame.png,
 // every file written under a hidden temporary name and renamed into place, so
 // a reader never sees half a file. Every 20 ms, on the engine's thread, a
-// camera whose carrying motors moved or whose scene changed since its last
-// picture gets a new one; a thread of the folder encodes and writes it, so
+// camera whose carrying motors or focus motor moved or whose scene changed
+// since its last picture gets a new one; a thread of the folder encodes and writes it, so
 // the card's replies do not wait for the PNG (a picture not yet written when
 // the next comes is replaced by it).
 
@@ -52,6 +52,7 @@ private:
     {
         bool valid = false;
         QPointF centre;
+        double focus = 0.0; // the focus motor's height, NaN without one
         quint64 version = 0;
         quint64 rendered = 0; // the pictures' numbers, for their noise
     };
