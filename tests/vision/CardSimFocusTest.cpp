@@ -169,3 +169,40 @@ TEST_F(CardSimFocusScene, TheCameraFolderFollowsTheFocusMotor)
     EXPECT_TRUE(waitFor([&] { return std::fabs(energy() - sharp) < sharp * 0.01; })) << energy() << " " << sharp;
     ASSERT_TRUE(sim->setCameraFolder(QString(), &error));
 }
+
+// Across processes the pictures take their time to draw and write: a motor
+// that carries a camera of the folder (the focus motor as the carrying
+// ones) reads in position only once the folder's picture shows it there, so
+// a program that waits for the flag then gets the picture of where it stands.
+TEST_F(CardSimFocusScene, ACameraMotorIsInPositionOnceTheFolderShowsIt)
+{
+    CardSimSceneCamera camera;
+    camera.width = 1280; // slow enough to draw and write that the flag would come first
+    camera.height = 960;
+    camera.focusMotor = 3;
+    camera.focusBlur = 4.0;
+    ASSERT_TRUE(setCamera(0, camera));
+    ASSERT_TRUE(sim->scene()->setGrain(CardSimSceneGrain{10.0, 0.02}));
+    ASSERT_TRUE(addMark(CardSimSceneMark::circle(0.5, 0.2, 1.0)));
+    const QString folder = VarnokTest::workDir() + QStringLiteral("/settle-folder");
+    QString error;
+    ASSERT_TRUE(sim->setCameraFolder(folder, &error)) << error.toStdString();
+    const QString path = CardSimCameraFolder::picturePath(folder, 0);
+    const struct
+    {
+        int motor;
+        double mm;
+    } moves[] = {{3, 1.0}, {3, 0.0}, {1, 0.5}, {2, -0.3}, {3, 0.25}, {1, 0.0}};
+    for (const auto &m : moves) {
+        SCOPED_TRACE(QStringLiteral("motor %1 to %2").arg(m.motor).arg(m.mm).toStdString());
+        QString reply;
+        card.GetResponseText(QStringLiteral("#%1j=%2").arg(m.motor).arg(std::llround(m.mm * 1000)), reply);
+        const QString flag = QStringLiteral("M%1").arg(m.motor * 100 + 5);
+        EXPECT_TRUE(waitFor([&] {
+            card.GetResponseText(flag, reply);
+            return reply.trimmed() == QLatin1String("1");
+        }));
+        EXPECT_EQ(QImage(path).convertToFormat(QImage::Format_Grayscale8), sim->renderCamera(0));
+    }
+    ASSERT_TRUE(sim->setCameraFolder(QString(), &error));
+}
