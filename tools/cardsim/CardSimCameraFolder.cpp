@@ -83,9 +83,9 @@ void CardSimCameraFolder::writeJobs()
             if (ok) {
                 ++m_written[i];
                 m_writtenViews[i] = job.view;
-            }
-            else if (!m_writerFailing)
+            } else if (!m_writerFailing) {
                 std::fprintf(stderr, "cardsim: camera folder: %s\n", qPrintable(error));
+            }
             m_writerFailing = !ok;
         }
     }
