@@ -241,6 +241,75 @@ TEST(CardSimSceneDrawing, BlurAndSeededNoise)
     EXPECT_NEAR(std::sqrt(squares / n), 8.0, 0.4);
 }
 
+// The table's grain: grey offsets of the set spread around the background,
+// the same at every look, fixed on the table (a stage move shifts them by
+// pixelsPerMM pixels per mm, and a turned or mirrored camera sees each cell
+// where it shows that machine point); clear() smooths the table again.
+TEST(CardSimSceneDrawing, TheGrainLiesOnTheTable)
+{
+    CardSimScene scene;
+    scene.setBackground(100);
+    CardSimSceneGrain grain;
+    grain.sigma = 10.0;
+    grain.size = 0.0317; // no whole number of pixels: no pixel centre on a cell border
+    ASSERT_TRUE(scene.setGrain(grain));
+    EXPECT_FALSE(scene.setGrain(CardSimSceneGrain{70.0, 0.03}));
+    EXPECT_FALSE(scene.setGrain(CardSimSceneGrain{5.0, 0.0}));
+    EXPECT_FALSE(scene.setGrain(CardSimSceneGrain{std::nan(""), 0.03}));
+    EXPECT_EQ(scene.grain().sigma, 10.0);
+    ASSERT_TRUE(scene.setCamera(0, camera(200, 200, 200)));
+    const QImage a = scene.render(0, QPointF(0, 0), 1);
+    EXPECT_EQ(scene.render(0, QPointF(0, 0), 2), a) << "the grain is no noise";
+    double sum = 0, squares = 0;
+    for (int r = 0; r < 200; ++r)
+        for (int c = 0; c < 200; ++c) {
+            const double v = a.pixelColor(c, r).value() - 100.0;
+            sum += v;
+            squares += v * v;
+        }
+    EXPECT_NEAR(sum / 40000, 0.0, 1.0);
+    EXPECT_NEAR(std::sqrt(squares / 40000), 10.0, 1.0);
+
+    // The stage 0.5 mm right and 0.25 mm up: the grain 100 pixels left and 50 down.
+    const QImage b = scene.render(0, QPointF(0.5, 0.25), 1);
+    int differing = 0;
+    for (int v = 50; v < 200; ++v)
+        for (int u = 0; u < 100; ++u)
+            differing += b.pixelColor(u, v).value() != a.pixelColor(u + 100, v - 50).value();
+    EXPECT_EQ(differing, 0);
+
+    // Cells of 0.25 mm, one corner at the camera centre: every camera sees
+    // the cell of a machine point where it shows that point.
+    grain.size = 0.25;
+    ASSERT_TRUE(scene.setGrain(grain));
+    const QPointF points[] = {{0.1, 0.1}, {-0.1, 0.1}, {0.1, -0.1}, {-0.12, -0.08}, {0.3, 0.05}, {-0.05, 0.35}};
+    const CardSimSceneCamera plain = camera(200, 200, 200);
+    const QImage straight = scene.render(0, QPointF(0, 0), 1);
+    QSet<int> greys;
+    for (const QPointF &p : points)
+        greys.insert(straight.pixelColor(pixelOf(plain, QPointF(0, 0), p).toPoint()).value());
+    EXPECT_GE(greys.size(), 4) << "the points lie on cells of their own";
+    for (const auto &[turn, flip] : {std::pair{30.0, false}, std::pair{-75.0, true}}) {
+        CardSimSceneCamera mounted = plain;
+        mounted.turn = turn;
+        mounted.flipX = flip;
+        mounted.flipY = flip;
+        ASSERT_TRUE(scene.setCamera(0, mounted));
+        const QImage seen = scene.render(0, QPointF(0, 0), 1);
+        for (const QPointF &p : points) {
+            SCOPED_TRACE(QStringLiteral("turn %1 at (%2, %3)").arg(turn).arg(p.x()).arg(p.y()).toStdString());
+            EXPECT_EQ(seen.pixelColor(pixelOf(mounted, QPointF(0, 0), p).toPoint()).value(),
+                      straight.pixelColor(pixelOf(plain, QPointF(0, 0), p).toPoint()).value());
+        }
+    }
+
+    scene.clear();
+    EXPECT_EQ(scene.grain().sigma, 0.0);
+    const QImage smooth = scene.render(0, QPointF(0, 0), 1);
+    EXPECT_EQ(smooth.pixelColor(10, 10).value(), CardSimScene::defaultBackground);
+    EXPECT_EQ(smooth.pixelColor(150, 170).value(), CardSimScene::defaultBackground);
+}
+
 // Scene files that do not read are refused with the reason and leave the
 // scene as it was; a full one reads back.
 TEST(CardSimSceneFile, BadScenesAreRefusedWithTheReason)
@@ -278,6 +347,12 @@ TEST(CardSimSceneFile, BadScenesAreRefusedWithTheReason)
         {R"({"stageError": {"xPerx": 0.1}})", "stageError: unknown key \"xPerx\""},
         {R"({"stageError": {"y0": 2000}})", "x0 and y0 within 1000 mm"},
         {R"({"stageError": {"yPerY": 1.5}})", "within 1 mm per mm"},
+        {R"({"grain": 4})", "scene.grain: not an object"},
+        {R"({"grain": {"sigam": 4}})", "grain: unknown key \"sigam\""},
+        {R"({"grain": {"sigma": 65}})", "sigma from 0 to 64"},
+        {R"({"grain": {"sigma": -1}})", "sigma from 0 to 64"},
+        {R"({"grain": {"size": 0}})", "size from 1e-4"},
+        {R"({"grain": {"size": "0.03"}})", "grain.size: not a number"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -299,7 +374,7 @@ TEST(CardSimSceneFile, BadScenesAreRefusedWithTheReason)
         "marks": [{"type": "ring", "x": 1, "y": 2, "diameter": 2, "innerDiameter": 1, "grey": 99},
                   {"type": "corner", "x": -1, "y": 0, "length": 3, "width": 0.5, "angle": 45},
                   {"type": "edge", "x": 0, "y": 5, "angle": 90}],
-        "stageError": {"x0": 0.5, "yPerX": 0.001}})",
+        "stageError": {"x0": 0.5, "yPerX": 0.001}, "grain": {"sigma": 6, "size": 0.02}})",
                            &error))
         << error.toStdString();
     EXPECT_EQ(scene.background(), 12);
@@ -323,9 +398,12 @@ TEST(CardSimSceneFile, BadScenesAreRefusedWithTheReason)
     EXPECT_EQ(scene.camera(2).width, 320);
     EXPECT_EQ(scene.camera(2).pixelsPerMM, 200.0);
     EXPECT_EQ(scene.stageError(QPointF(10, 0)), QPointF(0.5, 0.01));
-    // A scene without one has no stage error.
+    EXPECT_EQ(scene.grain().sigma, 6.0);
+    EXPECT_EQ(scene.grain().size, 0.02);
+    // A scene without them has no stage error and a smooth table.
     ASSERT_TRUE(scene.load("{}", &error));
     EXPECT_EQ(scene.stageError(QPointF(10, 0)), QPointF());
+    EXPECT_EQ(scene.grain().sigma, 0.0);
 }
 
 // The run command's scene: camera 0 as the vision view expects it, marks

@@ -245,3 +245,43 @@ TEST_F(SharpnessFocus, SyncFocusAndBoardThickness)
     EXPECT_EQ(boxTexts().last(), QStringLiteral("是否同步保存板子厚度？"));
     EXPECT_EQ(CUserParaConfig::instance()->focusOffset(), 2.25);
 }
+
+// The run command's machine: its scene camera is sharp at one height of
+// motor 3, over the table's grain and its high-contrast marks (whose steps
+// saturate the measure and would peak it off the focus on their own). The
+// dialog's own range, where the camera looks after homing, finds that height.
+class RunCommandFocus : public FocusScene
+{
+protected:
+    void TearDown() override
+    {
+        focus.stopSharpnessAutoFocus();
+        focus.wait(20000);
+        FocusScene::TearDown();
+    }
+
+    CSharpnessAutoFocus focus;
+};
+
+TEST_F(RunCommandFocus, TheDialogsRangeFindsTheSceneCamerasFocus)
+{
+    QString error;
+    ASSERT_TRUE(sim->loadScene(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json"), &error))
+        << error.toStdString();
+    handCameras();
+    const CardSimSceneCamera camera = sim->scene()->camera(0);
+    ASSERT_EQ(camera.focusMotor, FocusHeights::focusAxis());
+    view->setImgWidth(camera.width);
+    view->setImgHeight(camera.height);
+    view->setTypeIndex(3); // the image centre: quick to recognise
+    view->reconnect();
+    ASSERT_TRUE(standAt(0, 0));
+    EXPECT_EQ(focus.startZ(), 0.0);
+    EXPECT_EQ(focus.endZ(), 10.0);
+    EXPECT_EQ(focus.stepZ(), 0.2);
+    focus.execSharpnessAutoFocus();
+    // 111 full pictures drawn and measured: bounded for a slow machine.
+    ASSERT_TRUE(waitFor([&] { return focus.isFinished(); }, 240000));
+    EXPECT_EQ(boxTexts().last(), QStringLiteral("寻找焦点结束"));
+    EXPECT_NEAR(focus.ZFCC(), camera.sharpHeight, 0.01);
+}

@@ -13,6 +13,7 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <opencv2/core.hpp>
 #include <opencv2/imgcodecs.hpp>
@@ -37,13 +38,28 @@ CardSimCameraFolder::~CardSimCameraFolder()
         m_writer.join();
 }
 
+bool CardSimCameraFolder::View::same(const QPointF &c, double f) const
+{
+    return valid && centre == c && (focus == f || (std::isnan(focus) && std::isnan(f)));
+}
+
 void CardSimCameraFolder::clearJobs()
 {
     std::lock_guard<std::mutex> lock(m_jobMutex);
     for (std::optional<Job> &job : m_jobs)
         job.reset();
     m_written = {};
+    m_writtenViews = {};
+    m_active = false;
     m_writerFailing = false;
+}
+
+bool CardSimCameraFolder::shows(int camera, const QPointF &centre, double focus) const
+{
+    std::lock_guard<std::mutex> lock(m_jobMutex);
+    if (!m_active || m_writerFailing || camera < 0 || camera >= int(m_writtenViews.size()))
+        return true;
+    return m_writtenViews[size_t(camera)].same(centre, focus);
 }
 
 void CardSimCameraFolder::writeJobs()
@@ -64,10 +80,12 @@ void CardSimCameraFolder::writeJobs()
             QString error;
             const bool ok = writePicture(job.path, job.picture, &error);
             lock.lock();
-            if (ok)
+            if (ok) {
                 ++m_written[i];
-            else if (!m_writerFailing)
+                m_writtenViews[i] = job.view;
+            } else if (!m_writerFailing) {
                 std::fprintf(stderr, "cardsim: camera folder: %s\n", qPrintable(error));
+            }
             m_writerFailing = !ok;
         }
     }
@@ -106,6 +124,10 @@ bool CardSimCameraFolder::setFolder(const QString &folder, QString *error)
     if (!refreshLocked(true, error)) {
         m_folder.clear();
         return false;
+    }
+    {
+        std::lock_guard<std::mutex> jobs(m_jobMutex);
+        m_active = true;
     }
     startTimer(true);
     return true;
@@ -189,18 +211,21 @@ bool CardSimCameraFolder::refreshLocked(bool now, QString *error)
         Shown &shown = m_shown[size_t(i)];
         const quint64 version = scene->version();
         if (!scene->hasCamera(i)) {
-            if (shown.valid) {
+            if (shown.view.valid) {
                 std::lock_guard<std::mutex> lock(m_jobMutex);
                 m_jobs[size_t(i)].reset();
+                m_writtenViews[size_t(i)] = View();
                 QFile::remove(picturePath(m_folder, i));
             }
-            shown.valid = false;
+            shown.view.valid = false;
             continue;
         }
         const QPointF centre = m_engine->cameraCentre(i);
-        if (shown.valid && shown.version == version && shown.centre == centre)
+        const double focus = m_engine->cameraFocusHeight(i); // NaN without a focus motor
+        const View view{true, centre, focus};
+        if (shown.version == version && shown.view.same(centre, focus))
             continue;
-        const QImage picture = scene->render(i, centre, shown.rendered + 1);
+        const QImage picture = scene->render(i, centre, focus, shown.rendered + 1);
         if (picture.isNull())
             continue; // the camera went meanwhile
         if (now) {
@@ -208,16 +233,16 @@ bool CardSimCameraFolder::refreshLocked(bool now, QString *error)
                 return false;
             std::lock_guard<std::mutex> lock(m_jobMutex);
             ++m_written[size_t(i)];
+            m_writtenViews[size_t(i)] = view;
         } else {
             {
                 std::lock_guard<std::mutex> lock(m_jobMutex);
-                m_jobs[size_t(i)] = Job{picturePath(m_folder, i), picture};
+                m_jobs[size_t(i)] = Job{picturePath(m_folder, i), picture, view};
             }
             m_jobReady.notify_one();
         }
-        shown.valid = true;
+        shown.view = view;
         shown.version = version;
-        shown.centre = centre;
         ++shown.rendered;
     }
     return true;

@@ -5,8 +5,8 @@
 // per camera index, and each camera's picture <folder>/camera<i>/frame.png,
 // every file written under a hidden temporary name and renamed into place, so
 // a reader never sees half a file. Every 20 ms, on the engine's thread, a
-// camera whose carrying motors moved or whose scene changed since its last
-// picture gets a new one; a thread of the folder encodes and writes it, so
+// camera whose carrying motors or focus motor moved or whose scene changed
+// since its last picture gets a new one; a thread of the folder encodes and writes it, so
 // the card's replies do not wait for the PNG (a picture not yet written when
 // the next comes is replaced by it).
 
@@ -43,15 +43,27 @@ public:
     QString folder() const;
     // Pictures written for a camera since the folder was set.
     quint64 picturesWritten(int camera) const;
+    // Whether the camera's picture in the folder shows it from `centre` (mm)
+    // with its focus motor at `focus` (NaN without one): true without a
+    // folder and while writing fails (there is nothing to wait for). Takes
+    // no lock but the writer's: callable under the engine's state lock.
+    bool shows(int camera, const QPointF &centre, double focus) const;
 
     static QString configurationPath(const QString &folder);
     static QString picturePath(const QString &folder, int camera);
 
 private:
-    struct Shown
+    // Where a picture shows its camera from.
+    struct View
     {
         bool valid = false;
         QPointF centre;
+        double focus = 0.0; // NaN without a focus motor
+        bool same(const QPointF &c, double f) const;
+    };
+    struct Shown
+    {
+        View view;
         quint64 version = 0;
         quint64 rendered = 0; // the pictures' numbers, for their noise
     };
@@ -59,6 +71,7 @@ private:
     {
         QString path;
         QImage picture;
+        View view;
     };
     void tick();
     // now: the pictures written before it returns, else handed to the writer.
@@ -83,6 +96,8 @@ private:
     std::condition_variable m_jobReady;
     std::array<std::optional<Job>, 4> m_jobs;
     std::array<quint64, 4> m_written{};
+    std::array<View, 4> m_writtenViews{}; // what each written picture shows
+    bool m_active = false;                // a folder is set
     bool m_stopWriter = false;
     bool m_writerFailing = false;
     std::thread m_writer;

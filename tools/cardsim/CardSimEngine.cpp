@@ -46,6 +46,9 @@ constexpr int gpOutputWordVariable = 39;
 constexpr int logLimit = 100000; // requests kept in the command log
 constexpr double defaultMotorSpeed = 100.0;       // user units per second while I<n>24 is unset
 constexpr double defaultCountsPerUnit = 1000.0;   // for a motor without definition
+// The longest a motor carrying a camera of the camera folder waits, after it
+// came to rest, for the folder's picture to show it there (simulated s).
+constexpr double cameraSettleBoundSeconds = 2.0;
 constexpr int motionTickMs = 5;
 constexpr int executionLogLimit = 2000000;
 // A dot waits this long of wall-clock time for a platform with nothing left to
@@ -1025,7 +1028,9 @@ CardSimReply CardSimEngine::variable(const QByteArray &request, bool *handled)
         if (motorNo >= 1 && motorNo <= motorCount && (item == 5 || item == 7 || item == 13)) {
             advanceMotors();
             const Motor &motor = m_motors[motorNo];
-            return CardSimReply::text(QByteArray::number(item == 13 ? motor.homeBits : motor.moving ? 0 : 1));
+            if (item == 13)
+                return CardSimReply::text(QByteArray::number(motor.homeBits));
+            return CardSimReply::text(motor.moving || !camerasSettled(motorNo) ? "0" : "1");
         }
         advanceMotors(); // a home search that ended writes M<n>03
         if (n == gpOutputWordVariable)
@@ -1784,27 +1789,58 @@ bool CardSimEngine::loadScene(const QString &file, QString *error)
     return m_scene->loadFile(file, error);
 }
 
+double CardSimEngine::millimetres(int motor) const
+{
+    const Motor &m = m_motors[motor];
+    return m.position / (m.countsPerUnit != 0.0 ? m.countsPerUnit : defaultCountsPerUnit);
+}
+
+QPointF CardSimEngine::centreLocked(const CardSimSceneCamera &camera) const
+{
+    return {millimetres(camera.xMotor) + camera.offsetX, millimetres(camera.yMotor) + camera.offsetY};
+}
+
+double CardSimEngine::focusLocked(const CardSimSceneCamera &camera) const
+{
+    return camera.focusMotor >= 1 && camera.focusMotor <= motorCount ? millimetres(camera.focusMotor) : std::nan("");
+}
+
+bool CardSimEngine::camerasSettled(int motor) const
+{
+    // A camera settles when the folder's picture shows where it stands, so
+    // that the stand-in of another process serves what the card tells; the
+    // pictures take their time to draw and write. Bounded: a folder that
+    // falls behind delays the flag, never holds it.
+    if (m_simSeconds - m_motors[motor].restSince >= cameraSettleBoundSeconds)
+        return true;
+    for (int i = 0; i < CardSimScene::cameraCount; ++i) {
+        if (!m_scene->hasCamera(i))
+            continue;
+        const CardSimSceneCamera camera = m_scene->camera(i);
+        if (camera.xMotor != motor && camera.yMotor != motor && camera.focusMotor != motor)
+            continue;
+        if (!m_cameraFolder->shows(i, centreLocked(camera), focusLocked(camera)))
+            return false;
+    }
+    return true;
+}
+
 QPointF CardSimEngine::cameraCentre(int index) const
 {
     const CardSimSceneCamera camera = m_scene->camera(index);
     QMutexLocker lock(&m_mutex);
     advanceMotors();
-    auto millimetres = [this](int motor) {
-        const Motor &m = m_motors[motor];
-        return m.position / (m.countsPerUnit != 0.0 ? m.countsPerUnit : defaultCountsPerUnit);
-    };
-    return {millimetres(camera.xMotor) + camera.offsetX, millimetres(camera.yMotor) + camera.offsetY};
+    return centreLocked(camera);
 }
 
 double CardSimEngine::cameraFocusHeight(int index) const
 {
-    const int motor = m_scene->camera(index).focusMotor;
-    if (motor < 1 || motor > motorCount)
+    const CardSimSceneCamera camera = m_scene->camera(index);
+    if (camera.focusMotor < 1 || camera.focusMotor > motorCount)
         return std::nan("");
     QMutexLocker lock(&m_mutex);
     advanceMotors();
-    const Motor &m = m_motors[motor];
-    return m.position / (m.countsPerUnit != 0.0 ? m.countsPerUnit : defaultCountsPerUnit);
+    return focusLocked(camera);
 }
 
 QImage CardSimEngine::renderCamera(int index, quint64 frame) const

@@ -455,6 +455,13 @@ private:
     QTimer *m_motionTimer = nullptr; // keeps the motors current while any moves
     std::unique_ptr<CardSimScene> m_scene;
     CardSimCameraFolder *m_cameraFolder = nullptr; // a child, on the engine's thread
+    // State lock held, motors advanced: a motor's position in mm, a camera's
+    // centre and focus height, and whether every camera of the folder that
+    // the motor carries shows where it stands.
+    double millimetres(int motor) const;
+    QPointF centreLocked(const CardSimSceneCamera &camera) const;
+    double focusLocked(const CardSimSceneCamera &camera) const;
+    bool camerasSettled(int motor) const;
     // State lock held: a galvo move of a line the laser ran on, burned into
     // the scene with the stage on motors 1 and 2 (mm).
     void burnMove(const QByteArray &line, const QPointF &from, const QPointF &to, const QPointF &stage) const;

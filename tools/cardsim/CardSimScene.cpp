@@ -39,6 +39,10 @@ constexpr double kRimGrowth = 0.66 / kSupersample;
 // A stage error beyond these is taken as a mistake.
 constexpr double kMaxStageErrorMM = 1000.0;
 constexpr double kMaxStageErrorSlope = 1.0;
+// The table's grain: its deepest grey offset and its smallest cell (which
+// keeps the cell numbers of the whole table within 64 bits).
+constexpr double kMaxGrainSigma = 64.0;
+constexpr double kMinGrainCellMM = 1e-4;
 
 bool finite(double v, double limit)
 {
@@ -66,6 +70,13 @@ struct Mapping
         const double across = cosine * dx + sine * dy;
         const double up = -sine * dx + cosine * dy;
         return {halfWidth + mirrorX * scale * across, halfHeight - mirrorY * scale * up};
+    }
+    // The machine point at a pixel.
+    QPointF toMachine(double u, double v) const
+    {
+        const double across = mirrorX * (u - halfWidth) / scale;
+        const double up = mirrorY * (halfHeight - v) / scale;
+        return {centre.x() + cosine * across - sine * up, centre.y() + sine * across + cosine * up};
     }
     double halfWidth, halfHeight, scale, cosine, sine, mirrorX, mirrorY;
     QPointF centre;
@@ -353,6 +364,39 @@ quint64 noiseState(quint32 seed, quint64 frame)
     return z ? z : 1;
 }
 
+// The grain's grey offset of the table cell (i, j), in units of its sigma: a
+// normal variate from the cell's own hash (Box-Muller), the same every time.
+double grainAt(qint64 i, qint64 j)
+{
+    const auto mix = [](quint64 z) {
+        z += 0x9E3779B97F4A7C15ull;
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+        return z ^ (z >> 31);
+    };
+    const quint64 h = mix(mix(quint64(i)) ^ quint64(j));
+    const double u1 = (double(h >> 40) + 0.5) / double(1ull << 24);
+    const double u2 = double((h >> 16) & 0xFFFFFFu) / double(1ull << 24);
+    return std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * kPi * u2);
+}
+
+// Adds the table's grain under the picture's pixels (pixel centres at whole
+// coordinates), kept within 0..255.
+void drawGrain(cv::Mat &picture, const Mapping &map, const CardSimSceneGrain &grain)
+{
+    if (!(grain.sigma > 0.0))
+        return;
+    for (int v = 0; v < picture.rows; ++v) {
+        uchar *row = picture.ptr<uchar>(v);
+        for (int u = 0; u < picture.cols; ++u) {
+            const QPointF p = map.toMachine(u, v);
+            const double offset = grain.sigma * grainAt(qint64(std::floor(p.x() / grain.size)),
+                                                         qint64(std::floor(p.y() / grain.size)));
+            row[u] = uchar(std::clamp(std::lround(row[u] + offset), 0L, 255L));
+        }
+    }
+}
+
 // --- the JSON scene -------------------------------------------------------
 
 // Reads one object's members, each at most once, and tells what is wrong
@@ -542,6 +586,21 @@ bool readCamera(const QJsonValue &value, const QString &where, CardSimSceneCamer
     return ok;
 }
 
+bool readGrain(const QJsonObject &object, CardSimSceneGrain *grain, QString *why)
+{
+    const QString where = QStringLiteral("grain");
+    ObjectReader r(object, where);
+    bool ok = r.number("sigma", &grain->sigma) && r.number("size", &grain->size) && r.finish();
+    if (ok) {
+        const QString wrong = CardSimScene::check(*grain);
+        if (!wrong.isEmpty())
+            ok = r.fail(where + QStringLiteral(": ") + wrong);
+    }
+    if (!ok)
+        *why = r.error();
+    return ok;
+}
+
 bool readStageError(const QJsonObject &object, CardSimStageError *error, QString *why)
 {
     const QString where = QStringLiteral("stageError");
@@ -692,6 +751,35 @@ QString CardSimScene::check(const CardSimSceneCamera &camera)
     return QString();
 }
 
+QString CardSimScene::check(const CardSimSceneGrain &grain)
+{
+    if (!std::isfinite(grain.sigma) || grain.sigma < 0.0 || grain.sigma > kMaxGrainSigma)
+        return QStringLiteral("sigma from 0 to 64 grey levels");
+    if (!std::isfinite(grain.size) || grain.size < kMinGrainCellMM || grain.size > kMaxSizeMM)
+        return QStringLiteral("size from 1e-4 to 1e5 mm");
+    return QString();
+}
+
+bool CardSimScene::setGrain(const CardSimSceneGrain &grain, QString *error)
+{
+    const QString wrong = check(grain);
+    if (!wrong.isEmpty()) {
+        if (error)
+            *error = wrong;
+        return false;
+    }
+    QMutexLocker lock(&m_mutex);
+    m_grain = grain;
+    ++m_version;
+    return true;
+}
+
+CardSimSceneGrain CardSimScene::grain() const
+{
+    QMutexLocker lock(&m_mutex);
+    return m_grain;
+}
+
 bool CardSimScene::addMark(const CardSimSceneMark &mark)
 {
     if (!check(mark).isEmpty())
@@ -709,6 +797,7 @@ void CardSimScene::clear()
     QMutexLocker lock(&m_mutex);
     m_marks.clear();
     m_background = defaultBackground;
+    m_grain = CardSimSceneGrain();
     ++m_version;
 }
 
@@ -785,6 +874,8 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
     std::array<CardSimSceneCamera, cameraCount> cameras{};
     bool hasStageError = false;
     CardSimStageError stageError;
+    bool hasGrain = false;
+    CardSimSceneGrain grain;
     if (parsed.error != QJsonParseError::NoError) {
         wrong = QStringLiteral("not JSON (%1 at byte %2)").arg(parsed.errorString()).arg(parsed.offset);
     } else if (!document.isObject()) {
@@ -792,10 +883,10 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
     } else {
         ObjectReader r(document.object(), QStringLiteral("scene"));
         QJsonArray markList, cameraList;
-        QJsonObject stageErrorObject;
-        if (!r.integer("background", &background, 0, 255) || !r.array("marks", &markList)
-            || !r.array("cameras", &cameraList) || !r.object("stageError", &stageErrorObject, &hasStageError)
-            || !r.finish()) {
+        QJsonObject stageErrorObject, grainObject;
+        if (!r.integer("background", &background, 0, 255) || !r.object("grain", &grainObject, &hasGrain)
+            || !r.array("marks", &markList) || !r.array("cameras", &cameraList)
+            || !r.object("stageError", &stageErrorObject, &hasStageError) || !r.finish()) {
             wrong = r.error();
         } else if (markList.size() > maxMarks) {
             wrong = QStringLiteral("more than %1 marks").arg(maxMarks);
@@ -814,6 +905,8 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
             if (readCamera(cameraList.at(i), QStringLiteral("cameras[%1]").arg(i), &cameras[size_t(i)], &wrong))
                 present[size_t(i)] = true;
         }
+        if (wrong.isEmpty() && hasGrain)
+            readGrain(grainObject, &grain, &wrong);
         if (wrong.isEmpty() && hasStageError)
             readStageError(stageErrorObject, &stageError, &wrong);
     }
@@ -824,6 +917,7 @@ bool CardSimScene::load(const QByteArray &json, QString *error)
     }
     QMutexLocker lock(&m_mutex);
     m_background = background;
+    m_grain = grain;
     m_marks = marks;
     m_present = present;
     m_cameras = cameras;
@@ -866,6 +960,7 @@ QImage CardSimScene::render(int index, const QPointF &centre, double focusHeight
     QVector<CardSimSceneMark> marks;
     QVector<CardSimSceneStroke> burned;
     int background = defaultBackground;
+    CardSimSceneGrain grain;
     CardSimSceneCamera camera;
     {
         QMutexLocker lock(&m_mutex);
@@ -874,6 +969,7 @@ QImage CardSimScene::render(int index, const QPointF &centre, double focusHeight
         marks = m_marks;
         burned = m_burned;
         background = m_background;
+        grain = m_grain;
         camera = m_cameras[size_t(index)];
     }
     // The camera rides on the stage: it looks from where the stage really is.
@@ -888,6 +984,7 @@ QImage CardSimScene::render(int index, const QPointF &centre, double focusHeight
         drawMark(picture, map, mark);
     for (const CardSimSceneStroke &stroke : burned)
         drawStroke(picture, map, stroke);
+    drawGrain(picture, map, grain);
     const double sigma = camera.blurAt(focusHeight);
     if (sigma > 0.0)
         cv::GaussianBlur(picture, picture, cv::Size(), sigma, sigma, cv::BORDER_REPLICATE);

@@ -6,7 +6,8 @@
 // (X, Y) at the pixel (w / 2 + s (X - cx), h / 2 - s (Y - cy)) (s its pixels
 // per mm; pixel centres at whole coordinates), turned and mirrored as the
 // camera is mounted. Marks are drawn anti-aliased at sub-pixel positions in
-// the order added, then the picture is blurred and given noise. Thread-safe.
+// the order added, the table's grain over them, then the picture is blurred
+// and given noise. Thread-safe.
 
 #include <QByteArray>
 #include <QImage>
@@ -82,6 +83,16 @@ struct CardSimSceneCamera
     double blurAt(double z) const;
 };
 
+// The grain of the table's surface: every cell of `size` mm (a grid fixed on
+// the table) is lighter or darker by a grey offset drawn from a normal
+// distribution of `sigma` grey levels, the same at every look. It lies under
+// the camera's focus, so a camera out of focus blurs it away, unlike the noise.
+struct CardSimSceneGrain
+{
+    double sigma = 0.0; // grey levels, 0 to 64 (0: a smooth table)
+    double size = 0.01; // mm, 1e-4 to 1e5
+};
+
 // The platform's positioning error: the stage really stands at the position
 // its motors report plus an error that depends on that position (mm). The
 // affine form a scene file gives ("stageError"); any other map is set in
@@ -135,7 +146,13 @@ public:
     bool hasCamera(int index) const;
     CardSimSceneCamera camera(int index) const; // the defaults when absent
 
-    // Counts every change of marks, background or cameras.
+    // The table's grain (none at first); false (nothing changes) for one
+    // that check() refuses. clear() and load() (without "grain") smooth it.
+    static QString check(const CardSimSceneGrain &grain);
+    bool setGrain(const CardSimSceneGrain &grain, QString *error = nullptr);
+    CardSimSceneGrain grain() const;
+
+    // Counts every change of marks, background, grain or cameras.
     quint64 version() const;
 
     // Replaces background, marks and cameras by those of a JSON scene
@@ -196,6 +213,7 @@ private:
     mutable QMutex m_mutex;
     QVector<CardSimSceneMark> m_marks;
     int m_background = defaultBackground;
+    CardSimSceneGrain m_grain;
     std::array<bool, cameraCount> m_present{};
     std::array<CardSimSceneCamera, cameraCount> m_cameras{};
     quint64 m_version = 0;

@@ -21,6 +21,7 @@
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "vision/BuildModel.h"
+#include "vision/KCreateModel.h"
 #include "vision/VisionToolKits.h"
 #include "vision/CGalvoCalib.h"
 #include "vision/CMarkLocatorAction.h"
@@ -34,6 +35,7 @@
 #include <QJsonObject>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <QQmlApplicationEngine>
 #include <QQmlComponent>
 #include <QQuickWindow>
@@ -387,6 +389,73 @@ TEST_F(VisionDialog, CreateModelOpensTheModelBuilderOnTheShownFrame)
     ASSERT_TRUE(view->modelBuilder());
     delete view->modelBuilder();
     view->setByHexsight(byHexsight);
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// "创建模型" opens the window that "byHexsight" in the settings file names (the
+// dialog loads them on opening): without the pattern locator the contour model
+// window on the frame shown at that moment, with it the model builder. The
+// contour window's "重置" replaces the very window whose button it is, on the
+// camera's latest picture.
+TEST_F(VisionDialog, CreateModelOpensTheWindowTheSettingsFileNames)
+{
+    const bool kept = view->byHexsight();
+    for (const bool byHexsight : {false, true}) {
+        SCOPED_TRACE(byHexsight ? "byHexsight" : "contour window");
+        // The file decides, not what the view held before.
+        view->setByHexsight(!byHexsight);
+        QFile file(QStringLiteral("JQVision.json"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(QJsonObject{{"byHexsight", byHexsight}}).toJson());
+        file.close();
+        if (!window)
+            open();
+        else
+            ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "openWindow"));
+        ASSERT_EQ(view->byHexsight(), byHexsight);
+        showTab("tab_image");
+        QPointer<BuildModel> builder = view->modelBuilder();
+        QPointer<KCreateModel> contour = view->contourModelWindow();
+        click(QStringLiteral("button_createModel"));
+
+        if (byHexsight) {
+            ASSERT_TRUE(view->modelBuilder());
+            EXPECT_NE(view->modelBuilder(), builder.data());
+            EXPECT_TRUE(view->modelBuilder()->isVisible());
+            EXPECT_EQ(view->contourModelWindow(), contour.data()) << "the contour window is left alone";
+            delete view->modelBuilder();
+            continue;
+        }
+        QPointer<KCreateModel> first = view->contourModelWindow();
+        ASSERT_TRUE(first);
+        EXPECT_NE(first.data(), contour.data());
+        EXPECT_EQ(view->modelBuilder(), builder.data()) << "the model builder is left alone";
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(first.data()));
+        EXPECT_EQ(first->windowTitle(), QStringLiteral("创建模型"));
+        EXPECT_EQ(first->windowModality(), Qt::ApplicationModal);
+        EXPECT_EQ(first->parent(), nullptr);
+        EXPECT_EQ(first->image(), view->cameraImage(view->cameraIndex()));
+        EXPECT_FALSE(first->image().isNull());
+
+        // The stage moves on; "重置" is clicked as the operator does, so the
+        // button's own release handling runs on after its window was replaced.
+        ASSERT_TRUE(standAt(0.5, 0.25));
+        view->grabFrame(0);
+        const QImage latest = view->cameraImage(view->cameraIndex());
+        ASSERT_NE(latest, first->image());
+        QPushButton *reset = first->resetButton();
+        QTest::mouseClick(reset, Qt::LeftButton, Qt::NoModifier, reset->rect().center());
+        QPointer<KCreateModel> second = view->contourModelWindow();
+        ASSERT_TRUE(second);
+        EXPECT_NE(second.data(), first.data());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, int(kHangBoundMs))) << "the old one released";
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(second.data()));
+        EXPECT_EQ(second->image(), latest);
+        EXPECT_EQ(view->contourModelWindow(), second.data());
+        delete second.data();
+    }
+    view->setByHexsight(kept);
+    QFile::remove(QStringLiteral("JQVision.json"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
