@@ -22,6 +22,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <memory>
 
@@ -271,7 +273,10 @@ TEST_F(CameraPassScene, PassFrameOnTheCardAndARefusedBuffer)
         const QByteArray v = own.contains(QStringLiteral("StdCor")) ? "-1" : "0";
         const int first = log.indexOf("I905=" + v);
         ASSERT_GE(first, 0);
-        EXPECT_EQ(log.value(first + 1), "I1005=" + v);
+        // The next setting (the status poll's reads come in between at any time).
+        const auto next = std::find_if(log.begin() + first + 1, log.end(),
+                                       [](const QByteArray &r) { return r.contains('='); });
+        EXPECT_EQ(next == log.end() ? QByteArray() : *next, "I1005=" + v);
         // Limits 0 before the buffer opens, half the larger block after the finish.
         const int zero = log.indexOf("I914=0", first);
         const int open = log.indexOf("open gmbuf", first);
