@@ -1267,7 +1267,11 @@ bool DualPlatAutoProcess::takeCutterToken(int n)
         // material waiting.
         const bool otherReady = (n == 1 ? plat2Worker.cycleState : plat1Worker.cycleState) == 1
                                 && (n == 1 ? plat2Worker.isRunning() : plat1Worker.isRunning());
-        if (!platformCutting && m_resetCutBlockState.load() && !(m_lastCutPlatform == n && otherReady)) {
+        // After a stop no cut starts: the workers see their flags only at the
+        // run's next supervision, and a token handed back meanwhile would
+        // switch the cutter and log a cut that never runs.
+        if (!stopRequested && !platformCutting && m_resetCutBlockState.load()
+            && !(m_lastCutPlatform == n && otherReady)) {
             m_resetCutBlockState = false;
             m_lastCutPlatform = n;
             taken = true;
@@ -1281,6 +1285,9 @@ bool DualPlatAutoProcess::takeCutterToken(int n)
 bool DualPlatAutoProcess::claimCamera()
 {
     QMutexLocker lock(&m_runLock);
+    // A locating run started after a stop would clear the locator's stop flags.
+    if (stopRequested)
+        return false;
     bool expected = false;
     return locating.compare_exchange_strong(expected, true);
 }
