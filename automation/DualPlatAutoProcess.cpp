@@ -1147,8 +1147,10 @@ void DualPlatAutoProcess::runPlatform(int n, std::atomic<int> &state, const std:
 
 void DualPlatAutoProcess::moveY(int n, double position)
 {
+    // Nothing moves once a stop is asked for: the cutter's stop has halted
+    // the axes, and a worker makes one more pass before it sees its flag.
     HIMCCBase *card = CMotionControlManager::instance()->card();
-    if (!card)
+    if (!card || stopRequested)
         return;
     double x = 0.0, y = 0.0;
     if (n == 2)

@@ -329,6 +329,34 @@ TEST_F(DualPlatCycle, AFailedBlockRunLeavesTheCounterAndThePlatformIsStillUnload
     process->setCutSucceeded(true);
 }
 
+TEST_F(DualPlatCycle, AStopDuringACutMovesNoPlatformAfterIt)
+{
+    dual.setUsePLC(false);
+    dual.setTestMode(false);
+    dual.setPlat1ProcessCount(0);
+    std::atomic<bool> inCut{false};
+    runScript = [&] {
+        inCut = true;
+        QElapsedTimer bound;
+        bound.start();
+        while (!dual.stopRequested && bound.elapsed() < 30000)
+            QThread::msleep(1);
+        return true;
+    };
+    dual.startAutoProcess();
+    ASSERT_TRUE(waitLog("平台1进入自动化循环"));
+    setInputs({13});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inCut.load(); }, 30000));
+    setInputs({});
+    const int before = requests().size();
+    dual.stopAutoProcess();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dual.isRunning(); }, 30000));
+    // The cut ended by the stop is not counted, and its platform stays where the stop left it.
+    for (const QByteArray &r : requests().mid(before))
+        EXPECT_FALSE(r.startsWith("#2j") || r.startsWith("#6j")) << r.constData();
+    EXPECT_EQ(dual.plat1ProcessCount(), 0);
+}
+
 TEST_F(DualPlatCycle, AnAxisThatNeverArrivesTimesOutWithItsBox)
 {
     const struct

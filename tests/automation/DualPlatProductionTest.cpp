@@ -58,7 +58,6 @@ protected:
         EXPECT_TRUE(pumpUntil([this] { return !dual->isRunning(); }));
         dual->wait();
         grid.reset();
-        operatorStop.disconnect();
         QObject::disconnect(dual, nullptr, &operatorStop, nullptr);
         dual->setTestMode(false);
         CUserParaConfig::instance()->setUseAutoProcess(false);
