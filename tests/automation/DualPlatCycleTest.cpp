@@ -430,6 +430,9 @@ TEST_F(DualPlatCycle, WithPlcThePlatformIsUnloadedAndLoadedThroughTheHandshake)
     hardware->setGpioInput(inputs);
     dual.setUsePLC(true);
     dual.setTestMode(false);
+    // One cut only: without the hand-back the platform waits for the cutter
+    // after its second load, and no further unload request comes up before the stop.
+    handBack = false;
     // The PLC of platform 1: unload request 15 answered by unload done 25,
     // load request 13 by load done 23; it starts with the platform loaded.
     std::atomic<bool> actorStop{false};

@@ -201,6 +201,35 @@ TEST_F(DualPlatProduction, AStoppedProductionStartsAgainAndCutsOn)
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 
+// A pause holds the real cutter: a production paused as it starts marks
+// nothing until it is resumed, then cuts and counts. The block run started
+// meanwhile leaves the operator the resume button.
+TEST_F(DualPlatProduction, APausedProductionCutsOnlyAfterItIsResumed)
+{
+    prepareJob();
+    stopAtHandBack(1);
+    loadGrid();
+    if (HasFatalFailure())
+        return;
+    dual->startAutoProcess();
+    dual->pauseAutoProcess();
+    ASSERT_TRUE(pumpUntil([&] { return log.contains(QStringLiteral("平台1开始切割")); })) << log.texts().join('\n').toStdString();
+    // Long enough for the block's run to have marked it, were the cutter not held.
+    QElapsedTimer held;
+    held.start();
+    pumpUntil([&] { return held.elapsed() > 500; });
+    EXPECT_TRUE(litLines().isEmpty());
+    EXPECT_EQ(dual->plat1ProcessCount(), 0);
+    EXPECT_TRUE(process->continueBtn());
+    EXPECT_FALSE(process->pauseBtn());
+
+    dual->resumeAutoProcess();
+    ASSERT_TRUE(pumpUntil([&] { return handBacks >= 1 && !dual->isRunning(); })) << log.texts().join('\n').toStdString();
+    EXPECT_EQ(dual->plat1ProcessCount(), 1) << log.texts().join('\n').toStdString();
+    EXPECT_EQ(litLines().size(), 4);
+    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
+}
+
 // Once a stop is asked for, neither the cutter token nor the camera is taken,
 // though the workers see their stop flags only at the run's next supervision.
 TEST(DualPlatStop, AfterAStopNoPlatformTakesTheCutterOrTheCamera)
