@@ -60,6 +60,8 @@ protected:
         grid.reset();
         QObject::disconnect(dual, nullptr, &operatorStop, nullptr);
         dual->setTestMode(false);
+        // The program's production: later tests find it idle, not stopped.
+        dual->stopRequested = false;
         CUserParaConfig::instance()->setUseAutoProcess(false);
         hw->setAxisCtrlMode(0);
         ProcessRunFixture::TearDown();
