@@ -989,6 +989,9 @@ void DualPlatAutoProcess::startAutoProcess()
 {
     if (isRunning())
         return;
+    // The run's end and each block's run reset the editor's dispatch on its
+    // own thread: it must be this one, never a production thread.
+    KActionDispatch::instance();
     stopRequested = false;
     platformCutting = false;
     locating = false;

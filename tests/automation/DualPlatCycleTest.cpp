@@ -5,7 +5,6 @@
 
 #include "automation/DualPlatAutoProcess.h"
 #include "common/KWait.h"
-#include "editor/KActionDispatch.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "layers/LayerParameter.h"
@@ -55,9 +54,6 @@ protected:
     void SetUp() override
     {
         CardFixture::SetUp();
-        // Built on this thread, as the program's start-up does: the run's end
-        // resets it through its thread, and a block run waits for that.
-        KActionDispatch::instance();
         ASSERT_TRUE(open(record(1)));
         KWait::setTimeScale(kScale);
         sim->setTimeScale(kScale);

@@ -8,10 +8,10 @@
 
 #include "automation/DualPlatAutoProcess.h"
 #include "common/KWait.h"
-#include "editor/KActionDispatch.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CHardwareConfig.h"
 #include "motion/CMotionControlManager.h"
+#include "vision/CMarkLocatorAction.h"
 
 #include <QProcess>
 #include <QQmlComponent>
@@ -29,14 +29,15 @@ protected:
     void SetUp() override
     {
         ProcessRunFixture::SetUp();
-        // Built on this thread, as the program's start-up does: the run's end
-        // resets it through its thread, and a block run waits for that.
-        KActionDispatch::instance();
         // The production's waits are scaled; the in-place time-outs still give the axes their time.
         KWait::setTimeScale(0.05);
         CUserParaConfig::instance()->setUseAutoProcess(true);
         hw->setAxisCtrlMode(1);
         hw->setHaveCCDAxis(false);
+        // A job without marks: nothing is located.
+        CMarkLocatorAction::instance()->modules.clear();
+        dual->stopRequested = false;
+        dual->clearBlockZeros();
         dual->setNumberX(1);
         dual->setNumberY(1);
         dual->setOffsetX(0);
