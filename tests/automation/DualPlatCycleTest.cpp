@@ -77,12 +77,13 @@ protected:
             if (++cutting > 1)
                 overlapped = true;
             KWait::sleep(20);
+            const bool started = runScript ? runScript() : true;
             --cutting;
             {
                 QMutexLocker lock(&runsLock);
                 runs << platform;
             }
-            return runScript ? runScript() : true;
+            return started;
         });
         // The grid widget's handler of the hand-back, on the GUI thread.
         QObject::connect(&dual, &DualPlatAutoProcess::resetCutBlockContent, &dual, [this] {
@@ -186,6 +187,18 @@ TEST_F(DualPlatCycle, InTestModeThePlatformsTakeTurnsOnTheCutterAndNeverCutToget
     dual.setTestMode(true);
     dual.setPlat1ProcessCount(0);
     dual.setPlat2ProcessCount(0);
+    // Each cut lasts until the other platform is back waiting for the cutter:
+    // on a loaded machine its unloading may take longer than a scripted cut.
+    runScript = [this] {
+        const CPlat1ProcessCallback &one = dual.plat1Worker;
+        const CPlat2ProcessCallback &two = dual.plat2Worker;
+        const bool first = KCutter::instance()->getCurPlatNo() == 1;
+        QElapsedTimer bound;
+        bound.start();
+        while ((first ? two.cycleState.load() : one.cycleState.load()) != 1 && bound.elapsed() < 10000)
+            QThread::msleep(1);
+        return true;
+    };
     dual.startAutoProcess();
     ASSERT_TRUE(QTest::qWaitFor([&] { return runCount() >= 100; }, 120000)) << runCount();
     dual.stopAutoProcess();
