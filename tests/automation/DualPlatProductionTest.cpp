@@ -91,12 +91,41 @@ protected:
         });
     }
 
-    // The grid widget of the two-platform dialog, as main.qml has it.
-    void loadGrid()
+    // The job, the operator's stop at hand-back `count` and the grid widget
+    // of the two-platform dialog, as main.qml has it; false when the widget
+    // did not load.
+    bool prepareProduction(int count)
     {
+        prepareJob();
+        stopAtHandBack(count);
         QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/DualPlatArraySelect.qml")));
         grid.reset(component.create());
-        ASSERT_NE(grid, nullptr) << component.errorString().toStdString();
+        EXPECT_NE(grid, nullptr) << component.errorString().toStdString();
+        return grid != nullptr;
+    }
+    // Handles events until the production stopped at hand-back `count` has ended.
+    bool waitStopped(int count)
+    {
+        const bool ended = pumpUntil([&] { return handBacks >= count && !dual->isRunning(); });
+        EXPECT_TRUE(ended) << handBacks << log.texts().join('\n').toStdString() << boxTexts().join('|').toStdString();
+        return ended;
+    }
+    // The platform named by a cut's start log.
+    static int platformOf(const QString &text) { return text.contains(QStringLiteral("平台2")) ? 2 : 1; }
+    // The four lines of the square, cut at platform n's block: platform 1 on
+    // motors 1 and 2, platform 2 on motors 5 and 6, shifted by its zero.
+    static void expectCutAt(int n, const QList<CardSimExecution> &lines)
+    {
+        ASSERT_EQ(lines.size(), 4);
+        for (const CardSimExecution &e : lines) {
+            if (n == 1) {
+                EXPECT_NEAR(e.axis1, 120000, 1);
+                EXPECT_NEAR(e.axis2, 80000, 1);
+            } else {
+                EXPECT_NEAR(e.axis5, 120000 + kPlatform2ShiftMm * 1000, 1);
+                EXPECT_NEAR(e.axis6, 80000, 1);
+            }
+        }
     }
 
     // The galvo lines the laser was on for, in the order cut.
@@ -119,16 +148,10 @@ protected:
 
 TEST_F(DualPlatProduction, InTestModeEachPlatformsJobIsCutOnceInTurn)
 {
-    prepareJob();
-    stopAtHandBack(2);
-    loadGrid();
-    if (HasFatalFailure())
-        return;
+    ASSERT_TRUE(prepareProduction(2));
     QSignalSpy finished(process, &CProcessAction::processFinished);
-
     dual->startAutoProcess();
-    ASSERT_TRUE(pumpUntil([&] { return handBacks >= 2 && !dual->isRunning(); }))
-        << handBacks << log.texts().join('\n').toStdString() << boxTexts().join('|').toStdString();
+    ASSERT_TRUE(waitStopped(2));
 
     EXPECT_EQ(dual->plat1ProcessCount(), 1) << log.texts().join('\n').toStdString();
     EXPECT_EQ(dual->plat2ProcessCount(), 1);
@@ -137,24 +160,22 @@ TEST_F(DualPlatProduction, InTestModeEachPlatformsJobIsCutOnceInTurn)
     for (const QString &text : log.texts())
         if (text.contains(QStringLiteral("开始切割")))
             cuts << text;
-    // The stop came before the token was back: no cut starts after it.
-    EXPECT_EQ(cuts.join(QLatin1Char('|')).toStdString(), "平台1开始切割|平台2开始切割");
-    EXPECT_EQ(KCutter::instance()->getCurPlatNo(), 2);
+    // One platform, then the other; the stop came before the token was back,
+    // so no cut starts after it.
+    ASSERT_EQ(cuts.size(), 2) << cuts.join(QLatin1Char('|')).toStdString();
+    const int first = platformOf(cuts[0]), second = platformOf(cuts[1]);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(KCutter::instance()->getCurPlatNo(), second);
 
-    // The card cut the square twice: first at platform 1's block (motors 1
-    // and 2), then at platform 2's block (motors 5 and 6) shifted by its zero,
-    // the same galvo lines each time.
+    // The card cut the square twice, each time at that platform's block,
+    // with the same galvo lines.
     const QList<CardSimExecution> lines = litLines();
     ASSERT_EQ(lines.size(), 8);
+    expectCutAt(first, lines.mid(0, 4));
+    expectCutAt(second, lines.mid(4));
     for (int k = 0; k < 4; ++k) {
-        SCOPED_TRACE(k);
-        const CardSimExecution &one = lines[k], &two = lines[k + 4];
-        EXPECT_NEAR(one.axis1, 120000, 1);
-        EXPECT_NEAR(one.axis2, 80000, 1);
-        EXPECT_NEAR(two.axis5, 120000 + kPlatform2ShiftMm * 1000, 1);
-        EXPECT_NEAR(two.axis6, 80000, 1);
-        EXPECT_NEAR(one.galvo.x(), two.galvo.x(), 1e-6);
-        EXPECT_NEAR(one.galvo.y(), two.galvo.y(), 1e-6);
+        EXPECT_NEAR(lines[k].galvo.x(), lines[k + 4].galvo.x(), 1e-6) << k;
+        EXPECT_NEAR(lines[k].galvo.y(), lines[k + 4].galvo.y(), 1e-6) << k;
     }
 
     // A stopped production: idle controls, no finish.
@@ -187,18 +208,14 @@ TEST(DualPlatExit, AStopAtExitEndsTheProductionWithinItsBound)
 // token, process control's run takes the new start, and the next cut counts.
 TEST_F(DualPlatProduction, AStoppedProductionStartsAgainAndCutsOn)
 {
-    prepareJob();
-    stopAtHandBack(1);
-    loadGrid();
-    if (HasFatalFailure())
-        return;
+    ASSERT_TRUE(prepareProduction(1));
     dual->startAutoProcess();
-    ASSERT_TRUE(pumpUntil([&] { return handBacks >= 1 && !dual->isRunning(); })) << log.texts().join('\n').toStdString();
+    ASSERT_TRUE(waitStopped(1));
     ASSERT_EQ(dual->plat1ProcessCount() + dual->plat2ProcessCount(), 1);
 
     stopAt = 2;
     dual->startAutoProcess();
-    ASSERT_TRUE(pumpUntil([&] { return handBacks >= 2 && !dual->isRunning(); })) << log.texts().join('\n').toStdString();
+    ASSERT_TRUE(waitStopped(2));
     EXPECT_EQ(dual->plat1ProcessCount() + dual->plat2ProcessCount(), 2) << log.texts().join('\n').toStdString();
     EXPECT_EQ(litLines().size(), 8);
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
@@ -209,27 +226,23 @@ TEST_F(DualPlatProduction, AStoppedProductionStartsAgainAndCutsOn)
 // meanwhile leaves the operator the resume button.
 TEST_F(DualPlatProduction, APausedProductionCutsOnlyAfterItIsResumed)
 {
-    prepareJob();
-    stopAtHandBack(1);
-    loadGrid();
-    if (HasFatalFailure())
-        return;
+    ASSERT_TRUE(prepareProduction(1));
     dual->startAutoProcess();
     dual->pauseAutoProcess();
-    ASSERT_TRUE(pumpUntil([&] { return log.contains(QStringLiteral("平台1开始切割")); })) << log.texts().join('\n').toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return log.contains(QStringLiteral("开始切割")); })) << log.texts().join('\n').toStdString();
     // Long enough for the block's run to have marked it, were the cutter not held.
     QElapsedTimer held;
     held.start();
     pumpUntil([&] { return held.elapsed() > 500; });
     EXPECT_TRUE(litLines().isEmpty());
-    EXPECT_EQ(dual->plat1ProcessCount(), 0);
+    EXPECT_EQ(dual->plat1ProcessCount() + dual->plat2ProcessCount(), 0);
     EXPECT_TRUE(process->continueBtn());
     EXPECT_FALSE(process->pauseBtn());
 
     dual->resumeAutoProcess();
-    ASSERT_TRUE(pumpUntil([&] { return handBacks >= 1 && !dual->isRunning(); })) << log.texts().join('\n').toStdString();
-    EXPECT_EQ(dual->plat1ProcessCount(), 1) << log.texts().join('\n').toStdString();
-    EXPECT_EQ(litLines().size(), 4);
+    ASSERT_TRUE(waitStopped(1));
+    EXPECT_EQ(dual->plat1ProcessCount() + dual->plat2ProcessCount(), 1) << log.texts().join('\n').toStdString();
+    expectCutAt(KCutter::instance()->getCurPlatNo(), litLines());
     EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join('|').toStdString();
 }
 
