@@ -768,6 +768,12 @@ bool DualPlatAutoProcess::cutArray()
             break;
         }
         const bool started = startBlockRun();
+        // The block run shows the buttons of a running cut; a pause taken
+        // before it started still holds the cutter, so resuming stays at hand.
+        if (KCutter::instance()->isPaused()) {
+            process->setPauseBtn(false);
+            process->setContinueBtn(true);
+        }
         while (process->repeatWorker->isRunning() && !stopRequested)
             KWait::sleep(kBlockPollMs);
         if (stopRequested) {
@@ -983,6 +989,9 @@ void DualPlatAutoProcess::startAutoProcess()
 {
     if (isRunning())
         return;
+    // The run's end and each block's run reset the editor's dispatch on its
+    // own thread: it must be this one, never a production thread.
+    KActionDispatch::instance();
     stopRequested = false;
     platformCutting = false;
     locating = false;
@@ -1147,8 +1156,10 @@ void DualPlatAutoProcess::runPlatform(int n, std::atomic<int> &state, const std:
 
 void DualPlatAutoProcess::moveY(int n, double position)
 {
+    // Nothing moves once a stop is asked for: the cutter's stop has halted
+    // the axes, and a worker makes one more pass before it sees its flag.
     HIMCCBase *card = CMotionControlManager::instance()->card();
-    if (!card)
+    if (!card || stopRequested)
         return;
     double x = 0.0, y = 0.0;
     if (n == 2)
@@ -1267,7 +1278,11 @@ bool DualPlatAutoProcess::takeCutterToken(int n)
         // material waiting.
         const bool otherReady = (n == 1 ? plat2Worker.cycleState : plat1Worker.cycleState) == 1
                                 && (n == 1 ? plat2Worker.isRunning() : plat1Worker.isRunning());
-        if (!platformCutting && m_resetCutBlockState.load() && !(m_lastCutPlatform == n && otherReady)) {
+        // After a stop no cut starts: the workers see their flags only at the
+        // run's next supervision, and a token handed back meanwhile would
+        // switch the cutter and log a cut that never runs.
+        if (!stopRequested && !platformCutting && m_resetCutBlockState.load()
+            && !(m_lastCutPlatform == n && otherReady)) {
             m_resetCutBlockState = false;
             m_lastCutPlatform = n;
             taken = true;
@@ -1281,6 +1296,9 @@ bool DualPlatAutoProcess::takeCutterToken(int n)
 bool DualPlatAutoProcess::claimCamera()
 {
     QMutexLocker lock(&m_runLock);
+    // A locating run started after a stop would clear the locator's stop flags.
+    if (stopRequested)
+        return false;
     bool expected = false;
     return locating.compare_exchange_strong(expected, true);
 }

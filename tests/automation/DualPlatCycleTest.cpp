@@ -77,12 +77,13 @@ protected:
             if (++cutting > 1)
                 overlapped = true;
             KWait::sleep(20);
+            const bool started = runScript ? runScript() : true;
             --cutting;
             {
                 QMutexLocker lock(&runsLock);
                 runs << platform;
             }
-            return runScript ? runScript() : true;
+            return started;
         });
         // The grid widget's handler of the hand-back, on the GUI thread.
         QObject::connect(&dual, &DualPlatAutoProcess::resetCutBlockContent, &dual, [this] {
@@ -186,6 +187,18 @@ TEST_F(DualPlatCycle, InTestModeThePlatformsTakeTurnsOnTheCutterAndNeverCutToget
     dual.setTestMode(true);
     dual.setPlat1ProcessCount(0);
     dual.setPlat2ProcessCount(0);
+    // Each cut lasts until the other platform is back waiting for the cutter:
+    // on a loaded machine its unloading may take longer than a scripted cut.
+    runScript = [this] {
+        const CPlat1ProcessCallback &one = dual.plat1Worker;
+        const CPlat2ProcessCallback &two = dual.plat2Worker;
+        const bool first = KCutter::instance()->getCurPlatNo() == 1;
+        QElapsedTimer bound;
+        bound.start();
+        while ((first ? two.cycleState.load() : one.cycleState.load()) != 1 && bound.elapsed() < 10000)
+            QThread::msleep(1);
+        return true;
+    };
     dual.startAutoProcess();
     ASSERT_TRUE(QTest::qWaitFor([&] { return runCount() >= 100; }, 120000)) << runCount();
     dual.stopAutoProcess();
@@ -325,6 +338,34 @@ TEST_F(DualPlatCycle, AFailedBlockRunLeavesTheCounterAndThePlatformIsStillUnload
     process->setCutSucceeded(true);
 }
 
+TEST_F(DualPlatCycle, AStopDuringACutMovesNoPlatformAfterIt)
+{
+    dual.setUsePLC(false);
+    dual.setTestMode(false);
+    dual.setPlat1ProcessCount(0);
+    std::atomic<bool> inCut{false};
+    runScript = [&] {
+        inCut = true;
+        QElapsedTimer bound;
+        bound.start();
+        while (!dual.stopRequested && bound.elapsed() < 30000)
+            QThread::msleep(1);
+        return true;
+    };
+    dual.startAutoProcess();
+    ASSERT_TRUE(waitLog("平台1进入自动化循环"));
+    setInputs({13});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return inCut.load(); }, 30000));
+    setInputs({});
+    const int before = requests().size();
+    dual.stopAutoProcess();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dual.isRunning(); }, 30000));
+    // The cut ended by the stop is not counted, and its platform stays where the stop left it.
+    for (const QByteArray &r : requests().mid(before))
+        EXPECT_FALSE(r.startsWith("#2j") || r.startsWith("#6j")) << r.constData();
+    EXPECT_EQ(dual.plat1ProcessCount(), 0);
+}
+
 TEST_F(DualPlatCycle, AnAxisThatNeverArrivesTimesOutWithItsBox)
 {
     const struct
@@ -398,6 +439,9 @@ TEST_F(DualPlatCycle, WithPlcThePlatformIsUnloadedAndLoadedThroughTheHandshake)
     hardware->setGpioInput(inputs);
     dual.setUsePLC(true);
     dual.setTestMode(false);
+    // One cut only: without the hand-back the platform waits for the cutter
+    // after its second load, and no further unload request comes up before the stop.
+    handBack = false;
     // The PLC of platform 1: unload request 15 answered by unload done 25,
     // load request 13 by load done 23; it starts with the platform loaded.
     std::atomic<bool> actorStop{false};

@@ -306,6 +306,8 @@ void CardSimEngine::installDefaultHandlers()
             x.galvo = x.deflection = e.m_galvoPosition[1];
             x.axis1 = e.m_motors[1].position;
             x.axis2 = e.m_motors[2].position;
+            x.axis5 = e.m_motors[5].position;
+            x.axis6 = e.m_motors[6].position;
             x.laserOn = e.m_laserOn;
             if (e.m_physical) {
                 x.platform = e.m_flight.platform();
@@ -784,6 +786,8 @@ void CardSimEngine::execute(int buffer, const QByteArray &line, double seconds) 
     e.galvo = e.deflection = e.tool = m_galvoPosition[buffer == 2 ? 2 : 1];
     e.axis1 = m_motors[1].position;
     e.axis2 = m_motors[2].position;
+    e.axis5 = m_motors[5].position;
+    e.axis6 = m_motors[6].position;
     e.laserOn = m_laserOn;
     logExecution(e);
 }
@@ -806,6 +810,9 @@ void CardSimEngine::recordFlight(int side, const QByteArray &line, double began,
         const double scale = m_motors[n].countsPerUnit != 0.0 ? m_motors[n].countsPerUnit : defaultCountsPerUnit;
         (n == 1 ? e.axis1 : e.axis2) = (n == 1 ? e.platform.x() : e.platform.y()) * scale;
     }
+    // The second platform's stage is not part of the flight: where its motors stand.
+    e.axis5 = m_motors[5].position;
+    e.axis6 = m_motors[6].position;
     e.laserOn = m_flight.laserOn();
     if (side == CardSimFlight::Galvo) {
         // The stage of the line's end: a flying move burns as it stood then.

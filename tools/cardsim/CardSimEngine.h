@@ -103,6 +103,8 @@ struct CardSimExecution
     QPointF galvo;        // the galvo position of the line's head (head 1 for the program), mm
     double axis1 = 0.0;   // motor positions in counts
     double axis2 = 0.0;
+    double axis5 = 0.0;   // the second platform's X2 and Y2 on a two-platform machine
+    double axis6 = 0.0;
     bool laserOn = false;
     // With physical timing: when the line began, and the machine in mm right
     // after it: the platform (axes 1 and 2), the galvo deflection (also in

@@ -10,7 +10,6 @@
 #include "automation/CapPara.h"
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
-#include "editor/KActionDispatch.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CapParaManager.h"
@@ -19,11 +18,10 @@
 #include "motion/TMCCPara.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
-#include "tests/process/exitprobe/HangingScanner.h"
+#include "tests/automation/exitprobe/ProbeMachine.h"
 #include "tools/cardsim/CardSimRunner.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <atomic>
 #include <cstdio>
 
@@ -39,14 +37,9 @@ int main(int argc, char **argv)
     AutomationSeams::connect();
     CUserParaConfig::instance()->setUseAutoProcess(true);
     std::atomic<bool> waiting{false};
-    prepareHangingMachine(port, waiting);
-
+    startHangingMachine(port, waiting);
     KCutter *cutter = KCutter::instance();
-    cutter->init();
     CProcessAction *process = CProcessAction::instance();
-    process->init();
-    // Built on this thread, as the program's start-up does.
-    KActionDispatch::instance();
     CapParaManager::instance();
     CapAutoProcess::connectSignals();
     CapPara *para = CapPara::instance();
@@ -55,11 +48,7 @@ int main(int argc, char **argv)
     para->setProcessCountResidue(3);
     CapAutoProcess *loop = CapAutoProcess::instance();
     loop->startAutoCut();
-    QElapsedTimer t;
-    t.start();
-    while (!waiting && t.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!waiting)
+    if (!waitForHangingCut(waiting, [loop] { return loop->isRunning(); }, 10000))
         return 4;
 
     loop->release();

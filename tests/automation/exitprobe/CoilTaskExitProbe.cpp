@@ -6,14 +6,10 @@
 // prints whether the manager or the worker still runs and how many threads
 // missed their deadline.
 
-#include "automation/AutomationSeams.h"
 #include "automation/CCapTaskMgr.h"
 #include "automation/CLaserCutPullMatrialCallback1.h"
 #include "automation/CapPara.h"
-#include "common/KInteraction.h"
 #include "common/KThreadStop.h"
-#include "common/KWait.h"
-#include "editor/KActionDispatch.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CapParaManager.h"
@@ -21,11 +17,9 @@
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
 #include "tests/automation/GuiTaskTable.h"
-#include "tests/process/exitprobe/HangingScanner.h"
-#include "tools/cardsim/CardSimRunner.h"
+#include "tests/automation/exitprobe/ProbeMachine.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
 #include <atomic>
 #include <cstdio>
 
@@ -35,21 +29,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     if (argc < 2)
         return 3;
-    // The platform goes to the job's block: fast axes, the waits bounded.
-    KWait::setTimeScale(0.05);
     CardSimRunner sim;
-    const quint16 port = sim.listen(0);
+    const quint16 port = startFastMachine(sim);
     if (port == 0)
         return 2;
-    sim->setTimeScale(0.05);
-    for (int motor = 1; motor <= 8; ++motor)
-        sim->setIVariable(motor * 100 + 24, 1e6);
-    AutomationSeams::connect();
-    // Boxes are answered at once and told on the error output.
-    KInteraction::setMessageHandler([](const KInteraction::MessageRequest &request) {
-        std::fprintf(stderr, "box: %s\n", qUtf8Printable(request.text));
-        return request.defaultButton;
-    });
     GuiTaskTablePlug plug;
     table().rows = {taskRow(QString::fromLocal8Bit(argv[1]), QStringLiteral("3"), QStringLiteral("45*40"))};
     CUserParaConfig *user = CUserParaConfig::instance();
@@ -59,14 +42,9 @@ int main(int argc, char **argv)
     user->setBlockHeight(50);
     CHardwareConfig::instance()->setAxisCtrlMode(2);
     std::atomic<bool> waiting{false};
-    prepareHangingMachine(port, waiting);
-
+    startHangingMachine(port, waiting);
     KCutter *cutter = KCutter::instance();
-    cutter->init();
     CProcessAction *process = CProcessAction::instance();
-    process->init();
-    // Built on this thread, as the program's start-up does.
-    KActionDispatch::instance();
     CapParaManager::instance();
     CCapTaskMgr::connectSignals();
     CapPara *para = CapPara::instance();
@@ -78,11 +56,7 @@ int main(int argc, char **argv)
     para->setRotate(false);
     CCapTaskMgr *manager = CCapTaskMgr::instance();
     manager->startTask();
-    QElapsedTimer t;
-    t.start();
-    while (!waiting && manager->isRunning() && t.elapsed() < 20000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!waiting)
+    if (!waitForHangingCut(waiting, [manager] { return manager->isRunning(); }))
         return 4;
 
     manager->release();
