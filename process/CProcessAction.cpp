@@ -1463,8 +1463,12 @@ void CProcessAction::startRepeatWorker()
     emit process();
     setStartBtn(false);
     setStopBtn(!m_testCutRun);
-    setPauseBtn(true);
-    setContinueBtn(false);
+    // An automatic production starts its block runs while paused too (it
+    // pauses only the cutter): the paused buttons stay, or nothing could
+    // continue the held cutter.
+    const bool paused = KCutter::instance()->isPaused();
+    setPauseBtn(!paused);
+    setContinueBtn(paused);
     KWait::sleep(workerStartMs);
 }
 

@@ -11,9 +11,9 @@ one. Then the program starts alone. Otherwise this script
     a first start (no DIR/data/VarnokCut.db yet),
   - starts the card simulator on port N (5000; 0 picks a free port) and writes
     that port into "card/port"; a simulator already answering "ver" on a taken
-    port is used as it is, anything else there stops the script; its motors X,
-    Y and Z get travel ranges from the device parameters (so homing finds their
-    limits), its buffers run their lines, and it logs the motor commands and
+    port is used as it is, anything else there stops the script; its eight
+    motors get travel ranges from the device parameters (so homing finds their
+    limits on every machine type), its buffers run their lines, and it logs the motor commands and
     every line it runs to DIR/Log/cardsim.log; with --physical its lines take
     the time their moves and waits take (the two-axis flying library needs
     that to end a flight),
@@ -213,27 +213,55 @@ def number(section, key, default):
     return float(value) if isinstance(value, (int, float)) and math.isfinite(value) else default
 
 
-# Travel beyond the cutting range, the Z axis's, and the limit switch's
+# Travel beyond the cutting range, the Z axes', and the limit switch's
 # distance below home, in mm.
 TRAVEL_MARGIN_MM = 10.0
 Z_TRAVEL_MM = 100.0
 LIMIT_BELOW_HOME_MM = 5.0
 
+# The card's eight motors, each with the cutting range edge (of platform 1, or
+# of platform 2 with platform 1's as the fallback) its travel runs over, or
+# None for a Z axis, and the motor setting of its counts per mm. Motor 4 is
+# platform 2's Y on the two-platform machine (axisCtrlMode 1), motors 5 and 6
+# its X2 and Y2 where platform 2 has motors of its own, and which motors a
+# homing runs depends on the machine type chosen in the running program, so
+# every motor gets its travel.
+MOTORS = (
+    (1, ("cutRangeRight",), "measurePrecisionX"),
+    (2, ("cutRangeTop",), "measurePrecisionY"),
+    (3, None, "measurePrecisionZ"),
+    (4, ("cutRangeTop2", "cutRangeTop"), "measurePrecisionW"),
+    (5, ("cutRangeRight2", "cutRangeRight"), "measurePrecisionX2"),
+    (6, ("cutRangeTop2", "cutRangeTop"), "measurePrecisionY2"),
+    (7, None, "measurePrecisionZ2"),
+    (8, ("cutRangeRight2", "cutRangeRight"), "measurePrecisionW2"),
+)
+RANGE_DEFAULTS = {"cutRangeRight": 600.0, "cutRangeTop": 400.0}
+
+
+def range_edge(platform, keys):
+    """The first of keys whose value is a positive edge, else the last key's
+    default: a platform-2 range left unset (or at its negative default) takes
+    platform 1's."""
+    for key in keys:
+        value = number(platform, key, 0.0)
+        if value > 0.0:
+            return value
+    return RANGE_DEFAULTS[keys[-1]]
+
 
 def motor_arguments(data):
-    """--travel and --position for X, Y and Z: each motor stands in the middle
-    of its travel, which runs over the cutting range. Homing runs to the lower
-    end and counts from 0 there while the range keeps its counts, so the lower
-    end lies below 0: the homed motor stands clear of its limit switch."""
+    """--travel and --position for the eight motors: each motor stands in the
+    middle of its travel, which runs over the cutting range. Homing runs to
+    the lower end and counts from 0 there while the range keeps its counts,
+    so the lower end lies below 0: the homed motor stands clear of its limit
+    switch."""
     platform = device_section(data, "platformParameter")
     motors = device_section(data, "motorParameter")
-    lengths = [max(number(platform, "cutRangeRight", 600.0), 0.0) + TRAVEL_MARGIN_MM,
-               max(number(platform, "cutRangeTop", 400.0), 0.0) + TRAVEL_MARGIN_MM,
-               Z_TRAVEL_MM]
     arguments = []
-    for motor, (length, key) in enumerate(zip(lengths, ("measurePrecisionX", "measurePrecisionY",
-                                                        "measurePrecisionZ")), start=1):
-        scale = abs(number(motors, key, 1000.0) or 1000.0)
+    for motor, keys, precision in MOTORS:
+        length = Z_TRAVEL_MM if keys is None else range_edge(platform, keys) + TRAVEL_MARGIN_MM
+        scale = abs(number(motors, precision, 1000.0) or 1000.0)
         low, high = -LIMIT_BELOW_HOME_MM * scale, length * scale
         arguments += ["--travel", "%d:%.0f:%.0f" % (motor, low, high), "--position", "%d:%.0f" % (motor, high / 2)]
     return arguments
