@@ -768,12 +768,6 @@ bool DualPlatAutoProcess::cutArray()
             break;
         }
         const bool started = startBlockRun();
-        // The block run shows the buttons of a running cut; a pause taken
-        // before it started still holds the cutter, so resuming stays at hand.
-        if (KCutter::instance()->isPaused()) {
-            process->setPauseBtn(false);
-            process->setContinueBtn(true);
-        }
         while (process->repeatWorker->isRunning() && !stopRequested)
             KWait::sleep(kBlockPollMs);
         if (stopRequested) {
