@@ -134,6 +134,13 @@ TTestMccPara CMotionControlManager::cardRecord(const MotorSettingParameter *moto
     return p;
 }
 
+void CMotionControlManager::applyPlatformMode()
+{
+    const TTestMccPara record = cardRecord();
+    m_card->SetPara(record);
+    m_card->InitAxes(record);
+}
+
 // --- properties -------------------------------------------------------------
 
 void CMotionControlManager::setInputState(int value)
@@ -245,6 +252,8 @@ void CMotionControlManager::init()
 
     m_card->SetPara(cardRecord());
     m_card->Config();
+    connect(CHardwareConfig::instance(), &CHardwareConfig::axisCtrlModeChanged, this,
+            &CMotionControlManager::applyPlatformMode, Qt::UniqueConnection);
     // A card that cannot be reached at start is a lost link: told once, and
     // the poll opens it once it answers.
     if (!m_card->Open())

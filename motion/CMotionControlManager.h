@@ -209,6 +209,9 @@ protected:
     void run() override;
 
 private:
+    // A machine type saved while the program runs: the card maps the platform
+    // axes by it, so it gets the record again.
+    void applyPlatformMode();
     bool moveSyncXYUntil(const std::function<bool()> &stopped, double fPosX, double fPosY, double fTol,
                          int nTimeoutMs);
     bool moveSyncUntil(const std::function<bool()> &stopped, TAxisType nAxisType, double fPos, double fTol,

@@ -98,6 +98,28 @@ TEST_F(MotionControl, InitSetsTheCardUp)
     EXPECT_EQ(sim->connectionCount(), 1);
 }
 
+// A machine type saved while the program runs reaches the card: platform 2's
+// Y is motor 6 on one platform, motor 4 on two.
+TEST_F(MotionControl, ASavedMachineTypeMapsThePlatformAxesAgain)
+{
+    hw->setAxisCtrlMode(0);
+    KWait::setTimeScale(0.2);
+    manager->init();
+    ASSERT_TRUE(manager->stopPoll());
+    HIMCCBase *card = manager->card();
+    for (const auto &[mode, expected] : {std::pair<int, QByteArray>{1, "#4j=1000"}, {0, "#6j=1000"}}) {
+        SCOPED_TRACE(mode);
+        hw->setAxisCtrlMode(mode);
+        sim->clearLog();
+        ASSERT_TRUE(card->MoveAxis(6, 1.0));
+        QList<QByteArray> moves;
+        for (const QByteArray &r : requests())
+            if (r.contains("j="))
+                moves << r;
+        EXPECT_EQ(moves, QList<QByteArray>{expected});
+    }
+}
+
 TEST_F(MotionControl, RecordComesFromTheSettings)
 {
     TMCCPara::setCardLinkSettings(QStringLiteral("127.0.0.7"), 5123);
