@@ -992,6 +992,10 @@ void DualPlatAutoProcess::startAutoProcess()
     KCutter::instance()->setPause(false);
     CMarkLocatorAction::instance()->setPause(false);
     setButtons(false, true, true, false);
+    {
+        QMutexLocker lock(&m_buttonLock);
+        m_runEnded = false;
+    }
     start();
 }
 
@@ -1007,7 +1011,8 @@ void DualPlatAutoProcess::stopAutoProcess()
     locator->stopRequested = true;
     locator->autoRepeatThread.stopRequested = true;
     cutter->stop();
-    setButtons(true, false, false, false);
+    QMutexLocker lock(&m_buttonLock);
+    setButtons(m_runEnded, false, false, false);
 }
 
 void DualPlatAutoProcess::pauseAutoProcess()
@@ -1129,7 +1134,11 @@ void DualPlatAutoProcess::finishRun(bool pullout)
     onThreadOf(dispatch, [dispatch] { dispatch->reset(); });
     CProcessAction *process = CProcessAction::instance();
     emit process->stopTotalTime();
-    setButtons(true, false, false, false);
+    {
+        QMutexLocker lock(&m_buttonLock);
+        m_runEnded = true;
+        setButtons(true, false, false, false);
+    }
     // Parameter editing back as the login allowed it before the run.
     process->setRunControlsEnabled(true);
     CGlobalParameter::instance()->setAutoPullout(pullout);

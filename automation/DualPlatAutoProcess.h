@@ -382,6 +382,10 @@ private:
     using BlockZeros = std::array<std::pair<double, double>, kBlockZeroCount>;
     mutable QMutex m_runLock;
     int m_lastCutPlatform = 0; // under m_runLock
+    // The start button comes back only at the run's end: a stop leaves it
+    // off while the run winds down, as a start then would start nothing.
+    QMutex m_buttonLock;
+    bool m_runEnded = true; // under m_buttonLock
     BlockZeros m_plat1BlockZeros{};
     BlockZeros m_plat2BlockZeros{};
 

@@ -441,7 +441,15 @@ Item {
                         cutter.switchCutHead(index + 1)
                         cutter.switchPlatform(index + 1)
                     }
-                    onShownChanged: if (!shown) currentIndex = 0
+                    // Hidden, it goes back to head 1: the cutter with it, or a
+                    // machine type without a second head cuts on head 2's axes.
+                    onShownChanged: {
+                        if (shown)
+                            return
+                        currentIndex = 0
+                        cutter.switchCutHead(1)
+                        cutter.switchPlatform(1)
+                    }
                 }
             }
 
@@ -471,7 +479,14 @@ Item {
                         platformParameter.updateProceArange = false
                         platformParameter.updateProcArange()
                     }
-                    onShownChanged: if (!shown) currentIndex = 0
+                    // Hidden, it goes back to platform 1: the cutter with it, or a
+                    // machine type with one platform moves platform 2's axes.
+                    onShownChanged: {
+                        if (shown)
+                            return
+                        currentIndex = 0
+                        cutter.switchPlatform(1)
+                    }
 
                     Connections {
                         target: cutter

@@ -20,6 +20,7 @@
 #include <QTest>
 
 #include <atomic>
+#include <memory>
 
 namespace {
 
@@ -269,6 +270,37 @@ TEST_F(DualPlatCycle, AStopDuringTheInPlaceWaitStillStartsTheWorkersAndEndsAsSto
     EXPECT_FALSE(LayerParameter::instance()->ctrlEnable());
     EXPECT_FALSE(global->ctrlEnable());
     EXPECT_TRUE(global->autoPullout());
+}
+
+TEST_F(DualPlatCycle, AfterAStopTheStartComesBackOnlyWhenTheRunHasEnded)
+{
+    dual.setUsePLC(false);
+    dual.setTestMode(true);
+    // The cut in progress holds the run until the test lets it go.
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    runScript = [gate] {
+        QElapsedTimer bound;
+        bound.start();
+        while (!*gate && bound.elapsed() < 20000)
+            QThread::msleep(1);
+        return true;
+    };
+    dual.startAutoProcess();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cutting.load() == 1; }, 30000));
+    dual.stopAutoProcess();
+    // A start pressed while the run still winds down would start nothing.
+    EXPECT_TRUE(dual.isRunning());
+    EXPECT_FALSE(process->startBtn());
+    EXPECT_FALSE(process->stopBtn());
+    EXPECT_FALSE(process->pauseBtn());
+    EXPECT_FALSE(process->continueBtn());
+    *gate = true;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !dual.isRunning(); }, 30000));
+    EXPECT_TRUE(process->startBtn());
+    EXPECT_FALSE(process->stopBtn());
+    // Stopped again with nothing running, the machine stays startable.
+    dual.stopAutoProcess();
+    EXPECT_TRUE(process->startBtn());
 }
 
 TEST_F(DualPlatCycle, ARunWhoseWorkersEndWithoutAStopIsAFinishedProduction)

@@ -419,9 +419,12 @@ TEST(MainRight, CutHeadAndPlatformChoices)
     b.set("hardwareConfig", "useDoubleHeadCut", false);
     EXPECT_TRUE(head->isVisible());
     EXPECT_EQ(head->property("currentIndex").toInt(), 1);
+    // The cutter goes back with it: a single-head machine never cuts on head 2's axes.
+    b.clearCalls();
     b.set("hardwareConfig", "axisCtrlMode", 0);
     EXPECT_FALSE(head->isVisible());
     EXPECT_EQ(head->property("currentIndex").toInt(), 0);
+    EXPECT_EQ(b.calls(), (QStringList{"cutter.switchCutHead(1)", "cutter.switchPlatform(1)"}));
 
     b.set("hardwareConfig", "axisCtrlMode", 1);
     ASSERT_TRUE(platform->isVisible());
@@ -434,6 +437,10 @@ TEST(MainRight, CutHeadAndPlatformChoices)
     EXPECT_EQ(platform->property("currentText").toString(), QStringLiteral("平台1"));
     QMetaObject::invokeMethod(b.object("cutter"), "switchPlat", Q_ARG(int, 2));
     EXPECT_EQ(platform->property("currentText").toString(), QStringLiteral("平台2"));
+    // Back to one platform (a production that ended on platform 2): the cutter
+    // returns to platform 1, or a plain job moves platform 2's axes.
+    b.clearCalls();
     b.set("hardwareConfig", "axisCtrlMode", 0);
     EXPECT_EQ(platform->property("currentIndex").toInt(), 0);
+    EXPECT_EQ(b.calls(), (QStringList{"cutter.switchPlatform(1)"}));
 }
