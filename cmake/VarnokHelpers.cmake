@@ -101,6 +101,20 @@ function(varnok_link_program)
   endif()
 endfunction()
 
+# varnok_test_program(<suite> <name> <define> SOURCES <files...> [LIBS <libs...>])
+# A program that test_<suite> starts (an exit probe, a child program): built
+# before the tests, which find it by the path in <define>.
+function(varnok_test_program suite name define)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  target_include_directories(${name} PRIVATE ${VARNOK_ROOT})
+  if(TARGET test_${suite})
+    add_dependencies(test_${suite} ${name})
+    target_compile_definitions(test_${suite} PRIVATE ${define}="$<TARGET_FILE:${name}>")
+  endif()
+endfunction()
+
 # varnok_add_test(<name> SOURCES <files...> [LIBS <libs...>] [DISPLAY] [TIMEOUT <s>])
 # One GoogleTest binary; every test case becomes one ctest test run in its own
 # process with its own temporary HOME, working folder, lock and serial folders.
