@@ -1,27 +1,10 @@
 #pragma once
 
-#include <QThread>
+#include "automation/KPlatformWorker.h"
 
-#include <atomic>
-
-class DualPlatAutoProcess;
-
-// Platform 2's worker of the two-platform production: runs the platform's
-// cycle (with the camera when the machine has a camera axis) until its
-// stopFlag is set.
-class CPlat2ProcessCallback : public QThread
+// Platform 2's worker of the two-platform production.
+class CPlat2ProcessCallback : public KPlatformWorker
 {
 public:
-    explicit CPlat2ProcessCallback(DualPlatAutoProcess &process) : m_process(process) {}
-
-    // The cycle's state (0 loading, 3 waiting for the camera, 8 locating,
-    // 1 ready to cut, 2 waiting to unload, 7 halted).
-    std::atomic<int> cycleState{0};
-    std::atomic<bool> stopFlag{false};
-
-protected:
-    void run() override;
-
-private:
-    DualPlatAutoProcess &m_process;
+    explicit CPlat2ProcessCallback(DualPlatAutoProcess &process) : KPlatformWorker(process, 2) {}
 };
