@@ -1,6 +1,7 @@
 import QtQuick 2.15
 
-// Jog panel of the current platform: X, Y, Z and, on a machine with one, W.
+// Jog panel of the current platform: X, Y, Z with the board thickness and,
+// on a machine with one, W.
 // The slots pick the motor of the platform (Y is axis 4 on the second
 // platform of a two-platform machine without a camera axis).
 Column {
@@ -23,6 +24,7 @@ Column {
         label: "Z"; suffix: "Z"; axisNumber: 3
         logLabel: "Z"; reversed: motorParameter.jogDirectReverseZ
     }
+    ThicknessFocusRow {}
     AxisJogRow {
         visible: hardwareConfig.haveAxisW
         label: "W"; suffix: "W"; axisNumber: 4
