@@ -1,7 +1,7 @@
 import QtQuick 2.15
 
-// Jog panel of the current platform: X, Y, Z with the board thickness and,
-// on a machine with one, W.
+// Jog panel of the current platform: X, Y, Z and, on a machine with one, W;
+// below them the board thickness.
 // The slots pick the motor of the platform (Y is axis 4 on the second
 // platform of a two-platform machine without a camera axis).
 Column {
@@ -24,9 +24,9 @@ Column {
         label: "Z"; suffix: "Z"; axisNumber: 3
         logLabel: "Z"; reversed: motorParameter.jogDirectReverseZ
     }
-    ThicknessFocusRow {}
     AxisJogRow {
         visible: hardwareConfig.haveAxisW
         label: "W"; suffix: "W"; axisNumber: 4
     }
+    ThicknessFocusRow {}
 }

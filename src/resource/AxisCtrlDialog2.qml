@@ -2,7 +2,7 @@ import QtQuick 2.15
 
 // Jog panel of a two-platform machine whose camera rides on an axis of its
 // own (axis 8): X, the Y of the current platform (axis 2, or axis 4 on the
-// second platform), Z with the board thickness and the camera axis.
+// second platform), Z and the camera axis; below them the board thickness.
 Column {
     id: root
     objectName: "axisCtrlDialog2"
@@ -25,9 +25,9 @@ Column {
         label: "Z"; suffix: "Z"; axisNumber: 3
         logLabel: "Z"; reversed: motorParameter.jogDirectReverseZ
     }
-    ThicknessFocusRow {}
     AxisJogRow {
         objectName: "cameraAxisRow"
         label: "CCD"; suffix: "W2"; axisNumber: 8
     }
+    ThicknessFocusRow {}
 }

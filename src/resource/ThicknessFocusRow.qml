@@ -1,10 +1,11 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 
-// Below the Z axis of the jog panels: the board thickness taken from where
-// the head stands over the board ("测厚度": the Z position less the head
-// height), the head moved to its focus over a board of that thickness, and
-// the thickness itself. Without a Z axis in use neither can work.
+// Below the axes of the jog panels, for the Z axis: the board thickness
+// taken from where the head stands over the board ("测厚度": the Z position
+// less the head height), the head moved to its focus over a board of that
+// thickness ("到焦点"), and the thickness itself. Without a Z axis in use
+// neither can work.
 Row {
     id: root
     objectName: "thicknessFocusRow"
