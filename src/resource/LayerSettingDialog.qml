@@ -15,6 +15,8 @@ Pane {
     implicitHeight: 660
     enabled: layerParameter.ctrlEnable
 
+    // The chosen tab of the layer list: an opened file shows tab 0 again.
+    property alias listIndex: tabs.currentIndex
     readonly property string defaultSet: qsTr("默认参数")
     // The dialog keeps its own lists in step with the files it adds and deletes.
     property var setNames: []

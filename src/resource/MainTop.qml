@@ -50,6 +50,9 @@ Rectangle {
         } else {
             actionDispatch.openFile(path, true)
         }
+        var layers = mainWindow.dialogLoader("LayerSettingDialog.qml")
+        if (layers !== null && layers.item !== null)
+            layers.item.listIndex = 0
     }
 
     // A modal file dialog opened while the menu is still on screen would keep

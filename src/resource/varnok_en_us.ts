@@ -211,6 +211,13 @@
     </message>
 </context>
 <context>
+    <name>ProcessProgressDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
     <name>CAutoRepeatThreadCallback</name>
     <message>
         <source>数据准备完成</source>
@@ -804,6 +811,10 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     <message>
         <source>创建模型</source>
         <translation>Create model</translation>
+    </message>
+    <message>
+        <source>正在打开文件，请稍等 </source>
+        <translation>Opening the file, please wait </translation>
     </message>
 </context>
 <context>
@@ -2280,6 +2291,17 @@ Undo the data before changing it!</translation>
     </message>
 </context>
 <context>
+    <name>ThicknessFocusRow</name>
+    <message>
+        <source>测厚度</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>到焦点</source>
+        <translation>To focus</translation>
+    </message>
+</context>
+<context>
     <name>MainBottom</name>
     <message>
         <source>绘图</source>
@@ -3258,6 +3280,101 @@ Undo the data before changing it!</translation>
     </message>
 </context>
 <context>
+    <name>CraftLeadDialog</name>
+    <message>
+        <source>引线</source>
+        <translation>Leads</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>圆弧</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>回刀</source>
+        <translation>Re-cut</translation>
+    </message>
+    <message>
+        <source>块模式下不可编辑！</source>
+        <translation>Cannot edit in block mode!</translation>
+    </message>
+    <message>
+        <source>类型:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>角度:</source>
+        <translation>Angle:</translation>
+    </message>
+    <message>
+        <source>长度:</source>
+        <translation>Length:</translation>
+    </message>
+    <message>
+        <source>半径:</source>
+        <translation>Radius:</translation>
+    </message>
+    <message>
+        <source>不出光</source>
+        <translation>Laser off</translation>
+    </message>
+    <message>
+        <source>引入线</source>
+        <translation>Lead-in</translation>
+    </message>
+    <message>
+        <source>引出线</source>
+        <translation>Lead-out</translation>
+    </message>
+    <message>
+        <source>引线位置</source>
+        <translation>Lead side</translation>
+    </message>
+    <message>
+        <source>外切(引线在轮廓外)</source>
+        <translation>Outer cut (leads outside)</translation>
+    </message>
+    <message>
+        <source>内切(引线在轮廓内)</source>
+        <translation>Inner cut (leads inside)</translation>
+    </message>
+    <message>
+        <source>引线检查</source>
+        <translation>Lead check</translation>
+    </message>
+    <message>
+        <source>修复时可移动起点</source>
+        <translation>Repair may move the start</translation>
+    </message>
+    <message>
+        <source>修复时可缩短引线</source>
+        <translation>Repair may shorten leads</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>检查</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+</context>
+<context>
     <name>DrawDialogBase</name>
     <message>
         <source>图层:</source>
@@ -4170,6 +4287,10 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>偏移补偿</source>
+        <translation>Offset compensation</translation>
     </message>
 </context>
 <context>
