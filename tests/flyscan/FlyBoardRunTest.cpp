@@ -5,6 +5,7 @@
 // field; a job the card cannot take is refused with a message before any line
 // runs.
 
+#include "DrillFixtures.h"
 #include "FlyRunFixture.h"
 #include "VarnokTest.h"
 
@@ -90,25 +91,14 @@ std::vector<QPointF> boardHoles(Board board)
     return excellonHoles(board == Board::Protel ? fromEia(bytes) : bytes);
 }
 
-// A circle about the centre as two half arcs, counter-clockwise.
 shared_ptr<CDrill> circleDrill(QPointF c)
 {
-    shared_ptr<CDrill> drill(new CDrill);
-    const double right[2] = {c.x() + kRadius, c.y()};
-    const double left[2] = {c.x() - kRadius, c.y()};
-    drill->AddVertex(right, TArcInfo{0, 0, 0});
-    drill->AddVertex(left, TArcInfo{2, c.x(), c.y()});
-    drill->AddVertex(right, TArcInfo{2, c.x(), c.y()});
-    return drill;
+    return DrillFixtures::circleDrill(c.x(), c.y(), kRadius);
 }
 
 shared_ptr<CDrill> dotDrill(QPointF c)
 {
-    shared_ptr<CDrill> drill(new CDrill);
-    const double at[2] = {c.x(), c.y()};
-    drill->AddVertex(at, TArcInfo{0, 0, 0});
-    drill->fDwellTime = 0.01;
-    return drill;
+    return DrillFixtures::dotDrill(c.x(), c.y(), 0.01);
 }
 
 struct BoardCase

@@ -18,7 +18,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -149,6 +151,32 @@ protected:
     }
 
     int run() { return fly.Fly(errors); }
+
+    // Runs the job through Fly; a run still going after kHangBoundMs is
+    // stopped by force and fails the test.
+    int flyGuarded()
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::atomic<bool> stopped{false};
+        std::thread guard([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!ended.wait_for(lock, std::chrono::milliseconds(kHangBoundMs), [&] { return done; })) {
+                stopped = true;
+                fly.Stop(NS_ORV_OFS2::STOP_FORCE);
+            }
+        });
+        const int result = fly.Fly(errors);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        ended.notify_one();
+        guard.join();
+        EXPECT_FALSE(stopped) << "the run did not end";
+        return result;
+    }
 
     std::string errorText()
     {
