@@ -130,38 +130,11 @@ protected:
     {
         FlyRunTest::SetUp();
         const BoardCase &c = GetParam();
-        sim->setFpgaFeatures(1.0, 0x60);
-        setServoAndZero(c.zero.x(), c.zero.y());
-        markingLayer().nRepeatCnt = 1;
-        TFlyScanPara &s = para.FlyScanPara;
-        s.nWorkMode = c.mode;
-        s.fFlyProcDesVel = 200;
-        s.fFlyJumpDesVel = 300;
-        s.fFlyMaxInterpAcc = 5000;
-        s.nGalvoFollowTimeUs = 100;
-        s.fScannerSizeX = s.fScannerSizeY = c.scanner;
-        s.fBlockSizeX = s.fBlockSizeY = c.block;
-        s.fFillDist = 0.1;
-        s.fCompensate = 0;
-        s.bKeepOrder = 0;
-        s.nPathType = 2;
-        s.fXYRatio = 1;
-        sim->setGalvoHalfField(c.block / 2);
+        setBoardRun(c.mode, c.scanner, c.block, c.zero.x(), c.zero.y());
     }
 
     std::vector<QPointF> holes;
 };
-
-// The hole nearest to p.
-size_t nearestHole(const std::vector<QPointF> &holes, QPointF p)
-{
-    size_t best = 0;
-    for (size_t i = 1; i < holes.size(); ++i)
-        if (std::hypot(holes[i].x() - p.x(), holes[i].y() - p.y()) <
-            std::hypot(holes[best].x() - p.x(), holes[best].y() - p.y()))
-            best = i;
-    return best;
-}
 
 } // namespace
 
@@ -209,7 +182,7 @@ TEST_P(FlyBoardRunTest, MarksEveryHoleOnceOrRefusesBeforeRunning)
         for (const CardSimExecution &e : sim->executionLog()) {
             if (e.buffer != 1 || !e.line.startsWith("G89"))
                 continue;
-            const size_t h = nearestHole(holes, e.tool);
+            const size_t h = nearestPoint(holes, e.tool);
             EXPECT_LE(std::hypot(e.tool.x() - holes[h].x(), e.tool.y() - holes[h].y()), kTolerance)
                 << "dot at " << e.tool.x() << "," << e.tool.y();
             ++marks[h];
@@ -224,7 +197,7 @@ TEST_P(FlyBoardRunTest, MarksEveryHoleOnceOrRefusesBeforeRunning)
         std::vector<double> turned(holes.size(), 0.0);
         const bool fill = c.mode == 4;
         for (const QVector<QPointF> &path : sim->markedPaths()) {
-            const size_t h = nearestHole(holes, path.first());
+            const size_t h = nearestPoint(holes, path.first());
             const QPointF centre = holes[h];
             ++marks[h];
             double previous = NAN;

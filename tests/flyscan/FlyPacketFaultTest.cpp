@@ -100,24 +100,11 @@ protected:
         para.pMCC = card.get();
 
         const ModeCase &c = GetParam();
-        sim->setFpgaFeatures(1.0, 0x60);
-        setServoAndZero(100, 50);
-        markingLayer().nRepeatCnt = 1;
+        setBoardRun(c.mode, 20, 40, 100, 50);
         TFlyScanPara &s = para.FlyScanPara;
-        s.nWorkMode = c.mode;
-        s.fFlyProcDesVel = 200;
-        s.fFlyJumpDesVel = 300;
-        s.fFlyMaxInterpAcc = 5000;
-        s.nGalvoFollowTimeUs = 100;
-        s.fScannerSizeX = s.fScannerSizeY = 20;
-        s.fBlockSizeX = s.fBlockSizeY = 40;
-        s.fFillDist = c.mode == 2 ? 1.0 : 0.1;
         s.fFillLength = 0.1;
-        s.fCompensate = 0;
-        s.bKeepOrder = 0;
-        s.nPathType = 2;
-        s.fXYRatio = 1;
-        sim->setGalvoHalfField(s.fBlockSizeX / 2);
+        if (c.mode == 2)
+            s.fFillDist = 1.0;
 
         for (int k = 0; k < c.clusters; ++k)
             for (int i = 0; i < c.side; ++i)
@@ -163,16 +150,6 @@ protected:
         return prepared;
     }
 
-    size_t nearestHole(QPointF p) const
-    {
-        size_t best = 0;
-        for (size_t i = 1; i < holes.size(); ++i)
-            if (std::hypot(holes[i].x() - p.x(), holes[i].y() - p.y()) <
-                std::hypot(holes[best].x() - p.x(), holes[best].y() - p.y()))
-                best = i;
-        return best;
-    }
-
     // A clean run: each hole marked once, nothing marked beside the holes.
     void expectEveryHoleOnce()
     {
@@ -183,7 +160,7 @@ protected:
             for (const CardSimExecution &e : sim->executionLog()) {
                 if (e.buffer != 1 || !e.line.startsWith("G89"))
                     continue;
-                const size_t h = nearestHole(e.tool);
+                const size_t h = nearestPoint(holes, e.tool);
                 EXPECT_LE(std::hypot(e.tool.x() - holes[h].x(), e.tool.y() - holes[h].y()), kTolerance);
                 ++dots[h];
             }
@@ -195,7 +172,7 @@ protected:
         const double reach = (mode == 2 ? kDashHalf : kRadius + (mode == 7 ? 0.1 : 0.0)) + kTolerance;
         std::vector<double> length(holes.size(), 0.0);
         for (const QVector<QPointF> &path : sim->markedPaths()) {
-            const size_t h = nearestHole(path.first());
+            const size_t h = nearestPoint(holes, path.first());
             for (int k = 0; k < path.size(); ++k) {
                 EXPECT_LE(std::hypot(path[k].x() - holes[h].x(), path[k].y() - holes[h].y()), reach)
                     << "hole " << h << " point " << path[k].x() << "," << path[k].y();

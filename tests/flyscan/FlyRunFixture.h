@@ -52,6 +52,17 @@ inline double distanceToPolyline(QPointF p, const QVector<QPointF> &line)
     return best;
 }
 
+// Index of the point of `points` nearest to p (0 for none).
+inline size_t nearestPoint(const std::vector<QPointF> &points, QPointF p)
+{
+    size_t best = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (std::hypot(points[i].x() - p.x(), points[i].y() - p.y()) <
+            std::hypot(points[best].x() - p.x(), points[best].y() - p.y()))
+            best = i;
+    return best;
+}
+
 // The traced polyline is the mark within tolerance: the same ends, every
 // traced point on the mark and every vertex of the mark on the trace.
 inline void expectTraceIsMark(const QVector<QPointF> &trace, const QVector<QPointF> &mark, double tolerance,
@@ -114,6 +125,31 @@ protected:
         sim->setPVariable(110, x);
         sim->setPVariable(210, y);
         card->Open();
+    }
+
+    // A board job of the work mode: the marking layer run once, the work zero
+    // at (zeroX, zeroY), processing at 200 mm/s and jumps at 300 mm/s, a
+    // flying area of `scanner` over galvo fields of `block` mm (the card's
+    // half field), fills 0.1 mm apart.
+    void setBoardRun(int mode, double scanner, double block, double zeroX, double zeroY)
+    {
+        sim->setFpgaFeatures(1.0, 0x60);
+        setServoAndZero(zeroX, zeroY);
+        markingLayer().nRepeatCnt = 1;
+        NS_ORV_OFS2::TFlyScanPara &s = para.FlyScanPara;
+        s.nWorkMode = mode;
+        s.fFlyProcDesVel = 200;
+        s.fFlyJumpDesVel = 300;
+        s.fFlyMaxInterpAcc = 5000;
+        s.nGalvoFollowTimeUs = 100;
+        s.fScannerSizeX = s.fScannerSizeY = scanner;
+        s.fBlockSizeX = s.fBlockSizeY = block;
+        s.fFillDist = 0.1;
+        s.fCompensate = 0;
+        s.bKeepOrder = 0;
+        s.nPathType = 2;
+        s.fXYRatio = 1;
+        sim->setGalvoHalfField(block / 2);
     }
 
     // Layer 0 of a marking job whose laser switches at the start of a
