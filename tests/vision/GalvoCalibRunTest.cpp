@@ -458,6 +458,7 @@ TEST(GalvoCalibExit, AProgramClosingDuringACalibrationExitsCleanly)
     probe.setWorkingDirectory(folder.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VARNOK_APP_DIR"), folder.path());
+    env.insert(QStringLiteral("VARNOK_PELCARD_LIBRARY"), QStringLiteral(PELCARD_LIBRARY_PATH)); // the card client
     probe.setProcessEnvironment(env);
     probe.start(QStringLiteral(GALVO_EXIT_PROBE_PATH), QStringList());
     ASSERT_TRUE(probe.waitForFinished(3 * kHangBoundMs));

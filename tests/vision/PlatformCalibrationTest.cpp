@@ -248,6 +248,7 @@ TEST_F(PlatformCalibrationTest, ReleaseEndsAPausedRun)
 // goes off, and the program exits 0.
 TEST(CalibrationExit, AProgramClosingDuringACalibrationOrAPowerRunExitsCleanly)
 {
+    qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH); // the card client, not a stand-in
     for (const char *mode : {"calibration", "power"}) {
         SCOPED_TRACE(mode);
         QTemporaryDir folder;
