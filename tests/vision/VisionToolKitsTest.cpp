@@ -235,6 +235,35 @@ TEST_F(ToolKits, TurnedToolFindsTheEdge)
     EXPECT_FALSE(window->foundLine()->isVisible());
 }
 
+// "执行" always shows something: zoomed in away from the result's place,
+// the result text comes into sight; a window without a picture says why
+// nothing runs.
+TEST_F(ToolKits, ExecuteShowsItsResultInSightOrWhyThereIsNone)
+{
+    const cv::Point2d edge(900, 700);
+    open(picture(true, edge, -30));
+    drawRegion(kRegion);
+    ASSERT_TRUE(window->buildSuc());
+    placeTool(QPointF(edge.x, edge.y), 30);
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent up(QPointF(400, 400), window->mapToGlobal(QPoint(400, 400)), QPoint(), QPoint(0, 120),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window->viewport(), &up);
+    }
+    const QRectF shown = window->mapToScene(window->viewport()->rect()).boundingRect();
+    ASSERT_FALSE(shown.contains(window->resultText()->sceneBoundingRect().topLeft())) << "out of sight at first";
+    window->executeOnce();
+    EXPECT_TRUE(window->resultText()->toPlainText().contains(QStringLiteral("LineAngle:")))
+        << window->resultText()->toPlainText().toStdString();
+    EXPECT_TRUE(shown.contains(window->resultText()->sceneBoundingRect().topLeft()));
+
+    const int before = dialogs.messages().size();
+    VisionToolKits empty{QImage()};
+    empty.executeOnce();
+    ASSERT_EQ(dialogs.messages().size(), before + 1);
+    EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("没有图像，不能执行!"));
+}
+
 TEST_F(ToolKits, Input)
 {
     open();
