@@ -232,8 +232,8 @@ TEST_F(GalvoCalibRun, MeasuresTheGalvoDistortionOverTheGrid)
 
 // The simulated machine's scene (tools/simprofile): the window's defaults
 // (3 × 3 circles of 0.6 mm over the 50 mm field), the relative zero on the
-// scene's light plate and the vision view's circle set to the shape's
-// diameter. The burned rings show dark on the plate, the run completes and
+// scene's light plate and the vision view's circle (the pattern locator, as
+// the program starts) set to the shape's diameter. The burned rings show dark on the plate, the run completes and
 // its measurement is written as the next correction file.
 TEST_F(GalvoCalibRun, TheWindowsDefaultsCompleteOnTheSimulatedPlateAndWriteTheFile)
 {
@@ -245,7 +245,9 @@ TEST_F(GalvoCalibRun, TheWindowsDefaultsCompleteOnTheSimulatedPlateAndWriteTheFi
     sim->scene()->setBurnGrey(10);
     view->reconnect();
     view->setPixelsPerMM(200);
-    view->setCmRadius(0.325); // 直径 0.65
+    // The program's recogniser, its circle as wide as the shape (直径 0.6).
+    view->setByHexsight(true);
+    view->setCmRadius(0.3);
     galvo->setMaxBlockWidth(50);
     galvo->setMaxBlockHeight(50);
     CGalvoCalib defaults;

@@ -161,6 +161,8 @@ TEST_F(PlatformCalibrationTest, TheDefaultGridOnTheSimulatedPlateCompletesAndWri
         << error.toStdString();
     handCameras();
     view->reconnect();
+    // The program's recogniser, circles of 直径 1.
+    view->setByHexsight(true);
     view->setCmRadius(0.5);
     PlatformCalibration defaults;
     cali->setCols(defaults.cols());
