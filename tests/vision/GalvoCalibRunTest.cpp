@@ -237,10 +237,7 @@ TEST_F(GalvoCalibRun, MeasuresTheGalvoDistortionOverTheGrid)
 // its measurement is written as the next correction file.
 TEST_F(GalvoCalibRun, TheWindowsDefaultsCompleteOnTheSimulatedPlateAndWriteTheFile)
 {
-    QString error;
-    ASSERT_TRUE(sim->loadScene(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json"), &error))
-        << error.toStdString();
-    handCameras();
+    ASSERT_TRUE(loadRunScene());
     sim->scene()->setBurnWidth(0.05);
     sim->scene()->setBurnGrey(10);
     view->reconnect();

@@ -156,10 +156,7 @@ TEST_F(PlatformCalibrationTest, MeasuresTheStageErrorOverTheSerpentineGridAndPau
 // measured grid; before a complete measurement it writes nothing.
 TEST_F(PlatformCalibrationTest, TheDefaultGridOnTheSimulatedPlateCompletesAndWritesItsFile)
 {
-    QString error;
-    ASSERT_TRUE(sim->loadScene(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json"), &error))
-        << error.toStdString();
-    handCameras();
+    ASSERT_TRUE(loadRunScene());
     view->reconnect();
     // The program's recogniser, circles of 直径 1.
     view->setByHexsight(true);

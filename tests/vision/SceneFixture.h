@@ -66,6 +66,18 @@ protected:
     // The stand-in's devices 0 up to the last scene camera, each sized as its
     // camera and drawn by it.
     void handCameras() { handSceneCameras(*sim.operator->()); }
+    // The simulated machine's scene (tools/simprofile/scene, as tools/run
+    // gives it), its cameras handed to the stand-in.
+    bool loadRunScene()
+    {
+        QString error;
+        if (!sim->loadScene(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json"), &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return false;
+        }
+        handCameras();
+        return true;
+    }
     bool addMark(const CardSimSceneMark &mark) { return sim->addSceneMark(mark); }
 
     // The picture the stand-in serves for a device now, at its full size.

@@ -27,6 +27,8 @@ namespace {
 
 const cv::Point2d kPart(640, 480);
 const QRectF kRegion(500, 390, 280, 180);
+// An edge through this point, turned 30 degrees clockwise as shown.
+const cv::Point2d kEdge(900, 700);
 
 // The part on black, and, when given, a grey half-plane whose edge runs
 // through edge at degrees counter-clockwise as shown.
@@ -81,6 +83,14 @@ struct ToolKits : ::testing::Test
         return texts;
     }
     QPushButton *button(const char *name) const { return window->findChild<QPushButton *>(name); }
+    // The picture of kEdge, the model built and the line tool on the edge.
+    void openAtTheTurnedEdge()
+    {
+        open(picture(true, kEdge, -30));
+        drawRegion(kRegion);
+        ASSERT_TRUE(window->buildSuc());
+        placeTool(QPointF(kEdge.x, kEdge.y), 30);
+    }
     // The line tool centred at centre, turned by degrees as a graphics item.
     void placeTool(QPointF centre, int degrees)
     {
@@ -203,12 +213,8 @@ TEST_F(ToolKits, ReferencePointsAndExport)
 
 TEST_F(ToolKits, TurnedToolFindsTheEdge)
 {
-    // An edge through (900, 700), turned 30 degrees clockwise as shown.
-    const cv::Point2d edge(900, 700);
-    open(picture(true, edge, -30));
-    drawRegion(kRegion);
-    ASSERT_TRUE(window->buildSuc());
-    placeTool(QPointF(edge.x, edge.y), 30);
+    const cv::Point2d edge = kEdge;
+    openAtTheTurnedEdge();
     window->executeOnce();
     const QString text = window->resultText()->toPlainText();
     const QRegularExpression found(QStringLiteral(
@@ -240,11 +246,7 @@ TEST_F(ToolKits, TurnedToolFindsTheEdge)
 // nothing runs.
 TEST_F(ToolKits, ExecuteShowsItsResultInSightOrWhyThereIsNone)
 {
-    const cv::Point2d edge(900, 700);
-    open(picture(true, edge, -30));
-    drawRegion(kRegion);
-    ASSERT_TRUE(window->buildSuc());
-    placeTool(QPointF(edge.x, edge.y), 30);
+    openAtTheTurnedEdge();
     for (int i = 0; i < 3; ++i) {
         QWheelEvent up(QPointF(400, 400), window->mapToGlobal(QPoint(400, 400)), QPoint(), QPoint(0, 120),
                        Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
