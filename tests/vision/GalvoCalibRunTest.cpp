@@ -237,7 +237,7 @@ TEST_F(GalvoCalibRun, MeasuresTheGalvoDistortionOverTheGrid)
 // its measurement is written as the next correction file.
 TEST_F(GalvoCalibRun, TheWindowsDefaultsCompleteOnTheSimulatedPlateAndWriteTheFile)
 {
-    ASSERT_TRUE(loadRunScene());
+    ASSERT_TRUE(loadSceneFile(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json")));
     sim->scene()->setBurnWidth(0.05);
     sim->scene()->setBurnGrey(10);
     view->reconnect();

@@ -156,7 +156,7 @@ TEST_F(PlatformCalibrationTest, MeasuresTheStageErrorOverTheSerpentineGridAndPau
 // measured grid; before a complete measurement it writes nothing.
 TEST_F(PlatformCalibrationTest, TheDefaultGridOnTheSimulatedPlateCompletesAndWritesItsFile)
 {
-    ASSERT_TRUE(loadRunScene());
+    ASSERT_TRUE(loadSceneFile(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json")));
     view->reconnect();
     // The program's recogniser, circles of 直径 1.
     view->setByHexsight(true);

@@ -66,13 +66,13 @@ protected:
     // The stand-in's devices 0 up to the last scene camera, each sized as its
     // camera and drawn by it.
     void handCameras() { handSceneCameras(*sim.operator->()); }
-    // The simulated machine's scene (tools/simprofile/scene, as tools/run
-    // gives it), its cameras handed to the stand-in.
-    bool loadRunScene()
+    // Loads a scene file (the simulated machine's: tools/simprofile/scene)
+    // and hands its cameras to the stand-in.
+    bool loadSceneFile(const QString &file)
     {
         QString error;
-        if (!sim->loadScene(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json"), &error)) {
-            ADD_FAILURE() << error.toStdString();
+        if (!sim->loadScene(file, &error)) {
+            ADD_FAILURE() << file.toStdString() << ": " << error.toStdString();
             return false;
         }
         handCameras();

@@ -265,7 +265,7 @@ protected:
 
 TEST_F(RunCommandFocus, TheDialogsRangeFindsTheSceneCamerasFocus)
 {
-    ASSERT_TRUE(loadRunScene());
+    ASSERT_TRUE(loadSceneFile(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json")));
     const CardSimSceneCamera camera = sim->scene()->camera(0);
     ASSERT_EQ(camera.focusMotor, FocusHeights::focusAxis());
     view->setImgWidth(camera.width);
