@@ -7,6 +7,7 @@
 #include "vision/KVisionView.h"
 #include "vision/LineFinderSetup.h"
 #include "vision/Marker.h"
+#include "vision/OutlineContrast.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -810,6 +811,14 @@ void BuildModel::saveModel()
         KInteraction::warning(QString(), tr("No Contours!"), QMessageBox::Ok);
         return;
     }
+    // Contours built from the table's grain find nothing again: asked before
+    // anything is stored.
+    const QImage &picture = m_fromOutside ? m_modelImage : m_cameraImage;
+    const QRect area = QRectF(m_areaTopLeft, m_areaBottomRight).normalized().toAlignedRect();
+    if (!OutlineContrast::isClear(picture, area)
+        && KInteraction::question(QString(), tr("框选区域内没有清晰的轮廓，模型可能识别不到，是否仍然保存？"))
+               != QMessageBox::Yes)
+        return;
     QPolygon points;
     for (const QPolygonF &contour : qAsConst(m_contours)) {
         for (const QPointF &point : contour)

@@ -7573,6 +7573,22 @@ or raise the 'maximum platform speed'!</translation>
         <source>识别失败: No.[%1]</source>
         <translation>Recognition failed: No.[%1]</translation>
     </message>
+    <message>
+        <source>2D校正超出平台范围：第%1个点需移到(%2, %3)，平台范围%4，校正未开始</source>
+        <translation>2D calibration leaves the platform range: point %1 would need (%2, %3), range %4; calibration not started</translation>
+    </message>
+    <message>
+        <source>数据不存在,不能生成数据</source>
+        <translation>The data does not exist, nothing generated</translation>
+    </message>
+    <message>
+        <source>校正文件保存失败：</source>
+        <translation>Saving the calibration file failed: </translation>
+    </message>
+    <message>
+        <source>生成校正文件：</source>
+        <translation>Calibration file generated: </translation>
+    </message>
 </context>
 <context>
     <name>CPowerCheckNew</name>
@@ -7591,6 +7607,14 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>保存成功</source>
         <translation>Saved</translation>
+    </message>
+    <message>
+        <source>功率计无响应</source>
+        <translation>The power meter does not answer</translation>
+    </message>
+    <message>
+        <source>平台%1探头的功率计无响应</source>
+        <translation>The power meter of the platform %1 detector does not answer</translation>
     </message>
 </context>
 <context>
@@ -8480,6 +8504,10 @@ or raise the 'maximum platform speed'!</translation>
         <source>No Contours!</source>
         <translation>No Contours!</translation>
     </message>
+    <message>
+        <source>框选区域内没有清晰的轮廓，模型可能识别不到，是否仍然保存？</source>
+        <translation>The framed area holds no clear outline; the model may never be found. Save it anyway?</translation>
+    </message>
 </context>
 <context>
     <name>VisionToolKits</name>
@@ -8522,6 +8550,10 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>定位失败!</source>
         <translation>Locating failed!</translation>
+    </message>
+    <message>
+        <source>没有图像，不能执行!</source>
+        <translation>No picture, nothing to execute!</translation>
     </message>
 </context>
 <context>
@@ -8744,6 +8776,22 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>应用振镜校正文件：</source>
         <translation>Galvo correction file applied: </translation>
+    </message>
+    <message>
+        <source>振镜校正超出平台范围：%1需移到(%2, %3)，平台范围%4，校正未开始</source>
+        <translation>Galvo calibration leaves the platform range: %1 would need (%2, %3), range %4; calibration not started</translation>
+    </message>
+    <message>
+        <source>振镜中心</source>
+        <translation>the field centre</translation>
+    </message>
+    <message>
+        <source>第%1个点</source>
+        <translation>point %1</translation>
+    </message>
+    <message>
+        <source>第%1遍</source>
+        <translation>pass %1, </translation>
     </message>
 </context>
 <context>
