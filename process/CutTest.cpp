@@ -198,14 +198,17 @@ bool CutTest::runOnce(int run)
 
 void CutTest::reselect()
 {
-    QMetaObject::invokeMethod(
-        KActionDispatch::instance(),
-        [this] {
-            for (const KEntityHandle &entity : qAsConst(m_selection))
-                entity->setFlag(KEntity::Selected, true);
-            emit KDrawingView::instance()->notifyUpdate();
-        },
-        Qt::BlockingQueuedConnection);
+    // The flags are written on the GUI thread, where the canvas and the editor read them.
+    QCoreApplication *app = QCoreApplication::instance();
+    const auto select = [this] {
+        for (const KEntityHandle &entity : qAsConst(m_selection))
+            entity->setFlag(KEntity::Selected, true);
+        emit KDrawingView::instance()->notifyUpdate();
+    };
+    if (!app || QThread::currentThread() == app->thread())
+        select();
+    else
+        QMetaObject::invokeMethod(app, select, Qt::BlockingQueuedConnection);
 }
 
 void CutTest::pause(qint64 ms)
@@ -228,7 +231,8 @@ void CutTest::finish(bool lastSucceeded)
     process->setContinueBtn(false);
     process->setRunControlsEnabled(true);
     setCutCount(QString::number(m_runs.load()));
-    QMetaObject::invokeMethod(this, [this] { m_selection.clear(); });
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [this] { m_selection.clear(); });
     setTestCut(false);
     // Only a test cut whose every run cut what it was given is finished.
     if (!m_stopRequested && lastSucceeded) {

@@ -113,6 +113,15 @@ protected:
             QTest::mouseRelease(view->view(), Qt::LeftButton, Qt::NoModifier, centre);
     }
 
+    // The task list the dialog restores when it shows: one row of the drawing.
+    static void writeLastTask(const QString &drawing, const QString &fields)
+    {
+        QDir().mkpath(programFolder());
+        QFile list(CapPara::taskListPath());
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        list.write(QStringLiteral("FileName=%1,%2,\r\n").arg(drawing, fields).toUtf8());
+    }
+
     uiStyle style;
     CapPara *para = CapPara::instance();
     CapParaManager *manager = CapParaManager::instance();
@@ -424,11 +433,7 @@ TEST_F(CoilDialogs, TaskDialogRestoresTheLastTaskAndExportsItsSections)
                                    "doc.saveas('%1')\n")
                         .arg(drawing)
                         .toUtf8());
-    QDir().mkpath(programFolder());
-    QFile list(CapPara::taskListPath());
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    list.write(QStringLiteral("FileName=%1,CountAll=3,Pluse=3,WHSize=500*100,Area=0.150,\r\n").arg(drawing).toUtf8());
-    list.close();
+    ASSERT_NO_FATAL_FAILURE(writeLastTask(drawing, QStringLiteral("CountAll=3,Pluse=3,WHSize=500*100,Area=0.150")));
 
     load("CapTaskmgrDialog.qml");
     hide();
@@ -465,12 +470,6 @@ TEST_F(CoilDialogs, TaskDialogRestoresTheLastTaskAndExportsItsSections)
 TEST_F(CoilDialogs, TaskDialogPreviewFitsTheLoadedJob)
 {
     VarnokTest::ScriptedDialogs dialogs;
-    for (auto *o : {static_cast<QObject *>(CUserParaManager::instance()),
-                    static_cast<QObject *>(CUserParaConfig::instance())}) {
-        o->setProperty("layerRelation", 0);
-        o->setProperty("dataZero", 3);
-    }
-    KUserSetting::instance()->setCurrentRelativeZero(QPointF(0, 0));
     para->resetInitDialog();
     const QString drawing = VarnokTest::workDir() + QStringLiteral("/preview-coil.dxf");
     DxfTest::python(QStringLiteral("doc = ezdxf.new('R2000')\n"
@@ -479,11 +478,7 @@ TEST_F(CoilDialogs, TaskDialogPreviewFitsTheLoadedJob)
                                    "doc.saveas('%1')\n")
                         .arg(drawing)
                         .toUtf8());
-    QDir().mkpath(programFolder());
-    QFile list(CapPara::taskListPath());
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    list.write(QStringLiteral("FileName=%1,CountAll=1,Pluse=1,WHSize=300*60,Area=0.018,\r\n").arg(drawing).toUtf8());
-    list.close();
+    ASSERT_NO_FATAL_FAILURE(writeLastTask(drawing, QStringLiteral("CountAll=1,Pluse=1,WHSize=300*60,Area=0.018")));
 
     FilePreView *preview = FilePreView::instance();
     preview->setFactor(1);

@@ -6,7 +6,6 @@
 
 #include "ScreenshotCheck.h"
 
-#include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
 #include "machineparams/AdminLogin.h"
 #include "process/CProcessAction.h"
@@ -14,7 +13,6 @@
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
 
-#include <QTranslator>
 
 namespace {
 
@@ -47,18 +45,8 @@ TEST(ToolDialogsScreenshot, CutTestChooserAndCurvePageInBothLanguages)
     CProcessAction::instance()->setEmergencyStopCtrl(true);
     AdminLogin::instance()->setUser({true, false, false});
     LayerParameter::instance()->setCtrlEnable(true);
-    const struct
-    {
-        const char *language;
-        int code; // the configuration's language: 0 English, 1 Chinese
-    } languages[] = {{"zh", 1}, {"en", 0}};
-    for (const auto &l : languages) {
-        QTranslator english;
-        if (l.code == 0) {
-            ASSERT_TRUE(english.load(QStringLiteral(":/varnok_en_us.qm")));
-            QCoreApplication::installTranslator(&english);
-        }
-        CUserParaConfig::instance()->setLanguage(l.code);
+    for (const MainWindowTest::Language &l : MainWindowTest::languages) {
+        const MainWindowTest::LanguageScope language(l);
         MainWindowTest::Window w(false, QSize(1366, 768));
         ASSERT_TRUE(w.window);
         const struct
@@ -69,7 +57,7 @@ TEST(ToolDialogsScreenshot, CutTestChooserAndCurvePageInBothLanguages)
                        {"DrawDataDialog.qml", "draw-data"},
                        {"LayerSettingDialog.qml", "curse-page"}};
         for (const auto &d : dialogs) {
-            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(l.language), QLatin1String(d.file)).toStdString());
+            SCOPED_TRACE(QStringLiteral("%1 %2").arg(QLatin1String(l.name), QLatin1String(d.file)).toStdString());
             auto *dialog = qobject_cast<QQuickWindow *>(w.dialog(QLatin1String(d.file)));
             ASSERT_TRUE(dialog);
             w.call("openDialog", QLatin1String(d.file));
@@ -87,7 +75,7 @@ TEST(ToolDialogsScreenshot, CutTestChooserAndCurvePageInBothLanguages)
             }
             const QImage shot = ScreenshotCheck::settledGrab(dialog);
             EXPECT_EQ(screenshots().check(shot, QStringLiteral("%1-%2").arg(QLatin1String(d.picture),
-                                                                             QLatin1String(l.language)),
+                                                                             QLatin1String(l.name)),
                                           region),
                       QString());
             for (const QString &caption :
@@ -96,7 +84,5 @@ TEST(ToolDialogsScreenshot, CutTestChooserAndCurvePageInBothLanguages)
             dialog->close();
             QCoreApplication::processEvents();
         }
-        QCoreApplication::removeTranslator(&english);
     }
-    CUserParaConfig::instance()->setLanguage(1);
 }
