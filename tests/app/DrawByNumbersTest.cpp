@@ -75,7 +75,7 @@ protected:
         const QPoint centre = view->mapToScene(QPointF(view->width() / 2, view->height() / 2)).toPoint();
         QTest::mouseClick(w->window, Qt::RightButton, Qt::NoModifier, centre);
         QObject *menu = w->object(QStringLiteral("contextMenu"));
-        EXPECT_TRUE(menu && QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }, 3000));
+        EXPECT_TRUE(menu && QTest::qWaitFor([menu] { return menu->property("opened").toBool(); }, kHangBoundMs));
         return menu;
     }
 
@@ -90,7 +90,7 @@ TEST_F(DrawByNumbers, ALineTypedInItsDialogIsDrawnOnTheCanvas)
 {
     showTab(1);
     ASSERT_TRUE(w->click(QStringLiteral("button_drawData")));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooser->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooser->isVisible(); }, kHangBoundMs));
     EXPECT_EQ(chooser->title(), QStringLiteral("参数作图"));
     for (const char *shape : {"line", "arc", "circle", "ellipse", "rect", "polygon"})
         EXPECT_TRUE(in(chooser, (QByteArray("drawData_") + shape).constData())) << shape;
@@ -98,7 +98,7 @@ TEST_F(DrawByNumbers, ALineTypedInItsDialogIsDrawnOnTheCanvas)
     ASSERT_TRUE(clickIn(chooser, "drawData_line"));
     QQuickWindow *line = shapeDialog("line");
     ASSERT_TRUE(line);
-    ASSERT_TRUE(QTest::qWaitFor([line] { return line->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([line] { return line->isVisible(); }, kHangBoundMs));
     EXPECT_FALSE(chooser->isVisible());
     for (const auto &[field, value] : {std::pair<const char *, const char *>{"lineStartX", "12.5"},
                                        {"lineStartY", "-3"}, {"lineEndX", "40"}, {"lineEndY", "7.25"}})
@@ -136,7 +136,7 @@ TEST_F(DrawByNumbers, BlockModeRefusesTheShapesAsTheDrawingButtonsDo)
     documents->addEntity(frame);
     VarnokTest::ScriptedDialogs dialogs;
     w->call("openDialog", QStringLiteral("DrawDataDialog.qml"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return chooser->isVisible(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return chooser->isVisible(); }, kHangBoundMs));
     ASSERT_TRUE(clickIn(chooser, "drawData_circle"));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages().first().text, QStringLiteral("块模式下不可编辑！"));
@@ -160,7 +160,7 @@ TEST_F(DrawByNumbers, CanvasMenuOpensTheChooserAndSaysShowRangeIsStillToCome)
     ASSERT_TRUE(hover);
     const QPoint middle = showRange->mapToScene(QPointF(showRange->width() / 2, showRange->height() / 2)).toPoint();
     QTest::mouseMove(showRange->window(), middle);
-    EXPECT_TRUE(QTest::qWaitFor([hover] { return hover->property("containsMouse").toBool(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([hover] { return hover->property("containsMouse").toBool(); }, kHangBoundMs));
     // A click on it opens nothing.
     QTest::mouseClick(showRange->window(), Qt::LeftButton, Qt::NoModifier, middle);
     QCoreApplication::processEvents();
@@ -169,7 +169,7 @@ TEST_F(DrawByNumbers, CanvasMenuOpensTheChooserAndSaysShowRangeIsStillToCome)
     QObject *menu = canvasMenu();
     ASSERT_TRUE(menu);
     ASSERT_TRUE(w->click(QStringLiteral("drawData")));
-    EXPECT_TRUE(QTest::qWaitFor([this] { return chooser->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([this] { return chooser->isVisible(); }, kHangBoundMs));
 }
 
 TEST_F(DrawByNumbers, CutTestEntryOpensTheTestCutAlways)
@@ -182,7 +182,7 @@ TEST_F(DrawByNumbers, CutTestEntryOpensTheTestCutAlways)
     auto *dialog = qobject_cast<QQuickWindow *>(w->dialog(QStringLiteral("CutTestDialog.qml")));
     ASSERT_TRUE(dialog);
     ASSERT_TRUE(w->click(QStringLiteral("button_cutTest")));
-    EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->isVisible(); }, 3000));
+    EXPECT_TRUE(QTest::qWaitFor([dialog] { return dialog->isVisible(); }, kHangBoundMs));
     EXPECT_EQ(dialog->title(), QStringLiteral("循环切割"));
     // A job running: no test cut starts beside it.
     EXPECT_FALSE(in(dialog, "startCutButton")->isEnabled());

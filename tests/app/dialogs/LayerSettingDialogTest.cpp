@@ -154,7 +154,7 @@ protected:
         item("layerPageKind")->setProperty("currentIndex", 1);
         area = item("curseArea");
         ASSERT_TRUE(area && area->isVisible());
-        ASSERT_TRUE(QTest::qWaitFor([this] { return view->size() == area->size(); }, 3000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return view->size() == area->size(); }, kHangBoundMs));
     }
 
     // The window position of a point of the curve's normalised coordinates.
@@ -210,7 +210,7 @@ TEST_F(LayerCurvePage, APointAddedAndDraggedChangesTheLayersCurve)
     QTest::mouseMove(dialog->view(), at(0.3, model->getCurseY(0.3)));
     QObject *tip = area->findChild<QObject *>(QStringLiteral("curseTip"));
     ASSERT_TRUE(tip);
-    ASSERT_TRUE(QTest::qWaitFor([tip] { return tip->property("visible").toBool(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([tip] { return tip->property("visible").toBool(); }, kHangBoundMs));
     const QPointF mouse = view->screenToWorld(view->currentMousePos());
     EXPECT_EQ(tip->property("text").toString(), QStringLiteral("(%1,%2)")
                                                     .arg(model->getXValueString(mouse.x()),
