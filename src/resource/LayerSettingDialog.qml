@@ -263,7 +263,8 @@ Pane {
                 objectName: "layerPages"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                currentIndex: tabs.currentIndex
+                // A layer tab shows its parameters or, with "曲线", its curves.
+                currentIndex: tabs.currentIndex > 0 && pageKind.currentIndex === 1 ? 13 : tabs.currentIndex
 
                 ScrollView {
                     id: globalPage
@@ -330,12 +331,43 @@ Pane {
                         }
                     }
                 }
+
+                // Page 13: the power and frequency curves of the tab's layer.
+                Loader {
+                    id: curseLoader
+                    objectName: "curseLoader"
+                    source: "LayerCurseEditor.qml"
+                }
+                Binding {
+                    target: curseLoader.item
+                    property: "layerIndex"
+                    value: tabs.currentIndex
+                    when: curseLoader.status === Loader.Ready
+                }
             }
 
             ColumnLayout {
                 Layout.preferredWidth: 170
                 Layout.fillHeight: true
                 visible: tabs.currentIndex > 0
+                TabBar {
+                    id: pageKind
+                    objectName: "layerPageKind"
+                    Layout.fillWidth: true
+                    TabButton {
+                        objectName: "kind_parameters"
+                        leftPadding: 4
+                        rightPadding: 4
+                        text: qsTr("参数")
+                    }
+                    TabButton {
+                        objectName: "kind_curse"
+                        leftPadding: 4
+                        rightPadding: 4
+                        text: qsTr("曲线")
+                        enabled: curseLoader.status === Loader.Ready
+                    }
+                }
                 Label { text: qsTr("独立图层参数") }
                 ListView {
                     id: layerFileList

@@ -657,10 +657,12 @@ Rectangle {
                     visible: ribbon.axisMode === 3
                     onClicked: mainWindow.openDialog("CraftLeadDialog.qml")
                 }
-                PendingButton {
-                    buttonName: "button_drawData"
+                RibbonButton {
+                    objectName: "button_drawData"
                     imgSrc: "pic/ribbon/drawData.svg"
                     text: qsTr("参数作图")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("DrawDataDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_hatch"
@@ -866,10 +868,11 @@ Rectangle {
                     imgSrc: "pic/ribbon/showRange.svg"
                     text: qsTr("显示范围")
                 }
-                PendingButton {
-                    buttonName: "button_cutTest"
+                RibbonButton {
+                    objectName: "button_cutTest"
                     imgSrc: "pic/ribbon/cutTest.svg"
                     text: qsTr("循环切割")
+                    onClicked: mainWindow.openDialog("CutTestDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_powerCheck"

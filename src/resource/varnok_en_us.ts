@@ -5919,6 +5919,14 @@ or raise the 'maximum platform speed'!</translation>
         <source>保存</source>
         <translation>Save</translation>
     </message>
+    <message>
+        <source>参数</source>
+        <translation>Values</translation>
+    </message>
+    <message>
+        <source>曲线</source>
+        <translation>Curves</translation>
+    </message>
 </context>
 <context>
     <name>PlatformParameter</name>
@@ -8831,6 +8839,134 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>确定放弃创建吗</source>
         <translation>Discard this model?</translation>
+    </message>
+</context>
+<context>
+    <name>CutTestDialog</name>
+    <message>
+        <source>循环切割</source>
+        <translation>Cut test</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Runs</translation>
+    </message>
+    <message>
+        <source>间隔(ms)</source>
+        <translation>Interval(ms)</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
+    <name>DrawDataDialog</name>
+    <message>
+        <source>参数作图</source>
+        <translation>Draw by values</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>圆弧</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>圆</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>椭圆</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>矩形</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>正多边形</source>
+        <translation>Regular polygon</translation>
+    </message>
+    <message>
+        <source>块模式下不可编辑！</source>
+        <translation>Cannot edit in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>LayerCurseEditor</name>
+    <message>
+        <source>图层%1</source>
+        <translation>Layer %1</translation>
+    </message>
+    <message>
+        <source>功率曲线</source>
+        <translation>Power curve</translation>
+    </message>
+    <message>
+        <source>频率曲线</source>
+        <translation>Frequency curve</translation>
+    </message>
+    <message>
+        <source>按百分比显示</source>
+        <translation>Show in percent</translation>
+    </message>
+    <message>
+        <source>阶梯</source>
+        <translation>Steps</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Lines</translation>
+    </message>
+    <message>
+        <source>曲线</source>
+        <translation>Spline</translation>
+    </message>
+    <message>
+        <source>添加点</source>
+        <translation>Add point</translation>
+    </message>
+    <message>
+        <source>删除点</source>
+        <translation>Delete point</translation>
+    </message>
+    <message>
+        <source>清除曲线</source>
+        <translation>Reset curve</translation>
+    </message>
+    <message>
+        <source>曲线文件</source>
+        <translation>Curve files</translation>
+    </message>
+    <message>
+        <source>导入本层曲线</source>
+        <translation>Import layer curves</translation>
+    </message>
+    <message>
+        <source>导出本层曲线</source>
+        <translation>Export layer curves</translation>
+    </message>
+    <message>
+        <source>读取所有图层曲线</source>
+        <translation>Load all curves</translation>
+    </message>
+    <message>
+        <source>保存所有图层曲线</source>
+        <translation>Save all curves</translation>
+    </message>
+</context>
+<context>
+    <name>MainView</name>
+    <message>
+        <source>此功能尚未提供</source>
+        <translation>Not available yet</translation>
     </message>
 </context>
 </TS>
