@@ -59,7 +59,7 @@ Pane {
         anchors.fill: parent
         spacing: 10
 
-        // The eighteen values take more rows than the window's height.
+        // The eighteen values scroll when a larger font makes them taller than the page.
         ScrollView {
             id: scroll
             objectName: "flyCutScroll"

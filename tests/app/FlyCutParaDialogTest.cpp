@@ -192,6 +192,63 @@ TEST_F(FlyWindow, OneAxisEditsNeedThePasswordAndLastOnlyWhenSaved)
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("12.5"));
 }
 
+// The one-axis manager's eight further values are shown from the manager on
+// the one-axis page below the others, edited once the password unlocked
+// them, dropped by a tab click and kept by "保存".
+TEST_F(FlyWindow, TheFurtherOneAxisValuesAreShownEditedAndKeptOnlyWhenSaved)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    CFlyCutParaManager *manager = CFlyCutParaManager::instance();
+    click("tab_oneAxis");
+    const struct
+    {
+        const char *field;
+        const char *shown;
+    } fields[] = {
+        {"field_mainBowBandLen", "3"},     {"field_minorBowBandLen", "3"},    {"field_flyVelCompThreshold", "0"},
+        {"field_flyVelCompFactor", "1"},   {"field_flyAccVelAreaDistX", "2"}, {"field_flyDecVelAreaDistX", "0"},
+        {"field_flyAccVelAreaDistY", "2"}, {"field_flyDecVelAreaDistY", "0"},
+    };
+    QQuickItem *scroll = item("flyCutScroll");
+    ASSERT_NE(scroll, nullptr);
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.field);
+        QQuickItem *field = item(f.field);
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_GT(field->height(), 0);
+        EXPECT_FALSE(field->isEnabled());
+        EXPECT_EQ(field->property("text").toString(), QString::fromLatin1(f.shown));
+    }
+    // The last row is on the page, or the page scrolls to it.
+    QQuickItem *last = item("field_flyDecVelAreaDistY");
+    const double bottom = last->mapToItem(scroll, QPointF(0, last->height())).y();
+    EXPECT_TRUE(bottom <= scroll->height() || scroll->property("contentHeight").toDouble() >= bottom) << bottom;
+
+    enterPassword(QStringLiteral("kom482"));
+    EXPECT_TRUE(item("field_flyVelCompFactor")->isEnabled());
+    type("field_flyVelCompFactor", QStringLiteral("0.75"));
+    EXPECT_EQ(manager->flyVelCompFactor(), 0.75);
+    type("field_flyVelCompFactor", QStringLiteral("x"));
+    EXPECT_EQ(manager->flyVelCompFactor(), 0.75) << "not a number: nothing";
+    click("tab_twoAxis");
+    EXPECT_EQ(manager->flyVelCompFactor(), 1.0);
+    click("tab_oneAxis");
+    EXPECT_EQ(item("field_flyVelCompFactor")->property("text").toString(), QStringLiteral("1"));
+
+    enterPassword(QStringLiteral("kom482"));
+    type("field_flyAccVelAreaDistY", QStringLiteral("2.5"));
+    click("flySaveButton");
+    EXPECT_EQ(ParamTest::storedTable(QStringLiteral("VarnokFlyCutParaData"))
+                  .value(QStringLiteral("flyCutParameter")).toObject().value(QStringLiteral("flyAccVelAreaDistY"))
+                  .toDouble(),
+              2.5);
+    reopen();
+    click("tab_oneAxis");
+    EXPECT_EQ(item("field_flyAccVelAreaDistY")->property("text").toString(), QStringLiteral("2.5"));
+    EXPECT_EQ(FlyCutPara::instance()->flyAccVelAreaDistY, 2.0) << "copied nowhere";
+}
+
 TEST_F(FlyWindow, SharedRowWritesBothObjectsAndSwitchesPlatformFlyingOff)
 {
     VarnokTest::ScriptedDialogs dialogs;
