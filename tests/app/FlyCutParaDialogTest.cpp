@@ -352,3 +352,42 @@ TEST_F(FlyWindow, TwoAxisPageModesOfferTheirPathTypes)
     EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("是否使用默认参数？"));
     EXPECT_EQ(manager->fillDist(), 0.35) << "answered 否";
 }
+
+// A new user picks "二维飞行" in the shared row and opens its page: the first
+// click takes, and the page change keeps the row's choices while it drops the
+// pages' unsaved edits.
+TEST_F(FlyWindow, TheSharedRowsChoicesSurviveAPageChange)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    Fly2DCutPara *fly2D = Fly2DCutPara::instance();
+    CFly2DCutParaManager *manager = CFly2DCutParaManager::instance();
+    manager->setFlyCutType(0);
+    manager->setUsePlatFly(false);
+    saveSilently();
+    reopen();
+    ASSERT_EQ(tab(), 0);
+    ASSERT_TRUE(item("radio_oneAxis")->property("checked").toBool());
+
+    click("radio_twoAxis");
+    click("check_usePlatFly");
+    enterPassword(QStringLiteral("kom482"));
+    type("field_flyDist", QStringLiteral("12.5"));
+    click("tab_twoAxis");
+    EXPECT_EQ(tab(), 1);
+    EXPECT_TRUE(item("radio_twoAxis")->property("checked").toBool());
+    EXPECT_FALSE(item("radio_oneAxis")->property("checked").toBool());
+    EXPECT_EQ(fly2D->flyCutType(), 1);
+    EXPECT_EQ(manager->flyCutType(), 1);
+    EXPECT_TRUE(fly2D->usePlatFly());
+    EXPECT_TRUE(manager->usePlatFly());
+    EXPECT_EQ(CFlyCutParaManager::instance()->flyDist(), 10.0) << "a page's edit is still dropped";
+
+    // Back and forth, and saved: stored.
+    click("tab_oneAxis");
+    EXPECT_TRUE(item("radio_twoAxis")->property("checked").toBool());
+    click("flySaveButton");
+    EXPECT_EQ(ParamTest::storedTable(QStringLiteral("VarnokFlyCutParaData"))
+                  .value(QStringLiteral("fly2DCutParameter")).toObject().value(QStringLiteral("flyCutType"))
+                  .toInt(),
+              1);
+}
