@@ -59,18 +59,7 @@ Pane {
         anchors.fill: parent
         spacing: 10
 
-        // The eighteen values scroll when a larger font makes them taller than the page.
-        ScrollView {
-            id: scroll
-            objectName: "flyCutScroll"
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            clip: true
-            contentWidth: availableWidth
-            ScrollBar.vertical.policy: contentHeight > availableHeight ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
-
         GridLayout {
-            width: scroll.availableWidth
             columns: 4
             columnSpacing: 12
             rowSpacing: 8
@@ -163,7 +152,8 @@ Pane {
                 }
             }
         }
-        }
+
+        Item { Layout.fillHeight: true }
 
         Button {
             objectName: "flyPasswordButton"

@@ -5996,27 +5996,27 @@ or raise the 'maximum platform speed'!</translation>
     </message>
     <message>
         <source>飞行速度补偿阈值:</source>
-        <translation>Flying speed compensation threshold:</translation>
+        <translation>Speed comp. threshold:</translation>
     </message>
     <message>
         <source>飞行速度补偿系数:</source>
-        <translation>Flying speed compensation factor:</translation>
+        <translation>Speed comp. factor:</translation>
     </message>
     <message>
         <source>X轴加速区距离:</source>
-        <translation>X acceleration distance:</translation>
+        <translation>X accel. distance:</translation>
     </message>
     <message>
         <source>X轴减速区距离:</source>
-        <translation>X deceleration distance:</translation>
+        <translation>X decel. distance:</translation>
     </message>
     <message>
         <source>Y轴加速区距离:</source>
-        <translation>Y acceleration distance:</translation>
+        <translation>Y accel. distance:</translation>
     </message>
     <message>
         <source>Y轴减速区距离:</source>
-        <translation>Y deceleration distance:</translation>
+        <translation>Y decel. distance:</translation>
     </message>
     <message>
         <source>飞行距离:</source>

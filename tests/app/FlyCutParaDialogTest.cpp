@@ -209,8 +209,8 @@ TEST_F(FlyWindow, TheFurtherOneAxisValuesAreShownEditedAndKeptOnlyWhenSaved)
         {"field_flyVelCompFactor", "1"},   {"field_flyAccVelAreaDistX", "2"}, {"field_flyDecVelAreaDistX", "0"},
         {"field_flyAccVelAreaDistY", "2"}, {"field_flyDecVelAreaDistY", "0"},
     };
-    QQuickItem *scroll = item("flyCutScroll");
-    ASSERT_NE(scroll, nullptr);
+    QQuickItem *page = item("flyCutDialog");
+    ASSERT_NE(page, nullptr);
     for (const auto &f : fields) {
         SCOPED_TRACE(f.field);
         QQuickItem *field = item(f.field);
@@ -220,10 +220,10 @@ TEST_F(FlyWindow, TheFurtherOneAxisValuesAreShownEditedAndKeptOnlyWhenSaved)
         EXPECT_FALSE(field->isEnabled());
         EXPECT_EQ(field->property("text").toString(), QString::fromLatin1(f.shown));
     }
-    // The last row is on the page, or the page scrolls to it.
+    // The last row lies on the page, above the password button.
     QQuickItem *last = item("field_flyDecVelAreaDistY");
-    const double bottom = last->mapToItem(scroll, QPointF(0, last->height())).y();
-    EXPECT_TRUE(bottom <= scroll->height() || scroll->property("contentHeight").toDouble() >= bottom) << bottom;
+    QQuickItem *password = item("flyPasswordButton");
+    EXPECT_LE(last->mapToItem(page, QPointF(0, last->height())).y(), password->mapToItem(page, QPointF()).y());
 
     enterPassword(QStringLiteral("kom482"));
     EXPECT_TRUE(item("field_flyVelCompFactor")->isEnabled());
