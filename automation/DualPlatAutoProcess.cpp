@@ -1224,7 +1224,8 @@ void DualPlatAutoProcess::cutPlatform(int n)
     KCutter::instance()->switchPlatform(n, true);
     qInfo().noquote() << platformText(n, "平台1开始切割", "平台2开始切割");
     // Only a whole cut counts: the counters are the stored production figures.
-    if (cutArray()) {
+    const bool completed = cutArray();
+    if (completed) {
         if (n == 2)
             setPlat2ProcessCount(plat2ProcessCount() + 1);
         else
@@ -1234,7 +1235,13 @@ void DualPlatAutoProcess::cutPlatform(int n)
     if (!testMode())
         (n == 2 ? plat2Loaded : plat1Loaded) = false;
     (n == 2 ? plat2UnloadPending : plat1UnloadPending) = true;
-    qInfo().noquote() << platformText(n, "平台1切割完成", "平台2切割完成");
+    // A pass that was stopped or failed is never reported as done.
+    if (completed)
+        qInfo().noquote() << platformText(n, "平台1切割完成", "平台2切割完成");
+    else if (stopRequested)
+        qInfo().noquote() << platformText(n, "平台1切割已停止", "平台2切割已停止");
+    else
+        qInfo().noquote() << platformText(n, "平台1切割失败", "平台2切割失败");
 }
 
 bool DualPlatAutoProcess::unloadPlatform(int n, const std::atomic<bool> *stop)

@@ -2368,6 +2368,30 @@ Undo the data before changing it!</translation>
         <source>保存成功</source>
         <translation>Saved</translation>
     </message>
+    <message>
+        <source>平台1切割完成</source>
+        <translation>Platform 1 cut finished</translation>
+    </message>
+    <message>
+        <source>平台2切割完成</source>
+        <translation>Platform 2 cut finished</translation>
+    </message>
+    <message>
+        <source>平台1切割已停止</source>
+        <translation>Platform 1 cut stopped</translation>
+    </message>
+    <message>
+        <source>平台2切割已停止</source>
+        <translation>Platform 2 cut stopped</translation>
+    </message>
+    <message>
+        <source>平台1切割失败</source>
+        <translation>Platform 1 cut failed</translation>
+    </message>
+    <message>
+        <source>平台2切割失败</source>
+        <translation>Platform 2 cut failed</translation>
+    </message>
 </context>
 <context>
     <name>DualPlatformParaDialog</name>
@@ -6091,6 +6115,38 @@ or raise the 'maximum platform speed'!</translation>
 </context>
 <context>
     <name>FlyCutDialog</name>
+    <message>
+        <source>主条带宽度:</source>
+        <translation>Main strip width:</translation>
+    </message>
+    <message>
+        <source>次条带宽度:</source>
+        <translation>Minor strip width:</translation>
+    </message>
+    <message>
+        <source>飞行速度补偿阈值:</source>
+        <translation>Speed comp. threshold:</translation>
+    </message>
+    <message>
+        <source>飞行速度补偿系数:</source>
+        <translation>Speed comp. factor:</translation>
+    </message>
+    <message>
+        <source>X轴加速区距离:</source>
+        <translation>X accel. distance:</translation>
+    </message>
+    <message>
+        <source>X轴减速区距离:</source>
+        <translation>X decel. distance:</translation>
+    </message>
+    <message>
+        <source>Y轴加速区距离:</source>
+        <translation>Y accel. distance:</translation>
+    </message>
+    <message>
+        <source>Y轴减速区距离:</source>
+        <translation>Y decel. distance:</translation>
+    </message>
     <message>
         <source>飞行距离:</source>
         <translation>Flying distance:</translation>
