@@ -202,14 +202,19 @@ Pane {
                     objectName: "testGroup"
                     title: qsTr("默认测试参数设置")
                     Layout.fillWidth: true
-                    GridLayout {
-                        columns: 2
-                        Repeater {
-                            model: root.testFields
-                            delegate: RowLayout {
-                                Layout.columnSpan: 2
-                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(140, implicitWidth) }
-                                NumberField { key: modelData[0]; isInt: true }
+                    ColumnLayout {
+                        // Captions in one column, fields in the next: the
+                        // group is as wide as its longest caption needs.
+                        GridLayout {
+                            flow: GridLayout.TopToBottom
+                            rows: root.testFields.length
+                            Repeater {
+                                model: root.testFields
+                                delegate: Label { text: modelData[1]; Layout.minimumWidth: 140 }
+                            }
+                            Repeater {
+                                model: root.testFields
+                                delegate: NumberField { key: modelData[0]; isInt: true }
                             }
                         }
                         Button {
@@ -225,14 +230,15 @@ Pane {
                     enabled: galvoParameter.ctrlEnable
                     Layout.fillWidth: true
                     GridLayout {
-                        columns: 2
+                        flow: GridLayout.TopToBottom
+                        rows: root.blockFields.length
                         Repeater {
                             model: root.blockFields
-                            delegate: RowLayout {
-                                Layout.columnSpan: 2
-                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(140, implicitWidth) }
-                                NumberField { key: modelData[0] }
-                            }
+                            delegate: Label { text: modelData[1]; Layout.minimumWidth: 140 }
+                        }
+                        Repeater {
+                            model: root.blockFields
+                            delegate: NumberField { key: modelData[0] }
                         }
                     }
                 }
