@@ -406,9 +406,12 @@ Rectangle {
         readonly property real arrowWidth: 18
         readonly property real firstX: -leftMargin
         readonly property real lastX: Math.max(firstX, contentWidth - width + rightMargin)
-        // Another tab, or a wider window, starts at the left end again.
-        onCurrentPageChanged: contentX = firstX
-        onOverflowsChanged: contentX = firstX
+        // Another tab, or a wider window, starts at the left end again
+        // (the left margin may not have followed overflows yet).
+        // Run after the bindings that follow the change have settled.
+        function toLeftEnd() { contentX = overflows ? -arrowWidth : 0 }
+        onCurrentPageChanged: Qt.callLater(toLeftEnd)
+        onOverflowsChanged: Qt.callLater(toLeftEnd)
 
         function scrollBy(dx) {
             contentX = Math.max(firstX, Math.min(lastX, contentX + dx))
