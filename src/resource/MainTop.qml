@@ -112,7 +112,8 @@ Rectangle {
         var current = actionDispatch.currentfileName
         var name = ""
         if (!saveAs && current.length > 0) {
-            name = actionDispatch.plainSaveName()
+            // A job with blocks is kept as ".jqs": the dialog asks for that file.
+            name = actionDispatch.plainSaveName(mainWindow.blockMode())
             if (name.length === 0)
                 return
         }

@@ -1488,6 +1488,10 @@ please enter it again!</translation>
 <context>
     <name>KMarkAction</name>
     <message>
+        <source>%1 已存在，要替换它吗？</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+    <message>
         <source>打开文件</source>
         <translation>Open file</translation>
     </message>
