@@ -5,6 +5,7 @@
 
 #include "MainWindowSupport.h"
 
+#include "editor/KDrawingView.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
@@ -337,4 +338,34 @@ TEST(MainRibbon, ATabWiderThanTheWindowScrollsByItsArrows)
     EXPECT_FALSE(groupRow->property("overflows").toBool());
     EXPECT_FALSE(left->isVisible() || right->isVisible());
     EXPECT_TRUE(sceneRect(groupRow).contains(sceneRect(last)));
+}
+
+// In English the message area's lines read English, stamped in the
+// language's own form; in Chinese as before.
+TEST(MessageArea, LinesReadTheLanguageOfTheWindow)
+{
+    const struct
+    {
+        int language;
+        const char *stamp;
+        const char *homed;
+    } languages[] = {
+        {0, "^\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} >> (.*)$", "Axis 3 homed"},
+        {1, "^\\d{4}年\\d{1,2}月\\d{1,2}日 \\d\\d:\\d\\d:\\d\\d\\.\\d{3} >> (.*)$", "3轴回零完成"},
+    };
+    for (const auto &l : languages) {
+        SCOPED_TRACE(l.language);
+        Language chosen(l.language);
+        Window w(false, QSize(1366, 768));
+        ASSERT_TRUE(w.window);
+        // The homing worker's line, as it reaches the canvas's notice.
+        emit KDrawingView::instance()->notifyMessage(QCoreApplication::translate("CMotionControlManager", "%1轴回零完成").arg(3));
+        QObject *view = w.object(QStringLiteral("systemView"));
+        ASSERT_TRUE(view);
+        const QString text = view->property("text").toString();
+        const QRegularExpressionMatch line =
+            QRegularExpression(QString::fromUtf8(l.stamp)).match(text.split(QLatin1Char('\n')).last());
+        ASSERT_TRUE(line.hasMatch()) << text.toStdString();
+        EXPECT_EQ(line.captured(1), QString::fromUtf8(l.homed));
+    }
 }
