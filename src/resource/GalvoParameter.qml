@@ -138,7 +138,10 @@ Pane {
                 }
             }
         }
-        RowLayout {
+        // Two by two: the English captions would not fit in one row beside
+        // the test parameters.
+        GridLayout {
+            columns: 2
             Button {
                 objectName: "testDirectionButton" + column.suffix
                 text: qsTr("测试方向")
@@ -198,6 +201,9 @@ Pane {
 
             ColumnLayout {
                 Layout.alignment: Qt.AlignTop
+                // Never narrower than its captions and fields: the head's
+                // column beside it gives way instead.
+                Layout.minimumWidth: implicitWidth
                 GroupBox {
                     objectName: "testGroup"
                     title: qsTr("默认测试参数设置")
