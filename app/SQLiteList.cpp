@@ -56,11 +56,11 @@ const char *const ignoredTexts[] = {"'strColor' of null",  "qrc",           "Ret
                                     "QObject::killTimer:", "QFSFileEngine", "QObject::startTimer:"};
 
 // Diagnostic lines (of the block splitter, the flying data, the coil tasks
-// and pull axis, the vision settings): kept in the log, never shown to the
-// operator.
-const char *const diagnosticPrefixes[] = {"Rows ",     "Cols ",         "entsBlocksList ",
-                                          "Ready data", "FileName:",     "File name\uFF1A",
-                                          "Len:Z",      "load JQVision.json error"};
+// and pull axis, the vision settings, the text on a path): kept in the log,
+// never shown to the operator.
+const char *const diagnosticPrefixes[] = {
+    "Rows ", "Cols ", "entsBlocksList ", "Ready data", "FileName:", "File name：", "Len:Z",
+    "load JQVision.json error", "第一个字符的位置:", "当前文字", "竖直路径"};
 
 // Qt's own categories ("qt.qpa.xcb", "qt.qml.binding"...) speak of the
 // platform, not of the machine: rows only, never an operator alarm.

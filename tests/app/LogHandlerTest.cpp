@@ -175,11 +175,13 @@ TEST_F(LogHandler, PlatformAndDiagnosticLinesAreRowsButNoOperatorMessage)
     qCWarning(xcb).noquote() << "QXcbConnection: XCB error: 3 (BadWindow)";
     qCCritical(xcb).noquote() << "could not connect";
     // The block splitter's, the flying data's, the coil tasks' and pull
-    // axis's and the vision settings' own lines.
+    // axis's, the vision settings' and the text on a path's own lines.
     const QStringList diagnostics = {"Rows 1", "Cols 1", "entsBlocksList 1", "Ready data",
                                      "FileName:/jobs/fly.dxfAllCount:2  MarginCoun:2  Size:30*40",
                                      QStringLiteral("File name：/jobs/fly.dxf   one area：0.0123"), "Len:Z:82.000",
-                                     "Len:ZPos:82.000,acw:80.100", "load JQVision.json error"};
+                                     "Len:ZPos:82.000,acw:80.100", "load JQVision.json error",
+                                     QStringLiteral("第一个字符的位置: 0"), QStringLiteral("当前文字 A :偏移坐标 1 , 2"),
+                                     QStringLiteral("竖直路径")};
     for (const QString &line : diagnostics)
         qInfo().noquote() << line;
     deliver();

@@ -5,6 +5,7 @@
 #include "automation/KPLCManager.h"
 #include "common/TMessageBox.h"
 #include "jobedit/KBlockOrder.h"
+#include "machineparams/Preferences.h"
 #include "tests/editor/ManualOrderFixture.h"
 
 #include "BoxDriver.h"
@@ -12,12 +13,13 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QXmlStreamReader>
 #include <QTranslator>
+#include <QXmlStreamReader>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
@@ -81,6 +83,24 @@ TEST(Translation, RealBoxesReadEnglish)
     EXPECT_EQ(presser.box(QStringLiteral("warning")).buttons, QStringList{QStringLiteral("OK")});
     presser.press(QStringLiteral("yes"), QStringLiteral("Yes"));
     EXPECT_EQ(TMessageBox::warningWithButtons(QString(), QStringLiteral("yes"), 0), 0);
+}
+
+// In Chinese, with Qt's own translation the program installs, a box of
+// standard buttons (the two-axis flying refusal's) reads "确定" like the
+// program's own boxes.
+TEST(Translation, StandardButtonsOfARealBoxFollowTheProgramsLanguage)
+{
+    QTranslator qt;
+    ASSERT_TRUE(qt.load(Preferences::qtTranslationName(1), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        << "Qt's Chinese translation (qttranslations5-l10n)";
+    QCoreApplication::installTranslator(&qt);
+    RealBoxes real;
+    BoxPresser presser;
+    const QString text = QStringLiteral("没有进行二维飞行数据规划，不能加工！");
+    presser.press(text, QStringLiteral("确定"));
+    KInteraction::warning(QString(), text);
+    EXPECT_EQ(presser.box(text).buttons, QStringList{QStringLiteral("确定")});
+    QCoreApplication::removeTranslator(&qt);
 }
 
 TEST(Translation, UiStyleTexts)
