@@ -589,9 +589,12 @@ void CCapTaskMgr::loadCutFile()
         fileLoaded = false;
         return;
     }
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    // The task's drawing is the job on screen now: a save must not write it
+    // under the name of the job opened before.
+    dispatch->setCurrentfileName(filePath);
     CDataModelManger *blocks = CDataModelManger::instance();
     blocks->decodeBlockList(true);
-    KActionDispatch *dispatch = KActionDispatch::instance();
     dispatch->selectAll();
     if (!filePath.endsWith(QLatin1String(".jqs"))) {
         if (para->rotate()) {

@@ -202,10 +202,10 @@ bool KActionDispatch::saveFile()
     return saveFile(path);
 }
 
-QString KActionDispatch::plainSaveName()
+QString KActionDispatch::plainSaveName(bool withBlocks)
 {
     const QString name = currentfileName();
-    return isForeignDrawing(name) ? askJobFileName(name) : name;
+    return isForeignDrawing(name) ? askJobFileName(name, withBlocks) : name;
 }
 
 bool KActionDispatch::isForeignDrawing(const QString &name)
@@ -219,13 +219,15 @@ bool KActionDispatch::isForeignDrawing(const QString &name)
     return true;
 }
 
-QString KActionDispatch::askJobFileName(const QString &source)
+QString KActionDispatch::askJobFileName(const QString &source, bool withBlocks)
 {
+    const QString suffix = withBlocks ? QStringLiteral(".jqs") : QStringLiteral(".jqc");
     const QFileInfo info(source);
-    const QString start = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".jqc");
-    QString path = KInteraction::saveFileName(tr("保存文件"), start, QStringLiteral("JQCut files (*.jqc)"));
+    const QString start = info.path() + QLatin1Char('/') + info.completeBaseName() + suffix;
+    QString path = KInteraction::saveFileName(
+        tr("保存文件"), start, withBlocks ? QStringLiteral("Varnok files (*.jqs)") : QStringLiteral("JQCut files (*.jqc)"));
     if (!path.isEmpty() && isForeignDrawing(path))
-        path += QStringLiteral(".jqc");
+        path += suffix;
     return path;
 }
 

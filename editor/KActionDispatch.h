@@ -83,14 +83,17 @@ public slots:
     // for a drawing of another format (DXF, DWG, Gerber, drill, PLT, AI) the
     // job file the operator picks, so the source is never written over
     // (DXF goes out only through the export); empty when there is no name
-    // or the operator cancels.
-    Q_INVOKABLE QString plainSaveName();
+    // or the operator cancels. withBlocks: the job carries blocks and is
+    // kept as ".jqs".
+    Q_INVOKABLE QString plainSaveName(bool withBlocks = false);
     // A non-empty name that is no job file.
     Q_INVOKABLE static bool isForeignDrawing(const QString &name);
     // Asks where to keep a drawing as a job file, starting beside the source
-    // under its name with ".jqc"; a picked name without a job suffix gets
-    // ".jqc". Empty when cancelled.
-    Q_INVOKABLE QString askJobFileName(const QString &source);
+    // under its name with ".jqc" (".jqs" for a job with blocks, the file it
+    // will be written to, so that the dialog's own question about a file
+    // already there is about that one); a picked name without a job suffix
+    // gets that suffix. Empty when cancelled.
+    Q_INVOKABLE QString askJobFileName(const QString &source, bool withBlocks = false);
     // Asks whether to save first; a cancelled or failed save keeps the drawing.
     void newFile();
     // One image entity at the picture's natural size, one undo step.

@@ -323,7 +323,7 @@ void CDataModelManger::decodeBlockList(bool bNewLoad)
     const bool noRecords = std::all_of(groups.begin(), groups.end(), [](const auto &g) { return g.empty(); });
     if (noRecords) {
         warnDamagedKeys(skipped);
-        qInfo().noquote() << QStringLiteral("层模式不用解析数据");
+        qInfo().noquote() << tr("层模式不用解析数据");
         return;
     }
 
@@ -506,32 +506,32 @@ bool CDataModelManger::setZero(int nDataZeroType, bool bSelectAll)
     const QRectF box = dispatch->getSelectedBox(); // left/top: the least x and y
     const double xmin = box.left(), xmax = box.right(), ymin = box.top(), ymax = box.bottom();
     QPointF reference(0, 0);
-    const char *text = "设置零点到默认位置";
+    const char *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到默认位置");
     switch (nDataZeroType) {
     case 0:
         reference = box.center();
-        text = "设置零点到数据中心点";
+        text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据中心点");
         break;
     case 1:
         reference = QPointF(xmin, ymax);
-        text = "设置零点到数据左上角";
+        text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据左上角");
         break;
     case 2:
         reference = QPointF(xmax, ymax);
-        text = "设置零点到数据右上角";
+        text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据右上角");
         break;
     case 3:
         reference = QPointF(xmin, ymin);
-        text = "设置零点到数据左下角";
+        text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据左下角");
         break;
     case 4:
         reference = QPointF(xmax, ymin);
-        text = "设置零点到数据右下角";
+        text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据右下角");
         break;
     default:
         break;
     }
-    qInfo().noquote() << QString::fromUtf8(text);
+    qInfo().noquote() << tr(text);
     const QPointF offset = KUserSetting::instance()->currentRelativeZero() - reference;
     translateJob(offset.x(), offset.y());
     KJobMarks::current()->updateMarkLocatorThoery(offset.x(), offset.y());
@@ -791,14 +791,15 @@ int processModeOf(int layer)
     return layerValue(LayerParameter::instance()->processMode(), layer);
 }
 
+// Both take texts marked for translation in CDataModelManger's context.
 void logLayer(const char *text, int layer)
 {
-    qInfo().noquote() << QString::fromUtf8(text) + QLatin1Char(' ') + QString::number(layer);
+    qInfo().noquote() << CDataModelManger::tr(text) + QLatin1Char(' ') + QString::number(layer);
 }
 
 void refuse(const char *text)
 {
-    TMessageBox::warning(QString(), QString::fromUtf8(text));
+    TMessageBox::warning(QString(), CDataModelManger::tr(text));
 }
 
 bool isSavedBlockJob()
@@ -890,7 +891,7 @@ bool CDataModelManger::prepareBlockSplitForLayer(int n)
         if (groupSplit(n))
             return false;
         CSplitBlock::instance()->splitBlockLayer(n, false);
-        logLayer("分块按层加工模式", n);
+        logLayer(QT_TRANSLATE_NOOP("CDataModelManger", "分块按层加工模式"), n);
         return true;
     }
     if (groupSplit(1))
@@ -1015,7 +1016,7 @@ void CDataModelManger::prepareLayers(bool &holesOrdered)
         const int mode = processModeOf(n);
         if (!global->useBlockCutByLayer() && n != 1 && mode == BlockCut && processModeOf(1) == OneAxisFlying) {
             // The flying split of layer 1 goes with the rest of the step.
-            refuse("不启用按层分块加工时，图层1不能使用一维飞行模式加工！");
+            refuse(QT_TRANSLATE_NOOP("CDataModelManger", "不启用按层分块加工时，图层1不能使用一维飞行模式加工！"));
             prepareOk = false;
             break;
         }
@@ -1033,10 +1034,10 @@ void CDataModelManger::prepareLayers(bool &holesOrdered)
                     break;
                 }
             }
-            logLayer("一维飞行模式", n);
+            logLayer(QT_TRANSLATE_NOOP("CDataModelManger", "一维飞行模式"), n);
         } else if (mode == TwoAxisFlying) {
             if (!checkFly2DGroups(n)) {
-                refuse("二维飞行数据的分组定位模块编号与图层不符，不能生成数据！");
+                refuse(QT_TRANSLATE_NOOP("CDataModelManger", "二维飞行数据的分组定位模块编号与图层不符，不能生成数据！"));
                 prepareOk = false;
                 break;
             }
@@ -1045,7 +1046,7 @@ void CDataModelManger::prepareLayers(bool &holesOrdered)
                 prepareOk = false;
                 break;
             }
-            logLayer("二维飞行模式", n);
+            logLayer(QT_TRANSLATE_NOOP("CDataModelManger", "二维飞行模式"), n);
             // The planning stores its outcome there.
             if (!prepareOk)
                 break;
@@ -1056,14 +1057,14 @@ void CDataModelManger::prepareLayers(bool &holesOrdered)
                 list = orderContourLayer(list, n);
             }
             contourLayerLists[std::size_t(n - 1)] = list;
-            logLayer("轨迹加工模式", n);
+            logLayer(QT_TRANSLATE_NOOP("CDataModelManger", "轨迹加工模式"), n);
         }
     }
     // The common split of the block-cut layers; after a refusal the step is
     // taken back whole, so it is not made.
     if (prepareOk && !commonSplitEntities.isEmpty()) {
         splitter->splitBlockByEntityList(QList<KEntityHandle>(commonSplitEntities));
-        qInfo().noquote() << QStringLiteral("普通分块加工模式");
+        qInfo().noquote() << tr("普通分块加工模式");
         if (!groupSplit(1))
             prepareOk = false;
     }
@@ -1108,7 +1109,7 @@ void CDataModelManger::dataReadyProcessMode()
         return;
     KFlyingCut *flying = KFlyingCut::current();
     flying->resetPreviewPath();
-    qInfo().noquote() << QStringLiteral("生成数据");
+    qInfo().noquote() << tr("生成数据");
     setDataReadyed(false);
     busy = true;
     // The preparation checks the data itself: a check queued by earlier edits is moot.
@@ -1119,9 +1120,9 @@ void CDataModelManger::dataReadyProcessMode()
     KSplitStepCommand::beginStep(stack, QStringLiteral("编辑"));
     prepareLayers(holesOrdered);
     if (prepareOk) {
-        qInfo().noquote() << QStringLiteral("生成数据成功");
+        qInfo().noquote() << tr("生成数据成功");
         setDataReadySucceed(true);
-        KNotice::information(QStringLiteral("生成数据成功"), 1200);
+        KNotice::information(tr("生成数据成功"), 1200);
         const QList<int> flyWorkModes = LayerParameter::instance()->flyScanWorkMode();
         QList<KEntityHandle> paths;
         for (int n = 1; n <= groupCount; ++n) {
@@ -1131,7 +1132,7 @@ void CDataModelManger::dataReadyProcessMode()
         if (!paths.isEmpty())
             flying->drawPreviewPath(paths);
     } else {
-        qInfo().noquote() << QStringLiteral("生成数据失败");
+        qInfo().noquote() << tr("生成数据失败");
         setDataReadySucceed(false);
     }
     setDataReadyed(true);

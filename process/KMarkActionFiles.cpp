@@ -20,6 +20,7 @@
 #include "settings/KUserSetting.h"
 #include "common/KInteraction.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMap>
@@ -239,25 +240,39 @@ bool KMarkAction::saveFile(bool saveAs)
     CDataModelManger *model = CDataModelManger::instance();
     // A drawing of another format is kept as a job file beside it: its source
     // is never written over by a plain save.
+    bool asked = false;
     if (!saveAs && KActionDispatch::isForeignDrawing(fileName)) {
-        fileName = dispatch->askJobFileName(fileName);
+        fileName = dispatch->askJobFileName(fileName, model->splitBlockModel());
         if (fileName.isEmpty()) {
             dispatch->reset();
             return false;
         }
+        asked = true;
     }
     if (fileName.isEmpty() || saveAs) {
         const QString filter = model->splitBlockModel()
             ? QStringLiteral("Varnok files (*.jqs)")
             : QStringLiteral("JQCut files (*.jqc);;DXF files (*.dxf);;All files (*.jqc *.dxf)");
         fileName = KInteraction::saveFileName(tr("保存文件"), startFolder(), filter);
+        asked = true;
     }
     if (fileName.isEmpty()) {
         dispatch->reset();
         return false;
     }
     setHistory(fileName);
+    const QString chosen = fileName;
     fileName = withJobExtension(fileName, model->splitBlockModel());
+    // The dialog asked about the name picked; a file already under the name
+    // the job is written to instead is not replaced without a question.
+    if (asked && fileName != chosen && QFileInfo::exists(fileName)
+        && KInteraction::askWithButtons(QMessageBox::Question, QString(),
+                                        tr("%1 已存在，要替换它吗？").arg(QDir::toNativeSeparators(fileName)),
+                                        {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}})
+               != 0) {
+        dispatch->reset();
+        return false;
+    }
     if (!documents->saveFile(fileName))
         return false;
 

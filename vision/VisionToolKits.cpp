@@ -141,7 +141,7 @@ VisionToolKits::VisionToolKits(const QImage &image)
     m_lineTool->rotatable = true;
     m_interactionMode = 3;
 
-    // 0.8 x the picture, kept within the screen and 1366 x 728.
+    // 0.8 x the picture, kept within the screen and 1366 x 698.
     const QScreen *screen = QGuiApplication::primaryScreen();
     setFixedSize(BuildModel::windowSize(m_picture.size(), screen ? screen->availableGeometry().size() : QSize()));
 }

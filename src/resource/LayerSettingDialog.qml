@@ -8,6 +8,7 @@ import QtQuick.Layouts 1.15
 Pane {
     id: root
     objectName: "layerSettingDialog"
+    readonly property string title: qsTr("工艺参数")
     // Thirteen tabs share the width: wide enough for the longest, "图层12"
     // or its translation.
     implicitWidth: Math.max(1000, 13 * (layerTabText.advanceWidth + 14) + leftPadding + rightPadding)

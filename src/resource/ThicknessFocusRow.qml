@@ -27,7 +27,8 @@ Row {
 
     Button {
         objectName: "thicknessMeasureButton"
-        width: 80
+        // The jog buttons' width, or what an English caption needs.
+        width: Math.max(80, implicitWidth)
         height: 32
         text: qsTr("测厚度")
         font.bold: true
@@ -46,7 +47,8 @@ Row {
     }
     Button {
         objectName: "thicknessMoveButton"
-        width: 80
+        // The jog buttons' width, or what an English caption needs.
+        width: Math.max(80, implicitWidth)
         height: 32
         text: qsTr("到焦点")
         font.bold: true

@@ -352,7 +352,9 @@ TEST_F(CoilDialogs, PlatformZeroIsTakenFromTheMachineBehindItsOwnPassword)
     EXPECT_EQ(para->firstZeroX(), 123.457) << "the save keeps the position taken";
     EXPECT_EQ(para->distance2(), 250.0);
     EXPECT_EQ(storedGroup().value("firstZeroX").toDouble(), 123.457);
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << "isSave is not set here";
+    // Confirmed as the other settings windows confirm their saves.
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("保存成功"));
 
     hide();
     show();

@@ -113,8 +113,8 @@ TEST_F(ToolKits, Construction)
 {
     open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("视觉工具集"));
-    // 0.8 x 1280 x 960 is 1024 x 768, kept within 1366 x 728.
-    EXPECT_EQ(window->size(), QSize(970, 728));
+    // 0.8 x 1280 x 960 is 1024 x 768, kept within 1366 x 698.
+    EXPECT_EQ(window->size(), QSize(930, 698));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_EQ(window->contrastBox()->currentText(), QStringLiteral("低"));
     EXPECT_EQ(window->contrastBox()->count(), 3);
