@@ -2335,8 +2335,12 @@ QImage KVisionView::contourModelPicture(QString *name)
 {
     KContourView *contours = KContourView::instance();
     *name = contours->currentName();
-    if (contours->modelUpdated())
+    // Another model's extent is never used: a model chosen while its preview
+    // was not painted (the dialog closed) is read as well.
+    if (contours->modelUpdated() || *name != m_locatorModelName) {
         m_locatorModelSide = contourSide(contours->readContour(*name));
+        m_locatorModelName = *name;
+    }
     return workPicture();
 }
 

@@ -741,7 +741,7 @@ private:
     QImage workPicture();
     // The selected contour's name and the working picture for the locator's
     // model and line; the model side follows the contour while it is marked
-    // updated (the mark stays).
+    // updated (the mark stays) and when another one is selected.
     QImage contourModelPicture(QString *name);
     // A locator search of the model in the picture: its result list.
     QVector<double> locate(const QString &model, const QImage &picture);
@@ -911,6 +911,7 @@ private:
     PointTemplateSearch::Templates m_modelTemplates;
     QString m_modelName;
     int m_locatorModelSide = 0;
+    QString m_locatorModelName; // whose extent m_locatorModelSide is
     int m_circleModelKey = -1;
     int m_crossModelKey[3] = {-1, -1, -1};
     int m_lShapeModelKey = -1;

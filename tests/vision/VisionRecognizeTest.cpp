@@ -514,8 +514,9 @@ TEST_F(Recognize, LocatorRecognisers)
 }
 
 // The locator's contour model: the model file of the selected contour's
-// name, the size from the contour's extent, read again only while the
-// contour is marked updated.
+// name, the size from the contour's extent, read again while the contour is
+// marked updated and whenever another contour is selected (a preview that
+// was not painted leaves no other model's extent).
 TEST_F(Recognize, LocatorContourModel)
 {
     view->setByHexsight(true);
@@ -551,10 +552,11 @@ TEST_F(Recognize, LocatorContourModel)
     contours->setModelUpdated(false);
     view->recognize();
     EXPECT_LE(offBy(700.4, 500.7), 1);
-    EXPECT_NEAR(view->resultSize(), 241, 5) << "the extent kept";
-    contours->setModelUpdated(true);
+    EXPECT_NEAR(view->resultSize(), 301, 6) << "the other model's extent";
+    contours->setCurrentName(small);
+    contours->setModelUpdated(false);
     view->recognize();
-    EXPECT_NEAR(view->resultSize(), 301, 6);
+    EXPECT_NEAR(view->resultSize(), 241, 5);
 }
 
 // The simulated machine's pictures of its 1 mm circles as the program sees
