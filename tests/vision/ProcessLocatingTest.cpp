@@ -760,11 +760,11 @@ TEST_F(ProcessLocating, TheTestCutLocatesEachRun)
     EXPECT_FALSE(output(cutFinishedPort));
 }
 
-// What an operator does with a job that has marks, through the back-ends the
-// window calls: open the drawing, put its four small circles on layer 0 and
-// its outline on a cutting layer with the layer buttons, split, add the
-// circles as marks ("   添   加"), select all, start.
-class OperatorMarkedJob : public ProcessLocating
+// A job opened from a drawing through the back-ends the window calls: its
+// small circles put on layer 0 (the marks) and the rest on a cutting layer
+// with the layer buttons, split, and the circles added as marks
+// ("   添   加").
+class DrawnJob : public ProcessLocating
 {
 protected:
     void SetUp() override
@@ -774,29 +774,21 @@ protected:
         CDataModelManger::instance()->clearBlockLists();
         locator->modules.clear();
         CUserParaConfig::instance()->setAutoSplitBlock(false);
-        CUserParaConfig::instance()->setBlockWidth(10);
-        CUserParaConfig::instance()->setBlockHeight(10);
-        ASSERT_NO_FATAL_FAILURE(openDrawing());
     }
     void TearDown() override
     {
         KActionDispatch::instance()->clear();
         ProcessLocating::TearDown();
     }
-    // An 8 x 6 outline around the block centre and a 0.5 mm circle on each
-    // mark, all on the DXF layer "0".
-    void openDrawing()
+    // Opens the drawing that the ezdxf lines put into the modelspace m, all
+    // on the DXF layer "0".
+    void openDrawing(const QByteArray &lines, int entities)
     {
         const QString file = dir.filePath(QStringLiteral("marked.dxf"));
-        QByteArray script = "doc = ezdxf.new('R2000')\nm = doc.modelspace()\n"
-                            "m.add_lwpolyline([(96, 47), (104, 47), (104, 53), (96, 53)], close=True)\n";
-        for (const QPointF &p : kMarks)
-            script += QByteArray("m.add_circle((") + QByteArray::number(p.x()) + ", " + QByteArray::number(p.y())
-                      + "), 0.25)\n";
-        script += "doc.saveas('" + file.toUtf8() + "')\n";
-        DxfTest::python(script);
+        DxfTest::python("doc = ezdxf.new('R2000')\nm = doc.modelspace()\n" + lines + "doc.saveas('"
+                        + file.toUtf8() + "')\n");
         ASSERT_TRUE(KMarkAction::instance()->openFile(file));
-        ASSERT_EQ(KDocumentManager::instance()->allEntities().size(), 5);
+        ASSERT_EQ(KDocumentManager::instance()->allEntities().size(), entities);
     }
     // Selects the entities the test picks (the canvas's clicks).
     static void pick(const std::function<bool(const KEntityHandle &)> &which)
@@ -804,12 +796,10 @@ protected:
         for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
             e->setFlag(KEntity::Selected, which(e));
     }
-    static bool small(const KEntityHandle &e) { return e->boundingRect().width() < 1; }
+    static bool small(const KEntityHandle &e) { return e->boundingRect().width() < 2; }
     // The split forgets the marks it finds: they are added to the split job.
-    void prepareJob()
+    void layerSplitAndAddMarks(int marks)
     {
-        // The zero at (100, 100): the split's blocks lie inside the cutting range.
-        homeAndSetZero(kZero.x(), kZero.y());
         pick(small);
         KActionDispatch::instance()->setLayerIndex(0);
         pick([](const KEntityHandle &e) { return !small(e); });
@@ -818,8 +808,33 @@ protected:
         ASSERT_TRUE(CSplitBlock::instance()->splitBlock());
         pick([](const KEntityHandle &e) { return e->layer() == 0; });
         locator->markLocatorAdd();
-        ASSERT_EQ(locator->getMarkCount(), 4);
+        ASSERT_EQ(locator->getMarkCount(), marks);
         CGlobalParameter::instance()->setNoAllProcess(false);
+    }
+
+    QTemporaryDir dir;
+};
+
+// Four 0.5 mm marks around an 8 x 6 outline; select all, start.
+class OperatorMarkedJob : public DrawnJob
+{
+protected:
+    void SetUp() override
+    {
+        DrawnJob::SetUp();
+        CUserParaConfig::instance()->setBlockWidth(10);
+        CUserParaConfig::instance()->setBlockHeight(10);
+        QByteArray lines = "m.add_lwpolyline([(96, 47), (104, 47), (104, 53), (96, 53)], close=True)\n";
+        for (const QPointF &p : kMarks)
+            lines += QByteArray("m.add_circle((") + QByteArray::number(p.x()) + ", " + QByteArray::number(p.y())
+                     + "), 0.25)\n";
+        ASSERT_NO_FATAL_FAILURE(openDrawing(lines, 5));
+    }
+    void prepareJob()
+    {
+        // The zero at (100, 100): the split's blocks lie inside the cutting range.
+        homeAndSetZero(kZero.x(), kZero.y());
+        ASSERT_NO_FATAL_FAILURE(layerSplitAndAddMarks(4));
         KActionDispatch::instance()->selectAll();
         // Where the opened drawing's outline lies in the job.
         for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
@@ -843,7 +858,6 @@ protected:
 
     const QPointF kZero {100, 100};
     QPointF outline;
-    QTemporaryDir dir;
 };
 
 TEST_F(OperatorMarkedJob, TheJobIsCutWhereItsMarksAre)
@@ -882,17 +896,13 @@ TEST_F(OperatorMarkedJob, AMissingMarkPausesTheJobUncut)
 // second, the platform moving at a finite speed, the locator kit. The drawing
 // has 1 mm circles at (300, 200) and (305, 205) and an outline from (297, 197)
 // to (308, 208); the zero stands at (297, 197).
-class MarksJob : public ProcessLocating
+class MarksJob : public DrawnJob
 {
 protected:
     void SetUp() override
     {
-        ProcessLocating::SetUp();
-        KDocumentManager::instance()->clearEntities();
-        CDataModelManger::instance()->clearBlockLists();
-        locator->modules.clear();
         kept.keep(CUserParaConfig::instance(), {"autoSplitBlock", "adjustData", "blockWidth", "blockHeight"});
-        CUserParaConfig::instance()->setAutoSplitBlock(false);
+        DrawnJob::SetUp();
         CUserParaConfig::instance()->setAdjustData(false);
         kept.keep(CUserParaManager::instance(), {"adjustData"});
         CUserParaManager::instance()->setAdjustData(false);
@@ -915,8 +925,7 @@ protected:
     }
     void TearDown() override
     {
-        KActionDispatch::instance()->clear();
-        ProcessLocating::TearDown();
+        DrawnJob::TearDown();
         sim->setCameraFolder(QString());
     }
     QStringList newBoxes() const { return boxes.texts().mid(boxesBefore); }
@@ -946,29 +955,12 @@ protected:
     }
     void prepareJob()
     {
-        const QString file = dir.filePath(QStringLiteral("marks.dxf"));
-        DxfTest::python("doc = ezdxf.new('R2000')\nm = doc.modelspace()\n"
-                        "m.add_lwpolyline([(297, 197), (308, 197), (308, 208), (297, 208)], close=True)\n"
-                        "m.add_circle((300, 200), 0.5)\nm.add_circle((305, 205), 0.5)\n"
-                        "doc.saveas('" + file.toUtf8() + "')\n");
-        ASSERT_TRUE(KMarkAction::instance()->openFile(file));
-        ASSERT_EQ(KDocumentManager::instance()->allEntities().size(), 3);
+        ASSERT_NO_FATAL_FAILURE(
+            openDrawing("m.add_lwpolyline([(297, 197), (308, 197), (308, 208), (297, 208)], close=True)\n"
+                        "m.add_circle((300, 200), 0.5)\nm.add_circle((305, 205), 0.5)\n",
+                        3));
         homeAndSetZero(297, 197);
-        auto pick = [](const std::function<bool(const KEntityHandle &)> &which) {
-            for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
-                e->setFlag(KEntity::Selected, which(e));
-        };
-        auto small = [](const KEntityHandle &e) { return e->boundingRect().width() < 2; };
-        pick(small);
-        KActionDispatch::instance()->setLayerIndex(0);
-        pick([&](const KEntityHandle &e) { return !small(e); });
-        KActionDispatch::instance()->setLayerIndex(kLayer);
-        ASSERT_TRUE(CUserParaConfig::instance()->dataCheck());
-        ASSERT_TRUE(CSplitBlock::instance()->splitBlock());
-        pick([](const KEntityHandle &e) { return e->layer() == 0; });
-        locator->markLocatorAdd();
-        ASSERT_EQ(locator->getMarkCount(), 2);
-        CGlobalParameter::instance()->setNoAllProcess(false);
+        ASSERT_NO_FATAL_FAILURE(layerSplitAndAddMarks(2));
     }
     // "   自动定位" and the end of its run.
     bool autoLocate()
@@ -1007,7 +999,6 @@ protected:
         return at;
     }
 
-    QTemporaryDir dir;
     QTemporaryDir pictures;
     int boxesBefore = 0;
 };
