@@ -1573,6 +1573,14 @@ int motorStatus(int motor)
     return cardInt(QStringLiteral("#%1MS").arg(motor));
 }
 
+// The card's in-position flag of a motor; a card that does not answer holds
+// nothing up.
+bool motorInPosition(int motor)
+{
+    const QString reply = cardText(QStringLiteral("M%1").arg(motor * 100 + 5));
+    return reply.trimmed().isEmpty() || replyInt(reply.toLatin1().constData()) != 0;
+}
+
 bool atLimit(int status)
 {
     return (status & 0x3) != 0;
@@ -2109,7 +2117,8 @@ void CMarkLocatorAction::markLocatorManualRecognition()
     m_currentIndex = selectIndex();
     selectCameraOffsets();
     const std::atomic<bool> stop {false};
-    if (!recognizeCurrentMark(&stop, false, false))
+    m_failureTold = false;
+    if (!recognizeCurrentMark(&stop, false, false) && !m_failureTold)
         TMessageBox::warning(QString(), tr("识别失败！"));
 }
 
@@ -2178,6 +2187,9 @@ void sleepSettling()
 {
     KWait::sleep(int(std::fabs(CameraSettingParameter::instance()->recognizeDelay())));
 }
+
+// How long the motors may take to report in position once they are there.
+constexpr int kInPositionWaitMs = 2000;
 
 // Waits while the locating is paused; true when stop is set. A stop ends
 // the pause too, so that the exit never waits for a resume.
@@ -2343,9 +2355,11 @@ void CMarkLocatorAction::release()
 void CMarkLocatorAction::run()
 {
     running = true;
+    m_failureTold = false;
     LocateOutcome outcome = Located;
     if (modules.isEmpty()) {
         TMessageBox::information(QString(), tr("没有要识别的选中项"));
+        m_failureTold = true;
         finishRun(RecognitionFailed);
         return;
     }
@@ -2435,7 +2449,8 @@ void CMarkLocatorAction::finishRun(LocateOutcome outcome)
     }
     if (outcome == Located)
         repeatResult = true;
-    else if (outcome == RecognitionFailed)
+    else if (outcome == RecognitionFailed && !m_failureTold)
+        // One failure, one message: a box that told it already is enough.
         TMessageBox::information(QString(), tr("识别失败"));
     else if (outcome == UserAborted)
         TMessageBox::information(QString(), tr("用户中止"));
@@ -2477,7 +2492,7 @@ bool CMarkLocatorAction::locateMarks(const std::atomic<bool> *stop, LocateOutcom
                 manager->moveSync(flag, TAxisType(zAxis), focusHeight(platform), kFocusTolerance, kFocusTimeoutMs);
             }
         }
-        sleepSettling();
+        settleAtMark(stop);
         view->setRefreshIndex(1);
         if (pausedThenStopped(paused, stop))
             return fail(UserAborted);
@@ -2505,6 +2520,27 @@ bool CMarkLocatorAction::locateMarks(const std::atomic<bool> *stop, LocateOutcom
     return true;
 }
 
+void CMarkLocatorAction::settleAtMark(const std::atomic<bool> *stop)
+{
+    // The motors that carry the camera, and its focus when it moves, stand
+    // in position (the simulated card's once the camera shows where they
+    // stand); then the settling delay, and the camera's next frame counts.
+    const CHardwareConfig *hardware = CHardwareConfig::instance();
+    QList<int> motors {hardware->haveCCDAxis() ? 8 : 1, currentPlatform() == 1 ? 2 : 4};
+    if (const int z = cameraZAxis(); z != 0 && hardware->axisCtrlMode() != 2)
+        motors << z;
+    if (CMotionControlManager::instance()->card()) {
+        QElapsedTimer waited;
+        waited.start();
+        // In real time, whatever the waits' scale: the card's state is real.
+        while (!(stop && *stop) && waited.elapsed() <= kInPositionWaitMs
+               && !std::all_of(motors.cbegin(), motors.cend(), motorInPosition))
+            QThread::msleep(kInPlacePollMs);
+    }
+    sleepSettling();
+    KVisionView::instance()->stageCameToRest();
+}
+
 bool CMarkLocatorAction::searchAround(double x, double y, const std::atomic<bool> *stop, LocateOutcome *outcome)
 {
     const double r = CameraSettingParameter::instance()->searchRadius();
@@ -2517,12 +2553,13 @@ bool CMarkLocatorAction::searchAround(double x, double y, const std::atomic<bool
                 *outcome = UserAborted;
             return false;
         }
-        sleepSettling();
+        settleAtMark(stop);
         if (recognizeCurrentMark(stop, true, true))
             return true;
     }
     moveToMarkPosition(around[0].x(), around[0].y(), true, stop, nullptr, 1);
     TMessageBox::warning(QString(), tr("识别失败，超时退出！"));
+    m_failureTold = true;
     if (outcome)
         *outcome = RecognitionFailed;
     return false;
@@ -2541,14 +2578,19 @@ bool CMarkLocatorAction::recognizeCurrentMark(const std::atomic<bool> *stop, boo
     const int timeout = int(camera->maxRecognizeDelay());
     QElapsedTimer waited;
     waited.start();
+    // A camera that delivers no new frame is asked again within the time-out,
+    // not after five full grabs.
+    const QDeadlineTimer deadline(std::max<qint64>(0, KWait::scaled(timeout)));
     QPointF offset;
     double angle = 0.0;
-    while (!view->getResult(offset, angle)) {
+    while (!view->getResult(offset, angle, deadline)) {
         if (stop && *stop)
             return false;
         if (waited.elapsed() > KWait::scaled(timeout)) {
-            if (!silent)
+            if (!silent) {
                 TMessageBox::warning(QString(), tr("识别失败，超时退出！"));
+                m_failureTold = true;
+            }
             return false;
         }
         KWait::sleep(kRecognizePollMs);
@@ -2594,6 +2636,7 @@ bool CMarkLocatorAction::recognizeCurrentMark(const std::atomic<bool> *stop, boo
                                                off, limit));
             logInfo(text);
             TMessageBox::warning(QString(), text);
+            m_failureTold = true;
             return false;
         }
     }
@@ -2656,6 +2699,6 @@ bool CMarkLocatorAction::refineMarkPosition(const std::atomic<bool> *stop)
         manager->getPosition(&px, &py);
         manager->moveSyncXY(flag, px + dx, py + dy, CUserParaConfig::instance()->inPlaceTol(), kRefineTimeoutMs);
     }
-    sleepSettling();
+    settleAtMark(stop);
     return recognizeCurrentMark(stop, true, false);
 }

@@ -998,8 +998,13 @@ void KVisionView::withCamera(const std::function<void(KCamera *)> &use)
 
 void KVisionView::grabFrame(int index)
 {
+    grabPrepared(index);
+}
+
+cv::Mat KVisionView::grabPrepared(int index)
+{
     if (index < 0 || index >= kCameraSlots)
-        return;
+        return cv::Mat();
     cv::Mat frame;
     bool fromTestImage = false;
     {
@@ -1012,7 +1017,7 @@ void KVisionView::grabFrame(int index)
     if (!fromTestImage) {
         QMutexLocker lock(&cameraMutex);
         if (!camera)
-            return;
+            return cv::Mat();
         if (index < camera->cameraNames().size()) {
             // The view's size, which the camera was built with; a camera
             // whose frame differs writes nothing and the frame stays black.
@@ -1028,7 +1033,7 @@ void KVisionView::grabFrame(int index)
         QMutexLocker lock(&m_imageMutex);
         cameraImages[index] = QImage();
         cameraFrames[index] = cv::Mat();
-        return;
+        return cv::Mat();
     }
     static const struct
     {
@@ -1044,6 +1049,7 @@ void KVisionView::grabFrame(int index)
     const auto &slot = settingsOf[index];
     prepareFrame(frame, (this->*slot.mirrorX)(), (this->*slot.mirrorY)(), (this->*slot.angle)(), gamma());
     publishFrame(index, frame);
+    return frame;
 }
 
 void KVisionView::publishFrame(int index, const cv::Mat &frame)
@@ -2108,10 +2114,21 @@ const QString kCrossModel = QStringLiteral("Cross");
 void KVisionView::recognize()
 {
     const int index = cameraIndex();
+    cv::Mat frame;
     {
         QMutexLocker lock(&m_imageMutex);
         // An index outside the frame store is a camera that delivered nothing.
-        workImage = index >= 0 && index < kCameraSlots ? cameraFrames[index].clone() : cv::Mat();
+        if (index >= 0 && index < kCameraSlots)
+            frame = cameraFrames[index];
+    }
+    recognizeFrame(frame);
+}
+
+void KVisionView::recognizeFrame(const cv::Mat &frame)
+{
+    {
+        QMutexLocker lock(&m_imageMutex);
+        workImage = frame.clone();
     }
     const int type = typeIndex();
     if (type >= 0 && type <= 5)
@@ -2318,8 +2335,12 @@ QImage KVisionView::contourModelPicture(QString *name)
 {
     KContourView *contours = KContourView::instance();
     *name = contours->currentName();
-    if (contours->modelUpdated())
+    // Another model's extent is never used: a model chosen while its preview
+    // was not painted (the dialog closed) is read as well.
+    if (contours->modelUpdated() || *name != m_locatorModelName) {
         m_locatorModelSide = contourSide(contours->readContour(*name));
+        m_locatorModelName = *name;
+    }
     return workPicture();
 }
 
@@ -2540,14 +2561,30 @@ QPointF KVisionView::offsetOfPixel(double x, double y) const
     return QPointF((x - imgWidth() * 0.5) / ppm, (imgHeight() * 0.5 - y) / ppm);
 }
 
-bool KVisionView::recognizeWithAttempts()
+void KVisionView::stageCameToRest()
+{
+    m_dropWaitingFrame = true;
+}
+
+bool KVisionView::recognizeWithAttempts(const QDeadlineTimer &deadline)
 {
     const double e0 = exposure();
+    const int index = cameraIndex();
+    // A camera keeps its newest frame until it is fetched: one taken while
+    // the stage still moved must not be the one recognised.
+    if (m_dropWaitingFrame.exchange(false))
+        grabPrepared(index);
     bool found = false;
+    bool first = true;
     for (double factor : kExposureFactors) {
+        // The first attempt always runs; the others only in the caller's time.
+        if (!first && deadline.hasExpired())
+            break;
+        first = false;
         setExposureValue(e0 * factor);
-        grabFrame(cameraIndex());
-        recognize();
+        // Each attempt recognises the frame it grabbed, whatever the live
+        // task publishes meanwhile.
+        recognizeFrame(grabPrepared(index));
         if (resultSize() > 0) {
             found = true;
             break;
@@ -2586,8 +2623,13 @@ KVisionView::Reading KVisionView::readResult(bool threePointToo)
 
 bool KVisionView::getResult(QPointF &offset, double &rAng)
 {
+    return getResult(offset, rAng, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+bool KVisionView::getResult(QPointF &offset, double &rAng, const QDeadlineTimer &deadline)
+{
     QMutexLocker recognizing(&m_recognizeMutex);
-    recognizeWithAttempts();
+    recognizeWithAttempts(deadline);
     const Reading reading = readResult(true);
     recognizing.unlock();
     if (reading.threePoint) {
@@ -2615,7 +2657,7 @@ bool KVisionView::getResult(QPointF &offset)
         }
     }
     QMutexLocker recognizing(&m_recognizeMutex);
-    recognizeWithAttempts();
+    recognizeWithAttempts(QDeadlineTimer(QDeadlineTimer::Forever));
     const Reading reading = readResult(true);
     recognizing.unlock();
     if (!reading.threePoint && !reading.found) {
@@ -2630,7 +2672,7 @@ bool KVisionView::getResult(QPointF &offset)
 bool KVisionView::getResultPixel(QPointF &pix, double &rAng)
 {
     QMutexLocker recognizing(&m_recognizeMutex);
-    recognizeWithAttempts();
+    recognizeWithAttempts(QDeadlineTimer(QDeadlineTimer::Forever));
     const Reading reading = readResult(false);
     recognizing.unlock();
     if (!reading.found)

@@ -10218,6 +10218,10 @@ or raise the 'maximum platform speed'!</translation>
 <context>
     <name>VisionDialog</name>
     <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
         <source>识别参数</source>
         <translation>Locator parameters</translation>
     </message>
