@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,6 +46,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -341,13 +343,18 @@ void KVisionView::paint(QPainter *painter)
 
     // The finders write the results on worker threads (result lock, then the
     // locator's own).
+    // A translated mode caption longer than the Chinese one pushes the
+    // result marks to its right instead of under them.
+    const QString mode = refreshIndex() != 0 ? tr("取图识别") : tr("仅取图");
+    const double shift =
+        std::max(0.0, 10.0 + QFontMetricsF(labelFont()).horizontalAdvance(mode) + 10.0 - 100.0);
     QMutexLocker resultLock(&m_resultMutex);
     if (m_resultSize > 0 || genCirRadius() != 0) {
-        drawLabel(painter, Qt::green, QPointF(150, 20), stageText());
-        drawLabel(painter, Qt::green, QPointF(100, 20), tr("OK"));
+        drawLabel(painter, Qt::green, QPointF(150 + shift, 20), stageText());
+        drawLabel(painter, Qt::green, QPointF(100 + shift, 20), tr("OK"));
     } else if (!enableThreePoinToCircle()) {
-        drawLabel(painter, Qt::red, QPointF(150, 20), stageText());
-        drawLabel(painter, Qt::red, QPointF(100, 20), tr("NG"));
+        drawLabel(painter, Qt::red, QPointF(150 + shift, 20), stageText());
+        drawLabel(painter, Qt::red, QPointF(100 + shift, 20), tr("NG"));
     }
     if (m_resultSize > 0)
         drawCircleResult(painter);
@@ -357,7 +364,7 @@ void KVisionView::paint(QPainter *painter)
         drawLineResult(painter);
     if (enableThreePoinToCircle() && genCirRadius() != 0)
         drawThreePointCircle(painter);
-    drawLabel(painter, Qt::red, QPointF(10, 20), refreshIndex() != 0 ? tr("取图识别") : tr("仅取图"));
+    drawLabel(painter, Qt::red, QPointF(10, 20), mode);
 
     if (!enableThreePoinToCircle()) {
         if (showVisionInfo() && typeIndex() != 3 && m_resultSize > 0)
@@ -397,10 +404,15 @@ void KVisionView::drawRuler(QPainter *painter, double cx, double cy, double w)
     }
 }
 
+QFont KVisionView::labelFont()
+{
+    return QFont(QStringLiteral("Arial"), 12, 75, true);
+}
+
 void KVisionView::drawLabel(QPainter *painter, const QColor &colour, QPointF point, const QString &text)
 {
     painter->setPen(solidPen(colour, 2));
-    painter->setFont(QFont(QStringLiteral("Arial"), 12, 75, true));
+    painter->setFont(labelFont());
     painter->drawText(point, text);
 }
 

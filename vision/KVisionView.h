@@ -719,6 +719,7 @@ private:
     void zoomTo(QPointF ref, double scale);
     // The image pixel of a machine point seen by camera 1, the stage at stage.
     QPointF machineToImage(QPointF machine, QPointF stage) const;
+    static QFont labelFont();
     void drawLabel(QPainter *painter, const QColor &colour, QPointF point, const QString &text);
     void drawCircleResult(QPainter *painter);
     void drawRefPoints(QPainter *painter);

@@ -490,15 +490,15 @@ Window {
                                 id: modelPreview
                                 objectName: "modelPreview"
                                 visible: visionView.typeIndex === 2
-                                Layout.rowSpan: 2
                                 Layout.preferredWidth: 150
                                 Layout.preferredHeight: 150
                                 color: "black"
                             }
                             Button {
                                 objectName: "button_locatorAttribute"
-                                // Beside the model's preview, else across both columns.
-                                Layout.columnSpan: visionView.typeIndex === 2 ? 1 : 2
+                                // Below the model's preview: beside it the English caption
+                                // would push the preview out of the group.
+                                Layout.columnSpan: 2
                                 Layout.alignment: Qt.AlignTop
                                 text: qsTr("识别参数")
                                 onClicked: dialog.openDialog("LocatorAttributeDialog.qml")
