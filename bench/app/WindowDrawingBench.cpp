@@ -143,6 +143,17 @@ struct Window
 
 Window *g_window = nullptr;
 double g_baseResident = 0;
+int g_poolBusy = 0;
+
+// Waits until the pool threads that a replaced drawing was handed to are
+// done (the vision view's live loop holds one of them for good).
+void settlePool()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (QThreadPool::globalInstance()->activeThreadCount() > g_poolBusy && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
 
 // markAction.openFile(path) with a 10 ms timer of the event loop watching
 // for gaps; true when the open succeeded.
@@ -173,7 +184,7 @@ void BM_windowMemory(benchmark::State &state)
         if (!openInWindow(path, &gap))
             state.SkipWithError("open failed");
         g_window->waitFrame();
-        QThreadPool::globalInstance()->waitForDone();
+        settlePool();
         const int entities = KDocumentManager::instance()->topLevelCount();
         state.counters["entities"] = entities;
         state.counters["B_per_entity"] = (residentBytes() - g_baseResident) / std::max(1, entities);
@@ -191,7 +202,7 @@ void BM_bareRead(benchmark::State &state)
         state.PauseTiming();
         state.counters["entities"] = document->topLevelCount();
         document.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        settlePool();
         state.ResumeTiming();
     }
 }
@@ -207,7 +218,7 @@ void BM_windowOpen(benchmark::State &state)
         longest = std::max(longest, gap);
         state.PauseTiming();
         g_window->waitFrame();
-        QThreadPool::globalInstance()->waitForDone();
+        settlePool();
         state.ResumeTiming();
     }
     state.counters["gap_ms"] = longest;
@@ -290,6 +301,7 @@ int main(int argc, char **argv)
     // Written before anything is measured.
     WindowDrawing::drawingPath(100000);
     WindowDrawing::drawingPath(1000);
+    g_poolBusy = QThreadPool::globalInstance()->activeThreadCount();
     g_baseResident = residentBytes();
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
