@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <functional>
 
 class KDocument;
 class KEntity;
@@ -226,7 +227,7 @@ private:
     void paintDocument(QPainter *painter, double ratio);
     void beginGestureStep();
     void settleGesture();
-    void fitEntities(const QList<QSharedPointer<KEntity>> &entities);
+    void fitEntities(const std::function<bool(const KEntity &)> &test);
 
     double m_factor = 1;
     QPointF m_offset;
