@@ -3,8 +3,8 @@
 // software scene graph), the drawing opened through the marking action's
 // openFile (what "文件" → "打开文件…" and the recent-file menu call), then
 // panned with the middle button and zoomed with the wheel through the
-// window's own mouse handling, each step waited for until the window has
-// drawn its frame. Beside the open, the reference: the program's own bare
+// window's own mouse handling, the input coming at a steady rate while the
+// window's frames are counted. Beside the open, the reference: the program's own bare
 // read of the same file (KDocument::openFile into a document of its own).
 //
 // Argument: the drawing's entity count (a fifth each of lines, arcs, circles,
@@ -12,7 +12,8 @@
 // longest the window's event loop went without turning (a 10 ms timer's
 // ticks) while the open ran; B_per_entity, the resident size the open added
 // (the drawing, its undo stack and what the window keeps), over the drawing's
-// entities; frames_per_s, the window's frames per second of steps.
+// entities; frames_per_s, the window's frames per second of a gesture, and
+// for the gestures gap_ms, the longest time between two frames.
 
 #include "app/QmlPublication.h"
 #include "app/ServiceSteps.h"
@@ -226,39 +227,107 @@ void BM_windowOpen(benchmark::State &state)
     state.counters["undo_steps"] = KDocumentManager::instance()->currentDocument()->undoStack()->count();
 }
 
-// Middle button held, the cursor moved 7 px right and 3 px down, then back.
+// A gesture as the operator makes it: an input event on every tick of a
+// timer of the event loop (125 a second for the mouse, 40 for the wheel),
+// however busy the window is, and the window's frames counted until the
+// last event. Then the gesture settles (not timed).
+struct Gesture
+{
+    int frames = 0;
+    double seconds = 0;
+    double longestGapMs = 0;
+};
+
+template <typename Step>
+Gesture runGesture(int events, int intervalMs, Step step)
+{
+    Window &w = *g_window;
+    Gesture g;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastFrame = 0;
+    const QMetaObject::Connection frames = QObject::connect(w.window, &QQuickWindow::frameSwapped, [&] {
+        ++g.frames;
+        g.longestGapMs = std::max(g.longestGapMs, double(clock.elapsed() - lastFrame));
+        lastFrame = clock.elapsed();
+    });
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(intervalMs);
+    int sent = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        step(sent++);
+        if (sent == events)
+            loop.quit();
+    });
+    timer.start();
+    loop.exec();
+    g.seconds = double(clock.nsecsElapsed()) / 1e9;
+    g.longestGapMs = std::max(g.longestGapMs, double(clock.elapsed() - lastFrame));
+    QObject::disconnect(frames);
+    return g;
+}
+
+void settleWindow(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void reportGestures(benchmark::State &state, int frames, double seconds, double gap)
+{
+    state.counters["frames_per_s"] = frames / std::max(seconds, 1e-9);
+    state.counters["gap_ms"] = gap;
+}
+
+// Middle button held, the cursor moving 4 px an event, turning every 20 events.
 void BM_windowPan(benchmark::State &state)
 {
     Window &w = *g_window;
     KDrawingView::instance()->fitAll();
-    w.waitFrame();
-    QPointF at = w.centre();
-    w.mouse(QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
-    int step = 0;
+    settleWindow(300);
+    int frames = 0;
+    double seconds = 0, gap = 0;
     for (auto _ : state) {
-        at += (step++ % 2 == 0) ? QPointF(7, 3) : QPointF(-7, -3);
-        w.mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::MiddleButton);
-        if (!w.waitFrame())
-            state.SkipWithError("no frame");
+        QPointF at = w.centre();
+        w.mouse(QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
+        const Gesture g = runGesture(125, 8, [&](int i) {
+            at += ((i / 20) % 2 == 0) ? QPointF(4, 2) : QPointF(-4, -2);
+            w.mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::MiddleButton);
+        });
+        w.mouse(QEvent::MouseButtonRelease, at, Qt::MiddleButton, Qt::NoButton);
+        frames += g.frames;
+        seconds += g.seconds;
+        gap = std::max(gap, g.longestGapMs);
+        state.PauseTiming();
+        settleWindow(300);
+        state.ResumeTiming();
     }
-    w.mouse(QEvent::MouseButtonRelease, at, Qt::MiddleButton, Qt::NoButton);
-    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    reportGestures(state, frames, seconds, gap);
 }
 
-// Wheel steps about the centre, in and out in turn.
+// Wheel notches about the centre, five in, then five out.
 void BM_windowZoom(benchmark::State &state)
 {
     Window &w = *g_window;
     KDrawingView::instance()->fitAll();
-    w.waitFrame();
-    const QPointF at = w.centre();
-    int step = 0;
+    settleWindow(300);
+    int frames = 0;
+    double seconds = 0, gap = 0;
     for (auto _ : state) {
-        w.wheel(at, (step++ % 2 == 0) ? 120 : -120);
-        if (!w.waitFrame())
-            state.SkipWithError("no frame");
+        const QPointF at = w.centre();
+        const Gesture g = runGesture(40, 25, [&](int i) { w.wheel(at, ((i / 5) % 2 == 0) ? 120 : -120); });
+        frames += g.frames;
+        seconds += g.seconds;
+        gap = std::max(gap, g.longestGapMs);
+        state.PauseTiming();
+        settleWindow(300);
+        state.ResumeTiming();
     }
-    state.counters["frames_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    reportGestures(state, frames, seconds, gap);
 }
 
 } // namespace
@@ -267,12 +336,12 @@ void BM_windowZoom(benchmark::State &state)
 BENCHMARK(BM_windowMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_bareRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_windowOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_windowPan)->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
-BENCHMARK(BM_windowZoom)->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_windowPan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowZoom)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_bareRead)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_windowOpen)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_windowPan)->Name("BM_windowPan/1000")->Unit(benchmark::kMillisecond)->Iterations(60)->UseRealTime();
-BENCHMARK(BM_windowZoom)->Name("BM_windowZoom/1000")->Unit(benchmark::kMillisecond)->Iterations(40)->UseRealTime();
+BENCHMARK(BM_windowPan)->Name("BM_windowPan/1000")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowZoom)->Name("BM_windowZoom/1000")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {
