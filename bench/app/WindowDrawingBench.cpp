@@ -156,6 +156,14 @@ void settlePool()
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+void settleWindow(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
 // markAction.openFile(path) with a 10 ms timer of the event loop watching
 // for gaps; true when the open succeeded.
 bool openInWindow(const QString &path, double *gapMs)
@@ -218,8 +226,11 @@ void BM_windowOpen(benchmark::State &state)
             state.SkipWithError("open failed");
         longest = std::max(longest, gap);
         state.PauseTiming();
+        // The drawing shown and the window at rest, as when the operator
+        // opens the next file.
         g_window->waitFrame();
         settlePool();
+        settleWindow(500);
         state.ResumeTiming();
     }
     state.counters["gap_ms"] = longest;
@@ -267,14 +278,6 @@ Gesture runGesture(int events, int intervalMs, Step step)
     g.longestGapMs = std::max(g.longestGapMs, double(clock.elapsed() - lastFrame));
     QObject::disconnect(frames);
     return g;
-}
-
-void settleWindow(int ms)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (clock.elapsed() < ms)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
 void reportGestures(benchmark::State &state, int frames, double seconds, double gap)
