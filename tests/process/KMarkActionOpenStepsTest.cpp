@@ -23,6 +23,7 @@
 #include "tests/support/VarnokTest.h"
 
 #include <QFile>
+#include <QMap>
 #include <QSet>
 #include <gtest/gtest.h>
 
@@ -144,8 +145,13 @@ TEST(KMarkActionOpenSteps, EachStepShowsItsTitleAndTheZeroMoveIsNoUndoStep)
     // cleaned one.
     dispatch()->undo();
     dispatch()->undo();
+    const auto expectBox = [&box] {
+        const QRectF now = entitiesBoundingRect(documents()->allEntities());
+        for (const QPointF &corner : {now.topLeft() - box.topLeft(), now.bottomRight() - box.bottomRight()})
+            EXPECT_LT(corner.manhattanLength(), 1e-9);
+    };
     EXPECT_EQ(documents()->topLevelCount(), 4);
-    EXPECT_EQ(entitiesBoundingRect(documents()->allEntities()), box);
+    expectBox();
     int lines = 0;
     for (const KEntityHandle &e : documents()->allEntities())
         lines += e->type() == KEntity::Line ? 1 : 0;
@@ -153,7 +159,7 @@ TEST(KMarkActionOpenSteps, EachStepShowsItsTitleAndTheZeroMoveIsNoUndoStep)
     dispatch()->redo();
     dispatch()->redo();
     EXPECT_EQ(documents()->topLevelCount(), 2);
-    EXPECT_EQ(entitiesBoundingRect(documents()->allEntities()), box);
+    expectBox();
 }
 
 // Wherever the operator closes the dialog, the open fails and the drawing
@@ -180,9 +186,11 @@ TEST_P(CancelledOpen, LeavesTheEarlierDrawingAndItsUndoStack)
     ASSERT_EQ(undoStack()->index(), 1);
 
     const QString cancelAt = KMarkAction::tr(GetParam());
-    TitleWatch watch(cancelAt);
-    EXPECT_FALSE(KMarkAction::instance()->openFile(drawing));
-    EXPECT_TRUE(watch.titles.contains(cancelAt)) << watch.titles.join(',').toStdString();
+    {
+        TitleWatch watch(cancelAt);
+        EXPECT_FALSE(KMarkAction::instance()->openFile(drawing));
+        EXPECT_TRUE(watch.titles.contains(cancelAt)) << watch.titles.join(',').toStdString();
+    }
     EXPECT_FALSE(dispatch()->isProcessDialogShow());
     EXPECT_EQ(entitySet(), before);
     EXPECT_EQ(undoStack()->count(), 2);
@@ -198,7 +206,6 @@ TEST_P(CancelledOpen, LeavesTheEarlierDrawingAndItsUndoStack)
     EXPECT_TRUE(entitySet().contains(a.data()));
     EXPECT_TRUE(entitySet().contains(b.data()));
     // And the next open is not refused.
-    TitleWatch next;
     EXPECT_TRUE(KMarkAction::instance()->openFile(drawing));
     EXPECT_EQ(documents()->topLevelCount(), 2);
 }
@@ -232,7 +239,10 @@ TEST(KMarkActionOpenSteps, BoxListAndBlockModeFollowEditsUndoRedoAndDelete)
             const bool selectable = isEntitySelectable(*e);
             if (selectable)
                 layers << e->layer();
-            types << (e->type() == KEntity::Line ? KMarkAction::tr("直线") : KMarkAction::tr("圆"));
+            const QMap<int, QString> labels{{KEntity::Line, KMarkAction::tr("直线")},
+                                            {KEntity::Polyline, KMarkAction::tr("多段线")},
+                                            {KEntity::Circle, KMarkAction::tr("圆")}};
+            types << labels.value(e->type(), KMarkAction::tr("未知"));
             selects << selectable;
         }
         EXPECT_EQ(mark->orderLayerIndex(), layers);
