@@ -102,16 +102,16 @@ bool readInBackground(KDocument *scratch, const QString &path, QString *skipped,
     return ok && !monitor.cancelled();
 }
 
-// A drawing taken out of a document on the GUI thread is freed on a pool
-// thread (100 000 entities cost that thread some 0.17 s), and the memory goes
-// back to the system. Entities hold only implicitly shared values and atomic
+// A drawing taken out of a document is freed on a pool thread (100 000
+// entities cost the GUI thread some 0.17 s), and the memory goes back to the
+// system. Entities hold only implicitly shared values and atomic
 // counts, so handles still held elsewhere just lose one reference there.
 void releaseTree(std::unique_ptr<KEntityTree> tree)
 {
     if (!tree || tree->empty())
         return;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
+    // An open's worker hands over the drawing it replaced the same way.
+    if (!QCoreApplication::instance()) {
         tree.reset();
         return;
     }

@@ -576,15 +576,17 @@ void KActionDispatch::reset()
 
 void KActionDispatch::clearSelectedAndDone(const KEntityTree &tree)
 {
-    forEachTreeValue(tree, [](const KTreeValue &value) {
-        KEntity &entity = *value.second;
-        entity.setFlag(KEntity::Selected, false);
-        if (!entity.isContainer()) {
-            entity.setFlag(KEntity::CutDone, false);
-            return;
-        }
-        forEachLeaf(value.second, [](const KEntityHandle &leaf) { leaf->setFlag(KEntity::CutDone, false); });
-    });
+    forEachTreeValue(tree, [](const KTreeValue &value) { clearSelectedAndDone(value.second); });
+}
+
+void KActionDispatch::clearSelectedAndDone(const KEntityHandle &entity)
+{
+    entity->setFlag(KEntity::Selected, false);
+    if (!entity->isContainer()) {
+        entity->setFlag(KEntity::CutDone, false);
+        return;
+    }
+    forEachLeaf(entity, [](const KEntityHandle &leaf) { leaf->setFlag(KEntity::CutDone, false); });
 }
 
 void KActionDispatch::setLayerFrozen(int index, bool frozen)

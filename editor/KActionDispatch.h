@@ -120,6 +120,7 @@ public:
     // What reset does to the entities in "select": no entity selected, no
     // leaf done. Any thread, for a tree no other thread touches.
     static void clearSelectedAndDone(const KEntityTree &tree);
+    static void clearSelectedAndDone(const KEntityHandle &entity);
     // A character string would pick openFile(bool): make such calls fail to compile.
     bool openFile(const char *filename, bool autoFitCenter = true) = delete;
 

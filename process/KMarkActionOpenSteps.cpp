@@ -5,6 +5,8 @@
 #include "editor/KActionDispatch.h"
 #include "editor/KCleanupStep.h"
 #include "entities/KEntityTree.h"
+
+#include <QHash>
 #include "entities/OutlineEditing.h"
 #include "jobedit/CDataModelManger.h"
 #include "layers/CUserParaConfig.h"
@@ -68,44 +70,69 @@ bool KMarkActionOpenSteps::selectable(const KEntity &entity) const
     return entity.isSelected() && !(layer < m_settings.frozen.size() && m_settings.frozen.at(layer));
 }
 
-QList<KEntityHandle> KMarkActionOpenSteps::selection(const KDocument &document) const
+QList<KEntityHandle> KMarkActionOpenSteps::selection() const
 {
     QList<KEntityHandle> selected;
-    selected.reserve(document.topLevelCount());
-    for (const KTreeValue &value : document.entityTree()) {
-        if (selectable(*value.second))
-            selected.append(value.second);
+    selected.reserve(m_work.size());
+    for (const KEntityHandle &e : m_work) {
+        if (selectable(*e))
+            selected.append(e);
     }
     return selected;
 }
 
-void KMarkActionOpenSteps::selectAll(KDocument &document)
+void KMarkActionOpenSteps::selectAll()
 {
-    forEachTreeValue(document.entityTree(), [](const KTreeValue &v) { v.second->setFlag(KEntity::Selected, true); });
+    for (const KEntityHandle &e : m_work)
+        e->setFlag(KEntity::Selected, true);
 }
 
-void KMarkActionOpenSteps::reset(KDocument &document)
+void KMarkActionOpenSteps::reset()
 {
     QString &operation = m_settings.operation;
     if (operation == QLatin1String("drawPolyline"))
         return;
     if (operation == selectOperation()) {
-        KActionDispatch::clearSelectedAndDone(document.entityTree());
+        for (const KEntityHandle &e : m_work)
+            KActionDispatch::clearSelectedAndDone(e);
         return;
     }
     operation = selectOperation();
 }
 
-void KMarkActionOpenSteps::markLayerZero(const KDocument &document)
+void KMarkActionOpenSteps::markLayerZero()
 {
-    forEachTreeValue(document.entityTree(), [](const KTreeValue &v) {
-        KEntity &entity = *v.second;
-        if (entity.layer() != 0)
-            return;
-        QVariantMap keys = entity.usrExt();
+    for (const KEntityHandle &e : m_work) {
+        if (e->layer() != 0)
+            continue;
+        QVariantMap keys = e->usrExt();
         keys.insert(QStringLiteral("MarkAdd"), 0);
-        entity.setUsrExt(keys);
-    });
+        e->setUsrExt(keys);
+    }
+}
+
+void KMarkActionOpenSteps::replaceWork(const QList<KEntityHandle> &taken, const QList<KEntityHandle> &made)
+{
+    // One entry per handle taken goes, as one erase each would take; the
+    // made ones follow what stays.
+    QHash<const KEntity *, int> leaving;
+    leaving.reserve(taken.size());
+    for (const KEntityHandle &e : taken)
+        ++leaving[e.data()];
+    QList<KEntityHandle> kept;
+    kept.reserve(m_work.size() - taken.size() + made.size());
+    for (const KEntityHandle &e : m_work) {
+        const auto it = leaving.find(e.data());
+        if (it != leaving.end() && it.value() > 0)
+            --it.value();
+        else
+            kept.append(e);
+    }
+    for (const KEntityHandle &e : made) {
+        if (e)
+            kept.append(e);
+    }
+    m_work.swap(kept);
 }
 
 bool KMarkActionOpenSteps::run(KDocument &scratch, KReadMonitor &monitor)
@@ -133,34 +160,57 @@ bool KMarkActionOpenSteps::run(KDocument &scratch, KReadMonitor &monitor)
             break;
         }
     }
-    if (!m_blockMode && !moveToZero(scratch, monitor))
-        return false;
+    // From here the steps change a list of the drawing's entities; the index
+    // is packed once, when they are done.
+    m_work = scratch.allEntities();
+    bool changed = false;
+    if (!m_blockMode) {
+        if (!moveToZero(monitor))
+            return false;
+        changed = true;
+    }
+    const auto takeWork = [&]() {
+        if (!changed)
+            return;
+        scratch.clearEntities();
+        scratch.addEntities(m_work);
+        m_work.clear();
+    };
     // An automatic split comes next, on the GUI thread; the rest follows it there.
-    if (!m_blockMode && s.autoSplitBlock)
+    if (!m_blockMode && s.autoSplitBlock) {
+        takeWork();
         return !monitor.cancelled();
+    }
     // The open's own reset after the job's settings.
-    reset(scratch);
+    reset();
 
     if (!s.jobFile)
-        cleanUp(scratch, monitor);
+        changed = cleanUp(monitor) || changed;
     if (monitor.cancelled())
         return false;
     m_cleaned = true;
-    markLayerZero(scratch);
-    reset(scratch);
+    markLayerZero();
+    reset();
+    takeWork();
+    m_work.clear();
     return !monitor.cancelled();
 }
 
-bool KMarkActionOpenSteps::moveToZero(KDocument &scratch, KReadMonitor &monitor)
+bool KMarkActionOpenSteps::moveToZero(KReadMonitor &monitor)
 {
     monitor.beginStep(KMarkAction::tr("设置零点"));
     // The open selects all, and setZero once more, before it takes the box.
-    selectAll(scratch);
-    const QRectF box =
-        treeBoundingRect(scratch.entityTree(), [this](const KEntity &e) { return selectable(e); });
+    selectAll();
+    QRectF box;
+    for (const KEntityHandle &e : m_work) {
+        if (selectable(*e))
+            uniteEntityBox(box, *e);
+    }
+    if (box.isNull())
+        box = QRectF(0, 0, 0, 0);
     const char *text = nullptr;
     m_offset = m_settings.relativeZero - CDataModelManger::zeroReference(m_settings.dataZero, box, &text);
-    QList<KEntityHandle> moved = scratch.allEntities();
+    QList<KEntityHandle> &moved = m_work;
     const int n = moved.size();
     // The moved copies are built side by side: each is its own, and only
     // this open holds the drawing.
@@ -186,17 +236,14 @@ bool KMarkActionOpenSteps::moveToZero(KDocument &scratch, KReadMonitor &monitor)
         t.join();
     if (monitor.cancelled())
         return false;
-    // One packing of the index for the moved drawing.
-    scratch.clearEntities();
-    scratch.addEntities(moved);
     m_moved = true;
     // The reset that ends the move.
-    reset(scratch);
+    reset();
     monitor.setRatio(1);
     return !monitor.cancelled();
 }
 
-void KMarkActionOpenSteps::cleanUp(KDocument &scratch, KReadMonitor &monitor)
+bool KMarkActionOpenSteps::cleanUp(KReadMonitor &monitor)
 {
     const Settings &s = m_settings;
     struct Step
@@ -211,16 +258,16 @@ void KMarkActionOpenSteps::cleanUp(KDocument &scratch, KReadMonitor &monitor)
     for (const Step &step : steps)
         total += step.on ? 1 : 0;
     if (total == 0)
-        return;
+        return false;
     monitor.beginStep(KMarkAction::tr("整理"));
     int done = 0;
     for (const Step &step : steps) {
         if (!step.on)
             continue;
         if (monitor.cancelled())
-            return;
-        selectAll(scratch);
-        const QList<KEntityHandle> selected = selection(scratch);
+            return true;
+        selectAll();
+        const QList<KEntityHandle> selected = selection();
         KCleanupStep made;
         const QLatin1String text(step.text);
         if (text == QLatin1String("splineToPolyline"))
@@ -229,8 +276,9 @@ void KMarkActionOpenSteps::cleanUp(KDocument &scratch, KReadMonitor &monitor)
             made = KCleanupStep::overlapsDropped(selected, s.overlapTol, s.acrossLayers);
         else
             made = KCleanupStep::polylinesJoined(selected, s.joinTol, s.acrossLayers);
-        scratch.replaceEntities(made.taken, made.made);
+        replaceWork(made.taken, made.made);
         m_cleanUps.append(Edit{QString::fromLatin1(step.text), std::move(made.taken), std::move(made.made), made.count});
         monitor.setRatio(double(++done) / total);
     }
+    return true;
 }

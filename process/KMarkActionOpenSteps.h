@@ -75,19 +75,21 @@ public:
     bool cleaned() const { return m_cleaned; }
     const QList<Edit> &cleanUps() const { return m_cleanUps; }
 
-    // Selects every entity of the tree, as select-all does.
-    static void selectAll(KDocument &document);
-
 private:
     bool selectable(const KEntity &entity) const;
-    QList<KEntityHandle> selection(const KDocument &document) const;
+    // The steps' own select-all, selection, reset and "MarkAdd" (= 0 in the
+    // user data of every entity on layer 0), on the working list.
+    QList<KEntityHandle> selection() const;
+    void selectAll();
     // The dispatcher's reset as it would run here: it clears the selection
     // only in "select", and any other step but a polyline's ends in "select".
-    void reset(KDocument &document);
-    bool moveToZero(KDocument &scratch, KReadMonitor &monitor);
-    void cleanUp(KDocument &scratch, KReadMonitor &monitor);
-    // "MarkAdd" = 0 in the user data of every entity on layer 0.
-    static void markLayerZero(const KDocument &document);
+    void reset();
+    void markLayerZero();
+    // The working list less one entry per taken handle, then the made ones.
+    void replaceWork(const QList<KEntityHandle> &taken, const QList<KEntityHandle> &made);
+    bool moveToZero(KReadMonitor &monitor);
+    // True when any clean-up ran.
+    bool cleanUp(KReadMonitor &monitor);
 
     Settings m_settings;
     bool m_thinned = false;
@@ -97,4 +99,6 @@ private:
     QPointF m_offset;
     bool m_cleaned = false;
     QList<Edit> m_cleanUps;
+    // The drawing's entities while the steps change them.
+    QList<KEntityHandle> m_work;
 };

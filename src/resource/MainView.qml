@@ -501,9 +501,7 @@ Item {
     Connections {
         target: view.dv
         ignoreUnknownSignals: true
-        // A burst of changes (an open's steps, an edit and its fit) is
-        // refreshed once, on the next turn of the event loop.
-        function onNotifyUpdate() { Qt.callLater(view.onViewUpdate) }
+        function onNotifyUpdate() { view.onViewUpdate() }
         // The count is taken while the canvas paints, after the frame: the
         // handles follow it, so a deleted selection leaves none behind.
         function onSelectedCountChanged() {
