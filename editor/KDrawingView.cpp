@@ -569,6 +569,12 @@ VARNOK_VIEW_SETTER(setJumpLineColor, const QColor &, m_jumpLineColor, jumpLineCo
 
 #undef VARNOK_VIEW_SETTER
 
+void KDrawingView::setUpdatesHeld(bool held)
+{
+    if (change(m_updatesHeld, held))
+        emit updatesHeldChanged();
+}
+
 void KDrawingView::setFactor(double factor)
 {
     // Painting divides by the factor: a zero, negative or NaN scale is refused.

@@ -191,12 +191,16 @@ bool KMarkAction::openFileSteps(const QString &chosen)
     const bool ok = document && document->openFile(fileName, &message, open);
     if (!message.isEmpty())
         qInfo().noquote() << message.trimmed();
+    KDrawingView *view = KDrawingView::instance();
+    // The window refreshes once for the steps that take the drawing in.
+    view->setUpdatesHeld(true);
     if (ok)
         takeOpenedDrawing(fileName, steps);
 
     KActionDispatch *dispatch = KActionDispatch::instance();
     dispatch->reset();
-    KDrawingView::instance()->fitAll();
+    view->fitAll();
+    view->setUpdatesHeld(false);
     return ok;
 }
 
