@@ -280,8 +280,24 @@ Gesture runGesture(int events, int intervalMs, Step step)
     return g;
 }
 
-void reportGestures(benchmark::State &state, int frames, double seconds, double gap)
+// The drawing fitted, then one gesture an iteration, each followed by the
+// window's rest; frames per second over all of them.
+template <typename Gesture_>
+void measureGestures(benchmark::State &state, Gesture_ gesture)
 {
+    KDrawingView::instance()->fitAll();
+    settleWindow(300);
+    int frames = 0;
+    double seconds = 0, gap = 0;
+    for (auto _ : state) {
+        const Gesture g = gesture();
+        frames += g.frames;
+        seconds += g.seconds;
+        gap = std::max(gap, g.longestGapMs);
+        state.PauseTiming();
+        settleWindow(300);
+        state.ResumeTiming();
+    }
     state.counters["frames_per_s"] = frames / std::max(seconds, 1e-9);
     state.counters["gap_ms"] = gap;
 }
@@ -290,11 +306,7 @@ void reportGestures(benchmark::State &state, int frames, double seconds, double 
 void BM_windowPan(benchmark::State &state)
 {
     Window &w = *g_window;
-    KDrawingView::instance()->fitAll();
-    settleWindow(300);
-    int frames = 0;
-    double seconds = 0, gap = 0;
-    for (auto _ : state) {
+    measureGestures(state, [&w] {
         QPointF at = w.centre();
         w.mouse(QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
         const Gesture g = runGesture(125, 8, [&](int i) {
@@ -302,35 +314,18 @@ void BM_windowPan(benchmark::State &state)
             w.mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::MiddleButton);
         });
         w.mouse(QEvent::MouseButtonRelease, at, Qt::MiddleButton, Qt::NoButton);
-        frames += g.frames;
-        seconds += g.seconds;
-        gap = std::max(gap, g.longestGapMs);
-        state.PauseTiming();
-        settleWindow(300);
-        state.ResumeTiming();
-    }
-    reportGestures(state, frames, seconds, gap);
+        return g;
+    });
 }
 
 // Wheel notches about the centre, five in, then five out.
 void BM_windowZoom(benchmark::State &state)
 {
     Window &w = *g_window;
-    KDrawingView::instance()->fitAll();
-    settleWindow(300);
-    int frames = 0;
-    double seconds = 0, gap = 0;
-    for (auto _ : state) {
+    measureGestures(state, [&w] {
         const QPointF at = w.centre();
-        const Gesture g = runGesture(40, 25, [&](int i) { w.wheel(at, ((i / 5) % 2 == 0) ? 120 : -120); });
-        frames += g.frames;
-        seconds += g.seconds;
-        gap = std::max(gap, g.longestGapMs);
-        state.PauseTiming();
-        settleWindow(300);
-        state.ResumeTiming();
-    }
-    reportGestures(state, frames, seconds, gap);
+        return runGesture(40, 25, [&](int i) { w.wheel(at, ((i / 5) % 2 == 0) ? 120 : -120); });
+    });
 }
 
 } // namespace
