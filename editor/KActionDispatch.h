@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/KDocumentStamp.h"
 #include "entities/KEntity.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <QUndoStack>
 
 class QJsonArray;
+class KEntityTree;
 class QJsonObject;
 class QUndoCommand;
 
@@ -118,6 +120,10 @@ public slots:
     void saveOneLayerCurse(int layerIndex);
 
 public:
+    // What reset does to the entities in "select": no entity selected, no
+    // leaf done. Any thread, for a tree no other thread touches.
+    static void clearSelectedAndDone(const KEntityTree &tree);
+    static void clearSelectedAndDone(const KEntityHandle &entity);
     // A character string would pick openFile(bool): make such calls fail to compile.
     bool openFile(const char *filename, bool autoFitCenter = true) = delete;
 
@@ -217,7 +223,9 @@ public slots:
     // current document holds an entity.
     void setLayerFrozen(int index, bool frozen);
     void setLayerVisible(int index, bool visible);
-    // Union of the selected entities' boxes; (0, 0, 0, 0) for none.
+    // Union of the selected entities' boxes; (0, 0, 0, 0) for none. Kept from
+    // the last walk of the index until the drawing or the selection changes:
+    // the window asks on every view change and every list refresh.
     QRectF getSelectedBox();
     QPointF getSnapPoint(QPointF p);
     QPointF getSnapPointSelected(QPointF p);
@@ -459,4 +467,6 @@ private:
     QString m_progressDialogTitle;
 
     QProcess m_chcProcess;
+    KDocumentStamp m_selectedBoxStamp;
+    QRectF m_selectedBox;
 };

@@ -247,12 +247,28 @@ void CDataModelManger::setDataReadySucceed(bool bRet)
 
 bool CDataModelManger::splitBlockModel()
 {
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    if (!document)
+        return false;
+    // Asked on every view change and by most dialogs: kept until the drawing changes.
+    QCoreApplication *app = QCoreApplication::instance();
+    const bool guiThread = app && QThread::currentThread() == app->thread();
+    const KDocumentStamp stamp = KDocumentStamp::now();
+    if (guiThread && stamp == m_blockModeStamp)
+        return m_blockMode;
     const int blockLayer = CGlobalParameter::instance()->blockLayer;
-    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
-        if (entity->layer() == blockLayer)
-            return true;
+    bool any = false;
+    for (const KTreeValue &value : document->entityTree()) {
+        if (value.second->layer() == blockLayer) {
+            any = true;
+            break;
+        }
     }
-    return false;
+    if (guiThread) {
+        m_blockModeStamp = stamp;
+        m_blockMode = any;
+    }
+    return any;
 }
 
 void CDataModelManger::clearBlockLists()
@@ -279,7 +295,10 @@ void CDataModelManger::clearCutted()
 
 void CDataModelManger::decodeBlockList(bool bNewLoad)
 {
-    const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
+    // The index's own handles, in document order: no copy of 100 000 handles.
+    static const KEntityTree none;
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    const KEntityTree &entities = document ? document->entityTree() : none;
     QMutexLocker lock(&m_blockListMutex);
     clearBlockLists();
 
@@ -295,7 +314,8 @@ void CDataModelManger::decodeBlockList(bool bNewLoad)
     bool anyFrame = false;
     const int blockLayer = CGlobalParameter::instance()->blockLayer;
 
-    for (const KEntityHandle &entity : entities) {
+    for (const KTreeValue &value : entities) {
+        const KEntityHandle &entity = value.second;
         if (!KBlockKeys::isBlockFrame(*entity))
             continue;
         if (!anyFrame && blockLayer >= 0 && blockLayer < layerFrozenFlags.size())
@@ -340,7 +360,8 @@ void CDataModelManger::decodeBlockList(bool bNewLoad)
     }
 
     // Cut entities join the block whose "blockIndex" they name.
-    for (const KEntityHandle &entity : entities) {
+    for (const KTreeValue &value : entities) {
+        const KEntityHandle &entity = value.second;
         if (!KBlockKeys::isCutEntity(*entity) || entity->layer() == 0)
             continue;
         const QVariantMap keys = entity->usrExt();
@@ -480,16 +501,21 @@ void CDataModelManger::updateBlockModel()
 
 void CDataModelManger::translateJob(double dx, double dy)
 {
-    KActionDispatch *dispatch = KActionDispatch::instance();
-    KDrawingView *canvas = KDrawingView::instance();
     const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
     if (!entities.isEmpty()) {
         QList<KEntityHandle> moved;
         moved.reserve(entities.size());
         for (const KEntityHandle &entity : entities)
             moved.append(entity->translated(dx, dy));
-        dispatch->push(new KModifyEntityCommand(entities, moved, QStringLiteral("编辑")));
+        KActionDispatch::instance()->push(new KModifyEntityCommand(entities, moved, QStringLiteral("编辑")));
     }
+    finishJobMove();
+}
+
+void CDataModelManger::finishJobMove()
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    KDrawingView *canvas = KDrawingView::instance();
     if (splitBlockModel())
         updateBlockModel();
     emit canvas->notifyUpdate();
@@ -498,44 +524,53 @@ void CDataModelManger::translateJob(double dx, double dy)
     repaintBlockView();
 }
 
+QPointF CDataModelManger::zeroReference(int nDataZeroType, const QRectF &box, const char **text)
+{
+    const double xmin = box.left(), xmax = box.right(), ymin = box.top(), ymax = box.bottom();
+    switch (nDataZeroType) {
+    case 0:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据中心点");
+        return box.center();
+    case 1:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据左上角");
+        return QPointF(xmin, ymax);
+    case 2:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据右上角");
+        return QPointF(xmax, ymax);
+    case 3:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据左下角");
+        return QPointF(xmin, ymin);
+    case 4:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据右下角");
+        return QPointF(xmax, ymin);
+    default:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到默认位置");
+        return QPointF(0, 0);
+    }
+}
+
 bool CDataModelManger::setZero(int nDataZeroType, bool bSelectAll)
 {
     KActionDispatch *dispatch = KActionDispatch::instance();
     if (bSelectAll)
         dispatch->selectAll();
-    const QRectF box = dispatch->getSelectedBox(); // left/top: the least x and y
-    const double xmin = box.left(), xmax = box.right(), ymin = box.top(), ymax = box.bottom();
-    QPointF reference(0, 0);
-    const char *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到默认位置");
-    switch (nDataZeroType) {
-    case 0:
-        reference = box.center();
-        text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据中心点");
-        break;
-    case 1:
-        reference = QPointF(xmin, ymax);
-        text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据左上角");
-        break;
-    case 2:
-        reference = QPointF(xmax, ymax);
-        text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据右上角");
-        break;
-    case 3:
-        reference = QPointF(xmin, ymin);
-        text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据左下角");
-        break;
-    case 4:
-        reference = QPointF(xmax, ymin);
-        text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据右下角");
-        break;
-    default:
-        break;
-    }
+    const char *text = nullptr;
+    // The box's left and top are its least x and y.
+    const QPointF reference = zeroReference(nDataZeroType, dispatch->getSelectedBox(), &text);
     qInfo().noquote() << tr(text);
     const QPointF offset = KUserSetting::instance()->currentRelativeZero() - reference;
     translateJob(offset.x(), offset.y());
     KJobMarks::current()->updateMarkLocatorThoery(offset.x(), offset.y());
     return false;
+}
+
+void CDataModelManger::zeroMovedBefore(int nDataZeroType, const QPointF &offset)
+{
+    const char *text = nullptr;
+    zeroReference(nDataZeroType, QRectF(), &text);
+    qInfo().noquote() << tr(text);
+    finishJobMove();
+    KJobMarks::current()->updateMarkLocatorThoery(offset.x(), offset.y());
 }
 
 void CDataModelManger::offsetAllEntities(double x, double y)

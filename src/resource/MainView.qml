@@ -501,7 +501,15 @@ Item {
     Connections {
         target: view.dv
         ignoreUnknownSignals: true
-        function onNotifyUpdate() { view.onViewUpdate() }
+        function onNotifyUpdate() {
+            if (!view.dv.updatesHeld)
+                view.onViewUpdate()
+        }
+        // The burst the canvas held back is refreshed once.
+        function onUpdatesHeldChanged() {
+            if (!view.dv.updatesHeld)
+                view.onViewUpdate()
+        }
         // The count is taken while the canvas paints, after the frame: the
         // handles follow it, so a deleted selection leaves none behind.
         function onSelectedCountChanged() {

@@ -4510,6 +4510,22 @@ Undo the data before changing it!</translation>
 <context>
     <name>KMarkAction</name>
     <message>
+        <source>读取</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>优化</source>
+        <translation>Optimising</translation>
+    </message>
+    <message>
+        <source>设置零点</source>
+        <translation>Setting the zero</translation>
+    </message>
+    <message>
+        <source>整理</source>
+        <translation>Cleaning up</translation>
+    </message>
+    <message>
         <source>完成</source>
         <translation>Done</translation>
     </message>
