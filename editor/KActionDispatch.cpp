@@ -804,7 +804,7 @@ void KActionDispatch::selectNoCutted()
 
 void KActionDispatch::selectSmallerThan(double value)
 {
-    qInfo().noquote() << QString::asprintf("选择小于%f", value);
+    qInfo().noquote() << tr("选择小于%1").arg(value, 0, 'f', 6);
     selectBy([value](KEntity &e) {
         if (boxWidth(e) < value && boxHeight(e) < value)
             e.setFlag(KEntity::Selected, true);

@@ -56,23 +56,23 @@ struct HoleOrder
 };
 
 const HoleOrder holeOrders[] = {
-    {&KActionDispatch::sortedNearest, "切割孔使用邻近排序"},
-    {&KActionDispatch::sortedLeftToRight, "切割孔使用左到右排序"},
-    {&KActionDispatch::sortedRightToLeft, "切割孔使用右到左排序"},
-    {&KActionDispatch::sortedTopToBottom, "切割孔使用上到下排序"},
-    {&KActionDispatch::sortedBottomToTop, "切割孔使用下到上排序"},
-    {&KActionDispatch::sortedInToOut, "切割孔使用内到外排序"},
-    {&KActionDispatch::sortedOutToIn, "切割孔使用外到内排序"},
-    {&KActionDispatch::sortedSmallToBig, "切割孔使用小到大排序"},
-    {&KActionDispatch::sortedBigToSmall, "切割孔使用大到小排序"},
+    {&KActionDispatch::sortedNearest, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用邻近排序")},
+    {&KActionDispatch::sortedLeftToRight, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用左到右排序")},
+    {&KActionDispatch::sortedRightToLeft, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用右到左排序")},
+    {&KActionDispatch::sortedTopToBottom, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用上到下排序")},
+    {&KActionDispatch::sortedBottomToTop, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用下到上排序")},
+    {&KActionDispatch::sortedInToOut, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用内到外排序")},
+    {&KActionDispatch::sortedOutToIn, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用外到内排序")},
+    {&KActionDispatch::sortedSmallToBig, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用小到大排序")},
+    {&KActionDispatch::sortedBigToSmall, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用大到小排序")},
 };
 
-const char *const kDamagedKeys = "块数据无效，已忽略%1项";
+const char *const kDamagedKeys = QT_TRANSLATE_NOOP("CDataModelManger", "块数据无效，已忽略%1项");
 
 void warnDamagedKeys(int skipped)
 {
     if (skipped > 0)
-        qWarning().noquote() << QString::fromUtf8(kDamagedKeys).arg(skipped);
+        qWarning().noquote() << CDataModelManger::tr(kDamagedKeys).arg(skipped);
 }
 
 // Points the block view at the canvas and asks for a repaint. The view is an
@@ -412,7 +412,7 @@ void CDataModelManger::orderHolesInBlocks()
     const int order = CUserParaConfig::instance()->layerSortType();
     const bool known = order >= 0 && order < int(std::size(holeOrders));
     if (known)
-        qInfo().noquote() << QString::fromUtf8(holeOrders[order].log);
+        qInfo().noquote() << tr(holeOrders[order].log);
     // Layers 1 to blockLayer - 1 take part; the layer field has six bits.
     const int lastLayer = std::min(CGlobalParameter::instance()->blockLayer - 1, 63);
     for (const KBlockRecordPtr &block : blockGrids[0].blocks) {

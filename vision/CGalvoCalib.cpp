@@ -98,6 +98,12 @@ QVector<QPointF> serpentine(int n, double step)
     return points;
 }
 
+// The largest deviations in X and Y and the points they were found at.
+QString maxDeviationText(int nx, double dx, int ny, double dy)
+{
+    return CGalvoCalib::tr("最大偏差：X(%1)=%2,Y(%3)=%4").arg(nx).arg(dx, 0, 'f', 3).arg(ny).arg(dy, 0, 'f', 3);
+}
+
 } // namespace
 
 CGalvoCalib::CGalvoCalib(QObject *parent)
@@ -463,7 +469,7 @@ QString CGalvoCalib::deviationLine() const
             ny = k;
         }
     }
-    return QString::asprintf("最大偏差：X(%d)=%.3f,Y(%d)=%.3f", nx, mx, ny, my);
+    return maxDeviationText(nx, mx, ny, my);
 }
 
 void CGalvoCalib::manualRecog()
@@ -809,7 +815,7 @@ bool CGalvoCalib::measurePass(double &maxDX, double &maxDY)
         setPaused(false);
         setPausedEnable(false);
     }
-    message(QString::asprintf("最大偏差：X(%d)=%.3f,Y(%d)=%.3f", nx, maxDX, ny, maxDY));
+    message(maxDeviationText(nx, maxDX, ny, maxDY));
     int over = 0;
     {
         QMutexLocker lock(&m_dataMutex);

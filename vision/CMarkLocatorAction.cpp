@@ -1953,8 +1953,11 @@ bool CMarkLocatorAction::syncLocateBlock(double x, double y, int blockNo)
     result.offsetX = offset.x();
     result.offsetY = offset.y();
     result.angle = angle;
-    logInfo(fromC(formatC("第%d个块同步定位切割识别结果: 平移量: X = %.3f, Y = %.3f, 旋转角度: %.3f", blockNo,
-                          offset.x(), offset.y(), angle)));
+    logInfo(tr("第%1个块同步定位切割识别结果: 平移量: X = %2, Y = %3, 旋转角度: %4")
+                .arg(blockNo)
+                .arg(offset.x(), 0, 'f', 3)
+                .arg(offset.y(), 0, 'f', 3)
+                .arg(angle, 0, 'f', 3));
     setPlatformLocated(platform, true);
     return true;
 }
@@ -2624,16 +2627,21 @@ bool CMarkLocatorAction::recognizeCurrentMark(const std::atomic<bool> *stop, boo
         markOffset = lastMarkOffset;
         result.angle = angle;
         const MarkPoint &first = module.marks[0];
-        logInfo(fromC(formatC("平移量:X = %.3f,Y = %.3f", lastMarkOffset.x(), lastMarkOffset.y())));
-        logInfo(fromC(formatC("旋转角度:%.3f", angle)));
-        logInfo(fromC(formatC("模块%d->理论值:(%.3f,%.3f)->实际值:(%.3f,%.3f)", moduleIndex, first.theoryX,
-                              first.theoryY, first.actualX, first.actualY)));
+        logInfo(tr("平移量:X = %1,Y = %2").arg(lastMarkOffset.x(), 0, 'f', 3).arg(lastMarkOffset.y(), 0, 'f', 3));
+        logInfo(tr("旋转角度:%1").arg(angle, 0, 'f', 3));
+        logInfo(tr("模块%1->理论值:(%2,%3)->实际值:(%4,%5)")
+                    .arg(moduleIndex)
+                    .arg(first.theoryX, 0, 'f', 3)
+                    .arg(first.theoryY, 0, 'f', 3)
+                    .arg(first.actualX, 0, 'f', 3)
+                    .arg(first.actualY, 0, 'f', 3));
         const double limit = std::fabs(CGlobalParameter::instance()->markLocatorMaxOffset());
         const double off = std::max(std::fabs(lastMarkOffset.x()), std::fabs(lastMarkOffset.y()));
         if (off > limit) {
-            const QString text = fromC(formatC(platform == 1 ? "平台1单点定位结果偏差(%.3f)超过最大允许值(%.3f)"
-                                                             : "平台2单点定位结果偏差(%.3f)超过最大允许值(%.3f)",
-                                               off, limit));
+            const QString text = (platform == 1 ? tr("平台1单点定位结果偏差(%1)超过最大允许值(%2)")
+                                                : tr("平台2单点定位结果偏差(%1)超过最大允许值(%2)"))
+                                     .arg(off, 0, 'f', 3)
+                                     .arg(limit, 0, 'f', 3);
             logInfo(text);
             TMessageBox::warning(QString(), text);
             m_failureTold = true;

@@ -2664,7 +2664,7 @@ bool KVisionView::getResult(QPointF &offset)
         QThread::msleep(kReleasePollMs);
         if (waited.elapsed() >= kReleaseWaitMs) {
             setVisionThreadRunning(true);
-            qInfo().noquote() << QStringLiteral("等待线程释放视觉识别失败");
+            qInfo().noquote() << tr("等待线程释放视觉识别失败");
             return false;
         }
     }

@@ -401,5 +401,5 @@ void VisionToolKits::exportDatabase()
     if (answer.isEmpty() || !isValidModelName(answer))
         return;
     if (m_locator.SaveModelDatabase((QStringLiteral("../vision/") + answer).toUtf8().constData(), true))
-        qInfo().noquote() << QStringLiteral("导出成功!");
+        qInfo().noquote() << tr("导出成功!");
 }

@@ -11041,4 +11041,486 @@ or raise the 'maximum platform speed'!</translation>
         <translation>Not available yet</translation>
     </message>
 </context>
+<context>
+    <name>AxisJogRow</name>
+    <message>
+        <source>%1轴往正方向移动</source>
+        <translation>Axis %1 moves in the positive direction</translation>
+    </message>
+    <message>
+        <source>%1轴往负方向移动</source>
+        <translation>Axis %1 moves in the negative direction</translation>
+    </message>
+</context>
+<context>
+    <name>CArrayProcess</name>
+    <message>
+        <source>平台新零点：X=%1,Y=%2</source>
+        <translation>New platform zero: X=%1, Y=%2</translation>
+    </message>
+</context>
+<context>
+    <name>CCapTaskMgr</name>
+    <message>
+        <source>激光头%1：实际功率：%2,参考功率：%3,差值：%4</source>
+        <translation>Laser head %1: measured power %2, reference %3, difference %4</translation>
+    </message>
+    <message>
+        <source>功率补偿PowerPercent %1  Num =%2</source>
+        <translation>Power compensation: power %1 %, step %2</translation>
+    </message>
+    <message>
+        <source>实际功率：%1 参考功率：%2 偏差值：%3</source>
+        <translation>Measured power %1, reference %2, deviation %3</translation>
+    </message>
+    <message>
+        <source>居中偏移量为%1</source>
+        <translation>Centring offset %1</translation>
+    </message>
+</context>
+<context>
+    <name>CCoilCutHeadWorker</name>
+    <message>
+        <source>切割头%1第%2刀裁切长度%3</source>
+        <translation>Cut head %1, cut %2: length %3</translation>
+    </message>
+    <message>
+        <source>切割头1尾料第%1 长度%2</source>
+        <translation>Cut head 1, tail piece %1: length %2</translation>
+    </message>
+    <message>
+        <source>切割头2尾料第%1 长度%2</source>
+        <translation>Cut head 2, tail piece %1: length %2</translation>
+    </message>
+</context>
+<context>
+    <name>CDataModelManger</name>
+    <message>
+        <source>切割孔使用邻近排序</source>
+        <translation>Holes ordered by nearest neighbour</translation>
+    </message>
+    <message>
+        <source>切割孔使用左到右排序</source>
+        <translation>Holes ordered from left to right</translation>
+    </message>
+    <message>
+        <source>切割孔使用右到左排序</source>
+        <translation>Holes ordered from right to left</translation>
+    </message>
+    <message>
+        <source>切割孔使用上到下排序</source>
+        <translation>Holes ordered from top to bottom</translation>
+    </message>
+    <message>
+        <source>切割孔使用下到上排序</source>
+        <translation>Holes ordered from bottom to top</translation>
+    </message>
+    <message>
+        <source>切割孔使用内到外排序</source>
+        <translation>Holes ordered from inside out</translation>
+    </message>
+    <message>
+        <source>切割孔使用外到内排序</source>
+        <translation>Holes ordered from outside in</translation>
+    </message>
+    <message>
+        <source>切割孔使用小到大排序</source>
+        <translation>Holes ordered from small to large</translation>
+    </message>
+    <message>
+        <source>切割孔使用大到小排序</source>
+        <translation>Holes ordered from large to small</translation>
+    </message>
+    <message>
+        <source>块数据无效，已忽略%1项</source>
+        <translation>Invalid block data: %1 entries ignored</translation>
+    </message>
+</context>
+<context>
+    <name>CFreeSplitBlock</name>
+    <message>
+        <source>分块总数:%1</source>
+        <translation>Blocks in total: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CGalvoCalib</name>
+    <message>
+        <source>最大偏差：X(%1)=%2,Y(%3)=%4</source>
+        <translation>Largest deviation: X(%1)=%2, Y(%3)=%4</translation>
+    </message>
+</context>
+<context>
+    <name>CGalvoCorTable</name>
+    <message>
+        <source>振镜校正文件加载失败！</source>
+        <translation>The galvo correction file did not load!</translation>
+    </message>
+    <message>
+        <source>文件加载失败！</source>
+        <translation> could not be loaded! </translation>
+    </message>
+    <message>
+        <source>文件写入失败！</source>
+        <translation> could not be written! </translation>
+    </message>
+</context>
+<context>
+    <name>CMarkLocatorAction</name>
+    <message>
+        <source>第%1个块同步定位切割识别结果: 平移量: X = %2, Y = %3, 旋转角度: %4</source>
+        <translation>Block %1 located while cutting: shift X = %2, Y = %3, rotation %4</translation>
+    </message>
+    <message>
+        <source>旋转角度:%1</source>
+        <translation>Rotation: %1</translation>
+    </message>
+    <message>
+        <source>模块%1-&gt;理论值:(%2,%3)-&gt;实际值:(%4,%5)</source>
+        <translation>Module %1 -&gt; theory (%2,%3) -&gt; actual (%4,%5)</translation>
+    </message>
+    <message>
+        <source>平台1单点定位结果偏差(%1)超过最大允许值(%2)</source>
+        <translation>Platform 1: the single-mark deviation (%1) exceeds the allowed maximum (%2)</translation>
+    </message>
+    <message>
+        <source>平台2单点定位结果偏差(%1)超过最大允许值(%2)</source>
+        <translation>Platform 2: the single-mark deviation (%1) exceeds the allowed maximum (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>CameraBufferCheck</name>
+    <message>
+        <source>相机图像尺寸不符：%1x%2，缓冲区%3字节</source>
+        <translation>Camera image size mismatch: %1x%2, buffer %3 bytes</translation>
+    </message>
+</context>
+<context>
+    <name>CutHeadFocusDebug</name>
+    <message>
+        <source>电机速度参数无效：motorSpeedZ</source>
+        <translation>Invalid motor speed: motorSpeedZ</translation>
+    </message>
+</context>
+<context>
+    <name>DualPlatAutoProcess</name>
+    <message>
+        <source>平台1新零点：X=%1,Y=%2</source>
+        <translation>Platform 1 new zero: X=%1, Y=%2</translation>
+    </message>
+    <message>
+        <source>平台2新零点：X=%1,Y=%2</source>
+        <translation>Platform 2 new zero: X=%1, Y=%2</translation>
+    </message>
+    <message>
+        <source>平台1原零点：X=%1,Y=%2</source>
+        <translation>Platform 1 original zero: X=%1, Y=%2</translation>
+    </message>
+    <message>
+        <source>平台2原零点：X=%1,Y=%2</source>
+        <translation>Platform 2 original zero: X=%1, Y=%2</translation>
+    </message>
+    <message>
+        <source>平台1上料完成</source>
+        <translation>Platform 1 loaded</translation>
+    </message>
+    <message>
+        <source>平台2上料完成</source>
+        <translation>Platform 2 loaded</translation>
+    </message>
+    <message>
+        <source>平台1到定位点位置</source>
+        <translation>Platform 1 at the locating position</translation>
+    </message>
+    <message>
+        <source>平台2到定位点位置</source>
+        <translation>Platform 2 at the locating position</translation>
+    </message>
+    <message>
+        <source>平台1开始切割</source>
+        <translation>Platform 1 cut started</translation>
+    </message>
+    <message>
+        <source>平台2开始切割</source>
+        <translation>Platform 2 cut started</translation>
+    </message>
+    <message>
+        <source>平台1到下料位置</source>
+        <translation>Platform 1 at the unloading position</translation>
+    </message>
+    <message>
+        <source>平台2到下料位置</source>
+        <translation>Platform 2 at the unloading position</translation>
+    </message>
+    <message>
+        <source>平台1下料完成</source>
+        <translation>Platform 1 unloaded</translation>
+    </message>
+    <message>
+        <source>平台2下料完成</source>
+        <translation>Platform 2 unloaded</translation>
+    </message>
+    <message>
+        <source>平台1到上料位置</source>
+        <translation>Platform 1 at the loading position</translation>
+    </message>
+    <message>
+        <source>平台2到上料位置</source>
+        <translation>Platform 2 at the loading position</translation>
+    </message>
+    <message>
+        <source>平台1进入自动化循环</source>
+        <translation>Platform 1 entered the automatic cycle</translation>
+    </message>
+    <message>
+        <source>平台2进入自动化循环</source>
+        <translation>Platform 2 entered the automatic cycle</translation>
+    </message>
+    <message>
+        <source>平台1开始定位</source>
+        <translation>Platform 1 locating started</translation>
+    </message>
+    <message>
+        <source>平台2开始定位</source>
+        <translation>Platform 2 locating started</translation>
+    </message>
+    <message>
+        <source>平台1定位完成</source>
+        <translation>Platform 1 located</translation>
+    </message>
+    <message>
+        <source>平台2定位完成</source>
+        <translation>Platform 2 located</translation>
+    </message>
+    <message>
+        <source>平台1定位失败，移到下料位</source>
+        <translation>Platform 1 locating failed: moving to the unloading position</translation>
+    </message>
+    <message>
+        <source>平台2定位失败，移到下料位</source>
+        <translation>Platform 2 locating failed: moving to the unloading position</translation>
+    </message>
+</context>
+<context>
+    <name>KActionDispatch</name>
+    <message>
+        <source>选择小于%1</source>
+        <translation>Select smaller than %1</translation>
+    </message>
+</context>
+<context>
+    <name>KAdapterHS</name>
+    <message>
+        <source>模型尺寸不能为0!</source>
+        <translation>The model size cannot be 0!</translation>
+    </message>
+</context>
+<context>
+    <name>KAdapterHik</name>
+    <message>
+        <source>加载MVCameraControl.dll失败</source>
+        <translation>Loading MVCameraControl.dll failed</translation>
+    </message>
+    <message>
+        <source>MVCameraControl.dll缺少%1</source>
+        <translation>MVCameraControl.dll lacks %1</translation>
+    </message>
+    <message>
+        <source>号相机取图失败！错误代码:</source>
+        <translation>camera: grab failed! Error code:</translation>
+    </message>
+</context>
+<context>
+    <name>KCurseDataModel</name>
+    <message>
+        <source>点数过多，最多256个点 </source>
+        <translation>Too many points: 256 at most </translation>
+    </message>
+    <message>
+        <source>间距太小，无法插入 </source>
+        <translation>The points are too close: nothing inserted </translation>
+    </message>
+</context>
+<context>
+    <name>KCutPath</name>
+    <message>
+        <source>补偿失败</source>
+        <translation>Compensation failed</translation>
+    </message>
+</context>
+<context>
+    <name>KImagingCamera</name>
+    <message>
+        <source>初始化ImagingCamera驱动库失败！</source>
+        <translation>Initialising the ImagingCamera driver library failed!</translation>
+    </message>
+    <message>
+        <source>没有找到相机！</source>
+        <translation>No camera found!</translation>
+    </message>
+    <message>
+        <source>[ICLIB_OPEN]相机索引[%1]超出范围[%2-%3]！</source>
+        <translation>[ICLIB_OPEN]Camera index [%1] outside [%2-%3]!</translation>
+    </message>
+    <message>
+        <source>打开相机[%1]失败！</source>
+        <translation>Opening camera [%1] failed!</translation>
+    </message>
+    <message>
+        <source>[ICLIB_OPEN]没有找到相机[%1]的视频参数！</source>
+        <translation>[ICLIB_OPEN]No video settings found for camera [%1]!</translation>
+    </message>
+    <message>
+        <source>[ICLIB_OPEN]相机[%1]开启现场模式失败！</source>
+        <translation>[ICLIB_OPEN]Camera [%1] did not start its live mode!</translation>
+    </message>
+    <message>
+        <source>[ICLIB_OPEN]设置相机[%1]的视频格式为[%2]失败！</source>
+        <translation>[ICLIB_OPEN]Setting the video format of camera [%1] to [%2] failed!</translation>
+    </message>
+    <message>
+        <source>[ICLIB_OPEN]相机[%1]没有匹配[%2]的视频格式！</source>
+        <translation>[ICLIB_OPEN]Camera [%1] has no video format matching [%2]!</translation>
+    </message>
+    <message>
+        <source>取图出错：[%1]</source>
+        <translation>Grab error: [%1]</translation>
+    </message>
+</context>
+<context>
+    <name>KSkippedRecords</name>
+    <message>
+        <source>尺寸标注</source>
+        <translation>dimension</translation>
+    </message>
+    <message>
+        <source>图案填充</source>
+        <translation>hatch</translation>
+    </message>
+    <message>
+        <source>二维填充</source>
+        <translation>2D solid</translation>
+    </message>
+    <message>
+        <source>宽线</source>
+        <translation>trace</translation>
+    </message>
+    <message>
+        <source>三维面</source>
+        <translation>3D face</translation>
+    </message>
+    <message>
+        <source>引线</source>
+        <translation>leader</translation>
+    </message>
+    <message>
+        <source>多重引线</source>
+        <translation>multileader</translation>
+    </message>
+    <message>
+        <source>光栅图像</source>
+        <translation>raster image</translation>
+    </message>
+    <message>
+        <source>射线</source>
+        <translation>ray</translation>
+    </message>
+    <message>
+        <source>构造线</source>
+        <translation>construction line</translation>
+    </message>
+    <message>
+        <source>视口</source>
+        <translation>viewport</translation>
+    </message>
+    <message>
+        <source>属性定义</source>
+        <translation>attribute definition</translation>
+    </message>
+    <message>
+        <source>属性</source>
+        <translation>attribute</translation>
+    </message>
+    <message>
+        <source>形</source>
+        <translation>shape</translation>
+    </message>
+    <message>
+        <source>多线</source>
+        <translation>multiline</translation>
+    </message>
+    <message>
+        <source>面域</source>
+        <translation>region</translation>
+    </message>
+    <message>
+        <source>三维实体</source>
+        <translation>3D solid</translation>
+    </message>
+    <message>
+        <source>实体</source>
+        <translation>body</translation>
+    </message>
+    <message>
+        <source>区域覆盖</source>
+        <translation>wipeout</translation>
+    </message>
+    <message>
+        <source>公差</source>
+        <translation>tolerance</translation>
+    </message>
+    <message>
+        <source>表格</source>
+        <translation>table</translation>
+    </message>
+    <message>
+        <source>OLE对象</source>
+        <translation>OLE object</translation>
+    </message>
+    <message>
+        <source>网格</source>
+        <translation>mesh</translation>
+    </message>
+    <message>
+        <source>曲面</source>
+        <translation>surface</translation>
+    </message>
+    <message>
+        <source>螺旋</source>
+        <translation>helix</translation>
+    </message>
+    <message>
+        <source>参考底图</source>
+        <translation>underlay</translation>
+    </message>
+    <message>
+        <source>%1个%2</source>
+        <translation>%1 × %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
+    <name>KVisionView</name>
+    <message>
+        <source>等待线程释放视觉识别失败</source>
+        <translation>Recognition failed: the vision thread was not released in time</translation>
+    </message>
+</context>
+<context>
+    <name>MainLeft</name>
+    <message>
+        <source>进入手动排序模式</source>
+        <translation>Entered manual ordering mode</translation>
+    </message>
+</context>
+<context>
+    <name>VisionToolKits</name>
+    <message>
+        <source>导出成功!</source>
+        <translation>Exported!</translation>
+    </message>
+</context>
 </TS>
