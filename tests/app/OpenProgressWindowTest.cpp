@@ -96,7 +96,7 @@ TEST(OpenProgressWindow, ALongReadShowsTheProgressWhoseCancelKeepsTheEarlierDraw
     ASSERT_TRUE(QTest::qWaitFor([&] { return !KActionDispatch::instance()->isProcessDialogShow() && cancelled; },
                                 int(kHangBoundMs)));
     hand.stop();
-    EXPECT_EQ(title, QStringLiteral("正在打开文件，请稍等 "));
+    EXPECT_EQ(title, QStringLiteral("读取")); // the open's first step
     EXPECT_FALSE(progress->isVisible());
     EXPECT_EQ(KActionDispatch::instance()->currentfileName(), small);
     EXPECT_EQ(documents->topLevelCount(), entities);
