@@ -98,6 +98,13 @@ void TourFlipper::Flip(int32_t x, int32_t y)
 {
     if (x == y)
         return;
+    if (m_bJournal) {
+        // A flip straight back cancels the one before it.
+        if (!m_journal.empty() && m_journal.back().first == y && m_journal.back().second == x)
+            m_journal.pop_back();
+        else
+            m_journal.emplace_back(x, y);
+    }
     if (Next(y) == x) {
         m_nReversed ^= 1;
         return;
@@ -323,6 +330,26 @@ void TourFlipper::reverseSegmentRun(int32_t a, int32_t b)
     m_segs[size_t(after)].nbr[1] = a;
     if (complement)
         m_nReversed ^= 1;
+}
+
+void TourFlipper::BeginJournal()
+{
+    m_journal.clear();
+    m_bJournal = true;
+}
+
+void TourFlipper::EndJournal()
+{
+    m_bJournal = false;
+    m_journal.clear();
+}
+
+void TourFlipper::UndoJournal()
+{
+    m_bJournal = false;
+    for (auto it = m_journal.rbegin(); it != m_journal.rend(); ++it)
+        Flip(it->second, it->first);
+    m_journal.clear();
 }
 
 } // namespace NS_ORV_OFS2
