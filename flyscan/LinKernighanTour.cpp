@@ -17,6 +17,8 @@ thread_local LkAllocationHook t_allocationHook = nullptr;
 
 constexpr int32_t kSentinelLength = 2000000000;
 constexpr int kMaxLevel = 25;
+// Longest stretch a kick moves.
+constexpr int32_t kKickStretch = 50;
 
 bool reportOutOfMemory(size_t bytes, const char *step)
 {
@@ -291,7 +293,7 @@ public:
     LkRun() : m_candidatePool("candidate") {}
 
     int Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *lengths, int32_t *outCycle, double *outLength,
-            const int32_t *initialCycle, const TLkLengthFallback *fallback);
+            const int32_t *initialCycle, const TLkLengthFallback *fallback, const TLkOptions *options);
 
 private:
     bool BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *lengths);
@@ -301,16 +303,19 @@ private:
     // Length of a < b (the caller's numbers) from the sparse table, whose row
     // of a is row.
     int32_t sparseLength(int32_t row, int32_t a, int32_t b) const;
-    // Length by the run's own node numbers; the cache goes by the caller's.
+    // Length by the run's own node numbers. The cache goes by them too (it is
+    // exact in any numbering), so nodes near on the tour share cache lines;
+    // only a miss looks up the caller's numbers.
     int32_t length(int32_t a, int32_t b)
     {
-        int32_t oa = m_outer[size_t(a)];
-        int32_t ob = m_outer[size_t(b)];
-        if (oa > ob) {
-            std::swap(oa, ob);
-            a = b;
-        }
-        return m_cache.Length(oa, ob, [this, a](int32_t x, int32_t y) { return sparseLength(a, x, y); });
+        ++m_nLookups;
+        if (a > b)
+            std::swap(a, b);
+        return m_cache.Length(a, b, [this](int32_t x, int32_t y) {
+            const int32_t ox = m_outer[size_t(x)];
+            const int32_t oy = m_outer[size_t(y)];
+            return ox < oy ? sparseLength(x, ox, oy) : sparseLength(y, oy, ox);
+        });
     }
     // Length of a closed cycle of the caller's node numbers.
     double cycleLength(const std::vector<int32_t> &cycle);
@@ -344,10 +349,15 @@ private:
     int LkStep(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last);
     int LkStepNoBack(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last);
     int64_t LkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2);
+    // The kicks after the descent, until lookups more lengths were looked
+    // up; returns how much shorter they made the tour.
+    int64_t ChainKicks(int64_t lookups, int32_t keepA, int32_t keepB);
 
     const TNeighbour *neighbours(int32_t x) const { return &m_neighbours[size_t(m_neighbourStart[size_t(x)])]; }
 
     int32_t m_n = 0;
+    // Lengths looked up so far: the kicks' measure of work.
+    int64_t m_nLookups = 0;
     // The run numbers the nodes by their position in the initial cycle, so
     // nodes that lie close on the tour also lie close in memory; everything
     // that depends on node numbers (list order, marks, queue order, the
@@ -892,8 +902,51 @@ int64_t LkRun::ImproveTour()
     return total;
 }
 
+int64_t LkRun::ChainKicks(int64_t lookups, int32_t keepA, int32_t keepB)
+{
+    int64_t total = 0;
+    const bool keep = keepA >= 0 && keepB >= 0 && keepA < m_n && keepB < m_n && keepA != keepB;
+    const int32_t ka = keep ? m_inner[size_t(keepA)] : 0;
+    const int32_t kb = keep ? m_inner[size_t(keepB)] : 0;
+    const auto together = [&] { return m_tour.Next(ka) == kb || m_tour.Prev(ka) == kb; };
+    const int32_t stretch = std::max<int32_t>(1, std::min<int32_t>(kKickStretch, (m_n - 2) / 3));
+    const int64_t budget = m_nLookups + lookups;
+    while (m_nLookups < budget && !m_bFailed) {
+        // Two neighbouring stretches after a swap places: edges (a, na),
+        // (b, nb) and (c, nc) become (a, nb), (c, na) and (b, nc).
+        const int32_t a = int32_t(m_random.Draw() % m_n);
+        int32_t b = a;
+        for (int32_t i = 1 + m_random.Draw() % stretch; i > 0; --i)
+            b = m_tour.Next(b);
+        int32_t c = b;
+        for (int32_t i = 1 + m_random.Draw() % stretch; i > 0; --i)
+            c = m_tour.Next(c);
+        const int32_t na = m_tour.Next(a);
+        const int32_t nb = m_tour.Next(b);
+        const int32_t nc = m_tour.Next(c);
+        const int64_t worse = int64_t(length(a, nb)) + length(c, na) + length(b, nc) - length(a, na) - length(b, nb)
+                              - length(c, nc);
+        const bool held = keep && together();
+        m_tour.BeginJournal();
+        m_tour.Flip(na, c);
+        m_tour.Flip(c, nb);
+        m_tour.Flip(b, na);
+        for (const int32_t v : {a, na, b, nb, c, nc})
+            enqueue(v);
+        const int64_t gain = ImproveTour();
+        if (gain >= worse && (!held || together())) {
+            m_tour.EndJournal();
+            total += gain - worse;
+        } else {
+            m_tour.UndoJournal();
+        }
+    }
+    return total;
+}
+
 int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *lengths, int32_t *outCycle,
-               double *outLength, const int32_t *initialCycle, const TLkLengthFallback *fallback)
+               double *outLength, const int32_t *initialCycle, const TLkLengthFallback *fallback,
+               const TLkOptions *options)
 {
     m_random.SeedRandom(std::rand());
     if (n < 1 || m < 0 || (m > 0 && (!pairs || !lengths)) || !outCycle || !outLength || !initialCycle) {
@@ -954,6 +1007,12 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
         return 1;
     double lkLength = startLength - double(total);
     std::printf("LK Cycle: %.0f\n", lkLength);
+    if (options && options->nKickLookups > 0 && n >= 8) {
+        lkLength -= double(ChainKicks(options->nKickLookups, options->nKeepA, options->nKeepB));
+        if (m_bFailed)
+            return 1;
+        std::printf("Kicked Cycle: %.0f\n", lkLength);
+    }
 
     int32_t x = m_inner[0];
     for (int32_t i = 0; i < n; ++i) {
@@ -976,12 +1035,13 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
 } // namespace
 
 int LinKernighanTour(int32_t n, int64_t m, const int32_t *pairs, const int32_t *lengths, int32_t *outCycle,
-                     double *outLength, const int32_t *initialCycle, const TLkLengthFallback *fallback)
+                     double *outLength, const int32_t *initialCycle, const TLkLengthFallback *fallback,
+                     const TLkOptions *options)
 {
     int result = 1;
     try {
         LkRun run;
-        result = run.Run(n, m, pairs, lengths, outCycle, outLength, initialCycle, fallback);
+        result = run.Run(n, m, pairs, lengths, outCycle, outLength, initialCycle, fallback, options);
     } catch (const std::bad_alloc &) {
         reportOutOfMemory(0, "tour");
         result = 1;

@@ -82,13 +82,13 @@ struct Result
     std::string out;
 };
 
-Result runTour(const Instance &in, const std::vector<int32_t> &start)
+Result runTour(const Instance &in, const std::vector<int32_t> &start, const TLkOptions *options = nullptr)
 {
     Result r;
     r.cycle.assign(start.size(), -7);
     testing::internal::CaptureStdout();
     r.code = LinKernighanTour(in.n(), int64_t(in.lengths.size()), in.pairs.data(), in.lengths.data(), r.cycle.data(),
-                              &r.length, start.data());
+                              &r.length, start.data(), nullptr, options);
     r.out = testing::internal::GetCapturedStdout();
     return r;
 }
@@ -326,3 +326,89 @@ TEST(LinKernighanTour, FailedAllocationsAndBadCyclesLeaveTheOutputAlone)
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, std::vector<int32_t>(50, -5));
 }
+
+TEST(LinKernighanTour, KicksNeverLengthenTheDescentAndKeepTheHeldPair)
+{
+    // As the drill ordering hands them over: a nearest-neighbour path closed
+    // by its two ends at weight 1.
+    std::mt19937 rng(17);
+    for (int n : {8, 30, 150}) {
+        SCOPED_TRACE(n);
+        Instance in = randomInstance(n, rng);
+        std::vector<int32_t> path{0};
+        std::vector<char> used(size_t(n), 0);
+        used[0] = 1;
+        for (int k = 1; k < n; ++k) {
+            int32_t best = -1;
+            for (int32_t j = 0; j < n; ++j)
+                if (!used[size_t(j)] && (best < 0 || in.length(path.back(), j) < in.length(path.back(), best)))
+                    best = j;
+            used[size_t(best)] = 1;
+            path.push_back(best);
+        }
+        const int32_t a = std::min(path.front(), path.back()), b = std::max(path.front(), path.back());
+        for (size_t k = 0; k < in.lengths.size(); ++k)
+            if (in.pairs[2 * k] == a && in.pairs[2 * k + 1] == b)
+                in.lengths[k] = 1;
+        const auto length = [&](const std::vector<int32_t> &c) {
+            double sum = 0;
+            for (size_t i = 0; i < c.size(); ++i) {
+                const int32_t x = std::min(c[i], c[(i + 1) % c.size()]), y = std::max(c[i], c[(i + 1) % c.size()]);
+                sum += x == a && y == b ? 1 : in.length(x, y);
+            }
+            return sum;
+        };
+        const auto holds = [&](const std::vector<int32_t> &c) {
+            for (size_t i = 0; i < c.size(); ++i)
+                if (std::min(c[i], c[(i + 1) % c.size()]) == a && std::max(c[i], c[(i + 1) % c.size()]) == b)
+                    return true;
+            return false;
+        };
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(seed);
+            std::srand(seed);
+            const Result descent = runTour(in, path);
+            TLkOptions options;
+            options.nKickLookups = 5000 * int64_t(n);
+            options.nKeepA = a;
+            options.nKeepB = b;
+            std::srand(seed);
+            const Result kicked = runTour(in, path, &options);
+            ASSERT_EQ(kicked.code, 0);
+            std::vector<int32_t> sorted = kicked.cycle;
+            std::sort(sorted.begin(), sorted.end());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(sorted[size_t(i)], i);
+            EXPECT_EQ(kicked.cycle[0], 0);
+            EXPECT_LE(length(kicked.cycle), length(descent.cycle));
+            EXPECT_EQ(kicked.length, length(kicked.cycle));
+            EXPECT_EQ(reportedBest(kicked.out), kicked.length);
+            EXPECT_NE(kicked.out.find("Kicked Cycle: "), std::string::npos) << kicked.out;
+            if (holds(descent.cycle))
+                EXPECT_TRUE(holds(kicked.cycle));
+            // The same seed gives the same tour.
+            std::srand(seed);
+            EXPECT_EQ(runTour(in, path, &options).cycle, kicked.cycle);
+        }
+    }
+}
+
+TEST(LinKernighanTour, KickedSmallToursReachTheHeldKarpOptimum)
+{
+    // The descent alone stops up to 7 % above on these (the test above it).
+    std::mt19937 rng(2024);
+    for (int k = 0; k < 40; ++k) {
+        const int n = 8 + k % 5;
+        const Instance in = randomInstance(n, rng);
+        std::vector<int32_t> start(static_cast<size_t>(n));
+        std::iota(start.begin(), start.end(), 0);
+        std::shuffle(start.begin(), start.end(), rng);
+        TLkOptions options;
+        options.nKickLookups = 10000 * int64_t(n);
+        std::srand(unsigned(k));
+        const Result r = runTour(in, start, &options);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(in.cycleLength(r.cycle), heldKarp(in)) << k;
+    }
+}
+
