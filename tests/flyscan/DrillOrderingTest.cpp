@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -283,6 +284,8 @@ TEST(DrillOrdering, FiftyThousandDrillsInOneCell)
     const int n = 50000;
     const auto c = randomCentres(n, 9, 255);
     Store s(c);
+    // The pairs are the point here; the kicks would take seconds.
+    s.store.fTourKickLookupsPerPoint = 0;
     std::srand(2);
     const std::vector<int32_t> order = s.order();
     ASSERT_TRUE(isPermutation(order, n));
@@ -322,4 +325,103 @@ TEST(DrillOrdering, ResetOrderEmptiesOrderCellsTimesAndSplitWindows)
     // The positions stay until the next split or path-fill planning refills them.
     EXPECT_EQ(s.store.splitPlan.positions.size(), 3u);
     EXPECT_EQ(s.store.vecEntries.size(), 3u);
+}
+
+TEST(DrillOrdering, CoincidentDrillsAreOnePointOfTheTourAndFollowEachOther)
+{
+    // Every drill once; drills on one centre one after the other, in the
+    // order they were added, but the start drill leads its centre and the end
+    // drill closes its own; the tour sees each centre once.
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<double, double>> centres;
+        int32_t first, last;  // expected start and end drill
+        int64_t tourPairs;    // -1: not checked
+    };
+    std::vector<Case> cases;
+    {
+        // 30 centres four times over, shuffled: all pairs of 30 points.
+        auto c = randomCentres(30, 21, 100);
+        std::vector<std::pair<double, double>> copies;
+        for (int k = 0; k < 4; ++k)
+            copies.insert(copies.end(), c.begin(), c.end());
+        std::mt19937 rng(4);
+        std::shuffle(copies.begin(), copies.end(), rng);
+        cases.push_back({"copies", copies, -1, -1, 30 * 29 / 2});
+    }
+    {
+        // 500 centres three times over: a large cell of 500 points.
+        auto c = randomCentres(500, 22, 200);
+        std::vector<std::pair<double, double>> copies;
+        for (int k = 0; k < 3; ++k)
+            copies.insert(copies.end(), c.begin(), c.end());
+        cases.push_back({"large cell", copies, -1, -1, -1});
+    }
+    // The nearest centre (1, 1) and the farthest (90, 90) three times each.
+    cases.push_back({"start and end among copies",
+                     {{90, 90}, {1, 1}, {30, 40}, {1, 1}, {90, 90}, {50, 20}, {1, 1}, {60, 70}, {90, 90}, {10, 80}},
+                     1, 8, 6 * 5 / 2});
+    // All on one centre: the start drill first, the end drill (the last
+    // added of the farthest) last, a point of its own.
+    cases.push_back({"one centre", std::vector<std::pair<double, double>>(9, {5.0, 5.0}), 0, 8, -1});
+    // A thousandth of a millimetre apart is not the same centre.
+    cases.push_back({"near but apart",
+                     {{10, 10}, {10.001, 10}, {10, 10.001}, {40, 40}, {40.001, 40}, {70, 20}, {70, 20.001}, {5, 60}},
+                     -1, -1, 8 * 7 / 2});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = int32_t(c.centres.size());
+        Store s(c.centres);
+        std::srand(6);
+        const std::vector<int32_t> order = s.order(-1, -1);
+        ASSERT_TRUE(isPermutation(order, n));
+        ASSERT_EQ(s.store.vecCells.size(), 1u);
+        const TDrillCell &cell = s.store.vecCells[0];
+        EXPECT_EQ(order.front(), cell.nStartPos);
+        if (c.first >= 0)
+            EXPECT_EQ(order.front(), c.first);
+        if (c.last >= 0)
+            EXPECT_EQ(order.back(), c.last);
+        if (c.tourPairs >= 0)
+            EXPECT_EQ(cell.nTourPairs, c.tourPairs);
+        // Runs of one centre: together, and in entries order but for the
+        // start drill at the head of its run and the end drill at the tail.
+        std::map<std::pair<double, double>, int> runs;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const auto at = c.centres[size_t(order[i])];
+            if (i == 0 || c.centres[size_t(order[i - 1])] != at)
+                ++runs[at];
+            else if (order[i] != order.back() && order[i - 1] != order.front())
+                EXPECT_LT(order[i - 1], order[i]) << i;
+        }
+        for (const auto &r : runs) {
+            // The end drill on the start drill's centre makes a second run.
+            const bool endOnStart = r.first == c.centres[size_t(order.front())]
+                                    && c.centres[size_t(order.front())] == c.centres[size_t(order.back())];
+            EXPECT_LE(r.second, endOnStart ? 2 : 1) << r.first.first << ' ' << r.first.second;
+        }
+    }
+}
+
+TEST(DrillOrdering, OddGridsComeOutAsASerpentine)
+{
+    // From a corner to the opposite one a k x k grid of odd k has a path of
+    // unit steps and none shorter: the tour must find one, with all pairs
+    // (15 x 15) and with nearest pairs (19 x 19).
+    for (int k : {15, 19}) {
+        SCOPED_TRACE(k);
+        std::vector<std::pair<double, double>> c;
+        for (int y = 0; y < k; ++y)
+            for (int x = 0; x < k; ++x)
+                c.emplace_back(x, y);
+        Store s(c);
+        std::srand(4);
+        const std::vector<int32_t> order = s.order(-1, -1);
+        ASSERT_TRUE(isPermutation(order, k * k));
+        EXPECT_EQ(order.front(), 0);
+        EXPECT_EQ(order.back(), k * k - 1);
+        EXPECT_EQ(pathWeight(c, order), (k * k - 1) * 100000.0);
+    }
 }
