@@ -18,13 +18,15 @@ struct TLkLengthFallback
     void *pContext = nullptr;
 };
 
-// After the descent, kicks: two neighbouring stretches of the tour (up to
-// 50 nodes each, after a random node) swap places, the descent runs again
-// from the six ends, and the result stays when it is no longer than before,
-// else is undone; so is one that parts the pair (nKeepA, nKeepB) when the
-// tour held it. The kicks go on until the run has looked up nKickLookups
-// more lengths, a measure of work that does not depend on the machine, so
-// the same seed gives the same tour. 0 is the single descent.
+// After the descent, with a kick budget: the stretches of the tour between
+// its long edges are first reordered and turned by a small tour of their ends
+// (kept when shorter); then kicks: two neighbouring stretches (up to 50
+// nodes each, after a random node) swap places, a narrower descent runs
+// again from the six ends, and the result stays when it is no longer than
+// before, else is undone; so is one that parts the pair (nKeepA, nKeepB)
+// when the tour held it. The kicks go on until the run has looked up
+// nKickLookups more lengths, a measure of work that does not depend on the
+// machine, so the same seed gives the same tour. 0 is the single descent.
 struct TLkOptions
 {
     int64_t nKickLookups = 0;

@@ -384,8 +384,9 @@ TEST(LinKernighanTour, KicksNeverLengthenTheDescentAndKeepTheHeldPair)
             EXPECT_EQ(kicked.length, length(kicked.cycle));
             EXPECT_EQ(reportedBest(kicked.out), kicked.length);
             EXPECT_NE(kicked.out.find("Kicked Cycle: "), std::string::npos) << kicked.out;
-            if (holds(descent.cycle))
+            if (holds(descent.cycle)) {
                 EXPECT_TRUE(holds(kicked.cycle));
+            }
             // The same seed gives the same tour.
             std::srand(seed);
             EXPECT_EQ(runTour(in, path, &options).cycle, kicked.cycle);
