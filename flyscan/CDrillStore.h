@@ -31,8 +31,8 @@ public:
     static constexpr int32_t kCandidateNeighbours = 16;
     static constexpr int32_t kQuadrantNeighbours = 2;
     static constexpr int32_t kMaxGridLines = 4096;
-    static constexpr double kTourKickLookupsPerPoint = 1500;
-    static constexpr double kMinTourKickLookups = 8e6;
+    static constexpr double kTourKickLookupsPerPoint = 700;
+    static constexpr double kMinTourKickLookups = 30e6;
     static constexpr double kMaxTourKickLookupsPerPoint = 20000;
 
     CDrillStore() { m_para.Init(); }

@@ -380,21 +380,25 @@ TEST(DrillOrdering, CoincidentDrillsAreOnePointOfTheTourAndFollowEachOther)
         ASSERT_EQ(s.store.vecCells.size(), 1u);
         const TDrillCell &cell = s.store.vecCells[0];
         EXPECT_EQ(order.front(), cell.nStartPos);
-        if (c.first >= 0)
+        if (c.first >= 0) {
             EXPECT_EQ(order.front(), c.first);
-        if (c.last >= 0)
+        }
+        if (c.last >= 0) {
             EXPECT_EQ(order.back(), c.last);
-        if (c.tourPairs >= 0)
+        }
+        if (c.tourPairs >= 0) {
             EXPECT_EQ(cell.nTourPairs, c.tourPairs);
+        }
         // Runs of one centre: together, and in entries order but for the
         // start drill at the head of its run and the end drill at the tail.
         std::map<std::pair<double, double>, int> runs;
         for (size_t i = 0; i < order.size(); ++i) {
             const auto at = c.centres[size_t(order[i])];
-            if (i == 0 || c.centres[size_t(order[i - 1])] != at)
+            if (i == 0 || c.centres[size_t(order[i - 1])] != at) {
                 ++runs[at];
-            else if (order[i] != order.back() && order[i - 1] != order.front())
+            } else if (order[i] != order.back() && order[i - 1] != order.front()) {
                 EXPECT_LT(order[i - 1], order[i]) << i;
+            }
         }
         for (const auto &r : runs) {
             // The end drill on the start drill's centre makes a second run.
