@@ -331,10 +331,27 @@ TEST(LinKernighanTour, KicksNeverLengthenTheDescentAndKeepTheHeldPair)
 {
     // As the drill ordering hands them over: a nearest-neighbour path closed
     // by its two ends at weight 1.
+    // Random points, and clusters far apart, whose long edges make the tour
+    // reorder its stretches between clusters before the kicks.
     std::mt19937 rng(17);
-    for (int n : {8, 30, 150}) {
+    for (int n : {8, 30, 150, -12}) {
         SCOPED_TRACE(n);
-        Instance in = randomInstance(n, rng);
+        Instance in;
+        if (n > 0) {
+            in = randomInstance(n, rng);
+        } else {
+            std::uniform_real_distribution<double> at(0, 1000000);
+            std::normal_distribution<double> spread(0, 5000);
+            for (int c = 0; c < -n; ++c) {
+                const double cx = at(rng), cy = at(rng);
+                for (int k = 0; k < 15; ++k) {
+                    in.x.push_back(cx + spread(rng));
+                    in.y.push_back(cy + spread(rng));
+                }
+            }
+            in.allPairs();
+            n = in.n();
+        }
         std::vector<int32_t> path{0};
         std::vector<char> used(size_t(n), 0);
         used[0] = 1;
@@ -384,6 +401,7 @@ TEST(LinKernighanTour, KicksNeverLengthenTheDescentAndKeepTheHeldPair)
             EXPECT_EQ(kicked.length, length(kicked.cycle));
             EXPECT_EQ(reportedBest(kicked.out), kicked.length);
             EXPECT_NE(kicked.out.find("Kicked Cycle: "), std::string::npos) << kicked.out;
+            EXPECT_EQ(kicked.out.find("off by"), std::string::npos) << kicked.out;
             if (holds(descent.cycle)) {
                 EXPECT_TRUE(holds(kicked.cycle));
             }
@@ -413,3 +431,70 @@ TEST(LinKernighanTour, KickedSmallToursReachTheHeldKarpOptimum)
     }
 }
 
+
+namespace {
+
+int32_t starLength(void *context, int32_t a, int32_t b)
+{
+    return static_cast<const Instance *>(context)->length(a, b);
+}
+
+} // namespace
+
+TEST(LinKernighanTour, StretchesBetweenFarClustersAreReorderedBeforeTheKicks)
+{
+    // Twelve rows of 20 points round a circle, each point paired only with
+    // the 8 nearest of its own row, so no move of the descent can link two
+    // rows; the start visits the rows in the order of a twelve-pointed star.
+    // Only the tour of the stretches' ends (its lengths from the fallback)
+    // can bring them round the circle.
+    Instance in;
+    const int rows = 12, per = 20;
+    for (int r = 0; r < rows; ++r) {
+        const double a = 2 * M_PI * r / rows;
+        for (int k = 0; k < per; ++k) {
+            in.x.push_back(1e6 * std::cos(a) + 1000.0 * k * -std::sin(a));
+            in.y.push_back(1e6 * std::sin(a) + 1000.0 * k * std::cos(a));
+        }
+    }
+    for (int32_t i = 0; i < in.n(); ++i)
+        for (int32_t j = i + 1; j < in.n(); ++j)
+            if (i / per == j / per && std::abs(i - j) <= 4) {
+                in.pairs.push_back(i);
+                in.pairs.push_back(j);
+                in.lengths.push_back(in.length(i, j));
+            }
+    std::vector<int32_t> start;
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < per; ++k)
+            start.push_back((r * 5 % rows) * per + k);
+    TLkLengthFallback fallback;
+    fallback.pfnLength = starLength;
+    fallback.pContext = &in;
+    const auto run = [&](int64_t lookups) {
+        Result r;
+        r.cycle.assign(start.size(), -7);
+        TLkOptions options;
+        options.nKickLookups = lookups;
+        std::srand(9);
+        testing::internal::CaptureStdout();
+        r.code = LinKernighanTour(in.n(), int64_t(in.lengths.size()), in.pairs.data(), in.lengths.data(),
+                                  r.cycle.data(), &r.length, start.data(), &fallback, &options);
+        r.out = testing::internal::GetCapturedStdout();
+        return r;
+    };
+    const Result descent = run(0);
+    const Result chained = run(1);
+    ASSERT_EQ(descent.code, 0);
+    ASSERT_EQ(chained.code, 0);
+    std::vector<int32_t> sorted = chained.cycle;
+    std::sort(sorted.begin(), sorted.end());
+    for (int32_t i = 0; i < in.n(); ++i)
+        ASSERT_EQ(sorted[size_t(i)], i);
+    EXPECT_EQ(chained.length, in.cycleLength(chained.cycle));
+    EXPECT_EQ(chained.out.find("off by"), std::string::npos) << chained.out;
+    // Round the circle: twelve chords of 30 degrees and the rows themselves.
+    const double round = rows * 2e6 * std::sin(M_PI / rows) + rows * (per - 1) * 1000.0;
+    EXPECT_GT(descent.length, 2 * round);
+    EXPECT_LE(chained.length, round * 1.02) << descent.length;
+}
