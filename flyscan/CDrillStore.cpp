@@ -492,6 +492,9 @@ TLkOptions CDrillStore::tourOptions(int32_t points, int32_t s, int32_t t) const
 {
     TLkOptions options;
     options.nKickLookups = int64_t(m_dKickLookupsPerPoint * points);
+    // What a small job gets beyond the work per point stops once half of
+    // it brought nothing.
+    options.nKickPatience = std::max(int64_t(fTourKickLookupsPerPoint * points), options.nKickLookups / 2);
     options.nKeepA = s;
     options.nKeepB = t;
     return options;

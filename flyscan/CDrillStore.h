@@ -33,7 +33,7 @@ public:
     static constexpr int32_t kMaxGridLines = 4096;
     static constexpr double kTourKickLookupsPerPoint = 700;
     static constexpr double kMinTourKickLookups = 30e6;
-    static constexpr double kMaxTourKickLookupsPerPoint = 20000;
+    static constexpr double kMaxTourKickLookupsPerPoint = 100000;
 
     CDrillStore() { m_para.Init(); }
     CDrillStore(const CDrillStore &) = delete;
@@ -84,7 +84,8 @@ public:
     // Work of the kicks after a cell tour's descent: lengths looked up, per
     // point of the tour; a small job gets more per point, up to
     // kMinTourKickLookups over all drills but at most
-    // kMaxTourKickLookupsPerPoint per point. 0 leaves the descent alone.
+    // kMaxTourKickLookupsPerPoint per point, and stops taking it once half of
+    // it brought no shorter tour. 0 leaves the descent alone.
     double fTourKickLookupsPerPoint = kTourKickLookupsPerPoint;
     // Box of the entry centres; the minima lie above the maxima while the
     // store is empty.

@@ -366,7 +366,7 @@ private:
     int64_t LkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2);
     // The kicks after the descent, until lookups more lengths were looked
     // up; returns how much shorter they made the tour.
-    int64_t ChainKicks(int64_t lookups, int32_t keepA, int32_t keepB);
+    int64_t ChainKicks(int64_t lookups, int64_t patience, int32_t keepA, int32_t keepB);
     // The stretches of the tour between its long edges, reordered and turned
     // by a tour of their ends; returns how much shorter that made the tour.
     int64_t ReorderChains();
@@ -925,7 +925,7 @@ int64_t LkRun::ImproveTour()
     return total;
 }
 
-int64_t LkRun::ChainKicks(int64_t lookups, int32_t keepA, int32_t keepB)
+int64_t LkRun::ChainKicks(int64_t lookups, int64_t patience, int32_t keepA, int32_t keepB)
 {
     int64_t total = 0;
     const bool keep = keepA >= 0 && keepB >= 0 && keepA < m_n && keepB < m_n && keepA != keepB;
@@ -935,7 +935,8 @@ int64_t LkRun::ChainKicks(int64_t lookups, int32_t keepA, int32_t keepB)
     const int32_t stretch = std::max<int32_t>(1, std::min<int32_t>(kKickStretch, (m_n - 2) / 3));
     const int64_t budget = m_nLookups + lookups;
     m_bKicking = true;
-    while (m_nLookups < budget && !m_bFailed) {
+    int64_t lastGain = m_nLookups;
+    while (m_nLookups < budget && (patience <= 0 || m_nLookups - lastGain < patience) && !m_bFailed) {
         // Two neighbouring stretches after a swap places: edges (a, na),
         // (b, nb) and (c, nc) become (a, nb), (c, na) and (b, nc).
         const int32_t a = int32_t(m_random.Draw() % m_n);
@@ -961,6 +962,8 @@ int64_t LkRun::ChainKicks(int64_t lookups, int32_t keepA, int32_t keepB)
         if (gain >= worse && (!held || together())) {
             m_tour.EndJournal();
             total += gain - worse;
+            if (gain > worse)
+                lastGain = m_nLookups;
         } else {
             m_tour.UndoJournal();
         }
@@ -1161,7 +1164,8 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
     if (options && options->nKickLookups > 0 && n >= 8) {
         lkLength -= double(ReorderChains());
         if (!m_bFailed)
-            lkLength -= double(ChainKicks(options->nKickLookups, options->nKeepA, options->nKeepB));
+            lkLength -= double(
+                ChainKicks(options->nKickLookups, options->nKickPatience, options->nKeepA, options->nKeepB));
         if (m_bFailed)
             return 1;
         say("Kicked Cycle: %.0f\n", lkLength);

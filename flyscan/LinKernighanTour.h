@@ -26,10 +26,13 @@ struct TLkLengthFallback
 // before, else is undone; so is one that parts the pair (nKeepA, nKeepB)
 // when the tour held it. The kicks go on until the run has looked up
 // nKickLookups more lengths, a measure of work that does not depend on the
-// machine, so the same seed gives the same tour. 0 is the single descent.
+// machine, so the same seed gives the same tour, or until nKickPatience
+// look-ups in a row brought no shorter tour (0: no such end). 0 look-ups is
+// the single descent.
 struct TLkOptions
 {
     int64_t nKickLookups = 0;
+    int64_t nKickPatience = 0;
     int32_t nKeepA = -1;
     int32_t nKeepB = -1;
 };

@@ -498,3 +498,25 @@ TEST(LinKernighanTour, StretchesBetweenFarClustersAreReorderedBeforeTheKicks)
     EXPECT_GT(descent.length, 2 * round);
     EXPECT_LE(chained.length, round * 1.02) << descent.length;
 }
+
+TEST(LinKernighanTour, KicksEndOnceTheirPatienceBringsNothing)
+{
+    // A budget that would take hours: the kicks end after 200 000 look-ups
+    // in a row without a shorter tour, with a tour as good as a run of a
+    // fixed 2 million.
+    std::mt19937 rng(31);
+    const Instance in = randomInstance(40, rng);
+    std::vector<int32_t> start(40);
+    std::iota(start.begin(), start.end(), 0);
+    TLkOptions options;
+    options.nKickLookups = int64_t(1) << 50;
+    options.nKickPatience = 200000;
+    std::srand(3);
+    const Result r = runTour(in, start, &options);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.length, in.cycleLength(r.cycle));
+    TLkOptions plain;
+    plain.nKickLookups = 2000000;
+    std::srand(3);
+    EXPECT_LE(r.length, runTour(in, start, &plain).length * 1.01);
+}
