@@ -209,10 +209,10 @@ void CDrillStore::OrderDrills(double startX, double startY, double xyRatio)
     m_dXYRatio = xyRatio;
     // A small job is worth more kicks per drill: up to the minimum work in
     // all, within a bound per drill.
-    m_dKickLookupsPerPoint =
-        fTourKickLookupsPerPoint > 0
-            ? std::max(fTourKickLookupsPerPoint,
-                       std::min(kMaxTourKickLookupsPerPoint, kMinTourKickLookups / double(vecEntries.size())))
+    m_dKickWorkPerPoint =
+        fTourKickWorkPerPoint > 0
+            ? std::max(fTourKickWorkPerPoint,
+                       std::min(kMaxTourKickWorkPerPoint, kMinTourKickWork / double(vecEntries.size())))
             : 0;
     DistributeToCells();
     const TDrillEntry start = MakePointEntry(startX, startY);
@@ -491,10 +491,10 @@ bool CDrillStore::walkCycle(const std::vector<int32_t> &cycle, int32_t s, int32_
 TLkOptions CDrillStore::tourOptions(int32_t points, int32_t s, int32_t t) const
 {
     TLkOptions options;
-    options.nKickLookups = int64_t(m_dKickLookupsPerPoint * points);
+    options.nKickWork = int64_t(m_dKickWorkPerPoint * points);
     // What a small job gets beyond the work per point stops once half of
     // it brought nothing.
-    options.nKickPatience = std::max(int64_t(fTourKickLookupsPerPoint * points), options.nKickLookups / 2);
+    options.nKickPatience = std::max(int64_t(fTourKickWorkPerPoint * points), options.nKickWork / 2);
     options.nKeepA = s;
     options.nKeepB = t;
     return options;

@@ -31,9 +31,9 @@ public:
     static constexpr int32_t kCandidateNeighbours = 16;
     static constexpr int32_t kQuadrantNeighbours = 2;
     static constexpr int32_t kMaxGridLines = 4096;
-    static constexpr double kTourKickLookupsPerPoint = 700;
-    static constexpr double kMinTourKickLookups = 30e6;
-    static constexpr double kMaxTourKickLookupsPerPoint = 100000;
+    static constexpr double kTourKickWorkPerPoint = 2000;
+    static constexpr double kMinTourKickWork = 50e6;
+    static constexpr double kMaxTourKickWorkPerPoint = 300000;
 
     CDrillStore() { m_para.Init(); }
     CDrillStore(const CDrillStore &) = delete;
@@ -81,12 +81,12 @@ public:
     int32_t nRows = 0;
     // Lowered by tests to reach the large-cell strategy with few drills.
     int32_t nExactPairLimit = kExactPairLimit;
-    // Work of the kicks after a cell tour's descent: lengths looked up, per
-    // point of the tour; a small job gets more per point, up to
-    // kMinTourKickLookups over all drills but at most
-    // kMaxTourKickLookupsPerPoint per point, and stops taking it once half of
+    // Work of the kicks after a cell tour's descent (TLkOptions), per point of
+    // the tour; a small job gets more per point, up to
+    // kMinTourKickWork over all drills but at most
+    // kMaxTourKickWorkPerPoint per point, and stops taking it once half of
     // it brought no shorter tour. 0 leaves the descent alone.
-    double fTourKickLookupsPerPoint = kTourKickLookupsPerPoint;
+    double fTourKickWorkPerPoint = kTourKickWorkPerPoint;
     // Box of the entry centres; the minima lie above the maxima while the
     // store is empty.
     float fCenterMinX = std::numeric_limits<float>::infinity();
@@ -107,7 +107,7 @@ private:
 
     TFlyScanPara m_para;
     double m_dXYRatio = 1.0;
-    double m_dKickLookupsPerPoint = 0;
+    double m_dKickWorkPerPoint = 0;
 };
 
 } // namespace NS_ORV_OFS2

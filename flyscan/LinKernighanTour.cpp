@@ -364,9 +364,10 @@ private:
     int LkStep(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last);
     int LkStepNoBack(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last);
     int64_t LkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2);
-    // The kicks after the descent, until lookups more lengths were looked
-    // up; returns how much shorter they made the tour.
-    int64_t ChainKicks(int64_t lookups, int64_t patience, int32_t keepA, int32_t keepB);
+    // The kicks after the descent, until they have done work more (lengths
+    // looked up and the flips' work) or patience of it in a row brought no
+    // shorter tour; returns how much shorter they made the tour.
+    int64_t ChainKicks(int64_t work, int64_t patience, int32_t keepA, int32_t keepB);
     // The stretches of the tour between its long edges, reordered and turned
     // by a tour of their ends; returns how much shorter that made the tour.
     int64_t ReorderChains();
@@ -376,7 +377,7 @@ private:
     const TNeighbour *neighbours(int32_t x) const { return &m_neighbours[size_t(m_neighbourStart[size_t(x)])]; }
 
     int32_t m_n = 0;
-    // Lengths looked up so far: the kicks' measure of work.
+    // Lengths looked up so far: with the flips' work, the kicks' measure.
     int64_t m_nLookups = 0;
     // While kicked: the narrower breadth and no alternate first step.
     bool m_bKicking = false;
@@ -925,7 +926,7 @@ int64_t LkRun::ImproveTour()
     return total;
 }
 
-int64_t LkRun::ChainKicks(int64_t lookups, int64_t patience, int32_t keepA, int32_t keepB)
+int64_t LkRun::ChainKicks(int64_t work, int64_t patience, int32_t keepA, int32_t keepB)
 {
     int64_t total = 0;
     const bool keep = keepA >= 0 && keepB >= 0 && keepA < m_n && keepB < m_n && keepA != keepB;
@@ -933,10 +934,11 @@ int64_t LkRun::ChainKicks(int64_t lookups, int64_t patience, int32_t keepA, int3
     const int32_t kb = keep ? m_inner[size_t(keepB)] : 0;
     const auto together = [&] { return m_tour.Next(ka) == kb || m_tour.Prev(ka) == kb; };
     const int32_t stretch = std::max<int32_t>(1, std::min<int32_t>(kKickStretch, (m_n - 2) / 3));
-    const int64_t budget = m_nLookups + lookups;
+    const auto done = [&] { return m_nLookups + m_tour.Work(); };
+    const int64_t budget = done() + work;
     m_bKicking = true;
-    int64_t lastGain = m_nLookups;
-    while (m_nLookups < budget && (patience <= 0 || m_nLookups - lastGain < patience) && !m_bFailed) {
+    int64_t lastGain = done();
+    while (done() < budget && (patience <= 0 || done() - lastGain < patience) && !m_bFailed) {
         // Two neighbouring stretches after a swap places: edges (a, na),
         // (b, nb) and (c, nc) become (a, nb), (c, na) and (b, nc).
         const int32_t a = int32_t(m_random.Draw() % m_n);
@@ -963,7 +965,7 @@ int64_t LkRun::ChainKicks(int64_t lookups, int64_t patience, int32_t keepA, int3
             m_tour.EndJournal();
             total += gain - worse;
             if (gain > worse)
-                lastGain = m_nLookups;
+                lastGain = done();
         } else {
             m_tour.UndoJournal();
         }
@@ -1161,11 +1163,11 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
         return 1;
     double lkLength = startLength - double(total);
     say("LK Cycle: %.0f\n", lkLength);
-    if (options && options->nKickLookups > 0 && n >= 8) {
+    if (options && options->nKickWork > 0 && n >= 8) {
         lkLength -= double(ReorderChains());
         if (!m_bFailed)
             lkLength -= double(
-                ChainKicks(options->nKickLookups, options->nKickPatience, options->nKeepA, options->nKeepB));
+                ChainKicks(options->nKickWork, options->nKickPatience, options->nKeepA, options->nKeepB));
         if (m_bFailed)
             return 1;
         say("Kicked Cycle: %.0f\n", lkLength);

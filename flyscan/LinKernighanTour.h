@@ -24,14 +24,14 @@ struct TLkLengthFallback
 // nodes each, after a random node) swap places, a narrower descent runs
 // again from the six ends, and the result stays when it is no longer than
 // before, else is undone; so is one that parts the pair (nKeepA, nKeepB)
-// when the tour held it. The kicks go on until the run has looked up
-// nKickLookups more lengths, a measure of work that does not depend on the
-// machine, so the same seed gives the same tour, or until nKickPatience
-// look-ups in a row brought no shorter tour (0: no such end). 0 look-ups is
-// the single descent.
+// when the tour held it. The kicks go on until they have done nKickWork
+// more work (a length looked up counts 1, a flip 1 and every node or segment
+// it rewrites 1: a measure that does not depend on the machine, so the same
+// seed gives the same tour), or until nKickPatience of it in a row brought no
+// shorter tour (0: no such end). No work is the single descent.
 struct TLkOptions
 {
-    int64_t nKickLookups = 0;
+    int64_t nKickWork = 0;
     int64_t nKickPatience = 0;
     int32_t nKeepA = -1;
     int32_t nKeepB = -1;

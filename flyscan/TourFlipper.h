@@ -50,6 +50,10 @@ public:
     void EndJournal();
     void UndoJournal();
 
+    // Flips and the nodes and segments they rewrote, so far: a measure of
+    // their work.
+    int64_t Work() const { return m_nWork; }
+
     int32_t GroupSize() const { return m_nGroup; }
     int32_t SegmentCount() const { return int32_t(m_segs.size()); }
     int32_t Cutoff() const { return m_nCutoff; }
@@ -94,6 +98,7 @@ private:
     std::vector<int32_t> m_scratch;
     std::vector<std::pair<int32_t, int32_t>> m_journal;
     bool m_bJournal = false;
+    int64_t m_nWork = 0;
     int32_t m_nGroup = 1;
     int32_t m_nCutoff = 0;
     int32_t m_nReversed = 0;

@@ -197,16 +197,16 @@ void runTour(benchmark::State &state, const Points &p, double block)
     }
     CDrillStore store;
     addPointDrills(store, p, block);
-    store.fTourKickLookupsPerPoint = envNumber("VARNOK_BENCH_KICKS", CDrillStore::kTourKickLookupsPerPoint);
+    store.fTourKickWorkPerPoint = envNumber("VARNOK_BENCH_KICKS", CDrillStore::kTourKickWorkPerPoint);
     double descent = 0;
     {
         // The tour's descent alone, untimed.
         QuietStdout quiet;
         std::srand(1);
-        const double kicks = store.fTourKickLookupsPerPoint;
-        store.fTourKickLookupsPerPoint = 0;
+        const double kicks = store.fTourKickWorkPerPoint;
+        store.fTourKickWorkPerPoint = 0;
         store.OrderDrills(0, 0, 1.0);
-        store.fTourKickLookupsPerPoint = kicks;
+        store.fTourKickWorkPerPoint = kicks;
         descent = orderLength(p, store.vecOrder, 0, 0);
     }
     for (auto _ : state) {
@@ -219,9 +219,9 @@ void runTour(benchmark::State &state, const Points &p, double block)
     CDrillStore longRun;
     addPointDrills(longRun, p, block);
     const double perPoint =
-        std::max(store.fTourKickLookupsPerPoint,
-                 std::min(CDrillStore::kMaxTourKickLookupsPerPoint, CDrillStore::kMinTourKickLookups / p.n()));
-    longRun.fTourKickLookupsPerPoint = perPoint * envNumber("VARNOK_BENCH_LONG_RUN", 20);
+        std::max(store.fTourKickWorkPerPoint,
+                 std::min(CDrillStore::kMaxTourKickWorkPerPoint, CDrillStore::kMinTourKickWork / p.n()));
+    longRun.fTourKickWorkPerPoint = perPoint * envNumber("VARNOK_BENCH_LONG_RUN", 20);
     const auto longStart = std::chrono::steady_clock::now();
     {
         QuietStdout quiet;

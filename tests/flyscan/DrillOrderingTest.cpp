@@ -285,7 +285,7 @@ TEST(DrillOrdering, FiftyThousandDrillsInOneCell)
     const auto c = randomCentres(n, 9, 255);
     Store s(c);
     // The pairs are the point here; the kicks would take seconds.
-    s.store.fTourKickLookupsPerPoint = 0;
+    s.store.fTourKickWorkPerPoint = 0;
     std::srand(2);
     const std::vector<int32_t> order = s.order();
     ASSERT_TRUE(isPermutation(order, n));

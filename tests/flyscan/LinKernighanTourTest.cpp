@@ -386,7 +386,7 @@ TEST(LinKernighanTour, KicksNeverLengthenTheDescentAndKeepTheHeldPair)
             std::srand(seed);
             const Result descent = runTour(in, path);
             TLkOptions options;
-            options.nKickLookups = 5000 * int64_t(n);
+            options.nKickWork = 5000 * int64_t(n);
             options.nKeepA = a;
             options.nKeepB = b;
             std::srand(seed);
@@ -423,7 +423,7 @@ TEST(LinKernighanTour, KickedSmallToursReachTheHeldKarpOptimum)
         std::iota(start.begin(), start.end(), 0);
         std::shuffle(start.begin(), start.end(), rng);
         TLkOptions options;
-        options.nKickLookups = 10000 * int64_t(n);
+        options.nKickWork = 10000 * int64_t(n);
         std::srand(unsigned(k));
         const Result r = runTour(in, start, &options);
         ASSERT_EQ(r.code, 0);
@@ -471,11 +471,11 @@ TEST(LinKernighanTour, StretchesBetweenFarClustersAreReorderedBeforeTheKicks)
     TLkLengthFallback fallback;
     fallback.pfnLength = starLength;
     fallback.pContext = &in;
-    const auto run = [&](int64_t lookups) {
+    const auto run = [&](int64_t work) {
         Result r;
         r.cycle.assign(start.size(), -7);
         TLkOptions options;
-        options.nKickLookups = lookups;
+        options.nKickWork = work;
         std::srand(9);
         testing::internal::CaptureStdout();
         r.code = LinKernighanTour(in.n(), int64_t(in.lengths.size()), in.pairs.data(), in.lengths.data(),
@@ -501,22 +501,22 @@ TEST(LinKernighanTour, StretchesBetweenFarClustersAreReorderedBeforeTheKicks)
 
 TEST(LinKernighanTour, KicksEndOnceTheirPatienceBringsNothing)
 {
-    // A budget that would take hours: the kicks end after 200 000 look-ups
-    // in a row without a shorter tour, with a tour as good as a run of a
-    // fixed 2 million.
+    // A budget that would take hours: the kicks end after 200 000 of work in
+    // a row without a shorter tour, with a tour as good as a run of a fixed
+    // 2 million.
     std::mt19937 rng(31);
     const Instance in = randomInstance(40, rng);
     std::vector<int32_t> start(40);
     std::iota(start.begin(), start.end(), 0);
     TLkOptions options;
-    options.nKickLookups = int64_t(1) << 50;
+    options.nKickWork = int64_t(1) << 50;
     options.nKickPatience = 200000;
     std::srand(3);
     const Result r = runTour(in, start, &options);
     ASSERT_EQ(r.code, 0);
     EXPECT_EQ(r.length, in.cycleLength(r.cycle));
     TLkOptions plain;
-    plain.nKickLookups = 2000000;
+    plain.nKickWork = 2000000;
     std::srand(3);
     EXPECT_LE(r.length, runTour(in, start, &plain).length * 1.01);
 }
