@@ -68,6 +68,9 @@
 #include "process/CutTest.h"
 #include "process/KCutter.h"
 #include "process/KMarkAction.h"
+#include "settings/KCurseDataModel.h"
+#include "settings/KCurseManager.h"
+#include "settings/KCurseView.h"
 #include "settings/KDeviceConfig.h"
 #include "settings/KProcessParameter.h"
 #include "settings/KUserSetting.h"
@@ -113,7 +116,30 @@ QObject *cameraView(std::optional<KImageView> &view)
     return &view.emplace();
 }
 
+// A singleton of the program's own: every engine gets the one object and
+// none deletes it when it goes.
+template <typename T>
+void registerKept(const char *name)
+{
+    qmlRegisterSingletonType<T>(QmlPublication::curseModule, 1, 0, name, [](QQmlEngine *, QJSEngine *) -> QObject * {
+        T *object = T::instance();
+        QQmlEngine::setObjectOwnership(object, QQmlEngine::CppOwnership);
+        return object;
+    });
+}
+
 } // namespace
+
+void QmlPublication::registerCurseEditor()
+{
+    static const bool registered = [] {
+        registerKept<KCurseManager>("KCurseManager");
+        registerKept<KCurseDataModel>("KCurseDataModel");
+        registerKept<KCurseView>("KCurseView");
+        return true;
+    }();
+    Q_UNUSED(registered);
+}
 
 const std::vector<QmlPublication::Row> &QmlPublication::rows()
 {
@@ -218,6 +244,7 @@ void QmlPublication::publish(QQmlApplicationEngine &engine, std::optional<KImage
     engine.addImportPath(importPath());
     // The registration keeps a guarded pointer; the engine does not own the canvas.
     qmlRegisterSingletonInstance(moduleName().constData(), 1, 0, "KDrawingView", KDrawingView::instance());
+    registerCurseEditor();
     QQmlContext *context = engine.rootContext();
     for (const Row &row : rows())
         context->setContextProperty(QString::fromLatin1(row.name), row.object(cameraView));

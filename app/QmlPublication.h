@@ -27,6 +27,13 @@ public:
     // to the caller and must outlive the engine's use of it.
     static void publish(QQmlApplicationEngine &engine, std::optional<KImageView> &cameraView);
 
+    // The curve editor's three objects are no root-context properties: its
+    // page imports them as the singletons "KCurseManager", "KCurseDataModel"
+    // and "KCurseView" of this module (1.0). publish() registers them; a
+    // document loaded without publish() needs this first. Idempotent.
+    static constexpr const char *curseModule = "Varnok.Curse";
+    static void registerCurseEditor();
+
     // The module of the singleton type "KDrawingView" 1.0: the hardware
     // configuration's title, read once per process.
     static const QByteArray &moduleName();

@@ -55,8 +55,12 @@ const char *const levelTexts[] = {
 const char *const ignoredTexts[] = {"'strColor' of null",  "qrc",           "Retrying",
                                     "QObject::killTimer:", "QFSFileEngine", "QObject::startTimer:"};
 
-// Diagnostic lines of the block splitter: kept in the log, never shown to the operator.
-const char *const diagnosticPrefixes[] = {"Rows ", "Cols ", "entsBlocksList "};
+// Diagnostic lines (of the block splitter, the flying data, the coil tasks
+// and pull axis, the vision settings, the text on a path): kept in the log,
+// never shown to the operator.
+const char *const diagnosticPrefixes[] = {
+    "Rows ", "Cols ", "entsBlocksList ", "Ready data", "FileName:", "File name：", "Len:Z",
+    "load JQVision.json error", "第一个字符的位置:", "当前文字", "竖直路径"};
 
 // Qt's own categories ("qt.qpa.xcb", "qt.qml.binding"...) speak of the
 // platform, not of the machine: rows only, never an operator alarm.
@@ -67,8 +71,14 @@ bool isPlatformCategory(const char *category)
 
 bool isDiagnosticLine(const QString &message)
 {
-    for (const char *prefix : diagnosticPrefixes)
-        if (message.startsWith(QLatin1String(prefix)))
+    static const QStringList prefixes = [] {
+        QStringList list;
+        for (const char *prefix : diagnosticPrefixes)
+            list << QString::fromUtf8(prefix);
+        return list;
+    }();
+    for (const QString &prefix : prefixes)
+        if (message.startsWith(prefix))
             return true;
     return false;
 }

@@ -98,6 +98,7 @@ const std::vector<ServiceSteps::Row> &ServiceSteps::startUp()
              CPowerCheckNew *check = CPowerCheckNew::instance();
              check->initBtnGetText();
              check->initPlatformSelection();
+             check->initMeterSource();
          }},
         {"12.4", "machineparams", [] { CameraSettingParameter::instance()->connectCameraTestSignals(); }},
         {"12.5", "process", [] { CProcessAction::instance()->init(); }},

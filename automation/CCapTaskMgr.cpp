@@ -292,8 +292,11 @@ bool CCapTaskMgr::checkPower()
             break;
         }
         const double measured = measurePower();
-        qInfo().noquote() << QString::fromStdString(formatC("激光头%d：实际功率：%.2f,参考功率：%.2f,差值：%.2f", lane.head,
-                                                            measured, ref, measured - ref));
+        qInfo().noquote() << tr("激光头%1：实际功率：%2,参考功率：%3,差值：%4")
+                                 .arg(lane.head)
+                                 .arg(measured, 0, 'f', 2)
+                                 .arg(ref, 0, 'f', 2)
+                                 .arg(measured - ref, 0, 'f', 2);
         // A reading that is no number never passes.
         if (!(std::fabs(measured - ref) <= allowed))
             result = false;
@@ -334,12 +337,14 @@ bool CCapTaskMgr::compensatePower()
         appliedPower = p;
         sendPowerFreq(p, freq);
         cutter->setAnalogPower(analog, true);
-        qInfo().noquote() << QString::fromStdString(formatC("功率补偿PowerPercent %d  Num =%d", p, n));
+        qInfo().noquote() << tr("功率补偿PowerPercent %1  Num =%2").arg(p).arg(n);
         if (!moveToDetector(meter->platform1DetectorX(), meter->platform1DetectorY(), zx, zy))
             break;
         const double measured = measurePower();
-        qInfo().noquote() << QString::fromStdString(
-            formatC("实际功率：%.4f 参考功率：%.4f 偏差值：%.4f", measured, ref, measured - ref));
+        qInfo().noquote() << tr("实际功率：%1 参考功率：%2 偏差值：%3")
+                                 .arg(measured, 0, 'f', 4)
+                                 .arg(ref, 0, 'f', 4)
+                                 .arg(measured - ref, 0, 'f', 4);
         if (lowering ? measured - ref < allowedExcess : measured - ref > 0) {
             success = true;
             found = p;
@@ -589,9 +594,12 @@ void CCapTaskMgr::loadCutFile()
         fileLoaded = false;
         return;
     }
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    // The task's drawing is the job on screen now: a save must not write it
+    // under the name of the job opened before.
+    dispatch->setCurrentfileName(filePath);
     CDataModelManger *blocks = CDataModelManger::instance();
     blocks->decodeBlockList(true);
-    KActionDispatch *dispatch = KActionDispatch::instance();
     dispatch->selectAll();
     if (!filePath.endsWith(QLatin1String(".jqs"))) {
         if (para->rotate()) {
@@ -615,7 +623,7 @@ void CCapTaskMgr::loadCutFile()
         // Centred on the coil.
         const double q = -(across - para->coilWidth()) * 0.5;
         motion->setRelZeroByCoord(para->firstZeroX(), para->firstZeroY() + q);
-        qInfo().noquote() << QString::fromStdString(formatC("居中偏移量为%.3f", q));
+        qInfo().noquote() << tr("居中偏移量为%1").arg(q, 0, 'f', 3);
     } else {
         motion->setRelZeroByCoord(para->firstZeroX(), para->firstZeroY());
     }

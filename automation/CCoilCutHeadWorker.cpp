@@ -2,7 +2,6 @@
 
 #include "automation/CCapTaskMgr.h"
 #include "automation/CapPara.h"
-#include "common/CLocaleFormat.h"
 #include "common/KWait.h"
 #include "machineparams/CHardwareConfig.h"
 #include "motion/CMotionControlManager.h"
@@ -142,7 +141,7 @@ void CCoilCutHeadWorker::logCut()
 {
     double length = 0.0;
     entry(cutList(), cutIndex(), &length);
-    qInfo().noquote() << QString::fromStdString(formatC("切割头%d第%d刀裁切长度%.3f", m_head, cutIndex() + 1, length));
+    qInfo().noquote() << tr("切割头%1第%2刀裁切长度%3").arg(m_head).arg(cutIndex() + 1).arg(length, 0, 'f', 3);
     ++cutIndex();
 }
 
@@ -341,8 +340,9 @@ void CCoilCutHeadWorker::rememberTails(int from)
         if (sum - knifeDistance() > 0.1)
             break;
         tails.append(length);
-        qInfo().noquote() << QString::fromStdString(
-            formatC(m_head == 1 ? "切割头1尾料第%d 长度%.3f" : "切割头2尾料第%d 长度%.3f", int(tails.size()), length));
+        qInfo().noquote() << (m_head == 1 ? tr("切割头1尾料第%1 长度%2") : tr("切割头2尾料第%1 长度%2"))
+                                 .arg(tails.size())
+                                 .arg(length, 0, 'f', 3);
     }
     m_manager->tailsValid = true;
 }

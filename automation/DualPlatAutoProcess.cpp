@@ -851,7 +851,9 @@ void DualPlatAutoProcess::locateArrayBlocks(int n, double x0, double y0, const s
         else
             card->SetZero2(zx, zy);
         (n == 1 ? locator->locatedPlatform1 : locator->locatedPlatform2) = false;
-        qInfo().noquote() << QString::asprintf(n == 1 ? "平台1新零点：X=%.3f,Y=%.3f" : "平台2新零点：X=%.3f,Y=%.3f", zx, zy);
+        qInfo().noquote() << (n == 1 ? tr("平台1新零点：X=%1,Y=%2") : tr("平台2新零点：X=%1,Y=%2"))
+                                   .arg(zx, 0, 'f', 3)
+                                   .arg(zy, 0, 'f', 3);
         locating = true;
         KCutter::instance()->switchMarkLocPlatform(n);
         markLocPlatform = n;
@@ -957,9 +959,9 @@ void onThreadOf(QObject *object, const std::function<void()> &call)
                                                                            : Qt::QueuedConnection);
 }
 
-QString platformText(int n, const char *one, const char *two)
+QString platformText(int n, const QString &one, const QString &two)
 {
-    return DualPlatAutoProcess::tr(n == 2 ? two : one);
+    return n == 2 ? two : one;
 }
 
 void setButtons(bool start, bool stop, bool pause, bool resume)
@@ -1201,7 +1203,7 @@ bool DualPlatAutoProcess::loadPlatform(int n, const std::atomic<bool> *stop)
         if (usePLC()) {
             if (!inputOn(p.loadDoneInput))
                 return false;
-            qInfo().noquote() << platformText(n, "平台1上料完成", "平台2上料完成");
+            qInfo().noquote() << platformText(n, tr("平台1上料完成"), tr("平台2上料完成"));
             CProcessAction::switchOutput(p.loadOutput, false);
         } else if (!inputOn(p.startInput)) {
             return false;
@@ -1211,7 +1213,7 @@ bool DualPlatAutoProcess::loadPlatform(int n, const std::atomic<bool> *stop)
         moveY(n, n == 2 ? locPosAbsY2() : locPosAbsY1());
         if (!waitAxisInPlace(p.inPlace, stop))
             return false;
-        qInfo().noquote() << platformText(n, "平台1到定位点位置", "平台2到定位点位置");
+        qInfo().noquote() << platformText(n, tr("平台1到定位点位置"), tr("平台2到定位点位置"));
     }
     (n == 2 ? plat2Loaded : plat1Loaded) = true;
     CProcessAction::switchOutput(p.suctionOutput, true);
@@ -1222,9 +1224,10 @@ void DualPlatAutoProcess::cutPlatform(int n)
 {
     platformCutting = true;
     KCutter::instance()->switchPlatform(n, true);
-    qInfo().noquote() << platformText(n, "平台1开始切割", "平台2开始切割");
+    qInfo().noquote() << platformText(n, tr("平台1开始切割"), tr("平台2开始切割"));
     // Only a whole cut counts: the counters are the stored production figures.
-    if (cutArray()) {
+    const bool completed = cutArray();
+    if (completed) {
         if (n == 2)
             setPlat2ProcessCount(plat2ProcessCount() + 1);
         else
@@ -1234,7 +1237,13 @@ void DualPlatAutoProcess::cutPlatform(int n)
     if (!testMode())
         (n == 2 ? plat2Loaded : plat1Loaded) = false;
     (n == 2 ? plat2UnloadPending : plat1UnloadPending) = true;
-    qInfo().noquote() << platformText(n, "平台1切割完成", "平台2切割完成");
+    // A pass that was stopped or failed is never reported as done.
+    if (completed)
+        qInfo().noquote() << platformText(n, tr("平台1切割完成"), tr("平台2切割完成"));
+    else if (stopRequested)
+        qInfo().noquote() << platformText(n, tr("平台1切割已停止"), tr("平台2切割已停止"));
+    else
+        qInfo().noquote() << platformText(n, tr("平台1切割失败"), tr("平台2切割失败"));
 }
 
 bool DualPlatAutoProcess::unloadPlatform(int n, const std::atomic<bool> *stop)
@@ -1243,21 +1252,21 @@ bool DualPlatAutoProcess::unloadPlatform(int n, const std::atomic<bool> *stop)
     moveY(n, n == 2 ? unLoadPosAbsY2() : unLoadPosAbsY1());
     if (!waitAxisInPlace(p.inPlace, stop))
         return false;
-    qInfo().noquote() << platformText(n, "平台1到下料位置", "平台2到下料位置");
+    qInfo().noquote() << platformText(n, tr("平台1到下料位置"), tr("平台2到下料位置"));
     CProcessAction::switchOutput(p.suctionOutput, false);
     if (!usePLC()) {
-        qInfo().noquote() << platformText(n, "平台1下料完成", "平台2下料完成");
+        qInfo().noquote() << platformText(n, tr("平台1下料完成"), tr("平台2下料完成"));
         return true;
     }
     CProcessAction::switchOutput(p.unloadOutput, true);
     if (!inputOn(p.unloadDoneInput))
         return false;
     CProcessAction::switchOutput(p.unloadOutput, false);
-    qInfo().noquote() << platformText(n, "平台1下料完成", "平台2下料完成");
+    qInfo().noquote() << platformText(n, tr("平台1下料完成"), tr("平台2下料完成"));
     moveY(n, n == 2 ? loadPosAbsY2() : loadPosAbsY1());
     if (!waitAxisInPlace(p.inPlace, stop))
         return false;
-    qInfo().noquote() << platformText(n, "平台1到上料位置", "平台2到上料位置");
+    qInfo().noquote() << platformText(n, tr("平台1到上料位置"), tr("平台2到上料位置"));
     CProcessAction::switchOutput(p.loadOutput, true);
     return true;
 }
@@ -1310,7 +1319,7 @@ void DualPlatAutoProcess::runSimpleCycle(int n, std::atomic<int> &state, const s
 {
     const Platform &p = platformOf(n);
     std::atomic<bool> &loaded = n == 2 ? plat2Loaded : plat1Loaded;
-    qInfo().noquote() << platformText(n, "平台1进入自动化循环", "平台2进入自动化循环");
+    qInfo().noquote() << platformText(n, tr("平台1进入自动化循环"), tr("平台2进入自动化循环"));
     state = 0;
     if (testMode())
         loaded = true;
@@ -1345,7 +1354,7 @@ void DualPlatAutoProcess::runCameraCycle(int n, std::atomic<int> &state, const s
     std::atomic<bool> &locateOk = n == 2 ? plat2LocateOk : plat1LocateOk;
     CMarkLocatorAction *locator = CMarkLocatorAction::instance();
     HIMCCBase *card = CMotionControlManager::instance()->card();
-    qInfo().noquote() << platformText(n, "平台1进入自动化循环", "平台2进入自动化循环");
+    qInfo().noquote() << platformText(n, tr("平台1进入自动化循环"), tr("平台2进入自动化循环"));
     state = 0;
     if (testMode())
         loaded = true;
@@ -1356,7 +1365,9 @@ void DualPlatAutoProcess::runCameraCycle(int n, std::atomic<int> &state, const s
         else
             card->GetZero(&x0, &y0);
     }
-    qInfo().noquote() << QString::asprintf(n == 2 ? "平台2原零点：X=%.3f,Y=%.3f" : "平台1原零点：X=%.3f,Y=%.3f", x0, y0);
+    qInfo().noquote() << (n == 2 ? tr("平台2原零点：X=%1,Y=%2") : tr("平台1原零点：X=%1,Y=%2"))
+                               .arg(x0, 0, 'f', 3)
+                               .arg(y0, 0, 'f', 3);
     for (;;) {
         KWait::sleep(kPollMs);
         if (stop)
@@ -1381,7 +1392,7 @@ void DualPlatAutoProcess::runCameraCycle(int n, std::atomic<int> &state, const s
                 KCutter::instance()->switchMarkLocPlatform(n);
                 markLocPlatform = n;
                 locateOk = true;
-                qInfo().noquote() << platformText(n, "平台1开始定位", "平台2开始定位");
+                qInfo().noquote() << platformText(n, tr("平台1开始定位"), tr("平台2开始定位"));
                 locator->autoRepeatThread.startLocating();
             }
             state = 8;
@@ -1391,12 +1402,12 @@ void DualPlatAutoProcess::runCameraCycle(int n, std::atomic<int> &state, const s
             if (locator->autoRepeatThread.isRunning())
                 break;
             if (locateOk) {
-                qInfo().noquote() << platformText(n, "平台1定位完成", "平台2定位完成");
+                qInfo().noquote() << platformText(n, tr("平台1定位完成"), tr("平台2定位完成"));
                 locating = false;
                 moveY(n, n == 2 ? loadPosAbsY2() : loadPosAbsY1());
                 state = waitAxisInPlace(platformOf(n).inPlace, &stop) ? 1 : 7;
             } else {
-                qInfo().noquote() << platformText(n, "平台1定位失败，移到下料位", "平台2定位失败，移到下料位");
+                qInfo().noquote() << platformText(n, tr("平台1定位失败，移到下料位"), tr("平台2定位失败，移到下料位"));
                 locating = false;
                 unloadPending = true;
                 state = 2;

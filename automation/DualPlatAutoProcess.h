@@ -139,6 +139,8 @@ public:
     bool waitAxisInPlace(int n, const std::atomic<bool> *stop);
     // Platform n's steps; load and unload answer whether the step is complete.
     bool loadPlatform(int n, const std::atomic<bool> *stop);
+    // Cuts platform n's array; the log says whether the pass completed, was
+    // stopped or failed.
     void cutPlatform(int n);
     bool unloadPlatform(int n, const std::atomic<bool> *stop);
     void runSimpleCycle(int n, std::atomic<int> &state, const std::atomic<bool> &stop);

@@ -171,6 +171,7 @@ int MccSlot::netConnect()
 
     setBlocking(s, false);
     bool ok = false;
+    const int connectWaitMs = boundedWait(connectTimeoutMs);
     if (::connect(s, reinterpret_cast<const sockaddr *>(&target), sizeof target) == 0) {
         ok = true;
     } else if (errno == EINPROGRESS || errno == EINTR) {
@@ -178,7 +179,7 @@ int MccSlot::netConnect()
         int r;
         const auto start = std::chrono::steady_clock::now();
         do {
-            const int left = connectTimeoutMs - elapsedMs(start);
+            const int left = connectWaitMs - elapsedMs(start);
             r = ::poll(&p, 1, left > 0 ? left : 0);
         } while (r < 0 && errno == EINTR);
         if (r == 0) {
@@ -378,7 +379,7 @@ int MccSlot::receive(char *buffer, int capacity, bool reply)
         // time-out; a raw serial read ends at the first pause of 50 ms once
         // something has arrived.
         const bool gapEnds = !tcp && !reply && total > 0;
-        const int wait = gapEnds ? SerialGapMs : timeout;
+        const int wait = gapEnds ? SerialGapMs : boundedWait(timeout);
         const int ready = fd < 0 ? (errno = EBADF, -1) : waitReadable(fd, wait);
         if (ready == 0) {
             if (gapEnds)
@@ -423,6 +424,14 @@ int MccSlot::receive(char *buffer, int capacity, bool reply)
     return total;
 }
 
+int MccSlot::boundedWait(int ms) const
+{
+    if (m_waitEnd == Clock::time_point::max())
+        return ms;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(m_waitEnd - Clock::now()).count();
+    return left <= 0 ? 0 : left < ms ? int(left) : ms;
+}
+
 void MccSlot::receiveFailed(int error)
 {
     if (isTcp()) {
@@ -462,6 +471,26 @@ int MccSlot::exchange(const char *command, char *reply, int replySize)
         MccLog::log(MccLog::Critical, "mcc_get_response", "[-4]the card lock MCC_PIPE is held elsewhere!\n");
         return -4;
     }
+    // Too little of the budget left for an answer: this exchange counts anew.
+    if (m_inDoubt && Clock::now() + std::chrono::milliseconds(receiveTimeoutMs() / 10) >= m_doubtEnd)
+        m_inDoubt = false;
+    m_waitEnd = m_inDoubt ? m_doubtEnd : Clock::time_point::max();
+    struct WaitScope
+    {
+        MccSlot *slot;
+        bool answered = false;
+        ~WaitScope()
+        {
+            slot->m_waitEnd = Clock::time_point::max();
+            if (answered) {
+                slot->m_inDoubt = false;
+            } else if (!slot->m_inDoubt) {
+                slot->m_inDoubt = true;
+                slot->m_doubtEnd =
+                    Clock::now() + std::chrono::milliseconds(receiveTimeoutMs() * RecoverySharePercent / 100);
+            }
+        }
+    } scope{this};
     if (write(command, int(length) + 1) < 0) {
         MccLog::log(MccLog::Critical, "mcc_get_response", "[-1]send data to mcc failed!\n");
         return -1;
@@ -469,6 +498,7 @@ int MccSlot::exchange(const char *command, char *reply, int replySize)
     char buffer[BlockSize];
     std::memset(buffer, 0, sizeof buffer);
     const int n = receiveReply(buffer, BlockSize);
+    scope.answered = n >= 0;
     if (n < 0) {
         MccLog::log(MccLog::Critical, "mcc_get_response", "[-4]recv data from mcc failed!\n");
         return -4;

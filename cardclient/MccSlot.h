@@ -4,6 +4,8 @@
 // transport operations under the names the log shows as places. The library
 // keeps a fixed table of 33 slots (0 to 32), zero when it is loaded.
 
+#include <chrono>
+
 class NamedLock;
 
 class MccSlot
@@ -59,6 +61,8 @@ private:
     void comClose();
     int receive(char *buffer, int capacity, bool reply);
     void receiveFailed(int error);
+    // ms, or what is left of the recovery budget while an exchange in doubt runs.
+    int boundedWait(int ms) const;
 
     int m_mode = 0;
     int m_value = 0;
@@ -66,4 +70,18 @@ private:
     int m_socket = -1;
     int m_port = -1;
     bool m_lockHandle = false;
+
+    // After an exchange the card did not answer, the link is in doubt: the
+    // exchanges that follow (a reconnect, the resend and its receive) share a
+    // recovery budget of RecoverySharePercent of a receive bound from that
+    // failure, so a card that stopped answering fails a second exchange
+    // within two receive bounds of the first request, and the caller's
+    // watchdog reports it in time. An answer ends the doubt; an exchange that
+    // starts with less than a tenth of a bound of the budget left is counted
+    // anew, with the full bounds.
+    using Clock = std::chrono::steady_clock;
+    static constexpr int RecoverySharePercent = 80;
+    bool m_inDoubt = false;
+    Clock::time_point m_doubtEnd;
+    Clock::time_point m_waitEnd = Clock::time_point::max(); // of the exchange under way
 };

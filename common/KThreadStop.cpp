@@ -18,7 +18,7 @@ bool KThreadStop::join(QThread *thread, const QString &name, int deadline)
     if (!thread || thread->wait(ulong(qMax(0, deadline))))
         return true;
     ++missed;
-    qWarning().noquote() << QStringLiteral("线程退出超时：") + name;
+    qWarning().noquote() << QCoreApplication::translate("KThreadStop", "线程退出超时：") + name;
     return false;
 }
 

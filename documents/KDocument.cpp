@@ -14,6 +14,7 @@
 #include "settings/KUserSetting.h"
 
 #include <QCoreApplication>
+#include <QHash>
 #include <QEventLoop>
 #include <QThread>
 #include <QThreadPool>
@@ -44,23 +45,21 @@ void appendFileMessage(QString *message, const char *pattern, const QString &pat
     message->append(line);
 }
 
-// Calls f for every value of the tree. The query visitor walks the nodes
-// faster than the tree's iterator, which the canvas feels on every paint of
-// a large drawing.
 template <typename F>
 void forEachValue(const KEntityTree &tree, F f)
 {
-    tree.query(boost::geometry::index::satisfies([](const KTreeValue &) { return true; }),
-               boost::make_function_output_iterator(f));
+    forEachTreeValue(tree, f);
 }
 
 // One background read at a time: the nested event loop would let another
 // open start inside this one.
 std::atomic<bool> s_reading{false};
 
-// readDocumentFile on a worker thread while this thread's events go on, with
-// the progress bar; false when it failed or was cancelled.
-bool readInBackground(KDocument *scratch, const QString &path, QString *skipped, KReadFollowUps *followUps)
+// readDocumentFile and the preparation on a worker thread while this
+// thread's events go on, with the progress bar showing each step; false when
+// either failed or the open was cancelled.
+bool readInBackground(KDocument *scratch, const QString &path, QString *skipped, KReadFollowUps *followUps,
+                      const KDocument::OpenSteps &steps)
 {
     bool expected = false;
     if (!s_reading.compare_exchange_strong(expected, true))
@@ -73,42 +72,46 @@ bool readInBackground(KDocument *scratch, const QString &path, QString *skipped,
     std::unique_ptr<QThread> worker(QThread::create([&]() {
         KReadMonitor::setCurrent(&monitor);
         ok = readDocumentFile(scratch, path, skipped, followUps);
+        if (ok && steps.prepare && !monitor.cancelled())
+            ok = steps.prepare(*scratch, monitor);
         KReadMonitor::setCurrent(nullptr);
     }));
     KLongReadProgress *progress = KLongReadProgress::current();
-    progress->begin(QCoreApplication::translate("QObject", "正在打开文件，请稍等 "));
+    progress->begin(steps.readTitle.isEmpty() ? QCoreApplication::translate("QObject", "正在打开文件，请稍等 ")
+                                              : steps.readTitle);
+    const auto show = [&]() {
+        for (const QString &title : monitor.takeSteps())
+            progress->setTitle(title);
+        progress->setRatio(monitor.ratio());
+        if (progress->cancelled())
+            monitor.cancel();
+    };
     QEventLoop loop;
     QObject::connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
     QTimer tick;
     tick.setInterval(50);
-    QObject::connect(&tick, &QTimer::timeout, &loop, [&]() {
-        progress->setRatio(monitor.ratio());
-        if (progress->cancelled())
-            monitor.cancel();
-    });
+    QObject::connect(&tick, &QTimer::timeout, &loop, show);
     tick.start();
     worker->start();
     loop.exec();
     worker->wait();
-    // A bar closed after the last tick still means no drawing.
-    progress->setRatio(monitor.ratio());
-    if (progress->cancelled())
-        monitor.cancel();
+    // Steps begun and a bar closed after the last tick still count.
+    show();
     progress->end();
     s_reading = false;
     return ok && !monitor.cancelled();
 }
 
-// A drawing taken out of a document on the GUI thread is freed on a pool
-// thread (100 000 entities cost that thread some 0.17 s), and the memory goes
-// back to the system. Entities hold only implicitly shared values and atomic
+// A drawing taken out of a document is freed on a pool thread (100 000
+// entities cost the GUI thread some 0.17 s), and the memory goes back to the
+// system. Entities hold only implicitly shared values and atomic
 // counts, so handles still held elsewhere just lose one reference there.
 void releaseTree(std::unique_ptr<KEntityTree> tree)
 {
     if (!tree || tree->empty())
         return;
-    QCoreApplication *app = QCoreApplication::instance();
-    if (!app || QThread::currentThread() != app->thread()) {
+    // An open's worker hands over the drawing it replaced the same way.
+    if (!QCoreApplication::instance()) {
         tree.reset();
         return;
     }
@@ -182,7 +185,62 @@ void KDocument::eraseEntity(const KEntityHandle &entity)
     if (!entity.isNull())
         m_tree->remove(KTreeValue(entityTreeBox(*entity), entity));
     KEntity::noteEdit();
-    emit MsgEmitter::instance()->notifyEraseEntity();
+    if (m_announces)
+        emit MsgEmitter::instance()->notifyEraseEntity();
+}
+
+void KDocument::replaceEntities(const QList<KEntityHandle> &out, const QList<KEntityHandle> &in)
+{
+    // A removal or insertion walks and splits nodes: some microseconds each,
+    // where packing costs about one per value of the whole index.
+    const qint64 changes = qint64(out.size()) + in.size();
+    if (changes < 1024 || changes * 4 < qint64(m_tree->size())) {
+        for (const KEntityHandle &entity : out)
+            eraseEntity(entity);
+        for (const KEntityHandle &entity : in)
+            addEntity(entity);
+        return;
+    }
+    repack(out, in);
+    KEntity::noteEdit();
+    if (!m_announces)
+        return;
+    MsgEmitter *emitter = MsgEmitter::instance();
+    for (int i = out.size(); i > 0; --i)
+        emit emitter->notifyEraseEntity();
+    for (const KEntityHandle &entity : in) {
+        if (!entity.isNull())
+            emit emitter->notifyAddEntity();
+    }
+}
+
+void KDocument::repack(const QList<KEntityHandle> &out, const QList<KEntityHandle> &in)
+{
+    // One value per handle of out goes, as one eraseEntity each would take.
+    QHash<const KEntity *, int> leaving;
+    leaving.reserve(out.size());
+    for (const KEntityHandle &entity : out) {
+        if (!entity.isNull())
+            ++leaving[entity.data()];
+    }
+    std::vector<KTreeValue> values;
+    values.reserve(m_tree->size() + std::size_t(in.size()));
+    forEachValue(*m_tree, [&](const KTreeValue &v) {
+        const auto it = leaving.find(v.second.data());
+        if (it != leaving.end() && it.value() > 0)
+            --it.value();
+        else
+            values.push_back(v);
+    });
+    for (const KEntityHandle &entity : in) {
+        if (!entity.isNull())
+            values.emplace_back(entityTreeBox(*entity), entity);
+    }
+    auto packed = std::make_unique<KEntityTree>(values.begin(), values.end());
+    values.clear();
+    m_tree.swap(packed);
+    // What left with no other holder is freed off this thread.
+    releaseTree(std::move(packed));
 }
 
 void KDocument::clearEntities()
@@ -214,6 +272,14 @@ QList<KEntityHandle> KDocument::selectedEntities() const
 
 QList<KEntityHandle> KDocument::sortedEntities()
 {
+    QList<KEntityHandle> entities;
+    entities.reserve(int(m_tree->size()));
+    visitSorted([&entities](const KEntityHandle &e) { entities.append(e); });
+    return entities;
+}
+
+void KDocument::visitSorted(const std::function<void(const KEntityHandle &)> &visit)
+{
     std::vector<const KEntityHandle *> order;
     if (isNumbered({})) {
         order.assign(m_tree->size(), nullptr);
@@ -221,11 +287,12 @@ QList<KEntityHandle> KDocument::sortedEntities()
     } else {
         order = sortByNumber();
     }
-    QList<KEntityHandle> entities;
-    entities.reserve(int(order.size()));
-    for (const KEntityHandle *e : order)
-        entities.append(*e);
-    return entities;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        // The entities lie scattered through memory: ask for one a few ahead.
+        if (i + 8 < order.size())
+            __builtin_prefetch(order[i + 8]->data());
+        visit(*order[i]);
+    }
 }
 
 void KDocument::renumber(const std::function<void(const KEntityHandle &)> &visit)
@@ -311,16 +378,25 @@ bool KDocument::exportDxf(const QString &path, KDocument *document)
 
 bool KDocument::openFile(const QString &path, QString *message)
 {
+    return openFile(path, message, OpenSteps());
+}
+
+bool KDocument::openFile(const QString &path, QString *message, const OpenSteps &steps)
+{
     KDocument scratch;
     scratch.m_fixedLayerNames = m_fixedLayerNames;
     scratch.m_announces = false;
     QString skipped;
     KReadFollowUps followUps;
     bool ok = false;
-    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread())
-        ok = readInBackground(&scratch, path, &skipped, &followUps);
-    else
+    if (QCoreApplication::instance() && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        ok = readInBackground(&scratch, path, &skipped, &followUps, steps);
+    } else {
+        KReadMonitor monitor;
         ok = readDocumentFile(&scratch, path, &skipped, &followUps);
+        if (ok && steps.prepare)
+            ok = steps.prepare(scratch, monitor);
+    }
     if (ok) {
         for (const auto &f : followUps)
             f();

@@ -12,6 +12,8 @@
 #include <memory>
 #include <vector>
 
+class KReadMonitor;
+
 // One open drawing: its entities in a spatial index keyed by their boxes, the
 // maps that turn imported layer names into layer numbers, and its own undo
 // stack. The selection is the selected bit of each entity; the per-layer
@@ -47,6 +49,10 @@ public:
     void addEntities(const QList<KEntityHandle> &entities);
     // Removes at most one value of this entity, then emits notifyEraseEntity in any case.
     void eraseEntity(const KEntityHandle &entity);
+    // eraseEntity of each of out, then addEntity of each of in, with their
+    // signals. When they are many beside the index, the index is packed
+    // afresh from what stays and what comes instead of one change at a time.
+    void replaceEntities(const QList<KEntityHandle> &out, const QList<KEntityHandle> &in);
     // Drops the whole index, without a signal.
     void clearEntities();
 
@@ -55,6 +61,9 @@ public:
     QList<KEntityHandle> selectedEntities() const;
     // Processing order; the order numbers become 1..n in that order.
     QList<KEntityHandle> sortedEntities();
+    // sortedEntities without the list: visit sees the index's own handles in
+    // processing order, renumbered the same way.
+    void visitSorted(const std::function<void(const KEntityHandle &)> &visit);
     // The renumbering of sortedEntities without the list. visit, when given,
     // sees every entity once, on the walk that reads the numbers.
     void renumber(const std::function<void(const KEntityHandle &)> &visit = {});
@@ -84,6 +93,20 @@ public:
     // their end first). A job file's settings and the readers' messages follow
     // on this thread, with the drawing only. Another open meanwhile fails at once.
     bool openFile(const QString &path, QString *message = nullptr);
+    // What an open does with the drawing it read before the drawing shows:
+    // prepare runs where the read ran (on the worker, for an open from the GUI
+    // thread) on the scratch document, which nothing else sees yet. It may
+    // begin steps on the monitor (each title shows in the bar, in order) and
+    // set their ratio; the operator's cancel reaches it through the monitor.
+    // False from it, or a cancel before the drawing is taken, fails the open,
+    // which then leaves this document as it was.
+    using Preparation = std::function<bool(KDocument &scratch, KReadMonitor &monitor)>;
+    struct OpenSteps
+    {
+        QString readTitle; // the bar's title while the file is read
+        Preparation prepare;
+    };
+    bool openFile(const QString &path, QString *message, const OpenSteps &steps);
     // Writes a job file or DXF by the name's suffix; "保存文件<path>成功/失败"
     // is appended to message. The document does not change.
     bool saveFile(const QString &path, QString *message = nullptr);
@@ -98,6 +121,9 @@ private:
     // Sorts by order number (ties in no particular order), writes 1..n and
     // gives the handles of the index in that order.
     std::vector<const KEntityHandle *> sortByNumber();
+
+    // The index packed from its values less one value of each of out, and in.
+    void repack(const QList<KEntityHandle> &out, const QList<KEntityHandle> &in);
 
     // Whether adding entities emits notifyAddEntity (not while a scratch
     // document is read on another thread).

@@ -227,6 +227,17 @@ void KDocumentManager::eraseEntity(const KEntityHandle &entity)
         document->eraseEntity(entity);
 }
 
+void KDocumentManager::replaceEntities(const QList<KEntityHandle> &out, const QList<KEntityHandle> &in)
+{
+    if (!currentDocument()) {
+        // Without a document nothing is erased; what comes makes one.
+        if (in.isEmpty())
+            return;
+        newDocument(QString(), true);
+    }
+    currentDocument()->replaceEntities(out, in);
+}
+
 void KDocumentManager::clearEntities()
 {
     if (KDocument *document = currentDocument())

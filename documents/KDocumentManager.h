@@ -58,6 +58,8 @@ public:
     // Creates an unnamed current document when there is none.
     void addEntity(const KEntityHandle &entity);
     void eraseEntity(const KEntityHandle &entity);
+    // KDocument::replaceEntities on the current document (made as addEntity makes it).
+    void replaceEntities(const QList<KEntityHandle> &out, const QList<KEntityHandle> &in);
     void clearEntities();
 
     QList<KEntityHandle> allEntities() const;

@@ -11,19 +11,39 @@ namespace {
 QString kindName(const QString &kind)
 {
     static const QMap<QString, const char *> names{
-        {"DIMENSION", "尺寸标注"}, {"ARC_DIMENSION", "尺寸标注"}, {"LARGE_RADIAL_DIMENSION", "尺寸标注"},
-        {"HATCH", "图案填充"},     {"MPOLYGON", "图案填充"},     {"SOLID", "二维填充"},
-        {"TRACE", "宽线"},         {"3DFACE", "三维面"},         {"LEADER", "引线"},
-        {"MULTILEADER", "多重引线"}, {"MLEADER", "多重引线"},    {"IMAGE", "光栅图像"},
-        {"RAY", "射线"},           {"XLINE", "构造线"},          {"VIEWPORT", "视口"},
-        {"ATTDEF", "属性定义"},    {"ATTRIB", "属性"},           {"SHAPE", "形"},
-        {"MLINE", "多线"},         {"REGION", "面域"},           {"3DSOLID", "三维实体"},
-        {"BODY", "实体"},          {"WIPEOUT", "区域覆盖"},      {"TOLERANCE", "公差"},
-        {"ACAD_TABLE", "表格"},    {"OLE2FRAME", "OLE对象"},     {"MESH", "网格"},
-        {"SURFACE", "曲面"},       {"HELIX", "螺旋"},            {"UNDERLAY", "参考底图"},
+        {"DIMENSION", QT_TRANSLATE_NOOP("KSkippedRecords", "尺寸标注")},
+        {"ARC_DIMENSION", QT_TRANSLATE_NOOP("KSkippedRecords", "尺寸标注")},
+        {"LARGE_RADIAL_DIMENSION", QT_TRANSLATE_NOOP("KSkippedRecords", "尺寸标注")},
+        {"HATCH", QT_TRANSLATE_NOOP("KSkippedRecords", "图案填充")},
+        {"MPOLYGON", QT_TRANSLATE_NOOP("KSkippedRecords", "图案填充")},
+        {"SOLID", QT_TRANSLATE_NOOP("KSkippedRecords", "二维填充")},
+        {"TRACE", QT_TRANSLATE_NOOP("KSkippedRecords", "宽线")},
+        {"3DFACE", QT_TRANSLATE_NOOP("KSkippedRecords", "三维面")},
+        {"LEADER", QT_TRANSLATE_NOOP("KSkippedRecords", "引线")},
+        {"MULTILEADER", QT_TRANSLATE_NOOP("KSkippedRecords", "多重引线")},
+        {"MLEADER", QT_TRANSLATE_NOOP("KSkippedRecords", "多重引线")},
+        {"IMAGE", QT_TRANSLATE_NOOP("KSkippedRecords", "光栅图像")},
+        {"RAY", QT_TRANSLATE_NOOP("KSkippedRecords", "射线")},
+        {"XLINE", QT_TRANSLATE_NOOP("KSkippedRecords", "构造线")},
+        {"VIEWPORT", QT_TRANSLATE_NOOP("KSkippedRecords", "视口")},
+        {"ATTDEF", QT_TRANSLATE_NOOP("KSkippedRecords", "属性定义")},
+        {"ATTRIB", QT_TRANSLATE_NOOP("KSkippedRecords", "属性")},
+        {"SHAPE", QT_TRANSLATE_NOOP("KSkippedRecords", "形")},
+        {"MLINE", QT_TRANSLATE_NOOP("KSkippedRecords", "多线")},
+        {"REGION", QT_TRANSLATE_NOOP("KSkippedRecords", "面域")},
+        {"3DSOLID", QT_TRANSLATE_NOOP("KSkippedRecords", "三维实体")},
+        {"BODY", QT_TRANSLATE_NOOP("KSkippedRecords", "实体")},
+        {"WIPEOUT", QT_TRANSLATE_NOOP("KSkippedRecords", "区域覆盖")},
+        {"TOLERANCE", QT_TRANSLATE_NOOP("KSkippedRecords", "公差")},
+        {"ACAD_TABLE", QT_TRANSLATE_NOOP("KSkippedRecords", "表格")},
+        {"OLE2FRAME", QT_TRANSLATE_NOOP("KSkippedRecords", "OLE对象")},
+        {"MESH", QT_TRANSLATE_NOOP("KSkippedRecords", "网格")},
+        {"SURFACE", QT_TRANSLATE_NOOP("KSkippedRecords", "曲面")},
+        {"HELIX", QT_TRANSLATE_NOOP("KSkippedRecords", "螺旋")},
+        {"UNDERLAY", QT_TRANSLATE_NOOP("KSkippedRecords", "参考底图")},
     };
     const auto it = names.constFind(kind);
-    return it != names.constEnd() ? QString::fromUtf8(it.value()) : kind;
+    return it != names.constEnd() ? QCoreApplication::translate("KSkippedRecords", it.value()) : kind;
 }
 
 } // namespace
@@ -96,6 +116,6 @@ QString KSkippedRecords::message() const
     }
     QStringList parts;
     for (const QString &name : qAsConst(order))
-        parts << QStringLiteral("%1个%2").arg(byName.value(name)).arg(name);
-    return QCoreApplication::translate("QObject", "已忽略：") + parts.join(QStringLiteral("、"));
+        parts << QCoreApplication::translate("KSkippedRecords", "%1个%2").arg(byName.value(name)).arg(name);
+    return QCoreApplication::translate("QObject", "已忽略：") + parts.join(QCoreApplication::translate("KSkippedRecords", "、"));
 }

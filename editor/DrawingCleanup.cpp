@@ -17,6 +17,7 @@
 #include <cmath>
 #include <deque>
 #include <iterator>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -336,21 +337,39 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
         }
     }
 
-    int n = 0;
+    // Lines and arcs never merge with one another: the two loops share
+    // nothing but the polylines they came from, and run side by side.
+    int n = 0, arcMerges = 0;
     std::vector<int> lineOrder, arcOrder;
+    std::vector<bool> touchedByArcs(size_t(count), false);
+    const auto arcLoop = [&]() {
+        BoxTree arcTree(arcValues.begin(), arcValues.end());
+        mergeOverlaps(arcs, arcTree, t, arcOrder, touchedByArcs, arcMerges, [](const QList<double> &a, int layer) {
+            KEntityHandle merged;
+            if (nearlyFullTurn(a[4] - a[3]))
+                merged = KEntityHandle(new KEntityCircle(a[0], a[1], a[2], a[3], a[4] < a[3]));
+            else
+                merged = KEntityHandle(new KEntityArc(a[0], a[1], a[2], a[3], a[4]));
+            merged->setLayer(layer);
+            return merged;
+        });
+    };
+    std::thread arcThread;
+    const bool apart = lines.size() > 1000 && arcs.size() > 1000;
+    if (apart)
+        arcThread = std::thread(arcLoop);
     BoxTree lineTree(lineValues.begin(), lineValues.end());
     mergeOverlaps(lines, lineTree, t, lineOrder, touched, n,
                   [](const QList<double> &a, int layer) { return lineOn(a, 0, layer); });
-    BoxTree arcTree(arcValues.begin(), arcValues.end());
-    mergeOverlaps(arcs, arcTree, t, arcOrder, touched, n, [](const QList<double> &a, int layer) {
-        KEntityHandle merged;
-        if (nearlyFullTurn(a[4] - a[3]))
-            merged = KEntityHandle(new KEntityCircle(a[0], a[1], a[2], a[3], a[4] < a[3]));
-        else
-            merged = KEntityHandle(new KEntityArc(a[0], a[1], a[2], a[3], a[4]));
-        merged->setLayer(layer);
-        return merged;
-    });
+    if (apart)
+        arcThread.join();
+    else
+        arcLoop();
+    n += arcMerges;
+    for (int i = 0; i < count; ++i) {
+        if (touchedByArcs[size_t(i)])
+            touched[size_t(i)] = true;
+    }
 
     // A polyline that merged nowhere leaves whole: its user data stays with it.
     QList<KEntityHandle> out;

@@ -1,5 +1,8 @@
 #include "editor/KActionDispatch.h"
 
+#include <QThreadPool>
+#include <malloc.h>
+
 #include "common/CLocaleFormat.h"
 #include "common/JsonFileWrite.h"
 #include "common/KInteraction.h"
@@ -15,6 +18,7 @@
 #include "editor/KDrawingView.h"
 #include "editor/KEntitySorter.h"
 #include "editor/KLeadwireCheck.h"
+#include "editor/KCleanupStep.h"
 #include "editor/KModifyEntityCommand.h"
 #include "editor/KOrderNumbersCommand.h"
 #include "editor/KPathPosition.h"
@@ -202,10 +206,10 @@ bool KActionDispatch::saveFile()
     return saveFile(path);
 }
 
-QString KActionDispatch::plainSaveName()
+QString KActionDispatch::plainSaveName(bool withBlocks)
 {
     const QString name = currentfileName();
-    return isForeignDrawing(name) ? askJobFileName(name) : name;
+    return isForeignDrawing(name) ? askJobFileName(name, withBlocks) : name;
 }
 
 bool KActionDispatch::isForeignDrawing(const QString &name)
@@ -219,13 +223,15 @@ bool KActionDispatch::isForeignDrawing(const QString &name)
     return true;
 }
 
-QString KActionDispatch::askJobFileName(const QString &source)
+QString KActionDispatch::askJobFileName(const QString &source, bool withBlocks)
 {
+    const QString suffix = withBlocks ? QStringLiteral(".jqs") : QStringLiteral(".jqc");
     const QFileInfo info(source);
-    const QString start = info.path() + QLatin1Char('/') + info.completeBaseName() + QStringLiteral(".jqc");
-    QString path = KInteraction::saveFileName(tr("保存文件"), start, QStringLiteral("JQCut files (*.jqc)"));
+    const QString start = info.path() + QLatin1Char('/') + info.completeBaseName() + suffix;
+    QString path = KInteraction::saveFileName(
+        tr("保存文件"), start, withBlocks ? QStringLiteral("Varnok files (*.jqs)") : QStringLiteral("JQCut files (*.jqc)"));
     if (!path.isEmpty() && isForeignDrawing(path))
-        path += QStringLiteral(".jqc");
+        path += suffix;
     return path;
 }
 
@@ -495,8 +501,21 @@ void KActionDispatch::redo()
 
 void KActionDispatch::clear()
 {
-    if (QUndoStack *stack = documentStack())
-        stack->clear();
+    QUndoStack *stack = documentStack();
+    if (!stack)
+        return;
+    // The entities only the commands hold go with them: a stack over a large
+    // drawing frees them on a pool thread, as a replaced drawing is freed.
+    auto held = std::make_shared<std::vector<QList<KEntityHandle>>>();
+    for (int i = 0; i < stack->count(); ++i)
+        KModifyEntityCommand::takeEntities(stack->command(i), *held);
+    stack->clear();
+    if (held->empty())
+        return;
+    QThreadPool::globalInstance()->start([held]() {
+        held->clear();
+        malloc_trim(0);
+    });
 }
 
 void KActionDispatch::setIndex(int idx)
@@ -544,16 +563,7 @@ void KActionDispatch::reset()
             return;
         // Cut marks are not counted: only the selection count changes.
         const quint64 before = KEntity::editCount();
-        for (const KTreeValue &value : document->entityTree()) {
-            KEntity &entity = *value.second;
-            entity.setFlag(KEntity::Selected, false);
-            if (!entity.isContainer()) {
-                entity.setFlag(KEntity::CutDone, false);
-                continue;
-            }
-            for (const KEntityHandle &leaf : flattenEntity(value.second))
-                leaf->setFlag(KEntity::CutDone, false);
-        }
+        clearSelectedAndDone(document->entityTree());
         view->takeSelectionWalk(document, before, 0);
         if (!document->entityTree().empty()) {
             emit view->notifyUpdate();
@@ -564,6 +574,21 @@ void KActionDispatch::reset()
     setCurrentOperation(selectOperation());
     emit view->notifyDrawInfo(tr("取消"));
     emit notifyReset();
+}
+
+void KActionDispatch::clearSelectedAndDone(const KEntityTree &tree)
+{
+    forEachTreeValue(tree, [](const KTreeValue &value) { clearSelectedAndDone(value.second); });
+}
+
+void KActionDispatch::clearSelectedAndDone(const KEntityHandle &entity)
+{
+    entity->setFlag(KEntity::Selected, false);
+    if (!entity->isContainer()) {
+        entity->setFlag(KEntity::CutDone, false);
+        return;
+    }
+    forEachLeaf(entity, [](const KEntityHandle &leaf) { leaf->setFlag(KEntity::CutDone, false); });
 }
 
 void KActionDispatch::setLayerFrozen(int index, bool frozen)
@@ -586,7 +611,13 @@ void KActionDispatch::setLayerVisible(int index, bool visible)
 
 QRectF KActionDispatch::getSelectedBox()
 {
-    return entitiesBoundingRect(KDocumentManager::instance()->selectedEntities());
+    const KDocumentStamp stamp = KDocumentStamp::now();
+    if (stamp != m_selectedBoxStamp) {
+        const KDocument *document = KDocumentManager::instance()->currentDocument();
+        m_selectedBox = document ? treeBoundingRect(document->entityTree(), isEntitySelectable) : QRectF(0, 0, 0, 0);
+        m_selectedBoxStamp = stamp;
+    }
+    return m_selectedBox;
 }
 
 QPointF KActionDispatch::getSnapPoint(QPointF p)
@@ -773,7 +804,7 @@ void KActionDispatch::selectNoCutted()
 
 void KActionDispatch::selectSmallerThan(double value)
 {
-    qInfo().noquote() << QString::asprintf("选择小于%f", value);
+    qInfo().noquote() << tr("选择小于%1").arg(value, 0, 'f', 6);
     selectBy([value](KEntity &e) {
         if (boxWidth(e) < value && boxHeight(e) < value)
             e.setFlag(KEntity::Selected, true);
@@ -836,22 +867,6 @@ bool KActionDispatch::saveOnExit()
 
 // --- split and clean-up commands ---
 
-namespace {
-
-// The pass on the whole list, or layer by layer unless optimIgnoreLayer is on.
-template <typename Pass>
-QList<KEntityHandle> passPerLayer(const QList<KEntityHandle> &entities, Pass pass)
-{
-    if (KUserSetting::instance()->optimIgnoreLayer())
-        return pass(entities);
-    QList<KEntityHandle> out;
-    for (const QList<KEntityHandle> &group : groupedByLayer(entities))
-        out += pass(group);
-    return out;
-}
-
-} // namespace
-
 void KActionDispatch::splitIntersect()
 {
     if (!documentStack())
@@ -887,68 +902,41 @@ void KActionDispatch::splineToPolyline()
 {
     if (!documentStack())
         return;
-    const double tol = KUserSetting::instance()->splineToPolylineTol();
-    QList<KEntityHandle> splines;
-    QList<KEntityHandle> polylines;
-    for (const KEntityHandle &e : KDocumentManager::instance()->selectedEntities()) {
-        if (e->type() != KEntity::Spline)
-            continue;
-        // A spline too short to give two points stays as it is.
-        if (const KEntityHandle poly = splineAsPolyline(e, tol)) {
-            splines.append(e);
-            polylines.append(poly);
-        }
-    }
-    push(new KModifyEntityCommand(splines, polylines, QStringLiteral("splineToPolyline")));
+    KCleanupStep step = KCleanupStep::splinesToPolylines(KDocumentManager::instance()->selectedEntities(),
+                                                         KUserSetting::instance()->splineToPolylineTol());
+    push(new KModifyEntityCommand(std::move(step.taken), std::move(step.made), QStringLiteral("splineToPolyline")));
 }
 
 void KActionDispatch::dropOverlap()
 {
     if (!documentStack())
         return;
-    const QList<KEntityHandle> selection = KDocumentManager::instance()->selectedEntities();
-    const double tol = KUserSetting::instance()->overlapTol();
-    int merges = 0;
-    QList<KEntityHandle> result = passPerLayer(selection, [tol, &merges](const QList<KEntityHandle> &group) {
-        int n = 0;
-        QList<KEntityHandle> out = overlapPass(group, tol, &n);
-        merges += n;
-        return out;
-    });
-    if (merges > 0)
-        qInfo().noquote() << tr("删除重复图形 ") + QString::number(merges);
-    push(new KModifyEntityCommand(selection, std::move(result), QStringLiteral("dropOverlap")));
+    const KUserSetting *user = KUserSetting::instance();
+    KCleanupStep step = KCleanupStep::overlapsDropped(KDocumentManager::instance()->selectedEntities(),
+                                                      user->overlapTol(), user->optimIgnoreLayer());
+    if (step.count > 0)
+        qInfo().noquote() << tr("删除重复图形 ") + QString::number(step.count);
+    push(new KModifyEntityCommand(std::move(step.taken), std::move(step.made), QStringLiteral("dropOverlap")));
 }
 
 void KActionDispatch::mergePolyline()
 {
     if (!documentStack())
         return;
-    QList<KEntityHandle> candidates;
-    for (const KEntityHandle &e : KDocumentManager::instance()->selectedEntities()) {
-        const int type = e->type();
-        if (type == KEntity::Line || type == KEntity::Polyline || (type == KEntity::Arc && !e->isClosed()))
-            candidates.append(e);
-    }
-    const double tol = KUserSetting::instance()->joinTol();
-    QList<KEntityHandle> result =
-        passPerLayer(candidates, [tol](const QList<KEntityHandle> &group) { return joinPass(group, tol); });
-    push(new KModifyEntityCommand(candidates, std::move(result), QStringLiteral("mergePolyline")));
+    const KUserSetting *user = KUserSetting::instance();
+    KCleanupStep step = KCleanupStep::polylinesJoined(KDocumentManager::instance()->selectedEntities(),
+                                                      user->joinTol(), user->optimIgnoreLayer());
+    push(new KModifyEntityCommand(std::move(step.taken), std::move(step.made), QStringLiteral("mergePolyline")));
 }
 
 void KActionDispatch::dropTiny()
 {
     if (!documentStack())
         return;
-    const QList<KEntityHandle> selection = KDocumentManager::instance()->selectedEntities();
-    const double tol = KUserSetting::instance()->tinyTol();
-    QList<KEntityHandle> kept;
-    for (const KEntityHandle &e : selection) {
-        if (!isTinyEntity(*e, tol))
-            kept.append(e);
-    }
-    qInfo().noquote() << tr("删除微小图形 ") + QString::number(selection.size() - kept.size());
-    push(new KModifyEntityCommand(selection, std::move(kept), QStringLiteral("dropTiny")));
+    KCleanupStep step =
+        KCleanupStep::tinyDropped(KDocumentManager::instance()->selectedEntities(), KUserSetting::instance()->tinyTol());
+    qInfo().noquote() << tr("删除微小图形 ") + QString::number(step.count);
+    push(new KModifyEntityCommand(std::move(step.taken), std::move(step.made), QStringLiteral("dropTiny")));
 }
 
 void KActionDispatch::optPlinesVertsCount(double pointEqualTol, double colinearTol)
@@ -1241,10 +1229,12 @@ void KActionDispatch::translateAll(QPointF offset)
     if (!stack || !isFinite(offset))
         return;
     stack->clear();
-    const QList<KEntityHandle> entities = manager->allEntities();
+    QList<KEntityHandle> moved = manager->allEntities();
+    for (KEntityHandle &e : moved)
+        e = e->translated(offset.x(), offset.y());
     manager->clearEntities();
-    for (const KEntityHandle &e : entities)
-        manager->addEntity(e->translated(offset.x(), offset.y()));
+    // Into the emptied index in one packing, not 100 000 insertions.
+    manager->currentDocument()->addEntities(moved);
     emit KDrawingView::instance()->notifyUpdate();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/KDocumentStamp.h"
 #include "entities/KEntity.h"
 
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <QUndoStack>
 
 class QJsonArray;
+class KEntityTree;
 class QJsonObject;
 class QUndoCommand;
 
@@ -83,14 +85,17 @@ public slots:
     // for a drawing of another format (DXF, DWG, Gerber, drill, PLT, AI) the
     // job file the operator picks, so the source is never written over
     // (DXF goes out only through the export); empty when there is no name
-    // or the operator cancels.
-    Q_INVOKABLE QString plainSaveName();
+    // or the operator cancels. withBlocks: the job carries blocks and is
+    // kept as ".jqs".
+    Q_INVOKABLE QString plainSaveName(bool withBlocks = false);
     // A non-empty name that is no job file.
     Q_INVOKABLE static bool isForeignDrawing(const QString &name);
     // Asks where to keep a drawing as a job file, starting beside the source
-    // under its name with ".jqc"; a picked name without a job suffix gets
-    // ".jqc". Empty when cancelled.
-    Q_INVOKABLE QString askJobFileName(const QString &source);
+    // under its name with ".jqc" (".jqs" for a job with blocks, the file it
+    // will be written to, so that the dialog's own question about a file
+    // already there is about that one); a picked name without a job suffix
+    // gets that suffix. Empty when cancelled.
+    Q_INVOKABLE QString askJobFileName(const QString &source, bool withBlocks = false);
     // Asks whether to save first; a cancelled or failed save keeps the drawing.
     void newFile();
     // One image entity at the picture's natural size, one undo step.
@@ -115,6 +120,10 @@ public slots:
     void saveOneLayerCurse(int layerIndex);
 
 public:
+    // What reset does to the entities in "select": no entity selected, no
+    // leaf done. Any thread, for a tree no other thread touches.
+    static void clearSelectedAndDone(const KEntityTree &tree);
+    static void clearSelectedAndDone(const KEntityHandle &entity);
     // A character string would pick openFile(bool): make such calls fail to compile.
     bool openFile(const char *filename, bool autoFitCenter = true) = delete;
 
@@ -214,7 +223,9 @@ public slots:
     // current document holds an entity.
     void setLayerFrozen(int index, bool frozen);
     void setLayerVisible(int index, bool visible);
-    // Union of the selected entities' boxes; (0, 0, 0, 0) for none.
+    // Union of the selected entities' boxes; (0, 0, 0, 0) for none. Kept from
+    // the last walk of the index until the drawing or the selection changes:
+    // the window asks on every view change and every list refresh.
     QRectF getSelectedBox();
     QPointF getSnapPoint(QPointF p);
     QPointF getSnapPointSelected(QPointF p);
@@ -456,4 +467,6 @@ private:
     QString m_progressDialogTitle;
 
     QProcess m_chcProcess;
+    KDocumentStamp m_selectedBoxStamp;
+    QRectF m_selectedBox;
 };

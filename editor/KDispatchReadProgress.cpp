@@ -11,6 +11,12 @@ void KDispatchReadProgress::begin(const QString &title)
     m_shown = true;
 }
 
+void KDispatchReadProgress::setTitle(const QString &title)
+{
+    if (m_shown)
+        KActionDispatch::instance()->setProgressDialogTitle(title);
+}
+
 void KDispatchReadProgress::setRatio(double ratio)
 {
     if (m_shown)

@@ -8,6 +8,7 @@ class KDispatchReadProgress : public KLongReadProgress
 {
 public:
     void begin(const QString &title) override;
+    void setTitle(const QString &title) override;
     void setRatio(double ratio) override;
     bool cancelled() const override;
     void end() override;

@@ -569,6 +569,12 @@ VARNOK_VIEW_SETTER(setJumpLineColor, const QColor &, m_jumpLineColor, jumpLineCo
 
 #undef VARNOK_VIEW_SETTER
 
+void KDrawingView::setUpdatesHeld(bool held)
+{
+    if (change(m_updatesHeld, held))
+        emit updatesHeldChanged();
+}
+
 void KDrawingView::setFactor(double factor)
 {
     // Painting divides by the factor: a zero, negative or NaN scale is refused.
@@ -635,12 +641,12 @@ bool KDrawingView::isLayerOmitted(int layer) const
 
 void KDrawingView::fitAll()
 {
-    fitEntities(KDocumentManager::instance()->allEntities());
+    fitEntities([](const KEntity &) { return true; });
 }
 
 void KDrawingView::fitSelected()
 {
-    fitEntities(KDocumentManager::instance()->selectedEntities());
+    fitEntities(isEntitySelectable);
 }
 
 void KDrawingView::fitCutRange()
@@ -651,23 +657,29 @@ void KDrawingView::fitCutRange()
                 .normalized());
 }
 
-void KDrawingView::fitEntities(const QList<KEntityHandle> &entities)
+void KDrawingView::fitEntities(const std::function<bool(const KEntity &)> &test)
 {
-    QRectF box = entitiesBoundingRect(entities);
+    // The index's own values: a fit of a large drawing copies no handles.
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    if (!document)
+        return;
+    const KEntityTree &tree = document->entityTree();
+    QRectF box = treeBoundingRect(tree, test);
     if (box.isNull()) {
         // The union passes over boxes without extent; when nothing else is
         // left the fit goes to where the points are, not to the origin.
         box = QRectF();
         bool any = false;
-        for (const KEntityHandle &e : entities) {
-            if (!e || e->type() == KEntity::Custom)
-                continue;
-            const QRectF r = e->boundingRect();
+        forEachTreeValue(tree, [&](const KTreeValue &v) {
+            const KEntity &e = *v.second;
+            if (e.type() == KEntity::Custom || !test(e))
+                return;
+            const QRectF r = e.boundingRect();
             box = any ? QRectF(QPointF(std::min(box.left(), r.left()), std::min(box.top(), r.top())),
                                QPointF(std::max(box.right(), r.right()), std::max(box.bottom(), r.bottom())))
                       : r;
             any = true;
-        }
+        });
         if (!any)
             return;
     }

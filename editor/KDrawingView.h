@@ -14,6 +14,7 @@
 #include <QTimer>
 
 #include <cstddef>
+#include <functional>
 
 class KDocument;
 class KEntity;
@@ -53,6 +54,10 @@ class KDrawingView : public QQuickPaintedItem, public KViewPort
                    NOTIFY showLayer0StartOrderJLineChanged)
     Q_PROPERTY(QSet<int> startPntOrderArrowJLineOmitLayers READ startPntOrderArrowJLineOmitLayers WRITE
                    setStartPntOrderArrowJLineOmitLayers NOTIFY startPntOrderArrowJLineOmitLayersChanged)
+    // While set, the views around the canvas leave their refresh on
+    // notifyUpdate for the one when it is cleared (a burst of steps, such as
+    // an opened drawing taken in).
+    Q_PROPERTY(bool updatesHeld READ updatesHeld WRITE setUpdatesHeld NOTIFY updatesHeldChanged)
 
 public:
     explicit KDrawingView(QQuickItem *parent = nullptr);
@@ -129,6 +134,8 @@ public:
     QSet<int> startPntOrderArrowJLineOmitLayers() const;
     void setStartPntOrderArrowJLineOmitLayers(const QSet<int> &layers);
     bool isLayerOmitted(int layer) const override;
+    bool updatesHeld() const { return m_updatesHeld; }
+    void setUpdatesHeld(bool held);
     // update(QRect()).
     void repaintView() override;
 
@@ -181,6 +188,7 @@ signals:
     void jumpLineColorChanged();
     void showLayer0StartOrderJLineChanged();
     void startPntOrderArrowJLineOmitLayersChanged();
+    void updatesHeldChanged();
 
 private:
     // What one walk of the whole document gives the paint: the counts and the
@@ -226,7 +234,7 @@ private:
     void paintDocument(QPainter *painter, double ratio);
     void beginGestureStep();
     void settleGesture();
-    void fitEntities(const QList<QSharedPointer<KEntity>> &entities);
+    void fitEntities(const std::function<bool(const KEntity &)> &test);
 
     double m_factor = 1;
     QPointF m_offset;
@@ -261,4 +269,5 @@ private:
     double m_gestureThresholdMs = 30;
     bool m_gesture = false;
     QTimer m_settle;
+    bool m_updatesHeld = false;
 };

@@ -36,8 +36,8 @@ QRectF entitiesBoundingRect(const QList<KEntityHandle> &entities)
 {
     QRectF box;
     for (const KEntityHandle &e : entities) {
-        if (e && e->type() != KEntity::Custom)
-            box |= e->boundingRect();
+        if (e)
+            uniteEntityBox(box, *e);
     }
     return box.isNull() ? QRectF(0, 0, 0, 0) : box;
 }

@@ -7,6 +7,7 @@
 #include "geometry/PolylineOffset.h"
 #include "geometry/RawOffset.h"
 
+#include <QCoreApplication>
 #include <QLineF>
 #include <QtDebug>
 #include <vector>
@@ -89,7 +90,7 @@ bool KCutPath::compensateKerf(double v)
     if (closed && segments.size() == 1 && segments.front().isArc()) {
         KPathSegment &c = segments.front();
         if (!(c.v[2] + v > 0)) {
-            qWarning("补偿失败");
+            qWarning().noquote() << QCoreApplication::translate("KCutPath", "补偿失败");
             return false;
         }
         c.v[2] += v;
@@ -111,7 +112,7 @@ bool KCutPath::compensateKerf(double v)
         result = offsetForKerf(input, clockwise ? v : -v);
     if (result.size() != 1 || result.front().vertices.size() < 2) {
         // The contour vanished or fell apart; it is cut as drawn.
-        qWarning("补偿失败");
+        qWarning().noquote() << QCoreApplication::translate("KCutPath", "补偿失败");
         return false;
     }
     const BulgePolyline &out = result.front();

@@ -262,6 +262,13 @@ protected:
 
 // Selected and not on a frozen layer.
 bool isEntitySelectable(const KEntity &entity);
+// Adds the entity's box to box as the unions of boxes do: custom entities and
+// boxes without extent add nothing.
+inline void uniteEntityBox(QRectF &box, const KEntity &entity)
+{
+    if (entity.type() != KEntity::Custom)
+        box |= entity.boundingRect();
+}
 bool isEntityLayerVisible(const KEntity &entity);
 
 // Registers the meta-types of handles and maps (also done at load time).

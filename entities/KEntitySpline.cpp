@@ -46,7 +46,13 @@ KEntityHandle KEntitySpline::mappedBy(const QTransform &t, const QPointF &ref) c
 
 KEntityHandle KEntitySpline::translated(double dx, double dy) const
 {
-    return adopt(new KEntitySpline(path().translated(dx, dy)));
+    // The path stays shared (a text's glyph outline, or this spline's own):
+    // only the offset moves, so a moved drawing holds no second copy of it.
+    if (m_path.elementCount() == 0)
+        return adopt(new KEntitySpline(m_path));
+    auto *moved = new KEntitySpline(m_path, m_offset + QPointF(dx, dy), QRectF());
+    moved->setBoundingBox(minX() + dx, minY() + dy, maxX() + dx, maxY() + dy);
+    return adopt(moved);
 }
 
 KEntityHandle KEntitySpline::clone() const

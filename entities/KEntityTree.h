@@ -8,8 +8,10 @@
 #include "entities/KTreeValue.h"
 
 #include <QList>
+#include <QRectF>
 #include <boost/geometry.hpp>
 #include <boost/geometry/index/rtree.hpp>
+#include <boost/iterator/function_output_iterator.hpp>
 
 #include <utility>
 #include <vector>
@@ -21,6 +23,28 @@ public:
     using Base = boost::geometry::index::rtree<KTreeValue, boost::geometry::index::rstar<16>>;
     using Base::Base;
 };
+
+// Calls f for every value of the tree. The query visitor walks the nodes
+// faster than the tree's iterator, which a large drawing feels.
+template <typename F>
+void forEachTreeValue(const KEntityTree &tree, F f)
+{
+    tree.query(boost::geometry::index::satisfies([](const KTreeValue &) { return true; }),
+               boost::make_function_output_iterator(f));
+}
+
+// The box union of entitiesBoundingRect over the entities of the tree that
+// pass the test, without a list of their handles.
+template <typename Test>
+QRectF treeBoundingRect(const KEntityTree &tree, Test test)
+{
+    QRectF box;
+    forEachTreeValue(tree, [&](const KTreeValue &v) {
+        if (test(*v.second))
+            uniteEntityBox(box, *v.second);
+    });
+    return box.isNull() ? QRectF(0, 0, 0, 0) : box;
+}
 
 // The values whose boxes intersect the box (touching counts), in the tree's query order.
 std::vector<KTreeValue> queryTree(const KEntityTree &tree, const KTreeBox &box);

@@ -603,6 +603,13 @@ bool CFly2DMcc::LoadCorFile(const char *path, int table)
     return MccBinding::mcc_gm_load_corfile(kSlot, path, table, nullptr, nullptr) == 0;
 }
 
+bool CFly2DMcc::DownloadData(const char *data, int size)
+{
+    if (!opened || !data || size <= 0 || !MccBinding::mcc_data_download)
+        return false;
+    return MccBinding::mcc_data_download(kSlot, data, size, nullptr, nullptr) == 0;
+}
+
 // --- IO -----------------------------------------------------------------------
 
 bool CFly2DMcc::ReadGpIn(uint16_t *value, int index)

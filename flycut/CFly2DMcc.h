@@ -74,6 +74,7 @@ public:
     bool IsSimulated() override;
     void StopJog(int axis, int milliseconds) override;
     bool LoadCorFile(const char *path, int table) override;
+    bool DownloadData(const char *data, int size) override;
 
     virtual int GetScaleW();
     virtual int GetScaleX2();

@@ -978,8 +978,11 @@ void CFlyScan::setUpLaser(int power, int freq, double pulse)
             emit cutter->setPowerFreq(power, freq, 1);
         cutter->setAnalogPower(power);
         if (LaserSettingParameter::instance()->laserType() == mopaFiberLaser) {
-            if (HILaser *laser = CLaserHolder::instance()->laser1)
-                laser->setBurstNumber(int(std::trunc(pulse)));
+            const int burst = int(std::trunc(pulse));
+            CLaserHolder::instance()->withLasers([burst](HILaser *laser, HILaser *) {
+                if (laser)
+                    laser->setBurstNumber(burst);
+            });
         }
     }
     HIMCCBase *card = CMotionControlManager::instance()->card();

@@ -60,6 +60,14 @@ QJsonObject FlyCutPara::toJson()
     object.insert(QStringLiteral("useSpotMoveFly"), useSpotMoveFly());
     object.insert(QStringLiteral("blockMoveOrderXOrYPrior"), blockMoveOrderXOrYPrior());
     object.insert(QStringLiteral("useTurnCnt"), useTurnCnt());
+    object.insert(QStringLiteral("mainBowBandLen"), CFlyCutParaManager::instance()->mainBowBandLen());
+    object.insert(QStringLiteral("minorBowBandLen"), CFlyCutParaManager::instance()->minorBowBandLen());
+    object.insert(QStringLiteral("flyVelCompThreshold"), CFlyCutParaManager::instance()->flyVelCompThreshold());
+    object.insert(QStringLiteral("flyVelCompFactor"), CFlyCutParaManager::instance()->flyVelCompFactor());
+    object.insert(QStringLiteral("flyAccVelAreaDistX"), CFlyCutParaManager::instance()->flyAccVelAreaDistX());
+    object.insert(QStringLiteral("flyDecVelAreaDistX"), CFlyCutParaManager::instance()->flyDecVelAreaDistX());
+    object.insert(QStringLiteral("flyAccVelAreaDistY"), CFlyCutParaManager::instance()->flyAccVelAreaDistY());
+    object.insert(QStringLiteral("flyDecVelAreaDistY"), CFlyCutParaManager::instance()->flyDecVelAreaDistY());
     // </generated>
     return object;
 }
@@ -73,6 +81,14 @@ void FlyCutPara::roundValues()
     setFlyJumpVelX(ParamAccess::roundedC(flyJumpVelX(), "%.3f"));
     setFlyJumpVelY(ParamAccess::roundedC(flyJumpVelY(), "%.3f"));
     setFlySegDrillTimeRest(ParamAccess::roundedC(flySegDrillTimeRest(), "%.3f"));
+    CFlyCutParaManager::instance()->setMainBowBandLen(ParamAccess::roundedC(CFlyCutParaManager::instance()->mainBowBandLen(), "%.3f"));
+    CFlyCutParaManager::instance()->setMinorBowBandLen(ParamAccess::roundedC(CFlyCutParaManager::instance()->minorBowBandLen(), "%.3f"));
+    CFlyCutParaManager::instance()->setFlyVelCompThreshold(ParamAccess::roundedC(CFlyCutParaManager::instance()->flyVelCompThreshold(), "%.3f"));
+    CFlyCutParaManager::instance()->setFlyVelCompFactor(ParamAccess::roundedC(CFlyCutParaManager::instance()->flyVelCompFactor(), "%.3f"));
+    CFlyCutParaManager::instance()->setFlyAccVelAreaDistX(ParamAccess::roundedC(CFlyCutParaManager::instance()->flyAccVelAreaDistX(), "%.3f"));
+    CFlyCutParaManager::instance()->setFlyDecVelAreaDistX(ParamAccess::roundedC(CFlyCutParaManager::instance()->flyDecVelAreaDistX(), "%.3f"));
+    CFlyCutParaManager::instance()->setFlyAccVelAreaDistY(ParamAccess::roundedC(CFlyCutParaManager::instance()->flyAccVelAreaDistY(), "%.3f"));
+    CFlyCutParaManager::instance()->setFlyDecVelAreaDistY(ParamAccess::roundedC(CFlyCutParaManager::instance()->flyDecVelAreaDistY(), "%.3f"));
     // </generated>
 }
 

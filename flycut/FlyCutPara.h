@@ -36,9 +36,10 @@ public:
     // Copies the 10 stored values of the manager, then emits their 10 signals
     // again.
     void syncFromManager();
-    // The section "flyCutParameter": 10 keys, after roundValues.
+    // The section "flyCutParameter", after roundValues: the 10 keys of this
+    // object and the manager's 8 further values, which this object never takes.
     QJsonObject toJson();
-    // Rounds the six decimals to three places.
+    // Rounds the six decimals and the manager's 8 further values to three places.
     void roundValues();
 
     // <generated accessors>
@@ -68,7 +69,8 @@ public:
     void setEnableBtnCtrl(bool value);
     // </generated>
 
-    // Fixed for the whole run: neither stored nor copied.
+    // Fixed for the whole run: neither stored nor copied (the manager's
+    // values of these names stay there).
     const double mainBowBandLen = 3.0;  // strip width along the flying axis
     const double minorBowBandLen = 3.0; // row width across it
     const double flyAccVelAreaDistX = 2.0;

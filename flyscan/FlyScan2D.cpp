@@ -6,6 +6,7 @@
 #include "flyscan/CFlyThread.h"
 #include "flyscan/CSplitCurve.h"
 #include "flyscan/CTraceLog.h"
+#include "flyscan/CutText.h"
 #include "flyscan/DrillFile.h"
 #include "flyscan/FlyRunTexts.h"
 #include "flyscan/GetModulePath.h"
@@ -252,13 +253,21 @@ bool FlyScan2D::ForcedStop() const
     return thread && thread->stopRequest.load() != 0 && thread->stopNow.load() != 0;
 }
 
-void FlyScan2D::SendFollowSetup(HIMCC *card, double &zx, double &zy) const
+bool FlyScan2D::SendFollowSetup(HIMCC *card, double &zx, double &zy, CErrInfoStack &errors, const char *place) const
 {
     zx = 0.0;
     zy = 0.0;
     card->GetZero(&zx, &zy);
-    card->SendCommand(formatC("FG Z%.4f,%.4f", zx, zy));
-    card->SendCommand(formatC("FG T%d", para.FlyScanPara.nGalvoFollowTimeUs));
+    // Without them the galvo follows the wrong zero or time: every mark lands
+    // beside its place.
+    for (const std::string &command :
+         {formatC("FG Z%.4f,%.4f", zx, zy), formatC("FG T%d", para.FlyScanPara.nGalvoFollowTimeUs)}) {
+        if (!card->SendCommand(command)) {
+            errors.PushErr(place, CutText(std::string(FlyRunTexts::kCommandLost) + "：" + command).c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 void FlyScan2D::SleepMs(int ms)
@@ -268,26 +277,89 @@ void FlyScan2D::SleepMs(int ms)
 
 int FlyScan2D::WaitGalvoBuffer(CErrInfoStack &errors, const char *place, int32_t &overflow)
 {
+    // The card would wait for the lines of a lost packet for ever.
+    if (PushStreamFault(errors, place))
+        return 0;
     // An unreadable "PR" reply counts as busy; a card that never answers
     // again must not hold the run until the operator stops it.
+    using Clock = std::chrono::steady_clock;
     int unreadable = 0;
+    bool lost = false;
+    Clock::time_point lostSince;
     bool busy = true;
     do {
         int32_t level = 0;
         int32_t restart = 0;
+        const Clock::time_point polled = Clock::now();
         busy = pScanner->QueryBuffer(&level, &overflow, &restart);
         if (ForcedStop()) {
             errors.PushErr(place, "等待振镜缓冲区执行完成过程中用户强制退出！");
             return 0;
         }
         unreadable = pScanner->LastQueryFailed() ? unreadable + 1 : 0;
-        if (unreadable >= kMaxUnreadableReplies) {
+        if (!pScanner->LastQueryLost())
+            lost = false;
+        else if (!lost) {
+            lost = true;
+            lostSince = polled;
+        }
+        if (unreadable >= kMaxUnreadableReplies ||
+            (lost && Clock::now() - lostSince >= std::chrono::milliseconds(kLostStateMs))) {
             errors.PushErr(place, "振镜缓冲区状态查询失败！");
             return 0;
         }
         SleepMs(kWaitPollMs);
     } while (busy);
     return 1;
+}
+
+bool FlyScan2D::PushStreamFault(CErrInfoStack &errors, const char *place)
+{
+    if (!pScanner || !pScanner->StreamBroken())
+        return false;
+    using Fault = MCC_ORV_SCANSDG::PacketFault;
+    const MCC_ORV_SCANSDG::StreamFault &fault = pScanner->LastStreamFault();
+    std::string why;
+    switch (fault.kind) {
+    case Fault::Refused:
+        why = "被板卡拒收" + fault.reply;
+        break;
+    case Fault::NoAnswer:
+        why = "没有得到板卡应答";
+        break;
+    case Fault::Full:
+        why = "等待板卡缓冲区超时" + fault.reply;
+        break;
+    case Fault::BadReply:
+        why = "得到无效应答[" + fault.reply + "]";
+        break;
+    case Fault::NotTaken:
+    case Fault::None:
+        why = "未被板卡接收";
+        break;
+    }
+    const std::string text = formatC("%s：第%d包", FlyRunTexts::kGalvoDataLost, int(fault.packet)) + why;
+    errors.PushErr(place, CutText(text).c_str());
+    return true;
+}
+
+bool FlyScan2D::MotorLine(CErrInfoStack &errors, const char *place, const std::string &line)
+{
+    if (pMCC && pMCC->SendLine(line))
+        return true;
+    errors.PushErr(place, CutText(std::string(FlyRunTexts::kMotorDataLost) + "：" + line).c_str());
+    return false;
+}
+
+bool FlyScan2D::CardCommands(CErrInfoStack &errors, const char *place, std::initializer_list<std::string> commands)
+{
+    for (const std::string &command : commands) {
+        if (!pMCC || !pMCC->SendCommand(command)) {
+            errors.PushErr(place, CutText(std::string(FlyRunTexts::kCommandLost) + "：" + command).c_str());
+            return false;
+        }
+    }
+    return true;
 }
 
 bool FlyScan2D::PushOverflow(CErrInfoStack &errors, const char *place, int32_t overflow)
@@ -606,13 +678,9 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
         return 0;
     }
     const TFlyScanPara &scan = para.FlyScanPara;
-    const auto motorLine = [card](const std::string &line) { card->SendLine(line); };
-
-    card->SendCommand("RE");
-    double zx, zy;
-    SendFollowSetup(card, zx, zy);
-    motorLine(formatC("G07X%.3f", scan.fFlyMaxInterpAcc));
-    motorLine("G08X5.0Y0.3");
+    // A platform line the card did not take would leave the two sides out
+    // of step: the run ends at once.
+    const auto motorLine = [&](const std::string &line) { return MotorLine(errors, kPlace, line); };
 
     int result = 0;
     const auto finish = [&] {
@@ -622,24 +690,27 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
         return result;
     };
 
+    double zx, zy;
+    if (!CardCommands(errors, kPlace, {"RE"}) || !SendFollowSetup(card, zx, zy, errors, kPlace) ||
+        !motorLine(formatC("G07X%.3f", scan.fFlyMaxInterpAcc)) || !motorLine("G08X5.0Y0.3"))
+        return finish();
+
     // The platform path: each window's positions, its first one reached at
     // jump speed and announced to the galvo side.
     for (const TSplitWindow &window : plan.windows) {
         for (int32_t j = window.nFirst; j <= window.nLast; ++j) {
             const bool first = j == window.nFirst;
             const TSplitPoint &position = plan.positions[size_t(j)];
-            motorLine(formatC("G06D%.3f", first ? scan.fFlyJumpDesVel : scan.fFlyProcDesVel));
-            motorLine(formatC("G01X%.3fY%.3f", card->ToMachineX(position.x), card->ToMachineY(position.y)));
-            if (first) {
-                motorLine("G04D20");
-                motorLine("G85D1");
-                motorLine("G85D2");
-            }
+            if (!motorLine(formatC("G06D%.3f", first ? scan.fFlyJumpDesVel : scan.fFlyProcDesVel)) ||
+                !motorLine(formatC("G01X%.3fY%.3f", card->ToMachineX(position.x), card->ToMachineY(position.y))))
+                return finish();
+            if (first && (!motorLine("G04D20") || !motorLine("G85D1") || !motorLine("G85D2")))
+                return finish();
             if (ForcedStop())
                 return finish();
         }
-        motorLine("G04D50");
-        motorLine(formatC("G86N%d", window.nLast));
+        if (!motorLine("G04D50") || !motorLine(formatC("G86N%d", window.nLast)))
+            return finish();
     }
 
     if (!scanner->BeginBuffer()) {
@@ -648,7 +719,8 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
         card->CloseBuffer();
         return 0;
     }
-    card->SendCommand("RE");
+    if (!CardCommands(errors, kPlace, {"RE"}))
+        return finish();
     const TLayerPara &layer0 = para.LayersPara.Layers[0];
     if (scan.nLaserType == 1)
         sendLine("M6D%d", AnalogPowerLevel(layer0.fPower));
@@ -663,7 +735,9 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
     // Following runs only while the platform is over a window: the galvo
     // starts it once the platform stands at the window's first position, and
     // stands centred while the platform travels to the next one, so the
-    // distance between windows never becomes a deflection.
+    // distance between windows never becomes a deflection. A packet lost on
+    // the way holds the stream (the scanner sends nothing after it); the
+    // run ends at the next drill.
     for (const TSplitWindow &window : plan.windows) {
         sendLine("G86N%d", window.nFirst);
         sendLine("G87");
@@ -677,6 +751,8 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
                 sent = drill->bUseProgram ? FlyProgramDrill(*drill, layer, nullptr)
                                           : FlyPolylineDrill(*drill, layer, nullptr);
             }
+            if (PushStreamFault(errors, kPlace))
+                return finish();
             if (!sent) {
                 errors.PushErr(kPlace, FlyRunTexts::kDrillFailed);
                 return finish();
@@ -693,11 +769,8 @@ int FlyScan2D::FlyBySplit(CErrInfoStack &errors)
     if (plan.windows.empty())
         centreGalvo();
     scanner->FinishList();
-    card->SendCommand("gatgat");
-    card->SendCommand("BSM");
-    card->SendCommand("R");
-    card->SendCommand("BSG");
-    card->SendCommand("R");
+    if (PushStreamFault(errors, kPlace) || !CardCommands(errors, kPlace, {"gatgat", "BSM", "R", "BSG", "R"}))
+        return finish();
 
     int32_t overflow = 0;
     if (!WaitGalvoBuffer(errors, kPlace, overflow))
@@ -1069,10 +1142,13 @@ int FlyScan2D::FlyByPathFill(CErrInfoStack &errors)
         return 0;
     }
     const TFlyScanPara &scan = para.FlyScanPara;
-    pMCC->SendLine("G08X0Y0Z0.001");
-    pMCC->SendLine(formatC("G07X%.3fY%.3f", scan.fFlyMaxInterpAcc, scan.fFlyMaxInterpAcc));
     double zx, zy;
-    SendFollowSetup(pMCC, zx, zy);
+    if (!MotorLine(errors, kPlace, "G08X0Y0Z0.001") ||
+        !MotorLine(errors, kPlace, formatC("G07X%.3fY%.3f", scan.fFlyMaxInterpAcc, scan.fFlyMaxInterpAcc)) ||
+        !SendFollowSetup(pMCC, zx, zy, errors, kPlace)) {
+        pMCC->CloseBuffer();
+        return 0;
+    }
 
     TPathFillPlan &plan = pathFillPlan;
     // A plan whose lists disagree runs the paths without points, which
@@ -1134,40 +1210,42 @@ int FlyScan2D::FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std
         return 0;
     }
 
-    if (scan.nLaserType == 1)
-        sendLine("M6D%d", AnalogPowerLevel(layer.fPower));
-    sendLine("M13D%.2f", layer.fPower * 10 / 100);
-    pMCC->SendCommand("BSG");
-    pMCC->SendCommand("R");
-    pMCC->SendCommand("BSM");
-    pMCC->SendCommand("RE");
-
     const auto fail = [this]() {
         pScanner->EndBuffer();
         return 0;
     };
+
+    if (scan.nLaserType == 1)
+        sendLine("M6D%d", AnalogPowerLevel(layer.fPower));
+    sendLine("M13D%.2f", layer.fPower * 10 / 100);
+    if (!CardCommands(errors, kPlace, {"BSG", "R", "BSM", "RE"}))
+        return fail();
+    // A platform line the card did not take would leave the galvo waiting
+    // for triggers that never come.
+    const auto motorLine = [&](const std::string &line) { return MotorLine(errors, kPlace, line); };
 
     // Platform program: to the first fill point, then along the path with a
     // position trigger every fFillDist from the gate on.
     const TFillPoint &first = fills.front();
     double prevX = single(first.x + zx);
     double prevY = single(first.y + zy);
-    pMCC->SendLine(formatC("G06D%.3f", single(scan.fFlyJumpDesVel)));
-    pMCC->SendLine(formatC("G01X%.3fY%.3f", prevX, prevY));
-    pMCC->SendLine(formatC("G06D%.3f", single(std::min(scan.fFlyProcDesVel, scan.fFillDist / cycle))));
-    pMCC->SendLine("G85D2");
-    pMCC->SendLine(formatC("M21D%.3f", single(scan.fFillDist)));
-    pMCC->SendLine("gatgat");
+    if (!motorLine(formatC("G06D%.3f", single(scan.fFlyJumpDesVel))) ||
+        !motorLine(formatC("G01X%.3fY%.3f", prevX, prevY)) ||
+        !motorLine(formatC("G06D%.3f", single(std::min(scan.fFlyProcDesVel, scan.fFillDist / cycle)))) ||
+        !motorLine("G85D2") || !motorLine(formatC("M21D%.3f", single(scan.fFillDist))) || !motorLine("gatgat"))
+        return fail();
     for (size_t i = 1; i < path->vertices.size(); ++i) {
         const TDrillVertex &vertex = *path->vertices[i];
         const double x = single(vertex.x + zx);
         const double y = single(vertex.y + zy);
         const int32_t kind = vertex.arc.nKind;
-        if (kind == 1 || kind == 2)
-            pMCC->SendLine(formatC(kind == 1 ? "G02X%.3fY%.3fI%.3fJ%.3f" : "G03X%.3fY%.3fI%.3fJ%.3f", x, y,
-                                   single(vertex.arc.cx + zx - prevX), single(vertex.arc.cy + zy - prevY)));
-        else
-            pMCC->SendLine(formatC("G01X%.3fY%.3f", x, y));
+        const std::string line =
+            kind == 1 || kind == 2
+                ? formatC(kind == 1 ? "G02X%.3fY%.3fI%.3fJ%.3f" : "G03X%.3fY%.3fI%.3fJ%.3f", x, y,
+                          single(vertex.arc.cx + zx - prevX), single(vertex.arc.cy + zy - prevY))
+                : formatC("G01X%.3fY%.3f", x, y);
+        if (!motorLine(line))
+            return fail();
         prevX = x;
         prevY = y;
         if (ForcedStop()) {
@@ -1175,10 +1253,9 @@ int FlyScan2D::FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std
             return fail();
         }
     }
-    pMCC->SendLine("G04D20");
-    pMCC->SendLine("endgat");
-    pMCC->SendLine("M21D0");
-    pMCC->SendCommand("BSG");
+    if (!motorLine("G04D20") || !motorLine("endgat") || !motorLine("M21D0") ||
+        !CardCommands(errors, kPlace, {"BSG"}))
+        return fail();
 
     // Galvo program: the drill's program at every fill point, each released
     // by the point's trigger.
@@ -1190,7 +1267,11 @@ int FlyScan2D::FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std
         sendLine("G86N%d", int(k));
         sendLine("G87");
         const double angle = scan.nFillAngleType == 1 ? double(point.fAngle) + scan.fFillAngle : scan.fFillAngle;
-        if (!RunDrillProgram(*program, point.x, point.y, layer, angle, nullptr)) {
+        const bool ran = RunDrillProgram(*program, point.x, point.y, layer, angle, nullptr);
+        // A lost packet holds the stream: the points after it never go out.
+        if (PushStreamFault(errors, kPlace))
+            return fail();
+        if (!ran) {
             errors.PushErr(kPlace, kProgramFailed);
             return fail();
         }
@@ -1201,9 +1282,8 @@ int FlyScan2D::FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std
         // A long path starts before it is all queued, so that neither
         // buffer runs dry while the rest streams.
         if (!started && pScanner->GetLineCount() > pScanner->GetBufferLimit()) {
-            pMCC->SendCommand("BSM");
-            pMCC->SendCommand("R");
-            pMCC->SendCommand("BSG");
+            if (!CardCommands(errors, kPlace, {"BSM", "R", "BSG"}))
+                return fail();
             started = true;
         }
     }
@@ -1212,9 +1292,9 @@ int FlyScan2D::FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std
     sendLine("G06D%.3f", single(layer.fJumpSpeed));
     sendLine("G01X0Y0");
     pScanner->FinishList();
-    pMCC->SendCommand("BSM");
-    if (!started)
-        pMCC->SendCommand("R");
+    if (PushStreamFault(errors, kPlace) || !CardCommands(errors, kPlace, {"BSM"}) ||
+        (!started && !CardCommands(errors, kPlace, {"R"})))
+        return fail();
     while (!pMCC->IsBufferEmpty()) {
         if (ForcedStop()) {
             errors.PushErr(kPlace, FlyRunTexts::kMotorWaitStopped);
@@ -1222,7 +1302,8 @@ int FlyScan2D::FlyByPathFillForOnePath(const shared_ptr<CDrill> &path, const std
         }
         SleepMs(50);
     }
-    pMCC->SendCommand("BSG");
+    if (!CardCommands(errors, kPlace, {"BSG"}))
+        return fail();
 
     int32_t overflow = 0;
     if (!WaitGalvoBuffer(errors, kPlace, overflow))

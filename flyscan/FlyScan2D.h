@@ -19,6 +19,7 @@
 #include "flyscan/TPlanPoint.h"
 
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <vector>
@@ -115,13 +116,25 @@ public:
     // without a thread.
     bool ForcedStop() const;
     // The card's follow set-up: its work zero, read into zx and zy, sent as
-    // "FG Z", and the galvo follow time as "FG T".
-    void SendFollowSetup(HIMCC *card, double &zx, double &zy) const;
+    // "FG Z", and the galvo follow time as "FG T"; false with an entry at
+    // place when either did not reach the card.
+    bool SendFollowSetup(HIMCC *card, double &zx, double &zy, CErrInfoStack &errors, const char *place) const;
     // Polls the galvo buffer every kWaitPollMs until it is idle, keeping the
     // overflow flag of the last readable reply: 1 when idle; 0 with an entry
-    // at place on a forced stop or after kMaxUnreadableReplies unreadable
-    // replies in a row.
+    // at place when a galvo packet of the run was lost (the buffer would wait
+    // for it for ever), on a forced stop, after kMaxUnreadableReplies
+    // unreadable replies in a row, or once polls without an answer have
+    // lasted kLostStateMs.
     int WaitGalvoBuffer(CErrInfoStack &errors, const char *place, int32_t &overflow);
+    // A galvo packet of this run that did not reach the card: an entry at
+    // place naming it, and true.
+    bool PushStreamFault(CErrInfoStack &errors, const char *place);
+    // One line into the card's program buffer; false with an entry at place
+    // naming it when the card did not take it.
+    bool MotorLine(CErrInfoStack &errors, const char *place, const std::string &line);
+    // Card commands in order; false with an entry at place naming the first
+    // that did not reach the card.
+    bool CardCommands(CErrInfoStack &errors, const char *place, std::initializer_list<std::string> commands);
     // A non-zero overflow flag: entry at place and true.
     bool PushOverflow(CErrInfoStack &errors, const char *place, int32_t overflow);
     static void SleepMs(int ms);
@@ -130,6 +143,7 @@ public:
     static int AnalogPowerLevel(double power);
     static constexpr int kWaitPollMs = 50;
     static constexpr int kMaxUnreadableReplies = 100;
+    static constexpr int kLostStateMs = 1000;
 
     // Run loop of work mode 2: the platform follows each planned path, firing
     // a position trigger every fFillDist, while the galvo runs the path

@@ -58,6 +58,9 @@ public:
     virtual bool IsSimulated() { return false; }
     virtual void StopJog(int axis, int milliseconds) {}
     virtual bool LoadCorFile(const char *path, int table) = 0;
+    // A block of data (a card program text) to the card in the card client's
+    // bulk transfer; true when every byte was acknowledged.
+    virtual bool DownloadData(const char *data, int size) = 0;
 };
 
 } // namespace NS_ORV_OFS2

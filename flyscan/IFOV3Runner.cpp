@@ -22,18 +22,6 @@ double single(double v)
     return double(ToSingle(v));
 }
 
-void sendMotor(HIMCC &card, const std::string &line)
-{
-    // Motor lines are not checked: a lost line shows in the waits.
-    card.SendLine(line);
-}
-
-void sendCard(HIMCC &card, std::initializer_list<const char *> commands)
-{
-    for (const char *command : commands)
-        card.SendCommand(command);
-}
-
 } // namespace
 
 double IFOV3Runner::QueryNumber(HIMCC &card, const std::string &query)
@@ -72,7 +60,10 @@ int IFOV3Runner::Run(FlyScan2D &fly, CErrInfoStack &errors)
         return 0;
     }
     double zx, zy;
-    fly.SendFollowSetup(card, zx, zy);
+    if (!fly.SendFollowSetup(card, zx, zy, errors, kRunPlace)) {
+        card->CloseBuffer();
+        return 0;
+    }
 
     const TIfov3Plan &plan = fly.ifov3Plan;
     // A plan whose item lists do not match its paths is not run past them.
@@ -114,11 +105,22 @@ int IFOV3Runner::RunPath(FlyScan2D &fly, const shared_ptr<CDrill> &path, const s
         errors.PushErr(kPathPlace, FlyRunTexts::kGalvoBufferFailed);
         return 0;
     }
-    // A refused emission leaves the path unmarked; it must not pass as done.
-    auto refused = [&] {
-        errors.PushErr(kPathPlace, FlyRunTexts::kDrillFailed);
+    const auto fail = [&] {
         scanner->EndBuffer();
         return 0;
+    };
+    // A refused emission leaves the path unmarked; it must not pass as done.
+    // A packet lost on the way says so itself.
+    auto refused = [&] {
+        if (!fly.PushStreamFault(errors, kPathPlace))
+            errors.PushErr(kPathPlace, FlyRunTexts::kDrillFailed);
+        return fail();
+    };
+    // Platform lines and the commands that start and route both sides: the
+    // two sides wait for each other, so none may go missing.
+    const auto sendMotor = [&](const std::string &line) { return fly.MotorLine(errors, kPathPlace, line); };
+    const auto sendCard = [&](std::initializer_list<std::string> commands) {
+        return fly.CardCommands(errors, kPathPlace, commands);
     };
     const TFlyScanPara &scan = fly.para.FlyScanPara;
     const TLayerPara &layer = fly.LayerOf(*path);
@@ -130,17 +132,14 @@ int IFOV3Runner::RunPath(FlyScan2D &fly, const shared_ptr<CDrill> &path, const s
     if (scan.nLaserType == 1)
         scanner->SendLine(formatC("M6D%d", FlyScan2D::AnalogPowerLevel(layer.fPower)).c_str());
     scanner->SendLine(formatC("M13D%.2f", layer.fPower * 10 / 100).c_str());
-    if (fly.bSendCsol) {
-        card->SendCommand(fly.strCsol1);
-        card->SendCommand(fly.strCsol2);
-    }
-    sendCard(*card, {"BSG", "RE", "BSM", "RE"});
+    if ((fly.bSendCsol && !sendCard({fly.strCsol1, fly.strCsol2})) || !sendCard({"BSG", "RE", "BSM", "RE"}))
+        return fail();
 
     const double acc = scan.fFlyMaxInterpAcc;
     const double procVel = scan.fFlyProcDesVel;
     const double smoothing = QueryNumber(*card, "I5190");
-    sendMotor(*card, formatC("G08X0Y0Z0.005I%g", smoothing));
-    sendMotor(*card, formatC("G07X%.3fY%.3f", acc, acc));
+    if (!sendMotor(formatC("G08X0Y0Z0.005I%g", smoothing)) || !sendMotor(formatC("G07X%.3fY%.3f", acc, acc)))
+        return fail();
     const double accLength = QueryNumber(*card, formatC("SCPL %.3f,%.3fFF%.3f", acc, procVel, smoothing));
     const double accTime =
         QueryNumber(*card, formatC("SCPT %.3f,%.3f,%.3fFF%.3f", accLength, procVel, acc, smoothing));
@@ -180,29 +179,30 @@ int IFOV3Runner::RunPath(FlyScan2D &fly, const shared_ptr<CDrill> &path, const s
                 return refused();
             galvoMs += seconds * 1000;
         } else {
-            card->SendCommand("BSM");
+            if (!sendCard({"BSM"}))
+                return fail();
             double speed = scan.fFlyJumpDesVel;
             if (u > 0) {
                 double seconds = 0.0;
                 if (!estimateTo(item, last, &seconds))
                     return refused();
                 const double waitMs = seconds * 1000 + galvoMs - moveMs - (leadMs + offsetMs);
-                if (waitMs > 0)
-                    sendMotor(*card, formatC("G04D%.3f", waitMs));
+                if (waitMs > 0 && !sendMotor(formatC("G04D%.3f", waitMs)))
+                    return fail();
                 galvoMs = 0.0;
                 const double distance = std::hypot(item.fPlatX - prevPlatX, item.fPlatY - prevPlatY);
                 moveMs = QueryNumber(*card, formatC("SCPT %.3f,%.3f,%.3fFF%.3f", distance, procVel, acc, smoothing));
                 speed = procVel;
             }
-            sendMotor(*card, formatC("G06D%.3f", single(speed)));
-            sendMotor(*card, formatC("G01X%.3fY%.3f", single(item.fPlatX + zx), single(item.fPlatY + zy)));
-            if (u == 0) {
-                // The galvo starts following once the platform stands over
-                // the first field, not while it still travels there.
-                sendMotor(*card, "G86");
-                sendMotor(*card, "G85D2");
-            }
-            card->SendCommand("BSG");
+            if (!sendMotor(formatC("G06D%.3f", single(speed))) ||
+                !sendMotor(formatC("G01X%.3fY%.3f", single(item.fPlatX + zx), single(item.fPlatY + zy))))
+                return fail();
+            // The galvo starts following once the platform stands over the
+            // first field, not while it still travels there.
+            if (u == 0 && (!sendMotor("G86") || !sendMotor("G85D2")))
+                return fail();
+            if (!sendCard({"BSG"}))
+                return fail();
             if (u == 0) {
                 scanner->SendLine("G86");
                 scanner->SendLine("G85D2");
@@ -226,13 +226,16 @@ int IFOV3Runner::RunPath(FlyScan2D &fly, const shared_ptr<CDrill> &path, const s
             prevPlatX = item.fPlatX;
             prevPlatY = item.fPlatY;
         }
+        // A lost packet holds the stream: what follows it never goes out.
+        if (fly.PushStreamFault(errors, kPathPlace))
+            return fail();
         if (fly.ForcedStop()) {
             errors.PushErr(kPathPlace, "循环发送振镜CNC数据过程中用户强制退出！");
-            scanner->EndBuffer();
-            return 0;
+            return fail();
         }
         if (!started && scanner->GetLineCount() > scanner->GetBufferLimit()) {
-            sendCard(*card, {"R", "BSM", "R", "BSG"});
+            if (!sendCard({"R", "BSM", "R", "BSG"}))
+                return fail();
             started = true;
         }
     }
@@ -241,25 +244,22 @@ int IFOV3Runner::RunPath(FlyScan2D &fly, const shared_ptr<CDrill> &path, const s
     scanner->SendLine(formatC("G06D%.3f", single(layer.fJumpSpeed)).c_str());
     scanner->SendLine("G01X0Y0");
     scanner->FinishList();
-    card->SendCommand("BSM");
-    sendMotor(*card, "G04D1");
-    if (!started)
-        sendCard(*card, {"BSG", "R", "BSM", "R"});
+    if (fly.PushStreamFault(errors, kPathPlace) || !sendCard({"BSM"}) || !sendMotor("G04D1") ||
+        (!started && !sendCard({"BSG", "R", "BSM", "R"})))
+        return fail();
 
     while (!card->IsBufferEmpty()) {
         if (fly.ForcedStop()) {
             errors.PushErr(kPathPlace, FlyRunTexts::kMotorWaitStopped);
-            scanner->EndBuffer();
-            return 0;
+            return fail();
         }
         FlyScan2D::SleepMs(FlyScan2D::kWaitPollMs);
     }
-    card->SendCommand("BSG");
+    if (!sendCard({"BSG"}))
+        return fail();
     int32_t overflow = 0;
-    if (!fly.WaitGalvoBuffer(errors, kPathPlace, overflow)) {
-        scanner->EndBuffer();
-        return 0;
-    }
+    if (!fly.WaitGalvoBuffer(errors, kPathPlace, overflow))
+        return fail();
     if (overflow != 0) {
         // The field the marks need: the planned one plus the lead the
         // galvo takes on the platform at either side.

@@ -1,6 +1,5 @@
 #include "flyscan/IfovPlanFrame.h"
 
-#include "cardclient/Pelcard.h"
 #include "common/CLocaleFormat.h"
 #include "flyscan/ArcGeometry.h"
 #include "flyscan/CErrInfoStack.h"
@@ -32,6 +31,7 @@ constexpr const char *kBadSpeed = "加工速度参数无效！";
 constexpr const char *kTooManySamples = "规划数据点数超出上限！";
 constexpr const char *kBadDotIndex = "二维飞行数据规划错误：点序号超出范围！";
 constexpr const char *kDefineLost = "PLB定义失败：请检查板卡连接！";
+constexpr const char *kProgramDataLost = "PLB程序数据未全部送达板卡，规划中止";
 constexpr const char *kLoadLost = "PLB LOAD失败：请检查板卡连接！";
 constexpr const char *kProgramNeedsPlatform =
     "PLB程序模式下平台不移动：加工范围超出振镜视场，请缩小加工范围或改用其他加工模式！";
@@ -76,6 +76,9 @@ bool appendLine(char *buffer, size_t capacity, size_t &length, const char *forma
 
 int IfovPlanFrame::Prepare(FlyScan2D &fly, CDrillStore &store, CErrInfoStack &errors)
 {
+    // Only a program this run downloads may run: a failed planning must not
+    // leave the card's older one to be started.
+    fly.bProgramPlatform = false;
     const int period = fly.QueryServoPeriod();
     if (fly.para.FlyScanPara.nWorkMode == 0)
         return PrepareMovingAverage(fly, store, errors, period);
@@ -408,14 +411,15 @@ int IfovPlanFrame::DownloadProgram(FlyScan2D &fly, CErrInfoStack &errors)
     const size_t count = points.size();
     int32_t lines = 0;
     size_t length = 0;
+    HIMCC *card = fly.pMCC;
     {
         std::unique_ptr<char[]> text(new char[kProgramBufferSize]);
         length = WriteProgram(points, count, scan, fly.para.LayersPara.Layers[0], text.get(), kProgramBufferSize,
                               &lines);
         // A transfer that did not arrive must not let the card load the
         // program it held before.
-        if (length == 0 || mcc_data_download(1, text.get(), int(length), nullptr, nullptr) != 0) {
-            errors.PushErr(kPlace, kDefineLost);
+        if (length == 0 || !card || !card->DownloadData(text.get(), int(length))) {
+            errors.PushErr(kPlace, length == 0 ? kDefineLost : kProgramDataLost);
             return 0;
         }
         if (scan.bWriteDebugData) {
@@ -431,7 +435,6 @@ int IfovPlanFrame::DownloadProgram(FlyScan2D &fly, CErrInfoStack &errors)
     }
     points.erase(points.begin(), points.begin() + std::ptrdiff_t(count));
 
-    HIMCC *card = fly.pMCC;
     char reply[256] = {};
     if (!card || !card->GetResponse(reply, int(sizeof reply), formatC("plb def 3,%d", lines + 1))) {
         errors.PushErr(kPlace, kDefineLost);

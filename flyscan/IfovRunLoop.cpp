@@ -23,17 +23,28 @@ constexpr const char *kProgramStartLost = "PLB START失败：请检查板卡连�
 constexpr const char *kProgramStopped = "等待PLB执行过程中用户强制退出！";
 constexpr const char *kProgramInfoLost = "PLB INFO查询失败：请检查板卡连接！";
 constexpr const char *kRunningField = "IsRunning:[";
+constexpr const char *kNoProgram = "PLB程序未下载到板卡，请重新规划！";
 
 double single(double v)
 {
     return double(ToSingle(v));
 }
 
-// The card ignores what it cannot take inside the streaming; a lost line
-// shows in the galvo wait or in the overflow flag.
+// A packet the card did not take holds the scanner's stream; the loops
+// look at it after every line (streamLost).
 void scannerLine(FlyScan2D &fly, const std::string &line)
 {
     fly.pScanner->SendLine(line.c_str());
+}
+
+// A galvo packet lost on the way: the card is held where it is, since the
+// lines after the gap never reach it.
+bool streamLost(FlyScan2D &fly, HIMCC &card, CErrInfoStack &errors)
+{
+    if (!fly.PushStreamFault(errors, IfovRunLoop::kPlace))
+        return false;
+    card.SendCommand("RE");
+    return true;
 }
 
 // A forced stop between two streamed lines holds the card where it is.
@@ -104,7 +115,8 @@ namespace {
 
 bool streamDots(FlyScan2D &fly, HIMCC &card, double zx, double zy, CErrInfoStack &errors)
 {
-    card.SendCommand("BSG");
+    if (!fly.CardCommands(errors, IfovRunLoop::kPlace, {"BSG"}))
+        return false;
     const std::vector<TPlanPoint> &points = fly.vecPlanPoints;
     size_t previous = 0;
     // The galvo moves between dots at jump speed, well before the platform
@@ -126,26 +138,26 @@ bool streamDots(FlyScan2D &fly, HIMCC &card, double zx, double zy, CErrInfoStack
             previous = at;
         }
         scannerLine(fly, formatC("G89X%fY%fD%dR0.1", zx + x, zy + y, dot.nValue));
-        if (streamStopped(fly, card, errors))
+        if (streamLost(fly, card, errors) || streamStopped(fly, card, errors))
             return false;
     }
     fly.pScanner->FlushPacket();
-    card.SendCommand("BSM");
+    if (streamLost(fly, card, errors) || !fly.CardCommands(errors, IfovRunLoop::kPlace, {"BSM"}))
+        return false;
     for (const TPlanPoint &point : fly.vecPlanPoints) {
         scannerLine(fly, formatC("G30X%.3fY%.3f", zx + point.fPlatX, zy + point.fPlatY));
-        if (streamStopped(fly, card, errors))
+        if (streamLost(fly, card, errors) || streamStopped(fly, card, errors))
             return false;
     }
     fly.pScanner->FlushPacket();
-    card.SendCommand("BSG");
-    return true;
+    return !streamLost(fly, card, errors) && fly.CardCommands(errors, IfovRunLoop::kPlace, {"BSG"});
 }
 
 bool streamSamples(FlyScan2D &fly, HIMCC &card, double zx, double zy, CErrInfoStack &errors)
 {
     for (const TPlanPoint &point : fly.vecPlanPoints) {
         scannerLine(fly, IfovRunLoop::SampleLine(fly, point, zx, zy));
-        if (streamStopped(fly, card, errors))
+        if (streamLost(fly, card, errors) || streamStopped(fly, card, errors))
             return false;
     }
     return true;
@@ -174,10 +186,15 @@ bool placeProgramPlatform(FlyScan2D &fly, HIMCC &card, CErrInfoStack &errors)
     double zx = 0.0, zy = 0.0;
     card.GetZero(&zx, &zy);
     const TFlyScanPara &scan = fly.para.FlyScanPara;
-    card.SendLine(formatC("G07X%.3f", scan.fFlyMaxInterpAcc));
-    card.SendLine(formatC("G06D%.3f", scan.fFlyJumpDesVel));
-    card.SendLine(formatC("G00X%.4fY%.4f", single(zx + fly.fProgramPlatX), single(zy + fly.fProgramPlatY)));
-    card.SendCommand("R");
+    const char *const place = IfovRunLoop::kPlace;
+    if (!fly.MotorLine(errors, place, formatC("G07X%.3f", scan.fFlyMaxInterpAcc)) ||
+        !fly.MotorLine(errors, place, formatC("G06D%.3f", scan.fFlyJumpDesVel)) ||
+        !fly.MotorLine(errors, place,
+                       formatC("G00X%.4fY%.4f", single(zx + fly.fProgramPlatX), single(zy + fly.fProgramPlatY))) ||
+        !fly.CardCommands(errors, place, {"R"})) {
+        card.CloseBuffer();
+        return false;
+    }
     while (!card.IsBufferEmpty()) {
         if (fly.ForcedStop()) {
             card.SendCommand("RE");
@@ -226,6 +243,24 @@ bool runProgram(FlyScan2D &fly, HIMCC &card, int32_t repeats, CErrInfoStack &err
             return true;
         FlyScan2D::SleepMs(FlyScan2D::kWaitPollMs);
     }
+}
+
+// The card takes galvo lines only while the galvo buffer is open, and the
+// program runs with it closed: the laser set-up goes before the program and
+// has run when it starts, and the buffer is opened again for the tail that
+// centres the galvo.
+bool runProgramWithGalvo(FlyScan2D &fly, HIMCC &card, int32_t repeats, CErrInfoStack &errors)
+{
+    fly.pScanner->FlushPacket();
+    int32_t overflow = 0;
+    if (streamLost(fly, card, errors) || !fly.WaitGalvoBuffer(errors, IfovRunLoop::kPlace, overflow) ||
+        !runProgram(fly, card, repeats, errors))
+        return false;
+    if (!fly.pScanner->BeginBuffer()) {
+        errors.PushErr(IfovRunLoop::kPlace, FlyRunTexts::kGalvoBufferFailed);
+        return false;
+    }
+    return true;
 }
 
 // The end of every run that opened both buffers.
@@ -306,6 +341,12 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
 
     // Modes 9 and 10 run a card program: no platform lines of their own.
     const bool motor = mode != 9 && mode != 10;
+    // Only the program the last planning downloaded: program buffer 3 may
+    // still hold an older one.
+    if (!motor && !fly.bProgramPlatform) {
+        errors.PushErr(kPlace, kNoProgram);
+        return 0;
+    }
     if (!motor && !placeProgramPlatform(fly, *card, errors))
         return 0;
     // Nothing is opened for a plan without points, so the card is left as it
@@ -324,19 +365,20 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
         return 0;
     }
 
-    card->SendCommand("RE");
     double zx, zy;
-    fly.SendFollowSetup(card, zx, zy);
+    if (!fly.CardCommands(errors, kPlace, {"RE"}) || !fly.SendFollowSetup(card, zx, zy, errors, kPlace))
+        return endRun(fly, *card, 0);
 
     if (motor) {
         const TPlanPoint &first = fly.vecPlanPoints.front();
-        card->SendCommand("BSM");
-        card->SendLine(formatC("G07X%.3f", scan.fFlyMaxInterpAcc));
-        card->SendLine(formatC("G06D%.3f", scan.fFlyJumpDesVel));
-        card->SendLine(formatC("G00X%.4fY%.4f", single(zx + first.fPlatX), single(zy + first.fPlatY)));
-        card->SendLine("G85D2");
-        card->SendLine("G86");
-        card->SendCommand("BSG");
+        // The platform's start and its hand-over to the galvo: without them
+        // the two sides never meet.
+        const auto motorLine = [&](const std::string &line) { return fly.MotorLine(errors, kPlace, line); };
+        if (!fly.CardCommands(errors, kPlace, {"BSM"}) || !motorLine(formatC("G07X%.3f", scan.fFlyMaxInterpAcc)) ||
+            !motorLine(formatC("G06D%.3f", scan.fFlyJumpDesVel)) ||
+            !motorLine(formatC("G00X%.4fY%.4f", single(zx + first.fPlatX), single(zy + first.fPlatY))) ||
+            !motorLine("G85D2") || !motorLine("G86") || !fly.CardCommands(errors, kPlace, {"BSG"}))
+            return endRun(fly, *card, 0);
         scannerLine(fly, formatC("G06D%.3f", scan.fFlyProcDesVel));
         scannerLine(fly, formatC("G01X%.4fY%.4f", first.fGalvoX, first.fGalvoY));
         scannerLine(fly, formatC("G04D%d", layer.nJumpDelay));
@@ -344,8 +386,8 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
         scannerLine(fly, "G85D2");
     }
 
-    card->SendCommand("gatgat");
-    card->SendCommand("R");
+    if (!fly.CardCommands(errors, kPlace, {"gatgat", "R"}))
+        return endRun(fly, *card, 0);
 
     scannerLine(fly, PulseLine("G12", layer.fPower, layer.nFreq));
     if (layer.nFreq2 > 0)
@@ -359,16 +401,14 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
     const bool follow = motor && mode != 8;
     if (follow)
         scannerLine(fly, "G81");
-    if (fly.bSendCsol) {
-        card->SendCommand(fly.strCsol1);
-        card->SendCommand(fly.strCsol2);
-    }
+    if (fly.bSendCsol && !fly.CardCommands(errors, kPlace, {fly.strCsol1, fly.strCsol2}))
+        return endRun(fly, *card, 0);
 
     bool streamed;
     if (mode == 8)
         streamed = streamDots(fly, *card, zx, zy, errors);
     else if (!motor)
-        streamed = runProgram(fly, *card, layer.nRepeatCnt, errors);
+        streamed = runProgramWithGalvo(fly, *card, layer.nRepeatCnt, errors);
     else
         streamed = streamSamples(fly, *card, zx, zy, errors);
     if (!streamed)
@@ -380,7 +420,8 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
     scannerLine(fly, "G01X0Y0");
     scannerLine(fly, formatC("G04D%d", layer.nJumpDelay));
     fly.pScanner->FlushPacket();
-    card->SendCommand("BSM");
+    if (streamLost(fly, *card, errors) || !fly.CardCommands(errors, kPlace, {"BSM"}))
+        return endRun(fly, *card, 0);
     if (motor) {
         while (!card->IsBufferEmpty()) {
             if (fly.ForcedStop()) {
@@ -391,7 +432,8 @@ int IfovRunLoop::Run(FlyScan2D &fly, CErrInfoStack &errors)
             FlyScan2D::SleepMs(FlyScan2D::kWaitPollMs);
         }
     }
-    card->SendCommand("BSG");
+    if (!fly.CardCommands(errors, kPlace, {"BSG"}))
+        return endRun(fly, *card, 0);
     int32_t overflow = 0;
     if (!fly.WaitGalvoBuffer(errors, kPlace, overflow) || fly.PushOverflow(errors, kPlace, overflow))
         return endRun(fly, *card, 0);

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <climits>
+#include <cctype>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -164,10 +165,23 @@ void MCC_ORV_SCANSDG::restartPacket()
     m_packetLength = kPacketStart;
 }
 
+bool MCC_ORV_SCANSDG::lost(PacketFault kind, const char *reply)
+{
+    if (m_fault.kind == PacketFault::None) {
+        m_fault.packet = m_packetsSent;
+        m_fault.kind = kind;
+        m_fault.reply = reply;
+        while (!m_fault.reply.empty() && std::isspace(static_cast<unsigned char>(m_fault.reply.back())))
+            m_fault.reply.pop_back();
+    }
+    return false;
+}
+
 // Sends the packet and restarts it. asLine: one program line through
 // SendLine (the card client checks the "[CNC]"); otherwise the handshake:
 // "[CNC]" ends it, "[FUL]" waits and sends again for a bounded time, "[ERR]"
 // or a failed exchange drops the packet, anything else is resent a few times.
+// A packet that does not arrive holds the stream (StreamBroken).
 bool MCC_ORV_SCANSDG::sendPacket(bool asLine)
 {
     if (m_packetLength < kPacketStart || m_packetLength >= kPacketSize)
@@ -177,54 +191,54 @@ bool MCC_ORV_SCANSDG::sendPacket(bool asLine)
     std::memcpy(m_packet + 1, field, 4);
     const std::string packet(m_packet, size_t(m_packetLength));
     restartPacket();
-    if (!m_card)
+    if (!m_card || StreamBroken())
         return false;
+    ++m_packetsSent;
     if (asLine)
-        return m_card->SendLine(packet);
+        return m_card->SendLine(packet) || lost(PacketFault::NotTaken);
 
     int resends = 0;
     const uint32_t fullSince = tickNow();
     for (;;) {
         char reply[50];
         if (!m_card->GetResponse(reply, sizeof reply, packet))
-            return false;
+            return lost(PacketFault::NoAnswer);
         reply[sizeof reply - 1] = 0;
         if (replyIs(reply, "[CNC]"))
             return true;
         if (replyIs(reply, "[ERR]"))
-            return false;
+            return lost(PacketFault::Refused, reply);
         if (replyIs(reply, "[FUL]")) {
             if (uint32_t(tickNow() - fullSince) >= uint32_t(kFullTimeoutMs))
-                return false;
+                return lost(PacketFault::Full, reply);
             std::this_thread::sleep_for(std::chrono::milliseconds(kFullRetryMs));
             continue;
         }
         if (++resends > kPacketResends)
-            return false;
+            return lost(PacketFault::BadReply, reply);
     }
 }
 
 bool MCC_ORV_SCANSDG::QueueLine(const char *text)
 {
     ++m_lineCount;
-    if (!text)
+    if (!text || StreamBroken())
         return false;
     if (!m_packLines)
-        return m_card && m_card->SendLine(text);
+        return m_card && (m_card->SendLine(text) || lost(PacketFault::NotTaken));
     if (m_packetLength < kPacketStart)
         restartPacket();
     const size_t length = std::strlen(text);
     // A line that no packet can hold is refused rather than cut.
     if (length + 1 + kPacketStart >= size_t(kPacketSize))
         return false;
-    bool result = true;
-    if (m_packetLength + length + 1 >= size_t(kPacketSize))
-        result = sendPacket(false);
+    if (m_packetLength + length + 1 >= size_t(kPacketSize) && !sendPacket(false))
+        return false; // the line would follow a gap
     std::memcpy(m_packet + m_packetLength, text, length);
     m_packetLength += int32_t(length);
     m_packet[m_packetLength++] = '|';
     m_packet[m_packetLength] = 0;
-    return result;
+    return true;
 }
 
 bool MCC_ORV_SCANSDG::queuef(const char *format, ...)
@@ -244,10 +258,10 @@ bool MCC_ORV_SCANSDG::queuef(const char *format, ...)
 bool MCC_ORV_SCANSDG::FlushPacket()
 {
     if (!m_packLines)
-        return true;
+        return !StreamBroken();
     if (m_packetLength <= kPacketStart) {
         restartPacket();
-        return true; // nothing to send
+        return !StreamBroken(); // nothing to send
     }
     return sendPacket(false);
 }
@@ -479,6 +493,8 @@ bool MCC_ORV_SCANSDG::BeginBuffer()
     command("I1202=5");
     command("#12->%dY", cpm);
     m_lineCount = 0;
+    m_packetsSent = 0;
+    m_fault = StreamFault();
     restartPacket();
     char reply[255];
     std::memset(reply, 0, sizeof reply);
@@ -519,6 +535,7 @@ bool MCC_ORV_SCANSDG::QueryBuffer(int32_t *level, int32_t *overflow, int32_t *re
     char reply[49];
     std::memset(reply, 0, sizeof reply);
     const bool answered = m_card && m_card->GetResponse(reply, sizeof reply, "PR");
+    m_lastQueryLost = !answered;
     reply[sizeof reply - 1] = 0;
     const char *first = answered ? std::strchr(reply, ',') : nullptr;
     const char *second = first ? std::strchr(first + 1, ',') : nullptr;
@@ -528,7 +545,9 @@ bool MCC_ORV_SCANSDG::QueryBuffer(int32_t *level, int32_t *overflow, int32_t *re
         return true;
     }
     m_lastQueryFailed = false;
-    const bool busy = (m_packLines && m_packetLength > kPacketStart) || first[1] == 'B';
+    // Lines held back after a lost packet will never go out: they keep
+    // nothing busy.
+    const bool busy = (m_packLines && m_packetLength > kPacketStart && !StreamBroken()) || first[1] == 'B';
     const char *third = second + 1;
     const char *fourth = std::strchr(third, ',');
     const char *fifth = fourth ? std::strchr(fourth + 1, ',') : nullptr;

@@ -73,6 +73,24 @@ public:
     // Whether the last QueryBuffer saw no readable "PR" reply (a failed
     // exchange or fewer than two commas); such a poll counts as busy.
     bool LastQueryFailed() const { return m_lastQueryFailed; }
+    // Whether the last QueryBuffer's exchange itself failed (no answer).
+    bool LastQueryLost() const { return m_lastQueryLost; }
+
+    // Why a packet did not reach the card.
+    enum class PacketFault { None, Refused, NoAnswer, Full, BadReply, NotTaken };
+    // The first packet since BeginBuffer that did not reach the card: its
+    // number (from 1), why, and the card's last reply to it.
+    struct StreamFault
+    {
+        int32_t packet = 0;
+        PacketFault kind = PacketFault::None;
+        std::string reply;
+    };
+    // From a lost packet on the stream is held: nothing more goes to the
+    // card until the next BeginBuffer, so the card never runs lines that
+    // follow a gap (a missing laser-off or sync line).
+    bool StreamBroken() const { return m_fault.kind != PacketFault::None; }
+    const StreamFault &LastStreamFault() const { return m_fault; }
 
     static constexpr int kPacketSize = 1460;
     static constexpr int kPacketStart = 6; // "$nnnn|"
@@ -99,6 +117,8 @@ protected:
     bool queueMove(const char *code, int32_t x, int32_t y);
     bool sendPacket(bool asLine);
     void restartPacket();
+    // Notes the first lost packet; false.
+    bool lost(PacketFault kind, const char *reply = "");
     bool command(const char *format, ...)
 #if defined(__GNUC__)
         __attribute__((format(printf, 2, 3)))
@@ -145,6 +165,9 @@ protected:
     uint32_t m_closeTick = 0;
     int32_t m_firstJump = 0;
     bool m_lastQueryFailed = false;
+    bool m_lastQueryLost = false;
+    int32_t m_packetsSent = 0; // since BeginBuffer
+    StreamFault m_fault;
 };
 
 } // namespace NS_ORV_OFS2

@@ -56,23 +56,23 @@ struct HoleOrder
 };
 
 const HoleOrder holeOrders[] = {
-    {&KActionDispatch::sortedNearest, "切割孔使用邻近排序"},
-    {&KActionDispatch::sortedLeftToRight, "切割孔使用左到右排序"},
-    {&KActionDispatch::sortedRightToLeft, "切割孔使用右到左排序"},
-    {&KActionDispatch::sortedTopToBottom, "切割孔使用上到下排序"},
-    {&KActionDispatch::sortedBottomToTop, "切割孔使用下到上排序"},
-    {&KActionDispatch::sortedInToOut, "切割孔使用内到外排序"},
-    {&KActionDispatch::sortedOutToIn, "切割孔使用外到内排序"},
-    {&KActionDispatch::sortedSmallToBig, "切割孔使用小到大排序"},
-    {&KActionDispatch::sortedBigToSmall, "切割孔使用大到小排序"},
+    {&KActionDispatch::sortedNearest, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用邻近排序")},
+    {&KActionDispatch::sortedLeftToRight, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用左到右排序")},
+    {&KActionDispatch::sortedRightToLeft, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用右到左排序")},
+    {&KActionDispatch::sortedTopToBottom, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用上到下排序")},
+    {&KActionDispatch::sortedBottomToTop, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用下到上排序")},
+    {&KActionDispatch::sortedInToOut, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用内到外排序")},
+    {&KActionDispatch::sortedOutToIn, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用外到内排序")},
+    {&KActionDispatch::sortedSmallToBig, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用小到大排序")},
+    {&KActionDispatch::sortedBigToSmall, QT_TRANSLATE_NOOP("CDataModelManger", "切割孔使用大到小排序")},
 };
 
-const char *const kDamagedKeys = "块数据无效，已忽略%1项";
+const char *const kDamagedKeys = QT_TRANSLATE_NOOP("CDataModelManger", "块数据无效，已忽略%1项");
 
 void warnDamagedKeys(int skipped)
 {
     if (skipped > 0)
-        qWarning().noquote() << QString::fromUtf8(kDamagedKeys).arg(skipped);
+        qWarning().noquote() << CDataModelManger::tr(kDamagedKeys).arg(skipped);
 }
 
 // Points the block view at the canvas and asks for a repaint. The view is an
@@ -247,12 +247,28 @@ void CDataModelManger::setDataReadySucceed(bool bRet)
 
 bool CDataModelManger::splitBlockModel()
 {
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    if (!document)
+        return false;
+    // Asked on every view change and by most dialogs: kept until the drawing changes.
+    QCoreApplication *app = QCoreApplication::instance();
+    const bool guiThread = app && QThread::currentThread() == app->thread();
+    const KDocumentStamp stamp = KDocumentStamp::now();
+    if (guiThread && stamp == m_blockModeStamp)
+        return m_blockMode;
     const int blockLayer = CGlobalParameter::instance()->blockLayer;
-    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
-        if (entity->layer() == blockLayer)
-            return true;
+    bool any = false;
+    for (const KTreeValue &value : document->entityTree()) {
+        if (value.second->layer() == blockLayer) {
+            any = true;
+            break;
+        }
     }
-    return false;
+    if (guiThread) {
+        m_blockModeStamp = stamp;
+        m_blockMode = any;
+    }
+    return any;
 }
 
 void CDataModelManger::clearBlockLists()
@@ -279,7 +295,10 @@ void CDataModelManger::clearCutted()
 
 void CDataModelManger::decodeBlockList(bool bNewLoad)
 {
-    const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
+    // The index's own handles, in document order: no copy of 100 000 handles.
+    static const KEntityTree none;
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    const KEntityTree &entities = document ? document->entityTree() : none;
     QMutexLocker lock(&m_blockListMutex);
     clearBlockLists();
 
@@ -295,7 +314,8 @@ void CDataModelManger::decodeBlockList(bool bNewLoad)
     bool anyFrame = false;
     const int blockLayer = CGlobalParameter::instance()->blockLayer;
 
-    for (const KEntityHandle &entity : entities) {
+    for (const KTreeValue &value : entities) {
+        const KEntityHandle &entity = value.second;
         if (!KBlockKeys::isBlockFrame(*entity))
             continue;
         if (!anyFrame && blockLayer >= 0 && blockLayer < layerFrozenFlags.size())
@@ -323,7 +343,7 @@ void CDataModelManger::decodeBlockList(bool bNewLoad)
     const bool noRecords = std::all_of(groups.begin(), groups.end(), [](const auto &g) { return g.empty(); });
     if (noRecords) {
         warnDamagedKeys(skipped);
-        qInfo().noquote() << QStringLiteral("层模式不用解析数据");
+        qInfo().noquote() << tr("层模式不用解析数据");
         return;
     }
 
@@ -340,7 +360,8 @@ void CDataModelManger::decodeBlockList(bool bNewLoad)
     }
 
     // Cut entities join the block whose "blockIndex" they name.
-    for (const KEntityHandle &entity : entities) {
+    for (const KTreeValue &value : entities) {
+        const KEntityHandle &entity = value.second;
         if (!KBlockKeys::isCutEntity(*entity) || entity->layer() == 0)
             continue;
         const QVariantMap keys = entity->usrExt();
@@ -391,7 +412,7 @@ void CDataModelManger::orderHolesInBlocks()
     const int order = CUserParaConfig::instance()->layerSortType();
     const bool known = order >= 0 && order < int(std::size(holeOrders));
     if (known)
-        qInfo().noquote() << QString::fromUtf8(holeOrders[order].log);
+        qInfo().noquote() << tr(holeOrders[order].log);
     // Layers 1 to blockLayer - 1 take part; the layer field has six bits.
     const int lastLayer = std::min(CGlobalParameter::instance()->blockLayer - 1, 63);
     for (const KBlockRecordPtr &block : blockGrids[0].blocks) {
@@ -480,16 +501,21 @@ void CDataModelManger::updateBlockModel()
 
 void CDataModelManger::translateJob(double dx, double dy)
 {
-    KActionDispatch *dispatch = KActionDispatch::instance();
-    KDrawingView *canvas = KDrawingView::instance();
     const QList<KEntityHandle> entities = KDocumentManager::instance()->allEntities();
     if (!entities.isEmpty()) {
         QList<KEntityHandle> moved;
         moved.reserve(entities.size());
         for (const KEntityHandle &entity : entities)
             moved.append(entity->translated(dx, dy));
-        dispatch->push(new KModifyEntityCommand(entities, moved, QStringLiteral("编辑")));
+        KActionDispatch::instance()->push(new KModifyEntityCommand(entities, moved, QStringLiteral("编辑")));
     }
+    finishJobMove();
+}
+
+void CDataModelManger::finishJobMove()
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    KDrawingView *canvas = KDrawingView::instance();
     if (splitBlockModel())
         updateBlockModel();
     emit canvas->notifyUpdate();
@@ -498,44 +524,53 @@ void CDataModelManger::translateJob(double dx, double dy)
     repaintBlockView();
 }
 
+QPointF CDataModelManger::zeroReference(int nDataZeroType, const QRectF &box, const char **text)
+{
+    const double xmin = box.left(), xmax = box.right(), ymin = box.top(), ymax = box.bottom();
+    switch (nDataZeroType) {
+    case 0:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据中心点");
+        return box.center();
+    case 1:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据左上角");
+        return QPointF(xmin, ymax);
+    case 2:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据右上角");
+        return QPointF(xmax, ymax);
+    case 3:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据左下角");
+        return QPointF(xmin, ymin);
+    case 4:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到数据右下角");
+        return QPointF(xmax, ymin);
+    default:
+        *text = QT_TRANSLATE_NOOP("CDataModelManger", "设置零点到默认位置");
+        return QPointF(0, 0);
+    }
+}
+
 bool CDataModelManger::setZero(int nDataZeroType, bool bSelectAll)
 {
     KActionDispatch *dispatch = KActionDispatch::instance();
     if (bSelectAll)
         dispatch->selectAll();
-    const QRectF box = dispatch->getSelectedBox(); // left/top: the least x and y
-    const double xmin = box.left(), xmax = box.right(), ymin = box.top(), ymax = box.bottom();
-    QPointF reference(0, 0);
-    const char *text = "设置零点到默认位置";
-    switch (nDataZeroType) {
-    case 0:
-        reference = box.center();
-        text = "设置零点到数据中心点";
-        break;
-    case 1:
-        reference = QPointF(xmin, ymax);
-        text = "设置零点到数据左上角";
-        break;
-    case 2:
-        reference = QPointF(xmax, ymax);
-        text = "设置零点到数据右上角";
-        break;
-    case 3:
-        reference = QPointF(xmin, ymin);
-        text = "设置零点到数据左下角";
-        break;
-    case 4:
-        reference = QPointF(xmax, ymin);
-        text = "设置零点到数据右下角";
-        break;
-    default:
-        break;
-    }
-    qInfo().noquote() << QString::fromUtf8(text);
+    const char *text = nullptr;
+    // The box's left and top are its least x and y.
+    const QPointF reference = zeroReference(nDataZeroType, dispatch->getSelectedBox(), &text);
+    qInfo().noquote() << tr(text);
     const QPointF offset = KUserSetting::instance()->currentRelativeZero() - reference;
     translateJob(offset.x(), offset.y());
     KJobMarks::current()->updateMarkLocatorThoery(offset.x(), offset.y());
     return false;
+}
+
+void CDataModelManger::zeroMovedBefore(int nDataZeroType, const QPointF &offset)
+{
+    const char *text = nullptr;
+    zeroReference(nDataZeroType, QRectF(), &text);
+    qInfo().noquote() << tr(text);
+    finishJobMove();
+    KJobMarks::current()->updateMarkLocatorThoery(offset.x(), offset.y());
 }
 
 void CDataModelManger::offsetAllEntities(double x, double y)
@@ -791,14 +826,15 @@ int processModeOf(int layer)
     return layerValue(LayerParameter::instance()->processMode(), layer);
 }
 
+// Both take texts marked for translation in CDataModelManger's context.
 void logLayer(const char *text, int layer)
 {
-    qInfo().noquote() << QString::fromUtf8(text) + QLatin1Char(' ') + QString::number(layer);
+    qInfo().noquote() << CDataModelManger::tr(text) + QLatin1Char(' ') + QString::number(layer);
 }
 
 void refuse(const char *text)
 {
-    TMessageBox::warning(QString(), QString::fromUtf8(text));
+    TMessageBox::warning(QString(), CDataModelManger::tr(text));
 }
 
 bool isSavedBlockJob()
@@ -890,7 +926,7 @@ bool CDataModelManger::prepareBlockSplitForLayer(int n)
         if (groupSplit(n))
             return false;
         CSplitBlock::instance()->splitBlockLayer(n, false);
-        logLayer("分块按层加工模式", n);
+        logLayer(QT_TRANSLATE_NOOP("CDataModelManger", "分块按层加工模式"), n);
         return true;
     }
     if (groupSplit(1))
@@ -1015,7 +1051,7 @@ void CDataModelManger::prepareLayers(bool &holesOrdered)
         const int mode = processModeOf(n);
         if (!global->useBlockCutByLayer() && n != 1 && mode == BlockCut && processModeOf(1) == OneAxisFlying) {
             // The flying split of layer 1 goes with the rest of the step.
-            refuse("不启用按层分块加工时，图层1不能使用一维飞行模式加工！");
+            refuse(QT_TRANSLATE_NOOP("CDataModelManger", "不启用按层分块加工时，图层1不能使用一维飞行模式加工！"));
             prepareOk = false;
             break;
         }
@@ -1033,10 +1069,10 @@ void CDataModelManger::prepareLayers(bool &holesOrdered)
                     break;
                 }
             }
-            logLayer("一维飞行模式", n);
+            logLayer(QT_TRANSLATE_NOOP("CDataModelManger", "一维飞行模式"), n);
         } else if (mode == TwoAxisFlying) {
             if (!checkFly2DGroups(n)) {
-                refuse("二维飞行数据的分组定位模块编号与图层不符，不能生成数据！");
+                refuse(QT_TRANSLATE_NOOP("CDataModelManger", "二维飞行数据的分组定位模块编号与图层不符，不能生成数据！"));
                 prepareOk = false;
                 break;
             }
@@ -1045,7 +1081,7 @@ void CDataModelManger::prepareLayers(bool &holesOrdered)
                 prepareOk = false;
                 break;
             }
-            logLayer("二维飞行模式", n);
+            logLayer(QT_TRANSLATE_NOOP("CDataModelManger", "二维飞行模式"), n);
             // The planning stores its outcome there.
             if (!prepareOk)
                 break;
@@ -1056,14 +1092,14 @@ void CDataModelManger::prepareLayers(bool &holesOrdered)
                 list = orderContourLayer(list, n);
             }
             contourLayerLists[std::size_t(n - 1)] = list;
-            logLayer("轨迹加工模式", n);
+            logLayer(QT_TRANSLATE_NOOP("CDataModelManger", "轨迹加工模式"), n);
         }
     }
     // The common split of the block-cut layers; after a refusal the step is
     // taken back whole, so it is not made.
     if (prepareOk && !commonSplitEntities.isEmpty()) {
         splitter->splitBlockByEntityList(QList<KEntityHandle>(commonSplitEntities));
-        qInfo().noquote() << QStringLiteral("普通分块加工模式");
+        qInfo().noquote() << tr("普通分块加工模式");
         if (!groupSplit(1))
             prepareOk = false;
     }
@@ -1108,7 +1144,7 @@ void CDataModelManger::dataReadyProcessMode()
         return;
     KFlyingCut *flying = KFlyingCut::current();
     flying->resetPreviewPath();
-    qInfo().noquote() << QStringLiteral("生成数据");
+    qInfo().noquote() << tr("生成数据");
     setDataReadyed(false);
     busy = true;
     // The preparation checks the data itself: a check queued by earlier edits is moot.
@@ -1119,9 +1155,9 @@ void CDataModelManger::dataReadyProcessMode()
     KSplitStepCommand::beginStep(stack, QStringLiteral("编辑"));
     prepareLayers(holesOrdered);
     if (prepareOk) {
-        qInfo().noquote() << QStringLiteral("生成数据成功");
+        qInfo().noquote() << tr("生成数据成功");
         setDataReadySucceed(true);
-        KNotice::information(QStringLiteral("生成数据成功"), 1200);
+        KNotice::information(tr("生成数据成功"), 1200);
         const QList<int> flyWorkModes = LayerParameter::instance()->flyScanWorkMode();
         QList<KEntityHandle> paths;
         for (int n = 1; n <= groupCount; ++n) {
@@ -1131,7 +1167,7 @@ void CDataModelManger::dataReadyProcessMode()
         if (!paths.isEmpty())
             flying->drawPreviewPath(paths);
     } else {
-        qInfo().noquote() << QStringLiteral("生成数据失败");
+        qInfo().noquote() << tr("生成数据失败");
         setDataReadySucceed(false);
     }
     setDataReadyed(true);

@@ -2,10 +2,13 @@
 
 #include "entities/KEntity.h"
 #include "entities/KPolylineVertex.h"
+#include "documents/KDocumentStamp.h"
 #include "jobedit/KBlockGrid.h"
 
 #include <QMutex>
 #include <QObject>
+#include <QPointF>
+#include <QRectF>
 #include <QRecursiveMutex>
 #include <QString>
 
@@ -150,9 +153,16 @@ public slots:
     // step. Always false.
     bool setZero(int nDataZeroType, bool bSelectAll);
     bool setZero(int nDataZeroType) { return setZero(nDataZeroType, false); }
+    // The rest of setZero for a job moved by offset before it came into the
+    // document (an opened drawing, on its worker): the type's text logged,
+    // the blocks, the views and the marks, and no undo step.
+    void zeroMovedBefore(int nDataZeroType, const QPointF &offset);
     // Block mode: some entity of the current document lies on the block
     // frames' layer. Geometry editing is refused then.
     bool splitBlockModel();
+    // setZero's reference point of the type on the box (left and top its least
+    // x and y) and the text it logs for it.
+    static QPointF zeroReference(int nDataZeroType, const QRectF &box, const char **text);
     // Adds to the selection every entity of the same size as a selected one.
     void selectSize();
     // Total cut length of the job, rounded to two decimals.
@@ -189,6 +199,8 @@ private:
     // Translates every entity by (dx, dy) as one "编辑" step, re-attaches the
     // blocks and refreshes the canvas and the block view.
     void translateJob(double dx, double dy);
+    // After a job-wide move: the blocks re-attached, the canvas and the block view refreshed.
+    void finishJobMove();
     void selectInPlace(const QList<KEntityHandle> &entities);
     // collectLayerEntities; quiet, a refusal only empties the result.
     QList<KEntityHandle> collectLayer(int n, bool quiet);
@@ -210,4 +222,7 @@ private:
     bool m_invalidationQueued = false;
     std::atomic<bool> m_dataReadySucceed{false};
     QRecursiveMutex m_blockListMutex;
+    // splitBlockModel's answer and the drawing it was read from (GUI thread).
+    KDocumentStamp m_blockModeStamp;
+    bool m_blockMode = false;
 };

@@ -209,7 +209,7 @@ void CFreeSplitBlock::executeSplitBlock()
         QMutexLocker lock(&manager->blockListMutex());
         manager->blockGrids[0].blocks = result.blocks;
     }
-    qInfo().noquote() << QString::asprintf("分块总数:%d", int(result.blocks.size()));
+    qInfo().noquote() << tr("分块总数:%1").arg(int(result.blocks.size()));
     sortFreeSplitBlocks();
     if (result.blocks.size() == qint64(m_row) * m_col) {
         QMutexLocker lock(&manager->blockListMutex());

@@ -69,14 +69,32 @@ void KBlockKeys::renumber(const KEntityHandle &entity, const QString &key, int v
     entity->setUsrExt(keys);
 }
 
+namespace {
+
+// "EntType" of the entity's "usrExt", read where the map lies: the decoding
+// of an opened job asks every entity twice.
+QString entityKind(const KEntity &entity)
+{
+    static const QString usrExt = QStringLiteral("usrExt");
+    const QVariantMap &data = entity.userData();
+    const auto it = data.constFind(usrExt);
+    if (it == data.constEnd())
+        return QString();
+    if (it->userType() == QMetaType::QVariantMap)
+        return static_cast<const QVariantMap *>(it->constData())->value(KBlockKeys::EntType).toString();
+    return it->toMap().value(KBlockKeys::EntType).toString();
+}
+
+} // namespace
+
 bool KBlockKeys::isBlockFrame(const KEntity &entity)
 {
-    return entity.usrExt().value(EntType).toString() == BlockEnt;
+    return entityKind(entity) == BlockEnt;
 }
 
 bool KBlockKeys::isCutEntity(const KEntity &entity)
 {
-    return entity.usrExt().value(EntType).toString() == CutEnt;
+    return entityKind(entity) == CutEnt;
 }
 
 int KBlockKeys::intKey(const QVariantMap &keys, const QString &name, int fallback)

@@ -222,6 +222,8 @@ bool CLaserHolder::initLasers()
         QWriteLocker swap(&driversInUse());
         laser1 = first;
         laser2 = second;
+        // An emergency stop while the old drivers went or these were built.
+        serveHalt();
     }
     LaserSettingParameter *settings = LaserSettingParameter::instance();
     if (settings->laserType() == typeFiber)
@@ -248,9 +250,33 @@ bool CLaserHolder::withLasers(const std::function<void(HILaser *first, HILaser *
 {
     if (!driversInUse().tryLockForRead(ReleaseWaitMs))
         return false;
+    serveHalt();
     call(laser1, laser2);
+    // A switch-off that came while a release waited for this call.
+    serveHalt();
     driversInUse().unlock();
     return true;
+}
+
+void CLaserHolder::haltLasers()
+{
+    m_haltOwed = true;
+    // No wait: a release (or this thread's own swap) holds the drivers, and
+    // whoever has them next serves the switch-off.
+    if (!driversInUse().tryLockForRead())
+        return;
+    serveHalt();
+    driversInUse().unlock();
+}
+
+void CLaserHolder::serveHalt()
+{
+    if ((!laser1 && !laser2) || !m_haltOwed.exchange(false))
+        return;
+    for (HILaser *laser : {laser1, laser2}) {
+        if (laser)
+            laser->setDiode(false);
+    }
 }
 
 QString CLaserHolder::telnetHostSetting()
@@ -337,11 +363,8 @@ void CLaserHolder::connectSeams()
         };
         link.setDiode = [](bool on) { onLaserOne([=](HILaser *l) { l->setDiode(on); }); };
         link.setCurrent = [](double amperes) { onLaserOne([=](HILaser *l) { l->setCurrent(amperes); }); };
-        link.restart = [] {
-            CLaserHolder *holder = instance();
-            holder->releaseLasers();
-            holder->initLasers();
-        };
+        // The build releases the old drivers first.
+        link.restart = [] { instance()->initLasers(); };
         LaserLink::plug(std::move(link));
         return true;
     }();

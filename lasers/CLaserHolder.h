@@ -3,12 +3,13 @@
 // The one or two laser drivers of the machine, built from the laser settings:
 // the model follows laserType, the port laserPort (first laser) or laserPort2
 // (second laser, only with the hardware configuration's useDoubleLaser).
-// Calls through the holder (withLasers, the laser settings' seam) hold the
-// drivers in use; a release waits for them, so no driver is deleted under a
-// call. Code that reads laser1 and laser2 itself must call through
-// withLasers to get the same guarantee.
+// Every call into a driver goes through the holder (withLasers, haltLasers,
+// the laser settings' seam), which holds the drivers in use; a release waits
+// for them, so no driver is deleted under a call. laser1 and laser2 are read
+// directly only for whether a driver exists.
 
 #include <QString>
+#include <atomic>
 #include <functional>
 
 class HILaser;
@@ -43,6 +44,12 @@ public:
     // no release deletes them meanwhile; false, call not run, when a release
     // held them for ReleaseWaitMs.
     bool withLasers(const std::function<void(HILaser *first, HILaser *second)> &call);
+    // The emergency stop's switch-off of the laser sources (setDiode(false) on
+    // each driver), at once and without waiting for a release: while one
+    // holds the drivers, or a rebuild has none in place yet, the switch-off is
+    // owed, and the drivers get it as soon as they can be called (a call in
+    // flight when it ends, rebuilt drivers once they are in place).
+    void haltLasers();
 
     static constexpr int ReleaseWaitMs = 10000;
 
@@ -69,6 +76,13 @@ public:
 
     CLaserHolder(const CLaserHolder &) = delete;
     CLaserHolder &operator=(const CLaserHolder &) = delete;
+
+private:
+    // Under the drivers' guard: the owed switch-off on the drivers in place;
+    // it stays owed while there are none.
+    void serveHalt();
+
+    std::atomic<bool> m_haltOwed{false};
 
 public:
     // Plugs laser 1 into the laser settings' seam (LaserLink). Idempotent.

@@ -18,6 +18,29 @@ int truncated(double v)
     return int(qBound(-2147483648.0, std::trunc(v), 2147483647.0));
 }
 
+// The laser's status answer: one whole line "UserStatus:<fields>\r\n" of
+// text. Silence, a closed connection, the query echoed, a cut or garbled
+// line, one without fields or run together with another answer is no status.
+bool isStatusLine(const char *reply)
+{
+    static const char head[] = "UserStatus:";
+    const int headSize = int(sizeof head - 1);
+    const int n = int(std::strlen(reply));
+    if (n < headSize + 3 || std::strncmp(reply, head, size_t(headSize)) != 0 || reply[n - 2] != '\r'
+        || reply[n - 1] != '\n')
+        return false;
+    const char *fields = reply + headSize;
+    const int fieldsSize = n - headSize - 2;
+    bool any = false;
+    for (int i = 0; i < fieldsSize; ++i) {
+        const unsigned char c = static_cast<unsigned char>(fields[i]);
+        if (c < 0x20 || c > 0x7E)
+            return false;
+        any = any || c != ' ';
+    }
+    return any;
+}
+
 } // namespace
 
 LASER_BELLIN_TELNET::LASER_BELLIN_TELNET() : m_socket(new HITelnet)
@@ -131,10 +154,7 @@ bool LASER_BELLIN_TELNET::readStatus(TLaserStatus &status, int mask)
     status.ia = m_divider;
     static const char query[] = "UserStatus\r\n";
     char reply[StatusReplySize] = {};
-    // The laser's status answer repeats its keyword; silence, a closed
-    // connection or anything else is no status.
-    return telnetCommand(m_socket, query, int(sizeof query - 1), reply, sizeof reply)
-        && std::strstr(reply, "UserStatus") != nullptr;
+    return telnetCommand(m_socket, query, int(sizeof query - 1), reply, sizeof reply) && isStatusLine(reply);
 }
 
 bool LASER_BELLIN_TELNET::setDiode(bool)

@@ -33,7 +33,8 @@ public:
     bool setTriggerMode(bool external) override;
     // Sets combined mode.
     bool reserved33(bool flag) override;
-    // Kept values; "UserStatus" is sent and its reply not read.
+    // Kept values; "UserStatus" is sent, and the read succeeds only when the
+    // laser answers with its status line ("UserStatus:<fields>" and CR LF).
     bool readStatus(TLaserStatus &status, int mask) override;
     bool setDiode(bool on) override;
     bool setCurrent(double amperes) override;

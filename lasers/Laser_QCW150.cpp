@@ -7,6 +7,7 @@
 #include <QDebug>
 #include <QElapsedTimer>
 #include <QtEndian>
+#include <QCoreApplication>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -92,10 +93,10 @@ bool Laser_QCW150::connect(const QString &connectInfo)
             qDebug().noquote() << "QCW150:" << problem;
     }
     if (m_handle < 0) {
-        qInfo().noquote() << QStringLiteral("QCW150 连接失败 ");
+        qInfo().noquote() << QCoreApplication::translate("Laser_QCW150", "QCW150 连接失败 ");
         return false;
     }
-    qInfo().noquote() << QStringLiteral("QCW150 连接成功 ");
+    qInfo().noquote() << QCoreApplication::translate("Laser_QCW150", "QCW150 连接成功 ");
     return true;
 }
 
@@ -118,7 +119,7 @@ bool Laser_QCW150::setGate(bool open)
         return false;
     m_lastReply.clear();
     if (!writeLocked(lineText(frame(open ? 0x61 : 0x62)))) {
-        qInfo().noquote() << QStringLiteral("打开光闸失败 ");
+        qInfo().noquote() << QCoreApplication::translate("Laser_QCW150", "打开光闸失败 ");
         return false;
     }
     const QByteArray reply = readReplyLocked();
@@ -190,7 +191,7 @@ bool Laser_QCW150::sendParameters()
 {
     if (writeLocked(lineText(frame(0x60, parameterData(m_frequency, m_duty, m_power)))))
         return true;
-    qInfo().noquote() << QStringLiteral("设置功率或频率失败 ");
+    qInfo().noquote() << QCoreApplication::translate("Laser_QCW150", "设置功率或频率失败 ");
     return false;
 }
 

@@ -34,6 +34,14 @@ bool frequencyLimits(const TLaserUVPara &para, FrequencyLimits *out)
     return true;
 }
 
+// A setting's answer: a line of text that begins with "OK" (some models pad
+// it with spaces).
+bool isAcknowledgement(const LaserTextLink::Reply &reply)
+{
+    return reply.count >= 2 && LaserTextLink::isPlainText(reply.text, reply.count)
+           && std::strncmp(reply.text, "OK", 2) == 0;
+}
+
 } // namespace
 
 UvKeywordLaser::UvKeywordLaser(const Model &model) : UvSerialLaser(model.name, false, 95), m_model(model)
@@ -66,9 +74,13 @@ LaserTextLink::Reply UvKeywordLaser::exchange(const std::string &command)
             reply.setCommunicationError();
         return reply;
     }
-    // A query answered with anything but a number (an answer meant for
-    // another request, noise that happens to end a line) is no answer.
-    reply.ok = !query || LaserTextLink::isNumberLine(reply.text, "\r\n");
+    // A query is answered with a number, a setting with "OK": anything else
+    // (the command echoed, an answer meant for another request, noise that
+    // happens to end a line) is no answer, and an answer of this request may
+    // still be under way.
+    reply.ok = query ? LaserTextLink::isNumberLine(reply.text, "\r\n") : isAcknowledgement(reply);
+    if (!reply.ok)
+        m_link.rejectLast();
     return reply;
 }
 

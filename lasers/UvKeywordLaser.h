@@ -47,7 +47,8 @@ protected:
     // (anything else, a cut or run-together answer, counts as none). It is
     // refused when it begins with "LOCAL" or "ERROR"; a refusal shorter than
     // 8 bytes, and any reply shorter than the model's minimum, read
-    // "COMMUNICATION ERROR". A query's reply must be a number.
+    // "COMMUNICATION ERROR". A query's reply must be a number, a setting's
+    // begin with "OK"; any other reply fails the command.
     LaserTextLink::Reply exchange(const std::string &command) override;
     bool command(const std::string &text) { return exchange(text).ok; }
     // A status query's reply read from its first character.

@@ -1,6 +1,5 @@
 #include "layers/CArrayProcess.h"
 
-#include "common/CLocaleFormat.h"
 #include "common/KNotice.h"
 #include "common/KThreadStop.h"
 #include "editor/KActionDispatch.h"
@@ -362,7 +361,7 @@ void CArrayProcess::run()
             const double x = x0 + column * ox;
             const double y = y0 + k * oy;
             manager->setRelZeroByCoord(x, y);
-            qInfo().noquote() << QString::fromStdString(formatC("平台新零点：X=%.3f,Y=%.3f", x, y));
+            qInfo().noquote() << tr("平台新零点：X=%1,Y=%2").arg(x, 0, 'f', 3).arg(y, 0, 'f', 3);
 
             const bool started = m_runHook ? m_runHook() : process->runProcess();
             if (!started) {

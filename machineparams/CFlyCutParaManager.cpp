@@ -36,6 +36,22 @@ void CFlyCutParaManager::fromJson(const QJsonObject &object)
         setBlockMoveOrderXOrYPrior(SettingAccess::jsonBool(object.value(QStringLiteral("blockMoveOrderXOrYPrior"))));
     if (object.contains(QStringLiteral("useTurnCnt")))
         setUseTurnCnt(SettingAccess::jsonBool(object.value(QStringLiteral("useTurnCnt"))));
+    if (object.contains(QStringLiteral("mainBowBandLen")))
+        setMainBowBandLen(SettingAccess::jsonDouble(object.value(QStringLiteral("mainBowBandLen"))));
+    if (object.contains(QStringLiteral("minorBowBandLen")))
+        setMinorBowBandLen(SettingAccess::jsonDouble(object.value(QStringLiteral("minorBowBandLen"))));
+    if (object.contains(QStringLiteral("flyVelCompThreshold")))
+        setFlyVelCompThreshold(SettingAccess::jsonDouble(object.value(QStringLiteral("flyVelCompThreshold"))));
+    if (object.contains(QStringLiteral("flyVelCompFactor")))
+        setFlyVelCompFactor(SettingAccess::jsonDouble(object.value(QStringLiteral("flyVelCompFactor"))));
+    if (object.contains(QStringLiteral("flyAccVelAreaDistX")))
+        setFlyAccVelAreaDistX(SettingAccess::jsonDouble(object.value(QStringLiteral("flyAccVelAreaDistX"))));
+    if (object.contains(QStringLiteral("flyDecVelAreaDistX")))
+        setFlyDecVelAreaDistX(SettingAccess::jsonDouble(object.value(QStringLiteral("flyDecVelAreaDistX"))));
+    if (object.contains(QStringLiteral("flyAccVelAreaDistY")))
+        setFlyAccVelAreaDistY(SettingAccess::jsonDouble(object.value(QStringLiteral("flyAccVelAreaDistY"))));
+    if (object.contains(QStringLiteral("flyDecVelAreaDistY")))
+        setFlyDecVelAreaDistY(SettingAccess::jsonDouble(object.value(QStringLiteral("flyDecVelAreaDistY"))));
     // </generated>
     emit groupLoaded();
 }
@@ -129,5 +145,77 @@ void CFlyCutParaManager::setUseTurnCnt(bool value)
         return;
     m_useTurnCnt = value;
     emit useTurnCntChanged();
+}
+
+double CFlyCutParaManager::mainBowBandLen() const { return m_mainBowBandLen; }
+void CFlyCutParaManager::setMainBowBandLen(double value)
+{
+    if (m_mainBowBandLen == value)
+        return;
+    m_mainBowBandLen = value;
+    emit mainBowBandLenChanged();
+}
+
+double CFlyCutParaManager::minorBowBandLen() const { return m_minorBowBandLen; }
+void CFlyCutParaManager::setMinorBowBandLen(double value)
+{
+    if (m_minorBowBandLen == value)
+        return;
+    m_minorBowBandLen = value;
+    emit minorBowBandLenChanged();
+}
+
+double CFlyCutParaManager::flyVelCompThreshold() const { return m_flyVelCompThreshold; }
+void CFlyCutParaManager::setFlyVelCompThreshold(double value)
+{
+    if (m_flyVelCompThreshold == value)
+        return;
+    m_flyVelCompThreshold = value;
+    emit flyVelCompThresholdChanged();
+}
+
+double CFlyCutParaManager::flyVelCompFactor() const { return m_flyVelCompFactor; }
+void CFlyCutParaManager::setFlyVelCompFactor(double value)
+{
+    if (m_flyVelCompFactor == value)
+        return;
+    m_flyVelCompFactor = value;
+    emit flyVelCompFactorChanged();
+}
+
+double CFlyCutParaManager::flyAccVelAreaDistX() const { return m_flyAccVelAreaDistX; }
+void CFlyCutParaManager::setFlyAccVelAreaDistX(double value)
+{
+    if (m_flyAccVelAreaDistX == value)
+        return;
+    m_flyAccVelAreaDistX = value;
+    emit flyAccVelAreaDistXChanged();
+}
+
+double CFlyCutParaManager::flyDecVelAreaDistX() const { return m_flyDecVelAreaDistX; }
+void CFlyCutParaManager::setFlyDecVelAreaDistX(double value)
+{
+    if (m_flyDecVelAreaDistX == value)
+        return;
+    m_flyDecVelAreaDistX = value;
+    emit flyDecVelAreaDistXChanged();
+}
+
+double CFlyCutParaManager::flyAccVelAreaDistY() const { return m_flyAccVelAreaDistY; }
+void CFlyCutParaManager::setFlyAccVelAreaDistY(double value)
+{
+    if (m_flyAccVelAreaDistY == value)
+        return;
+    m_flyAccVelAreaDistY = value;
+    emit flyAccVelAreaDistYChanged();
+}
+
+double CFlyCutParaManager::flyDecVelAreaDistY() const { return m_flyDecVelAreaDistY; }
+void CFlyCutParaManager::setFlyDecVelAreaDistY(double value)
+{
+    if (m_flyDecVelAreaDistY == value)
+        return;
+    m_flyDecVelAreaDistY = value;
+    emit flyDecVelAreaDistYChanged();
 }
 // </generated>

@@ -181,7 +181,7 @@ bool JQFile::writeJson(QString text, int index)
 bool JQFile::createTable(QString text, int index)
 {
     if (text.isEmpty()) {
-        qInfo().noquote() << QStringLiteral("数据为Null,操作拦截");
+        qInfo().noquote() << QCoreApplication::translate("JQFile", "数据为Null,操作拦截");
         return false;
     }
     QMutexLocker lock(&m_mutex);

@@ -30,6 +30,7 @@
 #include <QDebug>
 #include <QDir>
 #include <QFile>
+#include <QLibraryInfo>
 #include <QFileInfo>
 #include <QHash>
 #include <QJsonDocument>
@@ -315,13 +316,23 @@ void Preferences::loadTranslators()
             QCoreApplication::installTranslator(&m_translators[i]);
         }
     }
+    // Qt's file dialogs and standard buttons speak the program's language
+    // too (Debian's translations of Qt; without them they stay English).
+    if (m_qtTranslator.load(qtTranslationName(language()), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&m_qtTranslator);
     loadLayerParameters();
+}
+
+QString Preferences::qtTranslationName(int language)
+{
+    return language == 0 ? QStringLiteral("qt_en") : QStringLiteral("qt_zh_CN");
 }
 
 void Preferences::removeTranslators()
 {
     for (QTranslator &translator : m_translators)
         QCoreApplication::removeTranslator(&translator);
+    QCoreApplication::removeTranslator(&m_qtTranslator);
 }
 
 QList<QTranslator *> Preferences::translators()

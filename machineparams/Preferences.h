@@ -50,11 +50,19 @@ public:
     // translators.
     void loadAll();
     // The four translators when the user configuration's language is 0 (each
-    // installed whether or not its file loaded), then loadLayerParameters.
+    // installed whether or not its file loaded), Qt's own translation of its
+    // dialogs and buttons for the program's language, then
+    // loadLayerParameters.
     void loadTranslators();
     void removeTranslators();
     // The four translators in the order they are installed.
     QList<QTranslator *> translators();
+    // Qt's own texts (file dialogs, standard buttons) in the program's
+    // language; empty when the system holds no translation for it.
+    QTranslator *qtTranslator() { return &m_qtTranslator; }
+    // The base name of Qt's translation for a language setting: Chinese for
+    // every setting but 0, English.
+    static QString qtTranslationName(int language);
 
     // Table 1's sections into their managers: galvo, camera, platform, laser, motor.
     void loadDeviceParameters();
@@ -197,6 +205,7 @@ private:
     QJsonObject readTable(int index);
 
     QTranslator m_translators[TranslatorCount];
+    QTranslator m_qtTranslator;
     std::atomic<double> m_arcStep{20.0}; // read by the cutter thread
     bool m_operatorQuit = false;
 };

@@ -21,7 +21,10 @@ Table columns, one row per property in the back-end's declared order:
            mgrdefault=VALUE (the manager's default when it differs), noload (held
            and copied but never loaded or stored), job (also in a job file's
            "overallOffset" object), ownsetter (the setter is declared here and
-           written by hand outside the regions)
+           written by hand outside the regions), mgronly (a stored value of the
+           manager alone: loaded and written with the section, never copied to
+           the back-end, whose roundValues and toJson round and write the
+           manager's value)
 """
 import os
 import re
@@ -59,6 +62,7 @@ class Prop:
         self.noload = False
         self.job = False
         self.ownsetter = False
+        self.mgronly = False
         for opt in options:
             key, value = opt.split("=", 1) if "=" in opt else (opt, "")
             if key == "mgr":
@@ -77,6 +81,8 @@ class Prop:
                 self.job = True
             elif key == "ownsetter":
                 self.ownsetter = True
+            elif key == "mgronly":
+                self.mgronly = True
             else:
                 raise SystemExit("unknown option " + opt)
 
@@ -213,8 +219,9 @@ class Group:
         loads = [r.load for r in held]
         assert sorted(loads) == list(range(1, len(held) + 1)), (manager, sorted(loads))
         by_name = {r.name: r for r in self.rows}
-        self.sync_order = [by_name[n] for n in sync_order] if sync_order else self.mgr_order
-        self.refresh_order = self.mgr_order if refresh_order is None else [by_name[n] for n in refresh_order]
+        copied = [r for r in self.mgr_order if not r.mgronly]
+        self.sync_order = [by_name[n] for n in sync_order] if sync_order else copied
+        self.refresh_order = copied if refresh_order is None else [by_name[n] for n in refresh_order]
         self.round_order = [r for r in self.rows if r.round]
         if round_order:
             assert sorted(round_order) == sorted(r.name for r in self.round_order), manager
@@ -232,7 +239,7 @@ class Group:
 
     def backend_tables(self):
         return ClassTables(self.backend, [(r.name, r.kind, self.default(r, False))
-                                          for r in self.rows], atomic=True,
+                                          for r in self.rows if not r.mgronly], atomic=True,
                            own_setters=[r.name for r in self.rows if r.ownsetter])
 
     def layer_init(self, rows, manager):
@@ -281,14 +288,20 @@ class Group:
         # The job-file keys go through their own writer (insertOffsets).
         for r in [r for r in self.mgr_order if r.stored and not r.job] if rows is None else rows:
             value = "%s()" % r.name
+            if r.mgronly:
+                value = "%s::instance()->%s()" % (self.manager, r.mgr)
             if r.kind in ELEMENT:
                 value = "SettingAccess::toJsonArray(%s)" % value
             out.append("    object.insert(%s, %s);" % (qkey(r.json), value))
         return out
 
     def round_values(self):
-        return ['    %s(ParamAccess::roundedC(%s(), "%s"));' % (setter(r.name), r.name, r.round)
-                for r in self.round_order]
+        out = []
+        for r in self.round_order:
+            owner = "%s::instance()->" % self.manager if r.mgronly else ""
+            name = r.mgr if r.mgronly else r.name
+            out.append('    %s%s(ParamAccess::roundedC(%s%s(), "%s"));' % (owner, setter(name), owner, name, r.round))
+        return out
 
     def manager_regions(self):
         regions = {"accessors": self.manager_tables().definitions(), "fromJson": self.from_json()}
@@ -956,7 +969,8 @@ readyDataBtnCtrl         bool    true      -
 readyDataByLayerBtnCtrl  bool    true      -
 """
 
-# One-axis flying cut (flycut/): 12 properties, 10 stored.
+# One-axis flying cut (flycut/): 12 properties, 10 stored; the manager holds
+# and stores 8 more that nothing copies to the back-end.
 FLYCUT = """
 flyDist                  double  10.0   1   round=%.3f
 flyProcVelMaxX           double  150.0  2   round=%.3f
@@ -970,6 +984,14 @@ blockMoveOrderXOrYPrior  bool    true   9
 useTurnCnt               bool    false  10
 bUsePluseFlyFunction     bool    false  -
 enableBtnCtrl            bool    false  -
+mainBowBandLen           double  3.0    11  round=%.3f mgronly
+minorBowBandLen          double  3.0    12  round=%.3f mgronly
+flyVelCompThreshold      double  0.0    13  round=%.3f mgronly
+flyVelCompFactor         double  1.0    14  round=%.3f mgronly
+flyAccVelAreaDistX       double  2.0    15  round=%.3f mgronly
+flyDecVelAreaDistX       double  0.0    16  round=%.3f mgronly
+flyAccVelAreaDistY       double  2.0    17  round=%.3f mgronly
+flyDecVelAreaDistY       double  0.0    18  round=%.3f mgronly
 """
 
 # Hardware configuration: the back-end's 30 properties; the manager holds the

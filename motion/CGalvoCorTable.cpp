@@ -9,6 +9,7 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QFile>
 #include <QList>
@@ -46,8 +47,6 @@ QByteArray readLine(QFile &file)
     return line;
 }
 
-const QString loadFailure = QStringLiteral("振镜校正文件加载失败！");
-
 void logWarning(const QString &text)
 {
     KDailyLog::writeWarning(text);
@@ -56,6 +55,7 @@ void logWarning(const QString &text)
 
 void reportLoadFailure()
 {
+    const QString loadFailure = QCoreApplication::translate("CGalvoCorTable", "振镜校正文件加载失败！");
     KDailyLog::writeWarning(loadFailure);
     TMessageBox::warning(QString(), loadFailure);
     qWarning().noquote() << loadFailure;
@@ -120,7 +120,7 @@ bool CGalvoCorTable::load(const QString &path)
     filePath = resolvePath(path);
     QFile file(filePath);
     if (!file.open(QIODevice::ReadOnly)) {
-        logWarning(filePath + QStringLiteral("文件加载失败！") + file.errorString());
+        logWarning(filePath + QCoreApplication::translate("CGalvoCorTable", "文件加载失败！") + file.errorString());
         return false;
     }
     clear();
@@ -162,14 +162,14 @@ bool CGalvoCorTable::save(const QString &path)
     filePath = resolvePath(path);
     QFile file(filePath);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        logWarning(filePath + QStringLiteral("文件写入失败！") + file.errorString());
+        logWarning(filePath + QCoreApplication::translate("CGalvoCorTable", "文件写入失败！") + file.errorString());
         return false;
     }
     std::string text = shortest(fieldSize) + ',' + shortest(calibFactor) + formatC(",%d,%d\n", rows, cols);
     for (const GalvoCorPoint &p : qAsConst(points))
         text += formatC("%d,%.3f,%.3f,%.3f,%.3f\n", p.index, p.theoryX, p.theoryY, p.actualX, p.actualY);
     if (file.write(text.data(), qint64(text.size())) != qint64(text.size()) || !file.flush()) {
-        logWarning(filePath + QStringLiteral("文件写入失败！") + file.errorString());
+        logWarning(filePath + QCoreApplication::translate("CGalvoCorTable", "文件写入失败！") + file.errorString());
         return false;
     }
     return true;

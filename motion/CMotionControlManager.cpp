@@ -420,7 +420,7 @@ void CMotionControlManager::applyMotorPara(int kind)
         const QString text = motor->property(name.constData()).toString();
         // A stored text goes into a command: only a plain number may.
         if (!isDecimalText(text)) {
-            qWarning().noquote() << QStringLiteral("电机速度参数无效：") + QString::fromLatin1(name);
+            qWarning().noquote() << QCoreApplication::translate("CMotionControlManager", "电机速度参数无效：") + QString::fromLatin1(name);
             continue;
         }
         m_card->SendCommand(QStringLiteral("I") + QString::number(i + 1) + QStringLiteral("24=") + text);

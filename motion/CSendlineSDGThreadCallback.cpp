@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QMutexLocker>
 #include <QScopeGuard>
+#include <QCoreApplication>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -108,7 +109,7 @@ void CSendlineSDGThreadCallback::run()
     auto startRun = [&](qint64 t0) {
         if (bufferStart(t0) || m_stopRequested)
             return;
-        qWarning().noquote() << QStringLiteral("缓冲启动握手超时，加工中止");
+        qWarning().noquote() << QCoreApplication::translate("CSendlineSDGThreadCallback", "缓冲启动握手超时，加工中止");
         d.m_dropUntilBegin = true;
         d.dropQueue();
     };
@@ -129,7 +130,7 @@ void CSendlineSDGThreadCallback::run()
             auto send = [&] {
                 if (card->SendLine(packet.text))
                     return true;
-                qWarning().noquote() << QStringLiteral("振镜数据发送失败，加工中止");
+                qWarning().noquote() << QCoreApplication::translate("CSendlineSDGThreadCallback", "振镜数据发送失败，加工中止");
                 d.m_streamFailed = true;
                 d.m_dropUntilBegin = true;
                 d.dropQueue();

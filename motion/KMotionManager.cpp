@@ -193,9 +193,9 @@ double KMotionManager::countsPerUnit(int motor)
 
 QString KMotionManager::getMccResponse(const QString &cmd)
 {
-    qInfo().noquote() << QStringLiteral("Mcc命令 -> ") + cmd;
+    qInfo().noquote() << QCoreApplication::translate("KMotionManager", "Mcc命令 -> ") + cmd;
     const QString reply = getResponse(cmd);
-    qInfo().noquote() << QStringLiteral("Mcc回应 <= ") + reply;
+    qInfo().noquote() << QCoreApplication::translate("KMotionManager", "Mcc回应 <= ") + reply;
     return reply;
 }
 

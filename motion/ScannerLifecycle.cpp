@@ -13,6 +13,7 @@
 
 #include <QDebug>
 #include <QFile>
+#include <QCoreApplication>
 
 #include <climits>
 #include <cmath>
@@ -27,7 +28,7 @@ qint16 delay16(const char *setting, int value)
 {
     const int limited = qBound(-32768, value, 32767);
     if (limited != value)
-        qWarning().noquote() << QStringLiteral("振镜参数%1的值%2超出范围，按%3下发")
+        qWarning().noquote() << QCoreApplication::translate("ScannerLifecycle", "振镜参数%1的值%2超出范围，按%3下发")
                                     .arg(QString::fromLatin1(setting))
                                     .arg(value)
                                     .arg(limited);

@@ -3,7 +3,9 @@
 #include "common/KNotice.h"
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
+#include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
+#include "editor/KDrawingView.h"
 #include "machineparams/CGlobalParameter.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
@@ -114,6 +116,7 @@ void CutTest::startCut()
         return;
     }
     m_runs = runs;
+    m_selection = KDocumentManager::instance()->selectedEntities();
     setTestCut(true);
     m_stopRequested = false;
     // A pull-out of an earlier test cut does not count for this one.
@@ -180,6 +183,8 @@ bool CutTest::runOnce(int run)
     // A stop that came before the run began (missing flying data) starts none.
     if (m_stopRequested)
         return false;
+    if (run > 1)
+        reselect();
     setCutCount(QStringLiteral("%1/%2").arg(run).arg(m_runs.load()));
     CProcessAction *process = CProcessAction::instance();
     if (!process->runProcess())
@@ -189,6 +194,21 @@ bool CutTest::runOnce(int run)
         KWait::sleep(workerPollMs);
     KWait::sleep(runSettleMs);
     return process->cutSucceeded();
+}
+
+void CutTest::reselect()
+{
+    // The flags are written on the GUI thread, where the canvas and the editor read them.
+    QCoreApplication *app = QCoreApplication::instance();
+    const auto select = [this] {
+        for (const KEntityHandle &entity : qAsConst(m_selection))
+            entity->setFlag(KEntity::Selected, true);
+        emit KDrawingView::instance()->notifyUpdate();
+    };
+    if (!app || QThread::currentThread() == app->thread())
+        select();
+    else
+        QMetaObject::invokeMethod(app, select, Qt::BlockingQueuedConnection);
 }
 
 void CutTest::pause(qint64 ms)
@@ -211,6 +231,8 @@ void CutTest::finish(bool lastSucceeded)
     process->setContinueBtn(false);
     process->setRunControlsEnabled(true);
     setCutCount(QString::number(m_runs.load()));
+    if (QCoreApplication *app = QCoreApplication::instance())
+        QMetaObject::invokeMethod(app, [this] { m_selection.clear(); });
     setTestCut(false);
     // Only a test cut whose every run cut what it was given is finished.
     if (!m_stopRequested && lastSucceeded) {

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "entities/KEntity.h"
+
+#include <QList>
 #include <QMutex>
 #include <QString>
 #include <QThread>
@@ -77,6 +80,9 @@ private:
     bool runOnce(int run);
     // The pause between runs, ended early by a stop.
     void pause(qint64 ms);
+    // Selects again what the first run was given: a run's data check
+    // deselects the job, and a later run would find nothing to cut.
+    void reselect();
     // The end of the test cut: machine and controls back to idle.
     void finish(bool lastSucceeded);
 
@@ -88,4 +94,6 @@ private:
     std::atomic<bool> m_stopRequested{false};
     // Number of runs of the test cut in progress.
     std::atomic<int> m_runs{0};
+    // The selection at the start (GUI thread only).
+    QList<KEntityHandle> m_selection;
 };

@@ -12,6 +12,7 @@
 #include <QJsonValue>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <QCoreApplication>
 #include <cmath>
 #include <string>
 
@@ -196,7 +197,7 @@ QStringList imageLines(const KEntity &entity)
     if (!image)
         return {};
     const auto refuse = [] {
-        qWarning().noquote() << QStringLiteral("位图分辨率或尺寸超出范围，不生成G代码");
+        qWarning().noquote() << QCoreApplication::translate("EntityGCode", "位图分辨率或尺寸超出范围，不生成G代码");
         return QStringList();
     };
 

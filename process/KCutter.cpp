@@ -2090,12 +2090,18 @@ bool KCutter::runBufferedLayer(std::atomic<bool> &stop, int L)
             if (!original)
                 continue;
             for (int j = 1; j <= repeats; ++j) {
-                card->SendCommand(fromC(formatC("G06D%.3f", jumpSpeed)));
                 // The jump goes to where the cut path begins, which is the
-                // lead-in's start when the entity has one.
+                // lead-in's start when the entity has one, else to where its
+                // outline begins. Both are built here: the entity's cached
+                // path belongs to the GUI thread. Nothing to cut, no pass.
                 const KCutPath path = original->buildCutPath(cutPathTolerance);
-                const QPointF start = correctEntityPoint(
-                    path.isEmpty() ? original->startPoint() : path.segments.front().startPoint(), *original);
+                QPointF begin, firstEnd;
+                if (!path.isEmpty())
+                    begin = path.segments.front().startPoint();
+                else if (!firstSegment(*original, &begin, &firstEnd))
+                    continue;
+                card->SendCommand(fromC(formatC("G06D%.3f", jumpSpeed)));
+                const QPointF start = correctEntityPoint(begin, *original);
                 const QString jump =
                     fromC(formatC("G00X%fY%f", start.x() + offsetX + zero.x(), start.y() + offsetY + zero.y()));
                 if (!sendProgramLine(card, jump) || !waitBufferedCard(stop, false))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "documents/KDocumentStamp.h"
 #include "entities/KEntity.h"
 #include "entities/KBarcodeParams.h"
 #include "entities/KHatchParam.h"
@@ -19,6 +20,8 @@
 // Back-end of the marking screens (QML "markAction"): opens, creates and saves
 // job files and drawings, and keeps the job's data zero. Edits go through the
 // editor dispatcher's stack; this object's own undo stack stays unused.
+class KMarkActionOpenSteps;
+
 class KMarkAction : public QUndoStack, public KShapeFactory
 {
     Q_OBJECT
@@ -162,6 +165,9 @@ signals:
 
 private:
     bool openFileSteps(const QString &fileName);
+    // The open's steps on the GUI thread once the drawing read and prepared
+    // on the worker is in the document.
+    void takeOpenedDrawing(const QString &fileName, const KMarkActionOpenSteps &steps);
     static void setHistory(const QString &fileName);
     static void clearUseSwitches();
 
@@ -412,9 +418,19 @@ private:
     // Rebuilds of the selection after scaling and moving, by panel page.
     KEntityHandle rebuiltForPage(const KEntityHandle &moved, const KEntityHandle &old, double dx, double dy);
     void fillPage(const KEntity &entity);
+    // The object list's rows and counts walked afresh from the document.
+    void refreshSortedList();
     // Moves the entity of a list row (1-based) to the target row; the other
     // rows between shift by one. Block frames keep their numbers.
     static void moveListedRow(int row, int target);
+
+    // What the last walk of getSortedProperty gave, and the drawing it read.
+    KDocumentStamp m_sortedStamp;
+    bool m_sortedEmpty = true;
+    int m_sortedRows = 0;
+    int m_sortedSelectedCount = 0;
+    // The only selected listed entity, when exactly one entity is selected.
+    KEntityHandle m_sortedSingle;
 
     QList<int> m_orderLayerIndex;
     mutable QMutex m_orderLayerIndexMutex;

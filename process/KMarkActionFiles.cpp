@@ -5,8 +5,10 @@
 #include "documents/DocumentFiles.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "documents/KReadMonitor.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "editor/KModifyEntityCommand.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/CutPreView.h"
@@ -17,9 +19,12 @@
 #include "layers/LayerParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CUserParaManager.h"
+#include "process/KMarkActionOpenSteps.h"
 #include "settings/KUserSetting.h"
 #include "common/KInteraction.h"
+#include "entities/KEntityTree.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QMap>
@@ -166,7 +171,6 @@ bool KMarkAction::openFileSteps(const QString &chosen)
     }
     user->recordRecentFile(fileName);
     setHistory(fileName);
-    KJobMarks::current()->resetData();
     copyCleanUpSwitches(fileName);
 
     KDocumentManager *documents = KDocumentManager::instance();
@@ -177,56 +181,84 @@ bool KMarkAction::openFileSteps(const QString &chosen)
     if (document)
         document->setFixedLayerNames(table);
 
-    KActionDispatch *dispatch = KActionDispatch::instance();
-    dispatch->clear();
+    // The read and the steps that change the drawing run on a worker with the
+    // progress dialog; until they are done the drawing that is open, its undo
+    // stack and its marks stay as they are, and a cancel keeps them.
+    KMarkActionOpenSteps steps(KMarkActionOpenSteps::current(fileName));
+    KDocument::OpenSteps open;
+    open.readTitle = tr("读取");
+    open.prepare = [&steps](KDocument &scratch, KReadMonitor &monitor) { return steps.run(scratch, monitor); };
     QString message;
-    const bool ok = document && document->openFile(fileName, &message);
+    const bool ok = document && document->openFile(fileName, &message, open);
     if (!message.isEmpty())
         qInfo().noquote() << message.trimmed();
-
     KDrawingView *view = KDrawingView::instance();
-    if (ok) {
-        CUserParaConfig *config = CUserParaConfig::instance();
-        CDataModelManger *model = CDataModelManger::instance();
-        dispatch->setCurrentfileName(fileName);
-        CutPreView::instance()->deletePreView();
-        model->setDataReadySucceed(false);
-        KFlyingCut::current()->setDataReadySucceed(false);
-        if (config->optimizeVerts() && !endsWithSuffix(fileName, ".jqs"))
-            dispatch->optPlinesVertsCount(config->pointEqualTol(), config->pointEqualTol());
-        LayerParameter::instance()->loadLayerPara(fileName);
-        if (CHardwareConfig::instance()->axisCtrlMode() != 1)
-            loadDataZero(fileName);
-        model->decodeBlockList(true);
-        if (model->splitBlockModel()) {
-            model->splitJobLoaded = true;
-        } else {
-            model->splitJobLoaded = false;
-            dispatch->selectAll();
-            model->setZero(config->dataZero(), true);
-            if (config->autoSplitBlock())
-                CSplitBlock::instance()->splitBlock();
-        }
-        clearUseSwitches();
-        loadOverallOffset(fileName);
-        view->fitCutRange();
-        emit updateList();
-        dispatch->reset();
+    // The window refreshes once for the steps that take the drawing in.
+    view->setUpdatesHeld(true);
+    if (ok)
+        takeOpenedDrawing(fileName, steps);
 
-        // A failed open leaves the previous drawing untouched: it gets no clean-ups.
-        if (!isJobFileName(fileName))
-            runCleanUps(false);
-        for (const KEntityHandle &entity : documents->allEntities()) {
-            if (entity->layer() == 0) {
-                QVariantMap keys = entity->usrExt();
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    dispatch->reset();
+    view->fitAll();
+    view->setUpdatesHeld(false);
+    return ok;
+}
+
+void KMarkAction::takeOpenedDrawing(const QString &fileName, const KMarkActionOpenSteps &steps)
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    CDataModelManger *model = CDataModelManger::instance();
+    KJobMarks::current()->resetData();
+    dispatch->clear();
+    dispatch->setCurrentfileName(fileName);
+    CutPreView::instance()->deletePreView();
+    model->setDataReadySucceed(false);
+    KFlyingCut::current()->setDataReadySucceed(false);
+    const auto pushMade = [dispatch](const KMarkActionOpenSteps::Edit &edit) {
+        dispatch->push(KModifyEntityCommand::applied(edit.taken, edit.made, edit.text));
+    };
+    if (steps.thinned())
+        pushMade(steps.thinning());
+    LayerParameter::instance()->loadLayerPara(fileName);
+    if (CHardwareConfig::instance()->axisCtrlMode() != 1)
+        loadDataZero(fileName);
+    model->decodeBlockList(true);
+    if (steps.blockMode()) {
+        model->splitJobLoaded = true;
+    } else {
+        model->splitJobLoaded = false;
+        // Moved on the worker, before the drawing came in.
+        model->zeroMovedBefore(steps.settings().dataZero, steps.offset());
+        if (steps.settings().autoSplitBlock)
+            CSplitBlock::instance()->splitBlock();
+    }
+    clearUseSwitches();
+    loadOverallOffset(fileName);
+    KDrawingView::instance()->fitCutRange();
+    emit updateList();
+    dispatch->reset();
+
+    if (steps.cleaned()) {
+        for (const KMarkActionOpenSteps::Edit &edit : steps.cleanUps()) {
+            if (edit.text == QLatin1String("dropOverlap") && edit.count > 0)
+                qInfo().noquote() << KActionDispatch::tr("删除重复图形 ") + QString::number(edit.count);
+            pushMade(edit);
+        }
+        return;
+    }
+    // After an automatic split the clean-ups take the split job, here.
+    if (!isJobFileName(fileName))
+        runCleanUps(false);
+    if (const KDocument *document = KDocumentManager::instance()->currentDocument()) {
+        for (const KTreeValue &value : document->entityTree()) {
+            if (value.second->layer() == 0) {
+                QVariantMap keys = value.second->usrExt();
                 keys.insert(QStringLiteral("MarkAdd"), 0);
-                entity->setUsrExt(keys);
+                value.second->setUsrExt(keys);
             }
         }
     }
-    dispatch->reset();
-    view->fitAll();
-    return ok;
 }
 
 bool KMarkAction::saveFile(bool saveAs)
@@ -239,25 +271,39 @@ bool KMarkAction::saveFile(bool saveAs)
     CDataModelManger *model = CDataModelManger::instance();
     // A drawing of another format is kept as a job file beside it: its source
     // is never written over by a plain save.
+    bool asked = false;
     if (!saveAs && KActionDispatch::isForeignDrawing(fileName)) {
-        fileName = dispatch->askJobFileName(fileName);
+        fileName = dispatch->askJobFileName(fileName, model->splitBlockModel());
         if (fileName.isEmpty()) {
             dispatch->reset();
             return false;
         }
+        asked = true;
     }
     if (fileName.isEmpty() || saveAs) {
         const QString filter = model->splitBlockModel()
             ? QStringLiteral("Varnok files (*.jqs)")
             : QStringLiteral("JQCut files (*.jqc);;DXF files (*.dxf);;All files (*.jqc *.dxf)");
         fileName = KInteraction::saveFileName(tr("保存文件"), startFolder(), filter);
+        asked = true;
     }
     if (fileName.isEmpty()) {
         dispatch->reset();
         return false;
     }
     setHistory(fileName);
+    const QString chosen = fileName;
     fileName = withJobExtension(fileName, model->splitBlockModel());
+    // The dialog asked about the name picked; a file already under the name
+    // the job is written to instead is not replaced without a question.
+    if (asked && fileName != chosen && QFileInfo::exists(fileName)
+        && KInteraction::askWithButtons(QMessageBox::Question, QString(),
+                                        tr("%1 已存在，要替换它吗？").arg(QDir::toNativeSeparators(fileName)),
+                                        {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}})
+               != 0) {
+        dispatch->reset();
+        return false;
+    }
     if (!documents->saveFile(fileName))
         return false;
 

@@ -4,6 +4,7 @@
 #include "process/KMarkAction.h"
 
 #include "common/CLocaleFormat.h"
+#include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
@@ -80,52 +81,76 @@ QList<KEntityHandle> KMarkAction::listedEntities()
 
 void KMarkAction::getSortedProperty()
 {
-    KDocumentManager *documents = KDocumentManager::instance();
-    const QList<KEntityHandle> sorted = documents->sortedEntities();
-    if (sorted.isEmpty()) {
+    // The canvas asks on every repaint request: a drawing unchanged since the
+    // last walk gives its stored rows again, with the same signals.
+    const KDocumentStamp stamp = KDocumentStamp::now();
+    if (stamp != m_sortedStamp)
+        refreshSortedList();
+    setSelectModel(0);
+    setSortedSelected(0);
+    if (m_sortedEmpty) {
+        setModelEntities(0);
+        return;
+    }
+    if (m_sortedSingle) {
+        const int type = m_sortedSingle->type();
+        setSelectModel(type >= 0 && type < kTypeCount ? kPageOfType[type] : 0);
+        fillPage(*m_sortedSingle);
+    }
+    setSortedSelected(m_sortedSelectedCount);
+    setModelEntities(m_sortedRows);
+    emit updateList();
+}
+
+void KMarkAction::refreshSortedList()
+{
+    KDocument *document = KDocumentManager::instance()->currentDocument();
+    m_sortedSingle.reset();
+    m_sortedSelectedCount = 0;
+    m_sortedRows = 0;
+    m_sortedEmpty = !document || document->topLevelCount() == 0;
+    if (m_sortedEmpty) {
         // An emptied document leaves no rows and no page behind.
         setOrderLayerIndex({});
         setOrderType({});
         setOrderSelect({});
-        setSelectModel(0);
-        setSortedSelected(0);
-        setModelEntities(0);
+        m_sortedStamp = KDocumentStamp::now();
         return;
     }
     const int frameLayer = CGlobalParameter::instance()->blockLayer;
-    const int selected = documents->selectedCount();
     const std::array<QString, kTypeCount + 1> labels = typeLabels();
-
-    setSelectModel(0);
-    setSortedSelected(0);
-
     QList<int> layers;
     QStringList types;
     QList<bool> selects;
-    types.reserve(sorted.size());
-    selects.reserve(sorted.size());
-    for (const KEntityHandle &e : sorted) {
-        if (e->layer() == frameLayer)
-            continue;
+    types.reserve(document->topLevelCount());
+    selects.reserve(document->topLevelCount());
+    int selected = 0;
+    KEntityHandle firstListed;
+    // One walk in processing order over the index's own handles: the count of
+    // selected entities, the rows and the one selected entity for the page.
+    document->visitSorted([&](const KEntityHandle &e) {
         const bool selectable = isEntitySelectable(*e);
-        if (selectable)
+        selected += selectable ? 1 : 0;
+        if (e->layer() == frameLayer)
+            return;
+        if (selectable) {
             layers.append(e->layer());
-        const int type = e->type();
-        const bool known = type >= 0 && type < kTypeCount;
-        types.append(labels[std::size_t(known ? type : kTypeCount)]);
-        if (selectable && selected == 1) {
-            setSelectModel(known ? kPageOfType[type] : 0);
-            fillPage(*e);
+            if (!firstListed)
+                firstListed = e;
         }
+        const int type = e->type();
+        types.append(labels[std::size_t(type >= 0 && type < kTypeCount ? type : kTypeCount)]);
         selects.append(selectable);
-    }
-    const int rows = types.size();
+    });
+    m_sortedSelectedCount = selected;
+    m_sortedRows = types.size();
+    if (selected == 1)
+        m_sortedSingle = firstListed;
     setOrderLayerIndex(layers);
     setOrderType(types);
     setOrderSelect(selects);
-    setSortedSelected(selected);
-    setModelEntities(rows);
-    emit updateList();
+    // The walk's renumbering is part of what it read.
+    m_sortedStamp = KDocumentStamp::now();
 }
 
 void KMarkAction::fillPage(const KEntity &entity)

@@ -1,7 +1,6 @@
 #include "process/KProcessControlImp.h"
 
 #include "lasers/CLaserHolder.h"
-#include "lasers/HILaser.h"
 #include "layers/CArrayProcess.h"
 #include "process/CProcessAction.h"
 #include "process/CutTest.h"
@@ -158,9 +157,5 @@ void KProcessControlImp::haltLasing(bool sourceOff)
     KProcessControl::haltLasing(sourceOff);
     if (!sourceOff)
         return;
-    CLaserHolder *holder = CLaserHolder::instance();
-    for (HILaser *laser : {holder->laser1, holder->laser2}) {
-        if (laser)
-            laser->setDiode(false);
-    }
+    CLaserHolder::instance()->haltLasers();
 }

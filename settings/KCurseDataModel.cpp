@@ -197,9 +197,10 @@ void KCurseDataModel::repaintView()
     KCurseView::instance()->update();
 }
 
+// text is marked for translation in this class's context.
 void KCurseDataModel::warn(const char *text)
 {
-    emit KNotifyChannel::instance()->notifyWarning(QObject::tr(text), 0);
+    emit KNotifyChannel::instance()->notifyWarning(tr(text), 0);
 }
 
 void KCurseDataModel::handPointsToFunction()
@@ -345,7 +346,7 @@ void KCurseDataModel::actBtnAdd()
 {
     const int count = m_points.size();
     if (count >= m_maxPointCount) {
-        warn("点数过多，最多256个点 ");
+        warn(QT_TRANSLATE_NOOP("KCurseDataModel", "点数过多，最多256个点 "));
         return;
     }
     if (count < 2)
@@ -355,7 +356,7 @@ void KCurseDataModel::actBtnAdd()
     const QPointF p0 = m_points.at(i);
     const QPointF p1 = m_points.at(i + 1);
     if (!(std::abs(p0.x() - p1.x()) > minInsertGap)) {
-        warn("间距太小，无法插入 ");
+        warn(QT_TRANSLATE_NOOP("KCurseDataModel", "间距太小，无法插入 "));
         return;
     }
     const double x = (p0.x() + p1.x()) * 0.5;
@@ -373,7 +374,7 @@ void KCurseDataModel::actTouchAdd(double x)
 {
     const int count = m_points.size();
     if (count >= m_maxPointCount) {
-        warn("点数过多，最多256个点 ");
+        warn(QT_TRANSLATE_NOOP("KCurseDataModel", "点数过多，最多256个点 "));
         return;
     }
     if (x < 0 || x > 1)
@@ -384,7 +385,7 @@ void KCurseDataModel::actTouchAdd(double x)
         if (!(x0 < x && x < x1))
             continue;
         if (x1 - x0 <= minInsertGap) {
-            warn("间距太小，无法插入 ");
+            warn(QT_TRANSLATE_NOOP("KCurseDataModel", "间距太小，无法插入 "));
             return;
         }
         const double y = getCurseY(x);

@@ -7,6 +7,7 @@
 #include "vision/KVisionView.h"
 #include "vision/LineFinderSetup.h"
 #include "vision/Marker.h"
+#include "vision/OutlineContrast.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -43,7 +44,10 @@ QPen outlinePen(Qt::GlobalColor colour, int width)
 
 // A model opened from a file is looked at no further than this many edge paths.
 constexpr int kFilePathLimit = 10;
-constexpr QSize kLargestWindow(1366, 728);
+// The smallest screen the program runs on: 1366 x 768 less a 40 px taskbar,
+// and a 30 px title bar over the window.
+constexpr int kTitleBar = 30;
+constexpr QSize kLargestWindow(1366, 768 - 40 - kTitleBar);
 const QString kModelConnection = QStringLiteral("Source");
 
 } // namespace
@@ -242,11 +246,11 @@ QSize BuildModel::windowSize(const QSize &picture, const QSize &available)
 {
     QSize size = picture.isEmpty() ? QSize(800, 600)
                                    : QSize(int(0.8 * picture.width()), int(0.8 * picture.height()));
-    // A window larger than the screen would hide its own buttons; the
-    // smallest screen the program is run on is 1366 x 728 free.
+    // A window larger than the screen would hide its own buttons, and its
+    // title bar takes a strip of the free height too.
     QSize bound = kLargestWindow;
     if (available.isValid() && !available.isEmpty())
-        bound = bound.boundedTo(available);
+        bound = bound.boundedTo(available - QSize(0, kTitleBar));
     if (size.width() > bound.width() || size.height() > bound.height())
         size.scale(bound, Qt::KeepAspectRatio);
     return size;
@@ -810,6 +814,14 @@ void BuildModel::saveModel()
         KInteraction::warning(QString(), tr("No Contours!"), QMessageBox::Ok);
         return;
     }
+    // Contours built from the table's grain find nothing again: asked before
+    // anything is stored.
+    const QImage &picture = m_fromOutside ? m_modelImage : m_cameraImage;
+    const QRect area = QRectF(m_areaTopLeft, m_areaBottomRight).normalized().toAlignedRect();
+    if (!OutlineContrast::isClear(picture, area)
+        && KInteraction::question(QString(), tr("框选区域内没有清晰的轮廓，模型可能识别不到，是否仍然保存？"))
+               != QMessageBox::Yes)
+        return;
     QPolygon points;
     for (const QPolygonF &contour : qAsConst(m_contours)) {
         for (const QPointF &point : contour)

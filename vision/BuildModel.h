@@ -121,7 +121,7 @@ public:
     void updateTable();
 
     // 0.8 x the picture (800 x 600 without one), shrunk to fit the screen
-    // and 1366 x 728.
+    // and 1366 x 698 (a 1366 x 768 screen less a taskbar and the title bar).
     static QSize windowSize(const QSize &picture, const QSize &available);
     // Rows shown by the contour list for n contours.
     static int visibleRows(int n);

@@ -20,6 +20,7 @@
 #include "motion/HIScanner.h"
 #include "motion/TScanMarkPara.h"
 #include "process/KCutter.h"
+#include "vision/CalibrationTravel.h"
 #include "vision/KVisionView.h"
 #include "vision/PlatformCalibration.h"
 
@@ -80,6 +81,27 @@ QPointF passShift(int pass, double field)
     default:
         return QPointF();
     }
+}
+
+// The grid's theory points in measuring order: rows from the top, left to
+// right on even rows and right to left on odd ones.
+QVector<QPointF> serpentine(int n, double step)
+{
+    QVector<QPointF> points;
+    const double half = (n - 1) / 2.0;
+    for (int i = 0; i < n; ++i) {
+        for (int jj = 0; jj < n && points.size() < CGalvoCalib::maxPoints; ++jj) {
+            const int j = i % 2 == 0 ? jj : n - 1 - jj;
+            points << QPointF(step * (j - half), step * (half - i));
+        }
+    }
+    return points;
+}
+
+// The largest deviations in X and Y and the points they were found at.
+QString maxDeviationText(int nx, double dx, int ny, double dy)
+{
+    return CGalvoCalib::tr("最大偏差：X(%1)=%2,Y(%3)=%4").arg(nx).arg(dx, 0, 'f', 3).arg(ny).arg(dy, 0, 'f', 3);
 }
 
 } // namespace
@@ -209,20 +231,16 @@ void CGalvoCalib::setMeasuredGrid(int n, double size, const QVector<QPointF> &ac
     setNArrayY(n);
     setFieldSize(size);
     m_step = n > 1 ? size / (n - 1) : 0.0;
-    const double half = (n - 1) / 2.0;
+    const QVector<QPointF> grid = serpentine(n, m_step);
     QMutexLocker lock(&m_dataMutex);
-    int k = 0;
-    for (int i = 0; i < n; ++i) {
-        for (int jj = 0; jj < n; ++jj, ++k) {
-            const int j = i % 2 == 0 ? jj : n - 1 - jj;
-            GalvoCalibPoint &p = m_points[size_t(k)];
-            p.theoryX = m_step * (j - half);
-            p.theoryY = m_step * (half - i);
-            const QPointF a = k < actual.size() ? actual[k] : QPointF(p.theoryX, p.theoryY);
-            p.actualX = a.x();
-            p.actualY = a.y();
-            m_failed[size_t(k)] = k < failed.size() && failed[k];
-        }
+    for (int k = 0; k < grid.size(); ++k) {
+        GalvoCalibPoint &p = m_points[size_t(k)];
+        p.theoryX = grid[k].x();
+        p.theoryY = grid[k].y();
+        const QPointF a = k < actual.size() ? actual[k] : grid[k];
+        p.actualX = a.x();
+        p.actualY = a.y();
+        m_failed[size_t(k)] = k < failed.size() && failed[k];
     }
     m_pointCount = n * n;
     m_hasPoints = true;
@@ -283,6 +301,8 @@ void CGalvoCalib::execute()
         qInfo().noquote() << tr("正在执行振镜校正");
         return;
     }
+    if (!movesInsideTravel())
+        return;
     m_rows = 0;
     emit clearStrInfo();
     emit clearTableData();
@@ -294,6 +314,51 @@ void CGalvoCalib::execute()
     m_stopRequested = false;
     start(QThread::InheritPriority);
     m_hasPoints = true;
+}
+
+bool CGalvoCalib::movesInsideTravel()
+{
+    CMotionControlManager *manager = CMotionControlManager::instance();
+    const QPointF zero = manager->getRelZero();
+    // The field centre as the run will take it (prepare), in machine mm.
+    QPointF base(m_baseX, m_baseY);
+    if (!skipScan()) {
+        double px = 0.0;
+        double py = 0.0;
+        manager->getPosition(&px, &py);
+        base = QPointF(px, py);
+    }
+    if (relZero())
+        base = QPointF();
+    QPointF centre = zero + base;
+    const QPointF cam = cameraOffset();
+    const QVector<QPointF> grid = serpentine(nArrayX(), m_step);
+    const int passCount = autoCali() ? passes : 1;
+    // Per pass the field centre, then the platform position over each point.
+    QVector<QPointF> positions;
+    positions.reserve(passCount * (grid.size() + 1));
+    for (int pass = 1; pass <= passCount; ++pass) {
+        centre += passShift(pass, fieldSize());
+        positions << centre;
+        for (const QPointF &p : grid)
+            positions << centre + p - cam;
+    }
+    const QRectF range = CalibrationTravel::platformRange(KCutter::instance()->getCurPlatNo());
+    const int outside = CalibrationTravel::firstOutside(positions, range);
+    if (outside < 0)
+        return true;
+    const int pass = outside / (grid.size() + 1) + 1;
+    const int point = outside % (grid.size() + 1);
+    QString where = point == 0 ? tr("振镜中心") : tr("第%1个点").arg(point);
+    if (passCount > 1)
+        where = tr("第%1遍").arg(pass) + where;
+    const QPointF p = positions[outside];
+    const QString text = tr("振镜校正超出平台范围：%1需移到(%2, %3)，平台范围%4，校正未开始")
+                             .arg(where, QString::asprintf("%.3f", p.x()), QString::asprintf("%.3f", p.y()),
+                                  CalibrationTravel::rangeText(range));
+    message(text, QStringLiteral("red"));
+    TMessageBox::warning(QString(), text);
+    return false;
 }
 
 void CGalvoCalib::stop()
@@ -404,7 +469,7 @@ QString CGalvoCalib::deviationLine() const
             ny = k;
         }
     }
-    return QString::asprintf("最大偏差：X(%d)=%.3f,Y(%d)=%.3f", nx, mx, ny, my);
+    return maxDeviationText(nx, mx, ny, my);
 }
 
 void CGalvoCalib::manualRecog()
@@ -608,33 +673,28 @@ bool CGalvoCalib::markPass(int pass)
         });
     }
 
-    const int n = nArrayX();
-    const double s = m_step;
-    const double half = (n - 1) / 2.0;
+    const QVector<QPointF> grid = serpentine(nArrayX(), m_step);
     const double r = testShapeSize() / 2.0;
     const bool mark = !skipScan();
     int k = 0;
-    for (int i = 0; i < n; ++i) {
-        for (int jj = 0; jj < n && k < maxPoints; ++jj, ++k) {
-            const int j = i % 2 == 0 ? jj : n - 1 - jj;
-            const double x = s * (j - half);
-            const double y = s * (half - i);
-            const QString no = QString::number(k + 1);
-            const QString theory = pointText(x, y);
-            {
-                QMutexLocker lock(&m_dataMutex);
-                m_noList << no;
-                m_theoryList << theory;
-                m_actualList << QStringLiteral("EMPTY");
-                m_offsetList << QStringLiteral("EMPTY");
-                m_points[size_t(k)] = GalvoCalibPoint{x, y, x, y};
-                m_failed[size_t(k)] = false;
-            }
-            emit showTableData(no, theory, QStringLiteral("EMPTY"), QStringLiteral("EMPTY"));
-            if (mark && !markShape(x, y, r)) {
-                scanner->EndBuffer();
-                return false;
-            }
+    for (; k < grid.size(); ++k) {
+        const double x = grid[k].x();
+        const double y = grid[k].y();
+        const QString no = QString::number(k + 1);
+        const QString theory = pointText(x, y);
+        {
+            QMutexLocker lock(&m_dataMutex);
+            m_noList << no;
+            m_theoryList << theory;
+            m_actualList << QStringLiteral("EMPTY");
+            m_offsetList << QStringLiteral("EMPTY");
+            m_points[size_t(k)] = GalvoCalibPoint{x, y, x, y};
+            m_failed[size_t(k)] = false;
+        }
+        emit showTableData(no, theory, QStringLiteral("EMPTY"), QStringLiteral("EMPTY"));
+        if (mark && !markShape(x, y, r)) {
+            scanner->EndBuffer();
+            return false;
         }
     }
     m_pointCount = k;
@@ -755,7 +815,7 @@ bool CGalvoCalib::measurePass(double &maxDX, double &maxDY)
         setPaused(false);
         setPausedEnable(false);
     }
-    message(QString::asprintf("最大偏差：X(%d)=%.3f,Y(%d)=%.3f", nx, maxDX, ny, maxDY));
+    message(maxDeviationText(nx, maxDX, ny, maxDY));
     int over = 0;
     {
         QMutexLocker lock(&m_dataMutex);

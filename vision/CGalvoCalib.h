@@ -194,6 +194,9 @@ private:
     void okRow(int row);
     // False, with "没有选中的项目", before the first run.
     bool requirePoints();
+    // False, with the cause, when a position the run would command lies
+    // outside the platform's range.
+    bool movesInsideTravel();
     int lastRow() const { return m_rows - 1; }
     // The worker's pieces; false ends the run.
     bool prepare(double &halfBlock);

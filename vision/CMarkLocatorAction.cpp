@@ -1573,6 +1573,14 @@ int motorStatus(int motor)
     return cardInt(QStringLiteral("#%1MS").arg(motor));
 }
 
+// The card's in-position flag of a motor; a card that does not answer holds
+// nothing up.
+bool motorInPosition(int motor)
+{
+    const QString reply = cardText(QStringLiteral("M%1").arg(motor * 100 + 5));
+    return reply.trimmed().isEmpty() || replyInt(reply.toLatin1().constData()) != 0;
+}
+
 bool atLimit(int status)
 {
     return (status & 0x3) != 0;
@@ -1945,8 +1953,11 @@ bool CMarkLocatorAction::syncLocateBlock(double x, double y, int blockNo)
     result.offsetX = offset.x();
     result.offsetY = offset.y();
     result.angle = angle;
-    logInfo(fromC(formatC("第%d个块同步定位切割识别结果: 平移量: X = %.3f, Y = %.3f, 旋转角度: %.3f", blockNo,
-                          offset.x(), offset.y(), angle)));
+    logInfo(tr("第%1个块同步定位切割识别结果: 平移量: X = %2, Y = %3, 旋转角度: %4")
+                .arg(blockNo)
+                .arg(offset.x(), 0, 'f', 3)
+                .arg(offset.y(), 0, 'f', 3)
+                .arg(angle, 0, 'f', 3));
     setPlatformLocated(platform, true);
     return true;
 }
@@ -2109,7 +2120,8 @@ void CMarkLocatorAction::markLocatorManualRecognition()
     m_currentIndex = selectIndex();
     selectCameraOffsets();
     const std::atomic<bool> stop {false};
-    if (!recognizeCurrentMark(&stop, false, false))
+    m_failureTold = false;
+    if (!recognizeCurrentMark(&stop, false, false) && !m_failureTold)
         TMessageBox::warning(QString(), tr("识别失败！"));
 }
 
@@ -2178,6 +2190,9 @@ void sleepSettling()
 {
     KWait::sleep(int(std::fabs(CameraSettingParameter::instance()->recognizeDelay())));
 }
+
+// How long the motors may take to report in position once they are there.
+constexpr int kInPositionWaitMs = 2000;
 
 // Waits while the locating is paused; true when stop is set. A stop ends
 // the pause too, so that the exit never waits for a resume.
@@ -2343,9 +2358,11 @@ void CMarkLocatorAction::release()
 void CMarkLocatorAction::run()
 {
     running = true;
+    m_failureTold = false;
     LocateOutcome outcome = Located;
     if (modules.isEmpty()) {
         TMessageBox::information(QString(), tr("没有要识别的选中项"));
+        m_failureTold = true;
         finishRun(RecognitionFailed);
         return;
     }
@@ -2435,7 +2452,8 @@ void CMarkLocatorAction::finishRun(LocateOutcome outcome)
     }
     if (outcome == Located)
         repeatResult = true;
-    else if (outcome == RecognitionFailed)
+    else if (outcome == RecognitionFailed && !m_failureTold)
+        // One failure, one message: a box that told it already is enough.
         TMessageBox::information(QString(), tr("识别失败"));
     else if (outcome == UserAborted)
         TMessageBox::information(QString(), tr("用户中止"));
@@ -2477,7 +2495,7 @@ bool CMarkLocatorAction::locateMarks(const std::atomic<bool> *stop, LocateOutcom
                 manager->moveSync(flag, TAxisType(zAxis), focusHeight(platform), kFocusTolerance, kFocusTimeoutMs);
             }
         }
-        sleepSettling();
+        settleAtMark(stop);
         view->setRefreshIndex(1);
         if (pausedThenStopped(paused, stop))
             return fail(UserAborted);
@@ -2505,6 +2523,27 @@ bool CMarkLocatorAction::locateMarks(const std::atomic<bool> *stop, LocateOutcom
     return true;
 }
 
+void CMarkLocatorAction::settleAtMark(const std::atomic<bool> *stop)
+{
+    // The motors that carry the camera, and its focus when it moves, stand
+    // in position (the simulated card's once the camera shows where they
+    // stand); then the settling delay, and the camera's next frame counts.
+    const CHardwareConfig *hardware = CHardwareConfig::instance();
+    QList<int> motors {hardware->haveCCDAxis() ? 8 : 1, currentPlatform() == 1 ? 2 : 4};
+    if (const int z = cameraZAxis(); z != 0 && hardware->axisCtrlMode() != 2)
+        motors << z;
+    if (CMotionControlManager::instance()->card()) {
+        QElapsedTimer waited;
+        waited.start();
+        // In real time, whatever the waits' scale: the card's state is real.
+        while (!(stop && *stop) && waited.elapsed() <= kInPositionWaitMs
+               && !std::all_of(motors.cbegin(), motors.cend(), motorInPosition))
+            QThread::msleep(kInPlacePollMs);
+    }
+    sleepSettling();
+    KVisionView::instance()->stageCameToRest();
+}
+
 bool CMarkLocatorAction::searchAround(double x, double y, const std::atomic<bool> *stop, LocateOutcome *outcome)
 {
     const double r = CameraSettingParameter::instance()->searchRadius();
@@ -2517,12 +2556,13 @@ bool CMarkLocatorAction::searchAround(double x, double y, const std::atomic<bool
                 *outcome = UserAborted;
             return false;
         }
-        sleepSettling();
+        settleAtMark(stop);
         if (recognizeCurrentMark(stop, true, true))
             return true;
     }
     moveToMarkPosition(around[0].x(), around[0].y(), true, stop, nullptr, 1);
     TMessageBox::warning(QString(), tr("识别失败，超时退出！"));
+    m_failureTold = true;
     if (outcome)
         *outcome = RecognitionFailed;
     return false;
@@ -2541,14 +2581,19 @@ bool CMarkLocatorAction::recognizeCurrentMark(const std::atomic<bool> *stop, boo
     const int timeout = int(camera->maxRecognizeDelay());
     QElapsedTimer waited;
     waited.start();
+    // A camera that delivers no new frame is asked again within the time-out,
+    // not after five full grabs.
+    const QDeadlineTimer deadline(std::max<qint64>(0, KWait::scaled(timeout)));
     QPointF offset;
     double angle = 0.0;
-    while (!view->getResult(offset, angle)) {
+    while (!view->getResult(offset, angle, deadline)) {
         if (stop && *stop)
             return false;
         if (waited.elapsed() > KWait::scaled(timeout)) {
-            if (!silent)
+            if (!silent) {
                 TMessageBox::warning(QString(), tr("识别失败，超时退出！"));
+                m_failureTold = true;
+            }
             return false;
         }
         KWait::sleep(kRecognizePollMs);
@@ -2582,18 +2627,24 @@ bool CMarkLocatorAction::recognizeCurrentMark(const std::atomic<bool> *stop, boo
         markOffset = lastMarkOffset;
         result.angle = angle;
         const MarkPoint &first = module.marks[0];
-        logInfo(fromC(formatC("平移量:X = %.3f,Y = %.3f", lastMarkOffset.x(), lastMarkOffset.y())));
-        logInfo(fromC(formatC("旋转角度:%.3f", angle)));
-        logInfo(fromC(formatC("模块%d->理论值:(%.3f,%.3f)->实际值:(%.3f,%.3f)", moduleIndex, first.theoryX,
-                              first.theoryY, first.actualX, first.actualY)));
+        logInfo(tr("平移量:X = %1,Y = %2").arg(lastMarkOffset.x(), 0, 'f', 3).arg(lastMarkOffset.y(), 0, 'f', 3));
+        logInfo(tr("旋转角度:%1").arg(angle, 0, 'f', 3));
+        logInfo(tr("模块%1->理论值:(%2,%3)->实际值:(%4,%5)")
+                    .arg(moduleIndex)
+                    .arg(first.theoryX, 0, 'f', 3)
+                    .arg(first.theoryY, 0, 'f', 3)
+                    .arg(first.actualX, 0, 'f', 3)
+                    .arg(first.actualY, 0, 'f', 3));
         const double limit = std::fabs(CGlobalParameter::instance()->markLocatorMaxOffset());
         const double off = std::max(std::fabs(lastMarkOffset.x()), std::fabs(lastMarkOffset.y()));
         if (off > limit) {
-            const QString text = fromC(formatC(platform == 1 ? "平台1单点定位结果偏差(%.3f)超过最大允许值(%.3f)"
-                                                             : "平台2单点定位结果偏差(%.3f)超过最大允许值(%.3f)",
-                                               off, limit));
+            const QString text = (platform == 1 ? tr("平台1单点定位结果偏差(%1)超过最大允许值(%2)")
+                                                : tr("平台2单点定位结果偏差(%1)超过最大允许值(%2)"))
+                                     .arg(off, 0, 'f', 3)
+                                     .arg(limit, 0, 'f', 3);
             logInfo(text);
             TMessageBox::warning(QString(), text);
+            m_failureTold = true;
             return false;
         }
     }
@@ -2656,6 +2707,6 @@ bool CMarkLocatorAction::refineMarkPosition(const std::atomic<bool> *stop)
         manager->getPosition(&px, &py);
         manager->moveSyncXY(flag, px + dx, py + dy, CUserParaConfig::instance()->inPlaceTol(), kRefineTimeoutMs);
     }
-    sleepSettling();
+    settleAtMark(stop);
     return recognizeCurrentMark(stop, true, false);
 }

@@ -424,6 +424,11 @@ private:
     static void pushEdit(const QList<KEntityHandle> &oldList, const QList<KEntityHandle> &newList);
     bool platformLocated(int platform) const;
     void setPlatformLocated(int platform, bool located);
+    // After a move to a mark, before it is recognised: the card's in-position
+    // flags, the settling delay, and a fresh camera frame.
+    void settleAtMark(const std::atomic<bool> *stop);
+    // A box of this run or manual recognition already told its failure.
+    std::atomic<bool> m_failureTold {false};
     // The in-place wait of moveToMarkPosition and its time-out report.
     void waitMarkInPlace(double tx, double ty, const std::atomic<bool> *stop);
     void reportMarkTimeout(double tx, double ty, double px, double py, double tolerance);

@@ -3,6 +3,7 @@
 #include "common/KNotice.h"
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
+#include "common/TMessageBox.h"
 #include "lasers/CLaserHolder.h"
 #include "lasers/HILaser.h"
 #include "layers/CUserParaConfig.h"
@@ -57,17 +58,28 @@ CPowerCheckNew::CPowerCheckNew(QObject *parent)
 {
 }
 
-double CPowerCheckNew::getPowerValue(int nChannel)
+bool CPowerCheckNew::rawReading(int channel, double &value)
 {
+    value = 0.0;
     HIMCCBase *card = CMotionControlManager::instance()->card();
     if (!card)
-        return 0.0;
+        return false;
     char reply[255] = {};
-    card->GetResponse(reply, int(sizeof reply) - 1, QStringLiteral("*EAI%1").arg(nChannel));
+    card->GetResponse(reply, int(sizeof reply) - 1, QStringLiteral("*EAI%1").arg(channel));
     reply[sizeof reply - 1] = '\0';
     char *end = nullptr;
-    const double value = std::strtod(reply, &end);
-    return end != reply && std::isfinite(value) ? value : 0.0;
+    const double read = std::strtod(reply, &end);
+    if (end == reply || !std::isfinite(read))
+        return false;
+    value = read;
+    return true;
+}
+
+double CPowerCheckNew::getPowerValue(int nChannel)
+{
+    double value = 0.0;
+    rawReading(nChannel, value);
+    return value;
 }
 
 double CPowerCheckNew::readPowerMeter()
@@ -75,14 +87,30 @@ double CPowerCheckNew::readPowerMeter()
     return getPowerValue(1) * caliFactor();
 }
 
+void CPowerCheckNew::reportSilentMeter(int platform)
+{
+    const QString text = CHardwareConfig::instance()->axisCtrlMode() == 2 ? tr("平台%1探头的功率计无响应").arg(platform)
+                                                                         : tr("功率计无响应");
+    qWarning().noquote() << text;
+    TMessageBox::warning(QString(), text);
+}
+
 void CPowerCheckNew::getPower()
 {
-    setRefPower(rounded3(readPowerMeter()));
+    double raw = 0.0;
+    const bool answered = rawReading(1, raw);
+    setRefPower(rounded3(raw * caliFactor()));
+    if (!answered)
+        reportSilentMeter(1);
 }
 
 void CPowerCheckNew::getPower2()
 {
-    setCaliFactor(rounded3(curPower() / getPowerValue(1)));
+    double raw = 0.0;
+    const bool answered = rawReading(1, raw);
+    setCaliFactor(rounded3(curPower() / raw));
+    if (!answered)
+        reportSilentMeter(1);
 }
 
 void CPowerCheckNew::currentPos1()
@@ -157,6 +185,11 @@ void CPowerCheckNew::initPlatformSelection()
     setPlatformSelection(CHardwareConfig::instance()->axisCtrlMode() == 2 ? 2 : 0);
 }
 
+void CPowerCheckNew::initMeterSource()
+{
+    setMeterSource(1);
+}
+
 void CPowerCheckNew::setPlatformSelection(int value)
 {
     if (m_platformSelection.exchange(value) != value)
@@ -199,14 +232,18 @@ bool CPowerCheckNew::waitUnlessStopped(int ms)
     return !m_stop;
 }
 
-bool CPowerCheckNew::measure(double &reading)
+bool CPowerCheckNew::measure(double &reading, bool &answered)
 {
     HIScanner *scanner = *HIScanner::instance();
     if (scanner)
         scanner->OpenLaser();
     // The laser does not stay on over the detector once a stop came.
     const bool stable = waitUnlessStopped(std::abs(laserStabyTime()));
-    const double value = stable && meterSource() == 1 ? readPowerMeter() : 0.0;
+    double raw = 0.0;
+    // A meter that gives no number, or nothing while the laser fires, does
+    // not answer: told after the run, not stored silently as power.
+    answered = stable && meterSource() == 1 && rawReading(1, raw) && raw > 0.0;
+    const double value = stable && meterSource() == 1 ? raw * caliFactor() : 0.0;
     if (scanner)
         scanner->CloseLaser();
     reading = rounded3(value);
@@ -251,33 +288,45 @@ void CPowerCheckNew::run()
     const double tol = CUserParaConfig::instance()->inPlaceTol();
 
     // The laser fires only over a detector the platform reached.
+    QList<int> silent;
+    bool answered = true;
     if (CHardwareConfig::instance()->axisCtrlMode() == 2) {
         const int selection = platformSelection();
         bool go = true;
         double reading = 0.0;
         if (selection == 0 || selection == 2) {
-            go = moveToDetector(platform1DetectorX(), platform1DetectorY(), zx, zy, tol) && measure(reading);
+            go = moveToDetector(platform1DetectorX(), platform1DetectorY(), zx, zy, tol) && measure(reading, answered);
             if (go)
                 setPower(reading);
+            if (go && !answered)
+                silent << 1;
         }
         if (go && (selection == 1 || selection == 2)) {
             manager->setGpioOutCustom(outputMeasuring, true);
             go = moveToDetector(platform2DetectorX(), platform2DetectorY(), zx, zy, tol) && waitUnlessStopped(2000)
-                 && measure(reading);
+                 && measure(reading, answered);
             if (go)
                 setPower2(reading);
+            if (go && !answered)
+                silent << 2;
         }
     } else {
         if (card)
             card->MoveAxis(3, platformDetectorZ());
         double reading = 0.0;
-        if (moveToDetector(platform1DetectorX(), platform1DetectorY(), zx, zy, tol) && measure(reading))
+        if (moveToDetector(platform1DetectorX(), platform1DetectorY(), zx, zy, tol) && measure(reading, answered)) {
             setPower(reading);
+            if (!answered)
+                silent << 1;
+        }
     }
 
     m_stop = false;
     manager->setGpioOutCustom(outputMeasuring, false);
     setBtnGetText(tr("一键获取"));
+    // After the laser and the outputs are off: the box holds only this thread.
+    for (int platform : qAsConst(silent))
+        reportSilentMeter(platform);
 }
 
 void CPowerCheckNew::saveSetup()

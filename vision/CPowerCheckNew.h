@@ -58,6 +58,8 @@ public:
     // At start-up: both detectors (2) in axis-control mode 2, else platform
     // 1's (0).
     void initPlatformSelection();
+    // At start-up: the meter is read through the card's analog input (1).
+    void initMeterSource();
     int platformSelection() const { return m_platformSelection; }
     void setPlatformSelection(int value);
     int meterSource() const { return m_meterSource; }
@@ -149,7 +151,14 @@ protected:
 private:
     // Laser on, the stabilisation time, the reading, laser off; false (and
     // the laser off at once) on a stop during the stabilisation time.
-    bool measure(double &reading);
+    // answered: the meter gave a reading above 0 while the laser was on.
+    bool measure(double &reading, bool &answered);
+    // The raw reading of an analog channel; false when the card gave no
+    // number.
+    bool rawReading(int channel, double &value);
+    // "功率计无响应" (with the detector's platform in axis-control mode 2),
+    // in the warning log and a box.
+    void reportSilentMeter(int platform);
     // Sleeps ms (scaled) in short steps; false as soon as a stop comes.
     bool waitUnlessStopped(int ms);
     // moveSyncXY to an absolute detector position; false when it was not reached.

@@ -1,5 +1,6 @@
 #include "vision/CameraBufferCheck.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QString>
 
@@ -12,7 +13,7 @@ bool CameraBufferCheck::fits(int width, int height, int bufferBytes)
     }
     if (!m_reported || m_width != width || m_height != height || m_bufferBytes != bufferBytes) {
         qInfo().noquote()
-            << QStringLiteral("相机图像尺寸不符：%1x%2，缓冲区%3字节").arg(width).arg(height).arg(bufferBytes);
+            << QCoreApplication::translate("CameraBufferCheck", "相机图像尺寸不符：%1x%2，缓冲区%3字节").arg(width).arg(height).arg(bufferBytes);
         m_reported = true;
         m_width = width;
         m_height = height;

@@ -122,7 +122,7 @@ void CutHeadFocusDebug::run()
         if (isDecimalText(speedZ))
             send("G06D" + speedZ.toStdString());
         else
-            qWarning().noquote() << QStringLiteral("电机速度参数无效：motorSpeedZ");
+            qWarning().noquote() << tr("电机速度参数无效：motorSpeedZ");
         send(formatC("G01Z%f", z));
         waitBufferEmpty();
         if (stopRequested)

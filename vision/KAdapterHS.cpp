@@ -6,6 +6,7 @@
 #include "vision/hexsight/HSImage.h"
 #include "vision/hexsight/HSView.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
 #include <QMutexLocker>
@@ -215,7 +216,7 @@ QString visionFolder()
 void KAdapterHS::buildCircleModel(const QString &name, int radius)
 {
     if (radius <= 0) {
-        qInfo().noquote() << QStringLiteral("模型尺寸不能为0!");
+        qInfo().noquote() << QCoreApplication::translate("KAdapterHS", "模型尺寸不能为0!");
         return;
     }
     if (!isValidModelName(name))

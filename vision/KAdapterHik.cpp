@@ -189,14 +189,14 @@ KAdapterHik::KAdapterHik(int width, int height)
         return;
     QLibrary *lib = loadSdk();
     if (!lib) {
-        qInfo().noquote() << QStringLiteral("加载MVCameraControl.dll失败");
+        qInfo().noquote() << QCoreApplication::translate("KAdapterHik", "加载MVCameraControl.dll失败");
         return;
     }
     delete sdkLibrary; // the object only: the libraries stay loaded
     sdkLibrary = lib;
     QString missing;
     if (!resolveAll(*lib, &missing)) {
-        qInfo().noquote() << QStringLiteral("MVCameraControl.dll缺少%1").arg(missing);
+        qInfo().noquote() << QCoreApplication::translate("KAdapterHik", "MVCameraControl.dll缺少%1").arg(missing);
         return;
     }
     m_populated = true;
@@ -344,7 +344,7 @@ void KAdapterHik::grabImage(uchar *buffer, int cameraIndex, int bufferBytes)
         return;
     }
     if (grabReport) {
-        qInfo() << cameraIndex + 1 << QStringLiteral("号相机取图失败！错误代码:")
+        qInfo() << cameraIndex + 1 << QCoreApplication::translate("KAdapterHik", "号相机取图失败！错误代码:")
                 << QStringLiteral("0x%1").arg(quint32(result), 0, 16).toUpper();
         grabReport = false;
     }

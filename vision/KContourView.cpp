@@ -76,6 +76,8 @@ QString writeModel(QSqlDatabase &database, const QPolygon &points, const QString
 KContourView::KContourView(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
+    // The preview follows the selection, wherever it is made.
+    connect(this, &KContourView::currentNameChanged, this, [this] { repaint(); });
 }
 
 KContourView::~KContourView()
@@ -197,6 +199,8 @@ bool KContourView::store(const QPolygon &points, const QString &name, bool mayRe
         changes = assign(names, name);
     }
     emitChanges(changes);
+    // Stored points are new points, also while no preview is painted.
+    setModelUpdated(true);
     repaint();
     return true;
 }
@@ -229,6 +233,7 @@ void KContourView::removeModel(const QString &name)
         }
     }
     emitChanges(changes);
+    setModelUpdated(true);
     repaint();
 }
 

@@ -54,7 +54,8 @@ public:
     void setContourNames(const QStringList &names);
     QString currentName() const;
     void setCurrentName(const QString &name);
-    // Raised by every repaint; the recogniser lowers it once it has reloaded the points.
+    // Raised by every repaint and every store or removal; the recogniser
+    // lowers it once it has reloaded the points.
     bool modelUpdated() const { return m_modelUpdated.load(); }
     void setModelUpdated(bool value);
 

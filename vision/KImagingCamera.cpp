@@ -2,6 +2,7 @@
 
 #include "vision/ImagingDeviceSlot.h"
 
+#include <QCoreApplication>
 #include <QDebug>
 #include <QString>
 
@@ -42,7 +43,7 @@ KImagingCamera::~KImagingCamera() = default;
 bool KImagingCamera::enumerateDevices()
 {
     if (!DShowLib::InitLibrary()) {
-        logLine(QStringLiteral("初始化ImagingCamera驱动库失败！"));
+        logLine(QCoreApplication::translate("KImagingCamera", "初始化ImagingCamera驱动库失败！"));
         m_enumerated = false;
         return false;
     }
@@ -50,7 +51,7 @@ bool KImagingCamera::enumerateDevices()
     m_count = devices ? int(std::min<size_t>(devices->size(), ImagingDeviceSlot::kSlots)) : 0;
     m_currentIndex = 0;
     if (m_count == 0) {
-        logLine(QStringLiteral("没有找到相机！"));
+        logLine(QCoreApplication::translate("KImagingCamera", "没有找到相机！"));
         m_enumerated = false;
         return false;
     }
@@ -83,7 +84,7 @@ bool KImagingCamera::openDevice(int index, int width, int height)
             return false;
     }
     if (index >= m_count) {
-        logLine(QStringLiteral("[ICLIB_OPEN]相机索引[%1]超出范围[%2-%3]！").arg(index).arg(0).arg(m_count - 1));
+        logLine(QCoreApplication::translate("KImagingCamera", "[ICLIB_OPEN]相机索引[%1]超出范围[%2-%3]！").arg(index).arg(0).arg(m_count - 1));
         return false;
     }
     DShowLib::Grabber *grabber = slot.grabber;
@@ -104,7 +105,7 @@ bool KImagingCamera::openDevice(int index, int width, int height)
         slot.open = opened && grabber->isDevValid();
         if (!slot.open) {
             slot.live = false;
-            logLine(QStringLiteral("打开相机[%1]失败！").arg(unique));
+            logLine(QCoreApplication::translate("KImagingCamera", "打开相机[%1]失败！").arg(unique));
             return false;
         }
     } else {
@@ -118,7 +119,7 @@ bool KImagingCamera::openDevice(int index, int width, int height)
     }
     const DShowLib::tVideoFormatListPtr formats = grabber->getAvailableVideoFormats(grabber->getVideoNorm());
     if (!formats || formats->empty()) {
-        logLine(QStringLiteral("[ICLIB_OPEN]没有找到相机[%1]的视频参数！").arg(unique));
+        logLine(QCoreApplication::translate("KImagingCamera", "[ICLIB_OPEN]没有找到相机[%1]的视频参数！").arg(unique));
         return false;
     }
     const QString wanted = (slot.monochrome ? QStringLiteral("Y800 (%1x%2)") : QStringLiteral("RGB24 (%1x%2)"))
@@ -146,12 +147,12 @@ bool KImagingCamera::openDevice(int index, int width, int height)
                 return true;
             }
             slot.live = false;
-            logLine(QStringLiteral("[ICLIB_OPEN]相机[%1]开启现场模式失败！").arg(unique));
+            logLine(QCoreApplication::translate("KImagingCamera", "[ICLIB_OPEN]相机[%1]开启现场模式失败！").arg(unique));
             return false;
         }
-        logLine(QStringLiteral("[ICLIB_OPEN]设置相机[%1]的视频格式为[%2]失败！").arg(unique, QString::fromStdString(format)));
+        logLine(QCoreApplication::translate("KImagingCamera", "[ICLIB_OPEN]设置相机[%1]的视频格式为[%2]失败！").arg(unique, QString::fromStdString(format)));
     }
-    logLine(QStringLiteral("[ICLIB_OPEN]相机[%1]没有匹配[%2]的视频格式！").arg(unique, wanted));
+    logLine(QCoreApplication::translate("KImagingCamera", "[ICLIB_OPEN]相机[%1]没有匹配[%2]的视频格式！").arg(unique, wanted));
     return false;
 }
 
@@ -173,7 +174,7 @@ void KImagingCamera::grabImage(uchar *buffer, int cameraIndex, int bufferBytes)
         return;
     const DShowLib::Error error = slot.sink->snapImages(1, kSnapTimeoutMs);
     if (error.isError()) {
-        logLine(QStringLiteral("取图出错：[%1]").arg(QString::fromStdString(error.toString())));
+        logLine(QCoreApplication::translate("KImagingCamera", "取图出错：[%1]").arg(QString::fromStdString(error.toString())));
         slot.open = false;
         slot.live = false;
     }

@@ -29,6 +29,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -45,6 +46,7 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <climits>
 #include <cmath>
@@ -341,13 +343,18 @@ void KVisionView::paint(QPainter *painter)
 
     // The finders write the results on worker threads (result lock, then the
     // locator's own).
+    // A translated mode caption longer than the Chinese one pushes the
+    // result marks to its right instead of under them.
+    const QString mode = refreshIndex() != 0 ? tr("取图识别") : tr("仅取图");
+    const double shift =
+        std::max(0.0, 10.0 + QFontMetricsF(labelFont()).horizontalAdvance(mode) + 10.0 - 100.0);
     QMutexLocker resultLock(&m_resultMutex);
     if (m_resultSize > 0 || genCirRadius() != 0) {
-        drawLabel(painter, Qt::green, QPointF(150, 20), stageText());
-        drawLabel(painter, Qt::green, QPointF(100, 20), tr("OK"));
+        drawLabel(painter, Qt::green, QPointF(150 + shift, 20), stageText());
+        drawLabel(painter, Qt::green, QPointF(100 + shift, 20), tr("OK"));
     } else if (!enableThreePoinToCircle()) {
-        drawLabel(painter, Qt::red, QPointF(150, 20), stageText());
-        drawLabel(painter, Qt::red, QPointF(100, 20), tr("NG"));
+        drawLabel(painter, Qt::red, QPointF(150 + shift, 20), stageText());
+        drawLabel(painter, Qt::red, QPointF(100 + shift, 20), tr("NG"));
     }
     if (m_resultSize > 0)
         drawCircleResult(painter);
@@ -357,7 +364,7 @@ void KVisionView::paint(QPainter *painter)
         drawLineResult(painter);
     if (enableThreePoinToCircle() && genCirRadius() != 0)
         drawThreePointCircle(painter);
-    drawLabel(painter, Qt::red, QPointF(10, 20), refreshIndex() != 0 ? tr("取图识别") : tr("仅取图"));
+    drawLabel(painter, Qt::red, QPointF(10, 20), mode);
 
     if (!enableThreePoinToCircle()) {
         if (showVisionInfo() && typeIndex() != 3 && m_resultSize > 0)
@@ -397,10 +404,15 @@ void KVisionView::drawRuler(QPainter *painter, double cx, double cy, double w)
     }
 }
 
+QFont KVisionView::labelFont()
+{
+    return QFont(QStringLiteral("Arial"), 12, 75, true);
+}
+
 void KVisionView::drawLabel(QPainter *painter, const QColor &colour, QPointF point, const QString &text)
 {
     painter->setPen(solidPen(colour, 2));
-    painter->setFont(QFont(QStringLiteral("Arial"), 12, 75, true));
+    painter->setFont(labelFont());
     painter->drawText(point, text);
 }
 
@@ -998,8 +1010,13 @@ void KVisionView::withCamera(const std::function<void(KCamera *)> &use)
 
 void KVisionView::grabFrame(int index)
 {
+    grabPrepared(index);
+}
+
+cv::Mat KVisionView::grabPrepared(int index)
+{
     if (index < 0 || index >= kCameraSlots)
-        return;
+        return cv::Mat();
     cv::Mat frame;
     bool fromTestImage = false;
     {
@@ -1012,7 +1029,7 @@ void KVisionView::grabFrame(int index)
     if (!fromTestImage) {
         QMutexLocker lock(&cameraMutex);
         if (!camera)
-            return;
+            return cv::Mat();
         if (index < camera->cameraNames().size()) {
             // The view's size, which the camera was built with; a camera
             // whose frame differs writes nothing and the frame stays black.
@@ -1028,7 +1045,7 @@ void KVisionView::grabFrame(int index)
         QMutexLocker lock(&m_imageMutex);
         cameraImages[index] = QImage();
         cameraFrames[index] = cv::Mat();
-        return;
+        return cv::Mat();
     }
     static const struct
     {
@@ -1044,6 +1061,7 @@ void KVisionView::grabFrame(int index)
     const auto &slot = settingsOf[index];
     prepareFrame(frame, (this->*slot.mirrorX)(), (this->*slot.mirrorY)(), (this->*slot.angle)(), gamma());
     publishFrame(index, frame);
+    return frame;
 }
 
 void KVisionView::publishFrame(int index, const cv::Mat &frame)
@@ -2108,10 +2126,21 @@ const QString kCrossModel = QStringLiteral("Cross");
 void KVisionView::recognize()
 {
     const int index = cameraIndex();
+    cv::Mat frame;
     {
         QMutexLocker lock(&m_imageMutex);
         // An index outside the frame store is a camera that delivered nothing.
-        workImage = index >= 0 && index < kCameraSlots ? cameraFrames[index].clone() : cv::Mat();
+        if (index >= 0 && index < kCameraSlots)
+            frame = cameraFrames[index];
+    }
+    recognizeFrame(frame);
+}
+
+void KVisionView::recognizeFrame(const cv::Mat &frame)
+{
+    {
+        QMutexLocker lock(&m_imageMutex);
+        workImage = frame.clone();
     }
     const int type = typeIndex();
     if (type >= 0 && type <= 5)
@@ -2318,8 +2347,12 @@ QImage KVisionView::contourModelPicture(QString *name)
 {
     KContourView *contours = KContourView::instance();
     *name = contours->currentName();
-    if (contours->modelUpdated())
+    // Another model's extent is never used: a model chosen while its preview
+    // was not painted (the dialog closed) is read as well.
+    if (contours->modelUpdated() || *name != m_locatorModelName) {
         m_locatorModelSide = contourSide(contours->readContour(*name));
+        m_locatorModelName = *name;
+    }
     return workPicture();
 }
 
@@ -2540,14 +2573,30 @@ QPointF KVisionView::offsetOfPixel(double x, double y) const
     return QPointF((x - imgWidth() * 0.5) / ppm, (imgHeight() * 0.5 - y) / ppm);
 }
 
-bool KVisionView::recognizeWithAttempts()
+void KVisionView::stageCameToRest()
+{
+    m_dropWaitingFrame = true;
+}
+
+bool KVisionView::recognizeWithAttempts(const QDeadlineTimer &deadline)
 {
     const double e0 = exposure();
+    const int index = cameraIndex();
+    // A camera keeps its newest frame until it is fetched: one taken while
+    // the stage still moved must not be the one recognised.
+    if (m_dropWaitingFrame.exchange(false))
+        grabPrepared(index);
     bool found = false;
+    bool first = true;
     for (double factor : kExposureFactors) {
+        // The first attempt always runs; the others only in the caller's time.
+        if (!first && deadline.hasExpired())
+            break;
+        first = false;
         setExposureValue(e0 * factor);
-        grabFrame(cameraIndex());
-        recognize();
+        // Each attempt recognises the frame it grabbed, whatever the live
+        // task publishes meanwhile.
+        recognizeFrame(grabPrepared(index));
         if (resultSize() > 0) {
             found = true;
             break;
@@ -2586,8 +2635,13 @@ KVisionView::Reading KVisionView::readResult(bool threePointToo)
 
 bool KVisionView::getResult(QPointF &offset, double &rAng)
 {
+    return getResult(offset, rAng, QDeadlineTimer(QDeadlineTimer::Forever));
+}
+
+bool KVisionView::getResult(QPointF &offset, double &rAng, const QDeadlineTimer &deadline)
+{
     QMutexLocker recognizing(&m_recognizeMutex);
-    recognizeWithAttempts();
+    recognizeWithAttempts(deadline);
     const Reading reading = readResult(true);
     recognizing.unlock();
     if (reading.threePoint) {
@@ -2610,12 +2664,12 @@ bool KVisionView::getResult(QPointF &offset)
         QThread::msleep(kReleasePollMs);
         if (waited.elapsed() >= kReleaseWaitMs) {
             setVisionThreadRunning(true);
-            qInfo().noquote() << QStringLiteral("等待线程释放视觉识别失败");
+            qInfo().noquote() << tr("等待线程释放视觉识别失败");
             return false;
         }
     }
     QMutexLocker recognizing(&m_recognizeMutex);
-    recognizeWithAttempts();
+    recognizeWithAttempts(QDeadlineTimer(QDeadlineTimer::Forever));
     const Reading reading = readResult(true);
     recognizing.unlock();
     if (!reading.threePoint && !reading.found) {
@@ -2630,7 +2684,7 @@ bool KVisionView::getResult(QPointF &offset)
 bool KVisionView::getResultPixel(QPointF &pix, double &rAng)
 {
     QMutexLocker recognizing(&m_recognizeMutex);
-    recognizeWithAttempts();
+    recognizeWithAttempts(QDeadlineTimer(QDeadlineTimer::Forever));
     const Reading reading = readResult(false);
     recognizing.unlock();
     if (!reading.found)

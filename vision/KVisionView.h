@@ -2,6 +2,7 @@
 
 #include "vision/PointTemplateSearch.h"
 
+#include <QDeadlineTimer>
 #include <QImage>
 #include <QLineF>
 #include <QList>
@@ -224,6 +225,12 @@ public:
     // first) and keeps it as the result; an index outside 0 to 3 works on an
     // empty image. OpenCV's errors are logged and end the call. Any thread.
     void recognize();
+    // getResult(offset, rAng) within the caller's time: exposures after the
+    // first are tried only while the deadline has not passed.
+    bool getResult(QPointF &offset, double &rAng, const QDeadlineTimer &deadline);
+    // The stage came to rest: the next recognition drops the frame the
+    // camera already holds and takes its next one.
+    void stageCameToRest();
     // The last result, read under the result lock: centre in image pixels,
     // size (0: nothing found), angle in degrees, scale of the last locator
     // circle, the located line and the model's reference points.
@@ -704,10 +711,15 @@ signals:
     void notifyImageUpdated(QImage imge);
 
 private:
+    // grabFrame's work; the frame it published (empty when none).
+    cv::Mat grabPrepared(int index);
     void publishFrame(int index, const cv::Mat &frame);
+    // recognize() on the given frame (a copy becomes the working image).
+    void recognizeFrame(const cv::Mat &frame);
     void zoomTo(QPointF ref, double scale);
     // The image pixel of a machine point seen by camera 1, the stage at stage.
     QPointF machineToImage(QPointF machine, QPointF stage) const;
+    static QFont labelFont();
     void drawLabel(QPainter *painter, const QColor &colour, QPointF point, const QString &text);
     void drawCircleResult(QPainter *painter);
     void drawRefPoints(QPainter *painter);
@@ -730,7 +742,7 @@ private:
     QImage workPicture();
     // The selected contour's name and the working picture for the locator's
     // model and line; the model side follows the contour while it is marked
-    // updated (the mark stays).
+    // updated (the mark stays) and when another one is selected.
     QImage contourModelPicture(QString *name);
     // A locator search of the model in the picture: its result list.
     QVector<double> locate(const QString &model, const QImage &picture);
@@ -740,7 +752,7 @@ private:
     void runProbe();
 
     // The exposure attempts; true when the last one found something.
-    bool recognizeWithAttempts();
+    bool recognizeWithAttempts(const QDeadlineTimer &deadline);
     struct Reading
     {
         bool found = false;
@@ -889,6 +901,7 @@ private:
     // pass on a frame grabbed before a move must not land between a caller's
     // own recognition and its reading of the result.
     QMutex m_recognizeMutex;
+    std::atomic<bool> m_dropWaitingFrame{false};
     QTransform m_resultTransform;
     std::atomic<double> m_grabTime{0.0};
     std::atomic<double> m_recognizeTime{0.0};
@@ -899,6 +912,7 @@ private:
     PointTemplateSearch::Templates m_modelTemplates;
     QString m_modelName;
     int m_locatorModelSide = 0;
+    QString m_locatorModelName; // whose extent m_locatorModelSide is
     int m_circleModelKey = -1;
     int m_crossModelKey[3] = {-1, -1, -1};
     int m_lShapeModelKey = -1;

@@ -4,6 +4,7 @@
 #include "common/KThreadStop.h"
 #include "common/KWait.h"
 #include "common/TMessageBox.h"
+#include "common/WholeFileWrite.h"
 #include "machineparams/CCameraParaManager.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/ParamAccess.h"
@@ -11,10 +12,12 @@
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "process/KCutter.h"
+#include "vision/CalibrationTravel.h"
 #include "vision/KVisionView.h"
 
 #include <QDebug>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QMutexLocker>
 
 #include <cmath>
@@ -117,6 +120,8 @@ void PlatformCalibration::execute()
         qInfo().noquote() << tr("正在执行平台2D校正");
         return;
     }
+    if (!movesInsideTravel())
+        return;
     Preferences::instance()->saveUserParaConfig();
     {
         QMutexLocker lock(&m_mutex);
@@ -152,7 +157,7 @@ void PlatformCalibration::run()
     m_running = false;
 }
 
-void PlatformCalibration::buildGrid()
+QVector<QPointF> PlatformCalibration::gridTheory() const
 {
     const int nCols = std::max(0, cols());
     const int nRows = std::max(0, rows());
@@ -160,25 +165,59 @@ void PlatformCalibration::buildGrid()
     const double by = basePosY();
     const double sx = stepX();
     const double sy = stepY();
+    QVector<QPointF> points;
+    for (int i = 0; i < nRows; ++i) {
+        for (int j = 0; j < nCols && points.size() < maxPoints; ++j) {
+            const int column = i % 2 == 0 ? j : nCols - 1 - j;
+            points << QPointF(column * sx + bx, by - i * sy);
+        }
+    }
+    return points;
+}
+
+bool PlatformCalibration::movesInsideTravel()
+{
+    // The platform stands at the point less the camera offset.
+    const QPointF cam = cameraOffset();
+    QVector<QPointF> positions = gridTheory();
+    for (QPointF &p : positions)
+        p -= cam;
+    const QRectF range = CalibrationTravel::platformRange(KCutter::instance()->getCurPlatNo());
+    const int outside = CalibrationTravel::firstOutside(positions, range);
+    if (outside < 0)
+        return true;
+    const QPointF p = positions[outside];
+    const QString text = tr("2D校正超出平台范围：第%1个点需移到(%2, %3)，平台范围%4，校正未开始")
+                             .arg(outside + 1)
+                             .arg(QString::asprintf("%.3f", p.x()), QString::asprintf("%.3f", p.y()),
+                                  CalibrationTravel::rangeText(range));
+    message(text, QStringLiteral("red"));
+    TMessageBox::warning(QString(), text);
+    return false;
+}
+
+void PlatformCalibration::buildGrid()
+{
+    const QVector<QPointF> grid = gridTheory();
     QMutexLocker lock(&m_mutex);
     m_noList.clear();
     m_theoryList.clear();
     m_actualList.clear();
     m_offsetList.clear();
+    m_gridCols = std::max(0, cols());
+    m_gridRows = std::max(0, rows());
+    m_gridBase = QPointF(basePosX(), basePosY());
+    m_gridStep = QPointF(stepX(), stepY());
     setBRet(true);
-    int k = 0;
-    for (int i = 0; i < nRows; ++i) {
-        for (int j = 0; j < nCols && k < maxPoints; ++j, ++k) {
-            const int column = i % 2 == 0 ? j : nCols - 1 - j;
-            CaliPoint &p = m_points[size_t(k)];
-            p.theoryX = column * sx + bx;
-            p.theoryY = by - i * sy;
-            m_noList << QString::number(k + 1);
-            m_theoryList << pointText(p.theoryX, p.theoryY);
-            m_actualList << QStringLiteral("EMPTY");
-            m_offsetList << QStringLiteral("EMPTY");
-            emit showTableData(m_noList.last(), m_theoryList.last(), m_actualList.last(), m_offsetList.last());
-        }
+    for (int k = 0; k < grid.size(); ++k) {
+        CaliPoint &p = m_points[size_t(k)];
+        p.theoryX = grid[k].x();
+        p.theoryY = grid[k].y();
+        m_noList << QString::number(k + 1);
+        m_theoryList << pointText(p.theoryX, p.theoryY);
+        m_actualList << QStringLiteral("EMPTY");
+        m_offsetList << QStringLiteral("EMPTY");
+        emit showTableData(m_noList.last(), m_theoryList.last(), m_actualList.last(), m_offsetList.last());
     }
 }
 
@@ -214,6 +253,9 @@ bool PlatformCalibration::measureGrid()
         double ax = 0.0;
         double ay = 0.0;
         if (!recognizePoint(ax, ay, true)) {
+            // The run waits before the next point; the list says why.
+            if (m_running)
+                message(tr("识别失败: No.[%1]").arg(k + 1), QStringLiteral("red"));
             setPaused(true);
             continue;
         }
@@ -374,4 +416,40 @@ void PlatformCalibration::manualRecog()
 void PlatformCalibration::saveSetup()
 {
     Preferences::instance()->saveUserParaConfig();
+}
+
+bool PlatformCalibration::makeCaliFile()
+{
+    // First line: columns, rows, base X, Y, steps X, Y; then per point in
+    // measuring order its number, theory X, Y and actual X, Y in mm.
+    QByteArray text;
+    bool complete = false;
+    {
+        QMutexLocker lock(&m_mutex);
+        complete = !m_actualList.isEmpty() && !m_actualList.contains(QStringLiteral("EMPTY"));
+        text = QString::asprintf("%d,%d,%.3f,%.3f,%.3f,%.3f\n", m_gridCols, m_gridRows, m_gridBase.x(),
+                                 m_gridBase.y(), m_gridStep.x(), m_gridStep.y())
+                   .toLatin1();
+        for (int k = 0; complete && k < m_actualList.size(); ++k) {
+            const CaliPoint &p = m_points[size_t(k)];
+            text += QString::asprintf("%d,%.3f,%.3f,%.3f,%.3f\n", k + 1, p.theoryX, p.theoryY, p.actualX, p.actualY)
+                        .toLatin1();
+        }
+    }
+    if (!complete) {
+        const QString why = tr("数据不存在,不能生成数据");
+        message(why, QStringLiteral("red"));
+        TMessageBox::warning(QString(), why);
+        return false;
+    }
+    const QString path = QFileInfo(QString::fromLatin1(fileName)).absoluteFilePath();
+    if (!writeWholeFile(path, text)) {
+        const QString why = tr("校正文件保存失败：") + path;
+        message(why, QStringLiteral("red"));
+        TMessageBox::warning(QString(), why);
+        return false;
+    }
+    message(tr("生成校正文件：") + path);
+    qInfo().noquote() << tr("生成校正文件：") + path;
+    return true;
 }

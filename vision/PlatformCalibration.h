@@ -32,6 +32,8 @@ class PlatformCalibration : public QThread
 
 public:
     static constexpr int maxPoints = 10000;
+    // The measured grid's file, in the data folder.
+    static constexpr const char *fileName = "PlatformCor.txt";
 
     // One grid point, mm; offset = actual - theory.
     struct CaliPoint
@@ -89,6 +91,9 @@ public slots:
     void moveToSel();
     void manualRecog();
     void saveSetup();
+    // Writes the measured grid to fileName (relative to the data folder):
+    // false, with "数据不存在,不能生成数据", while a point has no measurement.
+    bool makeCaliFile();
 
 signals:
     // Message list: append (the status text is not shown), change one field, clear.
@@ -120,6 +125,10 @@ protected:
 
 private:
     void message(const QString &text, const QString &color = QStringLiteral("blue"));
+    // The grid's theory points in measuring order (a serpentine).
+    QVector<QPointF> gridTheory() const;
+    // False, with the cause, when a point lies outside the platform's range.
+    bool movesInsideTravel();
     void buildGrid();
     // True when every point was measured.
     bool measureGrid();
@@ -148,6 +157,11 @@ private:
 
     // The points and texts: the run and manualRecog (GUI thread) both write them.
     mutable QMutex m_mutex;
+    // The grid of the last run: columns, rows, base and steps.
+    int m_gridCols = 0;
+    int m_gridRows = 0;
+    QPointF m_gridBase;
+    QPointF m_gridStep;
     std::vector<CaliPoint> m_points;
     QStringList m_noList;
     QStringList m_theoryList;

@@ -141,7 +141,7 @@ VisionToolKits::VisionToolKits(const QImage &image)
     m_lineTool->rotatable = true;
     m_interactionMode = 3;
 
-    // 0.8 x the picture, kept within the screen and 1366 x 728.
+    // 0.8 x the picture, kept within the screen and 1366 x 698.
     const QScreen *screen = QGuiApplication::primaryScreen();
     setFixedSize(BuildModel::windowSize(m_picture.size(), screen ? screen->availableGeometry().size() : QSize()));
 }
@@ -335,10 +335,21 @@ void VisionToolKits::buildModel()
     KInteraction::information(QString(), QStringLiteral("Build Finished!"), QMessageBox::Ok);
 }
 
+void VisionToolKits::showResult(const QString &text)
+{
+    m_resultText->setPlainText(text);
+    // Below the button row, in the view's own pixels.
+    const QRectF shown = mapToScene(viewport()->rect().adjusted(0, m_bh, 0, 0)).boundingRect();
+    if (!shown.contains(m_resultText->sceneBoundingRect().topLeft()))
+        m_resultText->setPos(mapToScene(QPoint(10, m_bh + 5)));
+}
+
 void VisionToolKits::executeOnce()
 {
-    if (m_picture.isNull())
+    if (m_picture.isNull()) {
+        KInteraction::warning(QString(), tr("没有图像，不能执行!"), QMessageBox::Ok);
         return;
+    }
     m_locator.Execute();
     if (m_locator.GetInstanceCount() < 1) {
         KInteraction::warning(QString(), tr("定位失败!"), QMessageBox::Ok);
@@ -365,7 +376,7 @@ void VisionToolKits::executeOnce()
         // World coordinates are picture pixels: the line lies where it was found.
         m_foundLine->setLine(start.GetWorldX(), start.GetWorldY(), end.GetWorldX(), end.GetWorldY());
         m_foundLine->show();
-        m_resultText->setPlainText(QStringLiteral("[") + fixed(f.GetToolPositionX()) + QStringLiteral(",")
+        showResult(QStringLiteral("[") + fixed(f.GetToolPositionX()) + QStringLiteral(",")
                                    + fixed(f.GetToolPositionY()) + QStringLiteral("],P1:[") + g(start.GetWorldX())
                                    + QStringLiteral(",") + g(start.GetWorldY()) + QStringLiteral("],P2:[")
                                    + g(end.GetWorldX()) + QStringLiteral(",") + g(end.GetWorldY())
@@ -375,7 +386,7 @@ void VisionToolKits::executeOnce()
                                    + QStringLiteral(",FitQuality:") + g(f.GetFitQuality()));
     } else {
         m_foundLine->hide();
-        m_resultText->setPlainText(QStringLiteral("[") + QString::number(f.GetMessageCount()) + QStringLiteral("]")
+        showResult(QStringLiteral("[") + QString::number(f.GetMessageCount()) + QStringLiteral("]")
                                    + f.GetMessageDescription(0) + QStringLiteral(",ToolPos:")
                                    + fixed(f.GetToolPositionX()) + QStringLiteral(",") + g(f.GetToolPositionY()));
     }
@@ -390,5 +401,5 @@ void VisionToolKits::exportDatabase()
     if (answer.isEmpty() || !isValidModelName(answer))
         return;
     if (m_locator.SaveModelDatabase((QStringLiteral("../vision/") + answer).toUtf8().constData(), true))
-        qInfo().noquote() << QStringLiteral("导出成功!");
+        qInfo().noquote() << tr("导出成功!");
 }

@@ -106,6 +106,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // The result text, moved into the shown part of the picture when the
+    // zoom or the pan has left its place out of sight.
+    void showResult(const QString &text);
     void setupKit();
     void placeOrigin();
     void fitPicture();

@@ -93,6 +93,7 @@ public:
     double ToWorkY(double y) override { return y; }
     void GetZero(double *x, double *y) override { *x = *y = 0; }
     bool LoadCorFile(const char *, int) override { return true; }
+    bool DownloadData(const char *, int) override { return true; }
 
 private:
     Sink *m_sink;

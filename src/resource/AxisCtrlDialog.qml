@@ -1,6 +1,7 @@
 import QtQuick 2.15
 
-// Jog panel of the current platform: X, Y, Z and, on a machine with one, W.
+// Jog panel of the current platform: X, Y, Z and, on a machine with one, W;
+// below them the board thickness.
 // The slots pick the motor of the platform (Y is axis 4 on the second
 // platform of a two-platform machine without a camera axis).
 Column {
@@ -27,4 +28,5 @@ Column {
         visible: hardwareConfig.haveAxisW
         label: "W"; suffix: "W"; axisNumber: 4
     }
+    ThicknessFocusRow {}
 }

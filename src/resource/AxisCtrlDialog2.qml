@@ -2,7 +2,7 @@ import QtQuick 2.15
 
 // Jog panel of a two-platform machine whose camera rides on an axis of its
 // own (axis 8): X, the Y of the current platform (axis 2, or axis 4 on the
-// second platform), Z and the camera axis.
+// second platform), Z and the camera axis; below them the board thickness.
 Column {
     id: root
     objectName: "axisCtrlDialog2"
@@ -29,4 +29,5 @@ Column {
         objectName: "cameraAxisRow"
         label: "CCD"; suffix: "W2"; axisNumber: 8
     }
+    ThicknessFocusRow {}
 }

@@ -33,7 +33,7 @@ Row {
             }
             processAction["moveToStep" + root.suffix](sign * Number(capPara.pullOutStep))
             if (root.logLabel !== "")
-                console.info(root.logLabel + ((sign > 0) !== root.reversed ? "轴往正方向移动" : "轴往负方向移动"))
+                console.info(((sign > 0) !== root.reversed ? qsTr("%1轴往正方向移动") : qsTr("%1轴往负方向移动")).arg(root.logLabel))
         }
         function release() {
             if (!running)

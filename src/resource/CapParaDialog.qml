@@ -112,7 +112,8 @@ Pane {
                 objectName: "pullAxisButton"
                 text: qsTr("拉料轴控制")
                 visible: !hardwareConfig.plcPullMatrial
-                enabled: processAction.enableProcessBtnCtrl
+                // Only a machine with the W pull axis has one to move.
+                enabled: processAction.enableProcessBtnCtrl && hardwareConfig.haveAxisW
                 onPressed: pull.press()
                 onReleased: pull.release()
                 onCanceled: pull.release()

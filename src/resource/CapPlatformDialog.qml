@@ -63,7 +63,11 @@ Pane {
                 objectName: "saveButton"
                 text: qsTr("保存")
                 enabled: root.unlocked
-                onClicked: capPara.saveSetup()
+                // Confirmed with "保存成功", as the other settings windows do.
+                onClicked: {
+                    capPara.isSave = true
+                    capPara.saveSetup()
+                }
             }
             Button {
                 objectName: "exitButton"

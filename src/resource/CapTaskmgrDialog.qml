@@ -404,7 +404,51 @@ Pane {
                     CapParaField { key: "createRepeatCount"; label: qsTr("生成重复次数") }
                 }
             }
-            Item { Layout.fillHeight: true }
+            // The job about to be cut: the wheel zooms about the middle, the
+            // middle button pans, a right double click fits the whole job.
+            Item {
+                id: previewArea
+                objectName: "filePreviewArea"
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                Layout.minimumHeight: 190
+                clip: true
+
+                Rectangle {
+                    anchors.fill: parent
+                    z: -2
+                    color: "black"
+                }
+
+                Component.onCompleted: {
+                    filePreView.parent = previewArea
+                    filePreView.anchors.fill = previewArea
+                    filePreView.anchors.centerIn = previewArea
+                    filePreView.z = -1
+                }
+
+                MouseArea {
+                    objectName: "filePreviewMouse"
+                    anchors.fill: parent
+                    acceptedButtons: Qt.MiddleButton | Qt.RightButton
+                    property point last
+                    onPressed: last = Qt.point(mouse.x, mouse.y)
+                    onPositionChanged: {
+                        if (!(mouse.buttons & Qt.MiddleButton))
+                            return
+                        filePreView.move(Qt.point(mouse.x - last.x, mouse.y - last.y))
+                        last = Qt.point(mouse.x, mouse.y)
+                    }
+                    onDoubleClicked: if (mouse.button === Qt.RightButton) filePreView.fitAll()
+                    onWheel: {
+                        var centre = Qt.point(previewArea.width / 2, previewArea.height / 2)
+                        if (wheel.angleDelta.y < 0)
+                            filePreView.zoomOut(centre)
+                        else
+                            filePreView.zoomIn(centre)
+                    }
+                }
+            }
             RowLayout {
                 Layout.alignment: Qt.AlignRight
                 spacing: 6

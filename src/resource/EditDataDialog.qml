@@ -11,7 +11,8 @@ Window {
     objectName: "editDataDialog"
     flags: Qt.Dialog
     modality: Qt.NonModal
-    width: 360
+    // 360, or what a page's English captions need.
+    width: Math.max(360, Math.ceil(content.implicitWidth) + 20)
     height: 320
     // Fixed: a window manager then draws no resize handle along the bottom.
     minimumWidth: width
@@ -47,6 +48,7 @@ Window {
     }
 
     ColumnLayout {
+        id: content
         anchors.fill: parent
         anchors.margins: 10
         Label {

@@ -13,13 +13,13 @@ ColumnLayout {
     GridLayout {
         columns: 4
         Label { text: qsTr("行数:") }
-        TextField { id: rowsField; objectName: "arrayRows"; text: "2"; selectByMouse: true }
+        TextField { id: rowsField; objectName: "arrayRows"; Layout.preferredWidth: 80; text: "2"; selectByMouse: true }
         Label { text: qsTr("列数:") }
-        TextField { id: colsField; objectName: "arrayCols"; text: "2"; selectByMouse: true }
+        TextField { id: colsField; objectName: "arrayCols"; Layout.preferredWidth: 80; text: "2"; selectByMouse: true }
         Label { text: qsTr("行距:") }
-        TextField { id: rowSpanField; objectName: "arrayRowSpan"; text: "0"; selectByMouse: true }
+        TextField { id: rowSpanField; objectName: "arrayRowSpan"; Layout.preferredWidth: 80; text: "0"; selectByMouse: true }
         Label { text: qsTr("列距:") }
-        TextField { id: colSpanField; objectName: "arrayColSpan"; text: "0"; selectByMouse: true }
+        TextField { id: colSpanField; objectName: "arrayColSpan"; Layout.preferredWidth: 80; text: "0"; selectByMouse: true }
     }
     RowLayout {
         ButtonGroup { id: spanGroup }

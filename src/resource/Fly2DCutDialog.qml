@@ -7,6 +7,7 @@ import QtQuick.Layouts 1.15
 Pane {
     id: root
     objectName: "fly2DCutDialog"
+    readonly property string title: qsTr("二维飞行")
     enabled: processAction.enableProcessBtnCtrl
 
     // key, label, unit, integer; flyProcDesVel is fixed in flying mode 0.

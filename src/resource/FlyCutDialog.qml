@@ -2,8 +2,9 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 
-// The one-axis flying page: the ten stored values of flyCutPara, edited into
-// flyCutParaManager once the operator password unlocked them.
+// The one-axis flying page: the ten stored values of flyCutPara and the eight
+// further values that only flyCutParaManager holds, edited into the manager
+// once the operator password unlocked them.
 Pane {
     id: root
     objectName: "flyCutDialog"
@@ -18,6 +19,17 @@ Pane {
         ["flyJumpVelY", qsTr("Y轴空跑飞行速度:"), "mm/s", false],
         ["galvoFollowTimeUs", qsTr("振镜跟随时间:"), "us", true],
         ["flySegDrillTimeRest", qsTr("飞行段钻孔时间余量系数:"), "", false]
+    ]
+    // Shown from the manager: nothing copies them to flyCutPara.
+    readonly property var managerNumbers: [
+        ["mainBowBandLen", qsTr("主条带宽度:"), "mm"],
+        ["minorBowBandLen", qsTr("次条带宽度:"), "mm"],
+        ["flyVelCompThreshold", qsTr("飞行速度补偿阈值:"), "mm/s"],
+        ["flyVelCompFactor", qsTr("飞行速度补偿系数:"), ""],
+        ["flyAccVelAreaDistX", qsTr("X轴加速区距离:"), "mm"],
+        ["flyDecVelAreaDistX", qsTr("X轴减速区距离:"), "mm"],
+        ["flyAccVelAreaDistY", qsTr("Y轴加速区距离:"), "mm"],
+        ["flyDecVelAreaDistY", qsTr("Y轴减速区距离:"), "mm"]
     ]
     readonly property var switches: [
         ["useSpotMoveFly", qsTr("使用点位运动飞行")],
@@ -97,6 +109,46 @@ Pane {
                     enabled: flyCutPara.enableBtnCtrl
                     checked: flyCutPara[modelData[0]]
                     onClicked: flyCutParaManager[modelData[0]] = checked
+                }
+            }
+            Repeater {
+                model: root.managerNumbers
+                Label {
+                    readonly property int cell: root.numbers.length + root.switches.length + index
+                    Layout.row: Math.floor(cell / 2)
+                    Layout.column: (cell % 2) * 2
+                    text: modelData[1]
+                    color: root.labelColor
+                }
+            }
+            Repeater {
+                model: root.managerNumbers
+                RowLayout {
+                    readonly property int cell: root.numbers.length + root.switches.length + index
+                    Layout.row: Math.floor(cell / 2)
+                    Layout.column: (cell % 2) * 2 + 1
+                    TextField {
+                        // The field edits the value it shows: while typed in,
+                        // its text stays as typed.
+                        readonly property real stored: flyCutParaManager[modelData[0]]
+                        objectName: "field_" + modelData[0]
+                        Layout.preferredWidth: 100
+                        selectByMouse: true
+                        enabled: flyCutPara.enableBtnCtrl
+                        Component.onCompleted: text = stored
+                        onStoredChanged: if (!activeFocus) text = stored
+                        onEditingFinished: text = stored
+                        onTextEdited: {
+                            var value = parseFloat(text)
+                            if (!isNaN(value))
+                                flyCutParaManager[modelData[0]] = value
+                        }
+                    }
+                    Label {
+                        text: modelData[2]
+                        color: root.labelColor
+                        Layout.preferredWidth: Math.max(36, implicitWidth)
+                    }
                 }
             }
         }

@@ -5,7 +5,8 @@ import QtQuick.Window 2.15
 
 // "飞行参数": the one-axis and two-axis flying pages and the row they share.
 // The pages write the managers; the stored values come back on every tab
-// click and when the window is hidden, so only "保存" keeps an edit.
+// click (the shared row's choices stay) and when the window is hidden, so
+// only "保存" keeps an edit.
 Window {
     id: root
     objectName: "flyCutParaDialog"
@@ -35,14 +36,28 @@ Window {
 
     // Platform flying cannot stay on with mixed cutting or without flying.
     function switchPlatFlyOff() {
-        fly2DCutPara.usePlatFly = false
-        fly2DCutParaManager.usePlatFly = false
+        setUsePlatFly(false)
         fly2DCutPara.save()
     }
 
     function setFlyCutType(type) {
         fly2DCutPara.flyCutType = type
         fly2DCutParaManager.flyCutType = type
+    }
+
+    function setUsePlatFly(on) {
+        fly2DCutPara.usePlatFly = on
+        fly2DCutParaManager.usePlatFly = on
+    }
+
+    // A page change reloads the stored values; the shared row's choices are
+    // in use already and stay (a type picked, then its page opened, is kept).
+    function reloadKeepingTheRow() {
+        var type = fly2DCutPara.flyCutType
+        var platFly = fly2DCutPara.usePlatFly
+        preferences.flyParaInit()
+        setFlyCutType(type)
+        setUsePlatFly(platFly)
     }
 
     Connections {
@@ -72,12 +87,12 @@ Window {
             TabButton {
                 objectName: "tab_oneAxis"
                 text: qsTr("一维飞行")
-                onClicked: preferences.flyParaInit()
+                onClicked: root.reloadKeepingTheRow()
             }
             TabButton {
                 objectName: "tab_twoAxis"
                 text: qsTr("二维飞行")
-                onClicked: preferences.flyParaInit()
+                onClicked: root.reloadKeepingTheRow()
             }
         }
 
@@ -100,10 +115,7 @@ Window {
                 objectName: "check_usePlatFly"
                 text: qsTr("启用平台飞行功能")
                 checked: fly2DCutPara.usePlatFly
-                onClicked: {
-                    fly2DCutPara.usePlatFly = checked
-                    fly2DCutParaManager.usePlatFly = checked
-                }
+                onClicked: root.setUsePlatFly(checked)
             }
             RadioButton {
                 objectName: "radio_oneAxis"

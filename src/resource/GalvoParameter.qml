@@ -138,7 +138,10 @@ Pane {
                 }
             }
         }
-        RowLayout {
+        // Two by two: the English captions would not fit in one row beside
+        // the test parameters.
+        GridLayout {
+            columns: 2
             Button {
                 objectName: "testDirectionButton" + column.suffix
                 text: qsTr("测试方向")
@@ -198,18 +201,26 @@ Pane {
 
             ColumnLayout {
                 Layout.alignment: Qt.AlignTop
+                // Never narrower than its captions and fields: the head's
+                // column beside it gives way instead.
+                Layout.minimumWidth: implicitWidth
                 GroupBox {
                     objectName: "testGroup"
                     title: qsTr("默认测试参数设置")
                     Layout.fillWidth: true
-                    GridLayout {
-                        columns: 2
-                        Repeater {
-                            model: root.testFields
-                            delegate: RowLayout {
-                                Layout.columnSpan: 2
-                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(140, implicitWidth) }
-                                NumberField { key: modelData[0]; isInt: true }
+                    ColumnLayout {
+                        // Captions in one column, fields in the next: the
+                        // group is as wide as its longest caption needs.
+                        GridLayout {
+                            flow: GridLayout.TopToBottom
+                            rows: root.testFields.length
+                            Repeater {
+                                model: root.testFields
+                                delegate: Label { text: modelData[1]; Layout.minimumWidth: 140 }
+                            }
+                            Repeater {
+                                model: root.testFields
+                                delegate: NumberField { key: modelData[0]; isInt: true }
                             }
                         }
                         Button {
@@ -225,14 +236,15 @@ Pane {
                     enabled: galvoParameter.ctrlEnable
                     Layout.fillWidth: true
                     GridLayout {
-                        columns: 2
+                        flow: GridLayout.TopToBottom
+                        rows: root.blockFields.length
                         Repeater {
                             model: root.blockFields
-                            delegate: RowLayout {
-                                Layout.columnSpan: 2
-                                Label { text: modelData[1]; Layout.preferredWidth: Math.max(140, implicitWidth) }
-                                NumberField { key: modelData[0] }
-                            }
+                            delegate: Label { text: modelData[1]; Layout.minimumWidth: 140 }
+                        }
+                        Repeater {
+                            model: root.blockFields
+                            delegate: NumberField { key: modelData[0] }
                         }
                     }
                 }

@@ -11,6 +11,7 @@ import QtQuick.Layouts 1.15
 Pane {
     id: root
     objectName: "hardwareConfigDialog"
+    readonly property string title: qsTr("系统配置")
     implicitWidth: 960
     implicitHeight: 680
 

@@ -8,10 +8,15 @@ Rectangle {
     property string text: ""
     property url imgSrc: "./pic/button.bmp"
     property Menu popupMenu: null
+    property int fontSize: 15
 
     signal clicked()
 
-    implicitWidth: 80
+    // The narrowest width at which the centred caption keeps clear of the
+    // arrow on either side (an English caption is longer than a Chinese one).
+    readonly property real fittingWidth: Math.ceil(lower.textImplicitWidth) + 2 * (arrow.implicitWidth + 6)
+
+    implicitWidth: Math.max(80, fittingWidth)
     implicitHeight: 64
     color: "transparent"
     border.width: 1
@@ -35,11 +40,13 @@ Rectangle {
         height: root.height - upper.height
         hasIcon: false
         text: root.text
+        fontSize: root.fontSize
         popupMenu: root.popupMenu
         popupMenuY: 3 * height - 5
     }
 
     Text {
+        id: arrow
         objectName: "menuArrow"
         text: "▼"
         font.pixelSize: 9

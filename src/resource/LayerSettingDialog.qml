@@ -8,6 +8,7 @@ import QtQuick.Layouts 1.15
 Pane {
     id: root
     objectName: "layerSettingDialog"
+    readonly property string title: qsTr("工艺参数")
     // Thirteen tabs share the width: wide enough for the longest, "图层12"
     // or its translation.
     implicitWidth: Math.max(1000, 13 * (layerTabText.advanceWidth + 14) + leftPadding + rightPadding)
@@ -15,6 +16,8 @@ Pane {
     implicitHeight: 660
     enabled: layerParameter.ctrlEnable
 
+    // The chosen tab of the layer list: an opened file shows tab 0 again.
+    property alias listIndex: tabs.currentIndex
     readonly property string defaultSet: qsTr("默认参数")
     // The dialog keeps its own lists in step with the files it adds and deletes.
     property var setNames: []
@@ -261,7 +264,8 @@ Pane {
                 objectName: "layerPages"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                currentIndex: tabs.currentIndex
+                // A layer tab shows its parameters or, with "曲线", its curves.
+                currentIndex: tabs.currentIndex > 0 && pageKind.currentIndex === 1 ? 13 : tabs.currentIndex
 
                 ScrollView {
                     id: globalPage
@@ -328,12 +332,43 @@ Pane {
                         }
                     }
                 }
+
+                // Page 13: the power and frequency curves of the tab's layer.
+                Loader {
+                    id: curseLoader
+                    objectName: "curseLoader"
+                    source: "LayerCurseEditor.qml"
+                }
+                Binding {
+                    target: curseLoader.item
+                    property: "layerIndex"
+                    value: tabs.currentIndex
+                    when: curseLoader.status === Loader.Ready
+                }
             }
 
             ColumnLayout {
                 Layout.preferredWidth: 170
                 Layout.fillHeight: true
                 visible: tabs.currentIndex > 0
+                TabBar {
+                    id: pageKind
+                    objectName: "layerPageKind"
+                    Layout.fillWidth: true
+                    TabButton {
+                        objectName: "kind_parameters"
+                        leftPadding: 4
+                        rightPadding: 4
+                        text: qsTr("参数")
+                    }
+                    TabButton {
+                        objectName: "kind_curse"
+                        leftPadding: 4
+                        rightPadding: 4
+                        text: qsTr("曲线")
+                        enabled: curseLoader.status === Loader.Ready
+                    }
+                }
                 Label { text: qsTr("独立图层参数") }
                 ListView {
                     id: layerFileList

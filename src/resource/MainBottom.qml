@@ -10,6 +10,8 @@ Item {
 
     readonly property int maxViewLength: 10000
     readonly property int trimLength: 1000
+    // The time stamp of a line, in the language's own form.
+    readonly property string stampFormat: qsTr("yyyy年M月d日 hh:mm:ss.zzz")
     readonly property bool privileged: adminLogin.user[0] === true || adminLogin.user[1] === true
     // Raw card commands bypass every check of the machine: privileged users
     // only, never beside a running job.
@@ -21,7 +23,7 @@ Item {
         var view = [drawView, systemView, alarmView][index]
         tabs.currentIndex = index
         view.cursorPosition = view.length
-        view.append(Qt.formatDateTime(new Date(), "yyyy年M月d日 hh:mm:ss.zzz") + " >> " + text)
+        view.append(Qt.formatDateTime(new Date(), stampFormat) + " >> " + text)
         if (view.length > maxViewLength)
             view.remove(0, trimLength)
         view.cursorPosition = view.length

@@ -24,7 +24,7 @@ Rectangle {
             sort.manualSortMode = true
             sort.count = 0
         }
-        console.info("进入手动排序模式")
+        console.info(qsTr("进入手动排序模式"))
     }
 
     function alignCentre() {

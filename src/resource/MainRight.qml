@@ -394,7 +394,7 @@ Item {
                             dataModelManger.setDataReadySucceed(false)
                         globalParameter.saveSetup()
                         if (wanted)
-                            console.info("全部加工")
+                            console.info(qsTr("全部加工"))
                         checked = Qt.binding(function() { return globalParameter.noAllProcess })
                     }
                 }

@@ -12,7 +12,24 @@ Rectangle {
     // Title bars of the groups; the style menu sets it with the window colour.
     property color titleColor: "#B0E0E6"
     property int currentTab: 7
-    readonly property bool compactSelect: mainWindow.width < 1128
+    // The selection group folds into its drop-down below 1128 px of window
+    // width, and wherever the start tab's groups would not fit in full (an
+    // English ribbon, or a machine with more process groups).
+    readonly property bool compactSelect: mainWindow.width < 1128 || startTabFullWidth > groupRow.width
+    readonly property int buttonSpacing: 1
+    // The selection group's width with every button it offers, shown or not.
+    readonly property real selectFullWidth: {
+        var buttons = [selectAllButton, selectInvertedButton, selectLayerButton, selectSizeButton,
+                       selectClearButton, selectCutButton, selectNotCutButton]
+        if (!globalParameter.mixCut)
+            buttons.push(selectBlockButton)
+        var total = (buttons.length - 1) * buttonSpacing
+        for (var i = 0; i < buttons.length; ++i)
+            total += buttons[i].width
+        return Math.max(total + 8, Math.ceil(selectGroup.titleImplicitWidth) + 16)
+    }
+    readonly property real startTabFullWidth: commonGroup.width + selectFullWidth + processGroup.width
+                                              + 2 * page0.spacing
     // Where the tab row ends: the window's file name stays right of it.
     readonly property real tabsEnd: tabRow.x + tabRow.width
     readonly property bool ready: mainWindow.idle && mainWindow.noStop
@@ -50,6 +67,9 @@ Rectangle {
         } else {
             actionDispatch.openFile(path, true)
         }
+        var layers = mainWindow.dialogLoader("LayerSettingDialog.qml")
+        if (layers !== null && layers.item !== null)
+            layers.item.listIndex = 0
     }
 
     // A modal file dialog opened while the menu is still on screen would keep
@@ -92,7 +112,8 @@ Rectangle {
         var current = actionDispatch.currentfileName
         var name = ""
         if (!saveAs && current.length > 0) {
-            name = actionDispatch.plainSaveName()
+            // A job with blocks is kept as ".jqs": the dialog asks for that file.
+            name = actionDispatch.plainSaveName(mainWindow.blockMode())
             if (name.length === 0)
                 return
         }
@@ -203,7 +224,7 @@ Rectangle {
             id: buttonRow
             x: 4
             y: 3
-            spacing: 1
+            spacing: ribbon.buttonSpacing
         }
     }
 
@@ -361,7 +382,9 @@ Rectangle {
 
     // --- groups of the current tab ---
 
-    Item {
+    // The groups of the current tab. A tab wider than the window scrolls
+    // sideways, by drag, wheel or the arrows at either end.
+    Flickable {
         id: groupRow
         objectName: "groupRow"
         x: 2
@@ -369,15 +392,42 @@ Rectangle {
         width: ribbon.width - 4
         height: ribbon.height - y - 2
         clip: true
+        readonly property var pages: [page0, page1, page2, page3, page4, page5, page6, page7]
+        readonly property Item currentPage: ribbon.currentTab >= 0 && ribbon.currentTab < pages.length
+                                            ? pages[ribbon.currentTab] : null
+        readonly property bool overflows: contentWidth > width + 0.5
+        contentWidth: currentPage !== null && currentPage.visible ? currentPage.width : width
+        contentHeight: height
+        flickableDirection: Flickable.HorizontalFlick
+        boundsBehavior: Flickable.StopAtBounds
+        interactive: overflows
+        // Room for the arrows at either end, so that they cover no button.
+        leftMargin: overflows ? arrowWidth : 0
+        rightMargin: overflows ? arrowWidth : 0
+        readonly property real arrowWidth: 18
+        readonly property real firstX: -leftMargin
+        readonly property real lastX: Math.max(firstX, contentWidth - width + rightMargin)
+        // Another tab, or a wider window, starts at the left end again
+        // (the left margin may not have followed overflows yet).
+        // Run after the bindings that follow the change have settled.
+        function toLeftEnd() { contentX = overflows ? -arrowWidth : 0 }
+        onCurrentPageChanged: Qt.callLater(toLeftEnd)
+        onOverflowsChanged: Qt.callLater(toLeftEnd)
+
+        function scrollBy(dx) {
+            contentX = Math.max(firstX, Math.min(lastX, contentX + dx))
+        }
 
         // 开始
         Row {
+            id: page0
             objectName: "page_0"
             visible: ribbon.currentTab === 0
             height: parent.height
             spacing: 2
 
             RibbonGroup {
+                id: commonGroup
                 objectName: "group_common"
 
                 titleBgColor: ribbon.titleColor
@@ -422,7 +472,8 @@ Rectangle {
                     objectName: "button_splitBlockMenu"
                     imgSrc: "pic/ribbon/splitBlock.svg"
                     text: qsTr("分块")
-                    width: 56
+                    fontSize: 13
+                    width: Math.max(56, fittingWidth)
                     height: 68
                     enabled: ribbon.ready
                     visible: !globalParameter.mixCut
@@ -451,12 +502,14 @@ Rectangle {
             }
 
             RibbonGroup {
+                id: selectGroup
                 objectName: "group_select"
 
                 titleBgColor: ribbon.titleColor
                 title: qsTr("选择")
                 visible: !ribbon.compactSelect
                 RibbonButton {
+                    id: selectAllButton
                     objectName: "button_selectAll"
                     imgSrc: "pic/ribbon/selectAll.svg"
                     text: qsTr("全选")
@@ -464,6 +517,7 @@ Rectangle {
                     onClicked: actionDispatch.selectAll()
                 }
                 RibbonButton {
+                    id: selectInvertedButton
                     objectName: "button_selectInverted"
                     imgSrc: "pic/ribbon/selectInverted.svg"
                     text: qsTr("反选")
@@ -471,6 +525,7 @@ Rectangle {
                     onClicked: actionDispatch.selectInverted()
                 }
                 KPopupButton {
+                    id: selectLayerButton
                     objectName: "button_selectLayer"
                     imgSrc: "pic/ribbon/selectLayer.svg"
                     text: qsTr("选层")
@@ -481,6 +536,7 @@ Rectangle {
                     popupMenu: layerMenu
                 }
                 RibbonButton {
+                    id: selectBlockButton
                     objectName: "button_selectBlock"
                     imgSrc: "pic/ribbon/selectBlock.svg"
                     text: qsTr("选块")
@@ -489,6 +545,7 @@ Rectangle {
                     onClicked: mainWindow.openDialog("BlockSelect.qml")
                 }
                 RibbonButton {
+                    id: selectSizeButton
                     objectName: "button_selectSize"
                     imgSrc: "pic/ribbon/selectSize.svg"
                     text: qsTr("按面积选")
@@ -496,6 +553,7 @@ Rectangle {
                     onClicked: mainWindow.call(mainWindow.dataModelObject, "selectSize")
                 }
                 RibbonButton {
+                    id: selectClearButton
                     objectName: "button_selectClear"
                     imgSrc: "pic/ribbon/selectClear.svg"
                     text: qsTr("全清")
@@ -503,6 +561,7 @@ Rectangle {
                     onClicked: actionDispatch.reset()
                 }
                 RibbonButton {
+                    id: selectCutButton
                     objectName: "button_selectCut"
                     imgSrc: "pic/ribbon/selectCut.svg"
                     text: qsTr("选已切")
@@ -510,6 +569,7 @@ Rectangle {
                     onClicked: mainWindow.call(mainWindow.dataModelObject, "slectCutted")
                 }
                 RibbonButton {
+                    id: selectNotCutButton
                     objectName: "button_selectNotCut"
                     imgSrc: "pic/ribbon/selectNotCut.svg"
                     text: qsTr("选未切")
@@ -537,6 +597,7 @@ Rectangle {
             }
 
             RibbonGroup {
+                id: processGroup
                 objectName: "group_process"
 
                 titleBgColor: ribbon.titleColor
@@ -582,6 +643,7 @@ Rectangle {
 
         // 编辑
         Row {
+            id: page1
             objectName: "page_1"
             visible: ribbon.currentTab === 1
             height: parent.height
@@ -654,10 +716,12 @@ Rectangle {
                     visible: ribbon.axisMode === 3
                     onClicked: mainWindow.openDialog("CraftLeadDialog.qml")
                 }
-                PendingButton {
-                    buttonName: "button_drawData"
+                RibbonButton {
+                    objectName: "button_drawData"
                     imgSrc: "pic/ribbon/drawData.svg"
                     text: qsTr("参数作图")
+                    enabled: ribbon.ready
+                    onClicked: mainWindow.openDialog("DrawDataDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_hatch"
@@ -682,6 +746,7 @@ Rectangle {
 
         // 绘制
         Row {
+            id: page2
             objectName: "page_2"
             visible: ribbon.currentTab === 2
             height: parent.height
@@ -722,6 +787,7 @@ Rectangle {
 
         // 数控
         Row {
+            id: page3
             objectName: "page_3"
             visible: ribbon.currentTab === 3
             height: parent.height
@@ -804,6 +870,7 @@ Rectangle {
 
         // 设备参数
         Row {
+            id: page4
             objectName: "page_4"
             visible: ribbon.currentTab === 4
             height: parent.height
@@ -842,6 +909,7 @@ Rectangle {
 
         // 工具
         Row {
+            id: page5
             objectName: "page_5"
             visible: ribbon.currentTab === 5
             height: parent.height
@@ -863,10 +931,11 @@ Rectangle {
                     imgSrc: "pic/ribbon/showRange.svg"
                     text: qsTr("显示范围")
                 }
-                PendingButton {
-                    buttonName: "button_cutTest"
+                RibbonButton {
+                    objectName: "button_cutTest"
                     imgSrc: "pic/ribbon/cutTest.svg"
                     text: qsTr("循环切割")
+                    onClicked: mainWindow.openDialog("CutTestDialog.qml")
                 }
                 RibbonButton {
                     objectName: "button_powerCheck"
@@ -894,6 +963,7 @@ Rectangle {
 
         // 帮助
         Row {
+            id: page6
             objectName: "page_6"
             visible: ribbon.currentTab === 6
             height: parent.height
@@ -935,6 +1005,7 @@ Rectangle {
 
         // 操作员
         Row {
+            id: page7
             objectName: "page_7"
             visible: ribbon.currentTab === 7 && adminLogin.fristLogin
             height: parent.height
@@ -966,6 +1037,50 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The ends of a tab that scrolls: each arrow shows while there is more
+    // of the tab on its side.
+    component ScrollArrow: Rectangle {
+        id: arrow
+        property int direction: 1
+        property alias text: arrowText.text
+        width: groupRow.arrowWidth
+        y: groupRow.y
+        height: groupRow.height
+        visible: groupRow.overflows
+        enabled: direction < 0 ? groupRow.contentX > groupRow.firstX + 0.5 : groupRow.contentX < groupRow.lastX - 0.5
+        color: arrowArea.pressed ? "#CFB053" : (arrowArea.containsMouse ? "#F2EA0C" : Qt.lighter(ribbon.color, 1.1))
+        opacity: enabled ? 0.95 : 0.5
+        border.width: 1
+        border.color: "grey"
+        Text {
+            id: arrowText
+            anchors.centerIn: parent
+            font.pixelSize: 14
+            font.bold: true
+            color: arrow.enabled ? "black" : "grey"
+        }
+        MouseArea {
+            id: arrowArea
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: groupRow.scrollBy(arrow.direction * Math.max(80, groupRow.width * 0.6))
+        }
+    }
+
+    ScrollArrow {
+        objectName: "ribbonScrollLeft"
+        direction: -1
+        text: "◀"
+        x: groupRow.x
+    }
+
+    ScrollArrow {
+        objectName: "ribbonScrollRight"
+        direction: 1
+        text: "▶"
+        x: groupRow.x + groupRow.width - width
     }
 
     // --- menus of the groups ---

@@ -501,7 +501,15 @@ Item {
     Connections {
         target: view.dv
         ignoreUnknownSignals: true
-        function onNotifyUpdate() { view.onViewUpdate() }
+        function onNotifyUpdate() {
+            if (!view.dv.updatesHeld)
+                view.onViewUpdate()
+        }
+        // The burst the canvas held back is refreshed once.
+        function onUpdatesHeldChanged() {
+            if (!view.dv.updatesHeld)
+                view.onViewUpdate()
+        }
         // The count is taken while the canvas paints, after the frame: the
         // handles follow it, so a deleted selection leaves none behind.
         function onSelectedCountChanged() {
@@ -910,6 +918,36 @@ Item {
         height: shownWhen ? implicitHeight : 0
     }
 
+    // An entry whose screen is still to come, as on the ribbon: disabled, and
+    // its tooltip says so (a disabled entry takes no hover, the area over it does).
+    component PendingEntry: Item {
+        id: pendingEntry
+        property string entryName: ""
+        property alias text: pendingItem.text
+        property bool shownWhen: true
+        property string reason: qsTr("此功能尚未提供")
+        visible: shownWhen
+        implicitWidth: pendingItem.implicitWidth
+        implicitHeight: shownWhen ? pendingItem.implicitHeight : 0
+        height: implicitHeight
+        MenuItem {
+            id: pendingItem
+            objectName: pendingEntry.entryName
+            anchors.fill: parent
+            enabled: false
+        }
+        MouseArea {
+            id: pendingHover
+            objectName: pendingEntry.entryName + "_hover"
+            anchors.fill: parent
+            hoverEnabled: true
+            acceptedButtons: Qt.NoButton
+        }
+        ToolTip.visible: pendingHover.containsMouse
+        ToolTip.delay: 400
+        ToolTip.text: reason
+    }
+
     Menu {
         id: contextMenu
         objectName: "contextMenu"
@@ -933,8 +971,7 @@ Item {
                 onTriggered: view.call(view.mark, "vertexReversed") }
         Entry { objectName: "blockIndex"; text: "显示块编号"; shownWhen: view.shown.blockIndex
                 onTriggered: view.toggleBlockIndex() }
-        Entry { objectName: "showRange"; text: "显示范围"; shownWhen: view.shown.showRange
-                onTriggered: view.openDialog("ShowRangeDialog.qml", 0) }
+        PendingEntry { entryName: "showRange"; text: "显示范围"; shownWhen: view.shown.showRange }
         Entry { objectName: "cutPreview"; text: "切割预览"; shownWhen: view.shown.cutPreview
                 onTriggered: { view.call(view.preview, "getPosition", view.qpt(view.menuWorld()))
                                view.call(view.preview, "cutPreView") } }

@@ -11,6 +11,7 @@ Pane {
 
     readonly property string title: qsTr("整体补偿")
     signal closeRequested()
+    signal openDialog(string file)
 
     readonly property var platforms: [
         { name: qsTr("平台1"), offset: ["offsetX", "offsetY", "useOffset"], offset2: ["offsetX2", "offsetY2", "useOffset2"],
@@ -72,6 +73,17 @@ Pane {
 
         RowLayout {
             Layout.alignment: Qt.AlignRight
+            // The offsets with the reduce/expand values. Both dialogs edit
+            // the same manager, which the other reloads when it shows: this
+            // one closes first, its unsaved edits dropped as on any close.
+            Button {
+                objectName: "overallOffsetToOffset"
+                text: qsTr("偏移补偿")
+                onClicked: {
+                    root.close()
+                    root.openDialog("OffsetDialog.qml")
+                }
+            }
             Button {
                 objectName: "overallOffsetSave"
                 text: qsTr("保存")

@@ -165,12 +165,13 @@ Pane {
             }
         }
 
-        // No action is defined for these yet.
+        // The measured grid goes to a file; nothing applies a platform
+        // correction yet, so those two stay disabled.
         RowLayout {
             spacing: 6
-            Button { objectName: "button_makeCaliFile"; text: qsTr("生成校正文件") }
-            Button { objectName: "button_applyCaliFile"; text: qsTr("应用校正文件") }
-            CheckBox { objectName: "check_use2DCali"; text: qsTr("使用二维校正") }
+            Button { objectName: "button_makeCaliFile"; text: qsTr("生成校正文件"); onClicked: platformCalibration.makeCaliFile() }
+            Button { objectName: "button_applyCaliFile"; text: qsTr("应用校正文件"); enabled: false }
+            CheckBox { objectName: "check_use2DCali"; text: qsTr("使用二维校正"); enabled: false }
         }
     }
 }

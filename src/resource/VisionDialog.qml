@@ -16,7 +16,8 @@ Window {
     flags: Qt.Dialog
     modality: Qt.NonModal
     width: 1025
-    height: 660
+    // As tall as the view with its buttons: nothing blank under them.
+    height: viewColumn.y + viewColumn.implicitHeight + 5
     // Fixed: a window manager then draws no resize handle along the bottom.
     minimumWidth: width
     maximumWidth: width
@@ -33,7 +34,31 @@ Window {
     readonly property int viewHeight: 519
     readonly property bool templateMode: globalParameter.markPointBindMode
 
+    // The main window's status bar, which the dialog leaves visible.
+    readonly property int statusBarHeight: 30
+    // Where the operator left the dialog when it closed.
+    property var leftAt: null
+
+    // The first opening puts the dialog at the main window's bottom right,
+    // beside the drawing in the canvas's middle and clear of the status bar;
+    // later openings put it back where the operator left it.
+    function placeBesideCanvas() {
+        if (dialog.leftAt !== null) {
+            dialog.x = dialog.leftAt.x
+            dialog.y = dialog.leftAt.y
+            return
+        }
+        var owner = dialog.transientParent
+        var left = owner ? owner.x : Screen.virtualX
+        var top = owner ? owner.y : Screen.virtualY
+        var right = owner ? owner.x + owner.width : left + Screen.desktopAvailableWidth
+        var bottom = owner ? owner.y + owner.height - dialog.statusBarHeight : top + Screen.desktopAvailableHeight
+        dialog.x = Math.max(left, right - dialog.width)
+        dialog.y = Math.max(top, bottom - dialog.height)
+    }
+
     onOpenWindow: {
+        dialog.placeBesideCanvas()
         dialog.show()
         dialog.raise()
         dialog.requestActivate()
@@ -43,6 +68,13 @@ Window {
         dialog.attachView()
     }
     onCloseWindow: dialog.close()
+    onClosing: dialog.leftAt = Qt.point(dialog.x, dialog.y)
+
+    Component.onCompleted: {
+        contourView.parent = modelPreview
+        contourView.anchors.fill = modelPreview
+        contourView.fillColor = "black"
+    }
 
     // The view item lives in this dialog while it is open.
     function attachView() {
@@ -53,6 +85,8 @@ Window {
         visionView.height = dialog.viewHeight
         visionView.fillColor = "grey"
         visionView.fitAll()
+        // The live task's latest frame at once, not after the first tick.
+        visionView.update()
     }
 
     function syncSliders() {
@@ -125,6 +159,7 @@ Window {
 
     // The live image and the buttons under it.
     ColumnLayout {
+        id: viewColumn
         x: 5
         y: 5
         width: dialog.viewWidth
@@ -436,11 +471,35 @@ Window {
                                 Layout.preferredWidth: 160
                                 model: contourView.contourNames
                                 currentIndex: model.indexOf(contourView.currentName)
-                                onActivated: contourView.currentName = currentText
+                                onActivated: {
+                                    contourView.currentName = currentText
+                                    contourView.update()
+                                }
+                            }
+                            Button {
+                                objectName: "button_removeModel"
+                                visible: visionView.typeIndex === 2
+                                Layout.alignment: Qt.AlignTop
+                                text: qsTr("删除")
+                                enabled: contourView.currentName.length > 0
+                                onClicked: contourView.removeModel(contourView.currentName)
+                            }
+                            // The selected model drawn by the contour view, which the
+                            // dialog puts in here at its start.
+                            Rectangle {
+                                id: modelPreview
+                                objectName: "modelPreview"
+                                visible: visionView.typeIndex === 2
+                                Layout.preferredWidth: 150
+                                Layout.preferredHeight: 150
+                                color: "black"
                             }
                             Button {
                                 objectName: "button_locatorAttribute"
+                                // Below the model's preview: beside it the English caption
+                                // would push the preview out of the group.
                                 Layout.columnSpan: 2
+                                Layout.alignment: Qt.AlignTop
                                 text: qsTr("识别参数")
                                 onClicked: dialog.openDialog("LocatorAttributeDialog.qml")
                             }

@@ -414,6 +414,10 @@ Window {
         }
     }
 
+    // The editor's progress dialog, for every long step that reports through
+    // actionDispatch.
+    ProcessProgressDialog {}
+
     // The dialog window of a page-rooted document: the page's visibility and
     // the window's follow each other, so the page's own open() and close()
     // show and hide it too.

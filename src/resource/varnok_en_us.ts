@@ -4,6 +4,2002 @@
 <context>
     <name>AdminLogin</name>
     <message>
+        <source>密码输入错误！</source>
+        <translation>Wrong password!</translation>
+    </message>
+    <message>
+        <source>两次输入的新密码不一致！</source>
+        <translation>The two new passwords differ!</translation>
+    </message>
+    <message>
+        <source>旧密码输入错误，不能修改用户密码！</source>
+        <translation>Wrong old password: the password is not changed!</translation>
+    </message>
+    <message>
+        <source>用户密码修改成功，请重新登录！</source>
+        <translation>Password changed, please log in again!</translation>
+    </message>
+    <message>
+        <source>板卡连接已断开！</source>
+        <translation>The card connection is lost!</translation>
+    </message>
+    <message>
+        <source>板卡连接已断开!</source>
+        <translation>The card connection is lost!</translation>
+    </message>
+</context>
+<context>
+    <name>CAutoRepeatMarkLocThreadCallback</name>
+    <message>
+        <source>平台%1自动定位失败,停止识别！</source>
+        <translation>Platform %1: automatic locating failed, recognition stopped!</translation>
+    </message>
+    <message>
+        <source>定位失败</source>
+        <translation>Locating failed</translation>
+    </message>
+    <message>
+        <source>定位完成</source>
+        <translation>Locating done</translation>
+    </message>
+</context>
+<context>
+    <name>CAutoRepeatThreadCallback</name>
+    <message>
+        <source>点击&apos;是&apos;从第一个定位点重新定位，点击&apos;否&apos;则从当前定位点开始定位</source>
+        <translation>&apos;Yes&apos; locates again from the first mark, &apos;No&apos; goes on from the current mark</translation>
+    </message>
+    <message>
+        <source>忽略涨缩过大,继续加工</source>
+        <translation>Expansion too large, ignored: processing goes on</translation>
+    </message>
+    <message>
+        <source>角度超过设定偏差值，不能加工</source>
+        <translation>The angle exceeds the set deviation: cannot process</translation>
+    </message>
+    <message>
+        <source>定位偏移量超过设定偏差值，不能加工</source>
+        <translation>The located offset exceeds the set deviation: cannot process</translation>
+    </message>
+    <message>
+        <source>定位成功，准备加工</source>
+        <translation>Located, ready to process</translation>
+    </message>
+</context>
+<context>
+    <name>CCapTaskMgr</name>
+    <message>
+        <source>功率检测位置未到达，未出光</source>
+        <translation>Power check position not reached, laser not fired</translation>
+    </message>
+    <message>
+        <source>激光器实际值大于参考值，进行降功率</source>
+        <translation>Laser power above the reference: lowering the power</translation>
+    </message>
+    <message>
+        <source>激光器实际值小于参考值，进行升功率</source>
+        <translation>Laser power below the reference: raising the power</translation>
+    </message>
+    <message>
+        <source>正在进行功率补偿</source>
+        <translation>Compensating the power</translation>
+    </message>
+    <message>
+        <source>激光器功率补偿完成</source>
+        <translation>Laser power compensated</translation>
+    </message>
+    <message>
+        <source>上次切割切割尾料总长度超过裁刀距，尾料数据清零，继续加工</source>
+        <translation>The tail of the last cut was longer than the knife distance: tail data cleared, processing goes on</translation>
+    </message>
+    <message>
+        <source>检测到没有料，将暂停加工，请处理</source>
+        <translation>No material detected: processing pauses, please check</translation>
+    </message>
+    <message>
+        <source>文件不存在</source>
+        <translation> does not exist</translation>
+    </message>
+    <message>
+        <source>功率设置失败</source>
+        <translation>Setting the power failed</translation>
+    </message>
+    <message>
+        <source>检查到当前文件不存在，请检查文件和路径的有效性</source>
+        <translation>The current file does not exist; check the file and its path</translation>
+    </message>
+    <message>
+        <source>切割，图纸，列表上的数据三者不一致，直接退出</source>
+        <translation>Cut, drawing and list disagree: processing ends</translation>
+    </message>
+    <message>
+        <source>加工一次暂停</source>
+        <translation>Pause after each run</translation>
+    </message>
+    <message>
+        <source>完成指定加工数量提示</source>
+        <translation>The given count is done</translation>
+    </message>
+    <message>
+        <source>完成一个文件暂停提示</source>
+        <translation>A file is done: paused</translation>
+    </message>
+    <message>
+        <source>功率自动补偿失败，退出加工</source>
+        <translation>Automatic power compensation failed: processing ends</translation>
+    </message>
+    <message>
+        <source>本次加工完成，准备下一张</source>
+        <translation>This sheet is done, ready for the next</translation>
+    </message>
+    <message>
+        <source>加工完成</source>
+        <translation>Processing finished</translation>
+    </message>
+</context>
+<context>
+    <name>CDataModelManger</name>
+    <message>
+        <source>层模式不用解析数据</source>
+        <translation>Layer mode: no blocks to read</translation>
+    </message>
+    <message>
+        <source>设置零点到默认位置</source>
+        <translation>Zero set to the default position</translation>
+    </message>
+    <message>
+        <source>设置零点到数据中心点</source>
+        <translation>Zero set to the centre of the data</translation>
+    </message>
+    <message>
+        <source>设置零点到数据左上角</source>
+        <translation>Zero set to the top left of the data</translation>
+    </message>
+    <message>
+        <source>设置零点到数据右上角</source>
+        <translation>Zero set to the top right of the data</translation>
+    </message>
+    <message>
+        <source>设置零点到数据左下角</source>
+        <translation>Zero set to the bottom left of the data</translation>
+    </message>
+    <message>
+        <source>设置零点到数据右下角</source>
+        <translation>Zero set to the bottom right of the data</translation>
+    </message>
+    <message>
+        <source>分块按层加工模式</source>
+        <translation>Blocks by layer</translation>
+    </message>
+    <message>
+        <source>不启用按层分块加工时，图层1不能使用一维飞行模式加工！</source>
+        <translation>Without block cutting by layer, layer 1 cannot use one-axis flying!</translation>
+    </message>
+    <message>
+        <source>一维飞行模式</source>
+        <translation>One-axis flying mode</translation>
+    </message>
+    <message>
+        <source>二维飞行数据的分组定位模块编号与图层不符，不能生成数据！</source>
+        <translation>The group locating module numbers of the two-axis flying data do not match the layers: no data generated!</translation>
+    </message>
+    <message>
+        <source>二维飞行模式</source>
+        <translation>Two-axis flying mode</translation>
+    </message>
+    <message>
+        <source>轨迹加工模式</source>
+        <translation>Path processing mode</translation>
+    </message>
+    <message>
+        <source>普通分块加工模式</source>
+        <translation>Plain block processing mode</translation>
+    </message>
+    <message>
+        <source>生成数据</source>
+        <translation>Generating data</translation>
+    </message>
+    <message>
+        <source>生成数据成功</source>
+        <translation>Data generated</translation>
+    </message>
+    <message>
+        <source>生成数据失败</source>
+        <translation>Generating data failed</translation>
+    </message>
+</context>
+<context>
+    <name>CFlyScan</name>
+    <message>
+        <source>打开振镜缓冲区失败！</source>
+        <translation>Opening the galvo buffer failed!</translation>
+    </message>
+    <message>
+        <source>未到达飞行开始位置！</source>
+        <translation>The flying start position was not reached!</translation>
+    </message>
+    <message>
+        <source>当前飞行切割失败！</source>
+        <translation>This flying cut failed!</translation>
+    </message>
+    <message>
+        <source>振镜飞行溢出！</source>
+        <translation>Galvo flying overflow!</translation>
+    </message>
+    <message>
+        <source>坐标变换失败！</source>
+        <translation>Coordinate transform failed!</translation>
+    </message>
+    <message>
+        <source>未知错误！</source>
+        <translation>Unknown error!</translation>
+    </message>
+    <message>
+        <source>打开电机缓冲区失败！</source>
+        <translation>Opening the motor buffer failed!</translation>
+    </message>
+    <message>
+        <source>飞行单元%1出错！错误代码：[%2],</source>
+        <translation>Flying unit %1 failed! Error code: [%2],</translation>
+    </message>
+    <message>
+        <source>警告</source>
+        <translation>Warning</translation>
+    </message>
+    <message>
+        <source>图层%1速度参数无效，不能加工</source>
+        <translation>Layer %1: invalid speed, cannot process</translation>
+    </message>
+    <message>
+        <source>飞行段钻孔时间余量系数无效，不能加工</source>
+        <translation>Invalid drilling time margin of the flying segments: cannot process</translation>
+    </message>
+</context>
+<context>
+    <name>CGlobalParameter</name>
+    <message>
+        <source>低通频率取值范围为2~20，请重新输入！</source>
+        <translation>The low-pass frequency lies between 2 and 20, please enter it again!</translation>
+    </message>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+</context>
+<context>
+    <name>CHardwareConfig</name>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>安全光栅</source>
+        <translation>Safety light curtain</translation>
+    </message>
+    <message>
+        <source>安全门</source>
+        <translation>Safety door</translation>
+    </message>
+    <message>
+        <source>急停</source>
+        <translation>Emergency stop</translation>
+    </message>
+    <message>
+        <source>真空吸附到位</source>
+        <translation>Vacuum in place</translation>
+    </message>
+    <message>
+        <source>吸附触发信号</source>
+        <translation>Suction trigger</translation>
+    </message>
+    <message>
+        <source>激光器报警</source>
+        <translation>Laser alarm</translation>
+    </message>
+    <message>
+        <source>PLC拉料完成</source>
+        <translation>PLC pull done</translation>
+    </message>
+    <message>
+        <source>水箱报警</source>
+        <translation>Water tank alarm</translation>
+    </message>
+    <message>
+        <source>气压报警</source>
+        <translation>Air pressure alarm</translation>
+    </message>
+    <message>
+        <source>有料信号</source>
+        <translation>Material present</translation>
+    </message>
+    <message>
+        <source>有料信号2</source>
+        <translation>Material present 2</translation>
+    </message>
+    <message>
+        <source>左启动</source>
+        <translation>Left start</translation>
+    </message>
+    <message>
+        <source>右启动</source>
+        <translation>Right start</translation>
+    </message>
+    <message>
+        <source>左光栅</source>
+        <translation>Left light curtain</translation>
+    </message>
+    <message>
+        <source>右光栅</source>
+        <translation>Right light curtain</translation>
+    </message>
+    <message>
+        <source>左触发</source>
+        <translation>Left trigger</translation>
+    </message>
+    <message>
+        <source>右触发</source>
+        <translation>Right trigger</translation>
+    </message>
+    <message>
+        <source>裁料检测</source>
+        <translation>Cut detection</translation>
+    </message>
+    <message>
+        <source>裁料检测2</source>
+        <translation>Cut detection 2</translation>
+    </message>
+    <message>
+        <source>左吸附到位</source>
+        <translation>Left suction in place</translation>
+    </message>
+    <message>
+        <source>右吸附到位</source>
+        <translation>Right suction in place</translation>
+    </message>
+    <message>
+        <source>左上料完成</source>
+        <translation>Left loading done</translation>
+    </message>
+    <message>
+        <source>右上料完成</source>
+        <translation>Right loading done</translation>
+    </message>
+    <message>
+        <source>左下料完成</source>
+        <translation>Left unloading done</translation>
+    </message>
+    <message>
+        <source>右下料完成</source>
+        <translation>Right unloading done</translation>
+    </message>
+    <message>
+        <source>手动拉料</source>
+        <translation>Manual pull</translation>
+    </message>
+    <message>
+        <source>驱动器复位</source>
+        <translation>Drive reset</translation>
+    </message>
+    <message>
+        <source>打标到位</source>
+        <translation>Marking in place</translation>
+    </message>
+    <message>
+        <source>切割到位</source>
+        <translation>Cutting in place</translation>
+    </message>
+    <message>
+        <source>红灯</source>
+        <translation>Red lamp</translation>
+    </message>
+    <message>
+        <source>黄灯</source>
+        <translation>Yellow lamp</translation>
+    </message>
+    <message>
+        <source>绿灯</source>
+        <translation>Green lamp</translation>
+    </message>
+    <message>
+        <source>蜂鸣器</source>
+        <translation>Buzzer</translation>
+    </message>
+    <message>
+        <source>真空吸附</source>
+        <translation>Vacuum</translation>
+    </message>
+    <message>
+        <source>吹气</source>
+        <translation>Blow air</translation>
+    </message>
+    <message>
+        <source>吸盘</source>
+        <translation>Suction cup</translation>
+    </message>
+    <message>
+        <source>吸盘2</source>
+        <translation>Sucker 2</translation>
+    </message>
+    <message>
+        <source>裁刀</source>
+        <translation>Knife</translation>
+    </message>
+    <message>
+        <source>裁刀2</source>
+        <translation>Knife 2</translation>
+    </message>
+    <message>
+        <source>PLC电机</source>
+        <translation>PLC motor</translation>
+    </message>
+    <message>
+        <source>功率测量</source>
+        <translation>Power measurement</translation>
+    </message>
+    <message>
+        <source>压棍</source>
+        <translation>Press roller</translation>
+    </message>
+    <message>
+        <source>左上料</source>
+        <translation>Left loading</translation>
+    </message>
+    <message>
+        <source>右上料</source>
+        <translation>Right loading</translation>
+    </message>
+    <message>
+        <source>左下料</source>
+        <translation>Left unloading</translation>
+    </message>
+    <message>
+        <source>右下料</source>
+        <translation>Right unloading</translation>
+    </message>
+    <message>
+        <source>左吸附</source>
+        <translation>Left suction</translation>
+    </message>
+    <message>
+        <source>右吸附</source>
+        <translation>Right suction</translation>
+    </message>
+    <message>
+        <source>切割完成</source>
+        <translation>Cutting finished</translation>
+    </message>
+    <message>
+        <source>光路切换</source>
+        <translation>Beam switch</translation>
+    </message>
+    <message>
+        <source>模拟量最大值不能超过10.0V！</source>
+        <translation>The analog maximum cannot exceed 10.0 V!</translation>
+    </message>
+    <message>
+        <source>模拟量最大值不能小于-10.0V！</source>
+        <translation>The analog maximum cannot be below -10.0 V!</translation>
+    </message>
+    <message>
+        <source>回零等待时间过小，请重新输入！</source>
+        <translation>The homing time-out is too short, please enter it again!</translation>
+    </message>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+</context>
+<context>
+    <name>CInputCheckCallback</name>
+    <message>
+        <source>输入监控：板卡未响应，等待连接</source>
+        <translation>Input watch: the card does not answer, waiting for it</translation>
+    </message>
+    <message>
+        <source>%1轴开环，请检查电机</source>
+        <translation>Axis %1 open loop, check the motor</translation>
+    </message>
+    <message>
+        <source>%1轴掉使能，请检查电机</source>
+        <translation>Axis %1 disabled, check the motor</translation>
+    </message>
+    <message>
+        <source>%1轴致命跟随误差报警，请检查电机</source>
+        <translation>Axis %1 fatal following error, check the motor</translation>
+    </message>
+    <message>
+        <source>%1轴驱动器报警，请检查电机</source>
+        <translation>Axis %1 drive alarm, check the motor</translation>
+    </message>
+    <message>
+        <source>按钮按下开始</source>
+        <translation>Start button pressed</translation>
+    </message>
+    <message>
+        <source>按钮按下停止</source>
+        <translation>Stop button pressed</translation>
+    </message>
+    <message>
+        <source>急停按钮按下</source>
+        <translation>Emergency stop pressed</translation>
+    </message>
+    <message>
+        <source>急停按下，请处理</source>
+        <translation>Emergency stop pressed, please check</translation>
+    </message>
+    <message>
+        <source>急停按钮弹起</source>
+        <translation>Emergency stop released</translation>
+    </message>
+    <message>
+        <source>激光器报警，停止加工</source>
+        <translation>Laser alarm: processing stopped</translation>
+    </message>
+    <message>
+        <source>水箱报警，停止加工</source>
+        <translation>Water tank alarm: processing stopped</translation>
+    </message>
+    <message>
+        <source>气压报警，停止加工</source>
+        <translation>Air pressure alarm: processing stopped</translation>
+    </message>
+    <message>
+        <source>PLC报警，停止加工</source>
+        <translation>PLC alarm: processing stopped</translation>
+    </message>
+    <message>
+        <source>电机异常停止加工</source>
+        <translation>Motor fault: processing stopped</translation>
+    </message>
+    <message>
+        <source>驱动器复位，清除报警</source>
+        <translation>Drive reset, alarm cleared</translation>
+    </message>
+    <message>
+        <source>光栅关闭</source>
+        <translation>Light curtain closed</translation>
+    </message>
+    <message>
+        <source>光栅关闭，继续加工</source>
+        <translation>Light curtain closed, processing goes on</translation>
+    </message>
+    <message>
+        <source>光栅打开，停止回零</source>
+        <translation>Light curtain open: homing stopped</translation>
+    </message>
+    <message>
+        <source>光栅打开，停止加工</source>
+        <translation>Light curtain open: processing stopped</translation>
+    </message>
+    <message>
+        <source>光栅打开，暂停加工</source>
+        <translation>Light curtain open: processing paused</translation>
+    </message>
+</context>
+<context>
+    <name>CMarkLocatorAction</name>
+    <message>
+        <source>同步移到定点位置查询通讯错误</source>
+        <translation>Moving to the mark: the position query failed</translation>
+    </message>
+    <message>
+        <source>移动定位点时,</source>
+        <translation>Moving to the mark, </translation>
+    </message>
+    <message>
+        <source>X轴碰到正极限</source>
+        <translation>the X axis hit its positive limit</translation>
+    </message>
+    <message>
+        <source>X轴碰到负极限</source>
+        <translation>the X axis hit its negative limit</translation>
+    </message>
+    <message>
+        <source>%1轴碰到正极限</source>
+        <translation>axis %1 hit its positive limit</translation>
+    </message>
+    <message>
+        <source>%1轴碰到负极限</source>
+        <translation>axis %1 hit its negative limit</translation>
+    </message>
+    <message>
+        <source>%1轴极限信号受到干扰触发，导致平台%2停止，需要重新移动到目标位置</source>
+        <translation>A disturbance tripped the limit of axis %1 and stopped platform %2; it moves to the target again</translation>
+    </message>
+    <message>
+        <source>%1轴极限受到干扰触发，请处理干扰后重新加工</source>
+        <translation>A disturbance tripped the limit of axis %1; remove it and process again</translation>
+    </message>
+    <message>
+        <source>%1轴极限受到干扰触发</source>
+        <translation>A disturbance tripped the limit of axis %1</translation>
+    </message>
+    <message>
+        <source>同步移到定位点超时之后再次查询恢复正常</source>
+        <translation>After the time-out of the move to the mark the query answers again</translation>
+    </message>
+    <message>
+        <source>X、Y2轴未能及时到达定位点报警提示
+<byte value="xd"/>
+<byte value="xd"/></source>
+        <translation>The X and Y2 axes did not reach the mark in time
+<byte value="xd"/>
+<byte value="xd"/></translation>
+    </message>
+    <message>
+        <source>XY轴未能及时到达定位点报警提示
+<byte value="xd"/>
+<byte value="xd"/></source>
+        <translation>The X and Y axes did not reach the mark in time
+<byte value="xd"/>
+<byte value="xd"/></translation>
+    </message>
+    <message>
+        <source>X轴未能及时到达定位点报警提示
+<byte value="xd"/>
+<byte value="xd"/></source>
+        <translation>The X axis did not reach the mark in time
+<byte value="xd"/>
+<byte value="xd"/></translation>
+    </message>
+    <message>
+        <source>Y2 轴未能及时到达定位点报警提示
+<byte value="xd"/>
+<byte value="xd"/></source>
+        <translation>The Y2 axis did not reach the mark in time
+<byte value="xd"/>
+<byte value="xd"/></translation>
+    </message>
+    <message>
+        <source>Y轴未能及时到达定位点报警提示
+<byte value="xd"/>
+<byte value="xd"/></source>
+        <translation>The Y axis did not reach the mark in time
+<byte value="xd"/>
+<byte value="xd"/></translation>
+    </message>
+    <message>
+        <source>请检查驱动器是否有报警和刚性是否满足要求</source>
+        <translation>Check the drives for alarms and their stiffness</translation>
+    </message>
+    <message>
+        <source>Mark点个数少于四个,是否继续计算变形参数?</source>
+        <translation>Fewer than four marks: compute the deformation anyway?</translation>
+    </message>
+    <message>
+        <source>变形参数涨缩量过大，是否仍使用此变形参数？</source>
+        <translation>The expansion of the deformation is too large: use it anyway?</translation>
+    </message>
+    <message>
+        <source>Mark点识别</source>
+        <translation>Mark recognition</translation>
+    </message>
+    <message>
+        <source>没有任务活动</source>
+        <translation>No task running</translation>
+    </message>
+    <message>
+        <source>没有要识别的选中项</source>
+        <translation>Nothing selected to recognise</translation>
+    </message>
+    <message>
+        <source>识别失败</source>
+        <translation>Recognition failed</translation>
+    </message>
+    <message>
+        <source>用户中止</source>
+        <translation>Stopped by the user</translation>
+    </message>
+    <message>
+        <source>真空吸附NG不能加工</source>
+        <translation>Vacuum not in place: cannot process</translation>
+    </message>
+    <message>
+        <source>识别失败，超时退出！</source>
+        <translation>Recognition failed: time-out!</translation>
+    </message>
+    <message>
+        <source>读取平台位置失败</source>
+        <translation>Reading the platform position failed</translation>
+    </message>
+    <message>
+        <source>进入精准定位模式</source>
+        <translation>Precise locating mode</translation>
+    </message>
+</context>
+<context>
+    <name>CMotionControlManager</name>
+    <message>
+        <source>电机速度参数无效：</source>
+        <translation>Invalid motor speed: </translation>
+    </message>
+    <message>
+        <source>回零完成</source>
+        <translation>Homed</translation>
+    </message>
+    <message>
+        <source>左击移动</source>
+        <translation>Left click moves</translation>
+    </message>
+    <message>
+        <source>输入指令:</source>
+        <translation>Command: </translation>
+    </message>
+    <message>
+        <source>指令反馈:</source>
+        <translation>Reply: </translation>
+    </message>
+    <message>
+        <source>   停    止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>回零</source>
+        <translation>Homing</translation>
+    </message>
+    <message>
+        <source>%1轴回零完成</source>
+        <translation>Axis %1 homed</translation>
+    </message>
+    <message>
+        <source>回零超时退出！</source>
+        <translation>Homing timed out!</translation>
+    </message>
+</context>
+<context>
+    <name>CMotionCtrl</name>
+    <message>
+        <source>输入指令:</source>
+        <translation>Command: </translation>
+    </message>
+    <message>
+        <source>指令反馈:</source>
+        <translation>Reply: </translation>
+    </message>
+    <message>
+        <source>%1轴往正方向移动</source>
+        <translation>Axis %1 moves in the positive direction</translation>
+    </message>
+    <message>
+        <source>%1轴往负方向移动</source>
+        <translation>Axis %1 moves in the negative direction</translation>
+    </message>
+    <message>
+        <source>指令反馈:设置当前电机速度为</source>
+        <translation>Reply: motor speed set to </translation>
+    </message>
+    <message>
+        <source>电机速度参数无效：</source>
+        <translation>Invalid motor speed: </translation>
+    </message>
+    <message>
+        <source>设置电机参数</source>
+        <translation>Motor parameters set</translation>
+    </message>
+    <message>
+        <source>回零完成</source>
+        <translation>Homed</translation>
+    </message>
+    <message>
+        <source>回零超时退出！</source>
+        <translation>Homing timed out!</translation>
+    </message>
+    <message>
+        <source>%1轴开始回零</source>
+        <translation>Axis %1 starts homing</translation>
+    </message>
+    <message>
+        <source>用户中止回零</source>
+        <translation>Homing stopped by the user</translation>
+    </message>
+    <message>
+        <source>%1轴回零完成</source>
+        <translation>Axis %1 homed</translation>
+    </message>
+</context>
+<context>
+    <name>CProcessAction</name>
+    <message>
+        <source>没有启用拉料不能进行自动化加工！</source>
+        <translation>Automatic production needs material pull!</translation>
+    </message>
+    <message>
+        <source>选择加工的孔为0，请重新选择！</source>
+        <translation>Nothing selected to process, please select again!</translation>
+    </message>
+    <message>
+        <source>选择加工的孔超过切割头加工范围</source>
+        <translation>The selection lies beyond the cut head&apos;s range</translation>
+    </message>
+    <message>
+        <source>选择加工的孔超过振镜加工范围</source>
+        <translation>The selection lies beyond the galvo&apos;s range</translation>
+    </message>
+    <message>
+        <source>勾选了加工前检查定位是否完成，检查未进行定位，不能加工</source>
+        <translation>Locating before processing is required and was not done: cannot process</translation>
+    </message>
+    <message>
+        <source>条码生成失败，不能加工</source>
+        <translation>The barcode could not be made: cannot process</translation>
+    </message>
+    <message>
+        <source>补偿失败，不能加工</source>
+        <translation>Compensation failed: cannot process</translation>
+    </message>
+</context>
+<context>
+    <name>CSendlineSDGThreadCallback</name>
+    <message>
+        <source>缓冲启动握手超时，加工中止</source>
+        <translation>The buffer start handshake timed out: processing stopped</translation>
+    </message>
+    <message>
+        <source>振镜数据发送失败，加工中止</source>
+        <translation>Sending the galvo data failed: processing stopped</translation>
+    </message>
+</context>
+<context>
+    <name>CUserParaConfig</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>当前分块宽度(%.0fmm)大于振镜最大分块宽度(%.0fmm),
+请重新输入!</source>
+        <translation>The block width (%.0fmm) exceeds the galvo&apos;s largest block width (%.0fmm),
+please enter it again!</translation>
+    </message>
+    <message>
+        <source>当前分块宽度(%.0fmm)小于振镜最小分块宽度(%.0fmm);
+请重新输入!</source>
+        <translation>The block width (%.0fmm) is below the galvo&apos;s smallest block width (%.0fmm);
+please enter it again!</translation>
+    </message>
+    <message>
+        <source>当前分块高度(%.0fmm)大于振镜最大分块高度(%.0fmm);
+请重新输入!</source>
+        <translation>The block height (%.0fmm) exceeds the galvo&apos;s largest block height (%.0fmm);
+please enter it again!</translation>
+    </message>
+    <message>
+        <source>当前分块高度(%.0fmm)小于振镜最小分块高度(%.0fmm);
+请重新输入!</source>
+        <translation>The block height (%.0fmm) is below the galvo&apos;s smallest block height (%.0fmm);
+please enter it again!</translation>
+    </message>
+    <message>
+        <source>当前整体偏移补偿X1(%.3f)设置较大，是否继续使用该值？</source>
+        <translation>The overall offset X1 (%.3f) is large: keep it?</translation>
+    </message>
+    <message>
+        <source>当前整体偏移补偿X2(%.3f)设置较大，是否继续使用该值？</source>
+        <translation>The overall offset X2 (%.3f) is large: keep it?</translation>
+    </message>
+    <message>
+        <source>当前整体偏移补偿Y1(%.3f)设置较大，是否继续使用该值？</source>
+        <translation>The overall offset Y1 (%.3f) is large: keep it?</translation>
+    </message>
+    <message>
+        <source>当前整体偏移补偿Y2(%.3f)设置较大，是否继续使用该值？</source>
+        <translation>The overall offset Y2 (%.3f) is large: keep it?</translation>
+    </message>
+    <message>
+        <source>当前整体旋转角度1(%.3f)设置较大，是否继续使用该值？</source>
+        <translation>The overall rotation 1 (%.3f) is large: keep it?</translation>
+    </message>
+    <message>
+        <source>当前整体旋转角度2(%.3f)设置较大，是否继续使用该值？</source>
+        <translation>The overall rotation 2 (%.3f) is large: keep it?</translation>
+    </message>
+    <message>
+        <source>当前整体偏移补偿X(%.3f)设置较大，是否继续使用该值？</source>
+        <translation>The overall offset X (%.3f) is large: keep it?</translation>
+    </message>
+    <message>
+        <source>当前整体偏移补偿Y(%.3f)设置较大，是否继续使用该值？</source>
+        <translation>The overall offset Y (%.3f) is large: keep it?</translation>
+    </message>
+    <message>
+        <source>当前整体缩放补偿X(%.3f)设置较大，是否继续使用该值？</source>
+        <translation>The overall scaling X (%.3f) is large: keep it?</translation>
+    </message>
+    <message>
+        <source>当前整体缩放补偿Y(%.3f)设置较大，是否继续使用该值？</source>
+        <translation>The overall scaling Y (%.3f) is large: keep it?</translation>
+    </message>
+    <message>
+        <source>编辑</source>
+        <translation>Edit</translation>
+    </message>
+</context>
+<context>
+    <name>CameraParameter</name>
+    <message>
+        <source>相机类型</source>
+        <translation>Camera type</translation>
+    </message>
+    <message>
+        <source>图像宽度(像素)</source>
+        <translation>Image width (px)</translation>
+    </message>
+    <message>
+        <source>图像高度(像素)</source>
+        <translation>Image height (px)</translation>
+    </message>
+    <message>
+        <source>像素比例(像素/mm)</source>
+        <translation>Pixel scale (px/mm)</translation>
+    </message>
+    <message>
+        <source>像素比例2(像素/mm)</source>
+        <translation>Pixel scale 2 (px/mm)</translation>
+    </message>
+    <message>
+        <source>标定距离(mm)</source>
+        <translation>Calibration distance (mm)</translation>
+    </message>
+    <message>
+        <source>相机轴零位(mm)</source>
+        <translation>Camera axis zero (mm)</translation>
+    </message>
+    <message>
+        <source>相机焦距(mm)</source>
+        <translation>Camera focus (mm)</translation>
+    </message>
+    <message>
+        <source>相机焦距2(mm)</source>
+        <translation>Camera focus 2 (mm)</translation>
+    </message>
+    <message>
+        <source>切割头焦距(mm)</source>
+        <translation>Cut head focus (mm)</translation>
+    </message>
+    <message>
+        <source>切割头焦距2(mm)</source>
+        <translation>Cut head focus 2 (mm)</translation>
+    </message>
+    <message>
+        <source>切割头高度(mm)</source>
+        <translation>Cut head height (mm)</translation>
+    </message>
+    <message>
+        <source>相机1偏移X(mm)</source>
+        <translation>Camera 1 offset X (mm)</translation>
+    </message>
+    <message>
+        <source>相机1偏移Y(mm)</source>
+        <translation>Camera 1 offset Y (mm)</translation>
+    </message>
+    <message>
+        <source>相机2偏移X(mm)</source>
+        <translation>Camera 2 offset X (mm)</translation>
+    </message>
+    <message>
+        <source>相机2偏移Y(mm)</source>
+        <translation>Camera 2 offset Y (mm)</translation>
+    </message>
+    <message>
+        <source>图形尺寸(mm)</source>
+        <translation>Figure size (mm)</translation>
+    </message>
+    <message>
+        <source>重复次数</source>
+        <translation>Repeats</translation>
+    </message>
+    <message>
+        <source>填充间距(mm)</source>
+        <translation>Hatch distance (mm)</translation>
+    </message>
+    <message>
+        <source>图像</source>
+        <translation>Image</translation>
+    </message>
+    <message>
+        <source>按Y方向标定</source>
+        <translation>Calibrate along Y</translation>
+    </message>
+    <message>
+        <source>不打标直接标定</source>
+        <translation>Calibrate without marking</translation>
+    </message>
+    <message>
+        <source>X向比例</source>
+        <translation>X scale</translation>
+    </message>
+    <message>
+        <source>Y向比例</source>
+        <translation>Y scale</translation>
+    </message>
+    <message>
+        <source>自动标定比例</source>
+        <translation>Calibrate the scale</translation>
+    </message>
+    <message>
+        <source>焦距</source>
+        <translation>Focus</translation>
+    </message>
+    <message>
+        <source>读取相机焦距</source>
+        <translation>Read camera focus</translation>
+    </message>
+    <message>
+        <source>到相机焦距</source>
+        <translation>To camera focus</translation>
+    </message>
+    <message>
+        <source>读取切割头焦距</source>
+        <translation>Read cut head focus</translation>
+    </message>
+    <message>
+        <source>到切割头焦距</source>
+        <translation>To cut head focus</translation>
+    </message>
+    <message>
+        <source>读取切割头高度</source>
+        <translation>Read cut head height</translation>
+    </message>
+    <message>
+        <source>到切割头高度</source>
+        <translation>To cut head height</translation>
+    </message>
+    <message>
+        <source>相机偏移</source>
+        <translation>Camera offset</translation>
+    </message>
+    <message>
+        <source>获取偏移1</source>
+        <translation>Take offset 1</translation>
+    </message>
+    <message>
+        <source>获取偏移2</source>
+        <translation>Take offset 2</translation>
+    </message>
+    <message>
+        <source>识别偏移1</source>
+        <translation>Recognise offset 1</translation>
+    </message>
+    <message>
+        <source>识别偏移2</source>
+        <translation>Recognise offset 2</translation>
+    </message>
+    <message>
+        <source>到相机1</source>
+        <translation>To camera 1</translation>
+    </message>
+    <message>
+        <source>到相机2</source>
+        <translation>To camera 2</translation>
+    </message>
+    <message>
+        <source>绑定相机1</source>
+        <translation>Bind camera 1</translation>
+    </message>
+    <message>
+        <source>绑定相机2</source>
+        <translation>Bind camera 2</translation>
+    </message>
+    <message>
+        <source>自动获取偏移量</source>
+        <translation>Take the offset</translation>
+    </message>
+    <message>
+        <source>验证中心</source>
+        <translation>Check the centre</translation>
+    </message>
+    <message>
+        <source>测试图形</source>
+        <translation>Test shape</translation>
+    </message>
+    <message>
+        <source>方形</source>
+        <translation>Square</translation>
+    </message>
+    <message>
+        <source>圆</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>十字架</source>
+        <translation>Cross</translation>
+    </message>
+    <message>
+        <source>填充</source>
+        <translation>Hatch</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>密码</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+</context>
+<context>
+    <name>CameraSettingParameter</name>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>识别失败！</source>
+        <translation>Recognition failed!</translation>
+    </message>
+    <message>
+        <source>到相机1</source>
+        <translation>To camera 1</translation>
+    </message>
+    <message>
+        <source>到相机2</source>
+        <translation>To camera 2</translation>
+    </message>
+    <message>
+        <source>验证中心</source>
+        <translation>Check the centre</translation>
+    </message>
+    <message>
+        <source>自动获取偏移量</source>
+        <translation>Take the offset</translation>
+    </message>
+    <message>
+        <source>绑定相机1</source>
+        <translation>Bind camera 1</translation>
+    </message>
+    <message>
+        <source>绑定相机2</source>
+        <translation>Bind camera 2</translation>
+    </message>
+    <message>
+        <source>标定距离为0，无法计算</source>
+        <translation>The calibration distance is 0: nothing to compute</translation>
+    </message>
+    <message>
+        <source>刻画方形</source>
+        <translation>Marking a square</translation>
+    </message>
+    <message>
+        <source>刻画圆</source>
+        <translation>Marking a circle</translation>
+    </message>
+    <message>
+        <source>刻画十字架</source>
+        <translation>Marking a cross</translation>
+    </message>
+</context>
+<context>
+    <name>CapAutoProcess</name>
+    <message>
+        <source>加工余量为0，不能加工！</source>
+        <translation>Nothing left to process!</translation>
+    </message>
+    <message>
+        <source>拉料轴同步到位超时报警，请检查拉料轴刚性</source>
+        <translation>The pull axis did not arrive in time; check its stiffness</translation>
+    </message>
+    <message>
+        <source>检测到没有料，将暂停加工，请处理</source>
+        <translation>No material detected: processing pauses, please check</translation>
+    </message>
+</context>
+<context>
+    <name>DualPlatArraySelect</name>
+    <message>
+        <source>阵列块</source>
+        <translation>Array cell</translation>
+    </message>
+    <message>
+        <source>非阵列块</source>
+        <translation>Not in the array</translation>
+    </message>
+    <message>
+        <source>已阵列块</source>
+        <translation>Processed cell</translation>
+    </message>
+</context>
+<context>
+    <name>DualPlatAutoProcess</name>
+    <message>
+        <source>开始阵列加工...</source>
+        <translation>Array processing starts...</translation>
+    </message>
+    <message>
+        <source>阵列定位块数超过50，不能逐块定位</source>
+        <translation>More than 50 array blocks: they cannot be located one by one</translation>
+    </message>
+    <message>
+        <source>阵列加工中止</source>
+        <translation>Array processing stopped</translation>
+    </message>
+    <message>
+        <source>阵列加工扫描切割失败！</source>
+        <translation>Array processing: the scan cut failed!</translation>
+    </message>
+    <message>
+        <source>阵列加工结束！</source>
+        <translation>Array processing done!</translation>
+    </message>
+    <message>
+        <source>平台1阵列块%1开始定位</source>
+        <translation>Platform 1: locating array block %1</translation>
+    </message>
+    <message>
+        <source>平台2阵列块%1开始定位</source>
+        <translation>Platform 2: locating array block %1</translation>
+    </message>
+    <message>
+        <source>平台1线程启动失败</source>
+        <translation>Platform 1: the worker did not start</translation>
+    </message>
+    <message>
+        <source>平台2线程启动失败</source>
+        <translation>Platform 2: the worker did not start</translation>
+    </message>
+    <message>
+        <source>Y轴同步到位超时报警，即将退出加工</source>
+        <translation>The Y axis did not arrive in time: processing ends</translation>
+    </message>
+    <message>
+        <source>Y2轴同步到位超时报警，即将退出加工</source>
+        <translation>The Y2 axis did not arrive in time: processing ends</translation>
+    </message>
+    <message>
+        <source>%1轴同步到位超时报警，即将退出加工</source>
+        <translation>Axis %1 did not arrive in time: processing ends</translation>
+    </message>
+</context>
+<context>
+    <name>ECVisitor</name>
+    <message>
+        <source>限位监控：板卡未响应，等待连接</source>
+        <translation>Limit watch: the card does not answer, waiting for it</translation>
+    </message>
+</context>
+<context>
+    <name>EditShearDialog</name>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+</context>
+<context>
+    <name>EditTranslateDialog</name>
+    <message>
+        <source>X:</source>
+        <translation>X:</translation>
+    </message>
+    <message>
+        <source>Y:</source>
+        <translation>Y:</translation>
+    </message>
+</context>
+<context>
+    <name>EntityGCode</name>
+    <message>
+        <source>位图分辨率或尺寸超出范围，不生成G代码</source>
+        <translation>Bitmap resolution or size out of range: no G code made</translation>
+    </message>
+</context>
+<context>
+    <name>Fly2DCutDialog</name>
+    <message>
+        <source>二维飞行</source>
+        <translation>Two-axis flying</translation>
+    </message>
+</context>
+<context>
+    <name>Fly2DCutPara</name>
+    <message>
+        <source>二维飞行不支持切割点类型数据！</source>
+        <translation>Two-axis flying cannot cut points!</translation>
+    </message>
+    <message>
+        <source>二维飞行不支持切割条码类型数据！</source>
+        <translation>Two-axis flying cannot cut barcodes!</translation>
+    </message>
+    <message>
+        <source>二维飞行使用填充飞行模式下不支持传入已填充类型数据！</source>
+        <translation>Two-axis flying with hatching cannot take data already hatched!</translation>
+    </message>
+    <message>
+        <source>振镜飞行区域(%.0fmm)不能大于振镜有效区域(%.0fmm)，
+请重新输入！</source>
+        <translation>The galvo flying area (%.0fmm) cannot exceed the galvo&apos;s working area (%.0fmm),
+please enter it again!</translation>
+    </message>
+    <message>
+        <source>振镜有效区域(%.0fmm)不能大于振镜校正区域(%.0fmm)，
+请重新输入！</source>
+        <translation>The galvo&apos;s working area (%.0fmm) cannot exceed its calibrated area (%.0fmm),
+please enter it again!</translation>
+    </message>
+    <message>
+        <source>平台最大速度(%.3f)不能小于0！</source>
+        <translation>The platform&apos;s top speed (%.3f) cannot be below 0!</translation>
+    </message>
+    <message>
+        <source>飞行加工速度(%.3f)不能小于0！</source>
+        <translation>The flying speed (%.3f) cannot be below 0!</translation>
+    </message>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+</context>
+<context>
+    <name>GalvoSettingParameter</name>
+    <message>
+        <source>振镜方向测试超时！</source>
+        <translation>The galvo direction test timed out!</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>是否重置振镜校正参数？</source>
+        <translation>Reset the galvo calibration?</translation>
+    </message>
+    <message>
+        <source>导入振镜校正文件</source>
+        <translation>Load a galvo correction file</translation>
+    </message>
+    <message>
+        <source>导入振镜校正文件：</source>
+        <translation>Galvo correction file loaded: </translation>
+    </message>
+</context>
+<context>
+    <name>HardwareConfigDialog</name>
+    <message>
+        <source>系统配置</source>
+        <translation>System configuration</translation>
+    </message>
+</context>
+<context>
+    <name>JQFile</name>
+    <message>
+        <source>数据为Null,操作拦截</source>
+        <translation>No data: nothing done</translation>
+    </message>
+</context>
+<context>
+    <name>KActionDispatch</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>要关闭程序吗 </source>
+        <translation>Close the program? </translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>阵列参数有误</source>
+        <translation>Invalid array values</translation>
+    </message>
+    <message>
+        <source>矩形阵列</source>
+        <translation>Rectangular array</translation>
+    </message>
+</context>
+<context>
+    <name>KCurseManager</name>
+    <message>
+        <source>warning: curse is empty</source>
+        <translation>warning: the curve is empty</translation>
+    </message>
+</context>
+<context>
+    <name>KCutter</name>
+    <message>
+        <source>振镜校正文件路径过长：</source>
+        <translation>Galvo correction file path too long: </translation>
+    </message>
+    <message>
+        <source>二维飞行切换坐标系失败，不能加工！</source>
+        <translation>Two-axis flying: switching the coordinate system failed, cannot process!</translation>
+    </message>
+    <message>
+        <source>启动二维飞行失败！</source>
+        <translation>Starting the two-axis flight failed!</translation>
+    </message>
+    <message>
+        <source>二维飞行轴触碰到了极限，停止飞行</source>
+        <translation>A two-axis flying axis hit its limit: flight stopped</translation>
+    </message>
+    <message>
+        <source>二维飞行触碰到了极限，停止飞行</source>
+        <translation>The two-axis flight hit a limit: flight stopped</translation>
+    </message>
+    <message>
+        <source>报警提示</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>没有进行数据规划,不能加工!</source>
+        <translation>No data planned: cannot process!</translation>
+    </message>
+    <message>
+        <source>图形宽度小于0，不能进行飞行填充规划</source>
+        <translation>Figure width below 0: no flying hatch planned</translation>
+    </message>
+    <message>
+        <source>图形高度小于0，不能进行飞行填充规划</source>
+        <translation>Figure height below 0: no flying hatch planned</translation>
+    </message>
+    <message>
+        <source>二维飞行填充间距(%.3f)不能大于图形宽度(%.3f)</source>
+        <translation>The two-axis flying hatch distance (%.3f) cannot exceed the figure width (%.3f)</translation>
+    </message>
+    <message>
+        <source>二维飞行填充间距(%.3f)不能大于图形高度(%.3f)</source>
+        <translation>The two-axis flying hatch distance (%.3f) cannot exceed the figure height (%.3f)</translation>
+    </message>
+</context>
+<context>
+    <name>KMarkAction</name>
+    <message>
+        <source>%1 已存在，要替换它吗？</source>
+        <translation>%1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>文件不存在！</source>
+        <translation>The file does not exist!</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>保存文件</source>
+        <translation>Save file</translation>
+    </message>
+    <message>
+        <source>作业文件附加数据保存失败：</source>
+        <translation>Saving job file data failed: </translation>
+    </message>
+    <message>
+        <source>要保存当前文档吗？</source>
+        <translation>Save the current document?</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>取消操作</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>KMotionManager</name>
+    <message>
+        <source>Mcc命令 -&gt; </source>
+        <translation>Card command -&gt; </translation>
+    </message>
+    <message>
+        <source>Mcc回应 &lt;= </source>
+        <translation>Card reply &lt;= </translation>
+    </message>
+</context>
+<context>
+    <name>KProcessParameter</name>
+    <message>
+        <source>导出工艺参数失败：图层序号无效</source>
+        <translation>Exporting the process parameters failed: invalid layer number</translation>
+    </message>
+    <message>
+        <source>导出工艺参数</source>
+        <translation>Export process parameters</translation>
+    </message>
+    <message>
+        <source>导出工艺参数失败：无法写入文件</source>
+        <translation>Exporting the process parameters failed: the file cannot be written</translation>
+    </message>
+    <message>
+        <source>导入工艺参数失败：图层序号无效</source>
+        <translation>Importing the process parameters failed: invalid layer number</translation>
+    </message>
+    <message>
+        <source>导入工艺参数</source>
+        <translation>Import process parameters</translation>
+    </message>
+    <message>
+        <source>导入工艺参数失败：无法打开文件</source>
+        <translation>Importing the process parameters failed: the file cannot be opened</translation>
+    </message>
+    <message>
+        <source>导入工艺参数失败：文件格式错误</source>
+        <translation>Importing the process parameters failed: wrong file format</translation>
+    </message>
+</context>
+<context>
+    <name>KThreadStop</name>
+    <message>
+        <source>线程退出超时：</source>
+        <translation>A thread did not end in time: </translation>
+    </message>
+</context>
+<context>
+    <name>KVisionView</name>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>NG</source>
+        <translation>NG</translation>
+    </message>
+    <message>
+        <source>取图识别</source>
+        <translation>Grab and recognise</translation>
+    </message>
+    <message>
+        <source>仅取图</source>
+        <translation>Grab only</translation>
+    </message>
+    <message>
+        <source>打开文件</source>
+        <translation>Open file</translation>
+    </message>
+    <message>
+        <source>保存图片</source>
+        <translation>Save picture</translation>
+    </message>
+    <message>
+        <source>识别失败</source>
+        <translation>Recognition failed</translation>
+    </message>
+</context>
+<context>
+    <name>LaserSettingParameter</name>
+    <message>
+        <source>保存</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+    <message>
+        <source>激光器出光</source>
+        <translation>Laser on</translation>
+    </message>
+    <message>
+        <source>是否要打开激光？</source>
+        <translation>Switch the laser on?</translation>
+    </message>
+    <message>
+        <source>打开光闸</source>
+        <translation>Open shutter</translation>
+    </message>
+    <message>
+        <source>激光器关光</source>
+        <translation>Laser off</translation>
+    </message>
+    <message>
+        <source>关闭光闸</source>
+        <translation>Close shutter</translation>
+    </message>
+    <message>
+        <source>激光器已关闭！</source>
+        <translation>The laser is off!</translation>
+    </message>
+    <message>
+        <source>打开Q开关</source>
+        <translation>Q-switch on</translation>
+    </message>
+    <message>
+        <source>关闭Q开关</source>
+        <translation>Q-switch off</translation>
+    </message>
+    <message>
+        <source>打开PC</source>
+        <translation>PC on</translation>
+    </message>
+    <message>
+        <source>关闭PC</source>
+        <translation>PC off</translation>
+    </message>
+    <message>
+        <source>打开AOM</source>
+        <translation>AOM on</translation>
+    </message>
+    <message>
+        <source>关闭AOM</source>
+        <translation>AOM off</translation>
+    </message>
+    <message>
+        <source>激光器设置为外部触发</source>
+        <translation>Laser set to external trigger</translation>
+    </message>
+    <message>
+        <source>激光器设置为内部触发</source>
+        <translation>Laser set to internal trigger</translation>
+    </message>
+    <message>
+        <source>增加电流</source>
+        <translation>Raise current</translation>
+    </message>
+    <message>
+        <source>电流增加到:%.1f A ...</source>
+        <translation>Current raised to: %.1f A ...</translation>
+    </message>
+    <message>
+        <source>设置电流</source>
+        <translation>Set current</translation>
+    </message>
+    <message>
+        <source>关闭电流</source>
+        <translation>Current off</translation>
+    </message>
+    <message>
+        <source>电流从%.1lf降到0A</source>
+        <translation>Current lowered from %.1lf to 0 A</translation>
+    </message>
+    <message>
+        <source>和关闭电流?</source>
+        <translation> and switch the current off?</translation>
+    </message>
+    <message>
+        <source>点射时间超过最大值%1毫秒，将使用最大值！</source>
+        <translation>The shot time exceeds the maximum of %1 ms: the maximum is used!</translation>
+    </message>
+    <message>
+        <source>是否要一键设置?</source>
+        <translation>Set up in one step?</translation>
+    </message>
+    <message>
+        <source>是否要一键关闭?</source>
+        <translation>Shut down in one step?</translation>
+    </message>
+    <message>
+        <source>一键设置成功!</source>
+        <translation>Set up!</translation>
+    </message>
+    <message>
+        <source>一键关闭成功!</source>
+        <translation>Shut down!</translation>
+    </message>
+    <message>
+        <source>开急停</source>
+        <translation>Emergency stop on</translation>
+    </message>
+    <message>
+        <source>关急停</source>
+        <translation>Emergency stop off</translation>
+    </message>
+    <message>
+        <source>开主振荡器</source>
+        <translation>Master oscillator on</translation>
+    </message>
+    <message>
+        <source>关主振荡器</source>
+        <translation>Master oscillator off</translation>
+    </message>
+    <message>
+        <source>关激光</source>
+        <translation>Laser off</translation>
+    </message>
+    <message>
+        <source>开激光</source>
+        <translation>Laser on</translation>
+    </message>
+    <message>
+        <source>光纤激光初始化</source>
+        <translation>Fiber laser initialised</translation>
+    </message>
+</context>
+<context>
+    <name>Laser_QCW150</name>
+    <message>
+        <source>QCW150 连接失败 </source>
+        <translation>QCW150 connection failed </translation>
+    </message>
+    <message>
+        <source>QCW150 连接成功 </source>
+        <translation>QCW150 connected </translation>
+    </message>
+    <message>
+        <source>打开光闸失败 </source>
+        <translation>Opening the shutter failed </translation>
+    </message>
+    <message>
+        <source>设置功率或频率失败 </source>
+        <translation>Setting the power or frequency failed </translation>
+    </message>
+</context>
+<context>
+    <name>LayerParameter</name>
+    <message>
+        <source>确定</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>导入工艺参数</source>
+        <translation>Import process parameters</translation>
+    </message>
+    <message>
+        <source>导出工艺参数</source>
+        <translation>Export process parameters</translation>
+    </message>
+    <message>
+        <source>点是删除，点否取消</source>
+        <translation>&quot;Yes&quot; deletes, &quot;No&quot; cancels</translation>
+    </message>
+    <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+</context>
+<context>
+    <name>LayerSettingDialog</name>
+    <message>
+        <source>工艺参数</source>
+        <translation>Process parameters</translation>
+    </message>
+    <message>
+        <source>手动块排序模式下不能生成数据，请先结束排序！</source>
+        <translation>No data can be generated while blocks are ordered by hand; end the ordering first!</translation>
+    </message>
+    <message>
+        <source>生成数据</source>
+        <translation>Generating data</translation>
+    </message>
+    <message>
+        <source>撤销数据</source>
+        <translation>Undo data</translation>
+    </message>
+</context>
+<context>
+    <name>MainBottom</name>
+    <message>
+        <source>yyyy年M月d日 hh:mm:ss.zzz</source>
+        <translation>yyyy-MM-dd hh:mm:ss.zzz</translation>
+    </message>
+</context>
+<context>
+    <name>MccLog</name>
+    <message>
+        <source>获取lastcnc失败,请检查上传路径是否正确！</source>
+        <translation>Getting lastcnc failed; check the upload path!</translation>
+    </message>
+    <message>
+        <source>获取dbgLog失败,请检查上传路径是否正确！</source>
+        <translation>Getting dbgLog failed; check the upload path!</translation>
+    </message>
+    <message>
+        <source>获取lastcmd失败,请检查上传路径是否正确！</source>
+        <translation>Getting lastcmd failed; check the upload path!</translation>
+    </message>
+    <message>
+        <source>获取upload失败</source>
+        <translation>Getting upload failed</translation>
+    </message>
+    <message>
+        <source>点击&apos;是&apos;软重启控制板卡,点击&apos;否&apos;则退出</source>
+        <translation>&apos;Yes&apos; restarts the card, &apos;No&apos; leaves</translation>
+    </message>
+    <message>
+        <source>点击&apos;是&apos;清除调试日志,点击&apos;否&apos;则退出</source>
+        <translation>&apos;Yes&apos; clears the debug log, &apos;No&apos; leaves</translation>
+    </message>
+    <message>
+        <source>请选择存放日志文件夹</source>
+        <translation>Choose the folder for the log files</translation>
+    </message>
+</context>
+<context>
+    <name>MotorSettingParameter</name>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+    <message>
+        <source>MCC连接已断开!电机初始化参数写入失败！</source>
+        <translation>The card link is down! The motor parameters were not written!</translation>
+    </message>
+</context>
+<context>
+    <name>PlatformSettingParameter</name>
+    <message>
+        <source>参数保存失败！</source>
+        <translation>Parameters could not be saved!</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+    <message>
+        <source>修改加工范围</source>
+        <translation>Processing range changed</translation>
+    </message>
+</context>
+<context>
+    <name>Preferences</name>
+    <message>
+        <source>参数保存失败：</source>
+        <translation>Saving the parameters failed: </translation>
+    </message>
+    <message>
+        <source>硬件配置参数保存成功</source>
+        <translation>Hardware configuration saved</translation>
+    </message>
+    <message>
+        <source>设备参数保存成功</source>
+        <translation>Device parameters saved</translation>
+    </message>
+    <message>
+        <source>用户配置参数保存成功</source>
+        <translation>User configuration saved</translation>
+    </message>
+    <message>
+        <source>全局参数保存成功</source>
+        <translation>Global parameters saved</translation>
+    </message>
+    <message>
+        <source>卷料参数保存成功</source>
+        <translation>Coil parameters saved</translation>
+    </message>
+    <message>
+        <source>双平台参数保存成功</source>
+        <translation>Two-platform parameters saved</translation>
+    </message>
+    <message>
+        <source>飞行参数保存成功</source>
+        <translation>Flying parameters saved</translation>
+    </message>
+    <message>
+        <source>层参数文件名无效：</source>
+        <translation>Invalid layer parameter file name: </translation>
+    </message>
+    <message>
+        <source>层参数保存成功</source>
+        <translation>Layer parameters saved</translation>
+    </message>
+</context>
+<context>
+    <name>QObject</name>
+    <message>
+        <source>图层%d重复切割次数(%.d)不能小于1！</source>
+        <translation>Layer %d: the repeat count (%.d) cannot be below 1!</translation>
+    </message>
+    <message>
+        <source>图层%d轮流切割次数(%.d)不能小于1！</source>
+        <translation>Layer %d: the turn count (%.d) cannot be below 1!</translation>
+    </message>
+    <message>
+        <source>图层%d最低频率(%.3f)不能小于0！</source>
+        <translation>Layer %d: the lowest frequency (%.3f) cannot be below 0!</translation>
+    </message>
+    <message>
+        <source>图层%d平台最大速度(%.3f)不能小于0！</source>
+        <translation>Layer %d: the platform&apos;s top speed (%.3f) cannot be below 0!</translation>
+    </message>
+    <message>
+        <source>图层%d飞行加工速度(%.3f)不能小于0！</source>
+        <translation>Layer %d: the flying speed (%.3f) cannot be below 0!</translation>
+    </message>
+    <message>
+        <source>无限视野2模式图层%d飞行加工速度(%.3f)不能小于平台最大速度(%.3f)！</source>
+        <translation>Infinite field 2 mode, layer %d: the flying speed (%.3f) cannot be below the platform&apos;s top speed (%.3f)!</translation>
+    </message>
+    <message>
+        <source>保存成功</source>
+        <translation>Saved successfully</translation>
+    </message>
+    <message>
+        <source>填充间距无效，跳过填充</source>
+        <translation>Invalid hatch distance: no hatch</translation>
+    </message>
+    <message>
+        <source>正在转换DWG文件，请稍等 </source>
+        <translation>Converting the DWG file, please wait </translation>
+    </message>
+    <message>
+        <source>已忽略：</source>
+        <translation>Ignored: </translation>
+    </message>
+    <message>
+        <source>打开文件%s成功</source>
+        <translation>Opened %s</translation>
+    </message>
+    <message>
+        <source>打开文件%s失败</source>
+        <translation>Opening %s failed</translation>
+    </message>
+    <message>
+        <source>保存文件%s成功</source>
+        <translation>Saved %s</translation>
+    </message>
+    <message>
+        <source>保存文件%s失败</source>
+        <translation>Saving %s failed</translation>
+    </message>
+</context>
+<context>
+    <name>ScannerLifecycle</name>
+    <message>
+        <source>振镜参数%1的值%2超出范围，按%3下发</source>
+        <translation>Galvo parameter %1: value %2 out of range, %3 sent</translation>
+    </message>
+</context>
+<context>
+    <name>AdminLogin</name>
+    <message>
         <source>有轴没有回零，是否回零？</source>
         <translation>An axis is not homed. Home the machine?</translation>
     </message>
@@ -208,6 +2204,13 @@
     <message>
         <source>引线检查已取消 </source>
         <translation>Lead check cancelled </translation>
+    </message>
+</context>
+<context>
+    <name>ProcessProgressDialog</name>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
     </message>
 </context>
 <context>
@@ -804,6 +2807,10 @@ PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]</translation>
     <message>
         <source>创建模型</source>
         <translation>Create model</translation>
+    </message>
+    <message>
+        <source>正在打开文件，请稍等 </source>
+        <translation>Opening the file, please wait </translation>
     </message>
 </context>
 <context>
@@ -2280,6 +4287,17 @@ Undo the data before changing it!</translation>
     </message>
 </context>
 <context>
+    <name>ThicknessFocusRow</name>
+    <message>
+        <source>测厚度</source>
+        <translation>Measure</translation>
+    </message>
+    <message>
+        <source>到焦点</source>
+        <translation>To focus</translation>
+    </message>
+</context>
+<context>
     <name>MainBottom</name>
     <message>
         <source>绘图</source>
@@ -2345,6 +4363,30 @@ Undo the data before changing it!</translation>
     <message>
         <source>保存成功</source>
         <translation>Saved</translation>
+    </message>
+    <message>
+        <source>平台1切割完成</source>
+        <translation>Platform 1 cut finished</translation>
+    </message>
+    <message>
+        <source>平台2切割完成</source>
+        <translation>Platform 2 cut finished</translation>
+    </message>
+    <message>
+        <source>平台1切割已停止</source>
+        <translation>Platform 1 cut stopped</translation>
+    </message>
+    <message>
+        <source>平台2切割已停止</source>
+        <translation>Platform 2 cut stopped</translation>
+    </message>
+    <message>
+        <source>平台1切割失败</source>
+        <translation>Platform 1 cut failed</translation>
+    </message>
+    <message>
+        <source>平台2切割失败</source>
+        <translation>Platform 2 cut failed</translation>
     </message>
 </context>
 <context>
@@ -2467,6 +4509,22 @@ Undo the data before changing it!</translation>
 </context>
 <context>
     <name>KMarkAction</name>
+    <message>
+        <source>读取</source>
+        <translation>Reading</translation>
+    </message>
+    <message>
+        <source>优化</source>
+        <translation>Optimising</translation>
+    </message>
+    <message>
+        <source>设置零点</source>
+        <translation>Setting the zero</translation>
+    </message>
+    <message>
+        <source>整理</source>
+        <translation>Cleaning up</translation>
+    </message>
     <message>
         <source>完成</source>
         <translation>Done</translation>
@@ -3255,6 +5313,101 @@ Undo the data before changing it!</translation>
     <message>
         <source>取消</source>
         <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>CraftLeadDialog</name>
+    <message>
+        <source>引线</source>
+        <translation>Leads</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>None</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>圆弧</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>回刀</source>
+        <translation>Re-cut</translation>
+    </message>
+    <message>
+        <source>块模式下不可编辑！</source>
+        <translation>Cannot edit in block mode!</translation>
+    </message>
+    <message>
+        <source>类型:</source>
+        <translation>Type:</translation>
+    </message>
+    <message>
+        <source>角度:</source>
+        <translation>Angle:</translation>
+    </message>
+    <message>
+        <source>长度:</source>
+        <translation>Length:</translation>
+    </message>
+    <message>
+        <source>半径:</source>
+        <translation>Radius:</translation>
+    </message>
+    <message>
+        <source>不出光</source>
+        <translation>Laser off</translation>
+    </message>
+    <message>
+        <source>引入线</source>
+        <translation>Lead-in</translation>
+    </message>
+    <message>
+        <source>引出线</source>
+        <translation>Lead-out</translation>
+    </message>
+    <message>
+        <source>引线位置</source>
+        <translation>Lead side</translation>
+    </message>
+    <message>
+        <source>外切(引线在轮廓外)</source>
+        <translation>Outer cut (leads outside)</translation>
+    </message>
+    <message>
+        <source>内切(引线在轮廓内)</source>
+        <translation>Inner cut (leads inside)</translation>
+    </message>
+    <message>
+        <source>引线检查</source>
+        <translation>Lead check</translation>
+    </message>
+    <message>
+        <source>修复时可移动起点</source>
+        <translation>Repair may move the start</translation>
+    </message>
+    <message>
+        <source>修复时可缩短引线</source>
+        <translation>Repair may shorten leads</translation>
+    </message>
+    <message>
+        <source>应用</source>
+        <translation>Apply</translation>
+    </message>
+    <message>
+        <source>清除</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>检查</source>
+        <translation>Check</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
     </message>
 </context>
 <context>
@@ -4170,6 +6323,10 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>关闭</source>
         <translation>Close</translation>
+    </message>
+    <message>
+        <source>偏移补偿</source>
+        <translation>Offset compensation</translation>
     </message>
 </context>
 <context>
@@ -5798,6 +7955,14 @@ or raise the 'maximum platform speed'!</translation>
         <source>保存</source>
         <translation>Save</translation>
     </message>
+    <message>
+        <source>参数</source>
+        <translation>Values</translation>
+    </message>
+    <message>
+        <source>曲线</source>
+        <translation>Curves</translation>
+    </message>
 </context>
 <context>
     <name>PlatformParameter</name>
@@ -5962,6 +8127,38 @@ or raise the 'maximum platform speed'!</translation>
 </context>
 <context>
     <name>FlyCutDialog</name>
+    <message>
+        <source>主条带宽度:</source>
+        <translation>Main strip width:</translation>
+    </message>
+    <message>
+        <source>次条带宽度:</source>
+        <translation>Minor strip width:</translation>
+    </message>
+    <message>
+        <source>飞行速度补偿阈值:</source>
+        <translation>Speed comp. threshold:</translation>
+    </message>
+    <message>
+        <source>飞行速度补偿系数:</source>
+        <translation>Speed comp. factor:</translation>
+    </message>
+    <message>
+        <source>X轴加速区距离:</source>
+        <translation>X accel. distance:</translation>
+    </message>
+    <message>
+        <source>X轴减速区距离:</source>
+        <translation>X decel. distance:</translation>
+    </message>
+    <message>
+        <source>Y轴加速区距离:</source>
+        <translation>Y accel. distance:</translation>
+    </message>
+    <message>
+        <source>Y轴减速区距离:</source>
+        <translation>Y decel. distance:</translation>
+    </message>
     <message>
         <source>飞行距离:</source>
         <translation>Flying distance:</translation>
@@ -7452,6 +9649,22 @@ or raise the 'maximum platform speed'!</translation>
         <source>识别失败: No.[%1]</source>
         <translation>Recognition failed: No.[%1]</translation>
     </message>
+    <message>
+        <source>2D校正超出平台范围：第%1个点需移到(%2, %3)，平台范围%4，校正未开始</source>
+        <translation>2D calibration leaves the platform range: point %1 would need (%2, %3), range %4; calibration not started</translation>
+    </message>
+    <message>
+        <source>数据不存在,不能生成数据</source>
+        <translation>The data does not exist, nothing generated</translation>
+    </message>
+    <message>
+        <source>校正文件保存失败：</source>
+        <translation>Saving the calibration file failed: </translation>
+    </message>
+    <message>
+        <source>生成校正文件：</source>
+        <translation>Calibration file generated: </translation>
+    </message>
 </context>
 <context>
     <name>CPowerCheckNew</name>
@@ -7470,6 +9683,14 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>保存成功</source>
         <translation>Saved</translation>
+    </message>
+    <message>
+        <source>功率计无响应</source>
+        <translation>The power meter does not answer</translation>
+    </message>
+    <message>
+        <source>平台%1探头的功率计无响应</source>
+        <translation>The power meter of the platform %1 detector does not answer</translation>
     </message>
 </context>
 <context>
@@ -8013,6 +10234,10 @@ or raise the 'maximum platform speed'!</translation>
 <context>
     <name>VisionDialog</name>
     <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
         <source>识别参数</source>
         <translation>Locator parameters</translation>
     </message>
@@ -8359,6 +10584,10 @@ or raise the 'maximum platform speed'!</translation>
         <source>No Contours!</source>
         <translation>No Contours!</translation>
     </message>
+    <message>
+        <source>框选区域内没有清晰的轮廓，模型可能识别不到，是否仍然保存？</source>
+        <translation>The framed area holds no clear outline; the model may never be found. Save it anyway?</translation>
+    </message>
 </context>
 <context>
     <name>VisionToolKits</name>
@@ -8401,6 +10630,10 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>定位失败!</source>
         <translation>Locating failed!</translation>
+    </message>
+    <message>
+        <source>没有图像，不能执行!</source>
+        <translation>No picture, nothing to execute!</translation>
     </message>
 </context>
 <context>
@@ -8624,6 +10857,22 @@ or raise the 'maximum platform speed'!</translation>
         <source>应用振镜校正文件：</source>
         <translation>Galvo correction file applied: </translation>
     </message>
+    <message>
+        <source>振镜校正超出平台范围：%1需移到(%2, %3)，平台范围%4，校正未开始</source>
+        <translation>Galvo calibration leaves the platform range: %1 would need (%2, %3), range %4; calibration not started</translation>
+    </message>
+    <message>
+        <source>振镜中心</source>
+        <translation>the field centre</translation>
+    </message>
+    <message>
+        <source>第%1个点</source>
+        <translation>point %1</translation>
+    </message>
+    <message>
+        <source>第%1遍</source>
+        <translation>pass %1, </translation>
+    </message>
 </context>
 <context>
     <name>KCreateModel</name>
@@ -8662,6 +10911,616 @@ or raise the 'maximum platform speed'!</translation>
     <message>
         <source>确定放弃创建吗</source>
         <translation>Discard this model?</translation>
+    </message>
+</context>
+<context>
+    <name>CutTestDialog</name>
+    <message>
+        <source>循环切割</source>
+        <translation>Cut test</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Runs</translation>
+    </message>
+    <message>
+        <source>间隔(ms)</source>
+        <translation>Interval(ms)</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+</context>
+<context>
+    <name>DrawDataDialog</name>
+    <message>
+        <source>参数作图</source>
+        <translation>Draw by values</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Line</translation>
+    </message>
+    <message>
+        <source>圆弧</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>圆</source>
+        <translation>Circle</translation>
+    </message>
+    <message>
+        <source>椭圆</source>
+        <translation>Ellipse</translation>
+    </message>
+    <message>
+        <source>矩形</source>
+        <translation>Rectangle</translation>
+    </message>
+    <message>
+        <source>正多边形</source>
+        <translation>Regular polygon</translation>
+    </message>
+    <message>
+        <source>块模式下不可编辑！</source>
+        <translation>Cannot edit in block mode!</translation>
+    </message>
+</context>
+<context>
+    <name>LayerCurseEditor</name>
+    <message>
+        <source>图层%1</source>
+        <translation>Layer %1</translation>
+    </message>
+    <message>
+        <source>功率曲线</source>
+        <translation>Power curve</translation>
+    </message>
+    <message>
+        <source>频率曲线</source>
+        <translation>Frequency curve</translation>
+    </message>
+    <message>
+        <source>按百分比显示</source>
+        <translation>Show in percent</translation>
+    </message>
+    <message>
+        <source>阶梯</source>
+        <translation>Steps</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Lines</translation>
+    </message>
+    <message>
+        <source>曲线</source>
+        <translation>Spline</translation>
+    </message>
+    <message>
+        <source>添加点</source>
+        <translation>Add point</translation>
+    </message>
+    <message>
+        <source>删除点</source>
+        <translation>Delete point</translation>
+    </message>
+    <message>
+        <source>清除曲线</source>
+        <translation>Reset curve</translation>
+    </message>
+    <message>
+        <source>曲线文件</source>
+        <translation>Curve files</translation>
+    </message>
+    <message>
+        <source>导入本层曲线</source>
+        <translation>Import layer curves</translation>
+    </message>
+    <message>
+        <source>导出本层曲线</source>
+        <translation>Export layer curves</translation>
+    </message>
+    <message>
+        <source>读取所有图层曲线</source>
+        <translation>Load all curves</translation>
+    </message>
+    <message>
+        <source>保存所有图层曲线</source>
+        <translation>Save all curves</translation>
+    </message>
+</context>
+<context>
+    <name>MainView</name>
+    <message>
+        <source>此功能尚未提供</source>
+        <translation>Not available yet</translation>
+    </message>
+</context>
+<context>
+    <name>AxisJogRow</name>
+    <message>
+        <source>%1轴往正方向移动</source>
+        <translation>Axis %1 moves in the positive direction</translation>
+    </message>
+    <message>
+        <source>%1轴往负方向移动</source>
+        <translation>Axis %1 moves in the negative direction</translation>
+    </message>
+</context>
+<context>
+    <name>CArrayProcess</name>
+    <message>
+        <source>平台新零点：X=%1,Y=%2</source>
+        <translation>New platform zero: X=%1, Y=%2</translation>
+    </message>
+</context>
+<context>
+    <name>CCapTaskMgr</name>
+    <message>
+        <source>激光头%1：实际功率：%2,参考功率：%3,差值：%4</source>
+        <translation>Laser head %1: measured power %2, reference %3, difference %4</translation>
+    </message>
+    <message>
+        <source>功率补偿PowerPercent %1  Num =%2</source>
+        <translation>Power compensation: power %1 %, step %2</translation>
+    </message>
+    <message>
+        <source>实际功率：%1 参考功率：%2 偏差值：%3</source>
+        <translation>Measured power %1, reference %2, deviation %3</translation>
+    </message>
+    <message>
+        <source>居中偏移量为%1</source>
+        <translation>Centring offset %1</translation>
+    </message>
+</context>
+<context>
+    <name>CCoilCutHeadWorker</name>
+    <message>
+        <source>切割头%1第%2刀裁切长度%3</source>
+        <translation>Cut head %1, cut %2: length %3</translation>
+    </message>
+    <message>
+        <source>切割头1尾料第%1 长度%2</source>
+        <translation>Cut head 1, tail piece %1: length %2</translation>
+    </message>
+    <message>
+        <source>切割头2尾料第%1 长度%2</source>
+        <translation>Cut head 2, tail piece %1: length %2</translation>
+    </message>
+</context>
+<context>
+    <name>CDataModelManger</name>
+    <message>
+        <source>切割孔使用邻近排序</source>
+        <translation>Holes ordered by nearest neighbour</translation>
+    </message>
+    <message>
+        <source>切割孔使用左到右排序</source>
+        <translation>Holes ordered from left to right</translation>
+    </message>
+    <message>
+        <source>切割孔使用右到左排序</source>
+        <translation>Holes ordered from right to left</translation>
+    </message>
+    <message>
+        <source>切割孔使用上到下排序</source>
+        <translation>Holes ordered from top to bottom</translation>
+    </message>
+    <message>
+        <source>切割孔使用下到上排序</source>
+        <translation>Holes ordered from bottom to top</translation>
+    </message>
+    <message>
+        <source>切割孔使用内到外排序</source>
+        <translation>Holes ordered from inside out</translation>
+    </message>
+    <message>
+        <source>切割孔使用外到内排序</source>
+        <translation>Holes ordered from outside in</translation>
+    </message>
+    <message>
+        <source>切割孔使用小到大排序</source>
+        <translation>Holes ordered from small to large</translation>
+    </message>
+    <message>
+        <source>切割孔使用大到小排序</source>
+        <translation>Holes ordered from large to small</translation>
+    </message>
+    <message>
+        <source>块数据无效，已忽略%1项</source>
+        <translation>Invalid block data: %1 entries ignored</translation>
+    </message>
+</context>
+<context>
+    <name>CFreeSplitBlock</name>
+    <message>
+        <source>分块总数:%1</source>
+        <translation>Blocks in total: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CGalvoCalib</name>
+    <message>
+        <source>最大偏差：X(%1)=%2,Y(%3)=%4</source>
+        <translation>Largest deviation: X(%1)=%2, Y(%3)=%4</translation>
+    </message>
+</context>
+<context>
+    <name>CGalvoCorTable</name>
+    <message>
+        <source>振镜校正文件加载失败！</source>
+        <translation>The galvo correction file did not load!</translation>
+    </message>
+    <message>
+        <source>文件加载失败！</source>
+        <translation> could not be loaded! </translation>
+    </message>
+    <message>
+        <source>文件写入失败！</source>
+        <translation> could not be written! </translation>
+    </message>
+</context>
+<context>
+    <name>CMarkLocatorAction</name>
+    <message>
+        <source>第%1个块同步定位切割识别结果: 平移量: X = %2, Y = %3, 旋转角度: %4</source>
+        <translation>Block %1 located while cutting: shift X = %2, Y = %3, rotation %4</translation>
+    </message>
+    <message>
+        <source>旋转角度:%1</source>
+        <translation>Rotation: %1</translation>
+    </message>
+    <message>
+        <source>模块%1-&gt;理论值:(%2,%3)-&gt;实际值:(%4,%5)</source>
+        <translation>Module %1 -&gt; theory (%2,%3) -&gt; actual (%4,%5)</translation>
+    </message>
+    <message>
+        <source>平台1单点定位结果偏差(%1)超过最大允许值(%2)</source>
+        <translation>Platform 1: the single-mark deviation (%1) exceeds the allowed maximum (%2)</translation>
+    </message>
+    <message>
+        <source>平台2单点定位结果偏差(%1)超过最大允许值(%2)</source>
+        <translation>Platform 2: the single-mark deviation (%1) exceeds the allowed maximum (%2)</translation>
+    </message>
+</context>
+<context>
+    <name>CameraBufferCheck</name>
+    <message>
+        <source>相机图像尺寸不符：%1x%2，缓冲区%3字节</source>
+        <translation>Camera image size mismatch: %1x%2, buffer %3 bytes</translation>
+    </message>
+</context>
+<context>
+    <name>CutHeadFocusDebug</name>
+    <message>
+        <source>电机速度参数无效：motorSpeedZ</source>
+        <translation>Invalid motor speed: motorSpeedZ</translation>
+    </message>
+</context>
+<context>
+    <name>DualPlatAutoProcess</name>
+    <message>
+        <source>平台1新零点：X=%1,Y=%2</source>
+        <translation>Platform 1 new zero: X=%1, Y=%2</translation>
+    </message>
+    <message>
+        <source>平台2新零点：X=%1,Y=%2</source>
+        <translation>Platform 2 new zero: X=%1, Y=%2</translation>
+    </message>
+    <message>
+        <source>平台1原零点：X=%1,Y=%2</source>
+        <translation>Platform 1 original zero: X=%1, Y=%2</translation>
+    </message>
+    <message>
+        <source>平台2原零点：X=%1,Y=%2</source>
+        <translation>Platform 2 original zero: X=%1, Y=%2</translation>
+    </message>
+    <message>
+        <source>平台1上料完成</source>
+        <translation>Platform 1 loaded</translation>
+    </message>
+    <message>
+        <source>平台2上料完成</source>
+        <translation>Platform 2 loaded</translation>
+    </message>
+    <message>
+        <source>平台1到定位点位置</source>
+        <translation>Platform 1 at the locating position</translation>
+    </message>
+    <message>
+        <source>平台2到定位点位置</source>
+        <translation>Platform 2 at the locating position</translation>
+    </message>
+    <message>
+        <source>平台1开始切割</source>
+        <translation>Platform 1 cut started</translation>
+    </message>
+    <message>
+        <source>平台2开始切割</source>
+        <translation>Platform 2 cut started</translation>
+    </message>
+    <message>
+        <source>平台1到下料位置</source>
+        <translation>Platform 1 at the unloading position</translation>
+    </message>
+    <message>
+        <source>平台2到下料位置</source>
+        <translation>Platform 2 at the unloading position</translation>
+    </message>
+    <message>
+        <source>平台1下料完成</source>
+        <translation>Platform 1 unloaded</translation>
+    </message>
+    <message>
+        <source>平台2下料完成</source>
+        <translation>Platform 2 unloaded</translation>
+    </message>
+    <message>
+        <source>平台1到上料位置</source>
+        <translation>Platform 1 at the loading position</translation>
+    </message>
+    <message>
+        <source>平台2到上料位置</source>
+        <translation>Platform 2 at the loading position</translation>
+    </message>
+    <message>
+        <source>平台1进入自动化循环</source>
+        <translation>Platform 1 entered the automatic cycle</translation>
+    </message>
+    <message>
+        <source>平台2进入自动化循环</source>
+        <translation>Platform 2 entered the automatic cycle</translation>
+    </message>
+    <message>
+        <source>平台1开始定位</source>
+        <translation>Platform 1 locating started</translation>
+    </message>
+    <message>
+        <source>平台2开始定位</source>
+        <translation>Platform 2 locating started</translation>
+    </message>
+    <message>
+        <source>平台1定位完成</source>
+        <translation>Platform 1 located</translation>
+    </message>
+    <message>
+        <source>平台2定位完成</source>
+        <translation>Platform 2 located</translation>
+    </message>
+    <message>
+        <source>平台1定位失败，移到下料位</source>
+        <translation>Platform 1 locating failed: moving to the unloading position</translation>
+    </message>
+    <message>
+        <source>平台2定位失败，移到下料位</source>
+        <translation>Platform 2 locating failed: moving to the unloading position</translation>
+    </message>
+</context>
+<context>
+    <name>KActionDispatch</name>
+    <message>
+        <source>选择小于%1</source>
+        <translation>Select smaller than %1</translation>
+    </message>
+</context>
+<context>
+    <name>KAdapterHS</name>
+    <message>
+        <source>模型尺寸不能为0!</source>
+        <translation>The model size cannot be 0!</translation>
+    </message>
+</context>
+<context>
+    <name>KAdapterHik</name>
+    <message>
+        <source>加载MVCameraControl.dll失败</source>
+        <translation>Loading MVCameraControl.dll failed</translation>
+    </message>
+    <message>
+        <source>MVCameraControl.dll缺少%1</source>
+        <translation>MVCameraControl.dll lacks %1</translation>
+    </message>
+    <message>
+        <source>号相机取图失败！错误代码:</source>
+        <translation>camera: grab failed! Error code:</translation>
+    </message>
+</context>
+<context>
+    <name>KCurseDataModel</name>
+    <message>
+        <source>点数过多，最多256个点 </source>
+        <translation>Too many points: 256 at most </translation>
+    </message>
+    <message>
+        <source>间距太小，无法插入 </source>
+        <translation>The points are too close: nothing inserted </translation>
+    </message>
+</context>
+<context>
+    <name>KCutPath</name>
+    <message>
+        <source>补偿失败</source>
+        <translation>Compensation failed</translation>
+    </message>
+</context>
+<context>
+    <name>KImagingCamera</name>
+    <message>
+        <source>初始化ImagingCamera驱动库失败！</source>
+        <translation>Initialising the ImagingCamera driver library failed!</translation>
+    </message>
+    <message>
+        <source>没有找到相机！</source>
+        <translation>No camera found!</translation>
+    </message>
+    <message>
+        <source>[ICLIB_OPEN]相机索引[%1]超出范围[%2-%3]！</source>
+        <translation>[ICLIB_OPEN]Camera index [%1] outside [%2-%3]!</translation>
+    </message>
+    <message>
+        <source>打开相机[%1]失败！</source>
+        <translation>Opening camera [%1] failed!</translation>
+    </message>
+    <message>
+        <source>[ICLIB_OPEN]没有找到相机[%1]的视频参数！</source>
+        <translation>[ICLIB_OPEN]No video settings found for camera [%1]!</translation>
+    </message>
+    <message>
+        <source>[ICLIB_OPEN]相机[%1]开启现场模式失败！</source>
+        <translation>[ICLIB_OPEN]Camera [%1] did not start its live mode!</translation>
+    </message>
+    <message>
+        <source>[ICLIB_OPEN]设置相机[%1]的视频格式为[%2]失败！</source>
+        <translation>[ICLIB_OPEN]Setting the video format of camera [%1] to [%2] failed!</translation>
+    </message>
+    <message>
+        <source>[ICLIB_OPEN]相机[%1]没有匹配[%2]的视频格式！</source>
+        <translation>[ICLIB_OPEN]Camera [%1] has no video format matching [%2]!</translation>
+    </message>
+    <message>
+        <source>取图出错：[%1]</source>
+        <translation>Grab error: [%1]</translation>
+    </message>
+</context>
+<context>
+    <name>KSkippedRecords</name>
+    <message>
+        <source>尺寸标注</source>
+        <translation>dimension</translation>
+    </message>
+    <message>
+        <source>图案填充</source>
+        <translation>hatch</translation>
+    </message>
+    <message>
+        <source>二维填充</source>
+        <translation>2D solid</translation>
+    </message>
+    <message>
+        <source>宽线</source>
+        <translation>trace</translation>
+    </message>
+    <message>
+        <source>三维面</source>
+        <translation>3D face</translation>
+    </message>
+    <message>
+        <source>引线</source>
+        <translation>leader</translation>
+    </message>
+    <message>
+        <source>多重引线</source>
+        <translation>multileader</translation>
+    </message>
+    <message>
+        <source>光栅图像</source>
+        <translation>raster image</translation>
+    </message>
+    <message>
+        <source>射线</source>
+        <translation>ray</translation>
+    </message>
+    <message>
+        <source>构造线</source>
+        <translation>construction line</translation>
+    </message>
+    <message>
+        <source>视口</source>
+        <translation>viewport</translation>
+    </message>
+    <message>
+        <source>属性定义</source>
+        <translation>attribute definition</translation>
+    </message>
+    <message>
+        <source>属性</source>
+        <translation>attribute</translation>
+    </message>
+    <message>
+        <source>形</source>
+        <translation>shape</translation>
+    </message>
+    <message>
+        <source>多线</source>
+        <translation>multiline</translation>
+    </message>
+    <message>
+        <source>面域</source>
+        <translation>region</translation>
+    </message>
+    <message>
+        <source>三维实体</source>
+        <translation>3D solid</translation>
+    </message>
+    <message>
+        <source>实体</source>
+        <translation>body</translation>
+    </message>
+    <message>
+        <source>区域覆盖</source>
+        <translation>wipeout</translation>
+    </message>
+    <message>
+        <source>公差</source>
+        <translation>tolerance</translation>
+    </message>
+    <message>
+        <source>表格</source>
+        <translation>table</translation>
+    </message>
+    <message>
+        <source>OLE对象</source>
+        <translation>OLE object</translation>
+    </message>
+    <message>
+        <source>网格</source>
+        <translation>mesh</translation>
+    </message>
+    <message>
+        <source>曲面</source>
+        <translation>surface</translation>
+    </message>
+    <message>
+        <source>螺旋</source>
+        <translation>helix</translation>
+    </message>
+    <message>
+        <source>参考底图</source>
+        <translation>underlay</translation>
+    </message>
+    <message>
+        <source>%1个%2</source>
+        <translation>%1 × %2</translation>
+    </message>
+    <message>
+        <source>、</source>
+        <translation>, </translation>
+    </message>
+</context>
+<context>
+    <name>KVisionView</name>
+    <message>
+        <source>等待线程释放视觉识别失败</source>
+        <translation>Recognition failed: the vision thread was not released in time</translation>
+    </message>
+</context>
+<context>
+    <name>MainLeft</name>
+    <message>
+        <source>进入手动排序模式</source>
+        <translation>Entered manual ordering mode</translation>
+    </message>
+</context>
+<context>
+    <name>VisionToolKits</name>
+    <message>
+        <source>导出成功!</source>
+        <translation>Exported!</translation>
     </message>
 </context>
 </TS>

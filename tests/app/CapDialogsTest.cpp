@@ -10,6 +10,8 @@
 #include "common/ProgramFolder.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KDrawingView.h"
+#include "entities/EntityFlatten.h"
+#include "jobedit/FilePreView.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CUserParaManager.h"
 #include "machineparams/GalvoSettingParameter.h"
@@ -27,6 +29,9 @@
 #include <QDir>
 #include <QFile>
 #include <QSignalSpy>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include <gtest/gtest.h>
 
@@ -43,6 +48,8 @@ protected:
     void SetUp() override
     {
         CardSettings::SetUp();
+        // Offscreen there is no OpenGL for the file preview's painting.
+        QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
         ASSERT_TRUE(VarnokTest::writeServicePassword());
         CHardwareConfig::instance()->setAxisCtrlMode(2);
         process->setEnableProcessBtnCtrl(true);
@@ -81,6 +88,7 @@ protected:
                                            {"preferences", Preferences::instance()},
                                            {"hardwareConfig", CHardwareConfig::instance()},
                                            {"drawingView", KDrawingView::instance()},
+                                           {"filePreView", FilePreView::instance()},
                                            {"uiStyle", &style}});
         ASSERT_TRUE(view->ready()) << view->errors().toStdString();
     }
@@ -103,6 +111,15 @@ protected:
             QTest::mousePress(view->view(), Qt::LeftButton, Qt::NoModifier, centre);
         else
             QTest::mouseRelease(view->view(), Qt::LeftButton, Qt::NoModifier, centre);
+    }
+
+    // The task list the dialog restores when it shows: one row of the drawing.
+    static void writeLastTask(const QString &drawing, const QString &fields)
+    {
+        QDir().mkpath(programFolder());
+        QFile list(CapPara::taskListPath());
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        list.write(QStringLiteral("FileName=%1,%2,\r\n").arg(drawing, fields).toUtf8());
     }
 
     uiStyle style;
@@ -335,7 +352,9 @@ TEST_F(CoilDialogs, PlatformZeroIsTakenFromTheMachineBehindItsOwnPassword)
     EXPECT_EQ(para->firstZeroX(), 123.457) << "the save keeps the position taken";
     EXPECT_EQ(para->distance2(), 250.0);
     EXPECT_EQ(storedGroup().value("firstZeroX").toDouble(), 123.457);
-    EXPECT_TRUE(dialogs.messages().isEmpty()) << "isSave is not set here";
+    // Confirmed as the other settings windows confirm their saves.
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("保存成功"));
 
     hide();
     show();
@@ -416,11 +435,7 @@ TEST_F(CoilDialogs, TaskDialogRestoresTheLastTaskAndExportsItsSections)
                                    "doc.saveas('%1')\n")
                         .arg(drawing)
                         .toUtf8());
-    QDir().mkpath(programFolder());
-    QFile list(CapPara::taskListPath());
-    ASSERT_TRUE(list.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    list.write(QStringLiteral("FileName=%1,CountAll=3,Pluse=3,WHSize=500*100,Area=0.150,\r\n").arg(drawing).toUtf8());
-    list.close();
+    ASSERT_NO_FATAL_FAILURE(writeLastTask(drawing, QStringLiteral("CountAll=3,Pluse=3,WHSize=500*100,Area=0.150")));
 
     load("CapTaskmgrDialog.qml");
     hide();
@@ -447,5 +462,71 @@ TEST_F(CoilDialogs, TaskDialogRestoresTheLastTaskAndExportsItsSections)
     EXPECT_EQ(dialogs.fileRequests().last().mode, KInteraction::SaveFile);
     EXPECT_TRUE(QFile::exists(saved));
     QFile::remove(CapPara::taskListPath());
+    KDocumentManager::instance()->clearEntities();
+}
+
+// The task dialog's preview: the file preview moved into its area in front
+// of black, fitted to the job the dialog loads, zoomed by the wheel about the
+// area's middle, panned with the middle button and fitted again by a right
+// double click.
+TEST_F(CoilDialogs, TaskDialogPreviewFitsTheLoadedJob)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    para->resetInitDialog();
+    const QString drawing = VarnokTest::workDir() + QStringLiteral("/preview-coil.dxf");
+    DxfTest::python(QStringLiteral("doc = ezdxf.new('R2000')\n"
+                                   "doc.modelspace().add_lwpolyline([(0, 0), (300, 0), (300, 60), (0, 60)], close=True)\n"
+                                   "doc.modelspace().add_circle((150, 30), 20)\n"
+                                   "doc.saveas('%1')\n")
+                        .arg(drawing)
+                        .toUtf8());
+    ASSERT_NO_FATAL_FAILURE(writeLastTask(drawing, QStringLiteral("CountAll=1,Pluse=1,WHSize=300*60,Area=0.018")));
+
+    FilePreView *preview = FilePreView::instance();
+    preview->setFactor(1);
+    preview->setOffset(QPointF());
+    load("CapTaskmgrDialog.qml");
+    QQuickItem *area = view->item(QStringLiteral("filePreviewArea"));
+    ASSERT_TRUE(area);
+    EXPECT_EQ(preview->parentItem(), area);
+    EXPECT_EQ(preview->z(), -1);
+    ASSERT_GT(area->width(), 100);
+    ASSERT_GT(area->height(), 100);
+    EXPECT_EQ(preview->size(), area->size());
+    // Shown, the dialog loads the last task and the preview fits it.
+    hide();
+    show();
+    const QList<KEntityHandle> job = KDocumentManager::instance()->allEntities();
+    ASSERT_EQ(job.size(), 2);
+    const QRectF box = entitiesBoundingRect(job);
+    const double fitted = 1 / (std::max(box.width() / area->width(), box.height() / area->height()) * 1.1);
+    const QPointF middle(area->width() / 2, area->height() / 2);
+    const auto expectFitted = [&] {
+        EXPECT_NEAR(preview->factor(), fitted, 1e-9);
+        const QPointF centre = preview->worldToScreen(box.center());
+        EXPECT_NEAR(centre.x(), middle.x(), 1e-6);
+        EXPECT_NEAR(centre.y(), middle.y(), 1e-6);
+    };
+    expectFitted();
+
+    // A wheel step down zooms out about the middle.
+    const QPoint inArea = area->mapToScene(middle + QPointF(30, 10)).toPoint();
+    QWheelEvent wheel(QPointF(inArea), QPointF(view->view()->mapToGlobal(inArea)), QPoint(), QPoint(0, -120),
+                      Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(view->view(), &wheel);
+    EXPECT_NEAR(preview->factor(), fitted * 0.7, 1e-9);
+    EXPECT_NEAR(preview->worldToScreen(box.center()).x(), middle.x(), 1e-6);
+    // The middle button pans by the mouse's movement.
+    const QPointF before = preview->offset();
+    QTest::mousePress(view->view(), Qt::MiddleButton, Qt::NoModifier, inArea);
+    QTest::mouseMove(view->view(), inArea + QPoint(25, -15));
+    QTest::mouseRelease(view->view(), Qt::MiddleButton, Qt::NoModifier, inArea + QPoint(25, -15));
+    EXPECT_NEAR(preview->offset().x(), before.x() + 25, 1e-9);
+    EXPECT_NEAR(preview->offset().y(), before.y() - 15, 1e-9);
+    // A right double click fits the whole job again.
+    QTest::mouseDClick(view->view(), Qt::RightButton, Qt::NoModifier, inArea);
+    expectFitted();
+    QFile::remove(CapPara::taskListPath());
+    preview->setParentItem(nullptr);
     KDocumentManager::instance()->clearEntities();
 }

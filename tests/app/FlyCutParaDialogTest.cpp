@@ -192,6 +192,63 @@ TEST_F(FlyWindow, OneAxisEditsNeedThePasswordAndLastOnlyWhenSaved)
     EXPECT_EQ(field->property("text").toString(), QStringLiteral("12.5"));
 }
 
+// The one-axis manager's eight further values are shown from the manager on
+// the one-axis page below the others, edited once the password unlocked
+// them, dropped by a tab click and kept by "保存".
+TEST_F(FlyWindow, TheFurtherOneAxisValuesAreShownEditedAndKeptOnlyWhenSaved)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    CFlyCutParaManager *manager = CFlyCutParaManager::instance();
+    click("tab_oneAxis");
+    const struct
+    {
+        const char *field;
+        const char *shown;
+    } fields[] = {
+        {"field_mainBowBandLen", "3"},     {"field_minorBowBandLen", "3"},    {"field_flyVelCompThreshold", "0"},
+        {"field_flyVelCompFactor", "1"},   {"field_flyAccVelAreaDistX", "2"}, {"field_flyDecVelAreaDistX", "0"},
+        {"field_flyAccVelAreaDistY", "2"}, {"field_flyDecVelAreaDistY", "0"},
+    };
+    QQuickItem *page = item("flyCutDialog");
+    ASSERT_NE(page, nullptr);
+    for (const auto &f : fields) {
+        SCOPED_TRACE(f.field);
+        QQuickItem *field = item(f.field);
+        ASSERT_NE(field, nullptr);
+        EXPECT_TRUE(field->isVisible());
+        EXPECT_GT(field->height(), 0);
+        EXPECT_FALSE(field->isEnabled());
+        EXPECT_EQ(field->property("text").toString(), QString::fromLatin1(f.shown));
+    }
+    // The last row lies on the page, above the password button.
+    QQuickItem *last = item("field_flyDecVelAreaDistY");
+    QQuickItem *password = item("flyPasswordButton");
+    EXPECT_LE(last->mapToItem(page, QPointF(0, last->height())).y(), password->mapToItem(page, QPointF()).y());
+
+    enterPassword(QStringLiteral("kom482"));
+    EXPECT_TRUE(item("field_flyVelCompFactor")->isEnabled());
+    type("field_flyVelCompFactor", QStringLiteral("0.75"));
+    EXPECT_EQ(manager->flyVelCompFactor(), 0.75);
+    type("field_flyVelCompFactor", QStringLiteral("x"));
+    EXPECT_EQ(manager->flyVelCompFactor(), 0.75) << "not a number: nothing";
+    click("tab_twoAxis");
+    EXPECT_EQ(manager->flyVelCompFactor(), 1.0);
+    click("tab_oneAxis");
+    EXPECT_EQ(item("field_flyVelCompFactor")->property("text").toString(), QStringLiteral("1"));
+
+    enterPassword(QStringLiteral("kom482"));
+    type("field_flyAccVelAreaDistY", QStringLiteral("2.5"));
+    click("flySaveButton");
+    EXPECT_EQ(ParamTest::storedTable(QStringLiteral("VarnokFlyCutParaData"))
+                  .value(QStringLiteral("flyCutParameter")).toObject().value(QStringLiteral("flyAccVelAreaDistY"))
+                  .toDouble(),
+              2.5);
+    reopen();
+    click("tab_oneAxis");
+    EXPECT_EQ(item("field_flyAccVelAreaDistY")->property("text").toString(), QStringLiteral("2.5"));
+    EXPECT_EQ(FlyCutPara::instance()->flyAccVelAreaDistY, 2.0) << "copied nowhere";
+}
+
 TEST_F(FlyWindow, SharedRowWritesBothObjectsAndSwitchesPlatformFlyingOff)
 {
     VarnokTest::ScriptedDialogs dialogs;
@@ -294,4 +351,43 @@ TEST_F(FlyWindow, TwoAxisPageModesOfferTheirPathTypes)
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("是否使用默认参数？"));
     EXPECT_EQ(manager->fillDist(), 0.35) << "answered 否";
+}
+
+// A new user picks "二维飞行" in the shared row and opens its page: the first
+// click takes, and the page change keeps the row's choices while it drops the
+// pages' unsaved edits.
+TEST_F(FlyWindow, TheSharedRowsChoicesSurviveAPageChange)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    Fly2DCutPara *fly2D = Fly2DCutPara::instance();
+    CFly2DCutParaManager *manager = CFly2DCutParaManager::instance();
+    manager->setFlyCutType(0);
+    manager->setUsePlatFly(false);
+    saveSilently();
+    reopen();
+    ASSERT_EQ(tab(), 0);
+    ASSERT_TRUE(item("radio_oneAxis")->property("checked").toBool());
+
+    click("radio_twoAxis");
+    click("check_usePlatFly");
+    enterPassword(QStringLiteral("kom482"));
+    type("field_flyDist", QStringLiteral("12.5"));
+    click("tab_twoAxis");
+    EXPECT_EQ(tab(), 1);
+    EXPECT_TRUE(item("radio_twoAxis")->property("checked").toBool());
+    EXPECT_FALSE(item("radio_oneAxis")->property("checked").toBool());
+    EXPECT_EQ(fly2D->flyCutType(), 1);
+    EXPECT_EQ(manager->flyCutType(), 1);
+    EXPECT_TRUE(fly2D->usePlatFly());
+    EXPECT_TRUE(manager->usePlatFly());
+    EXPECT_EQ(CFlyCutParaManager::instance()->flyDist(), 10.0) << "a page's edit is still dropped";
+
+    // Back and forth, and saved: stored.
+    click("tab_oneAxis");
+    EXPECT_TRUE(item("radio_twoAxis")->property("checked").toBool());
+    click("flySaveButton");
+    EXPECT_EQ(ParamTest::storedTable(QStringLiteral("VarnokFlyCutParaData"))
+                  .value(QStringLiteral("fly2DCutParameter")).toObject().value(QStringLiteral("flyCutType"))
+                  .toInt(),
+              1);
 }

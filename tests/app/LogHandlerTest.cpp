@@ -174,7 +174,15 @@ TEST_F(LogHandler, PlatformAndDiagnosticLinesAreRowsButNoOperatorMessage)
     QSignalSpy qmlWarning(view, &KDrawingView::notifyQmlWarning);
     qCWarning(xcb).noquote() << "QXcbConnection: XCB error: 3 (BadWindow)";
     qCCritical(xcb).noquote() << "could not connect";
-    for (const char *line : {"Rows 1", "Cols 1", "entsBlocksList 1"})
+    // The block splitter's, the flying data's, the coil tasks' and pull
+    // axis's, the vision settings' and the text on a path's own lines.
+    const QStringList diagnostics = {"Rows 1", "Cols 1", "entsBlocksList 1", "Ready data",
+                                     "FileName:/jobs/fly.dxfAllCount:2  MarginCoun:2  Size:30*40",
+                                     QStringLiteral("File name：/jobs/fly.dxf   one area：0.0123"), "Len:Z:82.000",
+                                     "Len:ZPos:82.000,acw:80.100", "load JQVision.json error",
+                                     QStringLiteral("第一个字符的位置: 0"), QStringLiteral("当前文字 A :偏移坐标 1 , 2"),
+                                     QStringLiteral("竖直路径")};
+    for (const QString &line : diagnostics)
         qInfo().noquote() << line;
     deliver();
     EXPECT_EQ(message.count() + warning.count() + qmlWarning.count(), 0);
@@ -185,8 +193,8 @@ TEST_F(LogHandler, PlatformAndDiagnosticLinesAreRowsButNoOperatorMessage)
     EXPECT_EQ(warning.count(), 1);
     EXPECT_EQ(message.count(), 1);
     const QStringList stored = messages();
-    EXPECT_EQ(stored, (QStringList{"QXcbConnection: XCB error: 3 (BadWindow)", "could not connect", "Rows 1", "Cols 1",
-                                   "entsBlocksList 1", "camera lost", "Rowset ready"}));
+    EXPECT_EQ(stored, QStringList({"QXcbConnection: XCB error: 3 (BadWindow)", "could not connect"}) + diagnostics
+                          + QStringList({"camera lost", "Rowset ready"}));
 }
 
 TEST_F(LogHandler, CategoryAndEnglishLevel)

@@ -558,8 +558,7 @@ TEST(MainRibbon, EntriesStillToComeAreDisabledAndSaySo)
     {
         int tab;
         const char *button;
-    } pending[] = {{1, "button_drawData"}, {5, "button_showRange"},
-                   {5, "button_cutTest"},  {6, "button_help"}};
+    } pending[] = {{5, "button_showRange"}, {6, "button_help"}};
     for (const auto &p : pending) {
         showTab(w, p.tab);
         QCoreApplication::processEvents();

@@ -6,6 +6,7 @@
 
 #include "app/QmlPublication.h"
 #include "editor/KImageView.h"
+#include "layers/CUserParaConfig.h"
 
 #include "VarnokTest.h"
 
@@ -16,6 +17,7 @@
 #include <QQuickWindow>
 #include <QSet>
 #include <QTest>
+#include <QTranslator>
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -25,6 +27,38 @@
 inline void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace MainWindowTest {
+
+// The window's two languages: a short name and the configuration's code.
+struct Language
+{
+    const char *name;
+    int code; // 0 English, 1 Chinese
+};
+inline constexpr Language languages[] = {{"zh", 1}, {"en", 0}};
+
+// The program in a language while this lives: the configuration's language,
+// and for English its catalogue (the caller runs
+// Q_INIT_RESOURCE(varnok_translations) first). Chinese again at the end.
+class LanguageScope
+{
+public:
+    explicit LanguageScope(const Language &language)
+    {
+        if (language.code == 0) {
+            EXPECT_TRUE(m_english.load(QStringLiteral(":/varnok_en_us.qm")));
+            QCoreApplication::installTranslator(&m_english);
+        }
+        CUserParaConfig::instance()->setLanguage(language.code);
+    }
+    ~LanguageScope()
+    {
+        QCoreApplication::removeTranslator(&m_english);
+        CUserParaConfig::instance()->setLanguage(1);
+    }
+
+private:
+    QTranslator m_english;
+};
 
 // Back-ends replaced by recorders: every listed member appends
 // "<object>.<member>[:<arguments>]" to calls; listed properties record their

@@ -659,6 +659,7 @@ TEST(ServiceSteps, CameraLightsAndTestPassRows)
     EXPECT_STREQ(rowOf(ServiceSteps::startUp(), "13").owner, "machineparams");
 
     SimulatedMachine machine;
+    qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH); // the card client, not a stand-in
     ServiceSteps::prepareFolders();
     ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
     const auto epwm = [&machine] {

@@ -5,19 +5,27 @@
 #include "automation/KPLCManager.h"
 #include "common/TMessageBox.h"
 #include "jobedit/KBlockOrder.h"
+#include "machineparams/Preferences.h"
 #include "tests/editor/ManualOrderFixture.h"
 
 #include "BoxDriver.h"
 #include "VarnokTest.h"
 
+#include <QDirIterator>
 #include <QFile>
+#include <QLibraryInfo>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTranslator>
+#include <QXmlStreamReader>
 #include <QtTest/QTest>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 
 static void initTranslations()
 {
@@ -75,6 +83,24 @@ TEST(Translation, RealBoxesReadEnglish)
     EXPECT_EQ(presser.box(QStringLiteral("warning")).buttons, QStringList{QStringLiteral("OK")});
     presser.press(QStringLiteral("yes"), QStringLiteral("Yes"));
     EXPECT_EQ(TMessageBox::warningWithButtons(QString(), QStringLiteral("yes"), 0), 0);
+}
+
+// In Chinese, with Qt's own translation the program installs, a box of
+// standard buttons (the two-axis flying refusal's) reads "确定" like the
+// program's own boxes.
+TEST(Translation, StandardButtonsOfARealBoxFollowTheProgramsLanguage)
+{
+    QTranslator qt;
+    ASSERT_TRUE(qt.load(Preferences::qtTranslationName(1), QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        << "Qt's Chinese translation (qttranslations5-l10n)";
+    QCoreApplication::installTranslator(&qt);
+    RealBoxes real;
+    BoxPresser presser;
+    const QString text = QStringLiteral("没有进行二维飞行数据规划，不能加工！");
+    presser.press(text, QStringLiteral("确定"));
+    KInteraction::warning(QString(), text);
+    EXPECT_EQ(presser.box(text).buttons, QStringList{QStringLiteral("确定")});
+    QCoreApplication::removeTranslator(&qt);
 }
 
 TEST(Translation, UiStyleTexts)
@@ -172,4 +198,107 @@ TEST(ProcessHooks, ActionLogsAndTheMissingFileWarningReadEnglish)
     ASSERT_EQ(box.textButtons.size(), 2);
     EXPECT_EQ(box.textButtons.at(0).text, QStringLiteral("Yes"));
     EXPECT_EQ(box.textButtons.at(1).text, QStringLiteral("No"));
+}
+
+namespace {
+
+// An element's text with the characters that the .ts form writes as
+// <byte value="x.."/> (a carriage return, say) put back.
+QString elementText(QXmlStreamReader &xml)
+{
+    QString text;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::Characters) {
+            text += xml.text();
+        } else if (token == QXmlStreamReader::StartElement && xml.name() == QLatin1String("byte")) {
+            const QStringRef value = xml.attributes().value(QLatin1String("value"));
+            bool ok = false;
+            const uint code = value.startsWith(QLatin1Char('x')) ? value.mid(1).toUInt(&ok, 16) : value.toUInt(&ok);
+            if (ok)
+                text += QChar(code);
+        } else if (token == QXmlStreamReader::EndElement && xml.name() != QLatin1String("byte")) {
+            break;
+        }
+    }
+    return text;
+}
+
+// (context, source) -> translation of a .ts file; an unfinished or empty
+// translation counts as none.
+std::map<std::pair<QString, QString>, QString> readTs(const QString &path)
+{
+    std::map<std::pair<QString, QString>, QString> messages;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return messages;
+    QXmlStreamReader xml(&file);
+    QString context, source;
+    while (!xml.atEnd()) {
+        if (xml.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        if (xml.name() == QLatin1String("name")) {
+            context = xml.readElementText();
+        } else if (xml.name() == QLatin1String("source")) {
+            source = elementText(xml);
+        } else if (xml.name() == QLatin1String("translation")) {
+            const bool unfinished = xml.attributes().value(QLatin1String("type")) == QLatin1String("unfinished");
+            const QString text = elementText(xml);
+            QString &kept = messages[{context, source}];
+            if (!unfinished && !text.isEmpty())
+                kept = text;
+        }
+    }
+    return messages;
+}
+
+} // namespace
+
+// Every text the program and its windows pass through the translation has
+// its English one: a text without one stays Chinese in English mode (the
+// message area's homing lines, a window's captions). The texts are those
+// Qt's own lupdate finds in the sources.
+TEST(Translation, EveryTranslatedTextOfTheSourcesHasItsEnglish)
+{
+    const QString lupdate = QStandardPaths::findExecutable(QStringLiteral("lupdate"));
+    ASSERT_FALSE(lupdate.isEmpty()) << "lupdate (qttools5-dev-tools) is needed";
+    const QString root = QStringLiteral(VARNOK_SOURCE_ROOT);
+    QTemporaryDir work;
+    ASSERT_TRUE(work.isValid());
+    QFile list(work.filePath(QStringLiteral("files.txt")));
+    ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+    const QStringList kept = {"app", "automation", "cardclient", "common", "documents", "editor", "entities",
+                              "flycut", "flyscan", "geometry", "interpolation", "jobedit", "lasers", "layers",
+                              "machineparams", "motion", "process", "settings", "src", "vision"};
+    int files = 0;
+    for (const QString &folder : kept) {
+        QDirIterator it(root + QLatin1Char('/') + folder,
+                        {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml"), QStringLiteral("*.js")},
+                        QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            list.write(it.next().toUtf8() + '\n');
+            ++files;
+        }
+    }
+    list.close();
+    ASSERT_GT(files, 500);
+
+    const QString found = work.filePath(QStringLiteral("found.ts"));
+    QProcess run;
+    run.start(lupdate, {QStringLiteral("-silent"), QStringLiteral("-locations"), QStringLiteral("none"),
+                        QLatin1Char('@') + list.fileName(), QStringLiteral("-ts"), found});
+    ASSERT_TRUE(run.waitForFinished(120000)) << "lupdate did not end";
+    ASSERT_EQ(run.exitCode(), 0) << run.readAllStandardError().toStdString();
+
+    const auto texts = readTs(found);
+    const auto english = readTs(root + QStringLiteral("/src/resource/varnok_en_us.ts"));
+    ASSERT_GT(texts.size(), 2000u);
+    QStringList untranslated;
+    for (const auto &text : texts) {
+        const auto match = english.find(text.first);
+        if (match == english.end() || match->second.isEmpty())
+            untranslated << text.first.first + QStringLiteral(": ") + text.first.second;
+    }
+    EXPECT_TRUE(untranslated.isEmpty()) << untranslated.size() << " texts without English:\n"
+                                        << untranslated.join(QLatin1Char('\n')).toStdString();
 }

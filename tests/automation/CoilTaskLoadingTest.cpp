@@ -9,6 +9,7 @@
 #include "documents/JobFile.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "editor/KActionDispatch.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CUserParaManager.h"
@@ -143,6 +144,7 @@ TEST_F(CoilTaskLoading, TheTasksDrawingIsOpenedMeasuredAndCentredOnTheCoil)
     EXPECT_EQ(table().offThread, 0);
     EXPECT_TRUE(mgr()->fileLoaded);
     EXPECT_EQ(mgr()->filePath, path);
+    EXPECT_EQ(KActionDispatch::instance()->currentfileName(), path) << "a save names the drawing on screen";
     EXPECT_EQ(mgr()->taskState, 0);
     EXPECT_EQ(mgr()->remainingCount, 3);
     EXPECT_EQ(mgr()->loadedCount, 3);

@@ -366,7 +366,9 @@ TEST_F(DualPlatCycle, AFailedBlockRunLeavesTheCounterAndThePlatformIsStillUnload
     setInputs({});
     ASSERT_TRUE(waitLog("平台1下料完成"));
     EXPECT_EQ(dual.plat1ProcessCount(), 5);
-    EXPECT_TRUE(log.contains("平台1切割完成"));
+    // The pass failed and says so: it never reads as finished.
+    EXPECT_TRUE(log.contains("平台1切割失败"));
+    EXPECT_FALSE(log.contains("平台1切割完成"));
     process->setCutSucceeded(true);
 }
 

@@ -186,6 +186,42 @@ TEST_F(DualPlatProduction, InTestModeEachPlatformsJobIsCutOnceInTurn)
     EXPECT_EQ(dual->arrayState(), QStringList({"array"}));
 }
 
+// "停止" during a platform's pass, once the card marked the first of its two
+// array blocks and the move to the second was sent: the log says the pass
+// stopped, never that the platform's cut finished (only the first block's run
+// did), and nothing is counted.
+TEST_F(DualPlatProduction, AStopMidPassSaysThePassStoppedAndNeverFinished)
+{
+    dual->setNumberX(2);
+    dual->setOffsetX(20);
+    dual->resetArrayList();
+    ASSERT_TRUE(prepareProduction(0));
+    // The platform's X moves: the first arrives at once, the second never.
+    std::atomic<int> moves{0};
+    sim->setPrefixHandler("#1j=", [&](CardSimEngine &engine, const QByteArray &request, CardSimSession &) {
+        if (++moves == 1)
+            engine.setMotorPosition(1, request.mid(4).toDouble());
+        return CardSimReply::text("OK");
+    });
+    dual->startAutoProcess();
+    ASSERT_TRUE(pumpUntil([&] { return moves >= 2; })) << log.texts().join('\n').toStdString();
+    EXPECT_EQ(litLines().size(), 4) << "the first block marked";
+    dual->stopAutoProcess();
+    ASSERT_TRUE(pumpUntil([this] { return !dual->isRunning(); }));
+
+    const QStringList started = log.texts().filter(QStringLiteral("开始切割"));
+    ASSERT_EQ(started.size(), 1) << log.texts().join('\n').toStdString();
+    const int n = platformOf(started.first());
+    EXPECT_EQ(log.count(QStringLiteral("平台%1切割已停止").arg(n)), 1) << log.texts().join('\n').toStdString();
+    EXPECT_EQ(log.texts().filter(QStringLiteral("切割完成")), QStringList{QStringLiteral("切割完成")})
+        << log.texts().join('\n').toStdString();
+    EXPECT_EQ(log.count(QStringLiteral("平台1切割完成")) + log.count(QStringLiteral("平台2切割完成")), 0);
+    EXPECT_TRUE(log.texts().filter(QStringLiteral("切割失败")).isEmpty());
+    EXPECT_LT(log.texts().indexOf(QStringLiteral("切割完成")),
+              log.texts().indexOf(QStringLiteral("加工已停止，未计入加工数量")));
+    EXPECT_EQ(dual->plat1ProcessCount() + dual->plat2ProcessCount(), 0);
+}
+
 // The program's exit during a platform's cut: the production is stopped, its
 // run and both workers waited for, and the program ends normally.
 TEST(DualPlatExit, AStopAtExitEndsTheProductionWithinItsBound)

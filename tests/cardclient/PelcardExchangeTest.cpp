@@ -306,6 +306,42 @@ TEST_F(PelcardFixture, SilentCardTimesOutAndRecovers)
     EXPECT_STREQ(reply, "2.0000");
 }
 
+// The exchange after an unanswered one reconnects and resends inside the rest
+// of the recovery budget (four fifths of a receive bound), so two exchanges
+// with a hung card end within two receive bounds; once that budget is spent,
+// or the card answered, an exchange waits the whole bound again.
+TEST_F(PelcardFixture, TheExchangeAfterAnUnansweredOneSharesTheRecoveryBudget)
+{
+    constexpr int boundMs = 1000;
+    qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", QByteArray::number(boundMs));
+    CardSimFault silence = fault(CardSimFault::Silence);
+    silence.times = -1;
+    sim->addFault(silence);
+    VarnokTest::StderrCapture log;
+    char reply[64];
+    QElapsedTimer clock;
+    clock.start();
+    EXPECT_EQ(mcc_get_response(1, "ver", reply, sizeof reply), -4);
+    EXPECT_GE(clock.elapsed(), boundMs - 20);
+    EXPECT_EQ(mcc_get_response(1, "ver", reply, sizeof reply), -4);
+    EXPECT_LT(clock.elapsed(), 2 * boundMs) << "a second whole receive bound";
+    EXPECT_TRUE(log.text().contains("[Pelcard.dll][Warning][pf_net_send]Resend OK!\n")) << "one reconnect";
+
+    // The budget is spent: the next exchange counts anew.
+    clock.restart();
+    EXPECT_EQ(mcc_get_response(1, "ver", reply, sizeof reply), -4);
+    EXPECT_GE(clock.elapsed(), boundMs - 20);
+
+    // An answer ends the doubt.
+    sim->clearFaults();
+    ASSERT_EQ(mcc_get_response(1, "ver", reply, sizeof reply), 0);
+    sim->addFault(silence);
+    clock.restart();
+    EXPECT_EQ(mcc_get_response(1, "ver", reply, sizeof reply), -4);
+    EXPECT_GE(clock.elapsed(), boundMs - 20);
+    qunsetenv("VARNOK_MCC_RECV_TIMEOUT_MS");
+}
+
 TEST_F(PelcardFixture, ClosedConnectionReconnects)
 {
     sim->addFault(fault(CardSimFault::Drop, "ver"));

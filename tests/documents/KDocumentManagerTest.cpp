@@ -4,6 +4,7 @@
 #include "entities/KEntityArc.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityLine.h"
+#include "entities/KEntityTree.h"
 #include "settings/KLayerDefaults.h"
 
 #include <QSignalSpy>
@@ -282,4 +283,53 @@ TEST(KDocument, DegenerateBoxesStayErasable)
     EXPECT_EQ(document.topLevelCount(), 200);
     for (const KEntityHandle &e : document.allEntities())
         EXPECT_TRUE(std::isfinite(e->maxX()));
+}
+
+// replaceEntities is eraseEntity of each old entity, then addEntity of each
+// new one, whether it changes the index one value at a time (a few) or packs
+// it afresh (many beside the index): the same values, found by box queries,
+// one value taken per handle named (twice named, twice taken), an entity in
+// both lists kept once, and a signal per entity named.
+TEST(KDocument, ReplacingEntitiesKeepsTheIndexAsSingleChangesWould)
+{
+    for (const int replaced : {10, 3000}) {
+        SCOPED_TRACE(replaced);
+        KDocument document;
+        QList<KEntityHandle> all;
+        for (int i = 0; i < 4000; ++i) {
+            all << line(i % 100, i / 100, i % 100 + 0.5, i / 100 + 0.5);
+            document.addEntity(all.last());
+        }
+        const KEntityHandle twice = line(-5, -5, -4, -4);
+        document.addEntity(twice);
+        document.addEntity(twice);
+        QList<KEntityHandle> out = all.mid(0, replaced);
+        out << twice << twice << line(1000, 1000, 1001, 1001); // the last was never in
+        QList<KEntityHandle> in;
+        for (int i = 0; i < replaced; ++i)
+            in << all.at(i)->translated(200, 0);
+        in << all.at(0) << KEntityHandle(); // back in, and a null handle
+        QSignalSpy added(MsgEmitter::instance(), &MsgEmitter::notifyAddEntity);
+        QSignalSpy erased(MsgEmitter::instance(), &MsgEmitter::notifyEraseEntity);
+        document.replaceEntities(out, in);
+        EXPECT_EQ(erased.count(), out.size());
+        EXPECT_EQ(added.count(), in.size() - 1);
+
+        std::set<KEntity *> expected = asSet(all.mid(replaced));
+        for (const KEntityHandle &e : in.mid(0, in.size() - 1))
+            expected.insert(e.data());
+        EXPECT_EQ(asSet(document.allEntities()), expected);
+        EXPECT_EQ(document.topLevelCount(), int(expected.size()));
+        // Every value is found by its own box, and only values that meet it.
+        for (const KEntityHandle &e : in.mid(0, in.size() - 1) + all.mid(replaced, 50)) {
+            const KTreeBox box = entityTreeBox(*e);
+            const std::vector<KTreeValue> hits = queryTree(document.entityTree(), box);
+            EXPECT_TRUE(std::any_of(hits.begin(), hits.end(), [&](const KTreeValue &v) { return v.second == e; }));
+            for (const KTreeValue &v : hits)
+                EXPECT_TRUE(boost::geometry::intersects(v.first, box));
+        }
+        // The packed index still takes single changes.
+        document.eraseEntity(all.at(0));
+        EXPECT_EQ(document.topLevelCount(), int(expected.size()) - 1);
+    }
 }

@@ -8,6 +8,7 @@
 #include "FlyJobFixture.h"
 
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/CLaserParaManager.h"
 #include "machineparams/MotorSettingParameter.h"
 
 #include <QElapsedTimer>
@@ -181,6 +182,64 @@ TEST_F(FlyUnitRun, LaserSetUpPerLaserType)
         if (!laser.bursts.isEmpty())
             EXPECT_EQ(laser.bursts.first().count, 7) << "the pulse truncated";
     }
+}
+
+// The MOPA fibre laser's burst count goes to the laser through the holder: a
+// laser re-initialised ("保存") on the GUI thread while the flying worker's
+// call runs waits for the call, and no driver is called after it was deleted
+// (the sanitizer build checks it).
+TEST_F(FlyUnitRun, TheBurstCallHoldsTheLaserAgainstARebuild)
+{
+    struct SlowBurstLaser : RecordingLaser
+    {
+        std::atomic<bool> *entered = nullptr;
+        std::atomic<bool> inCall{false};
+        std::atomic<int> *freedInCall = nullptr;
+        ~SlowBurstLaser() override
+        {
+            if (inCall)
+                ++*freedInCall;
+        }
+        bool setBurstNumber(int count) override
+        {
+            inCall = true;
+            *entered = true;
+            QThread::msleep(50); // the rebuild comes meanwhile
+            const bool sent = RecordingLaser::setBurstNumber(count);
+            inCall = false;
+            return sent;
+        }
+    };
+    // The rebuild takes the type from the laser settings' manager.
+    CLaserParaManager::instance()->setLaserType(5);
+    LaserSettingParameter::instance()->setLaserType(5);
+    const Grid grid = holeGrid(1, 1);
+    std::atomic<int> freedInCall{0};
+    lasers->laser1 = nullptr; // the fixture's laser is no heap object
+    constexpr int rounds = 20;
+    for (int round = 0; round < rounds; ++round) {
+        SCOPED_TRACE(round);
+        lasers->releaseLasers();
+        std::atomic<bool> entered{false};
+        auto *laser = new SlowBurstLaser;
+        laser->entered = &entered;
+        laser->freedInCall = &freedInCall;
+        lasers->laser1 = laser;
+        scan.powerDirty = true; // the burst is sent for this job
+        bool flown = false;
+        std::thread worker([&] { flown = fly(grid); });
+        QElapsedTimer clock;
+        clock.start();
+        while (!entered && clock.elapsed() < kHangBoundMs)
+            QThread::msleep(1);
+        EXPECT_TRUE(entered);
+        LaserSettingParameter::instance()->laserInit();
+        worker.join();
+        EXPECT_TRUE(flown);
+        EXPECT_EQ(freedInCall, 0) << "the driver was deleted under the call";
+        EXPECT_NE(lasers->laser1, nullptr) << "rebuilt";
+    }
+    lasers->releaseLasers();
 }
 
 TEST_F(FlyUnitRun, PassesOfClosedAndOpenEntitiesTurnsAndCoilHoles)

@@ -6,6 +6,7 @@
 #include "machineparams/CFly2DCutParaManager.h"
 #include "machineparams/CFlyCutParaManager.h"
 #include "machineparams/JQFile.h"
+#include "machineparams/Preferences.h"
 #include "vision/CGalvoCalib.h"
 
 #include "tests/machineparams/ParamTestSupport.h"
@@ -96,7 +97,7 @@ TEST(FlyingCutSettings, PropertiesDefaultsAndRounding)
     EXPECT_EQ(json.value("flyDist").toDouble(), 10.123);
     EXPECT_EQ(flyCut.flyDist(), 10.123);
     EXPECT_EQ(counter.count("flyDist"), 1);
-    EXPECT_EQ(json.keys().size(), 10);
+    EXPECT_EQ(json.keys().size(), 18); // with the manager's further values
     EXPECT_FALSE(json.contains("bUsePluseFlyFunction"));
     EXPECT_FALSE(json.contains("enableBtnCtrl"));
 }
@@ -166,7 +167,7 @@ TEST(FlyingCutSettings, SaveChecks)
             EXPECT_EQ(fly2D->scannerSize(), 50.0);
             const QJsonObject stored = ParamTest::storedTable(QStringLiteral("VarnokFlyCutParaData"));
             EXPECT_EQ(stored.value("fly2DCutParameter").toObject().value("fillLength").toDouble(), 2.5);
-            EXPECT_EQ(stored.value("flyCutParameter").toObject().size(), 10);
+            EXPECT_EQ(stored.value("flyCutParameter").toObject().size(), 18);
             EXPECT_FALSE(fly2D->isSave());
             continue;
         }
@@ -197,4 +198,45 @@ TEST(FlyingCutSettings, SaveCopiesTheOneAxisGroupToo)
     EXPECT_EQ(ParamTest::storedTable(QStringLiteral("VarnokFlyCutParaData"))
                   .value("flyCutParameter").toObject().value("flyJumpVelY").toDouble(),
               88.889);
+}
+
+// The one-axis manager's eight further values are loaded with the group and
+// stored with it, rounded as the others are, and nothing copies them: the
+// planning keeps its fixed strip widths and distances.
+TEST(FlyingCutSettings, TheOneAxisManagersFurtherValuesAreStoredAndNeverCopied)
+{
+    ParamTest::createStore();
+    CFlyCutParaManager *manager = CFlyCutParaManager::instance();
+    FlyCutPara *flyCut = FlyCutPara::instance();
+    const QStringList further = {"mainBowBandLen",     "minorBowBandLen",    "flyVelCompThreshold",
+                                 "flyVelCompFactor",   "flyAccVelAreaDistX", "flyDecVelAreaDistX",
+                                 "flyAccVelAreaDistY", "flyDecVelAreaDistY"};
+    for (int i = 0; i < further.size(); ++i)
+        manager->setProperty(further[i].toLatin1().constData(), 4.12345 + i);
+    ParamTest::SignalOrder order(flyCut);
+    VarnokTest::ScriptedDialogs dialogs;
+    Fly2DCutPara::instance()->setIsSave(false);
+    Fly2DCutPara::instance()->save();
+    const QJsonObject stored =
+        ParamTest::storedTable(QStringLiteral("VarnokFlyCutParaData")).value("flyCutParameter").toObject();
+    for (int i = 0; i < further.size(); ++i) {
+        SCOPED_TRACE(further[i].toStdString());
+        const double rounded = QString::number(4.12345 + i, 'f', 3).toDouble();
+        EXPECT_EQ(stored.value(further[i]).toDouble(), rounded);
+        EXPECT_EQ(manager->property(further[i].toLatin1().constData()).toDouble(), rounded);
+        EXPECT_FALSE(order.names.contains(further[i]));
+    }
+    EXPECT_EQ(flyCut->mainBowBandLen, 3.0);
+    EXPECT_EQ(flyCut->flyAccVelAreaDistX, 2.0);
+
+    // A load takes the keys present and leaves the others as they were.
+    manager->fromJson(QJsonObject{{"flyVelCompFactor", 0.5}, {"flyDecVelAreaDistY", 1.25}});
+    EXPECT_EQ(manager->flyVelCompFactor(), 0.5);
+    EXPECT_EQ(manager->flyDecVelAreaDistY(), 1.25);
+    EXPECT_EQ(manager->mainBowBandLen(), 4.123);
+    // Unsaved edits go with a reload of the stored group.
+    manager->setMainBowBandLen(9.0);
+    Preferences::instance()->flyParaInit();
+    EXPECT_EQ(manager->mainBowBandLen(), 4.123);
+    EXPECT_EQ(manager->flyVelCompFactor(), 7.123);
 }

@@ -5,6 +5,7 @@
 // field; a job the card cannot take is refused with a message before any line
 // runs.
 
+#include "DrillFixtures.h"
 #include "FlyRunFixture.h"
 #include "VarnokTest.h"
 
@@ -90,25 +91,14 @@ std::vector<QPointF> boardHoles(Board board)
     return excellonHoles(board == Board::Protel ? fromEia(bytes) : bytes);
 }
 
-// A circle about the centre as two half arcs, counter-clockwise.
 shared_ptr<CDrill> circleDrill(QPointF c)
 {
-    shared_ptr<CDrill> drill(new CDrill);
-    const double right[2] = {c.x() + kRadius, c.y()};
-    const double left[2] = {c.x() - kRadius, c.y()};
-    drill->AddVertex(right, TArcInfo{0, 0, 0});
-    drill->AddVertex(left, TArcInfo{2, c.x(), c.y()});
-    drill->AddVertex(right, TArcInfo{2, c.x(), c.y()});
-    return drill;
+    return DrillFixtures::circleDrill(c.x(), c.y(), kRadius);
 }
 
 shared_ptr<CDrill> dotDrill(QPointF c)
 {
-    shared_ptr<CDrill> drill(new CDrill);
-    const double at[2] = {c.x(), c.y()};
-    drill->AddVertex(at, TArcInfo{0, 0, 0});
-    drill->fDwellTime = 0.01;
-    return drill;
+    return DrillFixtures::dotDrill(c.x(), c.y(), 0.01);
 }
 
 struct BoardCase
@@ -140,38 +130,11 @@ protected:
     {
         FlyRunTest::SetUp();
         const BoardCase &c = GetParam();
-        sim->setFpgaFeatures(1.0, 0x60);
-        setServoAndZero(c.zero.x(), c.zero.y());
-        markingLayer().nRepeatCnt = 1;
-        TFlyScanPara &s = para.FlyScanPara;
-        s.nWorkMode = c.mode;
-        s.fFlyProcDesVel = 200;
-        s.fFlyJumpDesVel = 300;
-        s.fFlyMaxInterpAcc = 5000;
-        s.nGalvoFollowTimeUs = 100;
-        s.fScannerSizeX = s.fScannerSizeY = c.scanner;
-        s.fBlockSizeX = s.fBlockSizeY = c.block;
-        s.fFillDist = 0.1;
-        s.fCompensate = 0;
-        s.bKeepOrder = 0;
-        s.nPathType = 2;
-        s.fXYRatio = 1;
-        sim->setGalvoHalfField(c.block / 2);
+        setBoardRun(c.mode, c.scanner, c.block, c.zero.x(), c.zero.y());
     }
 
     std::vector<QPointF> holes;
 };
-
-// The hole nearest to p.
-size_t nearestHole(const std::vector<QPointF> &holes, QPointF p)
-{
-    size_t best = 0;
-    for (size_t i = 1; i < holes.size(); ++i)
-        if (std::hypot(holes[i].x() - p.x(), holes[i].y() - p.y()) <
-            std::hypot(holes[best].x() - p.x(), holes[best].y() - p.y()))
-            best = i;
-    return best;
-}
 
 } // namespace
 
@@ -219,7 +182,7 @@ TEST_P(FlyBoardRunTest, MarksEveryHoleOnceOrRefusesBeforeRunning)
         for (const CardSimExecution &e : sim->executionLog()) {
             if (e.buffer != 1 || !e.line.startsWith("G89"))
                 continue;
-            const size_t h = nearestHole(holes, e.tool);
+            const size_t h = nearestPoint(holes, e.tool);
             EXPECT_LE(std::hypot(e.tool.x() - holes[h].x(), e.tool.y() - holes[h].y()), kTolerance)
                 << "dot at " << e.tool.x() << "," << e.tool.y();
             ++marks[h];
@@ -234,7 +197,7 @@ TEST_P(FlyBoardRunTest, MarksEveryHoleOnceOrRefusesBeforeRunning)
         std::vector<double> turned(holes.size(), 0.0);
         const bool fill = c.mode == 4;
         for (const QVector<QPointF> &path : sim->markedPaths()) {
-            const size_t h = nearestHole(holes, path.first());
+            const size_t h = nearestPoint(holes, path.first());
             const QPointF centre = holes[h];
             ++marks[h];
             double previous = NAN;

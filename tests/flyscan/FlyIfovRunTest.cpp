@@ -5,6 +5,7 @@
 #include "flyscan/IfovRunLoop.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <gtest/gtest.h>
 
@@ -613,32 +614,51 @@ TEST_F(FlyIfovRunTest, OnlyAForcedStopEndsTheRunAndTheCardIsLeftClosed)
 
 TEST_F(FlyIfovRunTest, GalvoWaitEndingsAfterTheStream)
 {
+    enum class Poll { Readable, Unreadable, Silent };
     struct Case
     {
         double halfField; // 0: no limit
-        bool prUnreadable;
+        Poll poll;
         const char *text;
     } cases[] = {
         // The job deflects the galvo by millimetres in x and in y.
-        {0.5, false, "振镜飞行溢出！溢出标志：[3]"},
+        {0.5, Poll::Readable, "振镜飞行溢出！溢出标志：[3]"},
         // A card that never answers "PR" readably again: 100 polls, then the end.
-        {0, true, "振镜缓冲区状态查询失败！"},
+        {0, Poll::Unreadable, "振镜缓冲区状态查询失败！"},
+        // One that no longer answers it at all: the end once its silence has
+        // lasted a second, not a hundred receive time-outs later.
+        {0, Poll::Silent, "振镜缓冲区状态查询失败！"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text);
         plan();
         sim->setGalvoHalfField(c.halfField);
         sim->clearFaults();
-        if (c.prUnreadable) {
+        if (c.poll == Poll::Unreadable)
             answer("PR", "");
+        if (c.poll == Poll::Silent) {
+            qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", "300");
+            CardSimFault silence;
+            silence.kind = CardSimFault::Silence;
+            silence.match = "PR";
+            silence.times = -1;
+            sim->addFault(silence);
         }
+        QElapsedTimer clock;
+        clock.start();
         EXPECT_EQ(run(), 0);
+        const qint64 elapsed = clock.elapsed();
+        qunsetenv("VARNOK_MCC_RECV_TIMEOUT_MS");
         EXPECT_EQ(errorText(), std::string("[FlyScan2D::FlyByIFOVSP]-[") + c.text + "]\n");
         const Texts cmd = commands();
         EXPECT_EQ(countOf(sim->galvoLines(), "G88"), int(fly.vecPlanPoints.size()));
         expectInOrder(cmd, {"BSG", "endgat", "close buffer", "close gmbuf"}, find(cmd, "BSM", find(cmd, "gatgat")));
-        if (c.prUnreadable) {
+        if (c.poll == Poll::Unreadable) {
             EXPECT_GE(countOf(sim->requests(), "PR"), FlyScan2D::kMaxUnreadableReplies);
+        }
+        if (c.poll == Poll::Silent) {
+            EXPECT_LT(countOf(sim->requests(), "PR"), 10);
+            EXPECT_LT(elapsed, kHangBoundMs);
         }
         expectEnded(cmd);
     }

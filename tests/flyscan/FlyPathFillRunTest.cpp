@@ -5,14 +5,10 @@
 #include "DrillFixtures.h"
 #include "FlyRunFixture.h"
 
-#include <atomic>
-#include <chrono>
+#include <algorithm>
 #include <cmath>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -23,16 +19,9 @@ namespace {
 
 using Paths = std::vector<shared_ptr<CDrill>>;
 
-// A mark of length 2·half along x through the origin, the laser on only
-// along it.
 shared_ptr<CDrillProgram> dash(double half)
 {
-    shared_ptr<CDrillProgram> program(new CDrillProgram);
-    program->AddCommand(1, float(-half), 0);
-    program->AddCommand(8, 0);
-    program->AddCommand(1, float(half), 0);
-    program->AddCommand(9, 0);
-    return program;
+    return DrillFixtures::dashProgram(half);
 }
 
 shared_ptr<CDrill> pathWith(const std::vector<DrillFixtures::V> &vertices, const shared_ptr<CDrillProgram> &program)
@@ -81,32 +70,6 @@ protected:
             ASSERT_TRUE(fly.PreparePathFillFlyForOnePath(paths[i], fly.pathFillPlan.vecFillLists[i], errors));
         }
         fly.pathFillPlan.nCurPath = 0;
-    }
-
-    // Runs the job through Fly; a run still going after kHangBoundMs is
-    // stopped by force and fails the test.
-    int flyGuarded()
-    {
-        std::mutex mutex;
-        std::condition_variable ended;
-        bool done = false;
-        std::atomic<bool> stopped{false};
-        std::thread guard([&] {
-            std::unique_lock<std::mutex> lock(mutex);
-            if (!ended.wait_for(lock, std::chrono::milliseconds(kHangBoundMs), [&] { return done; })) {
-                stopped = true;
-                fly.Stop(STOP_FORCE);
-            }
-        });
-        const int result = fly.Fly(errors);
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            done = true;
-        }
-        ended.notify_one();
-        guard.join();
-        EXPECT_FALSE(stopped) << "the run did not end";
-        return result;
     }
 
     // The buffer-side commands of the run, in order, without the start that
@@ -232,7 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
                        {"BSG", "R", "BSM", "RE", "RE"}},
         ForcedStopCase{"WhileTheGalvoProgramGoesOut", "endgat", 1,
                        "循环发送单个填充图形振镜CNC数据过程中用户强制退出！", {"BSG", "R", "BSM", "RE", "BSG", "RE"}},
-        ForcedStopCase{"WhileThePlatformRuns", "BSM", 2, "等待电机缓冲区执行完成过程中用户强制退出！",
+        // The card never starts the platform: the wait lasts until the stop.
+        ForcedStopCase{"WhileThePlatformRuns", "R", 3, "等待电机缓冲区执行完成过程中用户强制退出！",
                        {"BSG", "R", "BSM", "RE", "BSG", "BSM", "R", "RE"}}),
     [](const ::testing::TestParamInfo<ForcedStopCase> &info) { return std::string(info.param.name); });
 
@@ -245,8 +209,12 @@ TEST_F(FlyPathFillRunTest, ProgramRefusedByTheCardFailsThePath)
     sim->clearLog();
     answer("$", "[ERR]");
     EXPECT_EQ(fly.FlyByPathFill(errors), 0);
-    EXPECT_EQ(errorText(), "[FlyScan2D::FlyByPathFillForOnePath]-[单个填充图形加工失败！]\n");
+    EXPECT_EQ(errorText(),
+              "[FlyScan2D::FlyByPathFillForOnePath]-[振镜数据未全部送达板卡，加工中止：第1包被板卡拒收[ERR]]\n");
     const Lines requests = sim->requests();
+    // Nothing after the refused packet.
+    EXPECT_EQ(std::count_if(requests.begin(), requests.end(), [](const QByteArray &r) { return r.startsWith('$'); }),
+              1);
     EXPECT_EQ(requests.count("open gmbuf"), 1);
     EXPECT_GT(requests.lastIndexOf("close gmbuf"), requests.indexOf("open gmbuf"));
     EXPECT_EQ(requests.mid(requests.size() - 2), (Lines{"RE", "close buffer"}));

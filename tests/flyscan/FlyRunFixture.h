@@ -18,7 +18,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -47,6 +49,17 @@ inline double distanceToPolyline(QPointF p, const QVector<QPointF> &line)
         const QPointF q = a + ab * t;
         best = std::min(best, std::hypot(p.x() - q.x(), p.y() - q.y()));
     }
+    return best;
+}
+
+// Index of the point of `points` nearest to p (0 for none).
+inline size_t nearestPoint(const std::vector<QPointF> &points, QPointF p)
+{
+    size_t best = 0;
+    for (size_t i = 1; i < points.size(); ++i)
+        if (std::hypot(points[i].x() - p.x(), points[i].y() - p.y()) <
+            std::hypot(points[best].x() - p.x(), points[best].y() - p.y()))
+            best = i;
     return best;
 }
 
@@ -114,6 +127,31 @@ protected:
         card->Open();
     }
 
+    // A board job of the work mode: the marking layer run once, the work zero
+    // at (zeroX, zeroY), processing at 200 mm/s and jumps at 300 mm/s, a
+    // flying area of `scanner` over galvo fields of `block` mm (the card's
+    // half field), fills 0.1 mm apart.
+    void setBoardRun(int mode, double scanner, double block, double zeroX, double zeroY)
+    {
+        sim->setFpgaFeatures(1.0, 0x60);
+        setServoAndZero(zeroX, zeroY);
+        markingLayer().nRepeatCnt = 1;
+        NS_ORV_OFS2::TFlyScanPara &s = para.FlyScanPara;
+        s.nWorkMode = mode;
+        s.fFlyProcDesVel = 200;
+        s.fFlyJumpDesVel = 300;
+        s.fFlyMaxInterpAcc = 5000;
+        s.nGalvoFollowTimeUs = 100;
+        s.fScannerSizeX = s.fScannerSizeY = scanner;
+        s.fBlockSizeX = s.fBlockSizeY = block;
+        s.fFillDist = 0.1;
+        s.fCompensate = 0;
+        s.bKeepOrder = 0;
+        s.nPathType = 2;
+        s.fXYRatio = 1;
+        sim->setGalvoHalfField(block / 2);
+    }
+
     // Layer 0 of a marking job whose laser switches at the start of a
     // sample, so marks begin and end on it.
     NS_ORV_OFS2::TLayerPara &markingLayer()
@@ -149,6 +187,32 @@ protected:
     }
 
     int run() { return fly.Fly(errors); }
+
+    // Runs the job through Fly; a run still going after kHangBoundMs is
+    // stopped by force and fails the test.
+    int flyGuarded()
+    {
+        std::mutex mutex;
+        std::condition_variable ended;
+        bool done = false;
+        std::atomic<bool> stopped{false};
+        std::thread guard([&] {
+            std::unique_lock<std::mutex> lock(mutex);
+            if (!ended.wait_for(lock, std::chrono::milliseconds(kHangBoundMs), [&] { return done; })) {
+                stopped = true;
+                fly.Stop(NS_ORV_OFS2::STOP_FORCE);
+            }
+        });
+        const int result = fly.Fly(errors);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            done = true;
+        }
+        ended.notify_one();
+        guard.join();
+        EXPECT_FALSE(stopped) << "the run did not end";
+        return result;
+    }
 
     std::string errorText()
     {

@@ -72,6 +72,7 @@ TEST_F(FlyScannerTest, FinishListJumpsHomeAndSendsTheLastPacketAsALine)
 
 TEST_F(FlyScannerTest, HandshakeRetriesFullDropsRefusedAndGivesUpOnNonsense)
 {
+    using Fault = NS_ORV_OFS2::MCC_ORV_SCANSDG::PacketFault;
     struct Case
     {
         const char *name;
@@ -79,18 +80,19 @@ TEST_F(FlyScannerTest, HandshakeRetriesFullDropsRefusedAndGivesUpOnNonsense)
         bool result;
         int sends;
         qint64 atLeastMs;
+        Fault fault;
+        const char *reply; // the card's answer the fault keeps
     } cases[] = {
-        {"full twice", {"[FUL]", "[FUL]"}, true, 3, 400},
-        {"refused", {"[ERR]"}, false, 1, 0},
-        {"accepted with a line end", {"[CNC]\r\n"}, true, 1, 0},
-        {"nonsense", {"?", "?", "?", "?"}, false, 4, 0},
-        {"nonsense three times", {"?", "?", "?"}, true, 4, 0},
+        {"full twice", {"[FUL]", "[FUL]"}, true, 3, 400, Fault::None, ""},
+        {"refused", {"[ERR]"}, false, 1, 0, Fault::Refused, "[ERR]"},
+        {"refused with a line end", {"[ERR]\r\n"}, false, 1, 0, Fault::Refused, "[ERR]"},
+        {"accepted with a line end", {"[CNC]\r\n"}, true, 1, 0, Fault::None, ""},
+        {"nonsense", {"?", "?", "?", "?"}, false, 4, 0, Fault::BadReply, "?"},
+        {"nonsense three times", {"?", "?", "?"}, true, 4, 0, Fault::None, ""},
     };
-    begin();
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        sim->clearLog();
-        sim->clearGalvoLines();
+        begin();
         for (const QByteArray &reply : c.replies)
             sim->addFault(replyWith(reply, "$"));
         EXPECT_TRUE(scanner.SendLine("G01X1.0000Y2.0000"));
@@ -99,17 +101,39 @@ TEST_F(FlyScannerTest, HandshakeRetriesFullDropsRefusedAndGivesUpOnNonsense)
         EXPECT_EQ(scanner.FlushPacket(), c.result);
         EXPECT_GE(clock.elapsed(), c.atLeastMs);
         EXPECT_EQ(countOf(requests(), '$'), c.sends);
+        EXPECT_EQ(scanner.StreamBroken(), !c.result);
+        EXPECT_EQ(scanner.LastStreamFault().kind, c.fault);
+        EXPECT_EQ(scanner.LastStreamFault().reply, c.reply);
+        EXPECT_EQ(scanner.LastStreamFault().packet, c.result ? 0 : 1);
         sim->clearFaults();
     }
 
-    // A refused packet is gone: the next one holds only what came after it.
-    sim->clearLog();
+    // A refused packet holds the stream: no line after the gap reaches the
+    // card until the buffer is opened again.
+    begin();
     sim->addFault(replyWith("[ERR]", "$"));
     ASSERT_TRUE(scanner.SendLine(QByteArray(1400, 'A').constData()));
     EXPECT_FALSE(scanner.SendLine(QByteArray(100, 'B').constData()));
+    EXPECT_FALSE(scanner.SendLine("G01X0.0000Y0.0000"));
+    EXPECT_FALSE(scanner.FlushPacket());
+    EXPECT_FALSE(scanner.FinishList());
+    EXPECT_EQ(countOf(requests(), '$'), 1);
+    EXPECT_EQ(scanner.LastStreamFault().packet, 1);
+    begin();
+    EXPECT_FALSE(scanner.StreamBroken());
+    EXPECT_TRUE(scanner.SendLine("M1"));
     EXPECT_TRUE(scanner.FlushPacket());
-    ASSERT_EQ(requests().size(), 2);
-    EXPECT_EQ(requests().at(1), "$0108|" + QByteArray(100, 'B') + "|");
+    EXPECT_EQ(requests(), (Lines{"$0010|M1|"}));
+
+    // Lines sent one by one hold the stream the same way.
+    para.nPackLines = 0;
+    ASSERT_TRUE(scanner.SetScanPara(para));
+    begin();
+    sim->addFault(replyWith("[ERR]", "M1"));
+    EXPECT_FALSE(scanner.SendLine("M1"));
+    EXPECT_FALSE(scanner.SendLine("M2"));
+    EXPECT_EQ(requests(), (Lines{"M1"}));
+    EXPECT_EQ(scanner.LastStreamFault().kind, Fault::NotTaken);
 }
 
 TEST_F(FlyScannerTest, SilentCardEndsTheHandshakeWithoutHanging)

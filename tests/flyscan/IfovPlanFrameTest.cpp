@@ -619,7 +619,7 @@ TEST_F(IfovFrameTest, LostDownloadNeverLoadsTheCardsOldProgram)
     std::vector<std::array<double, 4>> rows(400, {{12.345, -6.789, 0, 0}});
     fly.vecPlanPoints = galvoPoints(rows);
     EXPECT_EQ(IfovPlanFrame::DownloadProgram(fly, errors), 0);
-    EXPECT_EQ(errorText(errors), "[FlyScan2D::PrepareIFOVFly]-[PLB定义失败：请检查板卡连接！]\n");
+    EXPECT_EQ(errorText(errors), "[FlyScan2D::PrepareIFOVFly]-[PLB程序数据未全部送达板卡，规划中止]\n");
     EXPECT_TRUE(requested("!D"));
     EXPECT_FALSE(requested("plb"));
 }

@@ -555,17 +555,18 @@ struct BellinTelnet : Family
     double next() override { return laser.setQSwitch(true) ? 1.0 : 0.0; }
     double nextValue() const override { return 1.0; }
     int boundMs() const override { return HITelnet::CommandWaitMs; }
-    bool can(Mode m) const override { return m != BadCheck && m != Trickle; }
+    bool can(Mode m) const override { return m != Trickle; }
     void arm(Mode mode) override
     {
         switch (mode) {
         case Garbage: server.setStatusReply("#?%&*zq!x\r\n"); break;
+        // The text has no check byte: a status line with its fields garbled.
+        case BadCheck: server.setStatusReply("UserStatus:\x01\x7f\r\n"); break;
         case Cut: server.setStatusReply("UserSta"); break;
         case LateThenNext: server.setReplyDelay(HITelnet::CommandWaitMs + 100); break;
         case WrongRequest: server.setStatusReply("setsucceed\r\n"); break;
         case Silence: server.setMode(LaserSimTelnetServer::Silent); break;
         case Closed: server.setMode(LaserSimTelnetServer::CloseOnCommand); break;
-        case BadCheck:
         case Trickle: break;
         }
     }

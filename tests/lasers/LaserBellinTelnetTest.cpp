@@ -210,3 +210,44 @@ TEST(LaserBellinTelnet, NoServerSilenceAndAClosedConnection)
     EXPECT_FALSE(laser.setQSwitch(true));
     EXPECT_FALSE(laser.setQSwitch(true)) << "nothing reconnects";
 }
+
+// The status read succeeds only on the laser's status line: the query echoed,
+// a cut or garbled line, one without fields, another command's answer or two
+// answers run together fail it, and the next read gets its own answer.
+TEST(LaserBellinTelnet, StatusReadTakesOnlyTheStatusLine)
+{
+    KWait::setTimeScale(0.5); // the loopback server answers at once
+    LaserSimTelnetServer server;
+    ASSERT_TRUE(server.start());
+    LASER_BELLIN_TELNET laser;
+    connectLaser(laser, server);
+    const QByteArray sound = "UserStatus:Ready,Emission=Off,Temperature=25.0\r\n";
+    const struct
+    {
+        const char *name;
+        QByteArray reply;
+        bool ok;
+    } cases[] = {
+        {"the status line", sound, true},
+        {"a status of one field", "UserStatus:Standby\r\n", true},
+        {"the query echoed", "UserStatus\r\n", false},
+        {"cut after the keyword", "UserStatus:Ready,Emiss", false},
+        {"no fields", "UserStatus:\r\n", false},
+        {"blank fields", "UserStatus:   \r\n", false},
+        {"a control byte in the fields", "UserStatus:Ready\x01,Emission=Off\r\n", false},
+        {"a byte above ASCII in the fields", "UserStatus:Ready\xb0,Emission=Off\r\n", false},
+        {"garbage", "#?%&*zq!x\r\n", false},
+        {"another command's answer", "setsucceed\r\n", false},
+        {"two answers run together", "UserStatus:Ready\r\nsetsucceed\r\n", false},
+        {"the keyword not at the start", "xUserStatus:Ready\r\n", false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        server.setStatusReply(c.reply);
+        TLaserStatus status;
+        EXPECT_EQ(laser.readStatus(status, 0), c.ok);
+        server.setStatusReply(sound);
+        TLaserStatus next;
+        EXPECT_TRUE(laser.readStatus(next, 0)) << "the next read gets its own answer";
+    }
+}

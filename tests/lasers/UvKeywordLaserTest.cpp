@@ -202,6 +202,36 @@ TEST(LASERUV_OPTOWAVE_UV12, CommandsOnTheLine)
     EXPECT_TRUE(rig.sim->received(3).isEmpty());
 }
 
+// A setting is taken only on its acknowledgement, a line that begins with
+// "OK": the command echoed back, another request's answer, garbage or a
+// garbled line fail every setter.
+TEST(LASERUV_OPTOWAVE_UV12, SettingsTakeOnlyTheirAcknowledgement)
+{
+    Rig<LASERUV_OPTOWAVE_UV12> rig(3, limits<TOPTOWAVEUV12Para>(30000, 150000));
+    using L = LASERUV_OPTOWAVE_UV12;
+    // Each setter answered with its own command.
+    runCommandCases<L>(rig, {
+        {"power echoed", [](L &l) { return l.setPower(50); }, "PWF=500\r\n", 0, "PWF=500\r\n"},
+        {"frequency echoed", [](L &l) { return l.setFrequency(40000); }, "PRF=40000\r\n", 0, "PRF=40000\r\n"},
+        {"diode echoed", [](L &l) { return l.setDiode(true); }, "DIO=1\r\n", 0, "DIO=1\r\n"},
+        {"current echoed", [](L &l) { return l.setCurrent(2); }, "IDI=20\r\n", 0, "IDI=20\r\n"},
+        {"Q-switch echoed", [](L &l) { return l.setQSwitch(true); }, "QSW=1\r\n", 0, "QSW=1\r\n"},
+        {"shutter echoed", [](L &l) { return l.setShutter(true); }, "SHT=1\r\n", 0, "SHT=1\r\n"},
+        {"trigger echoed", [](L &l) { return l.setTriggerMode(false); }, "EXT=0\r\n", 0, "EXT=0\r\n"},
+    });
+    // What else a line may bring back to a setting.
+    runCommandCases<L>(rig, {
+        {"a query's number", [](L &l) { return l.setShutter(true); }, "SHT=1\r\n", 0, "50000\r\n"},
+        {"garbage", [](L &l) { return l.setShutter(true); }, "SHT=1\r\n", 0, "#?%&*zq!x\r\n"},
+        {"OK with a NUL in it", [](L &l) { return l.setShutter(true); }, "SHT=1\r\n", 0,
+         QByteArray("O\0K\r\n", 5)},
+        {"OK with bit 7 set", [](L &l) { return l.setShutter(true); }, "SHT=1\r\n", 0, "\xcfK\r\n"},
+        {"an empty line", [](L &l) { return l.setShutter(true); }, "SHT=1\r\n", 0, "\r\n"},
+        {"OK", [](L &l) { return l.setShutter(false); }, "SHT=0\r\n", 1, "OK\r\n"},
+        {"OK padded", [](L &l) { return l.setShutter(false); }, "SHT=0\r\n", 1, "OK    \r\n"},
+    });
+}
+
 TEST(LASERUV_OPTOWAVE_UV12, ExternalTriggerDrivesTheCardPwm)
 {
     Rig<LASERUV_OPTOWAVE_UV12> rig(3, limits<TOPTOWAVEUV12Para>(30000, 150000));

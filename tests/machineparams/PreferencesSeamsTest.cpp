@@ -227,6 +227,26 @@ TEST(PreferencesSeams, LanguageDecidesOnTheTranslators)
         EXPECT_FALSE(QCoreApplication::removeTranslator(t));
 }
 
+// Qt's own buttons and file dialogs follow the program's language: in
+// Chinese a standard box's button reads "确定" like the program's own boxes.
+TEST(PreferencesSeams, QtTextsFollowTheProgramsLanguage)
+{
+    Preferences *preferences = Preferences::instance();
+    Preferences::plugLanguage([] { return 1; });
+    preferences->loadTranslators();
+    EXPECT_FALSE(preferences->qtTranslator()->isEmpty()) << "Qt's Chinese translation (qttranslations5-l10n)";
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("确定"));
+    EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"), QStringLiteral("查找范围："));
+    preferences->removeTranslators();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
+
+    Preferences::plugLanguage([] { return 0; });
+    preferences->loadTranslators();
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "OK"), QStringLiteral("OK"));
+    preferences->removeTranslators();
+    Preferences::plugLanguage(nullptr);
+}
+
 // The hardware table's ports reach the status view's names through the
 // signal, inputs then outputs, with repeats dropped; the stored text keeps them.
 TEST(PreferencesSeams, HardwareLoadHandsOnThePorts)

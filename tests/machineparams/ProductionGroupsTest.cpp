@@ -125,6 +125,14 @@ flySegDrillTimeRest double 0
 useSpotMoveFly bool false
 blockMoveOrderXOrYPrior bool true
 useTurnCnt bool false
+mainBowBandLen double 3
+minorBowBandLen double 3
+flyVelCompThreshold double 0
+flyVelCompFactor double 1
+flyAccVelAreaDistX double 2
+flyDecVelAreaDistX double 0
+flyAccVelAreaDistY double 2
+flyDecVelAreaDistY double 0
 )";
 
 } // namespace

@@ -389,6 +389,25 @@ TEST_F(BufferedRun, ServoPeriodChangedBetweenEntitiesEndsTheRun)
     EXPECT_GT(indexOf("close buffer"), secondJump);
 }
 
+// An entity with nothing to cut (a polyline of one vertex) is passed over:
+// no jump goes to a made-up start, and the cutter thread neither builds the
+// entity's cached path nor writes anything of it.
+TEST_F(BufferedRun, AnEntityWithNothingToCutIsPassedOverUntouched)
+{
+    KEntityHandle lone = addEntity(new KEntityPolyline({{3, 4, 0}}));
+    ASSERT_TRUE(lone->testFlag(KEntity::CutPathDirty)); // as the canvas has not painted it yet
+    const quint32 flags = lone->flags();
+    const QVariantMap data = lone->userData();
+    KEntityHandle square = addSquare(10, 20, 5);
+    EXPECT_EQ(run(), KCutter::RunCompleted);
+    EXPECT_EQ(countPrefix("G00"), 1) << "one jump, to the square";
+    EXPECT_EQ(indexOfPrefix("G00X10.000000Y20.000000"), indexOfPrefix("G00"));
+    EXPECT_EQ(lone->flags(), flags) << "its cached path was built on the cutter thread";
+    EXPECT_EQ(lone->userData(), data);
+    EXPECT_TRUE(lone->cachedCutPath().isEmpty());
+    EXPECT_TRUE(square->testFlag(KEntity::CutDone));
+}
+
 TEST_F(BufferedRun, FailedCompensationIsNeverCut)
 {
     KEntityHandle circle = addEntity(new KEntityCircle(0, 0, 1, 0, false));

@@ -71,6 +71,12 @@ TEST_F(CutterVersion, LabelsCardReplyAndLibraryVersionsFillTheProperties)
     EXPECT_EQ(cutter.fly2DdllVer(), QString()) << "no flying-scan library beside the program";
     EXPECT_TRUE(requests().contains("ver"));
 
+    // The flying-scan library carries its version as the card client does.
+    ASSERT_TRUE(QFile::copy(QStringLiteral(ORVFLYSCAN2D_LIBRARY_PATH),
+                            programFolder() + QStringLiteral("/libOrvFlyScan2D.so")));
+    cutter.getVersion();
+    EXPECT_EQ(cutter.fly2DdllVer(), kProjectVersion);
+
     // Asked again with nothing changed: no signal.
     cutter.getVersion();
     EXPECT_EQ(rom.count(), 1);

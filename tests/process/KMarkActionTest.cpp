@@ -513,6 +513,45 @@ TEST_F(KMarkActionTest, NewFileEmptiesTheJobOnlyWhenItMay)
 
 // "是" of the new-file question saves a drawing opened from another format as a
 // job file beside it; the source stays as it was.
+// A job with blocks is written as ".jqs": the dialog asks for that file, so
+// its own question about a file already there is about the one written, and
+// a name the extension rule turns into an existing file's asks again.
+TEST_F(KMarkActionTest, AJobWithBlocksNeverReplacesAFileUnasked)
+{
+    const QByteArray old("kept");
+    const QString drawing = VarnokTest::writeFile(QStringLiteral("marks.dxf"), QByteArray("0\nEOF\n"));
+    const QString other = VarnokTest::writeFile(QStringLiteral("other.jqs"), old);
+    addLine(0, 0, 10, 0, CGlobalParameter::instance()->blockLayer);
+    addLine(1, 1, 5, 1);
+    ASSERT_TRUE(CDataModelManger::instance()->splitBlockModel());
+    KActionDispatch::instance()->setCurrentfileName(drawing);
+
+    dialogs.answerNextFile(QString());
+    EXPECT_FALSE(mark()->saveFile(false));
+    ASSERT_EQ(dialogs.fileRequests().size(), 1);
+    EXPECT_EQ(dialogs.fileRequests().at(0).directory, path("marks.jqs"));
+    EXPECT_EQ(dialogs.fileRequests().at(0).filter, QStringLiteral("Varnok files (*.jqs)"));
+
+    // Picked as ".jqc", kept as "other.jqs", which is there: asked, and "否" keeps it.
+    for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
+        dialogs.answerNextFile(path("other.jqc"));
+        dialogs.answerNextMessage(answer);
+        EXPECT_EQ(mark()->saveFile(true), answer == QMessageBox::Yes);
+        ASSERT_FALSE(dialogs.messages().isEmpty());
+        EXPECT_TRUE(dialogs.messages().last().text.contains(QStringLiteral("other.jqs"))) << "asked about the file written";
+        QFile file(other);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll() == old, answer == QMessageBox::No);
+    }
+    EXPECT_FALSE(QFile::exists(path("other.jqc")));
+    EXPECT_EQ(KActionDispatch::instance()->currentfileName(), other);
+    // A name picked as it is written asks nothing more.
+    const int asked = dialogs.messages().size();
+    dialogs.answerNextFile(path("third.jqs"));
+    EXPECT_TRUE(mark()->saveFile(true));
+    EXPECT_EQ(dialogs.messages().size(), asked);
+}
+
 TEST_F(KMarkActionTest, SavingADrawingOfAnotherFormatLeavesItsSource)
 {
     const QByteArray source("0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n");

@@ -138,6 +138,7 @@ QtObject {
         property int cutCount: 7
         property bool isSave: true
         property bool useAutoProcess: false
+        property double focusOffset: 0
         onCutCountChanged: top.add("userParaConfig.cutCount=" + cutCount)
         onIsSaveChanged: top.add("userParaConfig.isSave=" + isSave)
         function saveSetup() { top.add("userParaConfig.saveSetup()") }
@@ -152,6 +153,7 @@ QtObject {
     property QtObject globalParameter: QtObject {
         property bool noAutoLocAsRepeatCut: false
         property bool noAllProcess: false
+        property bool noUseAxisZ: false
         property bool isSave: true
         onIsSaveChanged: top.add("globalParameter.isSave=" + isSave)
         function saveSetup() { top.add("globalParameter.saveSetup()") }
@@ -171,6 +173,7 @@ QtObject {
         property int axisCtrlMode: 0
         property bool haveCCDAxis: false
         property bool haveAxisW: false
+        property bool haveAxisZ: true
         property bool haveAxisZ2: false
         property bool useDoubleHeadCut: false
     }

@@ -84,8 +84,17 @@ void walkCaptions(QQuickItem *item, QRectF bounds, bool scrollsX, bool scrollsY,
         else if (outside(bounds, !scrollsX, !scrollsY))
             found << describe(item) + QStringLiteral(" runs outside its window or view");
     }
+    // An entry field reaches no further than its group box and its window.
+    if ((item->inherits("QQuickTextInput") || item->inherits("QQuickComboBox")) && item->width() > 0) {
+        const QRectF field = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
+        if ((!scrollsX && (field.left() < bounds.left() - 0.5 || field.right() > bounds.right() + 0.5))
+            || (!scrollsY && (field.top() < bounds.top() - 0.5 || field.bottom() > bounds.bottom() + 0.5)))
+            found << describe(item) + QStringLiteral(" is a field running outside its group or window");
+    }
     if (isControl(item))
         control = item;
+    if (item->inherits("QQuickGroupBox"))
+        bounds = bounds.intersected(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
     if (item->inherits("QQuickFlickable")) {
         const QRectF view = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
         scrollsX = scrollsX || item->property("contentWidth").toReal() > item->width() + 0.5;

@@ -45,9 +45,11 @@ public:
     // Shown captions under root (Text, Label, a button's text) that are
     // elided, run past the control they label (a button, or a ribbon item
     // named "button_…" or "group_…"), or run outside bounds, a rectangle of
-    // the scene. Captions inside a scrolling view are held to the view
-    // only across the directions it does not scroll. Each entry names the
-    // caption and what it runs past.
+    // the scene, and entry fields (text fields, lists) that reach past their
+    // group box or bounds. Captions and fields inside a group box are held
+    // to it; inside a scrolling view to the view only across the directions
+    // it does not scroll. Each entry names the caption or field and what it
+    // runs past.
     static QStringList overflowingCaptions(QQuickItem *root, const QRectF &bounds);
 
 private:

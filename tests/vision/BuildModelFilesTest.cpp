@@ -1,3 +1,4 @@
+#include "tools/cardsim/CardSimScene.h"
 #include "vision/BuildModel.h"
 #include "vision/FreeRectangle.h"
 #include "vision/KAdapterHSFinder.h"
@@ -212,6 +213,50 @@ TEST_F(ModelFiles, SaveRefusals)
     EXPECT_NEAR(tool.x(), 0, 1e-3);
     EXPECT_NEAR(tool.y(), 10, 1e-3);
     EXPECT_TRUE(QFileInfo(visionFile(QStringLiteral("lineA.hdb"))).isFile());
+}
+
+// Pictures of the simulated machine's table (tools/simprofile's scene, the
+// camera at Z 0 as after homing): framed bare, the grain still builds
+// contours, and saving first asks whether to keep a model without a clear
+// outline; "否" stores nothing, "是" goes on to the name. A mark of the
+// scene saves without the question.
+TEST_F(ModelFiles, ABareTablesModelAsksBeforeItIsSaved)
+{
+    CardSimScene scene;
+    QString error;
+    ASSERT_TRUE(scene.loadFile(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json"), &error))
+        << error.toStdString();
+    const QString question = QStringLiteral("框选区域内没有清晰的轮廓，模型可能识别不到，是否仍然保存？");
+    const auto framed = [&](const QPointF &at) {
+        open(scene.render(0, at, 0.0, 1).convertToFormat(QImage::Format_Grayscale8));
+        window->frame()->rect = QRectF(0, 0, 200, 200);
+        window->frame()->setPos(540, 380);
+        window->frame()->updateItems();
+        window->startBuild();
+    };
+
+    framed(QPointF(30, 50));
+    ASSERT_TRUE(window->hasContours()) << "the grain builds contours";
+    dialogs.answerNextMessage(QMessageBox::No);
+    window->saveModel();
+    ASSERT_EQ(messageTexts(), QStringList{question});
+    EXPECT_EQ(dialogs.messages().last().buttons, QMessageBox::Yes | QMessageBox::No);
+    EXPECT_TRUE(dialogs.textRequests().isEmpty()) << "no name asked";
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(QDir(folder.vision()).entryList({QStringLiteral("*.hdb")}).isEmpty());
+    dialogs.answerNextMessage(QMessageBox::Yes);
+    dialogs.answerNextText(QStringLiteral("grain"));
+    window->saveModel();
+    EXPECT_TRUE(QFileInfo(visionFile(QStringLiteral("grain.hdb"))).isFile());
+
+    // The 0.5 mm circle at (298, 199), blurred as the camera sees it at Z 0.
+    const int asked = dialogs.messages().size();
+    framed(QPointF(298, 199));
+    ASSERT_TRUE(window->hasContours());
+    dialogs.answerNextText(QStringLiteral("circle"));
+    window->saveModel();
+    EXPECT_EQ(dialogs.messages().size(), asked);
+    EXPECT_TRUE(QFileInfo(visionFile(QStringLiteral("circle.hdb"))).isFile());
 }
 
 TEST_F(ModelFiles, SaveWithoutItsModelFileKeepsTheWindow)

@@ -100,7 +100,7 @@ TEST_F(Window, ConstructionSettingsAndLayout)
     EXPECT_EQ(QString(window->metaObject()->className()), QStringLiteral("BuildModel"));
     EXPECT_EQ(window->windowTitle(), QStringLiteral("创建模型"));
     EXPECT_EQ(window->windowModality(), Qt::ApplicationModal);
-    EXPECT_EQ(window->size(), QSize(970, 728)) << "0.8 x the picture within 1366 x 728";
+    EXPECT_EQ(window->size(), QSize(930, 698)) << "0.8 x the picture within 1366 x 698";
     EXPECT_EQ(window->minimumSize(), window->maximumSize()) << "fixed size";
     EXPECT_EQ(window->horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
     EXPECT_EQ(window->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOff);
@@ -164,10 +164,12 @@ TEST(BuildModelSize, FitsTheScreen)
         QSize picture, available, expected;
     } cases[] = {
         {{1000, 700}, {1920, 1080}, {800, 560}},
-        {{1281, 901}, {}, {1024, 720}},
-        {{1280, 960}, {1920, 1080}, {970, 728}},
-        {{1280, 960}, {1024, 600}, {800, 600}},
+        {{1281, 901}, {}, {992, 698}},
+        {{1280, 960}, {1920, 1080}, {930, 698}},
+        // The title bar's strip of a 600 px high screen.
+        {{1280, 960}, {1024, 600}, {760, 570}},
         {{0, 0}, {1366, 728}, {800, 600}},
+        {{0, 0}, {1366, 600}, {760, 570}},
         {{4000, 500}, {}, {1366, 170}},
     };
     for (const auto &c : cases)

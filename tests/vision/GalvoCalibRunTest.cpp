@@ -15,6 +15,7 @@
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/LaserSettingParameter.h"
+#include "machineparams/PlatformSettingParameter.h"
 #include "motion/CGalvoCorTable.h"
 #include "motion/HIScanner.h"
 #include "motion/MCC_ORV_SCANSDG.h"
@@ -25,6 +26,7 @@
 #include "tests/support/VarnokTest.h"
 #include "vision/CGalvoCalib.h"
 #include "vision/KVisionView.h"
+#include "vision/PlatformCalibration.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -35,6 +37,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -225,6 +228,138 @@ TEST_F(GalvoCalibRun, MeasuresTheGalvoDistortionOverTheGrid)
     ASSERT_TRUE(finished());
     EXPECT_TRUE(texts(info).contains(QStringLiteral("振镜扫描完成"))) << texts(info).join('|').toStdString();
     EXPECT_TRUE(texts(info).contains(QStringLiteral("超过设定偏差的数量：0")));
+}
+
+// The simulated machine's scene (tools/simprofile): the window's defaults
+// (3 × 3 circles of 0.6 mm over the 50 mm field), the relative zero on the
+// scene's light plate and the vision view's circle (the pattern locator, as
+// the program starts) set to the shape's diameter. The burned rings show dark on the plate, the run completes and
+// its measurement is written as the next correction file.
+TEST_F(GalvoCalibRun, TheWindowsDefaultsCompleteOnTheSimulatedPlateAndWriteTheFile)
+{
+    ASSERT_TRUE(loadSceneFile(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json")));
+    sim->scene()->setBurnWidth(0.05);
+    sim->scene()->setBurnGrey(10);
+    view->reconnect();
+    view->setPixelsPerMM(200);
+    // The program's recogniser, its circle as wide as the shape (直径 0.6).
+    view->setByHexsight(true);
+    view->setCmRadius(0.3);
+    galvo->setMaxBlockWidth(50);
+    galvo->setMaxBlockHeight(50);
+    CGalvoCalib defaults;
+    cali->setTestShape(defaults.testShape());
+    cali->setTestShapeSize(defaults.testShapeSize());
+    cali->setCaliValue(defaults.caliValue());
+    cali->setMarkSpeed(defaults.markSpeed());
+    cali->setFieldSize(defaults.fieldSize());
+    cali->setArray(QStringLiteral("3 X 3"));
+    manager->setRelZeroByCoord(100, 100);
+    ASSERT_TRUE(cali->initStdCorFile());
+    galvo->setOwnFile(dir.path() + QStringLiteral("/StdCor.txt"));
+
+    QSignalSpy info(cali, &CGalvoCalib::showStrInfo);
+    QSignalSpy table(cali, &CGalvoCalib::setTableData);
+    cali->execute();
+    ASSERT_TRUE(waitFor([this] { return !cali->QThread::isRunning() || cali->paused(); }, 60000));
+    ASSERT_FALSE(cali->paused()) << texts(info).join('|').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(dialogs.messages().isEmpty()) << dialogs.messages().first().text.toStdString();
+    EXPECT_TRUE(texts(info).contains(QStringLiteral("振镜扫描完成"))) << texts(info).join('|').toStdString();
+    EXPECT_EQ(sim->scene()->burnedMarks().size(), 9);
+    EXPECT_EQ(cells(table, 260).size(), 9);
+
+    cali->makeCorFile();
+    const QString written = dir.path() + QStringLiteral("/Auto_MyCor.txt");
+    EXPECT_EQ(cali->newFilePath(), written);
+    CGalvoCorTable measured;
+    ASSERT_TRUE(measured.load(written));
+    ASSERT_EQ(measured.points.size(), 9);
+    for (const GalvoCorPoint &p : measured.points) {
+        EXPECT_NEAR(p.actualX, p.theoryX, 0.01) << p.index;
+        EXPECT_NEAR(p.actualY, p.theoryY, 0.01) << p.index;
+    }
+    EXPECT_EQ(measured.points.first().theoryX, -25.0);
+    EXPECT_EQ(measured.points.first().theoryY, 25.0);
+}
+
+// A calibration whose moves would leave the platform's range is refused
+// before it moves, naming the position and the range: the galvo defaults
+// right after homing (camera to (-25, 25)), an automatic correction whose
+// third pass lies beyond the right edge, and the 2D grid's defaults (its
+// second row below Y 0). Nothing reaches the motors.
+TEST_F(GalvoCalibRun, CalibrationsLeavingThePlatformsRangeAreRefusedBeforeTheyMove)
+{
+    PlatformSettingParameter *platform = PlatformSettingParameter::instance();
+    platform->setCutRangeLeft(0);
+    platform->setCutRangeBottom(0);
+    platform->setCutRangeRight(300);
+    platform->setCutRangeTop(400);
+    PlatformCalibration *grid = PlatformCalibration::instance();
+    PlatformCalibration defaults;
+    struct Row
+    {
+        const char *what;
+        std::function<void()> setUp;
+        std::function<void()> start;
+        QString refusal;
+    };
+    const Row rows[] = {
+        {"galvo defaults after homing",
+         [&] {
+             manager->setRelZeroByCoord(0, 0);
+             cali->setRelZero(false);
+             cali->setFieldSize(50);
+             cali->setArray(QStringLiteral("3 X 3"));
+         },
+         [&] { cali->execute(); },
+         QStringLiteral("振镜校正超出平台范围：第1个点需移到(-25.000, 25.000)，平台范围X[0.000, 300.000] "
+                        "Y[0.000, 400.000]，校正未开始")},
+        {"third pass of the automatic correction",
+         [&] {
+             manager->setRelZeroByCoord(100, 100);
+             cali->setRelZero(true);
+             cali->setAutoCali(true);
+             cali->setFieldSize(100);
+         },
+         [&] { cali->execute(); },
+         QStringLiteral("振镜校正超出平台范围：第3遍振镜中心需移到(320.000, 100.000)，平台范围X[0.000, 300.000] "
+                        "Y[0.000, 400.000]，校正未开始")},
+        {"2D grid defaults",
+         [&] {
+             manager->setRelZeroByCoord(0, 0);
+             grid->setCols(defaults.cols());
+             grid->setRows(defaults.rows());
+             grid->setBasePosX(defaults.basePosX());
+             grid->setBasePosY(defaults.basePosY());
+             grid->setStepX(defaults.stepX());
+             grid->setStepY(defaults.stepY());
+         },
+         [&] { grid->execute(); },
+         QStringLiteral("2D校正超出平台范围：第6个点需移到(40.000, -10.000)，平台范围X[0.000, 300.000] "
+                        "Y[0.000, 400.000]，校正未开始")},
+    };
+    QSignalSpy galvoLines(cali, &CGalvoCalib::showStrInfo);
+    QSignalSpy gridLines(grid, &PlatformCalibration::showStrInfo);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.what);
+        row.setUp();
+        ASSERT_TRUE(standAt(0, 0));
+        sim->clearLog();
+        const int boxes = dialogs.messages().size();
+        row.start();
+        EXPECT_FALSE(cali->QThread::isRunning());
+        EXPECT_FALSE(grid->QThread::isRunning());
+        ASSERT_EQ(dialogs.messages().size(), boxes + 1);
+        EXPECT_EQ(dialogs.messages().last().text, row.refusal);
+        const QSignalSpy &lines = QString::fromLatin1(row.what).startsWith("2D") ? gridLines : galvoLines;
+        ASSERT_FALSE(lines.isEmpty());
+        EXPECT_EQ(lines.last().at(0).toString(), row.refusal);
+        EXPECT_EQ(lines.last().at(1).toString(), QStringLiteral("red"));
+        for (const QByteArray &request : requests())
+            EXPECT_FALSE(QRegularExpression(QStringLiteral("^#\\d+[jJ]")).match(QString::fromLatin1(request)).hasMatch())
+                << request.constData();
+    }
 }
 
 // The grid choice's two characters give the size; a card that does not
@@ -458,6 +593,7 @@ TEST(GalvoCalibExit, AProgramClosingDuringACalibrationExitsCleanly)
     probe.setWorkingDirectory(folder.path());
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("VARNOK_APP_DIR"), folder.path());
+    env.insert(QStringLiteral("VARNOK_PELCARD_LIBRARY"), QStringLiteral(PELCARD_LIBRARY_PATH)); // the card client
     probe.setProcessEnvironment(env);
     probe.start(QStringLiteral(GALVO_EXIT_PROBE_PATH), QStringList());
     ASSERT_TRUE(probe.waitForFinished(3 * kHangBoundMs));

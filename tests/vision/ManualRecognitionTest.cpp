@@ -111,18 +111,18 @@ TEST_F(ManualRecognition, TheSelectedMarkIsRecognisedWhereTheCameraStands)
     EXPECT_TRUE(waitFor([&] { return buzzer() == QList<bool>{true, false}; })) << buzzer().size();
 }
 
-// A mark the camera does not see: the time-out box, then the failure box;
-// nothing recognised. Without marks nothing happens.
-TEST_F(ManualRecognition, AMissingMarkFailsWithTwoBoxes)
+// A mark the camera does not see: one box, the time-out's (the failure box
+// would only repeat it); nothing recognised. Without marks nothing happens.
+TEST_F(ManualRecognition, AMissingMarkFailsWithOneBox)
 {
     ASSERT_TRUE(standAt(5, 0));
     locator.setSelectIndex(1);
     locator.markLocatorManualRecognition();
-    EXPECT_EQ(boxes(), (QStringList{"识别失败，超时退出！", "识别失败！"}));
+    EXPECT_EQ(boxes(), (QStringList{"识别失败，超时退出！"}));
     EXPECT_FALSE(locator.modules.at(0).recognized[1]);
     EXPECT_TRUE(buzzer().isEmpty());
 
     locator.modules.clear();
     locator.markLocatorManualRecognition();
-    EXPECT_EQ(boxes().size(), 2);
+    EXPECT_EQ(boxes().size(), 1);
 }

@@ -22,6 +22,7 @@
 #include "vision/CMarkLocatorAction.h"
 #include "vision/KVisionView.h"
 
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTransform>
@@ -332,8 +333,9 @@ TEST_F(MarkLocatingRun, GoingOnAfterAFailureStartsAtTheFailedMark)
     EXPECT_EQ(locator.currentIndex(), 0);
 }
 
-// What ends a run early, and what it shows: with a waiting caller only the
-// boxes of the failure itself.
+// What ends a run early, and what it shows: one box per failure (the run's
+// own "识别失败" would repeat the time-out's), none of the run's own with a
+// waiting caller.
 TEST_F(MarkLocatingRun, FailuresEndTheRunWithTheirBoxes)
 {
     camera->setMaxRecognizeDelay(1000);
@@ -347,7 +349,7 @@ TEST_F(MarkLocatingRun, FailuresEndTheRunWithTheirBoxes)
     };
     const std::vector<Case> cases = {
         {"a mark missing", [&] { job({kModule1}); }, false, CMarkLocatorAction::RecognitionFailed,
-         {"识别失败，超时退出！", "识别失败"}},
+         {"识别失败，超时退出！"}},
         {"a mark missing, a caller waits", [&] { job({kModule1}); }, true, CMarkLocatorAction::RecognitionFailed,
          {"识别失败，超时退出！"}},
         {"no modules", [&] { job({}); }, true, CMarkLocatorAction::RecognitionFailed, {"没有要识别的选中项"}},
@@ -381,6 +383,32 @@ TEST_F(MarkLocatingRun, FailuresEndTheRunWithTheirBoxes)
             EXPECT_EQ(outputWrites().first() & 0x1, 0x1) << "the red lamp";
         }
     }
+}
+
+// A camera that delivers no new frame, each grab waiting out its time-out:
+// the recognition is asked again only while maxRecognizeDelay lasts, so the
+// run ends in its one box after a grab or so, not after five exposures.
+TEST_F(MarkLocatingRun, ACameraWithoutNewFramesFailsWithinTheTimeOut)
+{
+    job({kModule1});
+    scene(kModule1, QTransform());
+    CamSimEngine *cameras = CamSimEngine::instance();
+    // A grab's 3000 ms time-out takes 600 ms; maxRecognizeDelay 1000 ms, 50.
+    cameras->setTimeScale(0.2);
+    cameras->addFault(0, CamSimFault::timeout(1000));
+    camera->setMaxRecognizeDelay(1000);
+    QElapsedTimer clock;
+    clock.start();
+    locator.markLocatorStartauto();
+    ASSERT_TRUE(waitEnd());
+    const qint64 took = clock.elapsed();
+    cameras->clearFaults(0);
+    cameras->setTimeScale(0);
+    EXPECT_EQ(locator.lastOutcome, CMarkLocatorAction::RecognitionFailed);
+    EXPECT_EQ(boxes(), QStringList{QStringLiteral("识别失败，超时退出！")});
+    // Three grabs at most (the live task's, the frame dropped after the move,
+    // one exposure); five exposures wait 3000 ms more.
+    EXPECT_LT(took, 3000);
 }
 
 // Axis-control mode 1 reads the vacuum of the platform being located.

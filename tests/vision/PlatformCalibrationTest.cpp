@@ -11,6 +11,8 @@
 #include "vision/KVisionView.h"
 #include "vision/PlatformCalibration.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -118,6 +120,9 @@ TEST_F(PlatformCalibrationTest, MeasuresTheStageErrorOverTheSerpentineGridAndPau
     ASSERT_TRUE(waitFor([this] { return cali->paused(); }));
     EXPECT_EQ(cali->currentIndex(), 2);
     EXPECT_EQ(boxTexts(dialogs), QStringList{QStringLiteral("识别失败，超时退出！")});
+    // The list says why the run waits.
+    ASSERT_TRUE(waitFor([&] { return messages(info).contains(QStringLiteral("识别失败: No.[3]")); }));
+    EXPECT_EQ(info.last().at(1).toString(), QStringLiteral("red"));
     ASSERT_EQ(rows.size(), 6);
     for (int k = 0; k < 6; ++k) {
         EXPECT_EQ(rows[k].at(0).toString(), QString::number(k + 1));
@@ -143,6 +148,65 @@ TEST_F(PlatformCalibrationTest, MeasuresTheStageErrorOverTheSerpentineGridAndPau
     EXPECT_EQ(texts.mid(0, 2), (QStringList{QStringLiteral("添加理论数据"), QStringLiteral("开始识别数据")}));
     EXPECT_EQ(texts.last(), QStringLiteral("数据识别完成"));
     EXPECT_TRUE(cali->bRet());
+}
+
+// The simulated machine's scene (tools/simprofile) holds a plate of 1 mm
+// dots 10 mm apart from (400, 300): the default 5 × 5 grid from there,
+// recognised as circles of 直径 1, completes, and "生成校正文件" writes the
+// measured grid; before a complete measurement it writes nothing.
+TEST_F(PlatformCalibrationTest, TheDefaultGridOnTheSimulatedPlateCompletesAndWritesItsFile)
+{
+    ASSERT_TRUE(loadSceneFile(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json")));
+    view->reconnect();
+    // The program's recogniser, circles of 直径 1.
+    view->setByHexsight(true);
+    view->setCmRadius(0.5);
+    PlatformCalibration defaults;
+    cali->setCols(defaults.cols());
+    cali->setRows(defaults.rows());
+    cali->setStepX(defaults.stepX());
+    cali->setStepY(defaults.stepY());
+    cali->setBasePosX(400);
+    cali->setBasePosY(300);
+    VarnokTest::ScriptedDialogs dialogs;
+    QSignalSpy info(cali, &PlatformCalibration::showStrInfo);
+    const QString path = QFileInfo(QString::fromLatin1(PlatformCalibration::fileName)).absoluteFilePath();
+    QFile::remove(path);
+    if (cali->actualList().isEmpty()) {
+        EXPECT_FALSE(cali->makeCaliFile());
+        EXPECT_EQ(boxTexts(dialogs).value(0), QStringLiteral("数据不存在,不能生成数据"));
+        EXPECT_FALSE(QFile::exists(path));
+    }
+
+    cali->execute();
+    ASSERT_TRUE(waitFor([this] { return !cali->QThread::isRunning() || cali->paused(); }, 60000));
+    ASSERT_FALSE(cali->paused()) << messages(info).join('|').toStdString();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(messages(info).last(), QStringLiteral("数据识别完成"));
+    ASSERT_EQ(cali->actualList().size(), 25);
+    for (int k = 0; k < 25; ++k) {
+        const PlatformCalibration::CaliPoint p = cali->point(k);
+        EXPECT_NEAR(p.offsetX, 0.0, 0.006) << k;
+        EXPECT_NEAR(p.offsetY, 0.0, 0.006) << k;
+    }
+
+    const int boxes = dialogs.messages().size();
+    ASSERT_TRUE(cali->makeCaliFile());
+    EXPECT_EQ(dialogs.messages().size(), boxes);
+    EXPECT_EQ(messages(info).last(), QStringLiteral("生成校正文件：") + path);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    ASSERT_EQ(lines.size(), 27); // the header, 25 points and the end of the last line
+    EXPECT_EQ(lines[0], QByteArray("5,5,400.000,300.000,10.000,10.000"));
+    EXPECT_TRUE(lines[1].startsWith("1,400.000,300.000,")) << lines[1].constData();
+    EXPECT_TRUE(lines[6].startsWith("6,440.000,290.000,")) << lines[6].constData() << " (the second row right to left)";
+    const QList<QByteArray> last = lines[25].split(',');
+    ASSERT_EQ(last.size(), 5);
+    EXPECT_EQ(last[0], QByteArray("25"));
+    EXPECT_NEAR(last[3].toDouble(), 440.0, 0.006);
+    EXPECT_NEAR(last[4].toDouble(), 260.0, 0.006);
+    EXPECT_TRUE(lines[26].isEmpty());
 }
 
 // A stop ends the run with its own text, keeps what was measured and never
@@ -197,6 +261,7 @@ TEST_F(PlatformCalibrationTest, ExecuteRefusesOrPausesAndAnEmptyGridEndsAtOnce)
     EXPECT_EQ(messages(info).last(), QStringLiteral("数据识别完成"));
 
     cali->setRows(100); // 10000 points are accepted
+    cali->setBasePosY(400);
     info.clear();
     cali->execute();
     ASSERT_TRUE(waitFor([this] { return cali->QThread::isRunning(); }));
@@ -248,6 +313,7 @@ TEST_F(PlatformCalibrationTest, ReleaseEndsAPausedRun)
 // goes off, and the program exits 0.
 TEST(CalibrationExit, AProgramClosingDuringACalibrationOrAPowerRunExitsCleanly)
 {
+    qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH); // the card client, not a stand-in
     for (const char *mode : {"calibration", "power"}) {
         SCOPED_TRACE(mode);
         QTemporaryDir folder;

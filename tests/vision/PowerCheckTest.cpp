@@ -183,6 +183,80 @@ TEST_F(PowerCheckTest, OneClickRunMeasuresOnlyOverAReachedDetector)
     (*sim)->clearMotorTravel(5);
 }
 
+// A meter that does not answer while the laser fires (the card's input
+// never set: 0, an error or no number in the reply, no meter source) is named
+// after the run, once per detector, instead of a silent 0.000; a meter that
+// reads gives its power and no box. The buttons "获取" and "计算" name a card
+// that gives no number (a reading of 0 without the laser is a reading).
+TEST_F(PowerCheckTest, ASilentMeterIsNamedInsteadOfAZeroPower)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    check->setPlatform1DetectorX(5);
+    check->setPlatform1DetectorY(5);
+    check->setPlatform2DetectorX(8);
+    check->setPlatform2DetectorY(5);
+    check->setLaserStabyTime(-100);
+    const QString silent = QStringLiteral("功率计无响应");
+    const struct
+    {
+        const char *what;
+        int mode;
+        int source;
+        QByteArray reply; // empty: the card's own answer
+        double input;
+        QStringList boxes;
+        double power;
+    } cases[] = {
+        {"input never set", 0, 1, {}, 0.0, {silent}, 0.0},
+        {"error reply", 0, 1, "[ERR]", 3.0, {silent}, 0.0},
+        {"reply without a number", 0, 1, "abc", 3.0, {silent}, 0.0},
+        {"no meter source", 0, 0, {}, 3.0, {silent}, 0.0},
+        {"a reading", 0, 1, {}, 2.5, {}, 2.5},
+        {"both detectors of mode 2", 2, 1, {}, 0.0,
+         {QStringLiteral("平台1探头的功率计无响应"), QStringLiteral("平台2探头的功率计无响应")}, 0.0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        CHardwareConfig::instance()->setAxisCtrlMode(c.mode);
+        check->initPlatformSelection();
+        check->setMeterSource(c.source);
+        check->setPower(-1);
+        (*sim)->setAnalogIn(1, c.input);
+        (*sim)->clearFaults();
+        if (!c.reply.isEmpty())
+            (*sim)->addFault(CardSimFault::answer("*EAI1", c.reply, -1));
+        const int before = dialogs.messages().size();
+        log.clear();
+        ASSERT_TRUE(runOnce());
+        QStringList boxes;
+        for (const KInteraction::MessageRequest &r : dialogs.messages().mid(before))
+            boxes << r.text;
+        EXPECT_EQ(boxes, c.boxes);
+        for (const QString &text : c.boxes)
+            EXPECT_TRUE(log.contains(text)) << text.toStdString();
+        EXPECT_DOUBLE_EQ(check->power(), c.power);
+        EXPECT_EQ(check->btnGetText(), QStringLiteral("一键获取"));
+        EXPECT_EQ(outputBits() & 2, 0);
+    }
+    (*sim)->clearFaults();
+    CHardwareConfig::instance()->setAxisCtrlMode(0);
+    check->initPlatformSelection();
+    check->setMeterSource(1);
+
+    const int before = dialogs.messages().size();
+    (*sim)->setAnalogIn(1, 0);
+    check->getPower();
+    check->getPower2();
+    EXPECT_EQ(dialogs.messages().size(), before) << "a reading of 0 is an answer";
+    (*sim)->addFault(CardSimFault::answer("*EAI1", "[ERR]", 2));
+    check->getPower();
+    check->getPower2();
+    ASSERT_EQ(dialogs.messages().size(), before + 2);
+    EXPECT_EQ(dialogs.messages().last().text, silent);
+    EXPECT_EQ(check->refPower(), 0.0);
+    EXPECT_EQ(check->caliFactor(), 0.0);
+}
+
 // The laser is set up before the move: the power for laser 0 (and laser 1 on
 // a machine of two lasers), turned over where the output is inverted, and the
 // burst count of the MOPA fiber laser (type 5) only.

@@ -18,10 +18,16 @@
 #include "jobedit/CSplitBlock.h"
 #include "process/KMarkAction.h"
 #include "tests/documents/DxfTestSupport.h"
+#include "machineparams/CUserParaManager.h"
 #include "machineparams/CameraSettingParameter.h"
 #include "vision/CMarkLocatorAction.h"
 #include "vision/KVisionView.h"
 
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineF>
 #include <QMutex>
 #include <QTemporaryDir>
 #include <QTransform>
@@ -754,11 +760,11 @@ TEST_F(ProcessLocating, TheTestCutLocatesEachRun)
     EXPECT_FALSE(output(cutFinishedPort));
 }
 
-// What an operator does with a job that has marks, through the back-ends the
-// window calls: open the drawing, put its four small circles on layer 0 and
-// its outline on a cutting layer with the layer buttons, split, add the
-// circles as marks ("   添   加"), select all, start.
-class OperatorMarkedJob : public ProcessLocating
+// A job opened from a drawing through the back-ends the window calls: its
+// small circles put on layer 0 (the marks) and the rest on a cutting layer
+// with the layer buttons, split, and the circles added as marks
+// ("   添   加").
+class DrawnJob : public ProcessLocating
 {
 protected:
     void SetUp() override
@@ -768,29 +774,21 @@ protected:
         CDataModelManger::instance()->clearBlockLists();
         locator->modules.clear();
         CUserParaConfig::instance()->setAutoSplitBlock(false);
-        CUserParaConfig::instance()->setBlockWidth(10);
-        CUserParaConfig::instance()->setBlockHeight(10);
-        ASSERT_NO_FATAL_FAILURE(openDrawing());
     }
     void TearDown() override
     {
         KActionDispatch::instance()->clear();
         ProcessLocating::TearDown();
     }
-    // An 8 x 6 outline around the block centre and a 0.5 mm circle on each
-    // mark, all on the DXF layer "0".
-    void openDrawing()
+    // Opens the drawing that the ezdxf lines put into the modelspace m, all
+    // on the DXF layer "0".
+    void openDrawing(const QByteArray &lines, int entities)
     {
         const QString file = dir.filePath(QStringLiteral("marked.dxf"));
-        QByteArray script = "doc = ezdxf.new('R2000')\nm = doc.modelspace()\n"
-                            "m.add_lwpolyline([(96, 47), (104, 47), (104, 53), (96, 53)], close=True)\n";
-        for (const QPointF &p : kMarks)
-            script += QByteArray("m.add_circle((") + QByteArray::number(p.x()) + ", " + QByteArray::number(p.y())
-                      + "), 0.25)\n";
-        script += "doc.saveas('" + file.toUtf8() + "')\n";
-        DxfTest::python(script);
+        DxfTest::python("doc = ezdxf.new('R2000')\nm = doc.modelspace()\n" + lines + "doc.saveas('"
+                        + file.toUtf8() + "')\n");
         ASSERT_TRUE(KMarkAction::instance()->openFile(file));
-        ASSERT_EQ(KDocumentManager::instance()->allEntities().size(), 5);
+        ASSERT_EQ(KDocumentManager::instance()->allEntities().size(), entities);
     }
     // Selects the entities the test picks (the canvas's clicks).
     static void pick(const std::function<bool(const KEntityHandle &)> &which)
@@ -798,12 +796,10 @@ protected:
         for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
             e->setFlag(KEntity::Selected, which(e));
     }
-    static bool small(const KEntityHandle &e) { return e->boundingRect().width() < 1; }
+    static bool small(const KEntityHandle &e) { return e->boundingRect().width() < 2; }
     // The split forgets the marks it finds: they are added to the split job.
-    void prepareJob()
+    void layerSplitAndAddMarks(int marks)
     {
-        // The zero at (100, 100): the split's blocks lie inside the cutting range.
-        homeAndSetZero(kZero.x(), kZero.y());
         pick(small);
         KActionDispatch::instance()->setLayerIndex(0);
         pick([](const KEntityHandle &e) { return !small(e); });
@@ -812,8 +808,33 @@ protected:
         ASSERT_TRUE(CSplitBlock::instance()->splitBlock());
         pick([](const KEntityHandle &e) { return e->layer() == 0; });
         locator->markLocatorAdd();
-        ASSERT_EQ(locator->getMarkCount(), 4);
+        ASSERT_EQ(locator->getMarkCount(), marks);
         CGlobalParameter::instance()->setNoAllProcess(false);
+    }
+
+    QTemporaryDir dir;
+};
+
+// Four 0.5 mm marks around an 8 x 6 outline; select all, start.
+class OperatorMarkedJob : public DrawnJob
+{
+protected:
+    void SetUp() override
+    {
+        DrawnJob::SetUp();
+        CUserParaConfig::instance()->setBlockWidth(10);
+        CUserParaConfig::instance()->setBlockHeight(10);
+        QByteArray lines = "m.add_lwpolyline([(96, 47), (104, 47), (104, 53), (96, 53)], close=True)\n";
+        for (const QPointF &p : kMarks)
+            lines += QByteArray("m.add_circle((") + QByteArray::number(p.x()) + ", " + QByteArray::number(p.y())
+                     + "), 0.25)\n";
+        ASSERT_NO_FATAL_FAILURE(openDrawing(lines, 5));
+    }
+    void prepareJob()
+    {
+        // The zero at (100, 100): the split's blocks lie inside the cutting range.
+        homeAndSetZero(kZero.x(), kZero.y());
+        ASSERT_NO_FATAL_FAILURE(layerSplitAndAddMarks(4));
         KActionDispatch::instance()->selectAll();
         // Where the opened drawing's outline lies in the job.
         for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
@@ -837,7 +858,6 @@ protected:
 
     const QPointF kZero {100, 100};
     QPointF outline;
-    QTemporaryDir dir;
 };
 
 TEST_F(OperatorMarkedJob, TheJobIsCutWhereItsMarksAre)
@@ -867,4 +887,168 @@ TEST_F(OperatorMarkedJob, AMissingMarkPausesTheJobUncut)
     EXPECT_EQ(workerResult(), CAutoRepeatThreadCallback::RunStopped);
     EXPECT_TRUE(cutPoints().isEmpty());
     EXPECT_FALSE(log.contains(QStringLiteral("切割完成")));
+}
+
+// The README's job with marks as the program meets it on the simulated
+// machine: the profile's camera scene (its grain, blur and noise, a ring and
+// a cross beside each mark), its pictures drawn by the card simulator's
+// camera folder and read from there by the camera stand-in at 25 frames per
+// second, the platform moving at a finite speed, the locator kit. The drawing
+// has 1 mm circles at (300, 200) and (305, 205) and an outline from (297, 197)
+// to (308, 208); the zero stands at (297, 197).
+class MarksJob : public DrawnJob
+{
+protected:
+    void SetUp() override
+    {
+        kept.keep(CUserParaConfig::instance(), {"autoSplitBlock", "adjustData", "blockWidth", "blockHeight"});
+        DrawnJob::SetUp();
+        CUserParaConfig::instance()->setAdjustData(false);
+        kept.keep(CUserParaManager::instance(), {"adjustData"});
+        CUserParaManager::instance()->setAdjustData(false);
+        CUserParaConfig::instance()->setBlockWidth(40);
+        CUserParaConfig::instance()->setBlockHeight(40);
+        // The moves take their time, so that pictures of the way are drawn.
+        sim->setTimeScale(1.0);
+        MotorSettingParameter::instance()->setMotorSpeedX(QStringLiteral("50"));
+        MotorSettingParameter::instance()->setMotorSpeedY(QStringLiteral("50"));
+        camera->setMaxRecognizeDelay(6000);
+        camera->setRecognizeDelay(800);
+        ASSERT_TRUE(useScene(sceneText()));
+        view->setByHexsight(true);
+        view->setGammaValue(2.2);
+        view->setCmRadius(0.5);
+        view->setTypeIndex(0);
+        ASSERT_NO_FATAL_FAILURE(prepareJob());
+        // What the preparation showed (the test store takes no settings).
+        boxesBefore = boxes.texts().size();
+    }
+    void TearDown() override
+    {
+        DrawnJob::TearDown();
+        sim->setCameraFolder(QString());
+    }
+    QStringList newBoxes() const { return boxes.texts().mid(boxesBefore); }
+
+    static QByteArray sceneText()
+    {
+        QFile file(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json"));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+    // The scene, its pictures in the camera folder, and the stand-in reading
+    // them as another process would.
+    bool useScene(const QByteArray &json)
+    {
+        QString error;
+        if (!sim->scene()->load(json, &error) || !sim->setCameraFolder(pictures.path(), &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return false;
+        }
+        unhandSceneCameras();
+        CamSimEngine::instance()->setTimeScale(1.0);
+        if (!CamSimEngine::instance()->setConfiguration(pictures.filePath(QStringLiteral("camsim.json")), &error)) {
+            ADD_FAILURE() << error.toStdString();
+            return false;
+        }
+        view->reconnect();
+        return !view->cameraName().isEmpty();
+    }
+    void prepareJob()
+    {
+        ASSERT_NO_FATAL_FAILURE(
+            openDrawing("m.add_lwpolyline([(297, 197), (308, 197), (308, 208), (297, 208)], close=True)\n"
+                        "m.add_circle((300, 200), 0.5)\nm.add_circle((305, 205), 0.5)\n",
+                        3));
+        homeAndSetZero(297, 197);
+        ASSERT_NO_FATAL_FAILURE(layerSplitAndAddMarks(2));
+    }
+    // "   自动定位" and the end of its run.
+    bool autoLocate()
+    {
+        locator->markLocatorStartauto();
+        return pumpUntil([&] { return !locator->running && locator->isFinished(); });
+    }
+    // Every laser cut lies on the outline, and each of its sides is cut.
+    void expectOutlineCut()
+    {
+        const Points cut = cutPoints();
+        ASSERT_FALSE(cut.isEmpty()) << "nothing was cut";
+        int sides[4] = {0, 0, 0, 0};
+        for (const QPointF &p : cut) {
+            const bool left = std::fabs(p.x() - 297) <= 0.02, right = std::fabs(p.x() - 308) <= 0.02;
+            const bool bottom = std::fabs(p.y() - 197) <= 0.02, top = std::fabs(p.y() - 208) <= 0.02;
+            EXPECT_TRUE(left || right || bottom || top) << text(p) << " is off the outline";
+            sides[0] += left;
+            sides[1] += right;
+            sides[2] += bottom;
+            sides[3] += top;
+        }
+        for (int side : sides)
+            EXPECT_GT(side, 0) << "a side of the outline was not cut";
+    }
+    // The marks' located places (machine mm).
+    Points located()
+    {
+        double zx = 0.0;
+        double zy = 0.0;
+        card.GetZero(&zx, &zy);
+        Points at;
+        for (const MarkModule &module : locator->modules)
+            for (int j = 0; j < module.markCount; ++j)
+                at << QPointF(module.marks[std::size_t(j)].actualX + zx, module.marks[std::size_t(j)].actualY + zy);
+        return at;
+    }
+
+    QTemporaryDir pictures;
+    int boxesBefore = 0;
+};
+
+// 自动定位, 全选, 开始, twenty times: every run locates both marks where the
+// scene holds them, and every start locates again and cuts the outline.
+TEST_F(MarksJob, IsLocatedAndCutTwentyTimesInARow)
+{
+    for (int round = 1; round <= 20; ++round) {
+        SCOPED_TRACE(round);
+        log.clear();
+        sim->clearExecutionLog();
+        ASSERT_TRUE(autoLocate());
+        ASSERT_EQ(locator->lastOutcome, CMarkLocatorAction::Located) << newBoxes().join('|').toStdString();
+        const Points at = located();
+        ASSERT_EQ(at.size(), 2);
+        EXPECT_LE(QLineF(at.at(0), QPointF(300, 200)).length(), 0.02) << text(at.at(0));
+        EXPECT_LE(QLineF(at.at(1), QPointF(305, 205)).length(), 0.02) << text(at.at(1));
+        KActionDispatch::instance()->selectAll();
+        startAndWait();
+        ASSERT_EQ(workerResult(), CAutoRepeatThreadCallback::RunFinished) << newBoxes().join('|').toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("定位成功，准备加工")), 1);
+        EXPECT_EQ(log.count(QStringLiteral("切割完成")), 1);
+        expectOutlineCut();
+        ASSERT_TRUE(newBoxes().isEmpty()) << newBoxes().join('|').toStdString();
+    }
+}
+
+// With nothing on the table around (305, 205) the run ends in the one
+// time-out box, and the start pauses with its alarm.
+TEST_F(MarksJob, AMarkWithoutItsCircleEndsInTheTimeOutBox)
+{
+    // The circle and its neighbours, which a search would take for it.
+    QJsonObject scene = QJsonDocument::fromJson(sceneText()).object();
+    QJsonArray marks;
+    for (const QJsonValue &m : scene.value(QStringLiteral("marks")).toArray())
+        if (QLineF(m[QStringLiteral("x")].toDouble(), m[QStringLiteral("y")].toDouble(), 305, 205).length() > 3)
+            marks.append(m);
+    scene.insert(QStringLiteral("marks"), marks);
+    ASSERT_TRUE(useScene(QJsonDocument(scene).toJson()));
+    ASSERT_TRUE(autoLocate());
+    EXPECT_EQ(locator->lastOutcome, CMarkLocatorAction::RecognitionFailed);
+    EXPECT_EQ(newBoxes(), QStringList{QStringLiteral("识别失败，超时退出！")});
+
+    KActionDispatch::instance()->selectAll();
+    process->startProcess();
+    ASSERT_TRUE(heldInThePause()) << newBoxes().join('|').toStdString();
+    const QString timeOut = QStringLiteral("识别失败，超时退出！");
+    EXPECT_EQ(newBoxes(), (QStringList{timeOut, timeOut, kAlarm}));
+    process->stopProcess();
+    waitForWorker();
+    EXPECT_TRUE(cutPoints().isEmpty());
 }

@@ -66,6 +66,18 @@ protected:
     // The stand-in's devices 0 up to the last scene camera, each sized as its
     // camera and drawn by it.
     void handCameras() { handSceneCameras(*sim.operator->()); }
+    // Loads a scene file (the simulated machine's: tools/simprofile/scene)
+    // and hands its cameras to the stand-in.
+    bool loadSceneFile(const QString &file)
+    {
+        QString error;
+        if (!sim->loadScene(file, &error)) {
+            ADD_FAILURE() << file.toStdString() << ": " << error.toStdString();
+            return false;
+        }
+        handCameras();
+        return true;
+    }
     bool addMark(const CardSimSceneMark &mark) { return sim->addSceneMark(mark); }
 
     // The picture the stand-in serves for a device now, at its full size.

@@ -265,10 +265,7 @@ protected:
 
 TEST_F(RunCommandFocus, TheDialogsRangeFindsTheSceneCamerasFocus)
 {
-    QString error;
-    ASSERT_TRUE(sim->loadScene(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json"), &error))
-        << error.toStdString();
-    handCameras();
+    ASSERT_TRUE(loadSceneFile(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json")));
     const CardSimSceneCamera camera = sim->scene()->camera(0);
     ASSERT_EQ(camera.focusMotor, FocusHeights::focusAxis());
     view->setImgWidth(camera.width);

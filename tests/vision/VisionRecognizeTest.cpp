@@ -2,6 +2,7 @@
 #include "vision/KContourView.h"
 #include "vision/KVisionView.h"
 #include "vision/PointTemplateSearch.h"
+#include "tools/cardsim/CardSimScene.h"
 
 #include "AdapterWorkFolder.h"
 #include "HSDrawing.h"
@@ -513,8 +514,9 @@ TEST_F(Recognize, LocatorRecognisers)
 }
 
 // The locator's contour model: the model file of the selected contour's
-// name, the size from the contour's extent, read again only while the
-// contour is marked updated.
+// name, the size from the contour's extent, read again while the contour is
+// marked updated and whenever another contour is selected (a preview that
+// was not painted leaves no other model's extent).
 TEST_F(Recognize, LocatorContourModel)
 {
     view->setByHexsight(true);
@@ -550,8 +552,46 @@ TEST_F(Recognize, LocatorContourModel)
     contours->setModelUpdated(false);
     view->recognize();
     EXPECT_LE(offBy(700.4, 500.7), 1);
-    EXPECT_NEAR(view->resultSize(), 241, 5) << "the extent kept";
-    contours->setModelUpdated(true);
+    EXPECT_NEAR(view->resultSize(), 301, 6) << "the other model's extent";
+    contours->setCurrentName(small);
+    contours->setModelUpdated(false);
     view->recognize();
-    EXPECT_NEAR(view->resultSize(), 301, 6);
+    EXPECT_NEAR(view->resultSize(), 241, 5);
+}
+
+// The simulated machine's pictures of its 1 mm circles as the program sees
+// them after homing (the focus 4.37 mm off, gamma 2.2): the circle centred in
+// the camera is found, also where the fit lets the circle's turn, which its
+// edges leave open, wander with the noise out of the turn's range (the ring
+// of 1.2 mm beside it, at the scale range's end, would be taken instead).
+TEST_F(Recognize, TheSimulatedMachinesCentredCirclesAreFound)
+{
+    CardSimScene scene;
+    QString error;
+    ASSERT_TRUE(scene.loadFile(QStringLiteral(VARNOK_SOURCE_ROOT "/tools/simprofile/scene/CameraScene.json"), &error))
+        << error.toStdString();
+    view->setGammaValue(2.2);
+    view->setPixelsPerMM(200);
+    view->setByHexsight(true);
+    view->setCmRadius(0.5);
+    const struct
+    {
+        QPointF at;
+        quint64 frame;
+        const char *what;
+    } cases[] = {
+        {{0, 0}, 1, "a ring of 1.2 mm beside it"},
+        {{305, 205}, 1, "a ring and a turned cross beside it"},
+        {{300, 200}, 11, "the turn wanders off"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        const QImage picture = scene.render(0, c.at, 0.0, c.frame);
+        ASSERT_EQ(picture.format(), QImage::Format_Grayscale8);
+        const cv::Mat frame(picture.height(), picture.width(), CV_8UC1, const_cast<uchar *>(picture.constBits()),
+                            size_t(picture.bytesPerLine()));
+        recognize(frame.clone(), 0);
+        ASSERT_GT(view->resultSize(), 0);
+        EXPECT_LE(offBy(640, 480), 2);
+    }
 }

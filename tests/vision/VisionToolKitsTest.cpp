@@ -27,6 +27,8 @@ namespace {
 
 const cv::Point2d kPart(640, 480);
 const QRectF kRegion(500, 390, 280, 180);
+// An edge through this point, turned 30 degrees clockwise as shown.
+const cv::Point2d kEdge(900, 700);
 
 // The part on black, and, when given, a grey half-plane whose edge runs
 // through edge at degrees counter-clockwise as shown.
@@ -81,6 +83,14 @@ struct ToolKits : ::testing::Test
         return texts;
     }
     QPushButton *button(const char *name) const { return window->findChild<QPushButton *>(name); }
+    // The picture of kEdge, the model built and the line tool on the edge.
+    void openAtTheTurnedEdge()
+    {
+        open(picture(true, kEdge, -30));
+        drawRegion(kRegion);
+        ASSERT_TRUE(window->buildSuc());
+        placeTool(QPointF(kEdge.x, kEdge.y), 30);
+    }
     // The line tool centred at centre, turned by degrees as a graphics item.
     void placeTool(QPointF centre, int degrees)
     {
@@ -103,8 +113,8 @@ TEST_F(ToolKits, Construction)
 {
     open();
     EXPECT_EQ(window->windowTitle(), QStringLiteral("视觉工具集"));
-    // 0.8 x 1280 x 960 is 1024 x 768, kept within 1366 x 728.
-    EXPECT_EQ(window->size(), QSize(970, 728));
+    // 0.8 x 1280 x 960 is 1024 x 768, kept within 1366 x 698.
+    EXPECT_EQ(window->size(), QSize(930, 698));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_EQ(window->contrastBox()->currentText(), QStringLiteral("低"));
     EXPECT_EQ(window->contrastBox()->count(), 3);
@@ -203,12 +213,8 @@ TEST_F(ToolKits, ReferencePointsAndExport)
 
 TEST_F(ToolKits, TurnedToolFindsTheEdge)
 {
-    // An edge through (900, 700), turned 30 degrees clockwise as shown.
-    const cv::Point2d edge(900, 700);
-    open(picture(true, edge, -30));
-    drawRegion(kRegion);
-    ASSERT_TRUE(window->buildSuc());
-    placeTool(QPointF(edge.x, edge.y), 30);
+    const cv::Point2d edge = kEdge;
+    openAtTheTurnedEdge();
     window->executeOnce();
     const QString text = window->resultText()->toPlainText();
     const QRegularExpression found(QStringLiteral(
@@ -233,6 +239,31 @@ TEST_F(ToolKits, TurnedToolFindsTheEdge)
     EXPECT_TRUE(failed.match(window->resultText()->toPlainText()).hasMatch())
         << window->resultText()->toPlainText().toStdString();
     EXPECT_FALSE(window->foundLine()->isVisible());
+}
+
+// "执行" always shows something: zoomed in away from the result's place,
+// the result text comes into sight; a window without a picture says why
+// nothing runs.
+TEST_F(ToolKits, ExecuteShowsItsResultInSightOrWhyThereIsNone)
+{
+    openAtTheTurnedEdge();
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent up(QPointF(400, 400), window->mapToGlobal(QPoint(400, 400)), QPoint(), QPoint(0, 120),
+                       Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(window->viewport(), &up);
+    }
+    const QRectF shown = window->mapToScene(window->viewport()->rect()).boundingRect();
+    ASSERT_FALSE(shown.contains(window->resultText()->sceneBoundingRect().topLeft())) << "out of sight at first";
+    window->executeOnce();
+    EXPECT_TRUE(window->resultText()->toPlainText().contains(QStringLiteral("LineAngle:")))
+        << window->resultText()->toPlainText().toStdString();
+    EXPECT_TRUE(shown.contains(window->resultText()->sceneBoundingRect().topLeft()));
+
+    const int before = dialogs.messages().size();
+    VisionToolKits empty{QImage()};
+    empty.executeOnce();
+    ASSERT_EQ(dialogs.messages().size(), before + 1);
+    EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("没有图像，不能执行!"));
 }
 
 TEST_F(ToolKits, Input)

@@ -625,50 +625,76 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
         };
 
         const int iterations = s.positioningLevel + 2;
-        for (int it = 0; it < iterations; ++it) {
-            const double range = std::max(tolerance, std::min(kCaptureRange + tolerance, kCaptureRange + 1.0) - it);
-            const double a = scale * std::cos(theta), b = scale * std::sin(theta);
-            const double ca = std::cos(theta), sa = std::sin(theta);
-            // Parameters: free (theta, scale, tx, ty) through (a, b); fixed ones drop out.
-            cv::Matx44d JtJ = cv::Matx44d::zeros();
-            cv::Vec4d Jtr(0, 0, 0, 0);
-            int used = 0;
-            for (const HSModel::Feature &ft : base) {
-                const double px = a * ft.x + b * ft.y + tx, py = -b * ft.x + a * ft.y + ty;
-                const double nx = ca * ft.dx + sa * ft.dy, ny = -sa * ft.dx + ca * ft.dy;
-                double t;
-                if (!edgeAlong(px, py, nx, ny, range, t))
-                    continue;
-                // d(residual)/d(a, b, tx, ty) for residual = n . (T(f) - e)
-                const double ja = nx * ft.x + ny * ft.y, jb = nx * ft.y - ny * ft.x;
-                // Chain to (theta, scale): a = s cos, b = s sin.
-                const double jTheta = ja * (-b) + jb * a, jScale = ja * ca + jb * sa;
-                const cv::Vec4d J(s.fixedRotation ? 0 : jTheta, s.fixedScale ? 0 : jScale, nx, ny);
-                JtJ += J * J.t();
-                Jtr += J * (-t);
-                ++used;
+        // The fit of (theta, scale, tx, ty); a held turn or size stays as given.
+        auto fit = [&](bool holdRotation, bool holdScale) {
+            for (int it = 0; it < iterations; ++it) {
+                const double range = std::max(tolerance, std::min(kCaptureRange + tolerance, kCaptureRange + 1.0) - it);
+                const double a = scale * std::cos(theta), b = scale * std::sin(theta);
+                const double ca = std::cos(theta), sa = std::sin(theta);
+                // Parameters: free (theta, scale, tx, ty) through (a, b); fixed ones drop out.
+                cv::Matx44d JtJ = cv::Matx44d::zeros();
+                cv::Vec4d Jtr(0, 0, 0, 0);
+                int used = 0;
+                for (const HSModel::Feature &ft : base) {
+                    const double px = a * ft.x + b * ft.y + tx, py = -b * ft.x + a * ft.y + ty;
+                    const double nx = ca * ft.dx + sa * ft.dy, ny = -sa * ft.dx + ca * ft.dy;
+                    double t;
+                    if (!edgeAlong(px, py, nx, ny, range, t))
+                        continue;
+                    // d(residual)/d(a, b, tx, ty) for residual = n . (T(f) - e)
+                    const double ja = nx * ft.x + ny * ft.y, jb = nx * ft.y - ny * ft.x;
+                    // Chain to (theta, scale): a = s cos, b = s sin.
+                    const double jTheta = ja * (-b) + jb * a, jScale = ja * ca + jb * sa;
+                    const cv::Vec4d J(holdRotation ? 0 : jTheta, holdScale ? 0 : jScale, nx, ny);
+                    JtJ += J * J.t();
+                    Jtr += J * (-t);
+                    ++used;
+                }
+                if (used < 4)
+                    break;
+                // Damping: a pose the edges leave open (the turn of a circle) stays where it is.
+                const double shift = JtJ(2, 2) + JtJ(3, 3);
+                const double r2 = model.radius[0] * model.radius[0];
+                JtJ(0, 0) += 1e-6 * JtJ(0, 0) + 1e-4 * shift * r2 + 1e-12;
+                JtJ(1, 1) += 1e-6 * JtJ(1, 1) + 1e-4 * shift * r2 + 1e-12;
+                JtJ(2, 2) += 1e-6 * JtJ(2, 2) + 1e-12;
+                JtJ(3, 3) += 1e-6 * JtJ(3, 3) + 1e-12;
+                cv::Vec4d step;
+                if (!cv::solve(JtJ, -Jtr, step, cv::DECOMP_CHOLESKY))
+                    break;
+                theta += std::clamp(step[0], -5 * kDegree, 5 * kDegree);
+                scale += std::clamp(step[1], -0.05, 0.05);
+                tx += step[2];
+                ty += step[3];
+                if (!std::isfinite(theta) || !std::isfinite(scale) || !std::isfinite(tx) || !std::isfinite(ty)
+                    || scale <= 0)
+                    break;
+                if (std::abs(step[2]) + std::abs(step[3]) < 1e-4 && std::abs(step[0]) * model.radius[0] < 1e-4
+                    && std::abs(step[1]) * model.radius[0] < 1e-4)
+                    break;
             }
-            if (used < 4)
-                break;
-            // Damping: a pose the edges leave open (the turn of a circle) stays where it is.
-            const double shift = JtJ(2, 2) + JtJ(3, 3);
-            const double r2 = model.radius[0] * model.radius[0];
-            JtJ(0, 0) += 1e-6 * JtJ(0, 0) + 1e-4 * shift * r2 + 1e-12;
-            JtJ(1, 1) += 1e-6 * JtJ(1, 1) + 1e-4 * shift * r2 + 1e-12;
-            JtJ(2, 2) += 1e-6 * JtJ(2, 2) + 1e-12;
-            JtJ(3, 3) += 1e-6 * JtJ(3, 3) + 1e-12;
-            cv::Vec4d step;
-            if (!cv::solve(JtJ, -Jtr, step, cv::DECOMP_CHOLESKY))
-                break;
-            theta += std::clamp(step[0], -5 * kDegree, 5 * kDegree);
-            scale += std::clamp(step[1], -0.05, 0.05);
-            tx += step[2];
-            ty += step[3];
-            if (!std::isfinite(theta) || !std::isfinite(scale) || !std::isfinite(tx) || !std::isfinite(ty) || scale <= 0)
-                break;
-            if (std::abs(step[2]) + std::abs(step[3]) < 1e-4 && std::abs(step[0]) * model.radius[0] < 1e-4
-                && std::abs(step[1]) * model.radius[0] < 1e-4)
-                break;
+        };
+        fit(s.fixedRotation, s.fixedScale);
+        if (!std::isfinite(theta) || !std::isfinite(scale) || scale <= 0)
+            continue;
+        // A turn the edges leave open (a circle's) wanders with the noise, and
+        // may leave the range: the pose is fitted again with the turn, or the
+        // size, held at the nearest end of its range, and its quality decides.
+        const double slackR = std::atan(1 / model.radius[0]) / kDegree, slackS = 1 / model.radius[0];
+        const bool wholeTurn = rotHigh - rotLow >= 360 - 1e-9;
+        {
+            const double centre = (rotLow + rotHigh) / 2;
+            const double turned = centre + std::remainder(theta / kDegree - centre, 360.0);
+            const bool rotationOut =
+                !s.fixedRotation && !wholeTurn && (turned < rotLow - slackR || turned > rotHigh + slackR);
+            const bool scaleOut = !s.fixedScale && (scale < s.minimumScale - slackS || scale > s.maximumScale + slackS);
+            if (rotationOut || scaleOut) {
+                if (rotationOut)
+                    theta = std::clamp(turned, rotLow, rotHigh) * kDegree;
+                if (scaleOut)
+                    scale = std::clamp(scale, s.minimumScale, s.maximumScale);
+                fit(s.fixedRotation || rotationOut, s.fixedScale || scaleOut);
+            }
         }
         if (!std::isfinite(theta) || !std::isfinite(scale) || scale <= 0 || !inArea(tx, ty))
             continue;
@@ -676,9 +702,7 @@ std::vector<HSSearch::Result> HSSearch::find(const HSModel::Data &data, const Se
         // Back into the searched range (a turn of 360 degrees is the same pose).
         const double centre = (rotLow + rotHigh) / 2;
         rotation = centre + std::remainder(rotation - centre, 360.0);
-        const double slackR = std::atan(1 / model.radius[0]) / kDegree, slackS = 1 / model.radius[0];
-        if (!s.fixedRotation && (rotation < rotLow - slackR || rotation > rotHigh + slackR)
-            && rotHigh - rotLow < 360 - 1e-9)
+        if (!s.fixedRotation && !wholeTurn && (rotation < rotLow - slackR || rotation > rotHigh + slackR))
             continue;
         if (!s.fixedScale && (scale < s.minimumScale - slackS || scale > s.maximumScale + slackS))
             continue;

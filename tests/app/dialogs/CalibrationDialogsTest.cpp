@@ -137,6 +137,14 @@ TEST_F(CalibrationDialogs, PlatformCalibrationPauseRowsAndBasePosition)
     EXPECT_DOUBLE_EQ(cali->basePosX(), 12.345);
     EXPECT_DOUBLE_EQ(cali->basePosY(), -3.2);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+
+    // "生成校正文件" writes the measured grid, here none yet; nothing applies
+    // a platform correction, so its two neighbours are off.
+    view->click(QStringLiteral("button_makeCaliFile"));
+    ASSERT_EQ(dialogs.messages().size(), 1);
+    EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("数据不存在,不能生成数据"));
+    EXPECT_FALSE(view->item(QStringLiteral("button_applyCaliFile"))->isEnabled());
+    EXPECT_FALSE(view->item(QStringLiteral("check_use2DCali"))->isEnabled());
 }
 
 // "功率检测" of both kinds: "当前位置" takes the detector from the stage,

@@ -3,6 +3,12 @@
 
 #include "layers/LayerParameter.h"
 
+#include "app/QmlPublication.h"
+#include "settings/KCurseDataModel.h"
+#include "settings/KCurseManager.h"
+#include "settings/KCurseView.h"
+#include "settings/KProcessParameter.h"
+
 #include "app/KMessageBox.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
@@ -29,6 +35,7 @@
 #include "tests/machineparams/ParamTestSupport.h"
 #include "VarnokTest.h"
 
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QUndoStack>
@@ -48,6 +55,11 @@ protected:
         manager = CLayerParaManager::instance();
         layers->setCtrlEnable(true);
         CGlobalParameter::instance()->setCtrlEnable(true);
+        // The curve editor, as the program's start-up wires it.
+        QmlPublication::registerCurseEditor();
+        static const bool curseWired = KCurseView::instance()->init() && KCurseDataModel::instance()->init() &&
+                                       KCurseManager::instance()->init();
+        ASSERT_TRUE(curseWired);
         dialog = std::make_unique<ParamTest::DialogView>(
             QStringLiteral("LayerSettingDialog.qml"),
             std::vector<std::pair<const char *, QObject *>>{
@@ -63,7 +75,8 @@ protected:
                 {"fly2DCutPara", Fly2DCutPara::instance()},
                 {"actionDispatch", KActionDispatch::instance()},
                 {"userParaConfig", CUserParaConfig::instance()},
-                {"splitBlock", CSplitBlock::instance()}});
+                {"splitBlock", CSplitBlock::instance()},
+                {"processParameter", KProcessParameter::instance()}});
         ASSERT_TRUE(dialog->ready()) << dialog->errors().toStdString();
     }
 
@@ -123,6 +136,138 @@ TEST_F(LayerDialog, SaveButtonSavesWithTheMessage)
     EXPECT_TRUE(QFile::exists("layerParameter/layerParameter.json"));
     ASSERT_EQ(dialogs.messages().size(), 1);
     EXPECT_EQ(dialogs.messages().first().text, QStringLiteral("保存成功"));
+}
+
+// The curve page of a layer tab: the view of the layer's curve, a point
+// added on the curve by a double click and dragged, held between its
+// neighbours, the curve's value as a tool tip; power and frequency and the
+// layer switched through the curve manager.
+class LayerCurvePage : public LayerDialog
+{
+protected:
+    void SetUp() override
+    {
+        LayerDialog::SetUp();
+        for (const bool freq : {false, true})
+            curves->curseData(3, freq) = CurseData();
+        item("layerTabs")->setProperty("currentIndex", 3);
+        item("layerPageKind")->setProperty("currentIndex", 1);
+        area = item("curseArea");
+        ASSERT_TRUE(area && area->isVisible());
+        ASSERT_TRUE(QTest::qWaitFor([this] { return view->size() == area->size(); }, kHangBoundMs));
+    }
+
+    // The window position of a point of the curve's normalised coordinates.
+    QPoint at(double x, double y) const
+    {
+        return area->mapToScene(view->worldToScreen(QPointF(x, y))).toPoint();
+    }
+    QList<QPointF> powerPoints() const { return curves->curseData(3, false).points; }
+    // A drag with the left button from one window position to another.
+    void drag(QPoint from, QPoint to)
+    {
+        QQuickWindow *window = dialog->view();
+        QTest::mouseMove(window, from);
+        QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step)
+            QTest::mouseMove(window, from + (to - from) * step / 4);
+        QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, to);
+    }
+
+    KCurseManager *curves = KCurseManager::instance();
+    KCurseDataModel *model = KCurseDataModel::instance();
+    KCurseView *view = KCurseView::instance();
+    QQuickItem *area = nullptr;
+};
+
+TEST_F(LayerCurvePage, APointAddedAndDraggedChangesTheLayersCurve)
+{
+    EXPECT_EQ(curves->layerIndex(), 3) << "the tab's layer";
+    EXPECT_EQ(view->parentItem(), area);
+    EXPECT_EQ(item("curseLayer")->property("text").toString(), QStringLiteral("图层3"));
+    ASSERT_EQ(powerPoints(), (QList<QPointF>{{0.2, 0.2}, {0.8, 0.8}}));
+    const double pixel = 1.0 / view->xSize();
+
+    // A double click on the curve halfway adds a point there.
+    QTest::mouseDClick(dialog->view(), Qt::LeftButton, Qt::NoModifier, at(0.5, model->getCurseY(0.5)));
+    ASSERT_EQ(powerPoints().size(), 3);
+    EXPECT_NEAR(powerPoints()[1].x(), 0.5, pixel);
+    EXPECT_NEAR(powerPoints()[1].y(), model->getCurseY(powerPoints()[1].x()), 1e-9);
+    EXPECT_EQ(model->currentIndex(), 1);
+
+    // Dragged inside the box of its neighbours, the point follows the mouse.
+    drag(at(powerPoints()[1].x(), powerPoints()[1].y()), at(0.6, 0.7));
+    EXPECT_NEAR(powerPoints()[1].x(), 0.6, pixel);
+    EXPECT_NEAR(powerPoints()[1].y(), 0.7, 1.0 / view->ySize());
+    // Past its right neighbour it stops just short of it in both directions.
+    drag(at(powerPoints()[1].x(), powerPoints()[1].y()), at(0.95, 0.97));
+    EXPECT_NEAR(powerPoints()[1].x(), 0.798, 1e-9);
+    EXPECT_NEAR(powerPoints()[1].y(), 0.798, 1e-9);
+    EXPECT_EQ(powerPoints().size(), 3);
+    EXPECT_EQ(powerPoints()[2], QPointF(0.8, 0.8));
+
+    // Over the curve the tool tip gives its value there.
+    QTest::mouseMove(dialog->view(), at(0.3, model->getCurseY(0.3)));
+    QObject *tip = area->findChild<QObject *>(QStringLiteral("curseTip"));
+    ASSERT_TRUE(tip);
+    ASSERT_TRUE(QTest::qWaitFor([tip] { return tip->property("visible").toBool(); }, kHangBoundMs));
+    const QPointF mouse = view->screenToWorld(view->currentMousePos());
+    EXPECT_EQ(tip->property("text").toString(), QStringLiteral("(%1,%2)")
+                                                    .arg(model->getXValueString(mouse.x()),
+                                                         model->getYValueString(model->getCurseY(mouse.x()))));
+    EXPECT_TRUE(tip->property("text").toString().endsWith(QStringLiteral("%)")));
+}
+
+TEST_F(LayerCurvePage, KindAndLayerSwitchKeepEachCurvesEdits)
+{
+    model->actBtnAdd();
+    ASSERT_EQ(powerPoints().size(), 3);
+    dialog->click(QStringLiteral("curseFreq"));
+    EXPECT_TRUE(curves->freqOrPower());
+    EXPECT_EQ(model->rowCount(), 2) << "the frequency curve of the layer";
+    model->actClear();
+    EXPECT_EQ(powerPoints().size(), 3);
+    dialog->click(QStringLiteral("cursePower"));
+    EXPECT_EQ(model->rowCount(), 3);
+
+    // Another layer's tab shows that layer's curve; the global tab leaves it.
+    item("layerTabs")->setProperty("currentIndex", 5);
+    EXPECT_EQ(curves->layerIndex(), 5);
+    EXPECT_EQ(item("curseLayer")->property("text").toString(), QStringLiteral("图层5"));
+    item("layerTabs")->setProperty("currentIndex", 0);
+    EXPECT_EQ(curves->layerIndex(), 5);
+    item("layerTabs")->setProperty("currentIndex", 3);
+    EXPECT_EQ(model->rowCount(), 3);
+}
+
+TEST_F(LayerCurvePage, OneLayerCurveFileRoundTrip)
+{
+    VarnokTest::ScriptedDialogs dialogs;
+    model->actBtnAdd();
+    const QList<QPointF> edited = powerPoints();
+    ASSERT_EQ(edited.size(), 3);
+    const QString file = QDir::current().filePath(QStringLiteral("layer3.jcp"));
+    dialogs.answerNextFile(file);
+    dialog->click(QStringLiteral("curseSaveOneButton"));
+    ASSERT_TRUE(QFile::exists(file));
+
+    model->actClear();
+    EXPECT_EQ(powerPoints().size(), 2);
+    dialogs.answerNextFile(file);
+    dialog->click(QStringLiteral("curseLoadOneButton"));
+    EXPECT_EQ(powerPoints(), edited);
+    EXPECT_EQ(model->rowCount(), 3) << "the page shows what was read";
+
+    // A file that is not one layer's curves changes nothing and says so.
+    QFile other(QDir::current().filePath(QStringLiteral("other.jcp")));
+    ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+    other.write("[1, 2]");
+    other.close();
+    dialogs.answerNextFile(other.fileName());
+    dialog->click(QStringLiteral("curseLoadOneButton"));
+    EXPECT_EQ(powerPoints(), edited);
+    ASSERT_FALSE(dialogs.messages().isEmpty());
+    EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("格式错误,解析失败 "));
 }
 
 TEST_F(LayerDialog, ControlsFollowCtrlEnable)

@@ -21,6 +21,7 @@
 #include "machineparams/GalvoSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "vision/BuildModel.h"
+#include "vision/FreeRectangle.h"
 #include "vision/KCreateModel.h"
 #include "vision/VisionToolKits.h"
 #include "vision/CGalvoCalib.h"
@@ -208,7 +209,12 @@ TEST_F(VisionDialog, OpeningLoadsTheSetUpAndSwitchesTheLightsOn)
     file.close();
     open();
     EXPECT_EQ(window->title(), QStringLiteral("相机"));
-    EXPECT_EQ(window->size(), QSize(1025, 660));
+    // 1025 wide, and as tall as the view with its buttons: no blank band.
+    EXPECT_EQ(window->width(), 1025);
+    const QQuickItem *lowest = item(QStringLiteral("button_cameraToScanner"));
+    const double below = window->height() - lowest->mapToScene(QPointF(0, lowest->height())).y();
+    EXPECT_GE(below, 0);
+    EXPECT_LE(below, 8);
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
     EXPECT_DOUBLE_EQ(view->exposure(), 0.35);
     EXPECT_TRUE(requested("EPWM OPEN"));
@@ -369,6 +375,37 @@ TEST_F(VisionDialog, TheCutPreviewOpensIt)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 }
 
+// The first opening puts the dialog at the main window's bottom right, clear
+// of its status bar: beside the drawing in the canvas's middle. A later
+// opening leaves it where the operator moved it.
+TEST_F(VisionDialog, ItOpensBesideTheCanvas)
+{
+    QQuickWindow main;
+    main.setGeometry(40, 30, 1860, 1000);
+    main.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    QmlPublication::publish(engine, cameraView);
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/VisionDialog.qml")));
+    window.reset(qobject_cast<QQuickWindow *>(component.create()));
+    ASSERT_TRUE(window) << component.errorString().toStdString();
+    window->setTransientParent(&main);
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "openWindow"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->x(), 40 + 1860 - window->width());
+    EXPECT_EQ(window->y(), 30 + 1000 - 30 - window->height());
+    // Left of it the canvas's middle stays in view.
+    EXPECT_GT(window->x(), main.x() + main.width() / 2 - 100);
+
+    window->setPosition(200, 100);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->position() == QPoint(200, 100); }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "closeWindow"));
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "openWindow"));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    EXPECT_EQ(window->position(), QPoint(200, 100));
+    window.reset();
+}
+
 // "创建模型" opens the model builder on the frame shown at that moment; the
 // next one releases it.
 TEST_F(VisionDialog, CreateModelOpensTheModelBuilderOnTheShownFrame)
@@ -456,6 +493,115 @@ TEST_F(VisionDialog, CreateModelOpensTheWindowTheSettingsFileNames)
     }
     view->setByHexsight(kept);
     QFile::remove(QStringLiteral("JQVision.json"));
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// The model row of "模型" on the simulated machine, with the locator kit: an L
+// corner taught in the model builder ("创建模型", 构建, 保存 under its name)
+// becomes the selected model, drawn by the contour view in the row's black
+// 150 x 150 box, and is found where the scene holds it, wherever the stage
+// stands; a model saved with line search on is found as its edge (typeIndex
+// 6, as the settings file sets it). Nothing here raises the model's update
+// flag by hand. "删除" removes the selected model's rows and file.
+TEST_F(VisionDialog, TheModelRowTeachesShowsFindsAndRemovesAModel)
+{
+    // The corner's outer point 1.2 mm right and 0.4 mm down of the centre:
+    // pixel (880, 560), its arms 200 px along +x and up, 40 px wide.
+    ASSERT_TRUE(addMark(CardSimSceneMark::corner(1.2, -0.4, 1.0, 0.2)));
+    view->grabFrame(0);
+    const bool byHexsight = view->byHexsight();
+    open();
+    view->setByHexsight(true);
+    showTab("tab_image");
+    const QString vision = QDir::cleanPath(QDir::currentPath() + QStringLiteral("/../vision"));
+    KContourView *contours = KContourView::instance();
+
+    // Teaches the corner through the builder; with line search on, the frame
+    // becomes the tool over the horizontal arm's lower edge.
+    auto teach = [&](const QString &name, bool lineSearch) {
+        ASSERT_TRUE(standAt(0, 0));
+        view->grabFrame(0);
+        click(QStringLiteral("button_createModel"));
+        BuildModel *builder = view->modelBuilder();
+        ASSERT_NE(builder, nullptr);
+        builder->frame()->rect = QRectF(0, 0, 260, 260);
+        builder->frame()->setPos(850, 330);
+        builder->frame()->updateItems();
+        builder->startBuild();
+        ASSERT_TRUE(builder->hasContours());
+        if (lineSearch) {
+            builder->startFinder(true);
+            builder->frame()->rect = QRectF(0, 0, 140, 30);
+            builder->frame()->setPos(930, 545);
+            builder->frame()->updateItems();
+        }
+        dialogs.answerNextText(name);
+        builder->saveModel();
+        EXPECT_EQ(contours->currentName(), name);
+        EXPECT_TRUE(contours->contourNames().contains(name));
+        EXPECT_TRUE(QFileInfo(vision + QLatin1Char('/') + name + QStringLiteral(".hdb")).isFile());
+    };
+    // Found twice, the stage moved between: the offsets differ by the move.
+    auto foundWhereTheSceneHoldsIt = [&](int typeIndex) {
+        view->setTypeIndex(typeIndex);
+        ASSERT_TRUE(standAt(0, 0));
+        QPointF before;
+        double angle = 0;
+        ASSERT_TRUE(view->getResult(before, angle));
+        ASSERT_TRUE(standAt(0.3, -0.2));
+        QPointF after;
+        ASSERT_TRUE(view->getResult(after, angle));
+        EXPECT_NEAR(after.x() - before.x(), -0.3, 0.01);
+        EXPECT_NEAR(after.y() - before.y(), 0.2, 0.01);
+        EXPECT_GT(view->resultSize(), 150) << "the model's extent";
+    };
+
+    teach(QStringLiteral("cornerA"), false);
+    click(QStringLiteral("type_model"));
+    ASSERT_EQ(view->typeIndex(), 2);
+    QQuickItem *box = item(QStringLiteral("modelPreview"));
+    EXPECT_EQ(QSizeF(box->width(), box->height()), QSizeF(150, 150));
+    EXPECT_EQ(contours->parentItem(), box);
+    EXPECT_EQ(QSizeF(contours->width(), contours->height()), QSizeF(150, 150));
+    EXPECT_EQ(contours->fillColor(), QColor(Qt::black));
+    EXPECT_EQ(object(QStringLiteral("combo_model"))->property("currentText").toString(), QStringLiteral("cornerA"));
+    // The preview shows the corner's outline in green on black.
+    const QRect shown = box->mapRectToScene(QRectF(0, 0, 150, 150)).toRect();
+    const QImage preview = ScreenshotCheck::settledGrab(window.get()).copy(shown);
+    int green = 0;
+    for (int y = 0; y < preview.height(); ++y)
+        for (int x = 0; x < preview.width(); ++x)
+            green += preview.pixelColor(x, y).green() > 150 && preview.pixelColor(x, y).red() < 100;
+    EXPECT_GT(green, 50);
+    const ScreenshotCheck screenshots(QStringLiteral(VARNOK_SCREENSHOT_REF_DIR),
+                                      QStringLiteral(VARNOK_SCREENSHOT_OUT_DIR));
+    EXPECT_EQ(screenshots.check(ScreenshotCheck::settledGrab(window.get()), QStringLiteral("vision-dialog-model"),
+                                QRect(QPoint(0, 0), window->size())),
+              QString());
+    foundWhereTheSceneHoldsIt(2);
+
+    teach(QStringLiteral("cornerEdge"), true);
+    foundWhereTheSceneHoldsIt(6);
+    // The arm's lower edge, horizontal, 40 px up with the stage 0.2 mm down.
+    const QLineF line = view->resultLine();
+    const double turn = std::fmod(line.angle(), 180.0);
+    EXPECT_LT(std::min(turn, 180 - turn), 1.0);
+    EXPECT_NEAR(line.center().y(), 520, 1.5);
+
+    // "删除": the selected model goes, with its rows and its file.
+    view->setTypeIndex(2);
+    ScreenshotCheck::settledGrab(window.get()); // the row laid out again
+    click(QStringLiteral("button_removeModel"));
+    EXPECT_FALSE(contours->contourNames().contains(QStringLiteral("cornerEdge")));
+    EXPECT_TRUE(contours->readContour(QStringLiteral("cornerEdge")).isEmpty());
+    EXPECT_FALSE(QFileInfo::exists(vision + QStringLiteral("/cornerEdge.hdb")));
+    EXPECT_EQ(contours->currentName(), contours->contourNames().value(0));
+    EXPECT_FALSE(contours->readContour(QStringLiteral("cornerA")).isEmpty()) << "the other model stays";
+    EXPECT_TRUE(QFileInfo(vision + QStringLiteral("/cornerA.hdb")).isFile());
+
+    delete view->modelBuilder();
+    view->setTypeIndex(0);
+    view->setByHexsight(byHexsight);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 

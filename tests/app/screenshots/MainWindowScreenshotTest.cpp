@@ -114,20 +114,10 @@ TEST(MainWindowScreenshot, RibbonAndPanelAtBothSizesInBothLanguages)
 {
     Q_INIT_RESOURCE(varnok_translations);
     loggedIn();
-    const struct
-    {
-        const char *language;
-        int code; // the configuration's language: 0 English, 1 Chinese
-    } languages[] = {{"zh", 1}, {"en", 0}};
-    for (const auto &l : languages) {
-        QTranslator english;
-        if (l.code == 0) {
-            ASSERT_TRUE(english.load(QStringLiteral(":/varnok_en_us.qm")));
-            QCoreApplication::installTranslator(&english);
-        }
-        CUserParaConfig::instance()->setLanguage(l.code);
+    for (const MainWindowTest::Language &l : MainWindowTest::languages) {
+        const MainWindowTest::LanguageScope language(l);
         for (const QSize size : {QSize(1366, 768), QSize(1920, 1080)}) {
-            SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(QLatin1String(l.language)).arg(size.width()).arg(size.height()).toStdString());
+            SCOPED_TRACE(QStringLiteral("%1 %2x%3").arg(QLatin1String(l.name)).arg(size.width()).arg(size.height()).toStdString());
             MainWindowTest::Window w(false, size);
             ASSERT_TRUE(w.window);
             emit AdminLogin::instance()->login();
@@ -155,7 +145,7 @@ TEST(MainWindowScreenshot, RibbonAndPanelAtBothSizesInBothLanguages)
                     << button->objectName().toStdString();
             }
 
-            const QString name = QStringLiteral("%1-%2x%3").arg(QLatin1String(l.language)).arg(size.width()).arg(size.height());
+            const QString name = QStringLiteral("%1-%2x%3").arg(QLatin1String(l.name)).arg(size.width()).arg(size.height());
             const QImage shot = settledShot(w);
             EXPECT_EQ(screenshots().check(shot, QStringLiteral("ribbon-") + name, sceneRect(w.item("region_MainTop"))),
                       QString());
@@ -182,7 +172,5 @@ TEST(MainWindowScreenshot, RibbonAndPanelAtBothSizesInBothLanguages)
                 EXPECT_TRUE(shown.contains(sceneRect(item))) << entry;
             }
         }
-        QCoreApplication::removeTranslator(&english);
     }
-    CUserParaConfig::instance()->setLanguage(1);
 }

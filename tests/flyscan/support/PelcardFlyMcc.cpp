@@ -182,3 +182,8 @@ bool PelcardFlyMcc::LoadCorFile(const char *path, int table)
 {
     return path && mcc_gm_load_corfile(kSlot, path, table, nullptr, nullptr) == 0;
 }
+
+bool PelcardFlyMcc::DownloadData(const char *data, int size)
+{
+    return opened && data && size > 0 && mcc_data_download(kSlot, data, size, nullptr, nullptr) == 0;
+}

@@ -58,6 +58,7 @@ public:
     double ToWorkY(double y) override;
     void GetZero(double *x, double *y) override;
     bool LoadCorFile(const char *path, int table) override;
+    bool DownloadData(const char *data, int size) override;
 
     int bufferOpen = 0;
     double zeroX1 = 0, zeroY1 = 0, zeroX2 = 0, zeroY2 = 0;

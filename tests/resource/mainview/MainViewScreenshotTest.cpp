@@ -52,19 +52,39 @@ TEST(MainViewScreenshot, SelectionFrameInBothModes)
     EXPECT_EQ(check.check(settledShot(f), "frame-rotate", region), QString());
 }
 
+// Each step waits for the state it leads to (a click while the context menu
+// still closes would go to the menu), and the picture is taken once the view
+// shows what it pictures.
 TEST(MainViewScreenshot, PolylineWithAnArcAndTheTrackLine)
 {
     MainViewFixture f;
+    QObject *menu = f.menuEntry("contextMenu");
+    ASSERT_NE(menu, nullptr);
+    QObject *input = f.mainView->findChild<QObject *>(QStringLiteral("inputLayer"));
+    ASSERT_NE(input, nullptr);
+    auto segment = [&](QPoint at, const char *entry) {
+        f.rightClick(at);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return menu->property("opened").toBool(); }, kHangBoundMs));
+        f.trigger(entry);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !menu->property("visible").toBool(); }, kHangBoundMs));
+    };
     f.setOperation("drawPolyline");
     f.click(QPoint(200, 150));
     f.click(QPoint(400, 150));
-    f.rightClick(QPoint(400, 150));
-    f.trigger("arcSegment");
+    segment(QPoint(400, 150), "arcSegment");
+    ASSERT_TRUE(f.mainView->property("arcSegment").toBool());
     f.click(QPoint(400, 350));
-    f.rightClick(QPoint(400, 350));
-    f.trigger("straightSegment");
+    segment(QPoint(400, 350), "straightSegment");
     // 2 px off the horizontal through the last vertex: tracked onto it.
     f.move(QPoint(250, 352));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return f.mainView->property("mousePos").toPointF() == QPointF(250, 352)
+                   && !input->property("trackPath").toString().isEmpty()
+                   && input->property("whitePath").toString().contains(QLatin1String(" A "));
+        },
+        kHangBoundMs));
     const ScreenshotCheck check = screenshots();
-    EXPECT_EQ(check.check(settledShot(f), "polyline-arc-track", QRect(150, 100, 500, 300)), QString());
+    EXPECT_EQ(check.check(ScreenshotCheck::grab(&f.view.window), "polyline-arc-track", QRect(150, 100, 500, 300)),
+              QString());
 }

@@ -64,7 +64,9 @@ int main(int argc, char **argv)
 
     CGalvoCalib *cali = CGalvoCalib::instance();
     cali->setArray(QStringLiteral("3 X 3"));
-    cali->setRelZero(false);
+    // The field inside the platform's range.
+    manager->setRelZeroByCoord(100, 100);
+    cali->setRelZero(true);
     cali->setSkipScan(false);
     cali->execute();
     if (!pumpUntil([&] { return polling.load(); }) || !cali->QThread::isRunning())

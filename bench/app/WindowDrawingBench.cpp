@@ -1,0 +1,379 @@
+// A large drawing in the main window, on the road the operator takes: the
+// program's services started and main.qml loaded (offscreen, 1920 x 1080,
+// software scene graph), the drawing opened through the marking action's
+// openFile (what "文件" → "打开文件…" and the recent-file menu call), then
+// panned with the middle button and zoomed with the wheel through the
+// window's own mouse handling, the input coming at a steady rate while the
+// window's frames are counted. Beside the open, the reference: the program's own bare
+// read of the same file (KDocument::openFile into a document of its own).
+//
+// Argument: the drawing's entity count (a fifth each of lines, arcs, circles,
+// polylines and texts; bench/support/WindowDrawing.h). Counters: gap_ms, the
+// longest the window's event loop went without turning (a 10 ms timer's
+// ticks) while the open ran; B_per_entity, the resident size the open added
+// (the drawing, its undo stack and what the window keeps), over the drawing's
+// entities; frames_per_s, the window's frames per second of a gesture, and
+// for the gestures gap_ms, the longest time between two frames.
+
+#include "app/QmlPublication.h"
+#include "app/ServiceSteps.h"
+#include "bench/support/WindowDrawing.h"
+#include "common/KInteraction.h"
+#include "documents/KDocument.h"
+#include "documents/KDocumentManager.h"
+#include "editor/KActionDispatch.h"
+#include "editor/KDrawingView.h"
+#include "editor/KImageView.h"
+#include "process/KMarkAction.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QMouseEvent>
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWheelEvent>
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+double residentBytes()
+{
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly))
+        return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
+}
+
+// Private folders, as the tests have them: the program's stores, settings
+// and logs go there, not into the user's.
+void isolate()
+{
+    const char *tmp = std::getenv("TMPDIR");
+    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/varnok-bench-window-XXXXXX";
+    if (!mkdtemp(&root[0])) {
+        std::perror("mkdtemp");
+        std::exit(2);
+    }
+    const QString r = QString::fromStdString(root);
+    for (const char *d : {"home/.config", "home/.local/share", "home/.cache", "runtime", "locks", "serial", "app"})
+        QDir().mkpath(r + QLatin1Char('/') + QLatin1String(d));
+    QFile::setPermissions(r + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    setenv("HOME", (root + "/home").c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), 1);
+    setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
+    setenv("XDG_CACHE_HOME", (root + "/home/.cache").c_str(), 1);
+    setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + "/runtime/no-session-bus").c_str(), 1);
+    setenv("VARNOK_LOCK_DIR", (root + "/locks").c_str(), 1);
+    setenv("VARNOK_SERIAL_DIR", (root + "/serial").c_str(), 1);
+    setenv("VARNOK_APP_DIR", (root + "/app").c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    setenv("QT_QUICK_BACKEND", "software", 1);
+}
+
+struct Window
+{
+    QQmlApplicationEngine engine;
+    std::optional<KImageView> cameraView;
+    QQuickWindow *window = nullptr;
+    QQuickItem *view = nullptr;
+    int frames = 0;
+
+    bool load()
+    {
+        QmlPublication::publish(engine, cameraView);
+        engine.load(QUrl(QStringLiteral("qrc:/main.qml")));
+        if (engine.rootObjects().isEmpty())
+            return false;
+        window = qobject_cast<QQuickWindow *>(engine.rootObjects().constFirst());
+        if (!window)
+            return false;
+        window->setWindowState(Qt::WindowNoState);
+        window->resize(1920, 1080);
+        window->show();
+        QObject::connect(window, &QQuickWindow::frameSwapped, [this] { ++frames; });
+        view = window->findChild<QQuickItem *>(QStringLiteral("mainView"));
+        // The opening animation and the start-up's queued work.
+        QElapsedTimer settle;
+        settle.start();
+        while (settle.elapsed() < 1500)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        return view != nullptr;
+    }
+
+    // Turns the event loop until the window has drawn a frame after the call.
+    bool waitFrame()
+    {
+        const int before = frames;
+        QElapsedTimer clock;
+        clock.start();
+        while (frames == before && clock.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+        return frames != before;
+    }
+
+    QPointF centre() const { return view->mapToScene(QPointF(view->width() / 2, view->height() / 2)); }
+
+    void mouse(QEvent::Type type, const QPointF &at, Qt::MouseButton button, Qt::MouseButtons buttons)
+    {
+        QMouseEvent event(type, at, at, window->mapToGlobal(at.toPoint()), button, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(window, &event);
+    }
+
+    void wheel(const QPointF &at, int delta)
+    {
+        QWheelEvent event(at, window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window, &event);
+    }
+};
+
+Window *g_window = nullptr;
+double g_baseResident = 0;
+int g_poolBusy = 0;
+
+// Waits until the pool threads that a replaced drawing was handed to are
+// done (the vision view's live loop holds one of them for good).
+void settlePool()
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (QThreadPool::globalInstance()->activeThreadCount() > g_poolBusy && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+void settleWindow(int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < ms)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// markAction.openFile(path) with a 10 ms timer of the event loop watching
+// for gaps; true when the open succeeded.
+bool openInWindow(const QString &path, double *gapMs)
+{
+    QElapsedTimer clock;
+    qint64 last = 0, longest = 0;
+    QTimer timer;
+    QObject::connect(&timer, &QTimer::timeout, [&]() {
+        longest = std::max(longest, clock.elapsed() - last);
+        last = clock.elapsed();
+    });
+    timer.start(10);
+    clock.start();
+    const bool ok = KMarkAction::instance()->openFile(path);
+    longest = std::max(longest, clock.elapsed() - last);
+    *gapMs = double(longest);
+    return ok;
+}
+
+// Resident size added by the first open of the process (run it alone for a
+// figure of its own: --benchmark_filter=BM_windowMemory).
+void BM_windowMemory(benchmark::State &state)
+{
+    const QString path = WindowDrawing::drawingPath(int(state.range(0)));
+    for (auto _ : state) {
+        double gap = 0;
+        if (!openInWindow(path, &gap))
+            state.SkipWithError("open failed");
+        g_window->waitFrame();
+        settlePool();
+        const int entities = KDocumentManager::instance()->topLevelCount();
+        state.counters["entities"] = entities;
+        state.counters["B_per_entity"] = (residentBytes() - g_baseResident) / std::max(1, entities);
+        state.counters["undo_steps"] = KDocumentManager::instance()->currentDocument()->undoStack()->count();
+    }
+}
+
+void BM_bareRead(benchmark::State &state)
+{
+    const QString path = WindowDrawing::drawingPath(int(state.range(0)));
+    for (auto _ : state) {
+        auto document = std::make_unique<KDocument>();
+        if (!document->openFile(path))
+            state.SkipWithError("read failed");
+        state.PauseTiming();
+        state.counters["entities"] = document->topLevelCount();
+        document.reset();
+        settlePool();
+        state.ResumeTiming();
+    }
+}
+
+void BM_windowOpen(benchmark::State &state)
+{
+    const QString path = WindowDrawing::drawingPath(int(state.range(0)));
+    double longest = 0;
+    for (auto _ : state) {
+        double gap = 0;
+        if (!openInWindow(path, &gap))
+            state.SkipWithError("open failed");
+        longest = std::max(longest, gap);
+        state.PauseTiming();
+        // The drawing shown and the window at rest, as when the operator
+        // opens the next file.
+        g_window->waitFrame();
+        settlePool();
+        settleWindow(500);
+        state.ResumeTiming();
+    }
+    state.counters["gap_ms"] = longest;
+    state.counters["entities"] = KDocumentManager::instance()->topLevelCount();
+    state.counters["undo_steps"] = KDocumentManager::instance()->currentDocument()->undoStack()->count();
+}
+
+// A gesture as the operator makes it: an input event on every tick of a
+// timer of the event loop (125 a second for the mouse, 40 for the wheel),
+// however busy the window is, and the window's frames counted until the
+// last event. Then the gesture settles (not timed).
+struct Gesture
+{
+    int frames = 0;
+    double seconds = 0;
+    double longestGapMs = 0;
+};
+
+template <typename Step>
+Gesture runGesture(int events, int intervalMs, Step step)
+{
+    Window &w = *g_window;
+    Gesture g;
+    QElapsedTimer clock;
+    clock.start();
+    qint64 lastFrame = 0;
+    const QMetaObject::Connection frames = QObject::connect(w.window, &QQuickWindow::frameSwapped, [&] {
+        ++g.frames;
+        g.longestGapMs = std::max(g.longestGapMs, double(clock.elapsed() - lastFrame));
+        lastFrame = clock.elapsed();
+    });
+    QEventLoop loop;
+    QTimer timer;
+    timer.setTimerType(Qt::PreciseTimer);
+    timer.setInterval(intervalMs);
+    int sent = 0;
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        step(sent++);
+        if (sent == events)
+            loop.quit();
+    });
+    timer.start();
+    loop.exec();
+    g.seconds = double(clock.nsecsElapsed()) / 1e9;
+    g.longestGapMs = std::max(g.longestGapMs, double(clock.elapsed() - lastFrame));
+    QObject::disconnect(frames);
+    return g;
+}
+
+// The drawing fitted, then one gesture an iteration, each followed by the
+// window's rest; frames per second over all of them.
+template <typename Gesture_>
+void measureGestures(benchmark::State &state, Gesture_ gesture)
+{
+    KDrawingView::instance()->fitAll();
+    settleWindow(300);
+    int frames = 0;
+    double seconds = 0, gap = 0;
+    for (auto _ : state) {
+        const Gesture g = gesture();
+        frames += g.frames;
+        seconds += g.seconds;
+        gap = std::max(gap, g.longestGapMs);
+        state.PauseTiming();
+        settleWindow(300);
+        state.ResumeTiming();
+    }
+    state.counters["frames_per_s"] = frames / std::max(seconds, 1e-9);
+    state.counters["gap_ms"] = gap;
+}
+
+// Middle button held, the cursor moving 4 px an event, turning every 20 events.
+void BM_windowPan(benchmark::State &state)
+{
+    Window &w = *g_window;
+    measureGestures(state, [&w] {
+        QPointF at = w.centre();
+        w.mouse(QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
+        const Gesture g = runGesture(125, 8, [&](int i) {
+            at += ((i / 20) % 2 == 0) ? QPointF(4, 2) : QPointF(-4, -2);
+            w.mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::MiddleButton);
+        });
+        w.mouse(QEvent::MouseButtonRelease, at, Qt::MiddleButton, Qt::NoButton);
+        return g;
+    });
+}
+
+// Wheel notches about the centre, five in, then five out.
+void BM_windowZoom(benchmark::State &state)
+{
+    Window &w = *g_window;
+    measureGestures(state, [&w] {
+        const QPointF at = w.centre();
+        return runGesture(40, 25, [&](int i) { w.wheel(at, ((i / 5) % 2 == 0) ? 120 : -120); });
+    });
+}
+
+} // namespace
+
+// All in wall time: the open's work runs on other threads too.
+BENCHMARK(BM_windowMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
+BENCHMARK(BM_bareRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowPan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowZoom)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_bareRead)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_windowOpen)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
+BENCHMARK(BM_windowPan)->Name("BM_windowPan/1000")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowZoom)->Name("BM_windowZoom/1000")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+int main(int argc, char **argv)
+{
+    isolate();
+    QApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Brontix"));
+    QCoreApplication::setApplicationName(QStringLiteral("VarnokBench"));
+    QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
+    // No box waits for an operator.
+    KInteraction::setMessageHandler([](const KInteraction::MessageRequest &r) {
+        return r.defaultButton != QMessageBox::NoButton ? r.defaultButton : QMessageBox::Ok;
+    });
+    KInteraction::setFileHandler([](const KInteraction::FileRequest &) { return QStringList(); });
+    KInteraction::setTextHandler([](const KInteraction::TextRequest &) { return QString(); });
+    ServiceSteps::prepareFolders();
+    ServiceSteps::runStartUp(ServiceSteps::ConnectSeams);
+    if (!ServiceSteps::runStartUp(ServiceSteps::BeforeQml))
+        return 1;
+    Window window;
+    if (!window.load()) {
+        std::fprintf(stderr, "main.qml did not load\n");
+        return 1;
+    }
+    ServiceSteps::runStartUp(ServiceSteps::AfterRootDocument);
+    g_window = &window;
+    // Written before anything is measured.
+    WindowDrawing::drawingPath(100000);
+    WindowDrawing::drawingPath(1000);
+    g_poolBusy = QThreadPool::globalInstance()->activeThreadCount();
+    g_baseResident = residentBytes();
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    ServiceSteps::runShutdown();
+    return 0;
+}

@@ -1,0 +1,284 @@
+#include "process/KMarkActionOpenSteps.h"
+
+#include "documents/KDocument.h"
+#include "documents/KReadMonitor.h"
+#include "editor/KActionDispatch.h"
+#include "editor/KCleanupStep.h"
+#include "entities/KEntityTree.h"
+
+#include <QHash>
+#include "entities/OutlineEditing.h"
+#include "jobedit/CDataModelManger.h"
+#include "layers/CUserParaConfig.h"
+#include "machineparams/CGlobalParameter.h"
+#include "process/KMarkAction.h"
+#include "settings/KLayerDefaults.h"
+#include "settings/KUserSetting.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace {
+
+bool endsWithSuffix(const QString &fileName, const char *suffix)
+{
+    return fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
+}
+
+const QString &selectOperation()
+{
+    static const QString select = QStringLiteral("select");
+    return select;
+}
+
+} // namespace
+
+KMarkActionOpenSteps::Settings KMarkActionOpenSteps::current(const QString &fileName)
+{
+    const CUserParaConfig *config = CUserParaConfig::instance();
+    const KUserSetting *user = KUserSetting::instance();
+    Settings s;
+    s.jobFile = KMarkAction::isJobFileName(fileName);
+    s.thinVertices = config->optimizeVerts() && !endsWithSuffix(fileName, ".jqs");
+    s.pointEqualTol = config->pointEqualTol();
+    s.dataZero = config->dataZero();
+    s.relativeZero = user->currentRelativeZero();
+    s.autoSplitBlock = config->autoSplitBlock();
+    s.splineToPolyline = user->autoSplineToPolyline();
+    s.splineToPolylineTol = user->splineToPolylineTol();
+    s.dropOverlap = user->autoDropOverlap();
+    s.overlapTol = user->overlapTol();
+    s.join = user->autoJoin();
+    s.joinTol = user->joinTol();
+    s.acrossLayers = user->optimIgnoreLayer();
+    s.blockLayer = CGlobalParameter::instance()->blockLayer;
+    s.frozen = layerFrozenFlags;
+    s.operation = KActionDispatch::instance()->currentOperation();
+    return s;
+}
+
+KMarkActionOpenSteps::KMarkActionOpenSteps(const Settings &settings)
+    : m_settings(settings)
+{
+}
+
+bool KMarkActionOpenSteps::selectable(const KEntity &entity) const
+{
+    const int layer = entity.layer();
+    return entity.isSelected() && !(layer < m_settings.frozen.size() && m_settings.frozen.at(layer));
+}
+
+QList<KEntityHandle> KMarkActionOpenSteps::selection() const
+{
+    QList<KEntityHandle> selected;
+    selected.reserve(m_work.size());
+    for (const KEntityHandle &e : m_work) {
+        if (selectable(*e))
+            selected.append(e);
+    }
+    return selected;
+}
+
+void KMarkActionOpenSteps::selectAll()
+{
+    for (const KEntityHandle &e : m_work)
+        e->setFlag(KEntity::Selected, true);
+}
+
+void KMarkActionOpenSteps::reset()
+{
+    QString &operation = m_settings.operation;
+    if (operation == QLatin1String("drawPolyline"))
+        return;
+    if (operation == selectOperation()) {
+        for (const KEntityHandle &e : m_work)
+            KActionDispatch::clearSelectedAndDone(e);
+        return;
+    }
+    operation = selectOperation();
+}
+
+void KMarkActionOpenSteps::markLayerZero()
+{
+    for (const KEntityHandle &e : m_work) {
+        if (e->layer() != 0)
+            continue;
+        QVariantMap keys = e->usrExt();
+        keys.insert(QStringLiteral("MarkAdd"), 0);
+        e->setUsrExt(keys);
+    }
+}
+
+void KMarkActionOpenSteps::replaceWork(const QList<KEntityHandle> &taken, const QList<KEntityHandle> &made)
+{
+    // One entry per handle taken goes, as one erase each would take; the
+    // made ones follow what stays.
+    QHash<const KEntity *, int> leaving;
+    leaving.reserve(taken.size());
+    for (const KEntityHandle &e : taken)
+        ++leaving[e.data()];
+    QList<KEntityHandle> kept;
+    kept.reserve(m_work.size() - taken.size() + made.size());
+    for (const KEntityHandle &e : m_work) {
+        const auto it = leaving.find(e.data());
+        if (it != leaving.end() && it.value() > 0)
+            --it.value();
+        else
+            kept.append(e);
+    }
+    for (const KEntityHandle &e : made) {
+        if (e)
+            kept.append(e);
+    }
+    m_work.swap(kept);
+}
+
+bool KMarkActionOpenSteps::run(KDocument &scratch, KReadMonitor &monitor)
+{
+    const Settings &s = m_settings;
+    if (s.thinVertices) {
+        monitor.beginStep(KMarkAction::tr("优化"));
+        m_thinning.text = QStringLiteral("optPlinesVertsCount");
+        m_thinning.taken = scratch.sortedEntities();
+        m_thinning.made.reserve(m_thinning.taken.size());
+        for (const KEntityHandle &e : m_thinning.taken) {
+            const KEntityHandle simpler =
+                e->type() == KEntity::Polyline ? simplifyPolyline(e, s.pointEqualTol, s.pointEqualTol) : KEntityHandle();
+            m_thinning.made.append(simpler ? simpler : e);
+        }
+        scratch.replaceEntities(m_thinning.taken, m_thinning.made);
+        m_thinned = true;
+        if (monitor.cancelled())
+            return false;
+    }
+
+    for (const KTreeValue &value : scratch.entityTree()) {
+        if (value.second->layer() == s.blockLayer) {
+            m_blockMode = true;
+            break;
+        }
+    }
+    // From here the steps change a list of the drawing's entities; the index
+    // is packed once, when they are done.
+    m_work = scratch.allEntities();
+    bool changed = false;
+    if (!m_blockMode) {
+        if (!moveToZero(monitor))
+            return false;
+        changed = true;
+    }
+    const auto takeWork = [&]() {
+        if (!changed)
+            return;
+        scratch.clearEntities();
+        scratch.addEntities(m_work);
+        m_work.clear();
+    };
+    // An automatic split comes next, on the GUI thread; the rest follows it there.
+    if (!m_blockMode && s.autoSplitBlock) {
+        takeWork();
+        return !monitor.cancelled();
+    }
+    // The open's own reset after the job's settings.
+    reset();
+
+    if (!s.jobFile)
+        changed = cleanUp(monitor) || changed;
+    if (monitor.cancelled())
+        return false;
+    m_cleaned = true;
+    markLayerZero();
+    reset();
+    takeWork();
+    m_work.clear();
+    return !monitor.cancelled();
+}
+
+bool KMarkActionOpenSteps::moveToZero(KReadMonitor &monitor)
+{
+    monitor.beginStep(KMarkAction::tr("设置零点"));
+    // The open selects all, and setZero once more, before it takes the box.
+    selectAll();
+    QRectF box;
+    for (const KEntityHandle &e : m_work) {
+        if (selectable(*e))
+            uniteEntityBox(box, *e);
+    }
+    if (box.isNull())
+        box = QRectF(0, 0, 0, 0);
+    const char *text = nullptr;
+    m_offset = m_settings.relativeZero - CDataModelManger::zeroReference(m_settings.dataZero, box, &text);
+    QList<KEntityHandle> &moved = m_work;
+    const int n = moved.size();
+    // The moved copies are built side by side: each is its own, and only
+    // this open holds the drawing.
+    const int parts = n < 8192 ? 1 : int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    std::atomic<int> done{0};
+    const auto move = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            moved[i] = moved.at(i)->translated(m_offset.x(), m_offset.y());
+            if (i % 4096 == 4095) {
+                monitor.setRatio(double(done += 4096) / n);
+                if (monitor.cancelled())
+                    return;
+            }
+        }
+    };
+    // Detached once, so the threads below never copy the list.
+    moved.detach();
+    std::vector<std::thread> threads;
+    for (int k = 1; k < parts; ++k)
+        threads.emplace_back(move, k * n / parts, (k + 1) * n / parts);
+    move(0, n / parts);
+    for (std::thread &t : threads)
+        t.join();
+    if (monitor.cancelled())
+        return false;
+    m_moved = true;
+    // The reset that ends the move.
+    reset();
+    monitor.setRatio(1);
+    return !monitor.cancelled();
+}
+
+bool KMarkActionOpenSteps::cleanUp(KReadMonitor &monitor)
+{
+    const Settings &s = m_settings;
+    struct Step
+    {
+        bool on;
+        const char *text;
+    };
+    const Step steps[] = {{s.splineToPolyline, "splineToPolyline"},
+                          {s.dropOverlap, "dropOverlap"},
+                          {s.join, "mergePolyline"}};
+    int total = 0;
+    for (const Step &step : steps)
+        total += step.on ? 1 : 0;
+    if (total == 0)
+        return false;
+    monitor.beginStep(KMarkAction::tr("整理"));
+    int done = 0;
+    for (const Step &step : steps) {
+        if (!step.on)
+            continue;
+        if (monitor.cancelled())
+            return true;
+        selectAll();
+        const QList<KEntityHandle> selected = selection();
+        KCleanupStep made;
+        const QLatin1String text(step.text);
+        if (text == QLatin1String("splineToPolyline"))
+            made = KCleanupStep::splinesToPolylines(selected, s.splineToPolylineTol);
+        else if (text == QLatin1String("dropOverlap"))
+            made = KCleanupStep::overlapsDropped(selected, s.overlapTol, s.acrossLayers);
+        else
+            made = KCleanupStep::polylinesJoined(selected, s.joinTol, s.acrossLayers);
+        replaceWork(made.taken, made.made);
+        m_cleanUps.append(Edit{QString::fromLatin1(step.text), std::move(made.taken), std::move(made.made), made.count});
+        monitor.setRatio(double(++done) / total);
+    }
+    return true;
+}
