@@ -1,6 +1,8 @@
 #include "flyscan/CDrillStore.h"
 #include "flyscan/LinKernighanTour.h"
 #include "tests/flyscan/DrillFixtures.h"
+#include "tests/flyscan/ProtelDrillTape.h"
+#include "tests/support/VarnokTest.h"
 
 #include <gtest/gtest.h>
 
@@ -427,5 +429,123 @@ TEST(DrillOrdering, OddGridsComeOutAsASerpentine)
         EXPECT_EQ(order.front(), 0);
         EXPECT_EQ(order.back(), k * k - 1);
         EXPECT_EQ(pathWeight(c, order), (k * k - 1) * 100000.0);
+    }
+}
+
+namespace {
+
+// The path the ordering starts a cell's tour from: from the start drill the
+// nearest drill left (lowest position among equals), the end drill last.
+double nearestNeighbourWeight(const std::vector<std::pair<double, double>> &c, const TDrillCell &cell)
+{
+    const std::vector<TDrillEntry> &e = cell.vecEntries;
+    const auto centre = [&](size_t i) { return c[size_t(e[i].nIndex)]; };
+    const auto w = [&](size_t a, size_t b) {
+        return double(CDrillStore::CentreDistance(centre(a).first, centre(a).second, centre(b).first,
+                                                  centre(b).second, 1.0));
+    };
+    std::vector<char> left(e.size(), 1);
+    size_t last = size_t(cell.nStartPos);
+    left[last] = 0;
+    left[size_t(cell.nEndPos)] = 0;
+    double sum = 0;
+    for (size_t step = 2; step < e.size(); ++step) {
+        size_t best = e.size();
+        for (size_t i = 0; i < e.size(); ++i)
+            if (left[i] && (best == e.size() || w(last, i) < w(last, best)))
+                best = i;
+        sum += w(last, best);
+        left[best] = 0;
+        last = best;
+    }
+    return sum + w(last, size_t(cell.nEndPos));
+}
+
+} // namespace
+
+TEST(DrillOrdering, EveryCellTourRunsFromItsStartToItsEndAndIsNoLongerThanItsNearestNeighbourPath)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<double, double>> centres;
+        double block;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"all pairs", randomCentres(200, 31, 100), 1000});
+    cases.push_back({"nearest pairs", randomCentres(900, 32, 200), 1000});
+    {
+        // Clusters far apart, each centre drilled twice.
+        std::mt19937 rng(33);
+        std::normal_distribution<double> spread(0, 1.5);
+        std::vector<std::pair<double, double>> c;
+        for (int k = 0; k < 12; ++k)
+            for (int i = 0; i < 40; ++i) {
+                const std::pair<double, double> at(20 + 37 * (k % 4) + spread(rng), 20 + 61 * (k / 4) + spread(rng));
+                c.push_back(at);
+                c.push_back(at);
+            }
+        std::shuffle(c.begin(), c.end(), rng);
+        cases.push_back({"clusters of copies", c, 1000});
+    }
+    {
+        // Rows of pins at 2.54 mm and vias between them: many equal lengths.
+        std::vector<std::pair<double, double>> c;
+        for (int r = 0; r < 16; ++r)
+            for (int i = 0; i < 30; ++i)
+                c.emplace_back(10 + 2.54 * i, 10 + 7.62 * r);
+        const auto vias = randomCentres(120, 34, 120);
+        c.insert(c.end(), vias.begin(), vias.end());
+        cases.push_back({"pin rows", c, 1000});
+    }
+    // Nine blocks of about 170 drills, some of them nearest pairs.
+    cases.push_back({"blocks", randomCentres(1500, 35, 600), 255});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s(c.centres, c.block);
+        std::srand(11);
+        const std::vector<int32_t> order = s.order();
+        ASSERT_TRUE(isPermutation(order, int32_t(c.centres.size())));
+        size_t at = 0;
+        for (const TDrillCell &cell : s.store.vecCells) {
+            const std::vector<int32_t> &co = cell.vecOrder;
+            ASSERT_EQ(co.size(), cell.vecEntries.size());
+            ASSERT_TRUE(std::equal(co.begin(), co.end(), order.begin() + long(at)));
+            at += co.size();
+            if (co.size() < 3)
+                continue;
+            EXPECT_EQ(co.front(), cell.vecEntries[size_t(cell.nStartPos)].nIndex);
+            EXPECT_EQ(co.back(), cell.vecEntries[size_t(cell.nEndPos)].nIndex);
+            EXPECT_LE(pathWeight(c.centres, co), nearestNeighbourWeight(c.centres, cell)) << co.size();
+        }
+        EXPECT_EQ(at, order.size());
+    }
+}
+
+TEST(DrillOrdering, ProtelBoardIsNoLongerThanThePreviousRelease)
+{
+    // The 427 holes of the shared Protel board in one block from (0, 0): the
+    // previous release drilled them in 1554.8 mm.
+    VARNOK_REQUIRE_SHARED();
+    std::vector<double> x, y;
+    ASSERT_TRUE(DrillFixtures::readProtelDrillTape(VarnokTest::sharedDir().toStdString()
+                                                       + DrillFixtures::protelDrillFile(),
+                                                   x, y));
+    ASSERT_EQ(x.size(), 427u);
+    std::vector<std::pair<double, double>> c;
+    for (size_t i = 0; i < x.size(); ++i)
+        c.emplace_back(x[i], y[i]);
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        Store s(c, 255);
+        std::srand(seed);
+        const std::vector<int32_t> order = s.order();
+        ASSERT_TRUE(isPermutation(order, 427));
+        const double mm =
+            (CDrillStore::CentreDistance(0, 0, c[size_t(order[0])].first, c[size_t(order[0])].second, 1.0)
+             + pathWeight(c, order))
+            / 100000;
+        EXPECT_LE(mm, 1554.8);
     }
 }
