@@ -24,6 +24,7 @@ namespace bgi = boost::geometry::index;
 using TPoint = bg::model::point<double, 2, bg::cs::cartesian>;
 using TIndexValue = std::pair<TPoint, int32_t>;
 using TIndex = bgi::rtree<TIndexValue, bgi::rstar<16>>;
+using TBox = bg::model::box<TPoint>;
 
 constexpr unsigned kMaxTieQuery = 64;
 
@@ -206,6 +207,13 @@ void CDrillStore::OrderDrills(double startX, double startY, double xyRatio)
     if (vecEntries.empty())
         return;
     m_dXYRatio = xyRatio;
+    // A small job is worth more kicks per drill: up to the minimum work in
+    // all, within a bound per drill.
+    m_dKickWorkPerPoint =
+        fTourKickWorkPerPoint > 0
+            ? std::max(fTourKickWorkPerPoint,
+                       std::min(kMaxTourKickWorkPerPoint, kMinTourKickWork / double(vecEntries.size())))
+            : 0;
     DistributeToCells();
     const TDrillEntry start = MakePointEntry(startX, startY);
     TDrillEntry current = start;
@@ -280,29 +288,142 @@ bool CDrillStore::OrderCell(TDrillCell &cell, const TDrillEntry &previous)
     cell.nStartPos = s;
     cell.nEndPos = t;
 
-    std::vector<int32_t> path;
-    if (n > nExactPairLimit) {
-        try {
-            orderLargeCell(cell, cx, cy, s, t, path);
-        } catch (const std::bad_alloc &) {
-            cell.vecOrder.clear();
-            return false;
-        }
-        return !cell.vecOrder.empty();
+    // Coincident drills are one point of the path and follow each other.
+    std::vector<int32_t> first;
+    std::vector<int32_t> members;
+    std::vector<int32_t> pointOf;
+    try {
+        groupCoincident(cell, cx, cy, s, t, first, members, pointOf);
+    } catch (const std::bad_alloc &) {
+        return false;
     }
+    const int32_t m = int32_t(first.size()) - 1;
+    std::vector<double> x(static_cast<size_t>(m));
+    std::vector<double> y(static_cast<size_t>(m));
+    for (int32_t k = 0; k < m; ++k) {
+        const int32_t p = members[size_t(first[size_t(k)])];
+        x[size_t(k)] = cx[size_t(p)];
+        y[size_t(k)] = cy[size_t(p)];
+    }
+    std::vector<int32_t> path;
+    bool ok = false;
+    try {
+        ok = orderPoints(cell, x, y, pointOf[size_t(s)], pointOf[size_t(t)], path);
+    } catch (const std::bad_alloc &) {
+        ok = false;
+    }
+    if (!ok)
+        return false;
+    cell.vecOrder.reserve(size_t(n));
+    for (const int32_t k : path)
+        for (int32_t i = first[size_t(k)]; i < first[size_t(k) + 1]; ++i)
+            cell.vecOrder.push_back(e[size_t(members[size_t(i)])].nIndex);
+    return true;
+}
+
+// Points of the cell: drills with the same single-precision centre and no
+// weight between their centres. Point k holds members[first[k]] up to
+// members[first[k + 1]], in entries order but for the start drill, which
+// leads its point, and the end drill, which closes its point or, coincident
+// with the start drill, is a point of its own. Points are numbered by their
+// first member in entries order, so distinct drills keep their positions.
+void CDrillStore::groupCoincident(const TDrillCell &cell, const std::vector<double> &cx,
+                                  const std::vector<double> &cy, int32_t s, int32_t t, std::vector<int32_t> &first,
+                                  std::vector<int32_t> &members, std::vector<int32_t> &pointOf) const
+{
+    const int32_t n = int32_t(cell.vecEntries.size());
+    const std::vector<TDrillEntry> &e = cell.vecEntries;
+    const auto sameCentre = [&](int32_t a, int32_t b) {
+        return e[size_t(a)].fCenterX == e[size_t(b)].fCenterX && e[size_t(a)].fCenterY == e[size_t(b)].fCenterY;
+    };
+    std::vector<int32_t> byCentre(static_cast<size_t>(n));
+    for (int32_t i = 0; i < n; ++i)
+        byCentre[size_t(i)] = i;
+    std::sort(byCentre.begin(), byCentre.end(), [&](int32_t a, int32_t b) {
+        const TDrillEntry &ea = e[size_t(a)];
+        const TDrillEntry &eb = e[size_t(b)];
+        if (ea.fCenterX != eb.fCenterX)
+            return ea.fCenterX < eb.fCenterX;
+        if (ea.fCenterY != eb.fCenterY)
+            return ea.fCenterY < eb.fCenterY;
+        return a < b;
+    });
+    // Each drill's lead: the first drill of its point in entries order. The
+    // end drill on the start drill's centre is a point of its own.
+    std::vector<int32_t> lead(static_cast<size_t>(n));
+    std::vector<int32_t> leads;
+    const bool endOnStart = sameCentre(s, t);
+    for (int32_t r = 0; r < n;) {
+        int32_t end = r + 1;
+        while (end < n && sameCentre(byCentre[size_t(r)], byCentre[size_t(end)]))
+            ++end;
+        leads.clear();
+        for (int32_t k = r; k < end; ++k) {
+            const int32_t i = byCentre[size_t(k)];
+            lead[size_t(i)] = i;
+            if (endOnStart && i == t)
+                continue;
+            for (const int32_t l : leads)
+                if (CentreDistance(cx[size_t(i)], cy[size_t(i)], cx[size_t(l)], cy[size_t(l)], m_dXYRatio) == 0) {
+                    lead[size_t(i)] = l;
+                    break;
+                }
+            if (lead[size_t(i)] == i)
+                leads.push_back(i);
+        }
+        r = end;
+    }
+
+    pointOf.assign(size_t(n), -1);
+    std::vector<int32_t> count;
+    for (int32_t i = 0; i < n; ++i) {
+        const int32_t l = lead[size_t(i)];
+        if (pointOf[size_t(l)] < 0) {
+            pointOf[size_t(l)] = int32_t(count.size());
+            count.push_back(0);
+        }
+        pointOf[size_t(i)] = pointOf[size_t(l)];
+        ++count[size_t(pointOf[size_t(i)])];
+    }
+    const int32_t m = int32_t(count.size());
+    first.assign(size_t(m) + 1, 0);
+    for (int32_t k = 0; k < m; ++k)
+        first[size_t(k) + 1] = first[size_t(k)] + count[size_t(k)];
+    members.assign(size_t(n), 0);
+    std::vector<int32_t> fill(first.begin(), first.end() - 1);
+    for (int32_t i = 0; i < n; ++i)
+        members[size_t(fill[size_t(pointOf[size_t(i)])]++)] = i;
+    const auto begin = [&](int32_t k) { return members.begin() + first[size_t(k)]; };
+    const auto end = [&](int32_t k) { return members.begin() + first[size_t(k) + 1]; };
+    const int32_t ps = pointOf[size_t(s)];
+    const auto atS = std::find(begin(ps), end(ps), s);
+    std::rotate(begin(ps), atS, atS + 1);
+    const int32_t pt = pointOf[size_t(t)];
+    const auto atT = std::find(begin(pt), end(pt), t);
+    std::rotate(atT, atT + 1, end(pt));
+}
+
+// The path over points (x, y) from s to t: a nearest-neighbour path for up
+// to five points, else a tour from it, walked from s.
+bool CDrillStore::orderPoints(TDrillCell &cell, const std::vector<double> &x, const std::vector<double> &y, int32_t s,
+                              int32_t t, std::vector<int32_t> &path)
+{
+    const int32_t n = int32_t(x.size());
+    path.clear();
+    if (n == 2) {
+        path = {s, t};
+        return true;
+    }
+    if (n > nExactPairLimit)
+        return orderLargeCell(cell, x, y, s, t, path);
 
     // All pairs, numbered row by row; {s, t} costs 1 so the tour keeps them
     // together.
     const int64_t m = int64_t(n) * (n - 1) / 2;
-    std::vector<int32_t> weights;
+    std::vector<int32_t> weights(static_cast<size_t>(m));
     std::vector<int32_t> pairs;
-    try {
-        weights.resize(size_t(m));
-        if (n > 5)
-            pairs.resize(size_t(2 * m));
-    } catch (const std::bad_alloc &) {
-        return false;
-    }
+    if (n > 5)
+        pairs.resize(size_t(2 * m));
     const int32_t lo = std::min(s, t);
     const int32_t hi = std::max(s, t);
     int64_t k = 0;
@@ -310,7 +431,7 @@ bool CDrillStore::OrderCell(TDrillCell &cell, const TDrillEntry &previous)
         for (int32_t j = i + 1; j < n; ++j, ++k) {
             weights[size_t(k)] = (i == lo && j == hi)
                                      ? 1
-                                     : CentreDistance(cx[size_t(i)], cy[size_t(i)], cx[size_t(j)], cy[size_t(j)],
+                                     : CentreDistance(x[size_t(i)], y[size_t(i)], x[size_t(j)], y[size_t(j)],
                                                       m_dXYRatio);
             if (n > 5) {
                 pairs[size_t(2 * k)] = i;
@@ -338,44 +459,51 @@ bool CDrillStore::OrderCell(TDrillCell &cell, const TDrillEntry &previous)
         rest.erase(rest.begin() + long(best));
     }
     path.push_back(t);
-
-    if (n <= 5) {
-        for (int32_t p : path)
-            cell.vecOrder.push_back(e[size_t(p)].nIndex);
+    if (n <= 5)
         return true;
-    }
+
     cell.nTourPairs = m;
     cell.nMaxDrillPairs = n - 1;
     std::vector<int32_t> cycle(static_cast<size_t>(n));
     double length = 0;
-    if (LinKernighanTour(n, m, pairs.data(), weights.data(), cycle.data(), &length, path.data()) != 0)
+    const TLkOptions options = tourOptions(n, s, t);
+    if (LinKernighanTour(n, m, pairs.data(), weights.data(), cycle.data(), &length, path.data(), nullptr, &options)
+        != 0)
         return false;
-    path.swap(cycle);
-    return tourCell(cell, cx, cy, s, t, path);
+    return walkCycle(cycle, s, t, path);
 }
 
 // The walk from s through the returned cycle: forward when t comes just
 // before s, else backward, so a kept {s, t} pair puts t last.
-bool CDrillStore::tourCell(TDrillCell &cell, const std::vector<double> &, const std::vector<double> &, int32_t s,
-                           int32_t t, std::vector<int32_t> &cycle)
+bool CDrillStore::walkCycle(const std::vector<int32_t> &cycle, int32_t s, int32_t t, std::vector<int32_t> &path)
 {
     const int32_t n = int32_t(cycle.size());
     const int32_t k = int32_t(std::find(cycle.begin(), cycle.end(), s) - cycle.begin());
     if (k == n)
         return false;
     const bool forward = cycle[size_t((k + n - 1) % n)] == t;
-    cell.vecOrder.reserve(size_t(n));
-    for (int32_t i = 0; i < n; ++i) {
-        const int32_t p = forward ? cycle[size_t((k + i) % n)] : cycle[size_t((k - i + n) % n)];
-        cell.vecOrder.push_back(cell.vecEntries[size_t(p)].nIndex);
-    }
+    path.resize(size_t(n));
+    for (int32_t i = 0; i < n; ++i)
+        path[size_t(i)] = forward ? cycle[size_t((k + i) % n)] : cycle[size_t((k - i + n) % n)];
     return true;
+}
+
+TLkOptions CDrillStore::tourOptions(int32_t points, int32_t s, int32_t t) const
+{
+    TLkOptions options;
+    options.nKickWork = int64_t(m_dKickWorkPerPoint * points);
+    // What a small job gets beyond the work per point stops once half of
+    // it brought nothing.
+    options.nKickPatience = std::max(int64_t(fTourKickWorkPerPoint * points), options.nKickWork / 2);
+    options.nKeepA = s;
+    options.nKeepB = t;
+    return options;
 }
 
 // A cell too large for all pairs: the tour gets each drill's nearest drills
 // and asks for any other length exactly; the nearest-neighbour path finds
 // its next drill through a spatial index.
-void CDrillStore::orderLargeCell(TDrillCell &cell, const std::vector<double> &cx, const std::vector<double> &cy,
+bool CDrillStore::orderLargeCell(TDrillCell &cell, const std::vector<double> &cx, const std::vector<double> &cy,
                                  int32_t s, int32_t t, std::vector<int32_t> &path)
 {
     const int32_t n = int32_t(cx.size());
@@ -397,17 +525,31 @@ void CDrillStore::orderLargeCell(TDrillCell &cell, const std::vector<double> &cx
     std::vector<uint64_t> keys;
     {
         const TIndex all(values.begin(), values.end());
+        const TBox box = all.bounds();
         std::vector<TIndexValue> near;
         keys.reserve(size_t(n) * kCandidateNeighbours);
         for (int32_t i = 0; i < n; ++i) {
             near.clear();
             all.query(bgi::nearest(point(i), unsigned(kCandidateNeighbours + 1)), std::back_inserter(near));
             int32_t taken = 0;
-            for (const TIndexValue &v : near) {
-                const int32_t j = v.second;
-                if (j == i || taken == kCandidateNeighbours)
+            // And the nearest few in each quadrant, so that clusters keep
+            // pairs between them.
+            const size_t nearest = near.size();
+            const TPoint at = point(i);
+            for (int q = 0; q < 4; ++q) {
+                const TPoint lo(q & 1 ? box.min_corner().get<0>() : at.get<0>(),
+                                q & 2 ? box.min_corner().get<1>() : at.get<1>());
+                const TPoint hi(q & 1 ? at.get<0>() : box.max_corner().get<0>(),
+                                q & 2 ? at.get<1>() : box.max_corner().get<1>());
+                all.query(bgi::intersects(TBox(lo, hi)) && bgi::nearest(at, unsigned(kQuadrantNeighbours + 1)),
+                          std::back_inserter(near));
+            }
+            for (size_t k = 0; k < near.size(); ++k) {
+                const int32_t j = near[k].second;
+                if (j == i || (k < nearest && taken == kCandidateNeighbours))
                     continue;
-                ++taken;
+                if (k < nearest)
+                    ++taken;
                 const uint32_t a = uint32_t(std::min(i, j));
                 const uint32_t b = uint32_t(std::max(i, j));
                 if ((a == uint32_t(std::min(s, t)) && b == uint32_t(std::max(s, t))))
@@ -523,11 +665,11 @@ void CDrillStore::orderLargeCell(TDrillCell &cell, const std::vector<double> &cx
     fallback.pContext = &context;
     std::vector<int32_t> cycle(static_cast<size_t>(n));
     double length = 0;
-    if (LinKernighanTour(n, m, pairs.data(), lengths.data(), cycle.data(), &length, path.data(), &fallback) != 0)
-        return;
-    std::vector<int32_t>().swap(pairs);
-    std::vector<int32_t>().swap(lengths);
-    tourCell(cell, cx, cy, s, t, cycle);
+    const TLkOptions options = tourOptions(n, s, t);
+    if (LinKernighanTour(n, m, pairs.data(), lengths.data(), cycle.data(), &length, path.data(), &fallback, &options)
+        != 0)
+        return false;
+    return walkCycle(cycle, s, t, path);
 }
 
 void CDrillStore::OrientDrills(const TDrillEntry &start)

@@ -4,9 +4,12 @@
 // box of their centres and their processing order: the centre box cut into a
 // grid of blocks visited column by column in a serpentine, each block an open
 // path from near the end of the one before, every drill then turned to start
-// near the end of the drill before it.
+// near the end of the drill before it. Drills on one centre are one point of
+// a block's path and follow each other; the tour of a block is kicked after
+// its descent for as long as its share of the work allows.
 
 #include "flyscan/CDrill.h"
+#include "flyscan/LinKernighanTour.h"
 #include "flyscan/TDrillCell.h"
 #include "flyscan/TDrillEntry.h"
 #include "flyscan/TSplitPlan.h"
@@ -23,10 +26,14 @@ class CDrillStore
 {
 public:
     // Cells above this many drills hand the tour each drill's nearest drills
-    // instead of all pairs.
+    // and its nearest in each quadrant instead of all pairs.
     static constexpr int32_t kExactPairLimit = 300;
     static constexpr int32_t kCandidateNeighbours = 16;
+    static constexpr int32_t kQuadrantNeighbours = 2;
     static constexpr int32_t kMaxGridLines = 4096;
+    static constexpr double kTourKickWorkPerPoint = 2000;
+    static constexpr double kMinTourKickWork = 50e6;
+    static constexpr double kMaxTourKickWorkPerPoint = 300000;
 
     CDrillStore() { m_para.Init(); }
     CDrillStore(const CDrillStore &) = delete;
@@ -74,6 +81,12 @@ public:
     int32_t nRows = 0;
     // Lowered by tests to reach the large-cell strategy with few drills.
     int32_t nExactPairLimit = kExactPairLimit;
+    // Work of the kicks after a cell tour's descent (TLkOptions), per point of
+    // the tour; a small job gets more per point, up to
+    // kMinTourKickWork over all drills but at most
+    // kMaxTourKickWorkPerPoint per point, and stops taking it once half of
+    // it brought no shorter tour. 0 leaves the descent alone.
+    double fTourKickWorkPerPoint = kTourKickWorkPerPoint;
     // Box of the entry centres; the minima lie above the maxima while the
     // store is empty.
     float fCenterMinX = std::numeric_limits<float>::infinity();
@@ -82,13 +95,19 @@ public:
     float fCenterMaxY = -std::numeric_limits<float>::infinity();
 
 private:
-    void orderLargeCell(TDrillCell &cell, const std::vector<double> &cx, const std::vector<double> &cy, int32_t s,
+    void groupCoincident(const TDrillCell &cell, const std::vector<double> &cx, const std::vector<double> &cy,
+                         int32_t s, int32_t t, std::vector<int32_t> &first, std::vector<int32_t> &members,
+                         std::vector<int32_t> &pointOf) const;
+    bool orderPoints(TDrillCell &cell, const std::vector<double> &x, const std::vector<double> &y, int32_t s,
+                     int32_t t, std::vector<int32_t> &path);
+    bool orderLargeCell(TDrillCell &cell, const std::vector<double> &cx, const std::vector<double> &cy, int32_t s,
                         int32_t t, std::vector<int32_t> &path);
-    bool tourCell(TDrillCell &cell, const std::vector<double> &cx, const std::vector<double> &cy, int32_t s,
-                  int32_t t, std::vector<int32_t> &path);
+    static bool walkCycle(const std::vector<int32_t> &cycle, int32_t s, int32_t t, std::vector<int32_t> &path);
+    TLkOptions tourOptions(int32_t points, int32_t s, int32_t t) const;
 
     TFlyScanPara m_para;
     double m_dXYRatio = 1.0;
+    double m_dKickWorkPerPoint = 0;
 };
 
 } // namespace NS_ORV_OFS2

@@ -3,6 +3,7 @@
 #include "flyscan/TourFlipper.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
@@ -17,6 +18,16 @@ thread_local LkAllocationHook t_allocationHook = nullptr;
 
 constexpr int32_t kSentinelLength = 2000000000;
 constexpr int kMaxLevel = 25;
+// Longest stretch a kick moves.
+constexpr int32_t kKickStretch = 50;
+// Breadth of the first levels while kicked: narrower than the descent's,
+// which buys more kicks for the same work.
+constexpr int kBreadth[4] = {4, 3, 3, 2};
+constexpr int kKickBreadth[4] = {2, 2, 1, 1};
+// A tour edge this many times longer than the fifth-nearest pair of both its
+// ends parts two chains; at most this many chains are reordered.
+constexpr int32_t kChainEdgeFactor = 4;
+constexpr int32_t kMaxChains = 500;
 
 bool reportOutOfMemory(size_t bytes, const char *step)
 {
@@ -291,7 +302,13 @@ public:
     LkRun() : m_candidatePool("candidate") {}
 
     int Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *lengths, int32_t *outCycle, double *outLength,
-            const int32_t *initialCycle, const TLkLengthFallback *fallback);
+            const int32_t *initialCycle, const TLkLengthFallback *fallback, const TLkOptions *options);
+    // A run inside another: seeded by the caller, no console lines.
+    void SetNested(int64_t seed)
+    {
+        m_bNested = true;
+        m_nSeed = seed;
+    }
 
 private:
     bool BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *lengths);
@@ -301,16 +318,19 @@ private:
     // Length of a < b (the caller's numbers) from the sparse table, whose row
     // of a is row.
     int32_t sparseLength(int32_t row, int32_t a, int32_t b) const;
-    // Length by the run's own node numbers; the cache goes by the caller's.
+    // Length by the run's own node numbers. The cache goes by them too (it is
+    // exact in any numbering), so nodes near on the tour share cache lines;
+    // only a miss looks up the caller's numbers.
     int32_t length(int32_t a, int32_t b)
     {
-        int32_t oa = m_outer[size_t(a)];
-        int32_t ob = m_outer[size_t(b)];
-        if (oa > ob) {
-            std::swap(oa, ob);
-            a = b;
-        }
-        return m_cache.Length(oa, ob, [this, a](int32_t x, int32_t y) { return sparseLength(a, x, y); });
+        ++m_nLookups;
+        if (a > b)
+            std::swap(a, b);
+        return m_cache.Length(a, b, [this](int32_t x, int32_t y) {
+            const int32_t ox = m_outer[size_t(x)];
+            const int32_t oy = m_outer[size_t(y)];
+            return ox < oy ? sparseLength(x, ox, oy) : sparseLength(y, oy, ox);
+        });
     }
     // Length of a closed cycle of the caller's node numbers.
     double cycleLength(const std::vector<int32_t> &cycle);
@@ -344,10 +364,25 @@ private:
     int LkStep(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last);
     int LkStepNoBack(int level, int64_t gain, int64_t &gstar, int32_t first, int32_t last);
     int64_t LkAlternateFirstStep(int64_t g, int32_t t1, int32_t t2);
+    // The kicks after the descent, until they have done work more (lengths
+    // looked up and the flips' work) or patience of it in a row brought no
+    // shorter tour; returns how much shorter they made the tour.
+    int64_t ChainKicks(int64_t work, int64_t patience, int32_t keepA, int32_t keepB);
+    // The stretches of the tour between its long edges, reordered and turned
+    // by a tour of their ends; returns how much shorter that made the tour.
+    int64_t ReorderChains();
+    // A console line of the tour; a nested run writes none.
+    void say(const char *format, ...) const;
 
     const TNeighbour *neighbours(int32_t x) const { return &m_neighbours[size_t(m_neighbourStart[size_t(x)])]; }
 
     int32_t m_n = 0;
+    // Lengths looked up so far: with the flips' work, the kicks' measure.
+    int64_t m_nLookups = 0;
+    // While kicked: the narrower breadth and no alternate first step.
+    bool m_bKicking = false;
+    bool m_bNested = false;
+    int64_t m_nSeed = 0;
     // The run numbers the nodes by their position in the initial cycle, so
     // nodes that lie close on the tour also lie close in memory; everything
     // that depends on node numbers (list order, marks, queue order, the
@@ -425,11 +460,11 @@ bool LkRun::BuildSparseLengths(int64_t m, const int32_t *pairs, const int32_t *l
     }
     if ((maxLength + 1) * int64_t(m_n) * 256 > 2147483647LL) {
         m_nDefaultLength = 8388607;
-        std::printf("WARNING: Large edge lengths in sparse graph\n");
+        say("WARNING: Large edge lengths in sparse graph\n");
     } else {
         m_nDefaultLength = int32_t(int64_t(m_n) * (maxLength + 1));
     }
-    std::printf("Default Edge Length: %d\n", m_nDefaultLength);
+    say("Default Edge Length: %d\n", m_nDefaultLength);
     return true;
 }
 
@@ -592,8 +627,7 @@ int LkRun::LkStep(int level, int64_t gain, int64_t &gstar, int32_t first, int32_
 {
     if (level >= 4)
         return LkStepNoBack(level, gain, gstar, first, last);
-    static const int kBreadth[4] = {4, 3, 3, 2};
-    const int breadth = kBreadth[level];
+    const int breadth = m_bKicking ? kKickBreadth[level] : kBreadth[level];
 
     TCandidate *list = LookAhead(first, last, gain, breadth);
 
@@ -880,7 +914,7 @@ int64_t LkRun::ImproveTour()
         if (LkStep(0, g, gstar, t1, t2) == 1)
             gain = gstar;
         else
-            gain = LkAlternateFirstStep(g, t1, t2);
+            gain = m_bKicking ? 0 : LkAlternateFirstStep(g, t1, t2);
         markDeleted(t1, t2, 0);
         if (gain != 0) {
             enqueue(t1);
@@ -892,10 +926,185 @@ int64_t LkRun::ImproveTour()
     return total;
 }
 
-int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *lengths, int32_t *outCycle,
-               double *outLength, const int32_t *initialCycle, const TLkLengthFallback *fallback)
+int64_t LkRun::ChainKicks(int64_t work, int64_t patience, int32_t keepA, int32_t keepB)
 {
-    m_random.SeedRandom(std::rand());
+    int64_t total = 0;
+    const bool keep = keepA >= 0 && keepB >= 0 && keepA < m_n && keepB < m_n && keepA != keepB;
+    const int32_t ka = keep ? m_inner[size_t(keepA)] : 0;
+    const int32_t kb = keep ? m_inner[size_t(keepB)] : 0;
+    const auto together = [&] { return m_tour.Next(ka) == kb || m_tour.Prev(ka) == kb; };
+    const int32_t stretch = std::max<int32_t>(1, std::min<int32_t>(kKickStretch, (m_n - 2) / 3));
+    const auto done = [&] { return m_nLookups + m_tour.Work(); };
+    const int64_t budget = done() + work;
+    m_bKicking = true;
+    int64_t lastGain = done();
+    while (done() < budget && (patience <= 0 || done() - lastGain < patience) && !m_bFailed) {
+        // Two neighbouring stretches after a swap places: edges (a, na),
+        // (b, nb) and (c, nc) become (a, nb), (c, na) and (b, nc).
+        const int32_t a = int32_t(m_random.Draw() % m_n);
+        int32_t b = a;
+        for (int32_t i = 1 + m_random.Draw() % stretch; i > 0; --i)
+            b = m_tour.Next(b);
+        int32_t c = b;
+        for (int32_t i = 1 + m_random.Draw() % stretch; i > 0; --i)
+            c = m_tour.Next(c);
+        const int32_t na = m_tour.Next(a);
+        const int32_t nb = m_tour.Next(b);
+        const int32_t nc = m_tour.Next(c);
+        const int64_t worse = int64_t(length(a, nb)) + length(c, na) + length(b, nc) - length(a, na) - length(b, nb)
+                              - length(c, nc);
+        const bool held = keep && together();
+        m_tour.BeginJournal();
+        m_tour.Flip(na, c);
+        m_tour.Flip(c, nb);
+        m_tour.Flip(b, na);
+        for (const int32_t v : {a, na, b, nb, c, nc})
+            enqueue(v);
+        const int64_t gain = ImproveTour();
+        if (gain >= worse && (!held || together())) {
+            m_tour.EndJournal();
+            total += gain - worse;
+            if (gain > worse)
+                lastGain = done();
+        } else {
+            m_tour.UndoJournal();
+        }
+    }
+    m_bKicking = false;
+    return total;
+}
+
+int64_t LkRun::ReorderChains()
+{
+    std::vector<int32_t> cycle(static_cast<size_t>(m_n));
+    for (int32_t i = 0, x = 0; i < m_n; ++i, x = m_tour.Next(x))
+        cycle[size_t(i)] = x;
+    const auto fifth = [&](int32_t v) {
+        const int64_t degree = m_neighbourStart[size_t(v) + 1] - m_neighbourStart[size_t(v)] - 1;
+        return degree <= 0 ? int64_t(1) : std::max<int64_t>(1, neighbours(v)[std::min<int64_t>(4, degree - 1)].length);
+    };
+    // Cut edges by position (the edge after it), longest against their ends
+    // first when there are too many.
+    std::vector<std::pair<double, int32_t>> longEdges;
+    for (int32_t i = 0; i < m_n; ++i) {
+        const int32_t u = cycle[size_t(i)];
+        const int32_t v = cycle[size_t((i + 1) % m_n)];
+        const double ratio = double(length(u, v)) / double(std::max(fifth(u), fifth(v)));
+        if (ratio > kChainEdgeFactor)
+            longEdges.emplace_back(-ratio, i);
+    }
+    if (longEdges.size() < 3)
+        return 0;
+    if (longEdges.size() > size_t(kMaxChains)) {
+        std::nth_element(longEdges.begin(), longEdges.begin() + kMaxChains, longEdges.end());
+        longEdges.resize(size_t(kMaxChains));
+    }
+    std::vector<int32_t> cuts;
+    for (const auto &e : longEdges)
+        cuts.push_back(e.second);
+    std::sort(cuts.begin(), cuts.end());
+
+    // Chain j runs from position cuts[j] + 1 to cuts[j + 1]; its ends are
+    // nodes 2j (first) and 2j + 1 (last) of the chain tour.
+    const int32_t k = int32_t(cuts.size());
+    const int32_t ends = 2 * k;
+    std::vector<int32_t> from(static_cast<size_t>(k));
+    std::vector<int32_t> count(static_cast<size_t>(k));
+    for (int32_t j = 0; j < k; ++j) {
+        from[size_t(j)] = (cuts[size_t(j)] + 1) % m_n;
+        count[size_t(j)] = (cuts[size_t((j + 1) % k)] - from[size_t(j)] + m_n) % m_n + 1;
+    }
+    const auto endNode = [&](int32_t e) {
+        const int32_t j = e / 2;
+        return cycle[size_t(e % 2 == 0 ? from[size_t(j)] : (from[size_t(j)] + count[size_t(j)] - 1) % m_n)];
+    };
+    const auto between = [&](int32_t a, int32_t b) {
+        const int32_t x = endNode(a), y = endNode(b);
+        return x == y ? 0 : length(x, y);
+    };
+    // Pairs inside a chain cost nothing and every other pair its length plus
+    // the longest, so a tour that drops an inside pair is longer than any
+    // that keeps them all.
+    int64_t longest = 0;
+    for (int32_t a = 0; a < ends; ++a)
+        for (int32_t b = a + 1; b < ends; ++b)
+            if (a / 2 != b / 2)
+                longest = std::max<int64_t>(longest, between(a, b));
+    if (2 * longest + 1 > 1000000000)
+        return 0;
+    std::vector<int32_t> pairs;
+    std::vector<int32_t> lengths;
+    pairs.reserve(size_t(ends) * size_t(ends - 1));
+    lengths.reserve(size_t(ends) * size_t(ends - 1) / 2);
+    for (int32_t a = 0; a < ends; ++a)
+        for (int32_t b = a + 1; b < ends; ++b) {
+            pairs.push_back(a);
+            pairs.push_back(b);
+            lengths.push_back(a / 2 == b / 2 ? 0 : int32_t(between(a, b) + longest + 1));
+        }
+    const auto outside = [&](const std::vector<int32_t> &c) {
+        int64_t sum = 0;
+        for (int32_t i = 0; i < ends; ++i)
+            if (c[size_t(i)] / 2 != c[size_t((i + 1) % ends)] / 2)
+                sum += between(c[size_t(i)], c[size_t((i + 1) % ends)]);
+        return sum;
+    };
+    std::vector<int32_t> start(static_cast<size_t>(ends));
+    for (int32_t e = 0; e < ends; ++e)
+        start[size_t(e)] = e;
+    std::vector<int32_t> order(static_cast<size_t>(ends));
+    double orderLength = 0;
+    {
+        LkRun chains;
+        chains.SetNested(m_random.Draw());
+        if (chains.Run(ends, int64_t(lengths.size()), pairs.data(), lengths.data(), order.data(), &orderLength,
+                       start.data(), nullptr, nullptr) != 0)
+            return 0;
+    }
+    // Every chain whole: its two ends next to each other.
+    for (int32_t i = 0; i < ends; ++i) {
+        const int32_t e = order[size_t(i)];
+        if (order[size_t((i + 1) % ends)] / 2 != e / 2 && order[size_t((i + ends - 1) % ends)] / 2 != e / 2)
+            return 0;
+    }
+    const int64_t gain = outside(start) - outside(order);
+    if (gain <= 0)
+        return 0;
+    int32_t at = 0;
+    while (order[size_t(at)] / 2 != order[size_t((at + 1) % ends)] / 2)
+        ++at;
+    std::vector<int32_t> next;
+    next.reserve(size_t(m_n));
+    for (int32_t q = 0; q < k; ++q) {
+        const int32_t e = order[size_t((at + 2 * q) % ends)];
+        const int32_t j = e / 2;
+        for (int32_t i = 0; i < count[size_t(j)]; ++i) {
+            const int32_t step = e % 2 == 0 ? i : count[size_t(j)] - 1 - i;
+            next.push_back(cycle[size_t((from[size_t(j)] + step) % m_n)]);
+        }
+    }
+    if (!m_tour.Build(next.data(), m_n)) {
+        m_bFailed = true;
+        return 0;
+    }
+    return gain;
+}
+
+void LkRun::say(const char *format, ...) const
+{
+    if (m_bNested)
+        return;
+    va_list args;
+    va_start(args, format);
+    std::vprintf(format, args);
+    va_end(args);
+}
+
+int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *lengths, int32_t *outCycle,
+               double *outLength, const int32_t *initialCycle, const TLkLengthFallback *fallback,
+               const TLkOptions *options)
+{
+    m_random.SeedRandom(m_bNested ? m_nSeed : std::rand());
     if (n < 1 || m < 0 || (m > 0 && (!pairs || !lengths)) || !outCycle || !outLength || !initialCycle) {
         std::fputs("Lin-Kernighan: bad arguments\n", stderr);
         return 1;
@@ -906,7 +1115,7 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
     if (!BuildSparseLengths(m, pairs, lengths))
         return 1;
 
-    std::printf("Lin-Kernighan: %d nodes, %lld pairs\n", n, static_cast<long long>(m));
+    say("Lin-Kernighan: %d nodes, %lld pairs\n", n, static_cast<long long>(m));
     std::vector<int32_t> cycle;
     std::vector<uint8_t> seen;
     if (!allocate(cycle, size_t(n), "work cycle") || !allocate(seen, size_t(n), "work cycle")
@@ -927,7 +1136,7 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
         return 1;
 
     double startLength = cycleLength(cycle);
-    std::printf("Starting Cycle: %.0f\n", startLength);
+    say("Starting Cycle: %.0f\n", startLength);
 
     if (!m_queue.Build(n) || !m_marks.Build(n) || !allocate(m_stamps, size_t(n), "stamps"))
         return 1;
@@ -953,7 +1162,16 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
     if (m_bFailed)
         return 1;
     double lkLength = startLength - double(total);
-    std::printf("LK Cycle: %.0f\n", lkLength);
+    say("LK Cycle: %.0f\n", lkLength);
+    if (options && options->nKickWork > 0 && n >= 8) {
+        lkLength -= double(ReorderChains());
+        if (!m_bFailed)
+            lkLength -= double(
+                ChainKicks(options->nKickWork, options->nKickPatience, options->nKeepA, options->nKeepB));
+        if (m_bFailed)
+            return 1;
+        say("Kicked Cycle: %.0f\n", lkLength);
+    }
 
     int32_t x = m_inner[0];
     for (int32_t i = 0; i < n; ++i) {
@@ -962,11 +1180,11 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
     }
     const double recomputed = cycleLength(cycle);
     if (recomputed != lkLength) {
-        std::printf("WARNING: LK incremental counter was off by %.0f\n", recomputed - lkLength);
+        say("WARNING: LK incremental counter was off by %.0f\n", recomputed - lkLength);
         lkLength = recomputed;
     }
-    std::printf("Best cycle length: %.0f\n", lkLength);
-    std::printf("Lin-Kernighan Running Time: %.2f\n", 0.0);
+    say("Best cycle length: %.0f\n", lkLength);
+    say("Lin-Kernighan Running Time: %.2f\n", 0.0);
     std::fflush(stdout);
     std::copy(cycle.begin(), cycle.end(), outCycle);
     *outLength = lkLength;
@@ -976,12 +1194,13 @@ int LkRun::Run(int32_t n, int64_t m, const int32_t *pairs, const int32_t *length
 } // namespace
 
 int LinKernighanTour(int32_t n, int64_t m, const int32_t *pairs, const int32_t *lengths, int32_t *outCycle,
-                     double *outLength, const int32_t *initialCycle, const TLkLengthFallback *fallback)
+                     double *outLength, const int32_t *initialCycle, const TLkLengthFallback *fallback,
+                     const TLkOptions *options)
 {
     int result = 1;
     try {
         LkRun run;
-        result = run.Run(n, m, pairs, lengths, outCycle, outLength, initialCycle, fallback);
+        result = run.Run(n, m, pairs, lengths, outCycle, outLength, initialCycle, fallback, options);
     } catch (const std::bad_alloc &) {
         reportOutOfMemory(0, "tour");
         result = 1;

@@ -98,6 +98,14 @@ void TourFlipper::Flip(int32_t x, int32_t y)
 {
     if (x == y)
         return;
+    if (m_bJournal) {
+        // A flip straight back cancels the one before it.
+        if (!m_journal.empty() && m_journal.back().first == y && m_journal.back().second == x)
+            m_journal.pop_back();
+        else
+            m_journal.emplace_back(x, y);
+    }
+    ++m_nWork;
     if (Next(y) == x) {
         m_nReversed ^= 1;
         return;
@@ -172,6 +180,7 @@ void TourFlipper::reverseStored(int32_t u, int32_t v)
     const int32_t after = m_nodes[size_t(v)].nbr[0];
     const int32_t firstSeq = m_nodes[size_t(u)].seq;
     const size_t k = m_scratch.size();
+    m_nWork += int64_t(k);
     for (size_t i = 0; i < k; ++i) {
         TNode &node = m_nodes[size_t(m_scratch[k - 1 - i])];
         node.seq = firstSeq + int32_t(i);
@@ -190,6 +199,7 @@ void TourFlipper::reverseStored(int32_t u, int32_t v)
 
 void TourFlipper::renumber(int32_t s)
 {
+    m_nWork += m_segs[size_t(s)].size;
     int32_t seq = 0;
     for (int32_t z = m_segs[size_t(s)].first; z >= 0; z = m_nodes[size_t(z)].nbr[0])
         m_nodes[size_t(z)].seq = seq++;
@@ -203,6 +213,7 @@ void TourFlipper::moveToPrev(int32_t s, int32_t count)
     TSeg &from = m_segs[size_t(s)];
     TSeg &to = m_segs[size_t(p)];
     int32_t z = fwdFirst(s);
+    m_nWork += count;
     bool wide = false;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t w = z;
@@ -245,6 +256,7 @@ void TourFlipper::moveToNext(int32_t s, int32_t count)
     TSeg &from = m_segs[size_t(s)];
     TSeg &to = m_segs[size_t(q)];
     int32_t z = fwdLast(s);
+    m_nWork += count;
     bool wide = false;
     for (int32_t i = 0; i < count; ++i) {
         const int32_t w = z;
@@ -289,6 +301,7 @@ void TourFlipper::reverseSegmentRun(int32_t a, int32_t b)
     // Fewer than half of the segments are reversed in place; otherwise the
     // complementary run is, and the whole tour turns round.
     const bool complement = 2 * k >= count;
+    m_nWork += complement ? count - k : k;
     if (complement) {
         const int32_t na = nextSeg(b);
         const int32_t nb = prevSeg(a);
@@ -323,6 +336,26 @@ void TourFlipper::reverseSegmentRun(int32_t a, int32_t b)
     m_segs[size_t(after)].nbr[1] = a;
     if (complement)
         m_nReversed ^= 1;
+}
+
+void TourFlipper::BeginJournal()
+{
+    m_journal.clear();
+    m_bJournal = true;
+}
+
+void TourFlipper::EndJournal()
+{
+    m_bJournal = false;
+    m_journal.clear();
+}
+
+void TourFlipper::UndoJournal()
+{
+    m_bJournal = false;
+    for (auto it = m_journal.rbegin(); it != m_journal.rend(); ++it)
+        Flip(it->second, it->first);
+    m_journal.clear();
 }
 
 } // namespace NS_ORV_OFS2

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace NS_ORV_OFS2 {
@@ -41,6 +42,17 @@ public:
     bool Sequence(int32_t a, int32_t b, int32_t c) const;
     // Reverses the path that runs forward from x to y.
     void Flip(int32_t x, int32_t y);
+
+    // Flips from BeginJournal on are recorded (a flip straight back removes
+    // the one it undoes). EndJournal keeps them and forgets the record;
+    // UndoJournal takes them back, last first, and ends the recording.
+    void BeginJournal();
+    void EndJournal();
+    void UndoJournal();
+
+    // Flips and the nodes and segments they rewrote, so far: a measure of
+    // their work.
+    int64_t Work() const { return m_nWork; }
 
     int32_t GroupSize() const { return m_nGroup; }
     int32_t SegmentCount() const { return int32_t(m_segs.size()); }
@@ -84,6 +96,9 @@ private:
     std::vector<TNode> m_nodes;
     std::vector<TSeg> m_segs;
     std::vector<int32_t> m_scratch;
+    std::vector<std::pair<int32_t, int32_t>> m_journal;
+    bool m_bJournal = false;
+    int64_t m_nWork = 0;
     int32_t m_nGroup = 1;
     int32_t m_nCutoff = 0;
     int32_t m_nReversed = 0;

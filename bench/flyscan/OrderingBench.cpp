@@ -8,6 +8,8 @@
 #include "flyscan/LinKernighanTour.h"
 #include "flyscan/TFlyScanPara.h"
 
+#include "DrillSets.h"
+#include "QuietStdout.h"
 #include "TwoOptOrOpt.h"
 
 #include <benchmark/benchmark.h>
@@ -19,8 +21,6 @@
 #include <cstdlib>
 #include <iterator>
 #include <random>
-#include <unistd.h>
-#include <fcntl.h>
 #include <vector>
 
 using namespace NS_ORV_OFS2;
@@ -29,32 +29,16 @@ namespace {
 
 constexpr int32_t kExactLimit = 2000;
 
+using benchref::addPointDrills;
+using benchref::gridSet;
 using benchref::Points;
+using benchref::QuietStdout;
 using benchref::nearestNeighbourTour;
 using benchref::twoOptOrOpt;
 
 Points randomPoints(int n, double side = 255)
 {
-    std::mt19937 rng(uint32_t(n) * 2654435761u);
-    std::uniform_real_distribution<double> d(0, side);
-    Points p;
-    for (int i = 0; i < n; ++i) {
-        p.x.push_back(d(rng));
-        p.y.push_back(d(rng));
-    }
-    return p;
-}
-
-Points gridPoints(int k)
-{
-    Points p;
-    for (int i = 0; i < k; ++i)
-        for (int j = 0; j < k; ++j) {
-            p.x.push_back(i);
-            p.y.push_back(j);
-        }
-    p.optimum = double(k) * k * 100000; // closed tour of n unit steps
-    return p;
+    return benchref::randomSet(n, side, uint32_t(n) * 2654435761u);
 }
 
 double closedLength(const Points &p, const std::vector<int32_t> &t)
@@ -72,25 +56,6 @@ long peakRssMb()
     return u.ru_maxrss / 1024;
 }
 
-// The tour's console lines go to /dev/null while it runs.
-struct QuietStdout
-{
-    QuietStdout()
-    {
-        std::fflush(stdout);
-        saved = dup(1);
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(null, 1);
-        close(null);
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        dup2(saved, 1);
-        close(saved);
-    }
-    int saved;
-};
 
 struct TFallback
 {
@@ -164,23 +129,14 @@ void BM_lkRandomNearestPairs(benchmark::State &state)
 
 void BM_lkGrid(benchmark::State &state)
 {
-    runLk(state, gridPoints(int(state.range(0))));
+    runLk(state, gridSet(int(state.range(0))));
 }
 
 // OrderDrills on point drills; block 1000 gives one cell.
 void runOrder(benchmark::State &state, const Points &p, double block)
 {
     CDrillStore store;
-    TFlyScanPara para;
-    para.fBlockSizeX = block;
-    para.fBlockSizeY = block;
-    store.SetInitPara(para);
-    for (int32_t i = 0; i < p.n(); ++i) {
-        shared_ptr<CDrill> d(new CDrill);
-        const double pt[2] = {p.x[size_t(i)], p.y[size_t(i)]};
-        d->AddVertex(pt, TArcInfo{});
-        store.AddEntry(d);
-    }
+    addPointDrills(store, p, block);
     for (auto _ : state) {
         QuietStdout quiet;
         std::srand(1);
@@ -203,7 +159,7 @@ void BM_orderOneCell(benchmark::State &state)
 
 void BM_orderOneCellGrid(benchmark::State &state)
 {
-    runOrder(state, gridPoints(int(state.range(0))), 1000);
+    runOrder(state, gridSet(int(state.range(0))), 1000);
 }
 
 void BM_orderBlocks600(benchmark::State &state)

@@ -40,6 +40,35 @@ std::vector<std::vector<int32_t>> nearest(const Points &p, int k)
     return out;
 }
 
+std::vector<std::vector<int32_t>> nearestAndQuadrants(const Points &p, int k, int perQuadrant)
+{
+    std::vector<TValue> values;
+    for (int32_t i = 0; i < p.n(); ++i)
+        values.emplace_back(TPoint(p.x[size_t(i)], p.y[size_t(i)]), i);
+    const TIndex index(values.begin(), values.end());
+    std::vector<std::vector<int32_t>> out(size_t(p.n()));
+    std::vector<TValue> hits;
+    for (int32_t i = 0; i < p.n(); ++i) {
+        const double x = p.x[size_t(i)], y = p.y[size_t(i)];
+        hits.clear();
+        index.query(bgi::nearest(values[size_t(i)].first, unsigned(k + 1)), std::back_inserter(hits));
+        for (int q = 0; q < 4; ++q) {
+            const auto inQuadrant = [&, q](const TValue &v) {
+                const double dx = v.first.get<0>() - x, dy = v.first.get<1>() - y;
+                return v.second != i && (q & 1 ? dx < 0 : dx >= 0) && (q & 2 ? dy < 0 : dy >= 0);
+            };
+            index.query(bgi::nearest(values[size_t(i)].first, unsigned(perQuadrant)) && bgi::satisfies(inQuadrant),
+                        std::back_inserter(hits));
+        }
+        std::vector<int32_t> &list = out[size_t(i)];
+        for (const TValue &h : hits)
+            if (h.second != i && std::find(list.begin(), list.end(), h.second) == list.end())
+                list.push_back(h.second);
+        std::sort(list.begin(), list.end(), [&](int32_t a, int32_t b) { return p.w(i, a) < p.w(i, b); });
+    }
+    return out;
+}
+
 std::vector<int32_t> twoOptOrOpt(const Points &p, std::vector<int32_t> tour)
 {
     const int32_t n = p.n();

@@ -25,6 +25,11 @@ struct Points
 // The k nearest other points of every point, nearest first.
 std::vector<std::vector<int32_t>> nearest(const Points &p, int k);
 
+// The k nearest other points of every point and the perQuadrant nearest in
+// each quadrant around it (so that clusters keep pairs between them),
+// nearest first.
+std::vector<std::vector<int32_t>> nearestAndQuadrants(const Points &p, int k, int perQuadrant);
+
 // Nearest-neighbour tour from point 0.
 std::vector<int32_t> nearestNeighbourTour(const Points &p);
 

@@ -1,12 +1,15 @@
 #include "flyscan/CDrillStore.h"
 #include "flyscan/LinKernighanTour.h"
 #include "tests/flyscan/DrillFixtures.h"
+#include "tests/flyscan/ProtelDrillTape.h"
+#include "tests/support/VarnokTest.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <numeric>
 #include <random>
 #include <vector>
@@ -283,6 +286,8 @@ TEST(DrillOrdering, FiftyThousandDrillsInOneCell)
     const int n = 50000;
     const auto c = randomCentres(n, 9, 255);
     Store s(c);
+    // The pairs are the point here; the kicks would take seconds.
+    s.store.fTourKickWorkPerPoint = 0;
     std::srand(2);
     const std::vector<int32_t> order = s.order();
     ASSERT_TRUE(isPermutation(order, n));
@@ -322,4 +327,225 @@ TEST(DrillOrdering, ResetOrderEmptiesOrderCellsTimesAndSplitWindows)
     // The positions stay until the next split or path-fill planning refills them.
     EXPECT_EQ(s.store.splitPlan.positions.size(), 3u);
     EXPECT_EQ(s.store.vecEntries.size(), 3u);
+}
+
+TEST(DrillOrdering, CoincidentDrillsAreOnePointOfTheTourAndFollowEachOther)
+{
+    // Every drill once; drills on one centre one after the other, in the
+    // order they were added, but the start drill leads its centre and the end
+    // drill closes its own; the tour sees each centre once.
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<double, double>> centres;
+        int32_t first, last;  // expected start and end drill
+        int64_t tourPairs;    // -1: not checked
+    };
+    std::vector<Case> cases;
+    {
+        // 30 centres four times over, shuffled: all pairs of 30 points.
+        auto c = randomCentres(30, 21, 100);
+        std::vector<std::pair<double, double>> copies;
+        for (int k = 0; k < 4; ++k)
+            copies.insert(copies.end(), c.begin(), c.end());
+        std::mt19937 rng(4);
+        std::shuffle(copies.begin(), copies.end(), rng);
+        cases.push_back({"copies", copies, -1, -1, 30 * 29 / 2});
+    }
+    {
+        // 500 centres three times over: a large cell of 500 points.
+        auto c = randomCentres(500, 22, 200);
+        std::vector<std::pair<double, double>> copies;
+        for (int k = 0; k < 3; ++k)
+            copies.insert(copies.end(), c.begin(), c.end());
+        cases.push_back({"large cell", copies, -1, -1, -1});
+    }
+    // The nearest centre (1, 1) and the farthest (90, 90) three times each.
+    cases.push_back({"start and end among copies",
+                     {{90, 90}, {1, 1}, {30, 40}, {1, 1}, {90, 90}, {50, 20}, {1, 1}, {60, 70}, {90, 90}, {10, 80}},
+                     1, 8, 6 * 5 / 2});
+    // All on one centre: the start drill first, the end drill (the last
+    // added of the farthest) last, a point of its own.
+    cases.push_back({"one centre", std::vector<std::pair<double, double>>(9, {5.0, 5.0}), 0, 8, -1});
+    // A thousandth of a millimetre apart is not the same centre.
+    cases.push_back({"near but apart",
+                     {{10, 10}, {10.001, 10}, {10, 10.001}, {40, 40}, {40.001, 40}, {70, 20}, {70, 20.001}, {5, 60}},
+                     -1, -1, 8 * 7 / 2});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const int32_t n = int32_t(c.centres.size());
+        Store s(c.centres);
+        std::srand(6);
+        const std::vector<int32_t> order = s.order(-1, -1);
+        ASSERT_TRUE(isPermutation(order, n));
+        ASSERT_EQ(s.store.vecCells.size(), 1u);
+        const TDrillCell &cell = s.store.vecCells[0];
+        EXPECT_EQ(order.front(), cell.nStartPos);
+        if (c.first >= 0) {
+            EXPECT_EQ(order.front(), c.first);
+        }
+        if (c.last >= 0) {
+            EXPECT_EQ(order.back(), c.last);
+        }
+        if (c.tourPairs >= 0) {
+            EXPECT_EQ(cell.nTourPairs, c.tourPairs);
+        }
+        // Runs of one centre: together, and in entries order but for the
+        // start drill at the head of its run and the end drill at the tail.
+        std::map<std::pair<double, double>, int> runs;
+        for (size_t i = 0; i < order.size(); ++i) {
+            const auto at = c.centres[size_t(order[i])];
+            if (i == 0 || c.centres[size_t(order[i - 1])] != at) {
+                ++runs[at];
+            } else if (order[i] != order.back() && order[i - 1] != order.front()) {
+                EXPECT_LT(order[i - 1], order[i]) << i;
+            }
+        }
+        for (const auto &r : runs) {
+            // The end drill on the start drill's centre makes a second run.
+            const bool endOnStart = r.first == c.centres[size_t(order.front())]
+                                    && c.centres[size_t(order.front())] == c.centres[size_t(order.back())];
+            EXPECT_LE(r.second, endOnStart ? 2 : 1) << r.first.first << ' ' << r.first.second;
+        }
+    }
+}
+
+TEST(DrillOrdering, OddGridsComeOutAsASerpentine)
+{
+    // From a corner to the opposite one a k x k grid of odd k has a path of
+    // unit steps and none shorter: the tour must find one, with all pairs
+    // (15 x 15) and with nearest pairs (19 x 19).
+    for (int k : {15, 19}) {
+        SCOPED_TRACE(k);
+        std::vector<std::pair<double, double>> c;
+        for (int y = 0; y < k; ++y)
+            for (int x = 0; x < k; ++x)
+                c.emplace_back(x, y);
+        Store s(c);
+        std::srand(4);
+        const std::vector<int32_t> order = s.order(-1, -1);
+        ASSERT_TRUE(isPermutation(order, k * k));
+        EXPECT_EQ(order.front(), 0);
+        EXPECT_EQ(order.back(), k * k - 1);
+        EXPECT_EQ(pathWeight(c, order), (k * k - 1) * 100000.0);
+    }
+}
+
+namespace {
+
+// The path the ordering starts a cell's tour from: from the start drill the
+// nearest drill left (lowest position among equals), the end drill last.
+double nearestNeighbourWeight(const std::vector<std::pair<double, double>> &c, const TDrillCell &cell)
+{
+    const std::vector<TDrillEntry> &e = cell.vecEntries;
+    const auto centre = [&](size_t i) { return c[size_t(e[i].nIndex)]; };
+    const auto w = [&](size_t a, size_t b) {
+        return double(CDrillStore::CentreDistance(centre(a).first, centre(a).second, centre(b).first,
+                                                  centre(b).second, 1.0));
+    };
+    std::vector<char> left(e.size(), 1);
+    size_t last = size_t(cell.nStartPos);
+    left[last] = 0;
+    left[size_t(cell.nEndPos)] = 0;
+    double sum = 0;
+    for (size_t step = 2; step < e.size(); ++step) {
+        size_t best = e.size();
+        for (size_t i = 0; i < e.size(); ++i)
+            if (left[i] && (best == e.size() || w(last, i) < w(last, best)))
+                best = i;
+        sum += w(last, best);
+        left[best] = 0;
+        last = best;
+    }
+    return sum + w(last, size_t(cell.nEndPos));
+}
+
+} // namespace
+
+TEST(DrillOrdering, EveryCellTourRunsFromItsStartToItsEndAndIsNoLongerThanItsNearestNeighbourPath)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<std::pair<double, double>> centres;
+        double block;
+    };
+    std::vector<Case> cases;
+    cases.push_back({"all pairs", randomCentres(200, 31, 100), 1000});
+    cases.push_back({"nearest pairs", randomCentres(900, 32, 200), 1000});
+    {
+        // Clusters far apart, each centre drilled twice.
+        std::mt19937 rng(33);
+        std::normal_distribution<double> spread(0, 1.5);
+        std::vector<std::pair<double, double>> c;
+        for (int k = 0; k < 12; ++k)
+            for (int i = 0; i < 40; ++i) {
+                const std::pair<double, double> at(20 + 37 * (k % 4) + spread(rng), 20 + 61 * (k / 4) + spread(rng));
+                c.push_back(at);
+                c.push_back(at);
+            }
+        std::shuffle(c.begin(), c.end(), rng);
+        cases.push_back({"clusters of copies", c, 1000});
+    }
+    {
+        // Rows of pins at 2.54 mm and vias between them: many equal lengths.
+        std::vector<std::pair<double, double>> c;
+        for (int r = 0; r < 16; ++r)
+            for (int i = 0; i < 30; ++i)
+                c.emplace_back(10 + 2.54 * i, 10 + 7.62 * r);
+        const auto vias = randomCentres(120, 34, 120);
+        c.insert(c.end(), vias.begin(), vias.end());
+        cases.push_back({"pin rows", c, 1000});
+    }
+    // Nine blocks of about 170 drills, some of them nearest pairs.
+    cases.push_back({"blocks", randomCentres(1500, 35, 600), 255});
+
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Store s(c.centres, c.block);
+        std::srand(11);
+        const std::vector<int32_t> order = s.order();
+        ASSERT_TRUE(isPermutation(order, int32_t(c.centres.size())));
+        size_t at = 0;
+        for (const TDrillCell &cell : s.store.vecCells) {
+            const std::vector<int32_t> &co = cell.vecOrder;
+            ASSERT_EQ(co.size(), cell.vecEntries.size());
+            ASSERT_TRUE(std::equal(co.begin(), co.end(), order.begin() + long(at)));
+            at += co.size();
+            if (co.size() < 3)
+                continue;
+            EXPECT_EQ(co.front(), cell.vecEntries[size_t(cell.nStartPos)].nIndex);
+            EXPECT_EQ(co.back(), cell.vecEntries[size_t(cell.nEndPos)].nIndex);
+            EXPECT_LE(pathWeight(c.centres, co), nearestNeighbourWeight(c.centres, cell)) << co.size();
+        }
+        EXPECT_EQ(at, order.size());
+    }
+}
+
+TEST(DrillOrdering, ProtelBoardIsNoLongerThanThePreviousRelease)
+{
+    // The 427 holes of the shared Protel board in one block from (0, 0): the
+    // previous release drilled them in 1554.8 mm.
+    VARNOK_REQUIRE_SHARED();
+    std::vector<double> x, y;
+    ASSERT_TRUE(DrillFixtures::readProtelDrillTape(VarnokTest::sharedDir().toStdString()
+                                                       + DrillFixtures::protelDrillFile(),
+                                                   x, y));
+    ASSERT_EQ(x.size(), 427u);
+    std::vector<std::pair<double, double>> c;
+    for (size_t i = 0; i < x.size(); ++i)
+        c.emplace_back(x[i], y[i]);
+    for (unsigned seed : {1u, 2u, 3u}) {
+        SCOPED_TRACE(seed);
+        Store s(c, 255);
+        std::srand(seed);
+        const std::vector<int32_t> order = s.order();
+        ASSERT_TRUE(isPermutation(order, 427));
+        const double mm =
+            (CDrillStore::CentreDistance(0, 0, c[size_t(order[0])].first, c[size_t(order[0])].second, 1.0)
+             + pathWeight(c, order))
+            / 100000;
+        EXPECT_LE(mm, 1554.8);
+    }
 }

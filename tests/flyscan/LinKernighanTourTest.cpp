@@ -82,13 +82,13 @@ struct Result
     std::string out;
 };
 
-Result runTour(const Instance &in, const std::vector<int32_t> &start)
+Result runTour(const Instance &in, const std::vector<int32_t> &start, const TLkOptions *options = nullptr)
 {
     Result r;
     r.cycle.assign(start.size(), -7);
     testing::internal::CaptureStdout();
     r.code = LinKernighanTour(in.n(), int64_t(in.lengths.size()), in.pairs.data(), in.lengths.data(), r.cycle.data(),
-                              &r.length, start.data());
+                              &r.length, start.data(), nullptr, options);
     r.out = testing::internal::GetCapturedStdout();
     return r;
 }
@@ -325,4 +325,198 @@ TEST(LinKernighanTour, FailedAllocationsAndBadCyclesLeaveTheOutputAlone)
     testing::internal::GetCapturedStdout();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(out, std::vector<int32_t>(50, -5));
+}
+
+TEST(LinKernighanTour, KicksNeverLengthenTheDescentAndKeepTheHeldPair)
+{
+    // As the drill ordering hands them over: a nearest-neighbour path closed
+    // by its two ends at weight 1.
+    // Random points, and clusters far apart, whose long edges make the tour
+    // reorder its stretches between clusters before the kicks.
+    std::mt19937 rng(17);
+    for (int n : {8, 30, 150, -12}) {
+        SCOPED_TRACE(n);
+        Instance in;
+        if (n > 0) {
+            in = randomInstance(n, rng);
+        } else {
+            std::uniform_real_distribution<double> at(0, 1000000);
+            std::normal_distribution<double> spread(0, 5000);
+            for (int c = 0; c < -n; ++c) {
+                const double cx = at(rng), cy = at(rng);
+                for (int k = 0; k < 15; ++k) {
+                    in.x.push_back(cx + spread(rng));
+                    in.y.push_back(cy + spread(rng));
+                }
+            }
+            in.allPairs();
+            n = in.n();
+        }
+        std::vector<int32_t> path{0};
+        std::vector<char> used(size_t(n), 0);
+        used[0] = 1;
+        for (int k = 1; k < n; ++k) {
+            int32_t best = -1;
+            for (int32_t j = 0; j < n; ++j)
+                if (!used[size_t(j)] && (best < 0 || in.length(path.back(), j) < in.length(path.back(), best)))
+                    best = j;
+            used[size_t(best)] = 1;
+            path.push_back(best);
+        }
+        const int32_t a = std::min(path.front(), path.back()), b = std::max(path.front(), path.back());
+        for (size_t k = 0; k < in.lengths.size(); ++k)
+            if (in.pairs[2 * k] == a && in.pairs[2 * k + 1] == b)
+                in.lengths[k] = 1;
+        const auto length = [&](const std::vector<int32_t> &c) {
+            double sum = 0;
+            for (size_t i = 0; i < c.size(); ++i) {
+                const int32_t x = std::min(c[i], c[(i + 1) % c.size()]), y = std::max(c[i], c[(i + 1) % c.size()]);
+                sum += x == a && y == b ? 1 : in.length(x, y);
+            }
+            return sum;
+        };
+        const auto holds = [&](const std::vector<int32_t> &c) {
+            for (size_t i = 0; i < c.size(); ++i)
+                if (std::min(c[i], c[(i + 1) % c.size()]) == a && std::max(c[i], c[(i + 1) % c.size()]) == b)
+                    return true;
+            return false;
+        };
+        for (unsigned seed : {1u, 2u, 3u}) {
+            SCOPED_TRACE(seed);
+            std::srand(seed);
+            const Result descent = runTour(in, path);
+            TLkOptions options;
+            options.nKickWork = 5000 * int64_t(n);
+            options.nKeepA = a;
+            options.nKeepB = b;
+            std::srand(seed);
+            const Result kicked = runTour(in, path, &options);
+            ASSERT_EQ(kicked.code, 0);
+            std::vector<int32_t> sorted = kicked.cycle;
+            std::sort(sorted.begin(), sorted.end());
+            for (int i = 0; i < n; ++i)
+                ASSERT_EQ(sorted[size_t(i)], i);
+            EXPECT_EQ(kicked.cycle[0], 0);
+            EXPECT_LE(length(kicked.cycle), length(descent.cycle));
+            EXPECT_EQ(kicked.length, length(kicked.cycle));
+            EXPECT_EQ(reportedBest(kicked.out), kicked.length);
+            EXPECT_NE(kicked.out.find("Kicked Cycle: "), std::string::npos) << kicked.out;
+            EXPECT_EQ(kicked.out.find("off by"), std::string::npos) << kicked.out;
+            if (holds(descent.cycle)) {
+                EXPECT_TRUE(holds(kicked.cycle));
+            }
+            // The same seed gives the same tour.
+            std::srand(seed);
+            EXPECT_EQ(runTour(in, path, &options).cycle, kicked.cycle);
+        }
+    }
+}
+
+TEST(LinKernighanTour, KickedSmallToursReachTheHeldKarpOptimum)
+{
+    // The descent alone stops up to 7 % above on these (the test above it).
+    std::mt19937 rng(2024);
+    for (int k = 0; k < 40; ++k) {
+        const int n = 8 + k % 5;
+        const Instance in = randomInstance(n, rng);
+        std::vector<int32_t> start(static_cast<size_t>(n));
+        std::iota(start.begin(), start.end(), 0);
+        std::shuffle(start.begin(), start.end(), rng);
+        TLkOptions options;
+        options.nKickWork = 10000 * int64_t(n);
+        std::srand(unsigned(k));
+        const Result r = runTour(in, start, &options);
+        ASSERT_EQ(r.code, 0);
+        EXPECT_EQ(in.cycleLength(r.cycle), heldKarp(in)) << k;
+    }
+}
+
+
+namespace {
+
+int32_t starLength(void *context, int32_t a, int32_t b)
+{
+    return static_cast<const Instance *>(context)->length(a, b);
+}
+
+} // namespace
+
+TEST(LinKernighanTour, StretchesBetweenFarClustersAreReorderedBeforeTheKicks)
+{
+    // Twelve rows of 20 points round a circle, each point paired only with
+    // the 8 nearest of its own row, so no move of the descent can link two
+    // rows; the start visits the rows in the order of a twelve-pointed star.
+    // Only the tour of the stretches' ends (its lengths from the fallback)
+    // can bring them round the circle.
+    Instance in;
+    const int rows = 12, per = 20;
+    for (int r = 0; r < rows; ++r) {
+        const double a = 2 * M_PI * r / rows;
+        for (int k = 0; k < per; ++k) {
+            in.x.push_back(1e6 * std::cos(a) + 1000.0 * k * -std::sin(a));
+            in.y.push_back(1e6 * std::sin(a) + 1000.0 * k * std::cos(a));
+        }
+    }
+    for (int32_t i = 0; i < in.n(); ++i)
+        for (int32_t j = i + 1; j < in.n(); ++j)
+            if (i / per == j / per && std::abs(i - j) <= 4) {
+                in.pairs.push_back(i);
+                in.pairs.push_back(j);
+                in.lengths.push_back(in.length(i, j));
+            }
+    std::vector<int32_t> start;
+    for (int r = 0; r < rows; ++r)
+        for (int k = 0; k < per; ++k)
+            start.push_back((r * 5 % rows) * per + k);
+    TLkLengthFallback fallback;
+    fallback.pfnLength = starLength;
+    fallback.pContext = &in;
+    const auto run = [&](int64_t work) {
+        Result r;
+        r.cycle.assign(start.size(), -7);
+        TLkOptions options;
+        options.nKickWork = work;
+        std::srand(9);
+        testing::internal::CaptureStdout();
+        r.code = LinKernighanTour(in.n(), int64_t(in.lengths.size()), in.pairs.data(), in.lengths.data(),
+                                  r.cycle.data(), &r.length, start.data(), &fallback, &options);
+        r.out = testing::internal::GetCapturedStdout();
+        return r;
+    };
+    const Result descent = run(0);
+    const Result chained = run(1);
+    ASSERT_EQ(descent.code, 0);
+    ASSERT_EQ(chained.code, 0);
+    std::vector<int32_t> sorted = chained.cycle;
+    std::sort(sorted.begin(), sorted.end());
+    for (int32_t i = 0; i < in.n(); ++i)
+        ASSERT_EQ(sorted[size_t(i)], i);
+    EXPECT_EQ(chained.length, in.cycleLength(chained.cycle));
+    EXPECT_EQ(chained.out.find("off by"), std::string::npos) << chained.out;
+    // Round the circle: twelve chords of 30 degrees and the rows themselves.
+    const double round = rows * 2e6 * std::sin(M_PI / rows) + rows * (per - 1) * 1000.0;
+    EXPECT_GT(descent.length, 2 * round);
+    EXPECT_LE(chained.length, round * 1.02) << descent.length;
+}
+
+TEST(LinKernighanTour, KicksEndOnceTheirPatienceBringsNothing)
+{
+    // A budget that would take hours: the kicks end after 200 000 of work in
+    // a row without a shorter tour, with a tour as good as a run of a fixed
+    // 2 million.
+    std::mt19937 rng(31);
+    const Instance in = randomInstance(40, rng);
+    std::vector<int32_t> start(40);
+    std::iota(start.begin(), start.end(), 0);
+    TLkOptions options;
+    options.nKickWork = int64_t(1) << 50;
+    options.nKickPatience = 200000;
+    std::srand(3);
+    const Result r = runTour(in, start, &options);
+    ASSERT_EQ(r.code, 0);
+    EXPECT_EQ(r.length, in.cycleLength(r.cycle));
+    TLkOptions plain;
+    plain.nKickWork = 2000000;
+    std::srand(3);
+    EXPECT_LE(r.length, runTour(in, start, &plain).length * 1.01);
 }

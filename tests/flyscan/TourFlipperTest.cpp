@@ -144,3 +144,49 @@ TEST(TourFlipper, FlipThenReverseFlipRestoresEveryLink)
         model.flip(x, y);
     }
 }
+
+TEST(TourFlipper, JournalTakesBackWhatItRecordedAndNothingBefore)
+{
+    for (int32_t n : {8, 1000}) {
+        SCOPED_TRACE(n);
+        std::mt19937 rng{uint32_t(n)};
+        std::vector<int32_t> cycle(static_cast<size_t>(n));
+        std::iota(cycle.begin(), cycle.end(), 0);
+        TourFlipper list;
+        ASSERT_TRUE(list.Build(cycle.data(), n));
+        ArrayTour model(cycle);
+        for (int round = 0; round < 50; ++round) {
+            // Flips before the journal stay.
+            for (int k = 0; k < 5; ++k) {
+                const int32_t x = int32_t(rng() % uint32_t(n)), y = int32_t(rng() % uint32_t(n));
+                list.Flip(x, y);
+                model.flip(x, y);
+            }
+            const ArrayTour kept = model;
+            list.BeginJournal();
+            for (int k = 0; k < 40; ++k) {
+                const int32_t x = int32_t(rng() % uint32_t(n)), y = int32_t(rng() % uint32_t(n));
+                list.Flip(x, y);
+                model.flip(x, y);
+                if (k % 4 == 0) { // a flip straight back, as the tour's steps undo a try
+                    list.Flip(y, x);
+                    model.flip(y, x);
+                }
+            }
+            if (round % 2 == 0) {
+                list.UndoJournal();
+                model = kept;
+            } else {
+                list.EndJournal();
+            }
+            expectSame(list, model);
+            if (HasFatalFailure())
+                return;
+        }
+        // After EndJournal nothing is recorded: an undo changes nothing.
+        list.Flip(0, n / 2);
+        model.flip(0, n / 2);
+        list.UndoJournal();
+        expectSame(list, model);
+    }
+}
