@@ -598,9 +598,24 @@ std::size_t KDrawingView::paintHits(QPainter *painter, double r, const Hits &hit
     canvas.markerGroups(m_summary.markerRects, m_summary.markerCentres);
     canvas.cutRange(m_cutRangeColor);
     painter->restore();
-    setEntitiesCount(manager->topLevelCount());
-    setSelectedCount(m_summary.selected);
-    setFlattenCount(m_summary.leaves);
+    const int entities = manager->topLevelCount();
+    const int selected = m_summary.selected;
+    const int leaves = m_summary.leaves;
+    const quint64 serial = ++m_countsSerial;
+    const auto setCounts = [this, entities, selected, leaves, serial] {
+        // A later paint's counts are newer.
+        if (serial != m_countsSerial)
+            return;
+        setEntitiesCount(entities);
+        setSelectedCount(selected);
+        setFlattenCount(leaves);
+    };
+    // After a paint in parts, what follows the counts (the object list, the
+    // selection box) gets a turn of the event loop of its own.
+    if (clock)
+        QMetaObject::invokeMethod(this, setCounts, Qt::QueuedConnection);
+    else
+        setCounts();
     return hits.size();
 }
 
@@ -751,7 +766,23 @@ bool KDrawingView::isLayerOmitted(int layer) const
 
 void KDrawingView::fitAll()
 {
-    fitEntities([](const KEntity &) { return true; });
+    // The box of a drawing unchanged since the last fit (an open fits on the
+    // way and at its end) is not walked for again.
+    static const KDocument *fittedDocument = nullptr;
+    static quint64 fittedEdits = 0;
+    static QRectF fittedBox;
+    static bool fittedAny = false;
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    const quint64 edits = KEntity::editCount();
+    if (document && document == fittedDocument && edits == fittedEdits) {
+        if (fittedAny)
+            fitRect(fittedBox);
+        return;
+    }
+    fittedDocument = document;
+    fittedEdits = edits;
+    fittedAny = false;
+    fitEntities([](const KEntity &) { return true; }, &fittedBox, &fittedAny);
 }
 
 void KDrawingView::fitSelected()
@@ -767,7 +798,7 @@ void KDrawingView::fitCutRange()
                 .normalized());
 }
 
-void KDrawingView::fitEntities(const std::function<bool(const KEntity &)> &test)
+void KDrawingView::fitEntities(const std::function<bool(const KEntity &)> &test, QRectF *fitted, bool *found)
 {
     // The index's own values: a fit of a large drawing copies no handles.
     const KDocument *document = KDocumentManager::instance()->currentDocument();
@@ -792,6 +823,10 @@ void KDrawingView::fitEntities(const std::function<bool(const KEntity &)> &test)
         });
         if (!any)
             return;
+    }
+    if (fitted && found) {
+        *fitted = box;
+        *found = true;
     }
     fitRect(box);
 }

@@ -271,7 +271,9 @@ private:
     void drawKeptFrame(QPainter *painter, double ratio);
     void beginGestureStep();
     void settleGesture();
-    void fitEntities(const std::function<bool(const KEntity &)> &test);
+    // The box fitted, when one was, goes to fitted (and found is set).
+    void fitEntities(const std::function<bool(const KEntity &)> &test, QRectF *fitted = nullptr,
+                     bool *found = nullptr);
 
     double m_factor = 1;
     QPointF m_offset;
@@ -310,4 +312,5 @@ private:
     int m_sliceMs = DefaultSliceMs;
     Slice m_slice;
     bool m_sliceStale = false;
+    quint64 m_countsSerial = 0;
 };

@@ -523,8 +523,15 @@ Item {
             view.boxCache = null
             view.paintFrame()
         }
-        function onFactorChanged() { view.refreshRulers() }
-        function onOffsetChanged() { view.refreshRulers() }
+        // A held burst (an open fitting on its way) moves the rulers once, after it.
+        function onFactorChanged() {
+            if (!view.dv.updatesHeld)
+                view.refreshRulers()
+        }
+        function onOffsetChanged() {
+            if (!view.dv.updatesHeld)
+                view.refreshRulers()
+        }
     }
     Connections {
         target: view.dispatch
