@@ -500,10 +500,7 @@ TEST(MainView, CutPathFollowsTheCutterWhileItCuts)
 TEST(MainView, RulersFollowTheFactorAndSlideAway)
 {
     MainViewFixture f;
-    QObject *canvas = f.service("drawingView");
-    canvas->setProperty("factor", 250.0);
-    canvas->setProperty("offset", QPointF(130, 300));
-    QMetaObject::invokeMethod(canvas, "notifyUpdate");
+    QObject *canvas = f.viewAt(250.0, QPointF(130, 300));
     const QVariantMap top = f.view.item("topRuler")->property("ticks").value<QJSValue>().toVariant().toMap();
     EXPECT_EQ(top.value("step").toDouble(), 25);
     EXPECT_EQ(top.value("scaleStep").toInt(), 100);
@@ -527,10 +524,7 @@ TEST(MainView, RulersFollowTheFactorAndSlideAway)
 TEST(MainView, RulerLabelsAndTicksMoveWithAPan)
 {
     MainViewFixture f;
-    QObject *canvas = f.service("drawingView");
-    canvas->setProperty("factor", 250.0);
-    canvas->setProperty("offset", QPointF(130, 300));
-    QMetaObject::invokeMethod(canvas, "notifyUpdate");
+    QObject *canvas = f.viewAt(250.0, QPointF(130, 300));
     QQuickItem *top = f.view.item("topRuler");
     const auto parts = [top](const char *kind) {
         QList<QQuickItem *> items;
