@@ -563,7 +563,14 @@ void KActionDispatch::reset()
             return;
         // Cut marks are not counted: only the selection count changes.
         const quint64 before = KEntity::editCount();
-        clearSelectedAndDone(document->entityTree());
+        // Nothing changed since the last clear (every flag change counts as
+        // an edit): a second reset of a large drawing walks it no more.
+        static const KDocument *clearedDocument = nullptr;
+        static quint64 clearedEdits = 0;
+        if (clearedDocument != document || clearedEdits != before)
+            clearSelectedAndDone(document->entityTree());
+        clearedDocument = document;
+        clearedEdits = KEntity::editCount();
         view->takeSelectionWalk(document, before, 0);
         if (!document->entityTree().empty()) {
             emit view->notifyUpdate();

@@ -144,9 +144,15 @@ public:
 
     // Every visible hit through its leaves, the selected bit of each leaf
     // following the entity it belongs to.
-    void entities()
+    void entities() { entities(0, nullptr, 0); }
+
+    // The hits from first on, until all are painted or, with a clock, its
+    // budget is spent; the index of the first left unpainted.
+    std::size_t entities(std::size_t first, const QElapsedTimer *clock, qint64 budgetMs)
     {
-        for (std::size_t i = 0; i < m_hits.size(); ++i) {
+        for (std::size_t i = first; i < m_hits.size(); ++i) {
+            if (clock && (i - first) % 64 == 63 && clock->elapsed() >= budgetMs)
+                return i;
             if (i + 4 < m_hits.size())
                 __builtin_prefetch(m_hits[i + 4]->data());
             const KEntityHandle &entity = *m_hits[i];
@@ -163,6 +169,7 @@ public:
                 leaf->paint(m_painter);
             }
         }
+        return m_hits.size();
     }
 
     // Where the selection would land if the drag ended now.
@@ -371,6 +378,9 @@ KDrawingView::KDrawingView(QQuickItem *parent)
     : QQuickPaintedItem(parent)
 {
     connect(this, &KDrawingView::sendUpdate, this, &KDrawingView::sendUpdate_slot);
+    // Every change of the drawing is announced so (the window repaints on it).
+    connect(this, &KDrawingView::notifyUpdate, this, [this] { m_sliceStale = true; });
+    connect(this, &KDrawingView::updatesHeldChanged, this, [this] { m_sliceStale = true; });
     m_settle.setSingleShot(true);
     m_settle.setInterval(GestureSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &KDrawingView::settleGesture);
@@ -402,6 +412,21 @@ KDrawingView::FrameKey KDrawingView::frameKey(double ratio) const
     return key;
 }
 
+void KDrawingView::drawKeptFrame(QPainter *painter, double r)
+{
+    // The kept frame carried to the view of now: drawing point p was at
+    // F p + O and is now at f p + o, so a frame pixel q goes to s q + o - s O.
+    const double s = m_factor / m_frameFactor;
+    painter->save();
+    painter->setTransform(QTransform(s, 0, 0, s, (m_offset.x() - s * m_frameOffset.x()) * r,
+                                     (m_offset.y() - s * m_frameOffset.y()) * r));
+    painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    // The item's image is empty below: a copy, not a blend.
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(QPointF(0, 0), m_frame);
+    painter->restore();
+}
+
 void KDrawingView::paint(QPainter *painter)
 {
     if (!painter)
@@ -409,15 +434,14 @@ void KDrawingView::paint(QPainter *painter)
     const double r = screenPixelRatio();
     const FrameKey key = frameKey(r);
     if (m_gesture && !m_frame.isNull() && key == m_frameKey) {
-        // The kept frame carried to the view of now: drawing point p was at
-        // F p + O and is now at f p + o, so a frame pixel q goes to s q + o - s O.
-        const double s = m_factor / m_frameFactor;
-        painter->save();
-        painter->setTransform(QTransform(s, 0, 0, s, (m_offset.x() - s * m_frameOffset.x()) * r,
-                                         (m_offset.y() - s * m_frameOffset.y()) * r));
-        painter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter->drawImage(QPointF(0, 0), m_frame);
-        painter->restore();
+        drawKeptFrame(painter, r);
+        return;
+    }
+    if (m_slice.active && !sliceHolds(key))
+        m_slice = Slice();
+    m_sliceStale = false;
+    if (m_slice.active || startSlice(key)) {
+        paintSlice(painter, r);
         return;
     }
     QElapsedTimer clock;
@@ -447,15 +471,96 @@ void KDrawingView::paint(QPainter *painter)
     m_lastPaintMs = double(clock.nsecsElapsed()) / 1e6;
 }
 
+bool KDrawingView::sliceHolds(const FrameKey &key) const
+{
+    // The edit count is the whole program's (an open's worker counts too):
+    // only an edit announced here since the last part starts afresh.
+    FrameKey now = key;
+    if (!m_sliceStale)
+        now.editCount = m_slice.key.editCount;
+    return now == m_slice.key && m_factor == m_slice.factor && m_offset == m_slice.offset;
+}
+
+bool KDrawingView::startSlice(const FrameKey &key)
+{
+    // Without a window no later frame would come for the rest.
+    if (!window() || m_sliceMs <= 0 || key.size.isEmpty())
+        return false;
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    if (!document || document->topLevelCount() <= int(SliceMinimum))
+        return false;
+    const double f = m_factor;
+    const QPointF o = m_offset;
+    const Hits hits = queryHits(document, treeBox(-o.x() / f, (o.y() - height()) / f, (width() - o.x()) / f, o.y() / f));
+    // The sampled paint of a very large view is quick.
+    if (hits.size() <= SliceMinimum || hits.size() > FullPaintLimit)
+        return false;
+    Slice slice;
+    slice.active = true;
+    slice.factor = f;
+    slice.offset = o;
+    slice.showKept = !m_frame.isNull() && key == m_frameKey;
+    slice.held.reserve(hits.size());
+    for (const KEntityHandle *hit : hits)
+        slice.held.push_back(*hit);
+    slice.hits.reserve(hits.size());
+    for (const KEntityHandle &e : slice.held)
+        slice.hits.push_back(&e);
+    slice.image = QImage(key.size, QImage::Format_ARGB32_Premultiplied);
+    slice.image.fill(Qt::transparent);
+    slice.key = key;
+    m_slice = std::move(slice);
+    return true;
+}
+
+void KDrawingView::paintSlice(QPainter *painter, double r)
+{
+    QElapsedTimer clock;
+    clock.start();
+    {
+        QPainter slicePainter(&m_slice.image);
+        slicePainter.setRenderHints(painter->renderHints());
+        m_slice.next = paintHits(&slicePainter, r, m_slice.hits, m_slice.next, &clock);
+    }
+    const bool done = m_slice.next >= m_slice.hits.size();
+    if (done) {
+        m_frame = std::move(m_slice.image);
+        m_frameKey = frameKey(r);
+        m_frameFactor = m_slice.factor;
+        m_frameOffset = m_slice.offset;
+        // A drawing this large keeps its frames for gestures.
+        m_lastPaintMs = std::max(m_lastPaintMs, m_gestureThresholdMs);
+        m_slice = Slice();
+    } else {
+        m_slice.key = frameKey(r);
+    }
+    if (done || !m_slice.showKept) {
+        painter->save();
+        painter->resetTransform();
+        painter->drawImage(QPointF(0, 0), done ? m_frame : m_slice.image);
+        painter->restore();
+    } else {
+        drawKeptFrame(painter, r);
+    }
+    if (!done)
+        QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
+}
+
 void KDrawingView::paintDocument(QPainter *painter, double r)
+{
+    const double f = m_factor;
+    const QPointF o = m_offset;
+    const Hits hits = queryHits(KDocumentManager::instance()->currentDocument(),
+                                treeBox(-o.x() / f, (o.y() - height()) / f, (width() - o.x()) / f, o.y() / f));
+    paintHits(painter, r, hits, 0, nullptr);
+}
+
+std::size_t KDrawingView::paintHits(QPainter *painter, double r, const Hits &hits, std::size_t first,
+                                    const QElapsedTimer *clock)
 {
     KDocumentManager *manager = KDocumentManager::instance();
     const double f = m_factor;
     const QPointF o = m_offset;
-    const double w = width();
-    const double h = height();
-    const Hits hits =
-        queryHits(manager->currentDocument(), treeBox(-o.x() / f, (o.y() - h) / f, (w - o.x()) / f, o.y() / f));
     const QTransform world(f * r, 0, 0, -f * r, o.x() * r, o.y() * r);
 
     painter->save();
@@ -464,7 +569,11 @@ void KDrawingView::paintDocument(QPainter *painter, double r)
     const QPointF drag(m_dragX, m_dragY);
     const bool dragging = std::abs(drag.x()) > 0.001 || std::abs(drag.y()) > 0.001;
     if (hits.size() <= FullPaintLimit) {
-        canvas.entities();
+        const std::size_t next = canvas.entities(first, clock, m_sliceMs);
+        if (next < hits.size()) {
+            painter->restore();
+            return next;
+        }
         if (dragging)
             canvas.dragPreview(drag);
         const QSet<int> omit = startPntOrderArrowJLineOmitLayers();
@@ -489,9 +598,25 @@ void KDrawingView::paintDocument(QPainter *painter, double r)
     canvas.markerGroups(m_summary.markerRects, m_summary.markerCentres);
     canvas.cutRange(m_cutRangeColor);
     painter->restore();
-    setEntitiesCount(manager->topLevelCount());
-    setSelectedCount(m_summary.selected);
-    setFlattenCount(m_summary.leaves);
+    const int entities = manager->topLevelCount();
+    const int selected = m_summary.selected;
+    const int leaves = m_summary.leaves;
+    const quint64 serial = ++m_countsSerial;
+    const auto setCounts = [this, entities, selected, leaves, serial] {
+        // A later paint's counts are newer.
+        if (serial != m_countsSerial)
+            return;
+        setEntitiesCount(entities);
+        setSelectedCount(selected);
+        setFlattenCount(leaves);
+    };
+    // After a paint in parts, what follows the counts (the object list, the
+    // selection box) gets a turn of the event loop of its own.
+    if (clock)
+        QMetaObject::invokeMethod(this, setCounts, Qt::QueuedConnection);
+    else
+        setCounts();
+    return hits.size();
 }
 
 void KDrawingView::refreshSummary()
@@ -641,7 +766,23 @@ bool KDrawingView::isLayerOmitted(int layer) const
 
 void KDrawingView::fitAll()
 {
-    fitEntities([](const KEntity &) { return true; });
+    // The box of a drawing unchanged since the last fit (an open fits on the
+    // way and at its end) is not walked for again.
+    static const KDocument *fittedDocument = nullptr;
+    static quint64 fittedEdits = 0;
+    static QRectF fittedBox;
+    static bool fittedAny = false;
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    const quint64 edits = KEntity::editCount();
+    if (document && document == fittedDocument && edits == fittedEdits) {
+        if (fittedAny)
+            fitRect(fittedBox);
+        return;
+    }
+    fittedDocument = document;
+    fittedEdits = edits;
+    fittedAny = false;
+    fitEntities([](const KEntity &) { return true; }, &fittedBox, &fittedAny);
 }
 
 void KDrawingView::fitSelected()
@@ -657,7 +798,7 @@ void KDrawingView::fitCutRange()
                 .normalized());
 }
 
-void KDrawingView::fitEntities(const std::function<bool(const KEntity &)> &test)
+void KDrawingView::fitEntities(const std::function<bool(const KEntity &)> &test, QRectF *fitted, bool *found)
 {
     // The index's own values: a fit of a large drawing copies no handles.
     const KDocument *document = KDocumentManager::instance()->currentDocument();
@@ -682,6 +823,10 @@ void KDrawingView::fitEntities(const std::function<bool(const KEntity &)> &test)
         });
         if (!any)
             return;
+    }
+    if (fitted && found) {
+        *fitted = box;
+        *found = true;
     }
     fitRect(box);
 }

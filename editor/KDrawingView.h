@@ -15,9 +15,12 @@
 
 #include <cstddef>
 #include <functional>
+#include <vector>
 
 class KDocument;
 class KEntity;
+class QElapsedTimer;
+using KEntityHandle = QSharedPointer<KEntity>;
 class QJSEngine;
 class QQmlEngine;
 
@@ -91,6 +94,17 @@ public:
     static constexpr int GestureSettleMs = 150;
     void setGestureFrameThreshold(double ms) { m_gestureThresholdMs = ms; }
     bool gestureActive() const { return m_gesture; }
+
+    // A fresh paint of more than SliceMinimum entities in view, in a window,
+    // is spread over frames: each frame paints entities for at most the
+    // slice time into a frame of its own, and the overlays come with the
+    // last part. Meanwhile the window shows the kept frame moved to the view
+    // of now when only the view changed, else the part painted so far. Any
+    // change of the document, entity, view, size or drag starts it afresh.
+    static constexpr std::size_t SliceMinimum = 5000;
+    static constexpr int DefaultSliceMs = 40;
+    void setPaintSliceMs(int ms) { m_sliceMs = ms; }
+    bool paintPending() const { return m_slice.active; }
 
     double factor() const override { return m_factor; }
     void setFactor(double factor);
@@ -231,10 +245,35 @@ private:
         }
     };
     FrameKey frameKey(double ratio) const;
+    // A paint spread over frames: the entities in view when it began (held,
+    // so an edit between two frames frees none of them) and how far it got.
+    struct Slice
+    {
+        bool active = false;
+        FrameKey key; // as the last part left it
+        double factor = 1;
+        QPointF offset;
+        bool showKept = false;
+        std::vector<KEntityHandle> held;
+        std::vector<const KEntityHandle *> hits;
+        std::size_t next = 0;
+        QImage image;
+    };
     void paintDocument(QPainter *painter, double ratio);
+    // The entities of hits from first on (all without a clock, else until
+    // the budget is spent) and, once all are in, the overlays; the first
+    // entity left unpainted.
+    std::size_t paintHits(QPainter *painter, double ratio, const std::vector<const KEntityHandle *> &hits,
+                          std::size_t first, const QElapsedTimer *clock);
+    bool sliceHolds(const FrameKey &key) const;
+    bool startSlice(const FrameKey &key);
+    void paintSlice(QPainter *painter, double ratio);
+    void drawKeptFrame(QPainter *painter, double ratio);
     void beginGestureStep();
     void settleGesture();
-    void fitEntities(const std::function<bool(const KEntity &)> &test);
+    // The box fitted, when one was, goes to fitted (and found is set).
+    void fitEntities(const std::function<bool(const KEntity &)> &test, QRectF *fitted = nullptr,
+                     bool *found = nullptr);
 
     double m_factor = 1;
     QPointF m_offset;
@@ -270,4 +309,8 @@ private:
     bool m_gesture = false;
     QTimer m_settle;
     bool m_updatesHeld = false;
+    int m_sliceMs = DefaultSliceMs;
+    Slice m_slice;
+    bool m_sliceStale = false;
+    quint64 m_countsSerial = 0;
 };

@@ -151,6 +151,14 @@ bool JQFile::writeJson(QString text, int index)
         return false;
     }
     QSqlDatabase db = QSqlDatabase::database(connectionForThisThread(), false);
+    // A table that already holds the text is left as it is: a commit waits
+    // for the disk, and the settings are saved after every open.
+    {
+        QSqlQuery current(db);
+        if (current.exec(QStringLiteral("select jsonData from %1").arg(m_tableNames[index])) && current.next()
+            && !current.value(0).isNull() && current.value(0).toString() == text && !current.next())
+            return true;
+    }
     if (!db.transaction()) {
         logFailure("begin", m_tableNames[index], db.lastError());
         return false;

@@ -29,6 +29,7 @@
 #include <QLoggingCategory>
 #include <QMap>
 #include <QRegularExpression>
+#include <QTimer>
 
 namespace {
 
@@ -201,7 +202,9 @@ bool KMarkAction::openFileSteps(const QString &chosen)
     KActionDispatch *dispatch = KActionDispatch::instance();
     dispatch->reset();
     view->fitAll();
-    view->setUpdatesHeld(false);
+    // The window's refresh gets a turn of the event loop of its own: the
+    // take-in and the refresh of a large drawing in one would freeze it.
+    QTimer::singleShot(0, view, [view] { view->setUpdatesHeld(false); });
     return ok;
 }
 

@@ -6,10 +6,12 @@
 #include "common/KNotice.h"
 #include "common/KThreadStop.h"
 #include "common/TMessageBox.h"
+#include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "editor/KModifyEntityCommand.h"
+#include "entities/KEntityTree.h"
 #include "jobedit/KBlockModelView.h"
 #include "jobedit/KCoilProduction.h"
 #include "layers/CUserParaConfig.h"
@@ -455,12 +457,20 @@ void CMarkLocatorAction::resetData()
     locatedPlatform2 = false;
     repeatResult = false;
     repeatRequest = false;
-    for (const KEntityHandle &entity : KDocumentManager::instance()->allEntities()) {
-        if (entity->layer() != 0)
-            continue;
-        QVariantMap keys = entity->usrExt();
-        keys.insert(kMarkAdd, 0);
-        entity->setUsrExt(keys);
+    // The index's own values, and only the keys not yet 0: an opened
+    // drawing comes with them set.
+    if (const KDocument *document = KDocumentManager::instance()->currentDocument()) {
+        forEachTreeValue(document->entityTree(), [](const KTreeValue &value) {
+            KEntity &entity = *value.second;
+            if (entity.layer() != 0)
+                return;
+            QVariantMap keys = entity.usrExt();
+            const auto it = keys.constFind(kMarkAdd);
+            if (it != keys.constEnd() && it->userType() == QMetaType::Int && it->toInt() == 0)
+                return;
+            keys.insert(kMarkAdd, 0);
+            entity.setUsrExt(keys);
+        });
     }
     setIsAdd(false);
     emit clearTableData();

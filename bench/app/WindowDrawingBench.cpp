@@ -25,6 +25,7 @@
 #include "editor/KDrawingView.h"
 #include "editor/KImageView.h"
 #include "process/KMarkAction.h"
+#include "tests/support/PrivateFolders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -58,29 +59,10 @@ double residentBytes()
     return fields.size() > 1 ? fields.at(1).toDouble() * double(sysconf(_SC_PAGESIZE)) : 0;
 }
 
-// Private folders, as the tests have them: the program's stores, settings
-// and logs go there, not into the user's.
+// Private folders, as the tests have them, and the offscreen window.
 void isolate()
 {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string root = std::string(tmp && *tmp ? tmp : "/tmp") + "/varnok-bench-window-XXXXXX";
-    if (!mkdtemp(&root[0])) {
-        std::perror("mkdtemp");
-        std::exit(2);
-    }
-    const QString r = QString::fromStdString(root);
-    for (const char *d : {"home/.config", "home/.local/share", "home/.cache", "runtime", "locks", "serial", "app"})
-        QDir().mkpath(r + QLatin1Char('/') + QLatin1String(d));
-    QFile::setPermissions(r + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    setenv("HOME", (root + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/home/.cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + "/runtime/no-session-bus").c_str(), 1);
-    setenv("VARNOK_LOCK_DIR", (root + "/locks").c_str(), 1);
-    setenv("VARNOK_SERIAL_DIR", (root + "/serial").c_str(), 1);
-    setenv("VARNOK_APP_DIR", (root + "/app").c_str(), 1);
+    PrivateFolders::use(PrivateFolders::makeRoot("varnok-bench-window"));
     setenv("QT_QPA_PLATFORM", "offscreen", 1);
     setenv("QT_QUICK_BACKEND", "software", 1);
 }

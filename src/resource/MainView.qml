@@ -108,8 +108,15 @@ Item {
 
     // --- rulers and repaint ---
 
+    // A pan step or a repaint asks again for the view it already has: only a
+    // changed view builds new ticks.
+    property var rulerView: null
     function refreshRulers() {
         var o = toView({ x: 0, y: 0 })
+        var key = [factor(), o.x, o.y, view.width, view.height].join(" ")
+        if (key === rulerView)
+            return
+        rulerView = key
         var top = M.rulerTicks(factor(), o.x, view.width, false)
         var left = M.rulerTicks(factor(), o.y, view.height, true)
         topRuler.ticks = top
@@ -516,8 +523,15 @@ Item {
             view.boxCache = null
             view.paintFrame()
         }
-        function onFactorChanged() { view.refreshRulers() }
-        function onOffsetChanged() { view.refreshRulers() }
+        // A held burst (an open fitting on its way) moves the rulers once, after it.
+        function onFactorChanged() {
+            if (!view.dv.updatesHeld)
+                view.refreshRulers()
+        }
+        function onOffsetChanged() {
+            if (!view.dv.updatesHeld)
+                view.refreshRulers()
+        }
     }
     Connections {
         target: view.dispatch
@@ -784,8 +798,12 @@ Item {
         height: 25
         Behavior on y { NumberAnimation { duration: 100 } }
         Rectangle { anchors.fill: parent; color: "#303030" }
+        // The ticks drawn from the first major on and moved with it: a pan
+        // moves the shape, the path stays the same string.
         Shape {
-            anchors.fill: parent
+            x: topRuler.ticks.majors.length > 0 ? topRuler.ticks.start : 0
+            width: parent.width
+            height: parent.height
             ShapePath {
                 strokeColor: "#d0d0d0"
                 fillColor: "transparent"
@@ -793,22 +811,28 @@ Item {
                     path: {
                         var s = ""
                         var t = topRuler.ticks
-                        for (var i = 0; i < t.majors.length; ++i)
-                            s += M.svgLine({ x: t.majors[i].pos + 0.5, y: 25 }, { x: t.majors[i].pos + 0.5, y: 5 })
-                        for (var j = 0; j < t.minors.length; ++j)
-                            s += M.svgLine({ x: t.minors[j].pos + 0.5, y: 25 },
-                                           { x: t.minors[j].pos + 0.5, y: 25 - t.minors[j].length })
+                        for (var i = 0; i < t.majors.length; ++i) {
+                            var at = i * t.tenStep + 0.5
+                            s += M.svgLine({ x: at, y: 25 }, { x: at, y: 5 })
+                        }
+                        for (var k = 0; k < t.majors.length; ++k)
+                            for (var j = 1; j < 10; ++j) {
+                                var m = k * t.tenStep + j * t.step + 0.5
+                                s += M.svgLine({ x: m, y: 25 }, { x: m, y: 25 - (j === 5 ? 10 : 5) })
+                            }
                         return s
                     }
                 }
             }
         }
+        // One label per major kept while their number stays.
         Repeater {
-            model: topRuler.ticks.majors
+            model: topRuler.ticks.majors.length
             Text {
-                x: modelData.pos + 3
+                readonly property var tick: topRuler.ticks.majors[index]
+                x: tick ? tick.pos + 3 : 0
                 y: 1
-                text: modelData.label
+                text: tick ? tick.label : ""
                 color: "#d0d0d0"
                 font.pixelSize: 10
             }
@@ -834,7 +858,9 @@ Item {
         Behavior on x { NumberAnimation { duration: 100 } }
         Rectangle { anchors.fill: parent; color: "#303030" }
         Shape {
-            anchors.fill: parent
+            y: leftRuler.ticks.majors.length > 0 ? leftRuler.ticks.start : 0
+            width: parent.width
+            height: parent.height
             ShapePath {
                 strokeColor: "#d0d0d0"
                 fillColor: "transparent"
@@ -842,23 +868,28 @@ Item {
                     path: {
                         var s = ""
                         var t = leftRuler.ticks
-                        for (var i = 0; i < t.majors.length; ++i)
-                            s += M.svgLine({ x: 25, y: t.majors[i].pos + 0.5 }, { x: 5, y: t.majors[i].pos + 0.5 })
-                        for (var j = 0; j < t.minors.length; ++j)
-                            s += M.svgLine({ x: 25, y: t.minors[j].pos + 0.5 },
-                                           { x: 25 - t.minors[j].length, y: t.minors[j].pos + 0.5 })
+                        for (var i = 0; i < t.majors.length; ++i) {
+                            var at = i * t.tenStep + 0.5
+                            s += M.svgLine({ x: 25, y: at }, { x: 5, y: at })
+                        }
+                        for (var k = 0; k < t.majors.length; ++k)
+                            for (var j = 1; j < 10; ++j) {
+                                var m = k * t.tenStep + j * t.step + 0.5
+                                s += M.svgLine({ x: 25, y: m }, { x: 25 - (j === 5 ? 10 : 5), y: m })
+                            }
                         return s
                     }
                 }
             }
         }
         Repeater {
-            model: leftRuler.ticks.majors
+            model: leftRuler.ticks.majors.length
             Text {
+                readonly property var tick: leftRuler.ticks.majors[index]
                 // Rotated -90 degrees about its own top left corner, reading upwards.
                 x: 1
-                y: modelData.pos - 3
-                text: modelData.label
+                y: tick ? tick.pos - 3 : 0
+                text: tick ? tick.label : ""
                 color: "#d0d0d0"
                 font.pixelSize: 10
                 transform: Rotation { origin.x: 0; origin.y: 0; angle: -90 }

@@ -63,6 +63,23 @@ std::unique_ptr<QObject> create(QQmlEngine &engine, const QByteArray &qml)
     return root;
 }
 
+// A 400 x 300 window with the canvas filling it and repainting on notifyUpdate.
+std::unique_ptr<QObject> createCanvasWindow(QQmlEngine &engine, const QByteArray &members)
+{
+    return create(engine, "import QtQuick 2.15\n"
+                          "import QtQuick.Window 2.15\n"
+                          "import Varnok 1.0\n"
+                          "Window {\n"
+                          "  width: 400; height: 300; visible: true; color: 'black'\n"
+                          "  Item { id: area; anchors.fill: parent }\n"
+                          "  Component.onCompleted: {\n"
+                          "    drawingView.parent = area\n"
+                          "    drawingView.width = 400; drawingView.height = 300 }\n"
+                          "  Connections { target: drawingView\n"
+                          "    function onNotifyUpdate() { drawingView.update() } }\n"
+                              + members + "}\n");
+}
+
 int countColour(const QImage &img, QRgb colour)
 {
     int n = 0;
@@ -84,20 +101,8 @@ TEST(KDrawingViewQml, WindowShowsTheDocumentAfterFitAll)
     {
         QQmlEngine engine;
         publish(engine);
-        std::unique_ptr<QObject> root = create(engine, "import QtQuick 2.15\n"
-                                                       "import QtQuick.Window 2.15\n"
-                                                       "import Varnok 1.0\n"
-                                                       "Window {\n"
-                                                       "  width: 400; height: 300; visible: true; color: 'black'\n"
-                                                       "  Item { id: area; anchors.fill: parent }\n"
-                                                       "  property real shownFactor: KDrawingView.factor\n"
-                                                       "  Component.onCompleted: {\n"
-                                                       "    drawingView.parent = area\n"
-                                                       "    drawingView.width = 400; drawingView.height = 300 }\n"
-                                                       "  Connections { target: drawingView\n"
-                                                       "    function onNotifyUpdate() { drawingView.update() } }\n"
-                                                       "  function fit() { KDrawingView.fitAll() }\n"
-                                                       "}\n");
+        std::unique_ptr<QObject> root = createCanvasWindow(engine, "  property real shownFactor: KDrawingView.factor\n"
+                                                                   "  function fit() { KDrawingView.fitAll() }\n");
         auto *window = qobject_cast<QQuickWindow *>(root.get());
         ASSERT_TRUE(window);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
@@ -116,6 +121,81 @@ TEST(KDrawingViewQml, WindowShowsTheDocumentAfterFitAll)
     // The engine is gone; the process-wide canvas is not.
     ASSERT_FALSE(view.isNull());
     EXPECT_EQ(view.data(), KDrawingView::instance());
+}
+
+// A large drawing in a window is painted in parts, one a frame, while the
+// window keeps turning; the last part gives what one whole paint gives, and
+// an edit announced in between, or the drawing emptied, starts it afresh.
+TEST(KDrawingViewQml, ALargeDrawingComesInPartsAndEndsAsTheWholePaint)
+{
+    KDocumentManager *documents = KDocumentManager::instance();
+    documents->clearEntities();
+    for (int i = 0; i < 12000; ++i) {
+        const double x = 2 * (i % 150), y = 2 * (i / 150);
+        auto e = KEntityHandle(new KEntityLine(x, y, x + 1, y));
+        e->setLayer(1);
+        documents->addEntity(e);
+    }
+    KDrawingView *view = KDrawingView::instance();
+    QQmlEngine engine;
+    publish(engine);
+    std::unique_ptr<QObject> root = createCanvasWindow(engine, "");
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
+    const QRgb green = qRgb(0, 0xff, 0);
+    // Frames until the paint is whole; the green pixels of each.
+    const auto frames = [&] {
+        QList<int> counts;
+        do {
+            QCoreApplication::processEvents();
+            counts << countColour(window->grabWindow(), green);
+        } while (view->paintPending() && counts.size() < 10000);
+        return counts;
+    };
+
+    view->setPaintSliceMs(0); // whole, as without a window
+    view->fitAll();
+    frames();
+    const QImage whole = window->grabWindow();
+    ASSERT_GT(countColour(whole, green), 5000);
+
+    view->setPaintSliceMs(1);
+    view->setOffset(view->offset() + QPointF(1, 0));
+    view->setOffset(view->offset() - QPointF(1, 0));
+    emit view->notifyUpdate();
+    QList<int> counts = frames();
+    ASSERT_GT(counts.size(), 2) << "one millisecond a part paints 12 000 lines in more than one";
+    EXPECT_FALSE(view->paintPending());
+    EXPECT_TRUE(window->grabWindow() == whole);
+
+    // A line added after the first part is in the last one.
+    documents->clearEntities();
+    emit view->notifyUpdate();
+    window->grabWindow();
+    ASSERT_TRUE(view->paintPending() || countColour(window->grabWindow(), green) == 0);
+    frames();
+    EXPECT_EQ(countColour(window->grabWindow(), green), 0) << "emptied while parts were left";
+    for (int i = 0; i < 12000; ++i) {
+        const double x = 2 * (i % 150), y = 2 * (i / 150);
+        auto e = KEntityHandle(new KEntityLine(x, y, x + 1, y));
+        e->setLayer(1);
+        documents->addEntity(e);
+    }
+    emit view->notifyUpdate();
+    window->grabWindow();
+    ASSERT_TRUE(view->paintPending());
+    auto late = KEntityHandle(new KEntityLine(0, 1, 298, 1));
+    late->setLayer(1);
+    documents->addEntity(late);
+    emit view->notifyUpdate();
+    frames();
+    const QImage edited = window->grabWindow();
+    EXPECT_GT(countColour(edited, green), countColour(whole, green) + 100);
+
+    view->setPaintSliceMs(KDrawingView::DefaultSliceMs);
+    view->setParentItem(nullptr);
+    documents->clearEntities();
 }
 
 TEST(KDrawingViewQml, NotificationsFromAWorkerReachQmlOnTheGuiThreadInOrder)

@@ -3,6 +3,7 @@
 // handlers that never block.
 
 #include "common/KInteraction.h"
+#include "tests/support/PrivateFolders.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -18,36 +19,14 @@ namespace {
 
 std::string makeRoot()
 {
-    const char *tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/varnok-test-XXXXXX";
-    if (!mkdtemp(&pattern[0])) {
-        std::perror("mkdtemp");
-        std::exit(2);
-    }
-    return pattern;
+    return PrivateFolders::makeRoot("varnok-test");
 }
 
 void isolate(const std::string &root)
 {
-    const QString r = QString::fromStdString(root);
-    const char *dirs[] = {"home", "home/.config", "home/.local/share", "home/.cache", "runtime", "locks", "serial", "work", "app"};
-    for (const char *d : dirs)
-        QDir().mkpath(r + QLatin1Char('/') + QLatin1String(d));
-    QFile::setPermissions(r + QStringLiteral("/runtime"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    PrivateFolders::use(root);
+    QDir().mkpath(QString::fromStdString(root + "/work"));
     setenv("VARNOK_TEST_ROOT", root.c_str(), 1);
-    setenv("HOME", (root + "/home").c_str(), 1);
-    setenv("XDG_CONFIG_HOME", (root + "/home/.config").c_str(), 1);
-    setenv("XDG_DATA_HOME", (root + "/home/.local/share").c_str(), 1);
-    setenv("XDG_CACHE_HOME", (root + "/home/.cache").c_str(), 1);
-    setenv("XDG_RUNTIME_DIR", (root + "/runtime").c_str(), 1);
-    // No session bus: without an address the accessibility bridge of xcb has
-    // libdbus fork an autolaunch helper, and a fork of a threaded test can
-    // hang the child and with it the GUI thread. A path that is not there
-    // fails at once.
-    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + root + "/runtime/no-session-bus").c_str(), 1);
-    setenv("VARNOK_LOCK_DIR", (root + "/locks").c_str(), 1);
-    setenv("VARNOK_SERIAL_DIR", (root + "/serial").c_str(), 1);
-    setenv("VARNOK_APP_DIR", (root + "/app").c_str(), 1);
     if (chdir((root + "/work").c_str()) != 0)
         std::perror("chdir");
 }

@@ -41,6 +41,15 @@ struct MainViewFixture
     ~MainViewFixture() { EXPECT_TRUE(view.warnings.isEmpty()) << view.warnings.join('\n').toStdString(); }
 
     QObject *service(const char *name) const { return standIns->property(name).value<QObject *>(); }
+    // The canvas at a view, announced as the canvas announces one.
+    QObject *viewAt(double factor, const QPointF &offset) const
+    {
+        QObject *canvas = service("drawingView");
+        canvas->setProperty("factor", factor);
+        canvas->setProperty("offset", offset);
+        QMetaObject::invokeMethod(canvas, "notifyUpdate");
+        return canvas;
+    }
 
     static QPoint at(double x, double y) { return QPointF(100 + 10 * x, 600 - 10 * y).toPoint(); }
 

@@ -24,10 +24,7 @@ QImage settledShot(MainViewFixture &f)
 TEST(MainViewScreenshot, RulersAtFactor250WithTheMouseMarker)
 {
     MainViewFixture f;
-    QObject *canvas = f.service("drawingView");
-    canvas->setProperty("factor", 250.0);
-    canvas->setProperty("offset", QPointF(130, 300));
-    QMetaObject::invokeMethod(canvas, "notifyUpdate");
+    f.viewAt(250.0, QPointF(130, 300));
     // The first move only enters the window.
     f.move(QPoint(290, 190));
     f.move(QPoint(300, 200));

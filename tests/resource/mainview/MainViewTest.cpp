@@ -500,10 +500,7 @@ TEST(MainView, CutPathFollowsTheCutterWhileItCuts)
 TEST(MainView, RulersFollowTheFactorAndSlideAway)
 {
     MainViewFixture f;
-    QObject *canvas = f.service("drawingView");
-    canvas->setProperty("factor", 250.0);
-    canvas->setProperty("offset", QPointF(130, 300));
-    QMetaObject::invokeMethod(canvas, "notifyUpdate");
+    QObject *canvas = f.viewAt(250.0, QPointF(130, 300));
     const QVariantMap top = f.view.item("topRuler")->property("ticks").value<QJSValue>().toVariant().toMap();
     EXPECT_EQ(top.value("step").toDouble(), 25);
     EXPECT_EQ(top.value("scaleStep").toInt(), 100);
@@ -520,6 +517,45 @@ TEST(MainView, RulersFollowTheFactorAndSlideAway)
     QTest::qWait(250);
     EXPECT_EQ(leftRuler->x(), -25);
     EXPECT_EQ(f.view.item("topRuler")->y(), -25);
+}
+
+// A pan step moves the ruler's labels and its tick shape, keeping their
+// items; the labels read the ticks' own.
+TEST(MainView, RulerLabelsAndTicksMoveWithAPan)
+{
+    MainViewFixture f;
+    QObject *canvas = f.viewAt(250.0, QPointF(130, 300));
+    QQuickItem *top = f.view.item("topRuler");
+    const auto parts = [top](const char *kind) {
+        QList<QQuickItem *> items;
+        for (QQuickItem *child : top->childItems()) {
+            if (QString::fromLatin1(child->metaObject()->className()).contains(QLatin1String(kind)))
+                items << child;
+        }
+        return items;
+    };
+    const QList<QQuickItem *> labels = parts("QQuickText");
+    ASSERT_EQ(parts("Shape").size(), 1);
+    const QVariantList majors =
+        top->property("ticks").value<QJSValue>().toVariant().toMap().value("majors").toList();
+    ASSERT_EQ(labels.size(), majors.size());
+    ASSERT_GT(labels.size(), 5);
+    const double shapeX = parts("Shape").first()->x();
+    QList<double> xs;
+    for (int i = 0; i < labels.size(); ++i) {
+        const QVariantMap tick = majors.at(i).toMap();
+        EXPECT_DOUBLE_EQ(labels.at(i)->x(), tick.value("pos").toDouble() + 3);
+        EXPECT_EQ(labels.at(i)->property("text").toString(), tick.value("label").toString());
+        xs << labels.at(i)->x();
+    }
+    EXPECT_DOUBLE_EQ(shapeX, majors.first().toMap().value("pos").toDouble());
+
+    canvas->setProperty("offset", QPointF(134, 300));
+    QMetaObject::invokeMethod(canvas, "notifyUpdate");
+    EXPECT_EQ(parts("QQuickText"), labels) << "the same items";
+    for (int i = 0; i < labels.size(); ++i)
+        EXPECT_DOUBLE_EQ(labels.at(i)->x(), xs.at(i) + 4);
+    EXPECT_DOUBLE_EQ(parts("Shape").first()->x(), shapeX + 4);
 }
 
 TEST(MainView, MiddleButtonPansAndWheelZooms)
