@@ -17,6 +17,7 @@
 
 #include "app/QmlPublication.h"
 #include "app/ServiceSteps.h"
+#include "bench/support/EventLoopGap.h"
 #include "bench/support/WindowDrawing.h"
 #include "common/KInteraction.h"
 #include "documents/KDocument.h"
@@ -150,18 +151,9 @@ void settleWindow(int ms)
 // for gaps; true when the open succeeded.
 bool openInWindow(const QString &path, double *gapMs)
 {
-    QElapsedTimer clock;
-    qint64 last = 0, longest = 0;
-    QTimer timer;
-    QObject::connect(&timer, &QTimer::timeout, [&]() {
-        longest = std::max(longest, clock.elapsed() - last);
-        last = clock.elapsed();
-    });
-    timer.start(10);
-    clock.start();
+    EventLoopGap gap;
     const bool ok = KMarkAction::instance()->openFile(path);
-    longest = std::max(longest, clock.elapsed() - last);
-    *gapMs = double(longest);
+    *gapMs = gap.longestMs();
     return ok;
 }
 

@@ -5,15 +5,14 @@
 // this process. The drawings are written once into the temporary folder.
 
 #include "bench/support/DxfDocumentRead.h"
+#include "bench/support/EventLoopGap.h"
 #include "bench/support/MixedDrawing.h"
 #include "documents/DxfDwgImport.h"
 #include "documents/KDocument.h"
 #include "documents/KDxfImport.h"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QThreadPool>
-#include <QTimer>
 #include <benchmark/benchmark.h>
 
 #include <dl_creationadapter.h>
@@ -61,20 +60,11 @@ void BM_mixedBackgroundOpen(benchmark::State &state)
     for (auto _ : state) {
         if (!replace)
             document = std::make_unique<KDocument>();
-        QElapsedTimer clock;
-        qint64 last = 0, longest = 0;
-        QTimer timer;
-        QObject::connect(&timer, &QTimer::timeout, [&]() {
-            longest = std::max(longest, clock.elapsed() - last);
-            last = clock.elapsed();
-        });
-        timer.start(10);
-        clock.start();
+        EventLoopGap gap;
         if (!document->openFile(path))
             state.SkipWithError("open failed");
         state.PauseTiming();
-        longest = std::max(longest, clock.elapsed() - last);
-        state.counters["gap_ms"] = double(longest);
+        state.counters["gap_ms"] = gap.longestMs();
         state.counters["entities"] = document->topLevelCount();
         if (!replace)
             document.reset();
