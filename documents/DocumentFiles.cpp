@@ -30,11 +30,6 @@ QString suffixOf(const QString &path)
     return dot < 0 ? path : path.mid(dot + 1);
 }
 
-bool endsWith(const QString &path, const char *end)
-{
-    return path.endsWith(QLatin1String(end), Qt::CaseInsensitive);
-}
-
 bool suffixIn(const QString &path, const QStringList &suffixes)
 {
     return suffixes.contains(suffixOf(path), Qt::CaseInsensitive);
@@ -176,9 +171,9 @@ bool readDocumentFile(KDocument *document, const QString &path, QString *note, K
         note->clear();
     if (!document)
         return false;
-    if (endsWith(path, ".dxf"))
+    if (hasFileSuffix(path, ".dxf"))
         return readDxf(document, path, note);
-    if (endsWith(path, ".dwg"))
+    if (hasFileSuffix(path, ".dwg"))
         return readDwg(document, path, note);
     const KDocumentManager *manager = KDocumentManager::instance();
     if (suffixIn(path, manager->jobSuffixes())) {
@@ -192,7 +187,7 @@ bool readDocumentFile(KDocument *document, const QString &path, QString *note, K
         });
         return true;
     }
-    if (endsWith(path, ".ai"))
+    if (hasFileSuffix(path, ".ai"))
         return KAiImport(document).importFile(path);
     if (suffixIn(path, KPltImport::fileSuffixes()))
         return KPltImport(document).importFile(path);
@@ -221,7 +216,7 @@ bool writeDocumentFile(KDocument *document, const QString &path)
         JobHooks hooks(false);
         return saveJobFile(path, document);
     }
-    if (endsWith(path, ".dxf"))
+    if (hasFileSuffix(path, ".dxf"))
         return KDocument::exportDxf(path, document);
     return false;
 }
@@ -271,4 +266,9 @@ QString withImportFilters(const QString &filter)
     if (emptyLast)
         groups.append(QString());
     return groups.join(QStringLiteral(";;"));
+}
+
+bool hasFileSuffix(const QString &path, const char *suffix)
+{
+    return path.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
 }

@@ -22,6 +22,9 @@ bool readDocumentFile(KDocument *document, const QString &path, QString *note = 
                       KReadFollowUps *followUps = nullptr);
 bool writeDocumentFile(KDocument *document, const QString &path);
 
+// Whether the name ends in suffix (".jqs"), case ignored.
+bool hasFileSuffix(const QString &path, const char *suffix);
+
 // The open dialog's filter: the caller's own filter with the kinds that the
 // open dispatch also reads (DWG, Gerber, drill and text files recognised by
 // their content) added to its first group ("All files ...") and as groups of

@@ -33,11 +33,6 @@
 
 namespace {
 
-bool endsWithSuffix(const QString &fileName, const char *suffix)
-{
-    return fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
-}
-
 // The folder the file dialogs start in: that of the last file opened or saved.
 QString startFolder()
 {
@@ -64,7 +59,7 @@ QMap<QString, int> layerNameTable(const QString &fileName)
 void copyCleanUpSwitches(const QString &fileName)
 {
     KUserSetting *user = KUserSetting::instance();
-    if (endsWithSuffix(fileName, ".jqs")) {
+    if (hasFileSuffix(fileName, ".jqs")) {
         user->setAutoDropOverlap(false);
         user->setAutoJoin(false);
         user->setAutoDropTiny(false);
@@ -113,9 +108,9 @@ QString withJobExtension(const QString &fileName, bool withBlocks)
     const auto replaced = [&](const char *suffix) {
         return fileName.left(fileName.size() - 4) + QLatin1String(suffix);
     };
-    if (withBlocks && (endsWithSuffix(fileName, ".jqc") || endsWithSuffix(fileName, ".dxf")))
+    if (withBlocks && (hasFileSuffix(fileName, ".jqc") || hasFileSuffix(fileName, ".dxf")))
         return replaced(".jqs");
-    if (!withBlocks && endsWithSuffix(fileName, ".jqs"))
+    if (!withBlocks && hasFileSuffix(fileName, ".jqs"))
         return replaced(".jqc");
     return fileName;
 }

@@ -1,5 +1,6 @@
 #include "process/KMarkActionOpenSteps.h"
 
+#include "documents/DocumentFiles.h"
 #include "documents/KDocument.h"
 #include "documents/KReadMonitor.h"
 #include "editor/KActionDispatch.h"
@@ -22,11 +23,6 @@
 
 namespace {
 
-bool endsWithSuffix(const QString &fileName, const char *suffix)
-{
-    return fileName.endsWith(QLatin1String(suffix), Qt::CaseInsensitive);
-}
-
 const QString &selectOperation()
 {
     static const QString select = QStringLiteral("select");
@@ -41,7 +37,7 @@ KMarkActionOpenSteps::Settings KMarkActionOpenSteps::current(const QString &file
     const KUserSetting *user = KUserSetting::instance();
     Settings s;
     s.jobFile = KMarkAction::isJobFileName(fileName);
-    s.thinVertices = config->optimizeVerts() && !endsWithSuffix(fileName, ".jqs");
+    s.thinVertices = config->optimizeVerts() && !hasFileSuffix(fileName, ".jqs");
     s.pointEqualTol = config->pointEqualTol();
     s.dataZero = config->dataZero();
     s.relativeZero = user->currentRelativeZero();
