@@ -1,5 +1,6 @@
 #include "editor/DrawingCleanup.h"
 
+#include "entities/EntityGeometry.h"
 #include "entities/KEntityArc.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
@@ -41,8 +42,6 @@ struct SameNumber
         return a.second == b.second;
     }
 };
-using BoxTree = bgi::rtree<BoxValue, bgi::rstar<16>, bgi::indexable<BoxValue>, SameNumber>;
-using PointTree = bgi::rtree<PointValue, bgi::rstar<16>, bgi::indexable<PointValue>, SameNumber>;
 
 constexpr double MinTolerance = 1e-6;
 // Beyond this the tree's area arithmetic would overflow; keys are pulled back.
@@ -89,18 +88,96 @@ bool finiteVertices(const KEntityPolyline &poly)
     return true;
 }
 
-// Takes the first value of the tree's own order: the loops below remove
-// exactly this value, so each round shrinks the tree.
-template <typename Tree>
-typename Tree::value_type firstValue(const Tree &tree)
+// The index of one pass, whose entries are taken out as it goes. The entries
+// it is built with stay in the packed tree and are only marked as taken:
+// unlinking them one by one would make the nodes shrink and refill all the
+// time. Entries added later have a tree of their own. Its own order: the
+// packed tree's leaves, then the added entries.
+template <typename Value>
+class PassIndex
 {
-    return *tree.begin();
-}
+public:
+    using Tree = bgi::rtree<Value, bgi::rstar<16>, bgi::indexable<Value>, SameNumber>;
+    // Added entries come one by one: the R*-tree's careful choice of a node
+    // costs more there than its better nodes give back.
+    using AddedTree = bgi::rtree<Value, bgi::quadratic<16>, bgi::indexable<Value>, SameNumber>;
 
-std::vector<BoxValue> intersecting(const BoxTree &tree, const Box &box)
+    explicit PassIndex(const std::vector<Value> &values)
+        : m_packed(values.begin(), values.end())
+        , m_order(m_packed.begin(), m_packed.end())
+    {
+        for (const Value &v : values)
+            setState(v.second, Packed);
+        m_live = values.size();
+    }
+
+    bool empty() const { return m_live == 0; }
+
+    // The first entry still in; the index must not be empty.
+    Value first()
+    {
+        while (m_next < m_order.size() && state(m_order[m_next].second) != Packed)
+            ++m_next;
+        return m_next < m_order.size() ? m_order[m_next] : *m_added.begin();
+    }
+
+    // The entries still in that meet the predicate, the packed ones first, in hits.
+    template <typename Predicate>
+    void query(const Predicate &predicate, std::vector<Value> &hits) const
+    {
+        hits.clear();
+        m_packed.query(predicate && bgi::satisfies([this](const Value &v) { return state(v.second) == Packed; }),
+                       std::back_inserter(hits));
+        m_added.query(predicate, std::back_inserter(hits));
+    }
+
+    void insert(const Value &v)
+    {
+        m_added.insert(v);
+        setState(v.second, Added);
+        ++m_live;
+    }
+
+    void remove(const Value &v)
+    {
+        const char was = state(v.second);
+        if (was != Packed && was != Added)
+            return;
+        if (was == Added)
+            m_added.remove(v);
+        setState(v.second, Taken);
+        --m_live;
+    }
+
+private:
+    enum : char { Absent, Packed, Added, Taken };
+
+    char state(int id) const { return id >= 0 && size_t(id) < m_state.size() ? m_state[size_t(id)] : char(Absent); }
+
+    void setState(int id, char s)
+    {
+        if (id < 0)
+            return;
+        if (size_t(id) >= m_state.size())
+            m_state.resize(std::max(size_t(id) + 1, m_state.size() * 2), Absent);
+        m_state[size_t(id)] = s;
+    }
+
+    Tree m_packed;
+    std::vector<Value> m_order;
+    AddedTree m_added;
+    std::vector<char> m_state; // by the values' numbers
+    size_t m_next = 0;
+    size_t m_live = 0;
+};
+
+using BoxIndex = PassIndex<BoxValue>;
+using PointIndex = PassIndex<PointValue>;
+
+std::vector<BoxValue> intersecting(const BoxIndex &index, const Box &box)
 {
     std::vector<BoxValue> hits;
-    tree.query(bgi::intersects(box), std::back_inserter(hits));
+    index.query(bgi::intersects(box), hits);
     return hits;
 }
 
@@ -111,14 +188,12 @@ KEntityHandle lineOn(const QList<double> &p, int offset, int layer)
     return line;
 }
 
-// One line, arc or circle of a pass: an input entity, a polyline's segment or a merge.
+// One line of the crossing split: an input line, a polyline's segment or a cut piece.
 struct Piece
 {
     KEntityHandle entity;
     QList<double> params;
     int layer = 0;
-    int source = -1; // input index of the polyline it was split from
-    BoxValue key;
 };
 
 // Exact distance from (px, py) to the segment of the line l.
@@ -184,12 +259,12 @@ QList<KEntityHandle> splitIntersections(const QList<KEntityHandle> &entities, do
         }
         const int id = int(pieces.size());
         values.emplace_back(lineKey(p), id);
-        pieces.push_back({e, std::move(p), e->layer(), -1, values.back()});
+        pieces.push_back({e, std::move(p), e->layer()});
     }
-    BoxTree tree(values.begin(), values.end());
+    BoxIndex tree(values);
     int n = 0;
     while (!tree.empty()) {
-        const BoxValue E = firstValue(tree);
+        const BoxValue E = tree.first();
         const std::vector<BoxValue> hits = intersecting(tree, E.first);
         tree.remove(E);
         bool cut = false;
@@ -208,9 +283,8 @@ QList<KEntityHandle> splitIntersections(const QList<KEntityHandle> &entities, do
                 const int layer = layers[k < eCount ? 0 : 1];
                 const int id = int(pieces.size());
                 QList<double> p = a.mid(k * 4, 4);
-                const BoxValue key(lineKey(p), id);
-                pieces.push_back({lineOn(a, k * 4, layer), std::move(p), layer, -1, key});
-                tree.insert(key);
+                tree.insert(BoxValue(lineKey(p), id));
+                pieces.push_back({lineOn(a, k * 4, layer), std::move(p), layer});
             }
             ++n;
             cut = true;
@@ -239,22 +313,53 @@ bool overlapsOrRepeats(QList<double> &a, const QList<double> &b, double t)
     return linesOverlap(a, b, t);
 }
 
+// One line, arc or circle of the overlap pass: an input entity, a
+// polyline's segment or a merge. Only a merge holds an entity of its own;
+// a segment is made only when it leaves the pass.
+struct OverlapPiece
+{
+    double p[5] = {0, 0, 0, 0, 0};
+    int size = 0;
+    int layer = 0;
+    int input = -1;   // the input entity it is
+    int source = -1;  // or the polyline it is a segment of
+    int segment = -1; // and which segment
+    KEntityHandle merged;
+
+    QList<double> params() const
+    {
+        QList<double> list;
+        list.reserve(size);
+        for (int i = 0; i < size; ++i)
+            list.append(p[i]);
+        return list;
+    }
+
+    void setParams(const QList<double> &list)
+    {
+        size = std::min(list.size(), 5);
+        for (int i = 0; i < size; ++i)
+            p[i] = list[i];
+    }
+};
+
 // The loop of the overlap pass over one index. Merges pieces while any two
 // overlap; finished holds the pieces that leave, in the order they finished.
 template <typename MakeMerged>
-void mergeOverlaps(std::vector<Piece> &pieces, BoxTree &tree, double t, std::vector<int> &finished,
+void mergeOverlaps(std::vector<OverlapPiece> &pieces, BoxIndex &tree, double t, std::vector<int> &finished,
                    std::vector<bool> &touchedSource, int &merges, MakeMerged makeMerged)
 {
+    std::vector<BoxValue> hits;
     while (!tree.empty()) {
-        const BoxValue L = firstValue(tree);
-        const std::vector<BoxValue> hits = intersecting(tree, L.first);
+        const BoxValue L = tree.first();
+        tree.query(bgi::intersects(L.first), hits);
         tree.remove(L);
         bool merged = false;
         for (const BoxValue &C : hits) {
             if (C.second == L.second)
                 continue;
-            QList<double> a = pieces[size_t(L.second)].params;
-            if (!overlapsOrRepeats(a, pieces[size_t(C.second)].params, t))
+            QList<double> a = pieces[size_t(L.second)].params();
+            if (!overlapsOrRepeats(a, pieces[size_t(C.second)].params(), t))
                 continue;
             tree.remove(C);
             for (int id : {L.second, C.second}) {
@@ -262,13 +367,13 @@ void mergeOverlaps(std::vector<Piece> &pieces, BoxTree &tree, double t, std::vec
                 if (source >= 0)
                     touchedSource[size_t(source)] = true;
             }
-            Piece piece;
+            OverlapPiece piece;
             piece.layer = pieces[size_t(L.second)].layer;
-            piece.entity = makeMerged(a, piece.layer);
-            piece.params = std::move(a);
-            piece.key = BoxValue(entityKey(*piece.entity), int(pieces.size()));
-            tree.insert(piece.key);
+            piece.merged = makeMerged(a, piece.layer);
+            piece.setParams(a);
+            const BoxValue key(entityKey(*piece.merged), int(pieces.size()));
             pieces.push_back(std::move(piece));
+            tree.insert(key);
             ++merges;
             merged = true;
             break;
@@ -292,44 +397,76 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
     std::vector<bool> whole(size_t(count), false);   // leaves in the first group, as it came
     std::vector<bool> split(size_t(count), false);   // a polyline that went in as segments
     std::vector<bool> touched(size_t(count), false); // one of its segments merged
-    std::vector<Piece> lines, arcs;
+    std::vector<OverlapPiece> lines, arcs;
     std::vector<BoxValue> lineValues, arcValues;
 
-    auto addPiece = [&](const KEntityHandle &e, int source) {
-        QList<double> p = e->params();
-        if (e->type() == KEntity::Line) {
-            const BoxValue key(lineKey(p, t), int(lines.size()));
-            lineValues.push_back(key);
-            lines.push_back({e, std::move(p), e->layer(), source, key});
-        } else {
-            const BoxValue key(entityKey(*e), int(arcs.size()));
-            arcValues.push_back(key);
-            arcs.push_back({e, std::move(p), e->layer(), source, key});
-        }
+    const auto addLine = [&](OverlapPiece &&piece) {
+        lineValues.emplace_back(keyBox(std::min(piece.p[0], piece.p[2]), std::min(piece.p[1], piece.p[3]),
+                                       std::max(piece.p[0], piece.p[2]), std::max(piece.p[1], piece.p[3]), t),
+                                int(lines.size()));
+        lines.push_back(std::move(piece));
+    };
+    const auto addArc = [&](OverlapPiece &&piece, const Box &key) {
+        arcValues.emplace_back(key, int(arcs.size()));
+        arcs.push_back(std::move(piece));
     };
 
     for (int i = 0; i < count; ++i) {
-        const KEntityHandle &e = entities[i];
-        switch (e->type()) {
+        const KEntity &e = *entities[i];
+        switch (e.type()) {
         case KEntity::Line:
         case KEntity::Arc:
         case KEntity::Circle: {
-            const QList<double> p = e->params();
-            if (allFinite(p) && finiteBox(*e) && p.size() == (e->type() == KEntity::Line ? 4 : 5))
-                addPiece(e, -1);
-            else
+            const QList<double> p = e.params();
+            if (!allFinite(p) || !finiteBox(e) || p.size() != (e.type() == KEntity::Line ? 4 : 5)) {
                 whole[size_t(i)] = true;
+                break;
+            }
+            OverlapPiece piece;
+            piece.setParams(p);
+            piece.layer = e.layer();
+            piece.input = i;
+            if (e.type() == KEntity::Line)
+                addLine(std::move(piece));
+            else
+                addArc(std::move(piece), entityKey(e));
             break;
         }
         case KEntity::Polyline: {
-            const auto *poly = static_cast<const KEntityPolyline *>(e.data());
-            if (poly->vertexCount() < 2 || !finiteVertices(*poly) || !finiteBox(*e)) {
+            const auto &poly = static_cast<const KEntityPolyline &>(e);
+            if (poly.vertexCount() < 2 || !finiteVertices(poly) || !finiteBox(e)) {
                 whole[size_t(i)] = true;
                 break;
             }
             split[size_t(i)] = true;
-            for (const KEntityHandle &segment : poly->splitToSegments())
-                addPiece(segment, i);
+            const QList<KPolylineVertex> &v = poly.vertexList();
+            for (int k = 0; k + 1 < v.size(); ++k) {
+                // The segments as the polyline's own split makes them.
+                const KPolylineVertex &a = v[k];
+                const KPolylineVertex &b = v[k + 1];
+                OverlapPiece piece;
+                piece.layer = e.layer();
+                piece.source = i;
+                piece.segment = k;
+                if (a.bulge != 0) {
+                    const KArcGeometry arc = bulgeToArc(a.x, a.y, b.x, b.y, a.bulge);
+                    piece.size = 5;
+                    piece.p[0] = arc.cx;
+                    piece.p[1] = arc.cy;
+                    piece.p[2] = arc.radius;
+                    piece.p[3] = arc.startAngle;
+                    piece.p[4] = arc.endAngle;
+                    const QRectF box = arcBoundingRect(arc.cx, arc.cy, arc.radius, arc.startAngle, arc.endAngle);
+                    addArc(std::move(piece), keyBox(box.left(), box.top(), box.right(), box.bottom()));
+                } else {
+                    piece.size = 4;
+                    piece.p[0] = a.x;
+                    piece.p[1] = a.y;
+                    piece.p[2] = b.x;
+                    piece.p[3] = b.y;
+                    addLine(std::move(piece));
+                }
+            }
             break;
         }
         default:
@@ -343,7 +480,7 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
     std::vector<int> lineOrder, arcOrder;
     std::vector<bool> touchedByArcs(size_t(count), false);
     const auto arcLoop = [&]() {
-        BoxTree arcTree(arcValues.begin(), arcValues.end());
+        BoxIndex arcTree(arcValues);
         mergeOverlaps(arcs, arcTree, t, arcOrder, touchedByArcs, arcMerges, [](const QList<double> &a, int layer) {
             KEntityHandle merged;
             if (nearlyFullTurn(a[4] - a[3]))
@@ -358,7 +495,7 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
     const bool apart = lines.size() > 1000 && arcs.size() > 1000;
     if (apart)
         arcThread = std::thread(arcLoop);
-    BoxTree lineTree(lineValues.begin(), lineValues.end());
+    BoxIndex lineTree(lineValues);
     mergeOverlaps(lines, lineTree, t, lineOrder, touched, n,
                   [](const QList<double> &a, int layer) { return lineOn(a, 0, layer); });
     if (apart)
@@ -373,15 +510,20 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
 
     // A polyline that merged nowhere leaves whole: its user data stays with it.
     QList<KEntityHandle> out;
+    out.reserve(count);
     for (int i = 0; i < count; ++i) {
         if (whole[size_t(i)] || (split[size_t(i)] && !touched[size_t(i)]))
             out.append(entities[i]);
     }
-    auto appendFinished = [&](const std::vector<Piece> &pieces, const std::vector<int> &order) {
+    auto appendFinished = [&](const std::vector<OverlapPiece> &pieces, const std::vector<int> &order) {
         for (int id : order) {
-            const Piece &piece = pieces[size_t(id)];
-            if (piece.source < 0 || touched[size_t(piece.source)])
-                out.append(piece.entity);
+            const OverlapPiece &piece = pieces[size_t(id)];
+            if (piece.merged)
+                out.append(piece.merged);
+            else if (piece.input >= 0)
+                out.append(entities[piece.input]);
+            else if (touched[size_t(piece.source)])
+                out.append(static_cast<const KEntityPolyline *>(entities[piece.source].data())->segmentAt(piece.segment));
         }
     };
     appendFinished(lines, lineOrder);
@@ -396,7 +538,7 @@ namespace {
 // One open candidate of the join pass: its outline's own ends, leads left out.
 struct Candidate
 {
-    KEntityHandle entity;
+    const KEntity *entity = nullptr; // held by the pass's input
     int type = KEntity::Line;
     QPointF start;
     QPointF end;
@@ -421,23 +563,38 @@ QPointF toQPoint(const Point &p)
     return QPointF(bg::get<0>(p), bg::get<1>(p));
 }
 
-// The nearest end to p when it lies less than tol away, the distance taken in single precision.
-bool nearestEnd(const PointTree &tree, const QPointF &p, double tol, PointValue &hit)
+// The nearest end to p when it lies less than tol away, the distance taken
+// in single precision. Only ends within a box a little wider than tol can
+// pass, so the search looks there alone; of equally near ends the first found wins.
+bool nearestEnd(const PointIndex &tree, const QPointF &p, double tol, std::vector<PointValue> &found, PointValue &hit)
 {
-    std::vector<PointValue> found;
-    tree.query(bgi::nearest(Point(p.x(), p.y()), 1), std::back_inserter(found));
-    if (found.empty())
+    if (!(tol > 0))
         return false;
-    hit = found.front();
+    const double reach = tol * 1.01 + 1e-12 * std::max(std::fabs(p.x()), std::fabs(p.y()));
+    const Box around(Point(p.x() - reach, p.y() - reach), Point(p.x() + reach, p.y() + reach));
+    tree.query(bgi::intersects(around), found);
+    double best = 0;
+    const PointValue *nearest = nullptr;
+    for (const PointValue &v : found) {
+        const double dx = bg::get<0>(v.first) - p.x(), dy = bg::get<1>(v.first) - p.y();
+        const double d = dx * dx + dy * dy;
+        if (!nearest || d < best) {
+            best = d;
+            nearest = &v;
+        }
+    }
+    if (!nearest)
+        return false;
+    hit = *nearest;
     return double(QVector2D(p - toQPoint(hit.first)).length()) < tol;
 }
 
 bool makeCandidate(const KEntityHandle &e, Candidate &c)
 {
-    c.entity = e;
+    c.entity = e.data();
     c.type = e->type();
     if (c.type == KEntity::Polyline) {
-        const QList<KPolylineVertex> &v = static_cast<const KEntityPolyline *>(e.data())->vertexList();
+        const QList<KPolylineVertex> &v = static_cast<const KEntityPolyline *>(c.entity)->vertexList();
         if (v.isEmpty())
             return false;
         c.start = QPointF(v.first().x, v.first().y);
@@ -479,7 +636,7 @@ public:
         m_head = c.start;
         m_tail = c.end;
         if (c.type == KEntity::Polyline) {
-            const QList<KPolylineVertex> &v = static_cast<const KEntityPolyline *>(c.entity.data())->vertexList();
+            const QList<KPolylineVertex> &v = static_cast<const KEntityPolyline *>(c.entity)->vertexList();
             m_vertices.assign(v.begin(), v.end());
         } else {
             m_vertices.push_back({c.start.x(), c.start.y(), c.bulge});
@@ -529,8 +686,8 @@ public:
 private:
     static QList<KPolylineVertex> oriented(const Candidate &c, bool forward)
     {
-        const KEntityHandle e = forward ? c.entity : c.entity->reversed();
-        return static_cast<const KEntityPolyline *>(e.data())->vertexList();
+        const auto *poly = static_cast<const KEntityPolyline *>(c.entity);
+        return forward ? poly->vertexList() : poly->reversedVertices();
     }
 
     std::deque<KPolylineVertex> m_vertices;
@@ -564,7 +721,7 @@ QList<KEntityHandle> joinPass(const QList<KEntityHandle> &entities, double tol)
         values.push_back(c.keys[0]);
         values.push_back(c.keys[1]);
     }
-    PointTree tree(values.begin(), values.end());
+    PointIndex tree(values);
     auto take = [&](const PointValue &hit) -> const Candidate & {
         const Candidate &c = candidates[size_t(hit.second / 2)];
         tree.remove(c.keys[0]);
@@ -573,21 +730,22 @@ QList<KEntityHandle> joinPass(const QList<KEntityHandle> &entities, double tol)
     };
 
     Chain chain;
+    std::vector<PointValue> found;
     while (!tree.empty()) {
         PointValue hit;
-        if (!chain.isEmpty() && nearestEnd(tree, chain.tail(), tol, hit)) {
+        if (!chain.isEmpty() && nearestEnd(tree, chain.tail(), tol, found, hit)) {
             const Candidate &c = take(hit);
             chain.appendAtTail(c, samePoint(hit.first, c.start));
             continue;
         }
-        if (!chain.isEmpty() && nearestEnd(tree, chain.head(), tol, hit)) {
+        if (!chain.isEmpty() && nearestEnd(tree, chain.head(), tol, found, hit)) {
             const Candidate &c = take(hit);
             chain.prependAtHead(c, samePoint(hit.first, c.end));
             continue;
         }
         if (!chain.isEmpty())
             out.append(chain.polyline());
-        chain.start(take(firstValue(tree)));
+        chain.start(take(tree.first()));
     }
     if (!chain.isEmpty())
         out.append(chain.polyline());
@@ -596,6 +754,11 @@ QList<KEntityHandle> joinPass(const QList<KEntityHandle> &entities, double tol)
 
 QList<QList<KEntityHandle>> groupedByLayer(const QList<KEntityHandle> &entities)
 {
+    // Most drawings are on one layer: then the list is its own group, unsplit.
+    const int first = entities.isEmpty() ? 0 : entities.first()->layer();
+    if (!entities.isEmpty()
+        && std::all_of(entities.begin(), entities.end(), [first](const KEntityHandle &e) { return e->layer() == first; }))
+        return {entities};
     QMap<int, QList<KEntityHandle>> byLayer;
     for (const KEntityHandle &e : entities)
         byLayer[e->layer()].append(e);

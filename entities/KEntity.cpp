@@ -615,6 +615,9 @@ QRectF KEntity::boundingRect() const
 
 namespace {
 std::atomic<quint64> editCounter{0};
+// Threads building entities side by side would fight over the one counter.
+thread_local bool editNotesHeld = false;
+thread_local bool editNoted = false;
 }
 
 quint64 KEntity::editCount()
@@ -624,7 +627,20 @@ quint64 KEntity::editCount()
 
 void KEntity::noteEdit()
 {
+    if (editNotesHeld) {
+        editNoted = true;
+        return;
+    }
     editCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
+void KEntity::holdEditNotes(bool hold)
+{
+    editNotesHeld = hold;
+    if (!hold && editNoted) {
+        editNoted = false;
+        noteEdit();
+    }
 }
 
 void KEntity::setFlag(quint32 mask, bool on)

@@ -218,6 +218,9 @@ public:
     // document compares it to skip the walk when nothing has changed.
     static quint64 editCount();
     static void noteEdit();
+    // While held, this thread's notes are kept back and given as one at the
+    // release: for threads that only build entities nobody else sees yet.
+    static void holdEditNotes(bool hold);
 
     // --- JSON form ---
     void extToJson(QJsonObject &object) const;

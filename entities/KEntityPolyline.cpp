@@ -69,7 +69,7 @@ KEntityHandle KEntityPolyline::clone() const
     return adopt(new KEntityPolyline(m_vertices));
 }
 
-KEntityHandle KEntityPolyline::reversed() const
+QList<KPolylineVertex> KEntityPolyline::reversedVertices() const
 {
     const int n = m_vertices.size();
     QList<KPolylineVertex> v;
@@ -81,7 +81,12 @@ KEntityHandle KEntityPolyline::reversed() const
         v[j].bulge = -m_vertices[n - 2 - j].bulge;
     if (n > 0)
         v[n - 1].bulge = m_vertices[0].bulge;
-    KEntityHandle h = adopt(new KEntityPolyline(v));
+    return v;
+}
+
+KEntityHandle KEntityPolyline::reversed() const
+{
+    KEntityHandle h = adopt(new KEntityPolyline(reversedVertices()));
     h->reverseUserData();
     return h;
 }
@@ -219,20 +224,24 @@ KCutPath KEntityPolyline::toCutPath(double tolerance) const
 QList<KEntityHandle> KEntityPolyline::splitToSegments() const
 {
     QList<KEntityHandle> out;
-    for (int i = 0; i + 1 < m_vertices.size(); ++i) {
-        const KPolylineVertex &a = m_vertices[i];
-        const KPolylineVertex &b = m_vertices[i + 1];
-        KEntityHandle h;
-        if (a.bulge != 0) {
-            const KArcGeometry arc = bulgeToArc(a.x, a.y, b.x, b.y, a.bulge);
-            h = KEntityHandle(new KEntityArc(arc.cx, arc.cy, arc.radius, arc.startAngle, arc.endAngle));
-        } else {
-            h = KEntityHandle(new KEntityLine(a.x, a.y, b.x, b.y));
-        }
-        h->setLayer(layer());
-        out.append(h);
-    }
+    for (int i = 0; i + 1 < m_vertices.size(); ++i)
+        out.append(segmentAt(i));
     return out;
+}
+
+KEntityHandle KEntityPolyline::segmentAt(int i) const
+{
+    const KPolylineVertex &a = m_vertices[i];
+    const KPolylineVertex &b = m_vertices[i + 1];
+    KEntityHandle h;
+    if (a.bulge != 0) {
+        const KArcGeometry arc = bulgeToArc(a.x, a.y, b.x, b.y, a.bulge);
+        h = KEntityHandle(new KEntityArc(arc.cx, arc.cy, arc.radius, arc.startAngle, arc.endAngle));
+    } else {
+        h = KEntityHandle(new KEntityLine(a.x, a.y, b.x, b.y));
+    }
+    h->setLayer(layer());
+    return h;
 }
 
 KEntityHandle polylineFromPoints(const std::vector<QPointF> &points, bool forward)

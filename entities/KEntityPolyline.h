@@ -28,6 +28,10 @@ public:
     // closing chord of an open polyline is not added).
     double signedArea() const;
     QList<KEntityHandle> splitToSegments() const;
+    // The vertices of reversed().
+    QList<KPolylineVertex> reversedVertices() const;
+    // Segment i of splitToSegments (0 <= i < vertexCount() - 1).
+    KEntityHandle segmentAt(int i) const;
 
 private:
     // The outline as a painter path with arcs flattened at 0.001.

@@ -68,9 +68,12 @@ bool KMarkActionOpenSteps::selectable(const KEntity &entity) const
 
 QList<KEntityHandle> KMarkActionOpenSteps::selection() const
 {
+    // All of it, as after the select-all the steps run on: no copy.
+    if (std::all_of(m_work.cbegin(), m_work.cend(), [this](const KEntityHandle &e) { return selectable(*e); }))
+        return m_work;
     QList<KEntityHandle> selected;
     selected.reserve(m_work.size());
-    for (const KEntityHandle &e : m_work) {
+    for (const KEntityHandle &e : qAsConst(m_work)) {
         if (selectable(*e))
             selected.append(e);
     }
@@ -79,7 +82,7 @@ QList<KEntityHandle> KMarkActionOpenSteps::selection() const
 
 void KMarkActionOpenSteps::selectAll()
 {
-    for (const KEntityHandle &e : m_work)
+    for (const KEntityHandle &e : qAsConst(m_work))
         e->setFlag(KEntity::Selected, true);
 }
 
@@ -89,8 +92,15 @@ void KMarkActionOpenSteps::reset()
     if (operation == QLatin1String("drawPolyline"))
         return;
     if (operation == selectOperation()) {
-        for (const KEntityHandle &e : m_work)
-            KActionDispatch::clearSelectedAndDone(e);
+        // Nothing the steps make is marked cut: after one whole walk only
+        // the selection is left to clear.
+        for (const KEntityHandle &e : qAsConst(m_work)) {
+            if (m_doneCleared)
+                e->setFlag(KEntity::Selected, false);
+            else
+                KActionDispatch::clearSelectedAndDone(e);
+        }
+        m_doneCleared = true;
         return;
     }
     operation = selectOperation();
@@ -98,7 +108,7 @@ void KMarkActionOpenSteps::reset()
 
 void KMarkActionOpenSteps::markLayerZero()
 {
-    for (const KEntityHandle &e : m_work) {
+    for (const KEntityHandle &e : qAsConst(m_work)) {
         if (e->layer() != 0)
             continue;
         QVariantMap keys = e->usrExt();
@@ -109,20 +119,35 @@ void KMarkActionOpenSteps::markLayerZero()
 
 void KMarkActionOpenSteps::replaceWork(const QList<KEntityHandle> &taken, const QList<KEntityHandle> &made)
 {
-    // One entry per handle taken goes, as one erase each would take; the
-    // made ones follow what stays.
-    QHash<const KEntity *, int> leaving;
-    leaving.reserve(taken.size());
-    for (const KEntityHandle &e : taken)
-        ++leaving[e.data()];
+    // The steps take in the work's own order, so one walk beside it finds
+    // what goes; any other list is counted out, as one erase each would take.
     QList<KEntityHandle> kept;
     kept.reserve(m_work.size() - taken.size() + made.size());
-    for (const KEntityHandle &e : m_work) {
-        const auto it = leaving.find(e.data());
-        if (it != leaving.end() && it.value() > 0)
-            --it.value();
+    int next = 0;
+    for (const KEntityHandle &e : qAsConst(m_work)) {
+        if (next < taken.size() && taken.at(next).data() == e.data())
+            ++next;
         else
             kept.append(e);
+    }
+    if (next != taken.size()) {
+        QHash<const KEntity *, int> leaving;
+        leaving.reserve(taken.size());
+        for (const KEntityHandle &e : taken)
+            ++leaving[e.data()];
+        kept.clear();
+        for (const KEntityHandle &e : qAsConst(m_work)) {
+            const auto it = leaving.find(e.data());
+            if (it != leaving.end() && it.value() > 0)
+                --it.value();
+            else
+                kept.append(e);
+        }
+    }
+    // The made ones follow what stays.
+    if (kept.isEmpty() && !made.contains(KEntityHandle())) {
+        m_work = made;
+        return;
     }
     for (const KEntityHandle &e : made) {
         if (e)
@@ -198,7 +223,7 @@ bool KMarkActionOpenSteps::moveToZero(KReadMonitor &monitor)
     // The open selects all, and setZero once more, before it takes the box.
     selectAll();
     QRectF box;
-    for (const KEntityHandle &e : m_work) {
+    for (const KEntityHandle &e : qAsConst(m_work)) {
         if (selectable(*e))
             uniteEntityBox(box, *e);
     }
@@ -210,17 +235,19 @@ bool KMarkActionOpenSteps::moveToZero(KReadMonitor &monitor)
     const int n = moved.size();
     // The moved copies are built side by side: each is its own, and only
     // this open holds the drawing.
-    const int parts = n < 8192 ? 1 : int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    const int parts = n < 8192 ? 1 : int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     std::atomic<int> done{0};
     const auto move = [&](int from, int to) {
+        KEntity::holdEditNotes(true);
         for (int i = from; i < to; ++i) {
             moved[i] = moved.at(i)->translated(m_offset.x(), m_offset.y());
             if (i % 4096 == 4095) {
                 monitor.setRatio(double(done += 4096) / n);
                 if (monitor.cancelled())
-                    return;
+                    break;
             }
         }
+        KEntity::holdEditNotes(false);
     };
     // Detached once, so the threads below never copy the list.
     moved.detach();
@@ -233,6 +260,7 @@ bool KMarkActionOpenSteps::moveToZero(KReadMonitor &monitor)
     if (monitor.cancelled())
         return false;
     m_moved = true;
+    m_doneCleared = false;
     // The reset that ends the move.
     reset();
     monitor.setRatio(1);

@@ -101,4 +101,6 @@ private:
     QList<Edit> m_cleanUps;
     // The drawing's entities while the steps change them.
     QList<KEntityHandle> m_work;
+    // CutDone is clear on every leaf of m_work.
+    bool m_doneCleared = false;
 };

@@ -297,6 +297,55 @@ TEST(MergePolyline, LayersToleranceAndUndo)
     EXPECT_EQ(b->userValue(QStringLiteral("lo")).toMap(), lead(3));
 }
 
+TEST(MergePolyline, AnEndJoinsTheNearestEndWithinTheToleranceOnly)
+{
+    // A line from the origin to (10, 0); the second piece starts at `gap`
+    // from its tail; an optional third starts nearer, later in the input.
+    struct Row
+    {
+        const char *what;
+        QPointF offset; // of the drawing
+        QPointF gap;
+        QPointF nearer; // (0, 0): none
+        int polylines;
+        QPointF joinedTo; // the far end of the piece joined at the tail
+    };
+    const Row table[] = {
+        {"just inside", {0, 0}, {0.0099, 0}, {}, 1, {15.0099, 5}},
+        {"just inside on a diagonal", {0, 0}, {0.007, -0.007}, {}, 1, {15.007, 4.993}},
+        {"just outside", {0, 0}, {0.0101, 0}, {}, 2, {}},
+        {"just outside on a diagonal", {0, 0}, {0.0072, 0.0072}, {}, 2, {}},
+        {"the nearer of two", {0, 0}, {0.009, 0}, {0, 0.002}, 2, {10, 5.002}},
+        {"far from the origin", {1e9, -1e9}, {0.0099, 0}, {}, 1, {1e9 + 15.0099, -1e9 + 5}},
+    };
+    for (const Row &row : table) {
+        SCOPED_TRACE(row.what);
+        const QPointF o = row.offset, tail = o + QPointF(10, 0);
+        QList<KEntityHandle> input{KEntityHandle(new KEntityLine(o.x(), o.y(), tail.x(), tail.y()))};
+        const QPointF second = tail + row.gap;
+        input << KEntityHandle(new KEntityLine(second.x(), second.y(), second.x() + 5, second.y() + 5));
+        if (!row.nearer.isNull()) {
+            const QPointF third = tail + row.nearer;
+            input << KEntityHandle(new KEntityLine(third.x(), third.y(), third.x(), third.y() + 5));
+        }
+        const QList<KEntityHandle> out = joinPass(input, 0.01);
+        EXPECT_EQ(out.size(), row.polylines);
+        if (row.joinedTo.isNull())
+            continue;
+        // The chain starts with whichever piece the index gives first.
+        for (const KEntityHandle &e : out) {
+            QList<QPointF> points = pointsOf(e);
+            if (points.size() < 3)
+                continue;
+            if (points.last() == o)
+                points = reversedPoints(points);
+            ASSERT_EQ(points.first(), o);
+            EXPECT_EQ(points[1], tail);
+            EXPECT_EQ(points[2], row.joinedTo) << "the tail takes the far end of the piece it joins";
+        }
+    }
+}
+
 TEST(MergePolyline, LonePiecesKeepTheirUserData)
 {
     settings()->setJoinTol(0.01);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <thread>
 
 namespace {
 KEntityHandle square()
@@ -130,6 +131,32 @@ TEST(KEntityBase, SelectableAndVisibleFollowTheLayerTables)
     line.setLayer(63);
     EXPECT_TRUE(isEntitySelectable(line));
     EXPECT_TRUE(isEntityLayerVisible(line));
+}
+
+TEST(KEntityBase, HeldEditNotesArriveAsOneAtTheRelease)
+{
+    KEntityLine line(0, 0, 1, 1);
+    quint64 before = KEntity::editCount();
+    std::thread builder([] {
+        KEntity::holdEditNotes(true);
+        for (int i = 0; i < 100; ++i)
+            KEntityLine(0, 0, i, i).setLayer(i % 8);
+        KEntity::holdEditNotes(false);
+    });
+    builder.join();
+    EXPECT_EQ(KEntity::editCount(), before + 1) << "the held thread's notes, as one";
+
+    // This thread never held its notes: each edit counts.
+    before = KEntity::editCount();
+    line.setLayer(3);
+    line.setLayer(4);
+    EXPECT_EQ(KEntity::editCount(), before + 2);
+
+    // Nothing noted while held: nothing at the release either.
+    before = KEntity::editCount();
+    KEntity::holdEditNotes(true);
+    KEntity::holdEditNotes(false);
+    EXPECT_EQ(KEntity::editCount(), before);
 }
 
 TEST(KEntityBase, MetaTypesAreRegistered)
