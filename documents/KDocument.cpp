@@ -25,6 +25,7 @@
 #include <atomic>
 
 #include <algorithm>
+#include <iterator>
 #include <boost/iterator/function_output_iterator.hpp>
 
 namespace {
@@ -163,10 +164,27 @@ void KDocument::addEntities(const QList<KEntityHandle> &entities)
     for (const KEntityHandle &entity : entities)
         if (!entity.isNull())
             values.emplace_back(entityTreeBox(*entity), entity);
+    addValues(values);
+}
+
+void KDocument::addEntities(QList<KEntityHandle> &&entities)
+{
+    // Moved, not copied: a large drawing's counts are not touched twice over.
+    QList<KEntityHandle> taken = std::move(entities);
+    std::vector<KTreeValue> values;
+    values.reserve(std::size_t(taken.size()));
+    for (KEntityHandle &entity : taken)
+        if (!entity.isNull())
+            values.emplace_back(entityTreeBox(*entity), std::move(entity));
+    addValues(values);
+}
+
+void KDocument::addValues(std::vector<KTreeValue> &values)
+{
     if (values.empty())
         return;
     if (m_tree->empty()) {
-        KEntityTree packed(values.begin(), values.end());
+        KEntityTree packed(std::make_move_iterator(values.begin()), std::make_move_iterator(values.end()));
         m_tree->swap(packed);
     } else {
         m_tree->insert(values.begin(), values.end());

@@ -47,6 +47,8 @@ public:
     // per entity. Into an empty index they are packed in bulk, which builds
     // the tree far faster than one insertion at a time.
     void addEntities(const QList<KEntityHandle> &entities);
+    // The same, taking the handles over: the list is left empty.
+    void addEntities(QList<KEntityHandle> &&entities);
     // Removes at most one value of this entity, then emits notifyEraseEntity in any case.
     void eraseEntity(const KEntityHandle &entity);
     // eraseEntity of each of out, then addEntity of each of in, with their
@@ -116,6 +118,7 @@ public:
     static bool exportDxf(const QString &path, KDocument *document);
 
 private:
+    void addValues(std::vector<KTreeValue> &values);
     // Whether the order numbers are exactly 1..n, each once.
     bool isNumbered(const std::function<void(const KEntityHandle &)> &visit) const;
     // Sorts by order number (ties in no particular order), writes 1..n and

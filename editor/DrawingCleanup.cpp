@@ -343,6 +343,23 @@ struct OverlapPiece
     }
 };
 
+// True when overlapsOrRepeats(a, b, t) must be false, told from the
+// numbers without building the lists: lines not parallel, arcs whose
+// centres or radii lie t or more apart.
+bool neverOverlap(const OverlapPiece &a, const OverlapPiece &b, double t)
+{
+    if (a.size != b.size)
+        return true;
+    if (std::equal(a.p, a.p + a.size, b.p))
+        return false;
+    if (a.size == 4) {
+        if (a.p[0] == b.p[2] && a.p[1] == b.p[3] && a.p[2] == b.p[0] && a.p[3] == b.p[1])
+            return false;
+        return std::fabs((a.p[0] - a.p[2]) * (b.p[1] - b.p[3]) - (a.p[1] - a.p[3]) * (b.p[0] - b.p[2])) >= 1e-6;
+    }
+    return std::fabs(a.p[0] - b.p[0]) >= t || std::fabs(a.p[1] - b.p[1]) >= t || std::fabs(a.p[2] - b.p[2]) >= t;
+}
+
 // The loop of the overlap pass over one index. Merges pieces while any two
 // overlap; finished holds the pieces that leave, in the order they finished.
 template <typename MakeMerged>
@@ -356,7 +373,7 @@ void mergeOverlaps(std::vector<OverlapPiece> &pieces, BoxIndex &tree, double t, 
         tree.remove(L);
         bool merged = false;
         for (const BoxValue &C : hits) {
-            if (C.second == L.second)
+            if (C.second == L.second || neverOverlap(pieces[size_t(L.second)], pieces[size_t(C.second)], t))
                 continue;
             QList<double> a = pieces[size_t(L.second)].params();
             if (!overlapsOrRepeats(a, pieces[size_t(C.second)].params(), t))
@@ -390,97 +407,124 @@ bool nearlyFullTurn(double sweep)
 
 } // namespace
 
+namespace {
+
+// The segment k of a polyline as the polyline's own split makes it.
+OverlapPiece segmentPiece(const KEntityPolyline &poly, int source, int k)
+{
+    const QList<KPolylineVertex> &v = poly.vertexList();
+    const KPolylineVertex &a = v[k];
+    const KPolylineVertex &b = v[k + 1];
+    OverlapPiece piece;
+    piece.layer = poly.layer();
+    piece.source = source;
+    piece.segment = k;
+    if (a.bulge != 0) {
+        const KArcGeometry arc = bulgeToArc(a.x, a.y, b.x, b.y, a.bulge);
+        piece.size = 5;
+        piece.p[0] = arc.cx;
+        piece.p[1] = arc.cy;
+        piece.p[2] = arc.radius;
+        piece.p[3] = arc.startAngle;
+        piece.p[4] = arc.endAngle;
+    } else {
+        piece.size = 4;
+        piece.p[0] = a.x;
+        piece.p[1] = a.y;
+        piece.p[2] = b.x;
+        piece.p[3] = b.y;
+    }
+    return piece;
+}
+
+// Whether the polyline goes into the pass as its segments.
+bool splitsIntoSegments(const KEntityPolyline &poly)
+{
+    return poly.vertexCount() >= 2 && finiteVertices(poly) && finiteBox(poly);
+}
+
+// A line, arc or circle that goes into the pass as itself; its params in p.
+bool takesPart(const KEntity &e, QList<double> &p)
+{
+    const int type = e.type();
+    if (type != KEntity::Line && type != KEntity::Arc && type != KEntity::Circle)
+        return false;
+    p = e.params();
+    return allFinite(p) && finiteBox(e) && p.size() == (type == KEntity::Line ? 4 : 5);
+}
+
+// How an input entity goes through the overlap pass.
+enum InputKind : char { PassesWhole, GoesAsSegments, GoesAsItself };
+
+// The pieces of one kind (lines, or arcs and circles) in input order, with
+// their keys: lines by their box grown by t, arcs by their plain box. Marks
+// in kinds the entities of that kind, the lines' side marking the polylines.
+void gatherPieces(const QList<KEntityHandle> &entities, bool lines, double t, std::vector<OverlapPiece> &pieces,
+                  std::vector<BoxValue> &values, std::vector<char> &kinds)
+{
+    const auto add = [&](OverlapPiece &&piece, const Box &key) {
+        values.emplace_back(key, int(pieces.size()));
+        pieces.push_back(std::move(piece));
+    };
+    const auto lineKeyOf = [t](const OverlapPiece &piece) {
+        return keyBox(std::min(piece.p[0], piece.p[2]), std::min(piece.p[1], piece.p[3]),
+                      std::max(piece.p[0], piece.p[2]), std::max(piece.p[1], piece.p[3]), t);
+    };
+    QList<double> p;
+    for (int i = 0; i < entities.size(); ++i) {
+        const KEntity &e = *entities[i];
+        if (e.type() == KEntity::Polyline) {
+            const auto &poly = static_cast<const KEntityPolyline &>(e);
+            if (!splitsIntoSegments(poly))
+                continue;
+            if (lines)
+                kinds[size_t(i)] = GoesAsSegments;
+            const QList<KPolylineVertex> &v = poly.vertexList();
+            for (int k = 0; k + 1 < v.size(); ++k) {
+                if ((v[k].bulge == 0) != lines)
+                    continue;
+                OverlapPiece piece = segmentPiece(poly, i, k);
+                if (lines) {
+                    const Box key = lineKeyOf(piece);
+                    add(std::move(piece), key);
+                } else {
+                    const QRectF box = arcBoundingRect(piece.p[0], piece.p[1], piece.p[2], piece.p[3], piece.p[4]);
+                    add(std::move(piece), keyBox(box.left(), box.top(), box.right(), box.bottom()));
+                }
+            }
+            continue;
+        }
+        if ((e.type() == KEntity::Line) != lines || !takesPart(e, p))
+            continue;
+        kinds[size_t(i)] = GoesAsItself;
+        OverlapPiece piece;
+        piece.setParams(p);
+        piece.layer = e.layer();
+        piece.input = i;
+        const Box key = lines ? lineKeyOf(piece) : entityKey(e);
+        add(std::move(piece), key);
+    }
+}
+
+} // namespace
+
 QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double tol, int *merges)
 {
     const double t = tol > MinTolerance ? tol : MinTolerance;
     const int count = entities.size();
-    std::vector<bool> whole(size_t(count), false);   // leaves in the first group, as it came
-    std::vector<bool> split(size_t(count), false);   // a polyline that went in as segments
-    std::vector<bool> touched(size_t(count), false); // one of its segments merged
-    std::vector<OverlapPiece> lines, arcs;
-    std::vector<BoxValue> lineValues, arcValues;
 
-    const auto addLine = [&](OverlapPiece &&piece) {
-        lineValues.emplace_back(keyBox(std::min(piece.p[0], piece.p[2]), std::min(piece.p[1], piece.p[3]),
-                                       std::max(piece.p[0], piece.p[2]), std::max(piece.p[1], piece.p[3]), t),
-                                int(lines.size()));
-        lines.push_back(std::move(piece));
-    };
-    const auto addArc = [&](OverlapPiece &&piece, const Box &key) {
-        arcValues.emplace_back(key, int(arcs.size()));
-        arcs.push_back(std::move(piece));
-    };
-
-    for (int i = 0; i < count; ++i) {
-        const KEntity &e = *entities[i];
-        switch (e.type()) {
-        case KEntity::Line:
-        case KEntity::Arc:
-        case KEntity::Circle: {
-            const QList<double> p = e.params();
-            if (!allFinite(p) || !finiteBox(e) || p.size() != (e.type() == KEntity::Line ? 4 : 5)) {
-                whole[size_t(i)] = true;
-                break;
-            }
-            OverlapPiece piece;
-            piece.setParams(p);
-            piece.layer = e.layer();
-            piece.input = i;
-            if (e.type() == KEntity::Line)
-                addLine(std::move(piece));
-            else
-                addArc(std::move(piece), entityKey(e));
-            break;
-        }
-        case KEntity::Polyline: {
-            const auto &poly = static_cast<const KEntityPolyline &>(e);
-            if (poly.vertexCount() < 2 || !finiteVertices(poly) || !finiteBox(e)) {
-                whole[size_t(i)] = true;
-                break;
-            }
-            split[size_t(i)] = true;
-            const QList<KPolylineVertex> &v = poly.vertexList();
-            for (int k = 0; k + 1 < v.size(); ++k) {
-                // The segments as the polyline's own split makes them.
-                const KPolylineVertex &a = v[k];
-                const KPolylineVertex &b = v[k + 1];
-                OverlapPiece piece;
-                piece.layer = e.layer();
-                piece.source = i;
-                piece.segment = k;
-                if (a.bulge != 0) {
-                    const KArcGeometry arc = bulgeToArc(a.x, a.y, b.x, b.y, a.bulge);
-                    piece.size = 5;
-                    piece.p[0] = arc.cx;
-                    piece.p[1] = arc.cy;
-                    piece.p[2] = arc.radius;
-                    piece.p[3] = arc.startAngle;
-                    piece.p[4] = arc.endAngle;
-                    const QRectF box = arcBoundingRect(arc.cx, arc.cy, arc.radius, arc.startAngle, arc.endAngle);
-                    addArc(std::move(piece), keyBox(box.left(), box.top(), box.right(), box.bottom()));
-                } else {
-                    piece.size = 4;
-                    piece.p[0] = a.x;
-                    piece.p[1] = a.y;
-                    piece.p[2] = b.x;
-                    piece.p[3] = b.y;
-                    addLine(std::move(piece));
-                }
-            }
-            break;
-        }
-        default:
-            whole[size_t(i)] = true;
-        }
-    }
-
-    // Lines and arcs never merge with one another: the two loops share
-    // nothing but the polylines they came from, and run side by side.
+    // Lines and arcs never merge with one another: the two kinds share
+    // nothing but the polylines they came from, and are done side by side.
     int n = 0, arcMerges = 0;
+    std::vector<OverlapPiece> lines, arcs;
     std::vector<int> lineOrder, arcOrder;
+    std::vector<bool> touched(size_t(count), false); // one of its segments merged
     std::vector<bool> touchedByArcs(size_t(count), false);
-    const auto arcLoop = [&]() {
-        BoxIndex arcTree(arcValues);
+    std::vector<char> kinds(size_t(count), PassesWhole); // each side writes its own entities'
+    const auto arcPass = [&]() {
+        std::vector<BoxValue> values;
+        gatherPieces(entities, false, t, arcs, values, kinds);
+        BoxIndex arcTree(values);
         mergeOverlaps(arcs, arcTree, t, arcOrder, touchedByArcs, arcMerges, [](const QList<double> &a, int layer) {
             KEntityHandle merged;
             if (nearlyFullTurn(a[4] - a[3]))
@@ -492,27 +536,31 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
         });
     };
     std::thread arcThread;
-    const bool apart = lines.size() > 1000 && arcs.size() > 1000;
+    const bool apart = count > 2000;
     if (apart)
-        arcThread = std::thread(arcLoop);
+        arcThread = std::thread(arcPass);
+    std::vector<BoxValue> lineValues;
+    gatherPieces(entities, true, t, lines, lineValues, kinds);
     BoxIndex lineTree(lineValues);
     mergeOverlaps(lines, lineTree, t, lineOrder, touched, n,
                   [](const QList<double> &a, int layer) { return lineOn(a, 0, layer); });
     if (apart)
         arcThread.join();
     else
-        arcLoop();
+        arcPass();
     n += arcMerges;
     for (int i = 0; i < count; ++i) {
         if (touchedByArcs[size_t(i)])
             touched[size_t(i)] = true;
     }
 
-    // A polyline that merged nowhere leaves whole: its user data stays with it.
+    // The other kinds first, as they came; a polyline that merged nowhere
+    // leaves whole with them, its user data with it.
     QList<KEntityHandle> out;
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
-        if (whole[size_t(i)] || (split[size_t(i)] && !touched[size_t(i)]))
+        const char kind = kinds[size_t(i)];
+        if (kind == PassesWhole || (kind == GoesAsSegments && !touched[size_t(i)]))
             out.append(entities[i]);
     }
     auto appendFinished = [&](const std::vector<OverlapPiece> &pieces, const std::vector<int> &order) {

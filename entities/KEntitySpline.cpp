@@ -50,9 +50,16 @@ KEntityHandle KEntitySpline::translated(double dx, double dy) const
     // only the offset moves, so a moved drawing holds no second copy of it.
     if (m_path.elementCount() == 0)
         return adopt(new KEntitySpline(m_path));
-    auto *moved = new KEntitySpline(m_path, m_offset + QPointF(dx, dy), QRectF());
-    moved->setBoundingBox(minX() + dx, minY() + dy, maxX() + dx, maxY() + dy);
-    return adopt(moved);
+    return adopt(new KEntitySpline(*this, dx, dy));
+}
+
+KEntitySpline::KEntitySpline(const KEntitySpline &source, double dx, double dy)
+    : m_path(source.m_path), m_offset(source.m_offset + QPointF(dx, dy))
+{
+    // A move changes neither: the glyphs of a large drawing are not walked again.
+    setFlag(Closed, source.isClosed());
+    setFlag(Clockwise, source.isClockwise());
+    setBoundingBox(source.minX() + dx, source.minY() + dy, source.maxX() + dx, source.maxY() + dy);
 }
 
 KEntityHandle KEntitySpline::clone() const

@@ -32,6 +32,8 @@ public:
     bool isPlacedByOffset() const { return !m_offset.isNull(); }
 
 private:
+    // The source's shared path moved by (dx, dy), with its closure and turn.
+    KEntitySpline(const KEntitySpline &source, double dx, double dy);
     KEntityHandle mappedBy(const QTransform &t, const QPointF &ref) const;
     void setFlagsFromPath();
 

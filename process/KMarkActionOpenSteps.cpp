@@ -183,10 +183,11 @@ bool KMarkActionOpenSteps::run(KDocument &scratch, KReadMonitor &monitor)
     }
     // From here the steps change a list of the drawing's entities; the index
     // is packed once, when they are done.
-    m_work = scratch.allEntities();
     bool changed = false;
-    if (!m_blockMode) {
-        if (!moveToZero(monitor))
+    if (m_blockMode) {
+        m_work = scratch.allEntities();
+    } else {
+        if (!moveToZero(scratch, monitor))
             return false;
         changed = true;
     }
@@ -194,8 +195,7 @@ bool KMarkActionOpenSteps::run(KDocument &scratch, KReadMonitor &monitor)
         if (!changed)
             return;
         scratch.clearEntities();
-        scratch.addEntities(m_work);
-        m_work.clear();
+        scratch.addEntities(std::move(m_work));
     };
     // An automatic split comes next, on the GUI thread; the rest follows it there.
     if (!m_blockMode && s.autoSplitBlock) {
@@ -217,13 +217,18 @@ bool KMarkActionOpenSteps::run(KDocument &scratch, KReadMonitor &monitor)
     return !monitor.cancelled();
 }
 
-bool KMarkActionOpenSteps::moveToZero(KReadMonitor &monitor)
+bool KMarkActionOpenSteps::moveToZero(const KDocument &scratch, KReadMonitor &monitor)
 {
     monitor.beginStep(KMarkAction::tr("设置零点"));
+    // The drawing as read; the work list becomes its moved copies.
+    std::vector<KEntity *> source;
+    source.reserve(scratch.entityTree().size());
+    for (const KTreeValue &value : scratch.entityTree())
+        source.push_back(value.second.data());
     // The open selects all, and setZero once more, before it takes the box.
-    selectAll();
     QRectF box;
-    for (const KEntityHandle &e : qAsConst(m_work)) {
+    for (KEntity *e : source) {
+        e->setFlag(KEntity::Selected, true);
         if (selectable(*e))
             uniteEntityBox(box, *e);
     }
@@ -231,8 +236,12 @@ bool KMarkActionOpenSteps::moveToZero(KReadMonitor &monitor)
         box = QRectF(0, 0, 0, 0);
     const char *text = nullptr;
     m_offset = m_settings.relativeZero - CDataModelManger::zeroReference(m_settings.dataZero, box, &text);
+    const int n = int(source.size());
     QList<KEntityHandle> &moved = m_work;
-    const int n = moved.size();
+    moved.clear();
+    moved.reserve(n);
+    for (int i = 0; i < n; ++i)
+        moved.append(KEntityHandle());
     // The moved copies are built side by side: each is its own, and only
     // this open holds the drawing.
     const int parts = n < 8192 ? 1 : int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
@@ -240,7 +249,7 @@ bool KMarkActionOpenSteps::moveToZero(KReadMonitor &monitor)
     const auto move = [&](int from, int to) {
         KEntity::holdEditNotes(true);
         for (int i = from; i < to; ++i) {
-            moved[i] = moved.at(i)->translated(m_offset.x(), m_offset.y());
+            moved[i] = source[size_t(i)]->translated(m_offset.x(), m_offset.y());
             if (i % 4096 == 4095) {
                 monitor.setRatio(double(done += 4096) / n);
                 if (monitor.cancelled())

@@ -87,7 +87,7 @@ private:
     void markLayerZero();
     // The working list less one entry per taken handle, then the made ones.
     void replaceWork(const QList<KEntityHandle> &taken, const QList<KEntityHandle> &made);
-    bool moveToZero(KReadMonitor &monitor);
+    bool moveToZero(const KDocument &scratch, KReadMonitor &monitor);
     // True when any clean-up ran.
     bool cleanUp(KReadMonitor &monitor);
 

@@ -290,6 +290,24 @@ TEST(KDocument, DegenerateBoxesStayErasable)
 // it afresh (many beside the index): the same values, found by box queries,
 // one value taken per handle named (twice named, twice taken), an entity in
 // both lists kept once, and a signal per entity named.
+TEST(KDocument, AddingATakenListLeavesItsSharersTheirHandles)
+{
+    QList<KEntityHandle> kept;
+    for (int i = 0; i < 50; ++i)
+        kept << line(i, 0, i + 0.5, 1);
+    kept << KEntityHandle(); // a null handle, ignored
+    QList<KEntityHandle> given = kept; // shares kept's data
+    KDocument document;
+    QSignalSpy added(MsgEmitter::instance(), &MsgEmitter::notifyAddEntity);
+    document.addEntities(std::move(given));
+    EXPECT_TRUE(given.isEmpty());
+    EXPECT_EQ(added.count(), 50);
+    ASSERT_EQ(kept.size(), 51);
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), KEntityHandle()), 1) << "kept lost none of its handles";
+    kept.removeLast();
+    EXPECT_EQ(asSet(document.allEntities()), asSet(kept));
+}
+
 TEST(KDocument, ReplacingEntitiesKeepsTheIndexAsSingleChangesWould)
 {
     for (const int replaced : {10, 3000}) {
