@@ -16,7 +16,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <deque>
 #include <iterator>
 #include <thread>
 #include <utility>
@@ -668,67 +667,83 @@ bool makeCandidate(const KEntityHandle &e, Candidate &c)
            && std::isfinite(c.end.y()) && std::isfinite(c.bulge);
 }
 
-// The chain under construction: vertices, head and tail, the layer of its first piece.
+// A finished chain: its vertices and the candidate it began with.
+struct ChainMade
+{
+    QList<KPolylineVertex> vertices;
+    const Candidate *first = nullptr;
+    int pieces = 0;
+
+    // As a polyline: a lone candidate keeps its attributes, a joined chain
+    // carries the layer only.
+    KEntityHandle polyline() const
+    {
+        KEntityHandle poly(new KEntityPolyline(vertices));
+        if (pieces == 1)
+            first->entity->copyAttributesTo(poly);
+        else
+            poly->setLayer(first->entity->layer());
+        return poly;
+    }
+};
+
+// The chain under construction: vertices, head and tail, the candidate it began with.
 class Chain
 {
 public:
-    bool isEmpty() const { return m_vertices.empty(); }
+    bool isEmpty() const { return m_made.vertices.isEmpty(); }
     const QPointF &head() const { return m_head; }
     const QPointF &tail() const { return m_tail; }
 
     void start(const Candidate &c)
     {
-        m_vertices.clear();
-        m_first = &c;
-        m_pieces = 1;
+        m_made.first = &c;
+        m_made.pieces = 1;
         m_head = c.start;
         m_tail = c.end;
         if (c.type == KEntity::Polyline) {
-            const QList<KPolylineVertex> &v = static_cast<const KEntityPolyline *>(c.entity)->vertexList();
-            m_vertices.assign(v.begin(), v.end());
+            m_made.vertices = static_cast<const KEntityPolyline *>(c.entity)->vertexList();
         } else {
-            m_vertices.push_back({c.start.x(), c.start.y(), c.bulge});
-            m_vertices.push_back({c.end.x(), c.end.y(), 0});
+            m_made.vertices.reserve(4);
+            m_made.vertices.append({c.start.x(), c.start.y(), c.bulge});
+            m_made.vertices.append({c.end.x(), c.end.y(), 0});
         }
     }
 
     void appendAtTail(const Candidate &c, bool forward)
     {
-        ++m_pieces;
+        ++m_made.pieces;
         m_tail = forward ? c.end : c.start;
+        QList<KPolylineVertex> &v = m_made.vertices;
         if (c.type == KEntity::Polyline) {
-            const QList<KPolylineVertex> v = oriented(c, forward);
-            m_vertices.pop_back();
-            m_vertices.insert(m_vertices.end(), v.begin(), v.end());
+            v.removeLast();
+            v.append(oriented(c, forward));
         } else {
-            m_vertices.back().bulge = forward ? c.bulge : -c.bulge;
-            m_vertices.push_back({m_tail.x(), m_tail.y(), 0});
+            v.last().bulge = forward ? c.bulge : -c.bulge;
+            v.append({m_tail.x(), m_tail.y(), 0});
         }
     }
 
     void prependAtHead(const Candidate &c, bool forward)
     {
-        ++m_pieces;
+        ++m_made.pieces;
         m_head = forward ? c.start : c.end;
+        QList<KPolylineVertex> &v = m_made.vertices;
         if (c.type == KEntity::Polyline) {
-            const QList<KPolylineVertex> v = oriented(c, forward);
-            m_vertices.insert(m_vertices.begin(), v.begin(), v.end() - 1);
+            const QList<KPolylineVertex> front = oriented(c, forward);
+            for (int k = front.size() - 2; k >= 0; --k)
+                v.prepend(front.at(k));
         } else {
-            m_vertices.push_front({m_head.x(), m_head.y(), forward ? c.bulge : -c.bulge});
+            v.prepend({m_head.x(), m_head.y(), forward ? c.bulge : -c.bulge});
         }
     }
 
-    // The finished chain as a polyline: a lone candidate keeps its
-    // attributes, a joined chain carries the layer only.
-    KEntityHandle polyline() const
+    // The chain as finished; the chain is left empty.
+    ChainMade take()
     {
-        const QList<KPolylineVertex> v(m_vertices.begin(), m_vertices.end());
-        KEntityHandle poly(new KEntityPolyline(v));
-        if (m_pieces == 1)
-            m_first->entity->copyAttributesTo(poly);
-        else
-            poly->setLayer(m_first->entity->layer());
-        return poly;
+        ChainMade made = std::move(m_made);
+        m_made = ChainMade();
+        return made;
     }
 
 private:
@@ -738,12 +753,34 @@ private:
         return forward ? poly->vertexList() : poly->reversedVertices();
     }
 
-    std::deque<KPolylineVertex> m_vertices;
-    const Candidate *m_first = nullptr;
-    int m_pieces = 0;
+    ChainMade m_made;
     QPointF m_head;
     QPointF m_tail;
 };
+
+// The chains' polylines, in order, built side by side when they are many:
+// each is its own, and the candidates are only read.
+void appendPolylines(const std::vector<ChainMade> &chains, QList<KEntityHandle> &out)
+{
+    const int n = int(chains.size());
+    std::vector<KEntityHandle> made(chains.size());
+    const auto build = [&](int from, int to) {
+        KEntity::holdEditNotes(true);
+        for (int i = from; i < to; ++i)
+            made[size_t(i)] = chains[size_t(i)].polyline();
+        KEntity::holdEditNotes(false);
+    };
+    const int parts = n < 4096 ? 1 : int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    std::vector<std::thread> threads;
+    for (int k = 1; k < parts; ++k)
+        threads.emplace_back(build, k * n / parts, (k + 1) * n / parts);
+    build(0, n / parts);
+    for (std::thread &t : threads)
+        t.join();
+    out.reserve(out.size() + n);
+    for (KEntityHandle &e : made)
+        out.append(std::move(e));
+}
 
 } // namespace
 
@@ -778,6 +815,7 @@ QList<KEntityHandle> joinPass(const QList<KEntityHandle> &entities, double tol)
     };
 
     Chain chain;
+    std::vector<ChainMade> chains;
     std::vector<PointValue> found;
     while (!tree.empty()) {
         PointValue hit;
@@ -792,11 +830,12 @@ QList<KEntityHandle> joinPass(const QList<KEntityHandle> &entities, double tol)
             continue;
         }
         if (!chain.isEmpty())
-            out.append(chain.polyline());
+            chains.push_back(chain.take());
         chain.start(take(tree.first()));
     }
     if (!chain.isEmpty())
-        out.append(chain.polyline());
+        chains.push_back(chain.take());
+    appendPolylines(chains, out);
     return out;
 }
 
