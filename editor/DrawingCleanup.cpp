@@ -786,16 +786,31 @@ void appendPolylines(const std::vector<ChainMade> &chains, QList<KEntityHandle> 
 
 QList<KEntityHandle> joinPass(const QList<KEntityHandle> &entities, double tol)
 {
+    // The candidates are made side by side, each from its own entity.
+    const int count = entities.size();
+    std::vector<Candidate> made(static_cast<size_t>(count));
+    std::vector<char> open(static_cast<size_t>(count), 0);
+    const auto makeSome = [&](int from, int to) {
+        for (int i = from; i < to; ++i) {
+            const KEntityHandle &e = entities[i];
+            open[size_t(i)] = !e->isClosed() && makeCandidate(e, made[size_t(i)]);
+        }
+    };
+    const int parts = count < 8192 ? 1 : int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
+    std::vector<std::thread> threads;
+    for (int k = 1; k < parts; ++k)
+        threads.emplace_back(makeSome, k * count / parts, (k + 1) * count / parts);
+    makeSome(0, count / parts);
+    for (std::thread &t : threads)
+        t.join();
     QList<KEntityHandle> out;
     std::vector<Candidate> candidates;
-    candidates.reserve(size_t(entities.size()));
-    for (const KEntityHandle &e : entities) {
-        Candidate c;
-        if (e->isClosed() || !makeCandidate(e, c)) {
-            out.append(e);
-            continue;
-        }
-        candidates.push_back(std::move(c));
+    candidates.reserve(size_t(count));
+    for (int i = 0; i < count; ++i) {
+        if (open[size_t(i)])
+            candidates.push_back(std::move(made[size_t(i)]));
+        else
+            out.append(entities[i]);
     }
     std::vector<PointValue> values;
     values.reserve(candidates.size() * 2);
