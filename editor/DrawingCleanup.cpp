@@ -1,5 +1,6 @@
 #include "editor/DrawingCleanup.h"
 
+#include "common/ParallelParts.h"
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityArc.h"
 #include "entities/KEntityCircle.h"
@@ -770,13 +771,7 @@ void appendPolylines(const std::vector<ChainMade> &chains, QList<KEntityHandle> 
             made[size_t(i)] = chains[size_t(i)].polyline();
         KEntity::holdEditNotes(false);
     };
-    const int parts = n < 4096 ? 1 : int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
-    std::vector<std::thread> threads;
-    for (int k = 1; k < parts; ++k)
-        threads.emplace_back(build, k * n / parts, (k + 1) * n / parts);
-    build(0, n / parts);
-    for (std::thread &t : threads)
-        t.join();
+    runInParts(n, 4096, 4, build);
     out.reserve(out.size() + n);
     for (KEntityHandle &e : made)
         out.append(std::move(e));
@@ -796,13 +791,7 @@ QList<KEntityHandle> joinPass(const QList<KEntityHandle> &entities, double tol)
             open[size_t(i)] = !e->isClosed() && makeCandidate(e, made[size_t(i)]);
         }
     };
-    const int parts = count < 8192 ? 1 : int(std::min(4u, std::max(1u, std::thread::hardware_concurrency())));
-    std::vector<std::thread> threads;
-    for (int k = 1; k < parts; ++k)
-        threads.emplace_back(makeSome, k * count / parts, (k + 1) * count / parts);
-    makeSome(0, count / parts);
-    for (std::thread &t : threads)
-        t.join();
+    runInParts(count, 8192, 4, makeSome);
     QList<KEntityHandle> out;
     std::vector<Candidate> candidates;
     candidates.reserve(size_t(count));

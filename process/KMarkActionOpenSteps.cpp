@@ -1,5 +1,6 @@
 #include "process/KMarkActionOpenSteps.h"
 
+#include "common/ParallelParts.h"
 #include "documents/DocumentFiles.h"
 #include "documents/KDocument.h"
 #include "documents/KReadMonitor.h"
@@ -18,7 +19,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <thread>
 #include <vector>
 
 namespace {
@@ -244,7 +244,6 @@ bool KMarkActionOpenSteps::moveToZero(const KDocument &scratch, KReadMonitor &mo
         moved.append(KEntityHandle());
     // The moved copies are built side by side: each is its own, and only
     // this open holds the drawing.
-    const int parts = n < 8192 ? 1 : int(std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
     std::atomic<int> done{0};
     const auto move = [&](int from, int to) {
         KEntity::holdEditNotes(true);
@@ -260,12 +259,7 @@ bool KMarkActionOpenSteps::moveToZero(const KDocument &scratch, KReadMonitor &mo
     };
     // Detached once, so the threads below never copy the list.
     moved.detach();
-    std::vector<std::thread> threads;
-    for (int k = 1; k < parts; ++k)
-        threads.emplace_back(move, k * n / parts, (k + 1) * n / parts);
-    move(0, n / parts);
-    for (std::thread &t : threads)
-        t.join();
+    runInParts(n, 8192, 8, move);
     if (monitor.cancelled())
         return false;
     m_moved = true;
