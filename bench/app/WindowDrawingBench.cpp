@@ -10,7 +10,8 @@
 // Argument: the drawing's entity count (a fifth each of lines, arcs, circles,
 // polylines and texts; bench/support/WindowDrawing.h). Counters: gap_ms, the
 // longest the window's event loop went without turning (a 10 ms timer's
-// ticks) while the open ran; B_per_entity, the resident size the open added
+// ticks) while the open ran; to_bare_read, the opens' time over that of bare
+// reads made one before each open (the machine's state drifts between runs); B_per_entity, the resident size the open added
 // (the drawing, its undo stack and what the window keeps), over the drawing's
 // entities; frames_per_s, the window's frames per second of a gesture, and
 // for the gestures gap_ms, the longest time between two frames.
@@ -190,14 +191,36 @@ void BM_bareRead(benchmark::State &state)
     }
 }
 
+// The program's own bare read of the file into a document of its own, in
+// milliseconds; the document is freed before it returns.
+double bareReadMs(const QString &path)
+{
+    auto document = std::make_unique<KDocument>();
+    QElapsedTimer clock;
+    clock.start();
+    const bool ok = document->openFile(path);
+    const double ms = double(clock.nsecsElapsed()) / 1e6;
+    document.reset();
+    settlePool();
+    return ok ? ms : 0;
+}
+
 void BM_windowOpen(benchmark::State &state)
 {
     const QString path = WindowDrawing::drawingPath(int(state.range(0)));
     double longest = 0;
+    double openMs = 0, readMs = 0;
     for (auto _ : state) {
+        // The bare read beside each open, so both meet the machine in the same state.
+        state.PauseTiming();
+        readMs += bareReadMs(path);
+        state.ResumeTiming();
         double gap = 0;
+        QElapsedTimer clock;
+        clock.start();
         if (!openInWindow(path, &gap))
             state.SkipWithError("open failed");
+        openMs += double(clock.nsecsElapsed()) / 1e6;
         longest = std::max(longest, gap);
         state.PauseTiming();
         // The drawing shown and the window at rest, as when the operator
@@ -208,6 +231,7 @@ void BM_windowOpen(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["gap_ms"] = longest;
+    state.counters["to_bare_read"] = readMs > 0 ? openMs / readMs : 0;
     state.counters["entities"] = KDocumentManager::instance()->topLevelCount();
     state.counters["undo_steps"] = KDocumentManager::instance()->currentDocument()->undoStack()->count();
 }
@@ -307,7 +331,7 @@ void BM_windowZoom(benchmark::State &state)
 // All in wall time: the open's work runs on other threads too.
 BENCHMARK(BM_windowMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_bareRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_windowOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
 BENCHMARK(BM_windowPan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_windowZoom)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_bareRead)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
