@@ -63,7 +63,9 @@ Box entityKey(const KEntity &e)
     return keyBox(e.minX(), e.minY(), e.maxX(), e.maxY());
 }
 
-Box lineKey(const QList<double> &p, double grow = 0)
+// The box of a line (x1, y1, x2, y2), grown by grow.
+template <typename Params>
+Box lineKey(const Params &p, double grow = 0)
 {
     return keyBox(std::min(p[0], p[2]), std::min(p[1], p[3]), std::max(p[0], p[2]), std::max(p[1], p[3]), grow);
 }
@@ -466,10 +468,6 @@ void gatherPieces(const QList<KEntityHandle> &entities, bool lines, double t, st
         values.emplace_back(key, int(pieces.size()));
         pieces.push_back(std::move(piece));
     };
-    const auto lineKeyOf = [t](const OverlapPiece &piece) {
-        return keyBox(std::min(piece.p[0], piece.p[2]), std::min(piece.p[1], piece.p[3]),
-                      std::max(piece.p[0], piece.p[2]), std::max(piece.p[1], piece.p[3]), t);
-    };
     QList<double> p;
     for (int i = 0; i < entities.size(); ++i) {
         const KEntity &e = *entities[i];
@@ -485,7 +483,7 @@ void gatherPieces(const QList<KEntityHandle> &entities, bool lines, double t, st
                     continue;
                 OverlapPiece piece = segmentPiece(poly, i, k);
                 if (lines) {
-                    const Box key = lineKeyOf(piece);
+                    const Box key = lineKey(piece.p, t);
                     add(std::move(piece), key);
                 } else {
                     const QRectF box = arcBoundingRect(piece.p[0], piece.p[1], piece.p[2], piece.p[3], piece.p[4]);
@@ -501,7 +499,7 @@ void gatherPieces(const QList<KEntityHandle> &entities, bool lines, double t, st
         piece.setParams(p);
         piece.layer = e.layer();
         piece.input = i;
-        const Box key = lines ? lineKeyOf(piece) : entityKey(e);
+        const Box key = lines ? lineKey(piece.p, t) : entityKey(e);
         add(std::move(piece), key);
     }
 }

@@ -47,6 +47,12 @@ Hits queryHits(const KDocument *document, const KTreeBox &box)
     return hits;
 }
 
+// The drawing's box seen in a view of factor f and offset o, w x h pixels.
+KTreeBox viewedBox(double f, const QPointF &o, double w, double h)
+{
+    return treeBox(-o.x() / f, (o.y() - h) / f, (w - o.x()) / f, o.y() / f);
+}
+
 // One device pixel wide at every zoom, square caps, bevel joins.
 QPen cosmeticPen(const QColor &color, Qt::PenStyle style = Qt::SolidLine)
 {
@@ -491,7 +497,7 @@ bool KDrawingView::startSlice(const FrameKey &key)
         return false;
     const double f = m_factor;
     const QPointF o = m_offset;
-    const Hits hits = queryHits(document, treeBox(-o.x() / f, (o.y() - height()) / f, (width() - o.x()) / f, o.y() / f));
+    const Hits hits = queryHits(document, viewedBox(f, o, width(), height()));
     // The sampled paint of a very large view is quick.
     if (hits.size() <= SliceMinimum || hits.size() > FullPaintLimit)
         return false;
@@ -548,10 +554,8 @@ void KDrawingView::paintSlice(QPainter *painter, double r)
 
 void KDrawingView::paintDocument(QPainter *painter, double r)
 {
-    const double f = m_factor;
-    const QPointF o = m_offset;
-    const Hits hits = queryHits(KDocumentManager::instance()->currentDocument(),
-                                treeBox(-o.x() / f, (o.y() - height()) / f, (width() - o.x()) / f, o.y() / f));
+    const Hits hits =
+        queryHits(KDocumentManager::instance()->currentDocument(), viewedBox(m_factor, m_offset, width(), height()));
     paintHits(painter, r, hits, 0, nullptr);
 }
 
