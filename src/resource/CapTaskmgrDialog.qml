@@ -201,10 +201,13 @@ Pane {
                                 ["pull2Button", qsTr("拉料2")], ["knife2Button", qsTr("裁刀2")],
                                 ["sucker2Button", qsTr("吸盘2")], ["roller2Button", qsTr("压棍2")],
                                 ["knifeDistanceButton", qsTr("裁切裁刀距")], ["powerCheckButton", qsTr("识别测能量")]]
-                        Button {
-                            objectName: modelData[0]
-                            text: modelData[1]
+                        PendingControl {
                             Layout.fillWidth: true
+                            Button {
+                                objectName: modelData[0]
+                                text: modelData[1]
+                                anchors.fill: parent
+                            }
                         }
                     }
                     Button {

@@ -36,20 +36,29 @@ Pane {
             text: qsTr("旋转90度")
             onToggled: root.saveQuietly()
         }
-        // Kept for the head operations still to come.
-        CheckBox {
-            objectName: "check_keepSuction"
-            text: qsTr("切割完成不关闭吸附")
+        // The suction cups' hand operations are still to come.
+        PendingControl {
+            CheckBox {
+                objectName: "check_keepSuction"
+                text: qsTr("切割完成不关闭吸附")
+                anchors.fill: parent
+            }
         }
         RowLayout {
             spacing: 8
-            Button {
-                objectName: "sucker1Button"
-                text: qsTr("吸盘1")
+            PendingControl {
+                Button {
+                    objectName: "sucker1Button"
+                    text: qsTr("吸盘1")
+                    anchors.fill: parent
+                }
             }
-            Button {
-                objectName: "sucker2Button"
-                text: qsTr("吸盘2")
+            PendingControl {
+                Button {
+                    objectName: "sucker2Button"
+                    text: qsTr("吸盘2")
+                    anchors.fill: parent
+                }
             }
             Button {
                 objectName: "exitButton"

@@ -177,13 +177,20 @@ Pane {
                             onToggled: dualPlatformParaManager[modelData[0]] = checked
                         }
                     }
-                    Button {
-                        objectName: "file1Button"
-                        text: qsTr("文件1...")
+                    // Choosing the two files here is still to come.
+                    PendingControl {
+                        Button {
+                            objectName: "file1Button"
+                            text: qsTr("文件1...")
+                            anchors.fill: parent
+                        }
                     }
-                    Button {
-                        objectName: "file2Button"
-                        text: qsTr("文件2...")
+                    PendingControl {
+                        Button {
+                            objectName: "file2Button"
+                            text: qsTr("文件2...")
+                            anchors.fill: parent
+                        }
                     }
                 }
 

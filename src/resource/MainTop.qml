@@ -184,34 +184,17 @@ Rectangle {
         implicitHeight: 68
     }
 
-    // An entry whose screen is still to come: shown disabled, its tooltip
-    // says so (a disabled button takes no hover, the area over it does).
-    component PendingButton: Item {
-        id: pending
+    // An entry whose screen is still to come: off, its tooltip says why.
+    component PendingButton: PendingControl {
+        id: pendingRoot
         property string buttonName: ""
         property alias text: pendingButton.text
         property alias imgSrc: pendingButton.imgSrc
-        property string reason: qsTr("此功能尚未提供")
-        implicitWidth: pendingButton.implicitWidth
-        implicitHeight: pendingButton.implicitHeight
-        width: implicitWidth
-        height: implicitHeight
         RibbonButton {
             id: pendingButton
-            objectName: pending.buttonName
+            objectName: pendingRoot.buttonName
             anchors.fill: parent
-            enabled: false
         }
-        MouseArea {
-            id: pendingHover
-            objectName: pending.buttonName + "_hover"
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.NoButton
-        }
-        ToolTip.visible: pendingHover.containsMouse
-        ToolTip.delay: 400
-        ToolTip.text: reason
     }
 
     component RibbonGroup: KTopGroup {
