@@ -4,6 +4,8 @@
 #include "lasers/TLaserStatus.h"
 #include "lasers/TLaserUVPara.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 #include <cmath>
 
@@ -115,7 +117,7 @@ void LASER_AIO_DSH355::reportNoData()
     bool idle = false;
     if (!noDataBoxPending.compare_exchange_strong(idle, true))
         return;
-    auto *box = new TMessageBox(QString(), QStringLiteral("激光器没有接收到数据！"));
+    auto *box = new TMessageBox(QString(), QCoreApplication::translate("LASER_AIO_DSH355", "激光器没有接收到数据！"));
     QObject::connect(box, &QObject::destroyed, [] { noDataBoxPending = false; });
     box->postWarning(false);
 }

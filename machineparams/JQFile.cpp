@@ -75,7 +75,7 @@ void JQFile::openDatabase()
     if (!m_open) {
         qWarning("VarnokCut.db: %s", qUtf8Printable(db.lastError().text()));
         lock.unlock();
-        KInteraction::warning(QStringLiteral("VarnokCut"), QStringLiteral("VarnokCut.db打开失败!"));
+        KInteraction::warning(QStringLiteral("VarnokCut"), QCoreApplication::translate("JQFile", "VarnokCut.db打开失败!"));
     }
 }
 

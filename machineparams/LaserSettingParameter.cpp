@@ -202,11 +202,11 @@ bool LaserSettingParameter::fiberFrequencyAndDuty()
     double kilohertz = std::trunc(hertz / 1000.0);
     bool clamped = false;
     if (!(kilohertz >= 1.0)) {
-        warn(QStringLiteral("频率低于最小值，请使用最小值！"));
+        warn(tr("频率低于最小值，请使用最小值！"));
         kilohertz = 1.0;
         clamped = true;
     } else if (kilohertz > 2000.0) {
-        warn(QStringLiteral("频率超过最大值，请使用最大值！"));
+        warn(tr("频率超过最大值，请使用最大值！"));
         kilohertz = 2000.0;
         clamped = true;
     }
@@ -216,10 +216,10 @@ bool LaserSettingParameter::fiberFrequencyAndDuty()
         return true;
     }
     if (duty < 0.0 || std::isnan(duty)) {
-        warn(QStringLiteral("占空比低于最小值，请使用最小值！"));
+        warn(tr("占空比低于最小值，请使用最小值！"));
         setDutyCycle(0.0);
     } else if (duty > 100.0) {
-        warn(QStringLiteral("占空比超过最大值，请使用最大值！"));
+        warn(tr("占空比超过最大值，请使用最大值！"));
         setDutyCycle(100.0);
     }
     setLaserFreq(kilohertz * 1000.0);
@@ -234,10 +234,10 @@ bool LaserSettingParameter::fiberPower()
         return true;
     }
     if (percent > 100.0) {
-        warn(QStringLiteral("功率超过最大值，请重使用最大值！"));
+        warn(tr("功率超过最大值，请重使用最大值！"));
         setPowerPercent(100.0);
     } else {
-        warn(QStringLiteral("功率低于最小值，请使用最小值！"));
+        warn(tr("功率低于最小值，请使用最小值！"));
         setPowerPercent(0.0);
     }
     return false;
@@ -254,7 +254,7 @@ namespace {
 
 const QString adjustingText()
 {
-    return QStringLiteral("激光器正在调节电流，请稍候");
+    return LaserSettingParameter::tr("激光器正在调节电流，请稍候");
 }
 
 bool asked(const QString &text)

@@ -125,7 +125,7 @@ int bindMccLibrary()
             return resolveAll(*library) ? 0 : -1;
     }
     // Outside the lock: the box waits for the GUI thread, which may bind too.
-    KInteraction::warning(QString(), QStringLiteral("Pelcard.dll加载失败 "), QMessageBox::Ok);
+    KInteraction::warning(QString(), QCoreApplication::translate("MccBinding", "Pelcard.dll加载失败 "), QMessageBox::Ok);
     return -1;
 }
 

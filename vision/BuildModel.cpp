@@ -722,7 +722,7 @@ void BuildModel::trackCheckedRow(QListWidgetItem *item)
 void BuildModel::deleteOneItem(QListWidgetItem *lwi)
 {
     if (m_contourList->count() == 1) {
-        KInteraction::warning(QString(), QStringLiteral("至少保留一条轮廓!"));
+        KInteraction::warning(QString(), tr("至少保留一条轮廓!"));
         return;
     }
     const int r = m_contourList->row(lwi);
@@ -751,7 +751,7 @@ void BuildModel::delContourByIndex()
     for (int r = 0; r < m_contourList->count(); ++r)
         named += m_checkedRows.contains(r) ? 1 : 0;
     if (m_contourList->count() == 1 || named == m_contourList->count()) {
-        KInteraction::warning(QString(), QStringLiteral("至少保留一条轮廓!"));
+        KInteraction::warning(QString(), tr("至少保留一条轮廓!"));
         return;
     }
     QList<int> rows = m_checkedRows;

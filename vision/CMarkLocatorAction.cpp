@@ -2005,8 +2005,8 @@ namespace {
 
 bool askYes(QMessageBox::Icon icon, const QString &text)
 {
-    const QList<KInteraction::MessageButton> buttons {{QMessageBox::Yes, QStringLiteral("是")},
-                                                      {QMessageBox::No, QStringLiteral("否")}};
+    const QList<KInteraction::MessageButton> buttons {{QMessageBox::Yes, CMarkLocatorAction::tr("是")},
+                                                      {QMessageBox::No, CMarkLocatorAction::tr("否")}};
     return KInteraction::askWithButtons(icon, QString(), text, buttons) == 0;
 }
 

@@ -93,7 +93,7 @@ void KAdapterHS::initialize()
     }
     // The box is shown without the lock: a worker's search must not wait on it.
     if (!applyLocatorSettings())
-        KInteraction::warning(QString(), QStringLiteral("视觉参数不合法!"), QMessageBox::Ok);
+        KInteraction::warning(QString(), QCoreApplication::translate("KAdapterHS", "视觉参数不合法!"), QMessageBox::Ok);
 }
 
 bool KAdapterHS::applyLocatorSettings()

@@ -35,7 +35,7 @@ Window {
     // The fields start at what the back-end holds.
     function refresh() {
         content.text = markAction.fontStr
-        var family = fontBox.find(markAction.fontFamily)
+        var family = fontBox.find(dialog.familyOnly(markAction.fontFamily))
         fontBox.currentIndex = family >= 0 ? family : 0
         textHeight.text = markAction.fontHeight
         textWidth.text = markAction.fontWidth
@@ -43,6 +43,20 @@ Window {
         textX.text = markAction.fontX
         textY.text = markAction.fontY
         align.currentIndex = markAction.fontAlign
+    }
+
+    // A family that several foundries make is listed once, by its name alone:
+    // the font database tells them apart as "C059 [UKWN]".
+    function familyOnly(name) { return String(name).replace(/ \[[^\]]*\]$/, "") }
+    function fontFamilies() {
+        var names = []
+        var all = Qt.fontFamilies()
+        for (var i = 0; i < all.length; ++i) {
+            var name = familyOnly(all[i])
+            if (names.indexOf(name) < 0)
+                names.push(name)
+        }
+        return names
     }
 
     function writeProperties() {
@@ -73,7 +87,7 @@ Window {
             id: fontBox
             objectName: "textFontFamily"
             Layout.fillWidth: true
-            model: Qt.fontFamilies()
+            model: dialog.fontFamilies()
         }
         Label { text: qsTr("字高:") }
         TextField {

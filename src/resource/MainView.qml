@@ -313,7 +313,7 @@ Item {
         var world = M.pt(pick.x, pick.y)
         if (op === "setStartPoint_noLead") {
             var ok = call(dispatch, "setStartPoint", [qpt(world), Qt.point(0, 0), qpt(world)], false)
-            info(ok ? "修改图形起点成功" : "修改图形起点失败，请确保指定起始点位置在图形上")
+            info(ok ? qsTr("修改图形起点成功") : qsTr("修改图形起点失败，请确保指定起始点位置在图形上"))
             clearInput()
             setOperation("select")
             return
@@ -497,7 +497,7 @@ Item {
         } else if (drawing()) {
             // Only input under way is cancelled; a click that clears the
             // selection says nothing.
-            info("取消")
+            info(qsTr("取消"))
         }
         clearInput()
         cutPath = []
@@ -949,34 +949,21 @@ Item {
         height: shownWhen ? implicitHeight : 0
     }
 
-    // An entry whose screen is still to come, as on the ribbon: disabled, and
-    // its tooltip says so (a disabled entry takes no hover, the area over it does).
-    component PendingEntry: Item {
-        id: pendingEntry
+    // An entry whose screen is still to come, as on the ribbon: off, and its
+    // tooltip says why.
+    component PendingEntry: PendingControl {
+        id: pendingRoot
         property string entryName: ""
         property alias text: pendingItem.text
         property bool shownWhen: true
-        property string reason: qsTr("此功能尚未提供")
         visible: shownWhen
-        implicitWidth: pendingItem.implicitWidth
         implicitHeight: shownWhen ? pendingItem.implicitHeight : 0
         height: implicitHeight
         MenuItem {
             id: pendingItem
-            objectName: pendingEntry.entryName
+            objectName: pendingRoot.entryName
             anchors.fill: parent
-            enabled: false
         }
-        MouseArea {
-            id: pendingHover
-            objectName: pendingEntry.entryName + "_hover"
-            anchors.fill: parent
-            hoverEnabled: true
-            acceptedButtons: Qt.NoButton
-        }
-        ToolTip.visible: pendingHover.containsMouse
-        ToolTip.delay: 400
-        ToolTip.text: reason
     }
 
     Menu {
@@ -984,57 +971,57 @@ Item {
         objectName: "contextMenu"
         onAboutToShow: view.shown = M.menuVisibility(view.menuState())
 
-        Entry { objectName: "sizeAndCentre"; text: "尺寸和中心"; shownWhen: view.shown.sizeAndCentre
+        Entry { objectName: "sizeAndCentre"; text: qsTr("尺寸和中心"); shownWhen: view.shown.sizeAndCentre
                 onTriggered: view.info(M.sizeText(view.selectedBox())) }
-        Entry { objectName: "drawData"; text: "参数作图"; shownWhen: view.shown.drawData
+        Entry { objectName: "drawData"; text: qsTr("参数作图"); shownWhen: view.shown.drawData
                 onTriggered: view.openDialog("DrawDataDialog.qml", 0) }
-        Entry { objectName: "zeroCentre"; text: "中心为零点"; shownWhen: view.shown.zero; onTriggered: view.setZero(0) }
-        Entry { objectName: "zeroLeftTop"; text: "左上角为零点"; shownWhen: view.shown.zero; onTriggered: view.setZero(1) }
-        Entry { objectName: "zeroLeftBottom"; text: "左下角为零点"; shownWhen: view.shown.zero; onTriggered: view.setZero(3) }
-        Entry { objectName: "zeroRightTop"; text: "右上角为零点"; shownWhen: view.shown.zero; onTriggered: view.setZero(2) }
-        Entry { objectName: "zeroRightBottom"; text: "右下角为零点"; shownWhen: view.shown.zero; onTriggered: view.setZero(4) }
-        Entry { objectName: "rotate90"; text: "旋转90度"; shownWhen: view.shown.rotate90; onTriggered: view.rotateSelection(-90) }
-        Entry { objectName: "rotate180"; text: "旋转180度"; shownWhen: view.shown.rotate180; onTriggered: view.rotateSelection(-180) }
-        Entry { objectName: "rotate270"; text: "旋转270度"; shownWhen: view.shown.rotate90; onTriggered: view.rotateSelection(-270) }
-        Entry { objectName: "rotateAny"; text: "旋转任意值"; shownWhen: view.shown.rotateAny
+        Entry { objectName: "zeroCentre"; text: qsTr("中心为零点"); shownWhen: view.shown.zero; onTriggered: view.setZero(0) }
+        Entry { objectName: "zeroLeftTop"; text: qsTr("左上角为零点"); shownWhen: view.shown.zero; onTriggered: view.setZero(1) }
+        Entry { objectName: "zeroLeftBottom"; text: qsTr("左下角为零点"); shownWhen: view.shown.zero; onTriggered: view.setZero(3) }
+        Entry { objectName: "zeroRightTop"; text: qsTr("右上角为零点"); shownWhen: view.shown.zero; onTriggered: view.setZero(2) }
+        Entry { objectName: "zeroRightBottom"; text: qsTr("右下角为零点"); shownWhen: view.shown.zero; onTriggered: view.setZero(4) }
+        Entry { objectName: "rotate90"; text: qsTr("旋转90度"); shownWhen: view.shown.rotate90; onTriggered: view.rotateSelection(-90) }
+        Entry { objectName: "rotate180"; text: qsTr("旋转180度"); shownWhen: view.shown.rotate180; onTriggered: view.rotateSelection(-180) }
+        Entry { objectName: "rotate270"; text: qsTr("旋转270度"); shownWhen: view.shown.rotate90; onTriggered: view.rotateSelection(-270) }
+        Entry { objectName: "rotateAny"; text: qsTr("旋转任意值"); shownWhen: view.shown.rotateAny
                 onTriggered: view.openDialog("EditDataDialog.qml", 3) }
-        Entry { objectName: "reverseVertices"; text: "顶点反序"; shownWhen: view.shown.reverseVertices
+        Entry { objectName: "reverseVertices"; text: qsTr("顶点反序"); shownWhen: view.shown.reverseVertices
                 onTriggered: view.call(view.mark, "vertexReversed") }
-        Entry { objectName: "blockIndex"; text: "显示块编号"; shownWhen: view.shown.blockIndex
+        Entry { objectName: "blockIndex"; text: qsTr("显示块编号"); shownWhen: view.shown.blockIndex
                 onTriggered: view.toggleBlockIndex() }
-        PendingEntry { entryName: "showRange"; text: "显示范围"; shownWhen: view.shown.showRange }
-        Entry { objectName: "cutPreview"; text: "切割预览"; shownWhen: view.shown.cutPreview
+        PendingEntry { entryName: "showRange"; text: qsTr("显示范围"); shownWhen: view.shown.showRange }
+        Entry { objectName: "cutPreview"; text: qsTr("切割预览"); shownWhen: view.shown.cutPreview
                 onTriggered: { view.call(view.preview, "getPosition", view.qpt(view.menuWorld()))
                                view.call(view.preview, "cutPreView") } }
-        Entry { objectName: "deletePreview"; text: "删除预览"; shownWhen: view.shown.deletePreview
+        Entry { objectName: "deletePreview"; text: qsTr("删除预览"); shownWhen: view.shown.deletePreview
                 onTriggered: view.call(view.preview, "deletePreView") }
-        Entry { objectName: "laserHere"; text: "激光移到这里"; shownWhen: view.shown.laserHere
+        Entry { objectName: "laserHere"; text: qsTr("激光移到这里"); shownWhen: view.shown.laserHere
                 onTriggered: { var w = view.menuWorld(); view.call(view.motion, "moveTo", w.x, w.y) } }
-        Entry { objectName: "cameraHere"; text: "相机移到这里"; shownWhen: view.shown.cameraHere
+        Entry { objectName: "cameraHere"; text: qsTr("相机移到这里"); shownWhen: view.shown.cameraHere
                 onTriggered: {
                     var w = view.menuWorld()
                     var ox = view.vision && typeof view.vision.offsetX === "number" ? view.vision.offsetX : 0
                     var oy = view.vision && typeof view.vision.offsetY === "number" ? view.vision.offsetY : 0
                     view.call(view.motion, "moveTo", w.x - ox, w.y - oy)
                 } }
-        Entry { objectName: "clockwise"; text: "顺时针"; shownWhen: view.shown.direction
+        Entry { objectName: "clockwise"; text: qsTr("顺时针"); shownWhen: view.shown.direction
                 onTriggered: view.clockwise = true }
-        Entry { objectName: "counterClockwise"; text: "逆时针"; shownWhen: view.shown.direction
+        Entry { objectName: "counterClockwise"; text: qsTr("逆时针"); shownWhen: view.shown.direction
                 onTriggered: view.clockwise = false }
-        Entry { objectName: "straightSegment"; text: "直线"; shownWhen: view.shown.segmentType
+        Entry { objectName: "straightSegment"; text: qsTr("直线"); shownWhen: view.shown.segmentType
                 onTriggered: view.setSegmentType(false) }
-        Entry { objectName: "arcSegment"; text: "圆弧"; shownWhen: view.shown.segmentType
+        Entry { objectName: "arcSegment"; text: qsTr("圆弧"); shownWhen: view.shown.segmentType
                 onTriggered: view.setSegmentType(true) }
-        Entry { objectName: "erase"; text: "删除"; shownWhen: view.shown.erase
+        Entry { objectName: "erase"; text: qsTr("删除"); shownWhen: view.shown.erase
                 onTriggered: {
                     view.call(view.dispatch, "eraseSelected")
                     if (view.call(view.locator, "haveMark"))
                         view.call(view.locator, "resetData")
                     view.call(view.preview, "update")
                 } }
-        Entry { objectName: "confirm"; text: "确定"; shownWhen: view.shown.confirm
+        Entry { objectName: "confirm"; text: qsTr("确定"); shownWhen: view.shown.confirm
                 onTriggered: view.confirmInput() }
-        Entry { objectName: "cancel"; text: "取消"; shownWhen: view.shown.cancel
+        Entry { objectName: "cancel"; text: qsTr("取消"); shownWhen: view.shown.cancel
                 onTriggered: { view.clearInput(); view.setOperation("select"); view.paintInput() } }
     }
 
@@ -1042,10 +1029,10 @@ Item {
         id: sortMenu
         objectName: "sortMenu"
         onAboutToShow: view.shown = M.menuVisibility(view.menuState())
-        Entry { objectName: "sortBlockIndex"; text: "显示块编号"; shownWhen: view.blockMode
+        Entry { objectName: "sortBlockIndex"; text: qsTr("显示块编号"); shownWhen: view.blockMode
                 onTriggered: view.toggleBlockIndex() }
-        Entry { objectName: "resetAll"; text: "全部重排"; onTriggered: view.call(view.sorter, "resetAll") }
-        Entry { objectName: "endSort"; text: "结束排序"
+        Entry { objectName: "resetAll"; text: qsTr("全部重排"); onTriggered: view.call(view.sorter, "resetAll") }
+        Entry { objectName: "endSort"; text: qsTr("结束排序")
                 onTriggered: { view.setOperation("select"); view.call(view.sorter, "endSort") } }
     }
 

@@ -297,15 +297,17 @@ function clicksToDraw(operation) {
 // The prompt after the n-th click (1-based) of an operation, or "".
 function promptAfter(operation, n) {
     if (operation === "drawPolyline")
-        return "请指定下一点"
+        return qsTranslate("MainViewMath", "请指定下一点")
     if (n !== 1 && !(n === 2 && (operation === "drawArc" || operation === "drawEllipse")))
         return ""
     switch (operation) {
-    case "drawCircle": return "请指定圆上的一点"
-    case "drawLine": case "measure": return n === 1 ? "请指定终点" : ""
-    case "drawRect": case "drawRunway": return "请指定对角"
-    case "drawArc": return n === 1 ? "请指定起点" : "请指定终点"
-    case "drawEllipse": return n === 1 ? "请指定X轴长" : "请指定Y轴长"
+    case "drawCircle": return qsTranslate("MainViewMath", "请指定圆上的一点")
+    case "drawLine": case "measure": return n === 1 ? qsTranslate("MainViewMath", "请指定终点") : ""
+    case "drawRect": case "drawRunway": return qsTranslate("MainViewMath", "请指定对角")
+    case "drawArc":
+        return n === 1 ? qsTranslate("MainViewMath", "请指定起点") : qsTranslate("MainViewMath", "请指定终点")
+    case "drawEllipse":
+        return n === 1 ? qsTranslate("MainViewMath", "请指定X轴长") : qsTranslate("MainViewMath", "请指定Y轴长")
     }
     return ""
 }
@@ -313,13 +315,13 @@ function promptAfter(operation, n) {
 function distance(a, b) { return Math.sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y)) }
 
 function measureText(a, b) {
-    return "测量长度:" + distance(a, b).toFixed(4) + " 横距:" + Math.abs(b.x - a.x).toFixed(4)
-           + " 竖距:" + Math.abs(b.y - a.y).toFixed(4)
+    return qsTranslate("MainViewMath", "测量长度:%1 横距:%2 竖距:%3").arg(distance(a, b).toFixed(4))
+           .arg(Math.abs(b.x - a.x).toFixed(4)).arg(Math.abs(b.y - a.y).toFixed(4))
 }
 
 function sizeText(box) {
-    return "尺寸：" + box.width.toFixed(3) + " , " + box.height.toFixed(3) + "  中心："
-           + (box.x + box.width / 2).toFixed(3) + " , " + (box.y + box.height / 2).toFixed(3)
+    return qsTranslate("MainViewMath", "尺寸：%1 , %2  中心：%3 , %4").arg(box.width.toFixed(3))
+           .arg(box.height.toFixed(3)).arg((box.x + box.width / 2).toFixed(3)).arg((box.y + box.height / 2).toFixed(3))
 }
 
 // --- context menu ---

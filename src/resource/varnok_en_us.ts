@@ -591,6 +591,14 @@
 <context>
     <name>CMarkLocatorAction</name>
     <message>
+        <source>是</source>
+        <translation>Yes</translation>
+    </message>
+    <message>
+        <source>否</source>
+        <translation>No</translation>
+    </message>
+    <message>
         <source>同步移到定点位置查询通讯错误</source>
         <translation>Moving to the mark: the position query failed</translation>
     </message>
@@ -1404,6 +1412,10 @@ please enter it again!</translation>
 <context>
     <name>JQFile</name>
     <message>
+        <source>VarnokCut.db打开失败!</source>
+        <translation>VarnokCut.db could not be opened!</translation>
+    </message>
+    <message>
         <source>数据为Null,操作拦截</source>
         <translation>No data: nothing done</translation>
     </message>
@@ -1610,6 +1622,34 @@ please enter it again!</translation>
 </context>
 <context>
     <name>LaserSettingParameter</name>
+    <message>
+        <source>频率低于最小值，请使用最小值！</source>
+        <translation>The frequency is below the minimum; the minimum is used!</translation>
+    </message>
+    <message>
+        <source>频率超过最大值，请使用最大值！</source>
+        <translation>The frequency is above the maximum; the maximum is used!</translation>
+    </message>
+    <message>
+        <source>占空比低于最小值，请使用最小值！</source>
+        <translation>The duty cycle is below the minimum; the minimum is used!</translation>
+    </message>
+    <message>
+        <source>占空比超过最大值，请使用最大值！</source>
+        <translation>The duty cycle is above the maximum; the maximum is used!</translation>
+    </message>
+    <message>
+        <source>功率超过最大值，请重使用最大值！</source>
+        <translation>The power is above the maximum; the maximum is used!</translation>
+    </message>
+    <message>
+        <source>功率低于最小值，请使用最小值！</source>
+        <translation>The power is below the minimum; the minimum is used!</translation>
+    </message>
+    <message>
+        <source>激光器正在调节电流，请稍候</source>
+        <translation>The laser is adjusting its current, please wait</translation>
+    </message>
     <message>
         <source>保存</source>
         <translation>Save</translation>
@@ -3297,10 +3337,6 @@ The file was kept as %3 and a new log database was created; the operator passwor
 </context>
 <context>
     <name>MainTop</name>
-    <message>
-        <source>此功能尚未提供</source>
-        <translation>Not available yet</translation>
-    </message>
     <message>
         <source>开始</source>
         <translation>Start</translation>
@@ -10537,6 +10573,10 @@ or raise the 'maximum platform speed'!</translation>
 <context>
     <name>BuildModel</name>
     <message>
+        <source>至少保留一条轮廓!</source>
+        <translation>Keep at least one contour!</translation>
+    </message>
+    <message>
         <source>重置</source>
         <translation>Reset</translation>
     </message>
@@ -11037,8 +11077,187 @@ or raise the 'maximum platform speed'!</translation>
 <context>
     <name>MainView</name>
     <message>
+        <source>尺寸和中心</source>
+        <translation>Size and centre</translation>
+    </message>
+    <message>
+        <source>参数作图</source>
+        <translation>Draw by values</translation>
+    </message>
+    <message>
+        <source>中心为零点</source>
+        <translation>Centre as zero</translation>
+    </message>
+    <message>
+        <source>左上角为零点</source>
+        <translation>Top left as zero</translation>
+    </message>
+    <message>
+        <source>左下角为零点</source>
+        <translation>Bottom left as zero</translation>
+    </message>
+    <message>
+        <source>右上角为零点</source>
+        <translation>Top right as zero</translation>
+    </message>
+    <message>
+        <source>右下角为零点</source>
+        <translation>Bottom right as zero</translation>
+    </message>
+    <message>
+        <source>旋转90度</source>
+        <translation>Rotate 90°</translation>
+    </message>
+    <message>
+        <source>旋转180度</source>
+        <translation>Rotate 180°</translation>
+    </message>
+    <message>
+        <source>旋转270度</source>
+        <translation>Rotate 270°</translation>
+    </message>
+    <message>
+        <source>旋转任意值</source>
+        <translation>Rotate by any angle</translation>
+    </message>
+    <message>
+        <source>顶点反序</source>
+        <translation>Reverse vertices</translation>
+    </message>
+    <message>
+        <source>显示块编号</source>
+        <translation>Show block numbers</translation>
+    </message>
+    <message>
+        <source>显示范围</source>
+        <translation>Show range</translation>
+    </message>
+    <message>
+        <source>切割预览</source>
+        <translation>Cut preview</translation>
+    </message>
+    <message>
+        <source>删除预览</source>
+        <translation>Remove preview</translation>
+    </message>
+    <message>
+        <source>激光移到这里</source>
+        <translation>Move the laser here</translation>
+    </message>
+    <message>
+        <source>相机移到这里</source>
+        <translation>Move the camera here</translation>
+    </message>
+    <message>
+        <source>顺时针</source>
+        <translation>Clockwise</translation>
+    </message>
+    <message>
+        <source>逆时针</source>
+        <translation>Counter-clockwise</translation>
+    </message>
+    <message>
+        <source>直线</source>
+        <translation>Straight</translation>
+    </message>
+    <message>
+        <source>圆弧</source>
+        <translation>Arc</translation>
+    </message>
+    <message>
+        <source>删除</source>
+        <translation>Delete</translation>
+    </message>
+    <message>
+        <source>确定</source>
+        <translation>Confirm</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>全部重排</source>
+        <translation>Reorder all</translation>
+    </message>
+    <message>
+        <source>结束排序</source>
+        <translation>End ordering</translation>
+    </message>
+    <message>
+        <source>修改图形起点成功</source>
+        <translation>Start point changed</translation>
+    </message>
+    <message>
+        <source>修改图形起点失败，请确保指定起始点位置在图形上</source>
+        <translation>Changing the start point failed; pick the start position on the figure</translation>
+    </message>
+</context>
+<context>
+    <name>KBasicButton</name>
+    <message>
+        <source>测试</source>
+        <translation>Test</translation>
+    </message>
+</context>
+<context>
+    <name>LASER_AIO_DSH355</name>
+    <message>
+        <source>激光器没有接收到数据！</source>
+        <translation>The laser received no data!</translation>
+    </message>
+</context>
+<context>
+    <name>MccBinding</name>
+    <message>
+        <source>Pelcard.dll加载失败 </source>
+        <translation>Pelcard.dll could not be loaded </translation>
+    </message>
+</context>
+<context>
+    <name>PendingControl</name>
+    <message>
         <source>此功能尚未提供</source>
         <translation>Not available yet</translation>
+    </message>
+</context>
+<context>
+    <name>MainViewMath</name>
+    <message>
+        <source>请指定下一点</source>
+        <translation>Pick the next point</translation>
+    </message>
+    <message>
+        <source>请指定圆上的一点</source>
+        <translation>Pick a point on the circle</translation>
+    </message>
+    <message>
+        <source>请指定终点</source>
+        <translation>Pick the end point</translation>
+    </message>
+    <message>
+        <source>请指定对角</source>
+        <translation>Pick the opposite corner</translation>
+    </message>
+    <message>
+        <source>请指定起点</source>
+        <translation>Pick the start point</translation>
+    </message>
+    <message>
+        <source>请指定X轴长</source>
+        <translation>Pick the X semi-axis</translation>
+    </message>
+    <message>
+        <source>请指定Y轴长</source>
+        <translation>Pick the Y semi-axis</translation>
+    </message>
+    <message>
+        <source>测量长度:%1 横距:%2 竖距:%3</source>
+        <translation>Measured length: %1 horizontal: %2 vertical: %3</translation>
+    </message>
+    <message>
+        <source>尺寸：%1 , %2  中心：%3 , %4</source>
+        <translation>Size: %1 , %2  Centre: %3 , %4</translation>
     </message>
 </context>
 <context>
@@ -11310,6 +11529,10 @@ or raise the 'maximum platform speed'!</translation>
 </context>
 <context>
     <name>KAdapterHS</name>
+    <message>
+        <source>视觉参数不合法!</source>
+        <translation>The vision parameters are invalid!</translation>
+    </message>
     <message>
         <source>模型尺寸不能为0!</source>
         <translation>The model size cannot be 0!</translation>

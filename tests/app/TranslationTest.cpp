@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QLibraryInfo>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
@@ -24,6 +25,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <map>
 
@@ -301,4 +303,125 @@ TEST(Translation, EveryTranslatedTextOfTheSourcesHasItsEnglish)
     }
     EXPECT_TRUE(untranslated.isEmpty()) << untranslated.size() << " texts without English:\n"
                                         << untranslated.join(QLatin1Char('\n')).toStdString();
+}
+
+namespace {
+
+// A string literal of a QML or JS document with Chinese in it, outside a
+// translation call, with its line.
+struct Literal
+{
+    int line;
+    QString text;
+};
+
+bool isChinese(QChar c)
+{
+    const ushort u = c.unicode();
+    return (u >= 0x3000 && u <= 0x303f) || (u >= 0x4e00 && u <= 0x9fff) || (u >= 0xff00 && u <= 0xffef);
+}
+
+QList<Literal> untranslatedChinese(const QString &source)
+{
+    // What stands before a literal that the translation sees: the call, or
+    // qsTranslate's context argument.
+    static const QRegularExpression translated(QStringLiteral(
+        "(\\b(qsTr|QT_TR_NOOP|qsTrId)\\s*\\(\\s*|\\b(qsTranslate|QT_TRANSLATE_NOOP)\\s*\\(\\s*(\"[^\"]*\"|'[^']*')\\s*,\\s*)$"));
+    QList<Literal> found;
+    int line = 1;
+    for (int i = 0; i < source.size(); ++i) {
+        const QChar c = source.at(i);
+        if (c == QLatin1Char('\n')) {
+            ++line;
+        } else if (c == QLatin1Char('/') && source.midRef(i, 2) == QLatin1String("//")) {
+            i = source.indexOf(QLatin1Char('\n'), i) - 1;
+            if (i < 0)
+                break;
+        } else if (c == QLatin1Char('/') && source.midRef(i, 2) == QLatin1String("/*")) {
+            const int end = source.indexOf(QLatin1String("*/"), i + 2);
+            if (end < 0)
+                break;
+            line += source.midRef(i, end - i).count(QLatin1Char('\n'));
+            i = end + 1;
+        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'') || c == QLatin1Char('`')) {
+            int end = i + 1;
+            while (end < source.size() && source.at(end) != c)
+                end += source.at(end) == QLatin1Char('\\') ? 2 : 1;
+            const QString text = source.mid(i + 1, end - i - 1);
+            if (std::any_of(text.begin(), text.end(), isChinese)
+                && !translated.match(source.mid(std::max(0, i - 80), std::min(i, 80))).hasMatch())
+                found << Literal{line, text};
+            line += text.count(QLatin1Char('\n'));
+            i = end;
+        }
+    }
+    return found;
+}
+
+} // namespace
+
+// Every Chinese text of the window's documents goes through the translation
+// (qsTr, qsTranslate in libraries, QT_TR_NOOP for tables), so that the check
+// above sees it and English mode shows its English. Left out are the names
+// the hook tree compares, which are never shown, and the language entry and
+// warning, which speak the language they switch to.
+TEST(Translation, NoChineseTextOfTheDocumentsIsOutsideTheTranslation)
+{
+    const struct
+    {
+        const char *file;
+        const char *text;
+    } kept[] = {
+        {"EditCustomActionDialog.qml", "自定义过程"},
+        {"EditCustomActionDialog.qml", "交换工作台"},
+        {"MainTop.qml", "简体中文"},
+        {"MainTop.qml", "切换语言到中文，请重启软件！"},
+    };
+    QSet<QString> keptTexts;
+    for (const auto &k : kept)
+        keptTexts << QString::fromUtf8(k.file) + QLatin1Char(':') + QString::fromUtf8(k.text);
+    QSet<QString> unused = keptTexts;
+
+    const QString folder = QStringLiteral(VARNOK_SOURCE_ROOT "/src/resource");
+    QStringList outside;
+    int documents = 0;
+    QDirIterator it(folder, {QStringLiteral("*.qml"), QStringLiteral("*.js")}, QDir::Files,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        QFile file(it.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+        ++documents;
+        const QString name = QDir(folder).relativeFilePath(file.fileName());
+        for (const Literal &literal : untranslatedChinese(QString::fromUtf8(file.readAll()))) {
+            const QString key = name + QLatin1Char(':') + literal.text;
+            if (keptTexts.contains(key))
+                unused.remove(key);
+            else
+                outside << QStringLiteral("%1:%2: %3").arg(name).arg(literal.line).arg(literal.text);
+        }
+    }
+    EXPECT_GT(documents, 100);
+    EXPECT_TRUE(outside.isEmpty()) << outside.size() << " Chinese texts outside the translation:\n"
+                                   << outside.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(unused.isEmpty()) << "no longer in the documents: " << QStringList(unused.values()).join(' ').toStdString();
+}
+
+// The scan itself: what it takes for translated and what it reports.
+TEST(Translation, DocumentScanTellsTranslatedTextsFromBareOnes)
+{
+    const QString source = QStringLiteral(
+        "Label { text: qsTr(\"确定\") }\n"
+        "// a comment \"注释\" is no text\n"
+        "Label { text: \"取消\" }\n"
+        "var m = qsTranslate(\"MainViewMath\", '请指定终点') + QT_TR_NOOP(\"表\")\n"
+        "/* \"块\"\n */ var t = 'x' + \"尺寸\\\"：\"\n"
+        "info(ok ? qsTr(\"成功\") : \"失败\")\n");
+    const QList<Literal> found = untranslatedChinese(source);
+    ASSERT_EQ(found.size(), 3);
+    EXPECT_EQ(found.at(0).line, 3);
+    EXPECT_EQ(found.at(0).text, QStringLiteral("取消"));
+    EXPECT_EQ(found.at(1).line, 6);
+    EXPECT_EQ(found.at(1).text, QStringLiteral("尺寸\\\"："));
+    EXPECT_EQ(found.at(2).line, 7);
+    EXPECT_EQ(found.at(2).text, QStringLiteral("失败"));
 }

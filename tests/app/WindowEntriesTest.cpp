@@ -10,16 +10,21 @@
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
+#include "machineparams/LaserSettingParameter.h"
 #include "process/CProcessAction.h"
 
 #include <QDir>
 #include <QFile>
+#include <QMetaMethod>
+#include <QQmlListReference>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
 
 #include <functional>
+#include <map>
+#include <memory>
 
 static void initTranslations()
 {
@@ -97,6 +102,233 @@ void settle(QQuickWindow *window)
 }
 
 QRectF sceneRect(QQuickItem *item) { return item->mapRectToScene(QRectF(0, 0, item->width(), item->height())); }
+
+// QObject::receivers is protected; named through a subclass that makes it
+// public, its member pointer is still QObject's own.
+struct ReceiverCount : QObject
+{
+    using QObject::receivers;
+};
+
+int receiverCount(const QObject *object, const QMetaMethod &signal)
+{
+    const QByteArray name = QByteArray::number(QSIGNAL_CODE) + signal.methodSignature();
+    return (object->*(&ReceiverCount::receivers))(name.constData());
+}
+
+int receiverCount(const QObject *object, const char *signature)
+{
+    const int index = object->metaObject()->indexOfSignal(signature);
+    return index < 0 ? 0 : receiverCount(object, object->metaObject()->method(index));
+}
+
+// The signals of a press. None of them notifies a property, so no binding
+// listens to them: every receiver is a handler or a forwarding connection.
+const QSet<QByteArray> pressSignals = {"clicked", "pressed", "released", "toggled", "triggered",
+                                       "pressAndHold", "doubleClicked", "canceled", "activated"};
+
+// A check box or choice acts through its state too: a handler of its change
+// or a binding that reads it.
+int pressReceivers(const QObject *object)
+{
+    int count = 0;
+    const bool checkable = object->property("checkable").toBool();
+    const QMetaObject *meta = object->metaObject();
+    for (int i = 0; i < meta->methodCount(); ++i) {
+        const QMetaMethod m = meta->method(i);
+        if (m.methodType() == QMetaMethod::Signal && m.parameterCount() <= 1
+            && (pressSignals.contains(m.name()) || (checkable && m.name() == "checkedChanged")))
+            count += receiverCount(object, m);
+    }
+    return count;
+}
+
+bool inherits(QObject *object, const char *className) { return object && object->inherits(className); }
+
+bool insideComboBox(QObject *object)
+{
+    for (QObject *up = object->parent(); up; up = up->parent())
+        if (inherits(up, "QQuickComboBox"))
+            return true;
+    auto *item = qobject_cast<QQuickItem *>(object);
+    for (QQuickItem *up = item ? item->parentItem() : nullptr; up; up = up->parentItem())
+        if (inherits(up, "QQuickComboBox") || inherits(up->parent(), "QQuickComboBox"))
+            return true;
+    return false;
+}
+
+// A control an operator presses: a stock button (a tab button acts through
+// its bar, a combo box's rows through the box), a menu entry, or one of the
+// system's own buttons (an item of a document with a clicked() signal).
+bool isPressable(QObject *object)
+{
+    if (inherits(object, "QQuickTabButton"))
+        return false;
+    if (inherits(object, "QQuickAbstractButton"))
+        return !insideComboBox(object);
+    if (!qobject_cast<QQuickItem *>(object) || inherits(object, "QQuickMouseArea"))
+        return false;
+    return object->metaObject()->indexOfSignal("clicked()") >= 0;
+}
+
+// The document type a class of a QML object stands for ("Button" for
+// "Button_QMLTYPE_3"), or nothing for a class of C++ or an inline one.
+QString documentType(const QMetaObject *meta)
+{
+    const QString className = QString::fromLatin1(meta->className());
+    const int cut = className.indexOf(QLatin1String("_QMLTYPE_"));
+    return cut > 0 ? className.left(cut) : QString();
+}
+
+// The press receivers a control has without a handler of its document: those
+// its stock type or the system's basic area and button connect themselves
+// (a menu entry's click forwarded to its trigger, the button's release to
+// its click), counted on a fresh object of that type. Handlers written in any
+// other document of the system (a switch that stores its value) are actions.
+class Forwarding
+{
+public:
+    explicit Forwarding(QQmlEngine &engine) : m_engine(engine) {}
+
+    int of(QObject *object)
+    {
+        // Objects of one type may each have a metaobject of their own; the
+        // type's own bindings may read a check box's state.
+        const bool checkable = object->property("checkable").toBool();
+        const bool checked = object->property("checked").toBool();
+        const QByteArray key = object->metaObject()->className() + QByteArray(checkable ? "c" : "")
+                               + QByteArray(checked ? "+" : "-");
+        const auto found = m_counts.find(key);
+        if (found != m_counts.end())
+            return found->second;
+        int count = 0;
+        for (const QMetaObject *m = object->metaObject(); m; m = m->superClass()) {
+            const std::optional<int> fresh = freshCount(m, checkable, checked);
+            if (fresh) {
+                count = *fresh;
+                break;
+            }
+        }
+        m_counts[key] = count;
+        return count;
+    }
+
+private:
+    std::optional<int> freshCount(const QMetaObject *meta, bool checkable, bool checked)
+    {
+        const QString type = documentType(meta);
+        if (type.isEmpty())
+            return std::nullopt;
+        // A type of the system's documents (either set of basic controls has
+        // a KBasicButton) is looked up where its file lies, a stock one
+        // anywhere.
+        QStringList folders;
+        for (const char *own : {"qrc:/", "qrc:/KBasicControls/"})
+            if (QFile::exists(QString::fromLatin1(own).mid(3) + type + QStringLiteral(".qml")))
+                folders << QString::fromLatin1(own);
+        if (!folders.isEmpty() && type != QLatin1String("KBasicArea") && type != QLatin1String("KBasicButton"))
+            return std::nullopt;
+        if (folders.isEmpty())
+            folders << QStringLiteral("qrc:/");
+        for (const QString &folder : folders) {
+            QQmlComponent component(&m_engine);
+            component.setData("import QtQuick 2.15\nimport QtQuick.Controls 2.15\n" + type.toUtf8() + " {}\n",
+                              QUrl(folder + QStringLiteral("Baseline.qml")));
+            // A style's inner type (the calendar's) has no name to make one by.
+            if (!component.isReady())
+                continue;
+            std::unique_ptr<QObject> fresh(component.create());
+            // The document's own type is built on the one named.
+            if (!fresh || fresh->metaObject()->superClass()->className() != QByteArray(meta->className()))
+                continue;
+            if (fresh->property("checkable").isValid())
+                fresh->setProperty("checkable", checkable);
+            if (checked)
+                fresh->setProperty("checked", true);
+            return pressReceivers(fresh.get());
+        }
+        return std::nullopt;
+    }
+
+    QQmlEngine &m_engine;
+    std::map<QByteArray, int> m_counts;
+};
+
+// Whether the document that declares a control reads its state by its id
+// (a choice taken when the dialog applies, say).
+bool stateReadByName(QObject *object)
+{
+    QQmlContext *context = qmlContext(object);
+    const QString id = context ? context->nameForObject(object) : QString();
+    if (id.isEmpty())
+        return false;
+    const QString text = documentText(context->baseUrl().toString().mid(3));
+    return text.contains(QRegularExpression(QStringLiteral("\\b%1\\.(checked|checkState)\\b").arg(id)));
+}
+
+// Every pressable control of the window, its dialogs and menus that is not
+// one still to come (disabled, with its reason), with its place.
+struct Control
+{
+    QObject *object;
+    QString where;
+};
+
+QString describe(QObject *object)
+{
+    QStringList path;
+    for (QObject *o = object; o && path.size() < 6; o = o->parent()) {
+        QString part = o->objectName();
+        if (part.isEmpty())
+            part = QString::fromLatin1(o->metaObject()->className()).section(QLatin1String("_QMLTYPE_"), 0, 0);
+        path.prepend(part);
+    }
+    const QVariant text = object->property("text");
+    return path.join(QLatin1Char('/')) + QStringLiteral(" \"") + text.toString() + QLatin1Char('"');
+}
+
+// Every object of the window, its dialogs and its menus, with the shape
+// dialogs of drawing by values loaded, and the laser page once for each
+// kind of laser.
+void forEachWindowObject(Window &w, const std::function<void(QObject *)> &visit)
+{
+    QList<QObject *> roots{w.window};
+    for (const QString &file : w.window->property("dialogFiles").toStringList())
+        if (QObject *dialog = w.dialog(file))
+            roots << dialog;
+    QSet<QObject *> seen;
+    for (QObject *root : roots)
+        forEachObject(root, visit, seen);
+
+    QList<QObject *> later;
+    QSet<QObject *> looked;
+    forEachObject(
+        w.dialog(QStringLiteral("DrawDataDialog.qml")),
+        [&](QObject *object) {
+            if (inherits(object, "QQuickLoader") && object->objectName().startsWith(QLatin1String("drawDataLoader_"))) {
+                object->setProperty("active", true);
+                later << object->property("item").value<QObject *>();
+            }
+        },
+        looked);
+    EXPECT_GE(later.size(), 6);
+    for (QObject *shape : later)
+        forEachObject(shape, visit, seen);
+
+    LaserSettingParameter *laser = LaserSettingParameter::instance();
+    const int type = laser->laserType();
+    QObject *pages = w.object(QStringLiteral("laserParameterDialog"));
+    ASSERT_TRUE(pages);
+    for (const int kind : {0, 1, 2, 5, 10, 11, 14}) {
+        laser->setLaserType(kind);
+        QCoreApplication::processEvents();
+        QSet<QObject *> inner;
+        QObject *loader = MainWindowTest::findObject(pages, QStringLiteral("dialogLoader"), inner);
+        ASSERT_TRUE(loader);
+        forEachObject(loader->property("item").value<QObject *>(), visit, seen);
+    }
+    laser->setLaserType(type);
+}
 
 } // namespace
 
@@ -181,6 +413,138 @@ TEST(WindowEntries, EntriesStillToComeAreDisabledAndSayWhy)
     }
     // The help entry has no action.
     EXPECT_TRUE(pending.contains(QStringLiteral("button_help"))) << pending.join(' ').toStdString();
+}
+
+// No control of the window, its dialogs and its menus is live without an
+// action: a press of one either reaches a handler (its own, its type's, its
+// menu's or its button group's) or the control is one still to come, off
+// with its reason. A handler is a receiver the control's own type does not
+// connect on a fresh object.
+TEST(WindowEntries, EveryControlThatCanBePressedHasAnAction)
+{
+    allowEverything();
+    Window w(false, QSize(1366, 768));
+    ASSERT_TRUE(w.window);
+    // Buttons whose group holds the action.
+    QMap<QObject *, QObject *> groupOf;
+    std::vector<QObject *> pressable;
+    forEachWindowObject(w, [&](QObject *object) {
+        if (inherits(object, "QQuickButtonGroup")) {
+            QQmlListReference buttons(object, "buttons");
+            for (int i = 0; i < buttons.count(); ++i)
+                groupOf[buttons.at(i)] = object;
+        }
+        if (!isPressable(object))
+            return;
+        // A part of a control (an entry's icon) is pressed with it.
+        auto *item = qobject_cast<QQuickItem *>(object);
+        for (QQuickItem *up = item ? item->parentItem() : nullptr; up; up = up->parentItem())
+            if (isPressable(up))
+                return;
+        pressable.push_back(object);
+    });
+    ASSERT_GT(pressable.size(), 300u);
+
+    Forwarding forwarding(w.engine);
+    const auto acts = [&](QObject *object) {
+        int own = pressReceivers(object) - forwarding.of(object);
+        // A menu takes every entry's trigger, a button group each click and
+        // check.
+        if (inherits(object, "QQuickMenuItem") && object->property("menu").value<QObject *>())
+            own -= 1;
+        if (groupOf.contains(object))
+            own -= 2;
+        // A button of an action, an entry of a sub-menu, a button of a menu,
+        // a choice its dialog reads by name when it applies.
+        return own > 0 || object->property("action").value<QObject *>()
+               || object->property("subMenu").value<QObject *>() || object->property("popupMenu").value<QObject *>()
+               || (object->property("checkable").toBool() && stateReadByName(object));
+    };
+    QStringList without;
+    int pending = 0, checked = 0;
+    for (QObject *object : pressable) {
+        auto *item = qobject_cast<QQuickItem *>(object);
+        QQuickItem *parent = item ? item->parentItem() : nullptr;
+        if (parent && parent->property("reason").isValid()) {
+            ++pending;
+            EXPECT_FALSE(item->isEnabled()) << describe(object).toStdString();
+            continue;
+        }
+        // Off by its own setting (a menu's caption row): nothing to press.
+        if (item && !item->isEnabled() && (!parent || parent->isEnabled()))
+            continue;
+        ++checked;
+        if (acts(object))
+            continue;
+        // One of a group of choices acts when the group or another choice
+        // of it does: choosing this one unchooses that. Without a group,
+        // choices that exclude each other share their parent.
+        QList<QObject *> mates;
+        bool groupActs = false;
+        if (QObject *group = groupOf.value(object)) {
+            groupActs = receiverCount(group, "clicked(QQuickAbstractButton*)") > 0
+                        || receiverCount(group, "checkedButtonChanged()") > 0;
+            QQmlListReference buttons(group, "buttons");
+            for (int i = 0; i < buttons.count(); ++i)
+                mates << buttons.at(i);
+        } else if (parent && object->property("autoExclusive").toBool()) {
+            for (QQuickItem *sibling : parent->childItems())
+                if (sibling->property("autoExclusive").toBool())
+                    mates << sibling;
+        }
+        for (QObject *mate : mates)
+            groupActs = groupActs || (mate != object && acts(mate));
+        if (groupActs)
+            continue;
+        without << describe(object);
+    }
+    EXPECT_GE(pending, 18);
+    EXPECT_GT(checked, 300);
+    EXPECT_TRUE(without.isEmpty()) << without.size() << " controls without an action:\n"
+                                   << without.join(QLatin1Char('\n')).toStdString();
+}
+
+// In English no text of the window, its dialogs (every page) and its menus
+// holds a Chinese character: captions, entries, titles, tool tips, list
+// choices. The language menu names Chinese in Chinese.
+TEST(WindowEntries, InEnglishNoTextOfTheWindowIsChinese)
+{
+    allowEverything();
+    Language english(0);
+    Window w(false, QSize(1366, 768));
+    ASSERT_TRUE(w.window);
+    const QRegularExpression chinese(QStringLiteral("[\\x{3000}-\\x{303f}\\x{4e00}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+    const QSet<QString> languageNames = {QStringLiteral("简体中文")};
+
+    // Each text once, with the first place it shows.
+    QMap<QString, QString> found;
+    int texts = 0;
+    const auto check = [&](QObject *object, const char *property, const QString &text) {
+        ++texts;
+        if (text.contains(chinese) && !languageNames.contains(text) && !found.contains(text))
+            found.insert(text, describe(object) + QLatin1Char('.') + QLatin1String(property));
+    };
+    forEachWindowObject(w, [&](QObject *object) {
+        for (const char *property : {"text", "title", "placeholderText", "caption", "unit", "displayText"}) {
+            const QVariant value = object->property(property);
+            if (value.type() == QVariant::String)
+                check(object, property, value.toString());
+        }
+        if (inherits(object, "QQuickComboBox")) {
+            const int count = object->property("count").toInt();
+            for (int i = 0; i < count; ++i) {
+                QString entry;
+                QMetaObject::invokeMethod(object, "textAt", Q_RETURN_ARG(QString, entry), Q_ARG(int, i));
+                check(object, "textAt", entry);
+            }
+        }
+    });
+    QStringList lines;
+    for (auto it = found.begin(); it != found.end(); ++it)
+        lines << it.key() + QStringLiteral("    (") + it.value() + QLatin1Char(')');
+    EXPECT_GT(texts, 2000);
+    EXPECT_TRUE(lines.isEmpty()) << lines.size() << " Chinese texts in English:\n"
+                                 << lines.join(QLatin1Char('\n')).toStdString();
 }
 
 // Every dialog window says which it is: a window titled with the program's

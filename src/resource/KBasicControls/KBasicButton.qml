@@ -4,7 +4,7 @@ import QtQuick 2.15
 // with an optional menu triangle after the text.
 KBasicArea {
     id: root
-    property string text: "测试"
+    property string text: qsTr("测试")
     property url imgSrc: "../pic/test.bmp"
     property bool isColumn: true
     property bool hasMenuIcon: false
