@@ -99,6 +99,29 @@ TEST_F(MarkDialog, TextDialogAddsTheTypedText)
     EXPECT_FALSE(window->isVisible());
 }
 
+// The font database tells a family made by several foundries apart as
+// "C059 [UKWN]"; the list names each family once, by its name, and a text
+// that kept such a name still finds its family.
+TEST_F(MarkDialog, FontFamiliesAreListedOnceByTheirNames)
+{
+    mark->setFontFamily(QStringLiteral("DejaVu Sans [PfEd]"));
+    open(QStringLiteral("DrawTextDialog.qml"));
+    QQuickItem *box = item("textFontFamily");
+    ASSERT_TRUE(box);
+    EXPECT_EQ(box->property("currentText").toString().toStdString(), "DejaVu Sans");
+    QStringList names;
+    for (int i = 0; i < box->property("count").toInt(); ++i) {
+        QString name;
+        QMetaObject::invokeMethod(box, "textAt", Q_RETURN_ARG(QString, name), Q_ARG(int, i));
+        EXPECT_FALSE(name.contains(QLatin1Char('['))) << name.toStdString();
+        EXPECT_FALSE(names.contains(name)) << name.toStdString();
+        names << name;
+    }
+    EXPECT_TRUE(names.contains(QStringLiteral("DejaVu Sans")));
+    click(QStringLiteral("textOk"));
+    EXPECT_EQ(mark->fontFamily().toStdString(), "DejaVu Sans");
+}
+
 TEST_F(MarkDialog, EditButtonsShowOnlyWithoutThePropertyListAndEditTheSelection)
 {
     KTextFields f;
