@@ -11142,11 +11142,11 @@ or raise the 'maximum platform speed'!</translation>
     </message>
     <message>
         <source>激光移到这里</source>
-        <translation>Move the laser here</translation>
+        <translation>Move laser here</translation>
     </message>
     <message>
         <source>相机移到这里</source>
-        <translation>Move the camera here</translation>
+        <translation>Move camera here</translation>
     </message>
     <message>
         <source>顺时针</source>
