@@ -1,7 +1,8 @@
 // What the window's entries reach: every document a window names is among the
-// resources, entries still to come say why they are off, every dialog window
-// carries its own title, and the ribbon of every tab fits the smallest screen
-// on every machine type in both languages.
+// resources, entries still to come say why they are off, no control is live
+// without an action, every dialog window carries its own title, nothing reads
+// Chinese in English, and the ribbon of every tab fits the smallest screen on
+// every machine type in both languages.
 
 #include "MainWindowSupport.h"
 
@@ -416,10 +417,11 @@ TEST(WindowEntries, EntriesStillToComeAreDisabledAndSayWhy)
 }
 
 // No control of the window, its dialogs and its menus is live without an
-// action: a press of one either reaches a handler (its own, its type's, its
-// menu's or its button group's) or the control is one still to come, off
-// with its reason. A handler is a receiver the control's own type does not
-// connect on a fresh object.
+// action: a press of one reaches a handler (of its own document, of a
+// component built for it, of its menu or group), opens its menu, or sets a
+// choice that is read; or the control is one still to come, off with its
+// reason. Receivers that the stock types and the basic button connect on a
+// fresh object only forward the press and do not count.
 TEST(WindowEntries, EveryControlThatCanBePressedHasAnAction)
 {
     allowEverything();
