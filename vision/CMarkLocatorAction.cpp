@@ -1558,11 +1558,6 @@ constexpr int kCameraAxisPollMs = 50;
 constexpr int kBlockLocatePollMs = 50;
 constexpr int kDisturbanceFirmware = 20211209;
 
-QString fromC(const std::string &text)
-{
-    return QString::fromStdString(text);
-}
-
 QString cardText(const QString &command)
 {
     HIMCCBase *card = CMotionControlManager::instance()->card();
@@ -1601,15 +1596,44 @@ int bit(int status, int n)
     return (status >> n) & 1;
 }
 
-QString motorState(const char *label, int status)
+const QString kBreak = QStringLiteral("\n\r\n\r");
+
+QString markText(const char *source)
 {
-    const std::string format = std::string(label) + "电机状态：正极限:[%d] 负极限:[%d] 到位:[%d] 使能:[%d]\n\r\n\r";
-    return fromC(formatC(format.c_str(), bit(status, 0), bit(status, 1), bit(status, 4), bit(status, 5)));
+    return QCoreApplication::translate("CMarkLocatorAction", source);
 }
 
-QString formatLine(const char *label, const char *format, double a, double b)
+QString fixed(double value, int decimals)
 {
-    return fromC(formatC((std::string(label) + format).c_str(), a, b));
+    return QString::number(value, 'f', decimals);
+}
+
+QString motorState(const QString &label, int status)
+{
+    const auto flag = [status](int n) { return QString::number(bit(status, n)); };
+    return markText("%1电机状态：正极限:[%2] 负极限:[%3] 到位:[%4] 使能:[%5]")
+               .arg(label, flag(0), flag(1), flag(4), flag(5))
+           + kBreak;
+}
+
+QString positionLine(const QString &label, double target, double actual)
+{
+    return markText("%1目标位置：%2 mm,实际位置：%3 mm").arg(label, fixed(target, 3), fixed(actual, 3)) + kBreak;
+}
+
+QString deviationLine(const QString &label, double deviation)
+{
+    return markText("%1实际位置与目标位置偏差：%2 mm").arg(label, fixed(deviation, 3)) + kBreak;
+}
+
+QString axisLine(const QString &label, const QString &velocity)
+{
+    return markText("%1轴%2").arg(label, velocity) + kBreak;
+}
+
+QString speedLine(const QString &label, int speed)
+{
+    return markText("%1轴速度：%2").arg(label, QString::number(speed)) + kBreak;
 }
 
 void warnBox(const QString &title, const QString &text)
@@ -1815,9 +1839,7 @@ void CMarkLocatorAction::reportMarkTimeout(double tx, double ty, double px, doub
     const QString yVelocity = cardText(QStringLiteral("#%1V").arg(yMotor));
     const int xSpeed = cardInt(QStringLiteral("I124"));
     const int ySpeed = cardInt(QStringLiteral("I%1").arg(yMotor * 100 + 24));
-    const char *y2 = second ? "Y2" : "Y";
-    const char *position = "目标位置：%.3f mm,实际位置：%.3f mm\n\r\n\r";
-    const char *deviation = "实际位置与目标位置偏差：%.3f mm\n\r\n\r";
+    const QString y2 = second ? QStringLiteral("Y2") : QStringLiteral("Y");
 
     QString title;
     if (both)
@@ -1830,28 +1852,27 @@ void CMarkLocatorAction::reportMarkTimeout(double tx, double ty, double px, doub
 
     QString text;
     if (both) {
-        text += motorState(second ? "" : "X", xStatus);
-        text += motorState(second ? "Y2 " : "", yStatus);
-        text += QStringLiteral("X轴") + xVelocity + QStringLiteral("\n\r\n\r");
-        text += QStringLiteral("Y轴") + yVelocity + QStringLiteral("\n\r\n\r");
-        text += formatLine("X", position, targetX, actualX);
-        text += formatLine(y2, position, targetY, actualY);
-        text += fromC(formatC((std::string("X") + deviation).c_str(), actualX - targetX));
-        text += fromC(formatC((std::string(y2) + deviation).c_str(), actualY - targetY));
+        text += motorState(second ? QString() : QStringLiteral("X"), xStatus);
+        text += motorState(second ? QStringLiteral("Y2 ") : QString(), yStatus);
+        text += axisLine(QStringLiteral("X"), xVelocity);
+        text += axisLine(QStringLiteral("Y"), yVelocity);
+        text += positionLine(QStringLiteral("X"), targetX, actualX);
+        text += positionLine(y2, targetY, actualY);
+        text += deviationLine(QStringLiteral("X"), actualX - targetX);
+        text += deviationLine(y2, actualY - targetY);
     } else {
-        text += motorState("", xLate ? xStatus : yStatus);
-        text += (xLate ? QStringLiteral("X轴") + xVelocity : QStringLiteral("Y轴") + yVelocity)
-                + QStringLiteral("\n\r\n\r");
-        text += xLate ? formatLine("", position, targetX, actualX) : formatLine("", position, targetY, actualY);
-        text += fromC(formatC(deviation, xLate ? actualX - targetX : actualY - targetY));
+        text += motorState(QString(), xLate ? xStatus : yStatus);
+        text += xLate ? axisLine(QStringLiteral("X"), xVelocity) : axisLine(QStringLiteral("Y"), yVelocity);
+        text += xLate ? positionLine(QString(), targetX, actualX) : positionLine(QString(), targetY, actualY);
+        text += deviationLine(QString(), xLate ? actualX - targetX : actualY - targetY);
     }
-    text += fromC(formatC("允许公差：%.4f mm\n\r\n\r", tolerance));
-    text += fromC(formatC("同步到位时间：%d ms\n\r\n\r", kInPlacePeriodMs));
+    text += markText("允许公差：%1 mm").arg(fixed(tolerance, 4)) + kBreak;
+    text += markText("同步到位时间：%1 ms").arg(kInPlacePeriodMs) + kBreak;
     if (both) {
-        text += fromC(formatC("X轴速度：%d\n\r\n\r", xSpeed));
-        text += fromC(formatC((std::string(y2) + "轴速度：%d\n\r\n\r").c_str(), ySpeed));
+        text += speedLine(QStringLiteral("X"), xSpeed);
+        text += speedLine(y2, ySpeed);
     } else {
-        text += fromC(formatC("轴速度：%d\n\r\n\r", xLate ? xSpeed : ySpeed));
+        text += speedLine(QString(), xLate ? xSpeed : ySpeed);
     }
     warnBox(title, text);
 }
@@ -1899,16 +1920,21 @@ void CMarkLocatorAction::moveToMarkWithCameraAxis(double x, double y, bool wait,
     const QString yVelocity = cardText(QStringLiteral("#%1V").arg(yMotor));
     const int cameraUsed = cardInt(QStringLiteral("I800")) != 0;
     const int yUsed = cardInt(QStringLiteral("I%1").arg(yMotor * 100)) != 0;
-    const std::string cameraText = cameraVelocity.toStdString();
-    const std::string yText = yVelocity.toStdString();
-    const QString text = fromC(formatC(
-        "平台%d未到达指定位置：\n[相对]目标位置:(%.3f,%.3f) 实际位置:(%.3f,%.3f)\n[绝对]目标位置:(%.3f,%.3f) "
-        "实际位置:(%.3f,%.3f)\n到位偏差:(%.3f,%.3f) 允许公差：[%.3f] 超时时间：[%d] ms\nX:[%s]\n  PLIM:[%d] "
-        "NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\nY2:[%s]\n  PLIM:[%d] NLIM:[%d] INPOS:[%d] EA:[%d] USE:[%d]\n",
-        platform, x, y, ax - zx, ay - zy, targetX, targetY, ax, ay, ax - targetX, ay - targetY, tolerance,
-        kInPlacePeriodMs, cameraText.c_str(), bit(cameraStatus, 0), bit(cameraStatus, 1), bit(cameraStatus, 4),
-        bit(cameraStatus, 5), cameraUsed, yText.c_str(), bit(yStatus, 0), bit(yStatus, 1), bit(yStatus, 4),
-        bit(yStatus, 5), yUsed));
+    const auto motorLine = [](const QString &velocity, int status, int used) {
+        const auto flag = [status](int n) { return QString::number(bit(status, n)); };
+        return QStringLiteral("[%1]\n  PLIM:[%2] NLIM:[%3] INPOS:[%4] EA:[%5] USE:[%6]\n")
+            .arg(velocity, flag(0), flag(1), flag(4), flag(5), QString::number(used));
+    };
+    QString text = markText("平台%1未到达指定位置：\n").arg(platform);
+    text += markText("[相对]目标位置:(%1,%2) 实际位置:(%3,%4)\n")
+                .arg(fixed(x, 3), fixed(y, 3), fixed(ax - zx, 3), fixed(ay - zy, 3));
+    text += markText("[绝对]目标位置:(%1,%2) 实际位置:(%3,%4)\n")
+                .arg(fixed(targetX, 3), fixed(targetY, 3), fixed(ax, 3), fixed(ay, 3));
+    text += markText("到位偏差:(%1,%2) 允许公差：[%3] 超时时间：[%4] ms\n")
+                .arg(fixed(ax - targetX, 3), fixed(ay - targetY, 3), fixed(tolerance, 3),
+                     QString::number(kInPlacePeriodMs));
+    text += QStringLiteral("X:") + motorLine(cameraVelocity, cameraStatus, cameraUsed);
+    text += QStringLiteral("Y2:") + motorLine(yVelocity, yStatus, yUsed);
     warnBox(QString(), text);
 }
 

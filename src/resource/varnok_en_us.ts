@@ -591,6 +591,58 @@
 <context>
     <name>CMarkLocatorAction</name>
     <message>
+        <source>%1电机状态：正极限:[%2] 负极限:[%3] 到位:[%4] 使能:[%5]</source>
+        <translation>%1motor state: positive limit:[%2] negative limit:[%3] in position:[%4] enabled:[%5]</translation>
+    </message>
+    <message>
+        <source>%1目标位置：%2 mm,实际位置：%3 mm</source>
+        <translation>%1target position: %2 mm, actual position: %3 mm</translation>
+    </message>
+    <message>
+        <source>%1实际位置与目标位置偏差：%2 mm</source>
+        <translation>%1deviation of the actual from the target position: %2 mm</translation>
+    </message>
+    <message>
+        <source>%1轴%2</source>
+        <translation>%1 axis %2</translation>
+    </message>
+    <message>
+        <source>%1轴速度：%2</source>
+        <translation>%1 axis speed: %2</translation>
+    </message>
+    <message>
+        <source>允许公差：%1 mm</source>
+        <translation>Tolerance: %1 mm</translation>
+    </message>
+    <message>
+        <source>同步到位时间：%1 ms</source>
+        <translation>In-position time: %1 ms</translation>
+    </message>
+    <message>
+        <source>平台%1未到达指定位置：
+</source>
+        <translation>Platform %1 did not reach the position:
+</translation>
+    </message>
+    <message>
+        <source>[相对]目标位置:(%1,%2) 实际位置:(%3,%4)
+</source>
+        <translation>[relative] target:(%1,%2) actual:(%3,%4)
+</translation>
+    </message>
+    <message>
+        <source>[绝对]目标位置:(%1,%2) 实际位置:(%3,%4)
+</source>
+        <translation>[absolute] target:(%1,%2) actual:(%3,%4)
+</translation>
+    </message>
+    <message>
+        <source>到位偏差:(%1,%2) 允许公差：[%3] 超时时间：[%4] ms
+</source>
+        <translation>In-position deviation:(%1,%2) tolerance: [%3] time-out: [%4] ms
+</translation>
+    </message>
+    <message>
         <source>是</source>
         <translation>Yes</translation>
     </message>
