@@ -13,6 +13,7 @@
 #include "jobedit/KBlockModelView.h"
 #include "layers/CUserParaConfig.h"
 #include "layers/LayerParameter.h"
+#include "process/KMarkAction.h"
 #include "settings/KUserSetting.h"
 #include "vision/CMarkLocatorAction.h"
 
@@ -104,10 +105,13 @@ bool CapFileTableModel::loadIntoEditor(const QString &path)
     }
 
     KActionDispatch *dispatch = KActionDispatch::instance();
+    // The task's drawing is the job on screen now: its title, its save and
+    // its layer set-up name its own file.
+    dispatch->takeReadFile(path);
     CUserParaConfig *config = CUserParaConfig::instance();
     if (config->optimizeVerts())
         dispatch->optPlinesVertsCount(config->pointEqualTol(), config->pointEqualTol());
-    LayerParameter::instance()->loadLayerPara(dispatch->currentfileName());
+    LayerParameter::instance()->loadLayerPara(path);
     return true;
 }
 
@@ -121,12 +125,13 @@ void CapFileTableModel::addFile()
 {
     const QStringList paths = KInteraction::openFileNames(tr("打开文件"), QString(),
                                                           QStringLiteral("All Files(*.jqc *.dxf)"));
-    if (paths.isEmpty())
+    if (paths.isEmpty() || !KMarkAction::instance()->mayReplaceDrawing())
         return;
     QSettings(QStringLiteral("Brontix"), QStringLiteral("Varnok")).setValue(QStringLiteral("history"), paths);
 
     KActionDispatch *dispatch = KActionDispatch::instance();
     CDataModelManger *blocks = CDataModelManger::instance();
+    bool loaded = false;
     for (const QString &path : paths) {
         const QString number = QString::number(rowCount() + 1);
         setAddFileMode(true);
@@ -134,6 +139,7 @@ void CapFileTableModel::addFile()
             setAddFileMode(false);
             continue;
         }
+        loaded = true;
         // Moving a block job to layer 1 would take its frames off the block
         // layer, and the check below would queue it as a plain drawing.
         if (layersFollowRelation() && !blocks->splitBlockModel())
@@ -157,6 +163,9 @@ void CapFileTableModel::addFile()
         setCurrentIndex(rowCount() - 1);
         setAddFileMode(false);
     }
+    // The last file read is on screen as the coil preparation left it.
+    if (loaded)
+        dispatch->setDrawingUnmodified();
     updateAllCutArea();
 }
 
@@ -165,7 +174,7 @@ void CapFileTableModel::updateFile()
     if (!hasRow(m_currentIndex))
         return;
     const QString path = field(m_currentIndex, FileRole);
-    if (!loadIntoEditor(path))
+    if (!KMarkAction::instance()->mayReplaceDrawing() || !loadIntoEditor(path))
         return;
     KActionDispatch *dispatch = KActionDispatch::instance();
     CDataModelManger *blocks = CDataModelManger::instance();
@@ -177,6 +186,7 @@ void CapFileTableModel::updateFile()
         CapPara::turnSelection();
         dispatch->reset();
     }
+    dispatch->setDrawingUnmodified();
     repaintPreviews();
     updateAllCutArea();
 }
@@ -304,7 +314,13 @@ void CapFileTableModel::renumber()
 
 void CapFileTableModel::emptyEditor()
 {
+    if (!KMarkAction::instance()->mayReplaceDrawing())
+        return;
     KDocumentManager::instance()->clearEntities();
+    // No file is on screen any more: a save asks for a name.
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    dispatch->takeReadFile(QString());
+    dispatch->setDrawingUnmodified();
     CutPreView::instance()->deletePreView();
     CMarkLocatorAction::instance()->resetData();
     KBlockModelView::instance()->update();

@@ -596,8 +596,8 @@ void CCapTaskMgr::loadCutFile()
     }
     KActionDispatch *dispatch = KActionDispatch::instance();
     // The task's drawing is the job on screen now: a save must not write it
-    // under the name of the job opened before.
-    dispatch->setCurrentfileName(filePath);
+    // under the name of the job opened before, nor an undo bring back that job's steps.
+    dispatch->takeReadFile(filePath);
     CDataModelManger *blocks = CDataModelManger::instance();
     blocks->decodeBlockList(true);
     dispatch->selectAll();
@@ -631,6 +631,8 @@ void CCapTaskMgr::loadCutFile()
     motion->getRelZero(zx, zy);
     savedRelZeroX = zx;
     savedRelZeroY = zy;
+    // The task's preparation belongs to its load.
+    dispatch->setDrawingUnmodified();
     fileLoaded = true;
     offsetSectionMarks();
 }

@@ -419,7 +419,7 @@ void CapPara::openFile()
         KInteraction::openFileName(tr("打开文件"), start, QStringLiteral("All Files(*.dxf *.jqc *.jqs)"));
     if (path.isEmpty())
         return;
-    if (QFileInfo::exists(path))
+    if (QFileInfo::exists(path) && KMarkAction::instance()->mayReplaceDrawing())
         loadDrawing(path);
     getArea();
 }
@@ -445,25 +445,23 @@ void CapPara::loadDrawing(const QString &path)
     setup->setAutoDropTiny(false);
 
     KActionDispatch *dispatch = KActionDispatch::instance();
-    dispatch->clear();
     if (!openIntoFirstDocument(path)) {
         tags.restore();
         return;
     }
-    dispatch->setCurrentfileName(path);
+    dispatch->takeReadFile(path);
     CutPreView::instance()->deletePreView();
     if (!job)
         thinVertices();
-    LayerParameter::instance()->loadLayerPara(dispatch->currentfileName());
+    LayerParameter::instance()->loadLayerPara(path);
     CDataModelManger *blocks = CDataModelManger::instance();
     blocks->decodeBlockList(true);
-    if (blocks->splitBlockModel()) {
-        blocks->splitJobLoaded = true;
-        return;
+    blocks->splitJobLoaded = blocks->splitBlockModel();
+    if (!blocks->splitJobLoaded) {
+        prepareDrawing(rotate() && !job);
+        dispatch->reset();
     }
-    blocks->splitJobLoaded = false;
-    prepareDrawing(rotate() && !job);
-    dispatch->reset();
+    dispatch->setDrawingUnmodified();
 }
 
 void CapPara::rotateFile2()
@@ -478,16 +476,19 @@ void CapPara::rotateFile2()
     KActionDispatch *dispatch = KActionDispatch::instance();
     // The drawing is prepared anew from its file: one that no longer reads
     // leaves the drawing as it is, and so the switch.
-    if (!openIntoFirstDocument(dispatch->currentfileName())) {
+    const QString path = dispatch->currentfileName();
+    if (!openIntoFirstDocument(path)) {
         undoRotateToggle();
         getArea();
         return;
     }
+    dispatch->takeReadFile(path);
     thinVertices();
-    LayerParameter::instance()->loadLayerPara(dispatch->currentfileName());
+    LayerParameter::instance()->loadLayerPara(path);
     if (!CDataModelManger::instance()->splitBlockModel())
         prepareDrawing(rotate());
     dispatch->reset();
+    dispatch->setDrawingUnmodified();
     getArea();
 }
 
@@ -534,7 +535,7 @@ void CapPara::onInitDialog()
     table->setAddFileMode(true);
     const int last = table->taskCount() - 1;
     const QString file = table->taskText(last, kFileField);
-    if (file.isEmpty()) {
+    if (file.isEmpty() || !KMarkAction::instance()->mayReplaceDrawing()) {
         table->setAddFileMode(false);
         return;
     }
@@ -549,7 +550,7 @@ void CapPara::onInitDialog()
     KActionDispatch *dispatch = KActionDispatch::instance();
     // The restored task is the job on screen: its save and layer set-up
     // must name its file, not the one opened before.
-    dispatch->setCurrentfileName(file);
+    dispatch->takeReadFile(file);
     if (layersFollowRelation())
         moveAllToLayerOne();
     CDataModelManger::instance()->decodeBlockList(true);
@@ -558,6 +559,7 @@ void CapPara::onInitDialog()
         turnSelection();
         dispatch->reset();
     }
+    dispatch->setDrawingUnmodified();
     FilePreView::instance()->fitAll();
     table->sumTaskAreas();
     table->setCurrentTask(last);

@@ -137,6 +137,12 @@ KDocument::~KDocument()
     KEntity::noteEdit();
 }
 
+void KDocument::setUnmodified()
+{
+    m_undoStack.setClean();
+    m_changedBesideUndo = false;
+}
+
 int KDocument::topLevelCount() const
 {
     return int(m_tree->size());

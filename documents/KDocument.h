@@ -41,6 +41,15 @@ public:
     const KEntityTree &entityTree() const { return *m_tree; }
     QUndoStack *undoStack() { return &m_undoStack; }
 
+    // Whether the drawing changed since it was read, saved or emptied: the
+    // undo stack stands elsewhere than it did then, or an edit that bypasses
+    // the stack was noted.
+    bool isModified() const { return !m_undoStack.isClean() || m_changedBesideUndo; }
+    // For edits made in place, without an undo command.
+    void noteChangedBesideUndo() { m_changedBesideUndo = true; }
+    // The drawing as it stands is the one read or written (or the empty start).
+    void setUnmodified();
+
     // Indexes the entity and emits MsgEmitter::notifyAddEntity; a null handle is ignored.
     void addEntity(const KEntityHandle &entity);
     // Indexes them all (null handles ignored), then emits notifyAddEntity once
@@ -131,6 +140,7 @@ private:
     // Whether adding entities emits notifyAddEntity (not while a scratch
     // document is read on another thread).
     bool m_announces = true;
+    bool m_changedBesideUndo = false;
     QString m_name;
     QMap<QString, int> m_fixedLayerNames;
     QMap<QString, int> m_autoLayerNames;

@@ -162,10 +162,19 @@ bool KActionDispatch::openFile(QString filename, bool autoFitCenter)
         setCurrentOperation(selectOperation());
         return false;
     }
+    if (drawingModified() && !savedOrDropped()) {
+        setCurrentOperation(selectOperation());
+        return false;
+    }
+    // After "No" the changes go only once another drawing took their place.
+    const bool unsaved = drawingModified();
     settings->recordRecentFile(filename);
     if (QUndoStack *stack = documentStack())
         stack->clear();
     if (!KDocumentManager::instance()->openFile(filename)) {
+        // The drawing stays, changed as it was, without its undo steps.
+        if (unsaved)
+            noteDrawingChanged();
         setCurrentOperation(selectOperation());
         return false;
     }
@@ -178,6 +187,8 @@ bool KActionDispatch::openFile(QString filename, bool autoFitCenter)
     selectInverted();
     KDrawingView::instance()->fitAll();
     setCurrentOperation(selectOperation());
+    // The clean-ups and the centring belong to the open.
+    setDrawingUnmodified();
     return true;
 }
 
@@ -193,7 +204,9 @@ bool KActionDispatch::saveFile(QString filename)
         return false;
     const bool saved = KDocumentManager::instance()->saveFile(filename);
     setCurrentfileName(filename);
-    if (!saved)
+    if (saved)
+        setDrawingUnmodified();
+    else
         warnSaveFailed(filename);
     return saved;
 }
@@ -235,7 +248,7 @@ QString KActionDispatch::askJobFileName(const QString &source, bool withBlocks)
     return path;
 }
 
-void KActionDispatch::newFile()
+bool KActionDispatch::savedOrDropped()
 {
     KInteraction::MessageRequest request;
     request.icon = QMessageBox::Question;
@@ -246,18 +259,47 @@ void KActionDispatch::newFile()
     if (answer == QMessageBox::Yes) {
         // The drawing goes only once it is safely on disk; an unnamed one
         // (the initial state) asks for its name.
-        if (!(currentfileName().isEmpty() ? saveFile() : saveFile(plainSaveName())))
-            return;
-    } else if (answer != QMessageBox::No) {
-        return;
+        return currentfileName().isEmpty() ? saveFile() : saveFile(plainSaveName());
     }
+    return answer == QMessageBox::No;
+}
+
+void KActionDispatch::newFile()
+{
+    if (!savedOrDropped())
+        return;
     KDocumentManager::instance()->clearEntities();
     KDrawingView *view = KDrawingView::instance();
     view->fitCutRange();
     emit view->notifyUpdate();
     if (QUndoStack *stack = documentStack())
         stack->clear();
+    setDrawingUnmodified();
     setCurrentfileName(QDir::currentPath() + QStringLiteral("/default.jqc"));
+}
+
+bool KActionDispatch::drawingModified() const
+{
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    return document && document->topLevelCount() > 0 && document->isModified();
+}
+
+void KActionDispatch::noteDrawingChanged()
+{
+    if (KDocument *document = KDocumentManager::instance()->currentDocument())
+        document->noteChangedBesideUndo();
+}
+
+void KActionDispatch::setDrawingUnmodified()
+{
+    if (KDocument *document = KDocumentManager::instance()->currentDocument())
+        document->setUnmodified();
+}
+
+void KActionDispatch::takeReadFile(const QString &path)
+{
+    clear();
+    setCurrentfileName(path);
 }
 
 void KActionDispatch::importImage()
@@ -1242,6 +1284,8 @@ void KActionDispatch::translateAll(QPointF offset)
     manager->clearEntities();
     // Into the emptied index in one packing, not 100 000 insertions.
     manager->currentDocument()->addEntities(moved);
+    // Nothing on the emptied stack tells of the move.
+    noteDrawingChanged();
     emit KDrawingView::instance()->notifyUpdate();
 }
 
@@ -1507,6 +1551,7 @@ bool KActionDispatch::setStartPoint(QList<QPointF> pts, bool isLead)
                           {QStringLiteral("t"), 1},
                           {QStringLiteral("n"), false}});
     }
+    noteDrawingChanged();
     emit KDrawingView::instance()->notifyUpdate();
     return true;
 }
@@ -1522,6 +1567,7 @@ void KActionDispatch::manualMicojoint(QPointF pt)
     if (!position.found)
         return;
     pick.entity->addManualMicroJoint(position.fraction, KUserSetting::instance()->manaulMicroJointLength());
+    noteDrawingChanged();
     emit KDrawingView::instance()->notifyUpdate();
 }
 
@@ -1667,6 +1713,7 @@ void KActionDispatch::manualSetEntityOrder(QPointF pt)
     entities.move(from, b - 1);
     for (int i = 0; i < entities.size(); ++i)
         entities.at(i)->setOrder(i + 1);
+    noteDrawingChanged();
     if (b + 1 <= entities.size()) {
         picked->setFlag(KEntity::ManualOrderPending, false);
         user->setManualOrderIndex(b + 1);

@@ -73,7 +73,9 @@ public slots:
     // clean-ups run (not on ".jqs"/".jqm" jobs), optionally the drawing is
     // centred in the cut range, the selection is inverted and the view fitted.
     // False for a missing file (dropped from the recent files) or a failed read,
-    // which keeps the drawing.
+    // which keeps the drawing. A drawing changed since it was read or saved
+    // first gets the new-file question, whose cancel (or a save that does
+    // not happen) keeps it too.
     bool openFile(QString filename, bool autoFitCenter = true);
     // The same for a file the operator picks; false when the dialog is cancelled.
     bool openFile(bool autoFitCenter = true);
@@ -126,6 +128,18 @@ public:
     static void clearSelectedAndDone(const KEntityHandle &entity);
     // A character string would pick openFile(bool): make such calls fail to compile.
     bool openFile(const char *filename, bool autoFitCenter = true) = delete;
+
+    // Whether the drawing on screen changed since it was read, saved or
+    // emptied; false with nothing drawn, which loses nothing.
+    bool drawingModified() const;
+    // An edit made in place, beside the undo stack: the drawing has changed.
+    void noteDrawingChanged();
+    // The drawing as it stands is the one of its file: it has not changed.
+    void setDrawingUnmodified();
+    // A file was just read into the current document by a road of its own:
+    // the window takes its name (what the title shows and a save writes) and
+    // drops the undo steps of the drawing before, whose entities are gone.
+    void takeReadFile(const QString &path);
 
     // The application name followed by ".json", in the working folder.
     static QString setupFileName();
@@ -416,6 +430,9 @@ private:
     bool runAutoCleanups(bool autoFitCenter);
     // "保存文件<path>失败" on the canvas.
     void warnSaveFailed(const QString &path);
+    // The new-file question; true when the drawing may go ("No", or "Yes"
+    // and saved).
+    bool savedOrDropped();
     // A settings file's JSON object (object given) or array; false when it is
     // missing, or there and not readable as one: then it is set aside.
     static bool readJsonSettings(const QString &path, QJsonObject *object, QJsonArray *array);

@@ -121,6 +121,11 @@ public:
     static QString historyKey();
     static QString lastHistoryEntry();
 
+    // Before the drawing on screen gives way to another file: one changed
+    // since it was read or saved gets the new-file question. False when the
+    // operator cancels or "是" did not save it: the drawing stays.
+    bool mayReplaceDrawing();
+
 public slots:
     bool openFile(QString fileName);
     bool openFile() { return openFile(QString()); }
@@ -170,6 +175,9 @@ private:
     void takeOpenedDrawing(const QString &fileName, const KMarkActionOpenSteps &steps);
     static void setHistory(const QString &fileName);
     static void clearUseSwitches();
+    // "要保存当前文档吗？" with 是, 否, 取消操作: true when the drawing may go
+    // (否, or 是 and saved).
+    bool savedOrDropped();
 
     // Selected, on the first shown layer from 1 on, numbered after the
     // current document's entities; pushed as one new entity with "完成".

@@ -165,6 +165,8 @@ bool KMarkAction::openFileSteps(const QString &chosen)
         KInteraction::message(box);
         return false;
     }
+    if (!mayReplaceDrawing())
+        return false;
     user->recordRecentFile(fileName);
     setHistory(fileName);
     copyCleanUpSwitches(fileName);
@@ -191,8 +193,11 @@ bool KMarkAction::openFileSteps(const QString &chosen)
     KDrawingView *view = KDrawingView::instance();
     // The window refreshes once for the steps that take the drawing in.
     view->setUpdatesHeld(true);
-    if (ok)
+    if (ok) {
         takeOpenedDrawing(fileName, steps);
+        // What the open did to the drawing belongs to it: the file unchanged.
+        KActionDispatch::instance()->setDrawingUnmodified();
+    }
 
     KActionDispatch *dispatch = KActionDispatch::instance();
     dispatch->reset();
@@ -304,6 +309,7 @@ bool KMarkAction::saveFile(bool saveAs)
     }
     if (!documents->saveFile(fileName))
         return false;
+    dispatch->setDrawingUnmodified();
 
     KUserSetting::instance()->recordRecentFile(fileName);
     // Every member the job needs to reopen as saved must be in the file.
@@ -322,22 +328,29 @@ bool KMarkAction::saveFile(bool saveAs)
     return unwritten.isEmpty();
 }
 
-void KMarkAction::newFile()
+bool KMarkAction::savedOrDropped()
 {
     const int answer = KInteraction::askWithButtons(
         QMessageBox::Question, QString(), tr("要保存当前文档吗？"),
         {{QMessageBox::Yes, tr("是")}, {QMessageBox::No, tr("否")}, {QMessageBox::Cancel, tr("取消操作")}});
-    if (answer == 0) {
-        // Emptying a job that was not saved would lose it.
-        if (!saveFile(false))
-            return;
-    } else if (answer != 1) {
+    // Dropping a job that was not saved would lose it.
+    return answer == 0 ? saveFile(false) : answer == 1;
+}
+
+bool KMarkAction::mayReplaceDrawing()
+{
+    return !KActionDispatch::instance()->drawingModified() || savedOrDropped();
+}
+
+void KMarkAction::newFile()
+{
+    if (!savedOrDropped())
         return;
-    }
     clearUseSwitches();
     KDocumentManager::instance()->clearEntities();
     KActionDispatch *dispatch = KActionDispatch::instance();
     dispatch->clear();
+    dispatch->setDrawingUnmodified();
     dispatch->setCurrentfileName(QString());
 
     CutPreView::instance()->deletePreView();

@@ -399,6 +399,7 @@ void KMarkAction::moveListedRow(int row, int target)
     rows.move(row - 1, target - 1);
     for (int i = 0; i < rows.size(); ++i)
         rows.at(i)->setOrder(numbers.at(i));
+    KActionDispatch::instance()->noteDrawingChanged();
     KDrawingView::instance()->notifyUpdate();
 }
 

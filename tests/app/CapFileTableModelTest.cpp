@@ -1,6 +1,7 @@
 // The coil job file queue: files chosen, loaded, measured and queued, the
 // recent-file list and the dialog's history, areas, removal, moves and reads,
-// and a file that does not open leaving the drawing in place as it was.
+// a file that does not open leaving the drawing in place as it was, and the
+// loaded file taking the window's name.
 
 #include "app/CapFileTableModel.h"
 
@@ -9,9 +10,12 @@
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
+#include "editor/KModifyEntityCommand.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
+#include "entities/KEntityTree.h"
 #include "layers/CUserParaConfig.h"
+#include "process/KMarkAction.h"
 #include "settings/KUserSetting.h"
 #include "vision/CMarkLocatorAction.h"
 #include "tests/documents/DxfTestSupport.h"
@@ -542,6 +546,74 @@ TEST_F(CapFileTableModelTest, FileThatDoesNotOpenLeavesTheDrawingAndItsMarks)
     EXPECT_EQ(locator->modules[0].entities[0]->boundingRect().center(), markCentres[0]);
     EXPECT_EQ(locator->modules[0].entities[1]->boundingRect().center(), markCentres[1]);
     EXPECT_EQ(column(Role::FileRole) + column(Role::SizeRole) + column(Role::AreaRole), rows);
+}
+
+// 添加 puts the task's drawing on screen under its own name: the title and
+// 保存 name it, never the job opened before, whose undo steps go with it. A
+// job on screen changed since its open is asked about first.
+TEST_F(CapFileTableModelTest, AnAddedFileIsTheJobOnScreenUnderItsOwnName)
+{
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    KMarkAction *mark = KMarkAction::instance();
+    const QString grid = jobFile(QStringLiteral("grid.jqc"), [] { addRectangle(200, 100); });
+    const QString fly = jobFile(QStringLiteral("fly.jqc"), [] { addRectangle(60, 30); });
+    const QString plain = DxfTest::rectangleFile(QStringLiteral("plain.dxf"), 0, 0, 40, 10);
+    const auto bytes = [](const QString &path) {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    // The new-file questions; other boxes (a settings store the test does
+    // not open) are no concern here.
+    const auto questions = [&] { return dialogs.messagesSaying(QStringLiteral("要保存当前文档吗？")); };
+    const QByteArray gridBytes = bytes(grid);
+    ASSERT_TRUE(mark->openFile(grid));
+    ASSERT_EQ(dispatch->currentfileName(), grid);
+
+    addFiles({fly});
+    EXPECT_TRUE(questions().isEmpty()) << "an unchanged job goes without a question";
+    EXPECT_EQ(dispatch->currentfileName(), fly);
+    EXPECT_FALSE(dispatch->drawingModified());
+    // 保存 writes the task's file with what is on screen; the earlier job stays.
+    ASSERT_TRUE(mark->saveFile(false));
+    EXPECT_EQ(bytes(grid), gridBytes);
+    {
+        KDocumentManager reader;
+        ASSERT_TRUE(reader.openFile(fly));
+        EXPECT_EQ(reader.topLevelCount(), 4);
+        const auto any = [](const KEntity &) { return true; };
+        EXPECT_EQ(treeBoundingRect(reader.currentDocument()->entityTree(), any),
+                  treeBoundingRect(documents()->currentDocument()->entityTree(), any));
+    }
+
+    // Changed on screen: 取消操作 adds nothing and keeps the job.
+    QUndoStack *steps = documents()->currentDocument()->undoStack();
+    dispatch->push(new KModifyEntityCommand({}, {KEntityHandle(new KEntityLine(0, 50, 9, 50))}, QStringLiteral("earlier")));
+    dialogs.answerNextMessage(QMessageBox::Cancel);
+    addFiles({plain});
+    EXPECT_EQ(questions().size(), 1);
+    EXPECT_EQ(column(Role::FileRole), QStringList{fly});
+    EXPECT_EQ(dispatch->currentfileName(), fly);
+    EXPECT_EQ(documents()->topLevelCount(), 5);
+
+    // 否: the drawing goes, and so do its undo steps; a plain drawing's save
+    // asks for a job file beside it, never the one before.
+    dialogs.answerNextMessage(QMessageBox::No);
+    addFiles({plain});
+    EXPECT_EQ(column(Role::FileRole), (QStringList{fly, plain}));
+    EXPECT_EQ(dispatch->currentfileName(), plain);
+    for (int i = 0; i < steps->count(); ++i)
+        EXPECT_NE(steps->text(i), QStringLiteral("earlier"));
+    fileRequests.clear();
+    EXPECT_FALSE(mark->saveFile(false)) << "the job file dialog was cancelled";
+    ASSERT_EQ(fileRequests.size(), 1);
+    EXPECT_EQ(fileRequests.at(0).directory, workPath(QStringLiteral("plain.jqc")));
+
+    // Picking a task row loads it the same way.
+    model()->setCurrentIndex(0);
+    model()->updateFile();
+    EXPECT_EQ(dispatch->currentfileName(), fly);
+    EXPECT_FALSE(dispatch->drawingModified());
+    EXPECT_EQ(bytes(grid), gridBytes);
 }
 
 TEST(CapFileTableModelPublication, ResolvesInTheMainWindowsQmlContext)

@@ -133,6 +133,7 @@ TEST_F(CoilTaskDrawing, FirstOpeningRestoresTheLastTaskOnceARun)
     EXPECT_EQ(current.count(), 1);
     EXPECT_FALSE(table->addFileMode());
     EXPECT_EQ(KActionDispatch::instance()->currentfileName(), b);
+    EXPECT_FALSE(KActionDispatch::instance()->drawingModified()) << "turned as part of its load";
     EXPECT_NEAR(jobBox().width(), 120, 1e-6) << "the last row's drawing, turned";
     EXPECT_NEAR(jobBox().height(), 300, 1e-6);
     for (const KEntityHandle &e : documents()->allEntities())

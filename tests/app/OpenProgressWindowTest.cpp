@@ -1,12 +1,15 @@
 // Opening drawings from the window's file menu over the real services: a
 // long read shows the progress dialog, whose "取消" stops the read and keeps
 // the drawing opened before; every open, from the menu row or a recent file,
-// turns the layer dialog back to the first entry of its list.
+// turns the layer dialog back to the first entry of its list; an open over a
+// changed drawing asks before it drops it.
 
 #include "MainWindowSupport.h"
 
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
+#include "editor/KModifyEntityCommand.h"
+#include "entities/KEntityLine.h"
 #include "machineparams/AdminLogin.h"
 #include "process/CProcessAction.h"
 #include "settings/KUserSetting.h"
@@ -101,4 +104,67 @@ TEST(OpenProgressWindow, ALongReadShowsTheProgressWhoseCancelKeepsTheEarlierDraw
     EXPECT_EQ(KActionDispatch::instance()->currentfileName(), small);
     EXPECT_EQ(documents->topLevelCount(), entities);
     EXPECT_EQ(layers->property("listIndex").toInt(), 0);
+}
+
+// 打开文件 and a recent file over a drawing changed since it was opened ask
+// the new-file question, whose 取消操作 keeps the drawing and 否 lets it go;
+// a drawing unchanged since its open gives way without a question.
+TEST(OpenProgressWindow, AnOpenOverAChangedDrawingAsksFirst)
+{
+    CProcessAction::instance()->setEnableProcessBtnCtrl(true);
+    CProcessAction::instance()->setEmergencyStopCtrl(true);
+    AdminLogin::instance()->setUser({true, false, false});
+    const QString two = VarnokTest::writeFile(
+        QStringLiteral("drawings/two.dxf"),
+        dxf("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n5\n0\nCIRCLE\n8\n0\n10\n5\n20\n5\n40\n2\n"));
+    const QString one =
+        VarnokTest::writeFile(QStringLiteral("drawings/one.dxf"), dxf("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n30\n21\n0\n"));
+    VarnokTest::ScriptedDialogs dialogs;
+    Window w(false);
+    ASSERT_TRUE(w.window);
+    KDocumentManager *documents = KDocumentManager::instance();
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    const auto opened = [&](const QString &path) {
+        return QTest::qWaitFor([&] { return dispatch->currentfileName() == path; }, 5000);
+    };
+    // The new-file questions; other boxes (a settings store the test does
+    // not open) are no concern here.
+    const auto questions = [&] { return dialogs.messagesSaying(QStringLiteral("要保存当前文档吗？")).size(); };
+    const auto asked = [&](int count) { return QTest::qWaitFor([&] { return questions() == count; }, 5000); };
+    const auto recentEntry = [](const QString &path) {
+        return QStringLiteral("menu_recent_%1").arg(KUserSetting::instance()->recentFile().indexOf(path));
+    };
+
+    dialogs.answerNextFile(two);
+    ASSERT_TRUE(openFromMenu(w, QStringLiteral("menu_open")));
+    ASSERT_TRUE(opened(two));
+    // Unchanged: replaced at once.
+    dialogs.answerNextFile(one);
+    ASSERT_TRUE(openFromMenu(w, QStringLiteral("menu_open")));
+    ASSERT_TRUE(opened(one));
+    EXPECT_EQ(questions(), 0);
+
+    // A line drawn: both roads ask, and 取消操作 keeps the drawing.
+    dispatch->push(new KModifyEntityCommand({}, {KEntityHandle(new KEntityLine(0, 20, 30, 20))}, QString()));
+    const int changed = documents->topLevelCount();
+    dialogs.answerNextMessage(QMessageBox::Cancel);
+    dialogs.answerNextFile(two);
+    ASSERT_TRUE(openFromMenu(w, QStringLiteral("menu_open")));
+    ASSERT_TRUE(asked(1));
+    dialogs.answerNextMessage(QMessageBox::Cancel);
+    ASSERT_TRUE(openFromMenu(w, recentEntry(two)));
+    ASSERT_TRUE(asked(2));
+    QTest::qWait(200);
+    EXPECT_EQ(dispatch->currentfileName(), one);
+    EXPECT_EQ(documents->topLevelCount(), changed);
+
+    // 否 lets it go; the drawing then opened is unchanged and gives way silently.
+    dialogs.answerNextMessage(QMessageBox::No);
+    ASSERT_TRUE(openFromMenu(w, recentEntry(two)));
+    ASSERT_TRUE(opened(two));
+    EXPECT_EQ(questions(), 3);
+    EXPECT_EQ(documents->topLevelCount(), 2);
+    ASSERT_TRUE(openFromMenu(w, recentEntry(one)));
+    ASSERT_TRUE(opened(one));
+    EXPECT_EQ(questions(), 3);
 }

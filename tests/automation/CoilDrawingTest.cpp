@@ -598,14 +598,18 @@ TEST_F(CoilDrawing, BlockJobsAndCircleFillsInPlatformFlyingAreRefused)
     EXPECT_EQ(documents()->allEntities(), blockJob);
     EXPECT_EQ(para->multSectionCut(), 5);
 
+    // The split job was never saved: "否" lets it go.
+    dialogs->answerNextMessage(QMessageBox::No);
     openThroughDialog(coilDrawing("coil1000.dxf"));
+    ASSERT_EQ(dialogs->messages().size(), 2);
+    EXPECT_EQ(dialogs->messages().at(1).text, QStringLiteral("要保存当前文档吗？"));
     const QList<KEntityHandle> drawing = documents()->allEntities();
     FlyingCutStandIn::plugged().platFly = true;
     para->setFillTypeLength(2);
     para->oneKeyExport();
-    ASSERT_EQ(dialogs->messages().size(), 2);
-    EXPECT_EQ(dialogs->messages().at(1).text, QStringLiteral("飞行模式下不能使用圆填充！"));
-    ASSERT_EQ(dialogs->messages().at(1).textButtons.size(), 1);
+    ASSERT_EQ(dialogs->messages().size(), 3);
+    EXPECT_EQ(dialogs->messages().at(2).text, QStringLiteral("飞行模式下不能使用圆填充！"));
+    ASSERT_EQ(dialogs->messages().at(2).textButtons.size(), 1);
     EXPECT_EQ(documents()->allEntities(), drawing);
     EXPECT_EQ(para->multSectionCut(), 5);
 }

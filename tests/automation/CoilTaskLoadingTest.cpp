@@ -140,11 +140,17 @@ TEST_F(CoilTaskLoading, TheTasksDrawingIsOpenedMeasuredAndCentredOnTheCoil)
 {
     const QString path = rectangleDrawing("coil300x180.dxf", 300, 180);
     table().rows = {taskRow(path, "3", "300*180")};
+    QUndoStack *steps = KDocumentManager::instance()->currentDocument()->undoStack();
+    steps->push(new QUndoCommand(QStringLiteral("earlier job")));
     ASSERT_TRUE(loadFromManagerThread()) << "the emitter went on before the slot had run";
     EXPECT_EQ(table().offThread, 0);
     EXPECT_TRUE(mgr()->fileLoaded);
     EXPECT_EQ(mgr()->filePath, path);
     EXPECT_EQ(KActionDispatch::instance()->currentfileName(), path) << "a save names the drawing on screen";
+    // The steps of the job before would act on entities that are gone.
+    for (int i = 0; i < steps->count(); ++i)
+        EXPECT_NE(steps->text(i), QStringLiteral("earlier job"));
+    EXPECT_FALSE(KActionDispatch::instance()->drawingModified()) << "the task's preparation is part of its load";
     EXPECT_EQ(mgr()->taskState, 0);
     EXPECT_EQ(mgr()->remainingCount, 3);
     EXPECT_EQ(mgr()->loadedCount, 3);

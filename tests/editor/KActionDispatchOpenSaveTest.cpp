@@ -29,6 +29,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <vector>
 
 using namespace EditorFixture;
 
@@ -271,6 +273,7 @@ TEST(OpenFile, AFailingOpenKeepsTheDrawing)
     const QString notes = VarnokTest::writeFile(QStringLiteral("notes.txt"), "a shopping list\n");
     const KEntityHandle line = add(new KEntityLine(0, 0, 10, 0));
     KActionDispatch dispatch;
+    VarnokTest::ScriptedDialogs dialogs;
     dispatch.push(new KModifyEntityCommand({}, {KEntityHandle(new KEntityLine(0, 5, 10, 5))}, QStringLiteral("x")));
     dispatch.setCurrentfileName(QStringLiteral("/before.jqc"));
     for (const QString &path : {bad, notes}) {
@@ -278,7 +281,10 @@ TEST(OpenFile, AFailingOpenKeepsTheDrawing)
         const QList<KEntityHandle> before = manager()->allEntities();
         ASSERT_EQ(before.size(), 2);
         dispatch.setCurrentOperation(QStringLiteral("line"));
+        // The changes may go; the drawing that stays keeps them, and so the question.
+        dialogs.answerNextMessage(QMessageBox::No);
         EXPECT_FALSE(dispatch.openFile(path));
+        EXPECT_TRUE(dispatch.drawingModified());
         EXPECT_EQ(dispatch.currentOperation(), QStringLiteral("select"));
         EXPECT_EQ(manager()->allEntities(), before);
         EXPECT_EQ(stack()->count(), 0);
@@ -286,6 +292,88 @@ TEST(OpenFile, AFailingOpenKeepsTheDrawing)
         EXPECT_EQ(dispatch.currentfileName(), QStringLiteral("/before.jqc"));
     }
     EXPECT_TRUE(manager()->allEntities().contains(line));
+}
+
+// An open over a drawing changed since it was read or saved asks the
+// new-file question first; one unchanged gives way without a word.
+TEST(OpenFile, AChangedDrawingGoesOnlyWhenTheOperatorLetsIt)
+{
+    const QString a = writeDrawing(QStringLiteral("first.dxf"));
+    const QString b = writeDrawing(QStringLiteral("second.dxf"));
+    const QString saved = VarnokTest::workDir() + QStringLiteral("/changed.jqc");
+    setCleanups(false, false, false, false);
+    KActionDispatch dispatch;
+    VarnokTest::ScriptedDialogs dialogs;
+    const auto change = [&] {
+        dispatch.push(
+            new KModifyEntityCommand({}, {KEntityHandle(new KEntityLine(0, 50, 10, 50))}, QStringLiteral("line")));
+    };
+    // An unchanged drawing, and the open over it asks nothing.
+    const auto openUnchanged = [&] {
+        dialogs.answerNextMessage(QMessageBox::No);
+        dispatch.newFile();
+        const int asked = dialogs.messages().size();
+        EXPECT_TRUE(dispatch.openFile(a, false));
+        EXPECT_FALSE(dispatch.drawingModified());
+        EXPECT_EQ(dialogs.messages().size(), asked);
+    };
+    struct Case
+    {
+        const char *name;
+        QMessageBox::StandardButton answer;
+        QString saveAs; // the job file dialog's answer after "Yes"
+        bool opened;
+    };
+    const Case cases[] = {
+        {"cancel", QMessageBox::Cancel, QString(), false},
+        {"yes, the save dialog cancelled", QMessageBox::Yes, QString(), false},
+        {"yes, saved", QMessageBox::Yes, saved, true},
+        {"no", QMessageBox::No, QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        openUnchanged();
+        change();
+        const int asked = dialogs.messages().size();
+        dialogs.answerNextMessage(c.answer);
+        if (c.answer == QMessageBox::Yes)
+            dialogs.answerNextFile(c.saveAs);
+        EXPECT_EQ(dispatch.openFile(b, false), c.opened);
+        ASSERT_EQ(dialogs.messages().size(), asked + 1);
+        EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("要保存当前文档吗 "));
+        EXPECT_EQ(dispatch.currentfileName(), c.opened ? b : a);
+        EXPECT_EQ(manager()->allEntities().size(), c.opened ? 5 : 6);
+        EXPECT_EQ(dispatch.drawingModified(), !c.opened);
+        EXPECT_EQ(settings()->recentFile().value(0), c.opened ? b : a) << "a kept drawing opens nothing";
+    }
+    KDocumentManager reader;
+    ASSERT_TRUE(reader.openFile(saved));
+    EXPECT_EQ(reader.allEntities().size(), 6);
+
+    // Undone back to the file: unchanged again.
+    openUnchanged();
+    change();
+    dispatch.undo();
+    int asked = dialogs.messages().size();
+    EXPECT_TRUE(dispatch.openFile(b, false));
+    EXPECT_EQ(dialogs.messages().size(), asked);
+    // A move of the whole drawing, which empties the undo stack, and a start
+    // point picked in place are changes all the same.
+    for (const auto &edit : std::vector<std::function<void()>>{
+             [&] { dispatch.translateAll(QPointF(1, 1)); },
+             [&] { ASSERT_TRUE(dispatch.setStartPoint({QPointF(35, 30), QPointF(), QPointF(35, 30)}, false)); }}) {
+        openUnchanged();
+        edit();
+        EXPECT_TRUE(dispatch.drawingModified());
+        dialogs.answerNextMessage(QMessageBox::Cancel);
+        EXPECT_FALSE(dispatch.openFile(b, false));
+        EXPECT_EQ(dispatch.currentfileName(), a);
+    }
+    // Saved: unchanged.
+    ASSERT_TRUE(dispatch.saveFile(saved));
+    asked = dialogs.messages().size();
+    EXPECT_TRUE(dispatch.openFile(b, false));
+    EXPECT_EQ(dialogs.messages().size(), asked);
 }
 
 TEST(OpenFile, TheDialogFormAsksForTheFile)

@@ -9,6 +9,7 @@
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "editor/KModifyEntityCommand.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
 #include "jobedit/CDataModelManger.h"
@@ -509,6 +510,77 @@ TEST_F(KMarkActionTest, NewFileEmptiesTheJobOnlyWhenItMay)
     EXPECT_EQ(ask.text, QStringLiteral("要保存当前文档吗？"));
     ASSERT_EQ(ask.textButtons.size(), 3);
     EXPECT_EQ(ask.textButtons.at(2).text, QStringLiteral("取消操作"));
+}
+
+// 打开文件 over a drawing changed since its open or save asks as 新建文件
+// does, before anything of the open happens; an unchanged drawing gives way
+// without a question.
+TEST_F(KMarkActionTest, OpeningOverAChangedDrawingAsksFirst)
+{
+    const QString first = writeDxf("first.dxf", "m.add_line((0, 0), (10, 0))");
+    const QString second = writeDxf("second.dxf", "m.add_line((0, 0), (20, 0))\nm.add_line((0, 8), (20, 8))");
+    const QString saved = path("first-changed.jqc");
+    KActionDispatch *dispatch = KActionDispatch::instance();
+    // The other boxes (a settings store the test does not open) are no concern here.
+    const auto questions = [&] { return dialogs.messagesSaying(QStringLiteral("要保存当前文档吗？")); };
+    struct Case
+    {
+        const char *name;
+        QMessageBox::StandardButton answer;
+        QString saveAs; // the job file dialog's answer after "是"
+        bool opened;
+    };
+    const Case cases[] = {
+        {"取消操作", QMessageBox::Cancel, QString(), false},
+        {"是, the save dialog cancelled", QMessageBox::Yes, QString(), false},
+        {"是, saved", QMessageBox::Yes, saved, true},
+        {"否", QMessageBox::No, QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        dialogs.answerNextMessage(QMessageBox::No);
+        mark()->newFile();
+        int asked = questions().size();
+        ASSERT_TRUE(mark()->openFile(first));
+        EXPECT_EQ(questions().size(), asked) << "nothing to lose: no question";
+        const int opened = documents()->topLevelCount();
+        dispatch->push(new KModifyEntityCommand({}, {KEntityHandle(new KEntityLine(0, 30, 5, 30))}, QString()));
+        const QStringList recent = KUserSetting::instance()->recentFile();
+        QSignalSpy drills(mark(), &KMarkAction::updateDrills);
+
+        asked = questions().size();
+        dialogs.answerNextMessage(c.answer);
+        if (c.answer == QMessageBox::Yes)
+            dialogs.answerNextFile(c.saveAs);
+        EXPECT_EQ(mark()->openFile(second), c.opened);
+
+        ASSERT_EQ(questions().size(), asked + 1);
+        const KInteraction::MessageRequest ask = questions().last();
+        ASSERT_EQ(ask.textButtons.size(), 3);
+        EXPECT_EQ(ask.textButtons.at(1).text, QStringLiteral("否"));
+        EXPECT_EQ(drills.count(), 1);
+        if (c.opened) {
+            EXPECT_EQ(dispatch->currentfileName(), second);
+            EXPECT_EQ(documents()->topLevelCount(), 2);
+            EXPECT_FALSE(dispatch->drawingModified());
+        } else {
+            EXPECT_EQ(dispatch->currentfileName(), first);
+            EXPECT_EQ(documents()->topLevelCount(), opened + 1);
+            EXPECT_TRUE(dispatch->drawingModified());
+            EXPECT_EQ(KUserSetting::instance()->recentFile(), recent) << "nothing was opened";
+        }
+    }
+    KDocumentManager reader;
+    ASSERT_TRUE(reader.openFile(saved));
+    EXPECT_EQ(reader.topLevelCount(), 2) << "the changed drawing, saved before it went";
+
+    // A save makes the drawing the one of its file again.
+    dispatch->push(new KModifyEntityCommand({}, {KEntityHandle(new KEntityLine(0, 30, 5, 30))}, QString()));
+    dialogs.answerNextFile(path("second-changed.jqc"));
+    ASSERT_TRUE(mark()->saveFile(false));
+    const int asked = questions().size();
+    EXPECT_TRUE(mark()->openFile(first));
+    EXPECT_EQ(questions().size(), asked);
 }
 
 // "是" of the new-file question saves a drawing opened from another format as a

@@ -257,6 +257,15 @@ QList<KInteraction::MessageRequest> ScriptedDialogs::messages() const
     return messageLog;
 }
 
+QList<KInteraction::MessageRequest> ScriptedDialogs::messagesSaying(const QString &text) const
+{
+    QList<KInteraction::MessageRequest> said;
+    for (const KInteraction::MessageRequest &m : messages())
+        if (m.text == text)
+            said << m;
+    return said;
+}
+
 QList<KInteraction::FileRequest> ScriptedDialogs::fileRequests() const
 {
     QMutexLocker lock(&scriptMutex);

@@ -102,6 +102,8 @@ public:
     void answerNextFile(const QString &path); // empty path: cancel
     void answerNextText(const QString &text); // null text: cancel
     QList<KInteraction::MessageRequest> messages() const;
+    // The boxes that said exactly text, in order.
+    QList<KInteraction::MessageRequest> messagesSaying(const QString &text) const;
     QList<KInteraction::FileRequest> fileRequests() const;
     QList<KInteraction::TextRequest> textRequests() const;
 
