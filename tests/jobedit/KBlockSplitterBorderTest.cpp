@@ -7,6 +7,7 @@
 
 #include "jobedit/KBlockSplitter.h"
 #include "machineparams/CUserParaManager.h"
+#include "tests/documents/DxfTestSupport.h"
 
 #include <QLineF>
 #include <gtest/gtest.h>
@@ -47,20 +48,9 @@ KEntityHandle rectangle(double x0, double y0, double x1, double y1, int firstCor
     return polyline(corners);
 }
 
-double distanceToSegment(const QPointF &p, const QPointF &a, const QPointF &b)
-{
-    const QPointF d = b - a;
-    const double len2 = d.x() * d.x() + d.y() * d.y();
-    const double t = len2 > 0 ? std::clamp(QPointF::dotProduct(p - a, d) / len2, 0.0, 1.0) : 0.0;
-    return QLineF(p, a + t * d).length();
-}
-
 double distanceToPath(const QPointF &p, const std::vector<QPointF> &path)
 {
-    double best = path.empty() ? 1e300 : QLineF(p, path.front()).length();
-    for (std::size_t i = 1; i < path.size(); ++i)
-        best = std::min(best, distanceToSegment(p, path[i - 1], path[i]));
-    return best;
+    return path.empty() ? 1e300 : DxfTest::distanceToPolyline(p, path);
 }
 
 // Points every step along the path, its vertices included.
