@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 
 using namespace BlockTest;
 
@@ -70,10 +71,11 @@ std::vector<QPointF> walk(const std::vector<QPointF> &path, double step)
 
 // Checks the split of outlines (each given by its points) against its grid:
 // returns the first fault found, empty when there is none. Classification
-// merges a point closer than 0.001 to a crossing into it, which may cut a
-// corner by as much.
+// merges a point closer than 0.001 to a crossing into it, and joining two
+// pieces whose ends lie within the join tolerance moves one of those ends by
+// as much: pieces and outline lie on one another within the join tolerance.
 std::string checkPieces(const KBlockGrid &g, const std::vector<std::vector<QPointF>> &outlines, double bandX,
-                        double bandY, double overlap)
+                        double bandY, double overlap, double joinTol)
 {
     // The band rules keep up to 0.001 more than the band; the overlap comes on top.
     const double reachX = bandX + overlap + 0.001 + 1e-9, reachY = bandY + overlap + 0.001 + 1e-9;
@@ -109,7 +111,7 @@ std::string checkPieces(const KBlockGrid &g, const std::vector<std::vector<QPoin
         outlineLength += length(outline);
         for (const QPointF &q : walk(outline, 0.25)) {
             const bool cut = std::any_of(pieces.begin(), pieces.end(),
-                                         [&](const std::vector<QPointF> &p) { return distanceToPath(q, p) < 0.001; });
+                                         [&](const std::vector<QPointF> &p) { return distanceToPath(q, p) < std::max(0.001, joinTol); });
             if (!cut)
                 return "(" + std::to_string(q.x()) + ", " + std::to_string(q.y()) + ") is not cut";
         }
@@ -117,14 +119,14 @@ std::string checkPieces(const KBlockGrid &g, const std::vector<std::vector<QPoin
     for (const std::vector<QPointF> &p : pieces) {
         for (const QPointF &q : p) {
             const bool on = std::any_of(outlines.begin(), outlines.end(),
-                                        [&](const std::vector<QPointF> &o) { return distanceToPath(q, o) < 1e-6; });
+                                        [&](const std::vector<QPointF> &o) { return distanceToPath(q, o) < std::max(0.001, joinTol); });
             if (!on)
                 return "a piece leaves the outline at (" + std::to_string(q.x()) + ", " + std::to_string(q.y()) + ")";
         }
     }
     // Cut once: only the overlaps past the crossings are cut twice.
     const double twice = cutLength - outlineLength;
-    const double merged = 0.002 * double(pieces.size());
+    const double merged = (0.002 + 2 * joinTol) * double(pieces.size());
     if (twice < -merged || twice > 2 * overlap * double(pieces.size()) + 1e-6)
         return "cut length " + std::to_string(cutLength) + " for an outline of " + std::to_string(outlineLength);
     return {};
@@ -167,7 +169,7 @@ TEST(KBlockSplitterBorder, RectanglesOnAndBesideTheBordersOfAnUncentredGrid)
                     KBlockGrid g;
                     ASSERT_TRUE(splitter.splitIntoBlocks(g, {outline}, kSampleTol, defaults.joinTol()));
                     EXPECT_EQ(checkPieces(g, {vertices(outline)}, splitter.bandX(), splitter.bandY(),
-                                          splitter.blockOverlap()),
+                                          splitter.blockOverlap(), defaults.joinTol()),
                               "");
                 }
             }
@@ -203,7 +205,7 @@ TEST(KBlockSplitterBorder, CutOutsOnAndBesideTheBordersOfACentredGrid)
                 ASSERT_TRUE(splitter.splitIntoBlocks(g, {plate, hole}, kSampleTol, defaults.joinTol()));
                 ASSERT_EQ(g.cols, 6);
                 EXPECT_EQ(checkPieces(g, {vertices(plate), vertices(hole)}, splitter.bandX(), splitter.bandY(),
-                                      splitter.blockOverlap()),
+                                      splitter.blockOverlap(), defaults.joinTol()),
                           "");
             }
         }
@@ -229,5 +231,65 @@ TEST(KBlockSplitterBorder, SplitLinesThroughTheEdges)
     ASSERT_EQ(g.blocks.size(), 12);
     // The sampled curves are cut along their points, which lie within the
     // sampling tolerance of the curve.
-    EXPECT_EQ(checkPieces(g, outlines, splitter.bandX(), splitter.bandY(), splitter.blockOverlap()), "");
+    EXPECT_EQ(checkPieces(g, outlines, splitter.bandX(), splitter.bandY(), splitter.blockOverlap(), defaults.joinTol()),
+              "");
+}
+
+// Bar outlines (bars of random widths and heights standing on one side)
+// whose edges lie on the grid lines or beside them, the bars standing on each
+// of the four sides, in grids with and without bands.
+TEST(KBlockSplitterBorder, SeededBarOutlinesOnTheGridLines)
+{
+    std::mt19937 random(2130);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    int failed = 0;
+    for (int round = 0; round < 400 && failed < 3; ++round) {
+        const double band = std::vector<double>{0, 1, 2.48, 4.99}[std::size_t(pick(4))];
+        KBlockSplitter splitter(40, 40, 0.02);
+        splitter.setMargins(2, 2, 2, 2);
+        splitter.setBandX(band);
+        splitter.setBandY(band);
+        // On a line 38 + 40k of the uncentred grid, or a little, a band or a
+        // quarter block beside it.
+        auto place = [&](double least) {
+            const double besides[] = {0, 0, 0, 10, -10, band, -band, 0.01, -0.01};
+            return std::max(least, 38 + 40 * pick(4) + besides[pick(9)]);
+        };
+        // Bars along x from 0, standing on y = 0: the base, then back over
+        // the bars' tops.
+        std::vector<QPointF> tops;
+        double x = 0;
+        for (int bars = 1 + pick(4); bars > 0; --bars) {
+            const double height = place(1);
+            tops.emplace_back(x, height);
+            x = place(x + 1);
+            tops.emplace_back(x, height);
+        }
+        std::vector<QPointF> ring{{0, 0}, {x, 0}};
+        ring.insert(ring.end(), tops.rbegin(), tops.rend());
+        ring.emplace_back(0, 0);
+        // Standing on the left, the top or the right side instead, turned
+        // within a job whose box the two markers fix to 0 .. 196: the turn
+        // keeps the grid lines where they were.
+        const int side = pick(4);
+        const double far = 196;
+        for (QPointF &p : ring) {
+            if (side % 2)
+                p = QPointF(p.y(), p.x());
+            if (side >= 2)
+                p = QPointF(far - p.x(), far - p.y());
+        }
+        const KEntityHandle low = square(0, 0, 0.05), high = square(far - 0.05, far - 0.05, 0.05);
+        KBlockGrid g;
+        ASSERT_TRUE(splitter.splitIntoBlocks(g, {low, polyline(ring), high}, kSampleTol, 0.02));
+        ASSERT_EQ(g.cols, 5);
+        const std::string fault = checkPieces(g, {vertices(low), ring, vertices(high)}, band, band, 0.02, 0.02);
+        if (!fault.empty()) {
+            ++failed;
+            std::string shape;
+            for (const QPointF &p : ring)
+                shape += " (" + std::to_string(p.x()) + ", " + std::to_string(p.y()) + ")";
+            ADD_FAILURE() << fault << " with band " << band << " for" << shape;
+        }
+    }
 }
