@@ -106,12 +106,13 @@ std::string checkPieces(const KBlockGrid &g, const std::vector<std::vector<QPoin
                     return where + " has pieces meeting at (" + std::to_string(ends[i].x()) + ", "
                         + std::to_string(ends[i].y()) + ") that are not joined";
     }
+    const double near = std::max(0.001, joinTol);
     double outlineLength = 0;
     for (const std::vector<QPointF> &outline : outlines) {
         outlineLength += length(outline);
         for (const QPointF &q : walk(outline, 0.25)) {
             const bool cut = std::any_of(pieces.begin(), pieces.end(),
-                                         [&](const std::vector<QPointF> &p) { return distanceToPath(q, p) < std::max(0.001, joinTol); });
+                                         [&](const std::vector<QPointF> &p) { return distanceToPath(q, p) < near; });
             if (!cut)
                 return "(" + std::to_string(q.x()) + ", " + std::to_string(q.y()) + ") is not cut";
         }
@@ -119,7 +120,7 @@ std::string checkPieces(const KBlockGrid &g, const std::vector<std::vector<QPoin
     for (const std::vector<QPointF> &p : pieces) {
         for (const QPointF &q : p) {
             const bool on = std::any_of(outlines.begin(), outlines.end(),
-                                        [&](const std::vector<QPointF> &o) { return distanceToPath(q, o) < std::max(0.001, joinTol); });
+                                        [&](const std::vector<QPointF> &o) { return distanceToPath(q, o) < near; });
             if (!on)
                 return "a piece leaves the outline at (" + std::to_string(q.x()) + ", " + std::to_string(q.y()) + ")";
         }

@@ -161,7 +161,8 @@ TEST_F(OperatorJob, EdgesOnBlockBordersAreCutToTheEnd)
         KActionDispatch::instance()->selectAll();
         const int runs = finished.count();
         startAndWait();
-        ASSERT_TRUE(pumpUntil([&] { return finished.count() == runs + 1; })) << boxTexts().mid(boxes).join('\n').toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return finished.count() == runs + 1; }))
+            << boxTexts().mid(boxes).join('\n').toStdString();
         EXPECT_TRUE(process->cutSucceeded());
         EXPECT_FALSE(boxTexts().mid(boxes).join('\n').contains(QStringLiteral("超出振镜范围")));
         EXPECT_TRUE(log.contains(QStringLiteral("切割完成")));
