@@ -114,6 +114,23 @@ const KEntityPolyline *straightPolyline(const KEntityHandle &e)
     return p;
 }
 
+// The points a piece is cut along: a straight polyline's vertices, else its
+// sampled points.
+QPolygonF outlineOf(const KEntityHandle &piece, double tol)
+{
+    QPolygonF polygon;
+    if (const KEntityPolyline *straight = straightPolyline(piece)) {
+        // The pieces the core makes: their vertices are their points.
+        polygon.reserve(straight->vertexCount());
+        for (const KPolylineVertex &p : straight->vertexList())
+            polygon.append(QPointF(p.x, p.y));
+    } else {
+        const std::vector<QPointF> points = piece->toPoints(tol);
+        polygon = QPolygonF(QVector<QPointF>(points.begin(), points.end()));
+    }
+    return polygon;
+}
+
 } // namespace
 
 KBlockSplitter::KBlockSplitter(double blockWidth, double blockHeight, double blockOverlap)
@@ -385,8 +402,37 @@ QRectF KBlockSplitter::clipBox(const KEntity &piece, double tol) const
 void KBlockSplitter::cutAcrossBlocks(KBlockGrid &result, const QList<KEntityHandle> &input, double joinTol) const
 {
     const KBlockLocator locator(result.blocks, result.rows, result.cols);
+    std::vector<KEntityHandle> rest =
+        cutPass(result, locator, std::vector<KEntityHandle>(input.begin(), input.end()), joinTol, true);
+    // What the first pass left was given up by a block's band rule to a
+    // neighbour whose box only touches it (an edge running along the border
+    // between them), or lies on a border: it is cut again at the blocks
+    // themselves, so that no piece reaches beyond the block that cuts it.
+    if (!rest.empty())
+        rest = cutPass(result, locator, rest, joinTol, false);
+
+    // What is still left lies just outside the grid: it goes whole to the
+    // first block it touches.
+    std::vector<int> candidates;
+    for (const KEntityHandle &piece : rest) {
+        const QRectF box = piece->boundingRect();
+        if (!finiteRect(box))
+            continue;
+        locator.blocksMeeting(box.adjusted(-0.001, -0.001, 0.001, 0.001), candidates);
+        for (int k : candidates) {
+            if (meets(locator.rect(k).adjusted(-0.001, -0.001, 0.001, 0.001), box)) {
+                result.blocks[k]->entities.append(piece);
+                break;
+            }
+        }
+    }
+}
+
+std::vector<KEntityHandle> KBlockSplitter::cutPass(KBlockGrid &result, const KBlockLocator &locator,
+                                                   std::vector<KEntityHandle> pieces, double joinTol,
+                                                   bool bands) const
+{
     const int blockCount = locator.count();
-    std::vector<KEntityHandle> pieces(input.begin(), input.end());
     std::vector<char> alive(pieces.size(), 1);
     // Per block, the pieces whose boxes meet it, in the order the plain walk
     // would offer them (pieces cut off later come after the older ones).
@@ -415,7 +461,10 @@ void KBlockSplitter::cutAcrossBlocks(KBlockGrid &result, const QList<KEntityHand
             if (!alive[std::size_t(id)])
                 continue;
             QList<KEntityHandle> inside, outside;
-            clipToBlock(pieces[std::size_t(id)], r, joinTol, inside, outside);
+            if (bands)
+                clipToBlock(pieces[std::size_t(id)], r, joinTol, inside, outside);
+            else
+                clipAtBorder(pieces[std::size_t(id)], r, joinTol, inside, outside);
             if (inside.isEmpty())
                 continue;
             block.entities += joinOpenPieces(inside, joinTol);
@@ -430,23 +479,12 @@ void KBlockSplitter::cutAcrossBlocks(KBlockGrid &result, const QList<KEntityHand
         }
     }
 
-    // What no block cut lies on a border or just outside the grid (a straight
-    // piece has a box without height or width, which meets no rectangle): it
-    // goes whole to the first block its box touches.
+    std::vector<KEntityHandle> rest;
     for (std::size_t id = 0; id < pieces.size(); ++id) {
-        if (!alive[id])
-            continue;
-        const QRectF box = pieces[id]->boundingRect();
-        if (!finiteRect(box))
-            continue;
-        locator.blocksMeeting(box.adjusted(-0.001, -0.001, 0.001, 0.001), candidates);
-        for (int k : candidates) {
-            if (meets(locator.rect(k).adjusted(-0.001, -0.001, 0.001, 0.001), box)) {
-                result.blocks[k]->entities.append(pieces[id]);
-                break;
-            }
-        }
+        if (alive[id])
+            rest.push_back(pieces[id]);
     }
+    return rest;
 }
 
 void KBlockSplitter::clipToBlock(const KEntityHandle &piece, const QRectF &r, double tol,
@@ -474,16 +512,7 @@ void KBlockSplitter::clipToBlock(const KEntityHandle &piece, const QRectF &r, do
     if (e.bottom() > r.bottom() && e.bottom() <= r.bottom() + m_bandY)
         x.setBottom(r.bottom() + m_bandY);
 
-    QPolygonF polygon;
-    if (const KEntityPolyline *straight = straightPolyline(piece)) {
-        // The pieces the core makes: their vertices are their points.
-        polygon.reserve(straight->vertexCount());
-        for (const KPolylineVertex &p : straight->vertexList())
-            polygon.append(QPointF(p.x, p.y));
-    } else {
-        const std::vector<QPointF> points = piece->toPoints(tol);
-        polygon = QPolygonF(QVector<QPointF>(points.begin(), points.end()));
-    }
+    const QPolygonF polygon = outlineOf(piece, tol);
     std::vector<KClipPoint> vertices;
     vertices.reserve(std::size_t(polygon.size()) + 8);
     const int state = polygonToVertexList(polygon, r, vertices);
@@ -504,6 +533,27 @@ void KBlockSplitter::clipToBlock(const KEntityHandle &piece, const QRectF &r, do
     if (m_bandX > 0 || m_bandY > 0)
         adjustBandCrossings(vertices, r, m_bandX, m_bandY);
     cutRuns(vertices, piece->layer(), inside, outside);
+}
+
+void KBlockSplitter::clipAtBorder(const KEntityHandle &piece, const QRectF &r, double tol,
+                                  QList<KEntityHandle> &inside, QList<KEntityHandle> &outside) const
+{
+    // Edges included: a piece that only touches the block may run along its border.
+    const QRectF e = clipBox(*piece, tol);
+    if (contains(r, e)) {
+        inside.append(piece->clone());
+        return;
+    }
+    if (!meets(r, e))
+        return;
+    std::vector<KClipPoint> vertices;
+    const QPolygonF polygon = outlineOf(piece, tol);
+    vertices.reserve(std::size_t(polygon.size()) + 8);
+    const int state = polygonToVertexList(polygon, r, vertices);
+    if (state == 2)
+        inside.append(piece->clone());
+    else if (state == 1)
+        cutRuns(vertices, piece->layer(), inside, outside);
 }
 
 void KBlockSplitter::cutRuns(std::vector<KClipPoint> &v, int layer, QList<KEntityHandle> &inside,

@@ -9,6 +9,8 @@
 #include <QRectF>
 #include <vector>
 
+class KBlockLocator;
+
 // Turns an entity list into scanner-field blocks: a regular grid, a grid
 // along given lines, or one block per entity. Entities that fit a block are
 // copied into it whole; the rest are sampled into straight polylines, cut at
@@ -85,14 +87,20 @@ public:
     // points, on the leaf's layer, without user data.
     static QList<KEntityHandle> toSampledPolylines(const QList<KEntityHandle> &remaining, double sampleTol);
     // Cuts the pieces at the block borders, block after block; pieces cut off
-    // are offered to the following blocks. A piece no block cut goes whole to
-    // the first block that its box meets (a line lying on a border).
+    // are offered to the following blocks. What no block took (a stretch
+    // along a border that a band rule gave up) is cut again at the plain
+    // block rectangles; what even that leaves, just outside the grid, goes
+    // whole to the first block its box meets.
     void cutAcrossBlocks(KBlockGrid &result, const QList<KEntityHandle> &pieces, double joinTol) const;
     // The runs of the piece inside the block (prolonged past the borders by
     // the overlap) and those outside it. Both stay empty when the piece does
     // not reach into the block.
     void clipToBlock(const KEntityHandle &piece, const QRectF &block, double tol, QList<KEntityHandle> &inside,
                      QList<KEntityHandle> &outside) const;
+    // As clipToBlock, without the bands: cut where the piece crosses the
+    // block's border, a piece that only touches the block included.
+    void clipAtBorder(const KEntityHandle &piece, const QRectF &block, double tol, QList<KEntityHandle> &inside,
+                      QList<KEntityHandle> &outside) const;
     static KEntityHandle pointsToPolyline(const std::vector<QPointF> &points, int layer);
     // Re-flags small stretches at a block's right and top border as outside,
     // and stretches outside that stay within the bands as inside.
@@ -120,6 +128,10 @@ private:
                             int col);
     // Steps 6 to 8 of a grid split on blocks already laid.
     void fillGrid(KBlockGrid &grid, const QList<KEntityHandle> &entities, double sampleTol, double joinTol) const;
+    // One walk of cutAcrossBlocks over the blocks, clipping with the bands or
+    // at the plain borders; gives the pieces no block took.
+    std::vector<KEntityHandle> cutPass(KBlockGrid &result, const KBlockLocator &locator,
+                                       std::vector<KEntityHandle> pieces, double joinTol, bool bands) const;
     // Splits the classified outline into runs and adds them to the lists.
     void cutRuns(std::vector<KClipPoint> &vertices, int layer, QList<KEntityHandle> &inside,
                  QList<KEntityHandle> &outside) const;

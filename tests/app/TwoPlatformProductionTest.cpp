@@ -6,7 +6,7 @@
 // the test mode switched on; start, pause, continue and stop clicked on the
 // panel, the message area, the buttons and the tower lamps watched.
 
-#include "SimulatedMachine.h"
+#include "ProgramWindowFixture.h"
 
 #include "app/ServiceSteps.h"
 #include "automation/DualPlatAutoProcess.h"
@@ -73,33 +73,15 @@ std::ostream &operator<<(std::ostream &os, const Buttons &b)
     return os << "start " << b.start << ", stop " << b.stop << ", pause " << b.pause << ", continue " << b.resume;
 }
 
-class TwoPlatformProduction : public ::testing::Test
+class TwoPlatformProduction : public ProgramWindowFixture
 {
 protected:
     void SetUp() override
     {
-        qputenv("VARNOK_PELCARD_LIBRARY", PELCARD_LIBRARY_PATH);
-        // The card runs its buffers' lines as the run command's simulator does.
-        machine.card->setGalvoDrainRate(2000);
-        machine.card->setProgramRate(500);
-        ASSERT_TRUE(machine.startLaser());
-        ASSERT_FALSE(SimulatedMachine::installProfile(programFolder()).isEmpty());
-        ASSERT_TRUE(chooseTwoPlatformMachine(programFolder() + QStringLiteral("/data")));
-        ServiceSteps::prepareFolders();
-        ASSERT_TRUE(ServiceSteps::runStartUp(ServiceSteps::BeforeQml));
-        started = true;
+        ASSERT_NO_FATAL_FAILURE(startServices(chooseTwoPlatformMachine));
         ASSERT_EQ(CHardwareConfig::instance()->axisCtrlMode(), 1);
         hw()->setHaveCCDAxis(false);
-
-        // Logged in as administrator; the machine homed.
-        AdminLogin::instance()->setUser({true, false, false});
-        CProcessAction::instance()->setEmergencyStopCtrl(true);
-        for (int motor : {1, 2, 3, 4})
-            machine.card->setMVariable(motor * 100 + 3, 1);
-
-        window.emplace(false);
-        ASSERT_TRUE(window->window);
-        ServiceSteps::setIdleLamps();
+        ASSERT_NO_FATAL_FAILURE(showWindow({1, 2, 3, 4}));
     }
     void TearDown() override
     {
@@ -108,9 +90,7 @@ protected:
             CProcessAction::instance()->stopProcess();
             EXPECT_TRUE(pumpUntil([dual] { return dual->isFinished(); }));
         }
-        window.reset();
-        if (started)
-            ServiceSteps::runShutdown();
+        ProgramWindowFixture::TearDown();
     }
 
     static CHardwareConfig *hw() { return CHardwareConfig::instance(); }
@@ -128,8 +108,6 @@ protected:
         };
         return {enabled("startButton"), enabled("stopButton"), enabled("pauseButton"), enabled("resumeButton")};
     }
-    QString messages() const { return window->object(QStringLiteral("systemView"))->property("text").toString(); }
-    bool click(const char *name) { return window->click(QLatin1String(name)); }
     // For a failure: the boxes shown and what the card was sent, the polls left out.
     QString trace() const
     {
@@ -156,11 +134,6 @@ protected:
         card->SetZero(100, 100);
         card->SetZero2(100, 100);
     }
-
-    SimulatedMachine machine;
-    VarnokTest::ScriptedDialogs dialogs;
-    bool started = false;
-    std::optional<MainWindowTest::Window> window;
 };
 
 } // namespace

@@ -8,12 +8,15 @@
 #include "editor/KActionDispatch.h"
 #include "jobedit/CSplitBlock.h"
 #include "layers/CUserParaConfig.h"
+#include "machineparams/CUserParaManager.h"
 #include "process/KMarkAction.h"
 #include "tests/documents/DxfTestSupport.h"
 
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTimer>
+
+#include <algorithm>
 
 class OperatorJob : public ProcessRunFixture, public ::testing::WithParamInterface<bool>
 {
@@ -111,6 +114,90 @@ TEST_P(OperatorJob, ADrawingOpenedPutOnALayerSplitAndStartedIsMarkedToTheEnd)
     EXPECT_EQ(marked, (QList<QByteArray>{"G01X6.5000Y-3.0000", "G01X6.5000Y3.0000", "G01X-1.5000Y3.0000",
                                          "G01X-1.5000Y-3.0000", "G03X-1.5000Y3.0000I0.0000J-3.0000"}));
     EXPECT_EQ(stops.size(), 2);
+}
+
+// Rectangles whose edges run along block borders, and beside them, split
+// with the program's own split settings: every block's pieces stay within the
+// scanner field around its centre, so the cutter's range check lets the whole
+// job through, and the card marks the whole outline.
+TEST_F(OperatorJob, EdgesOnBlockBordersAreCutToTheEnd)
+{
+    const CUserParaManager defaults;
+    CUserParaManager *manager = CUserParaManager::instance();
+    CUserParaConfig *config = CUserParaConfig::instance();
+    for (const char *name : {"blockWidth", "blockHeight", "blockOverlap", "topMargin", "bottomMargin", "leftMargin",
+                             "rightMargin", "leftAndRightOffset", "topAndBottomOffset", "dataJoinOffset", "dataZero"}) {
+        manager->setProperty(name, defaults.property(name));
+        config->setProperty(name, defaults.property(name));
+    }
+    ASSERT_EQ(config->blockWidth(), 40);
+    ASSERT_EQ(config->leftAndRightOffset(), 2.48);
+    homeAndSetZero(100, 100);
+    CGlobalParameter::instance()->setNoAllProcess(false);
+
+    struct Case
+    {
+        double width, height;
+        bool centred;
+    };
+    // Without centring the borders lie at 38, 78, 118 and 158 in x and in y.
+    const Case cases[] = {{118, 88, false}, {38, 118, false}, {158, 78, false}, {117, 88, false}, {118, 88, true}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height) + (c.centred ? " centred" : ""));
+        KDocumentManager::instance()->clearEntities();
+        KDocumentManager::instance()->currentDocument()->undoStack()->clear();
+        CDataModelManger::instance()->clearBlockLists();
+        for (KBlockGrid &grid : CDataModelManger::instance()->blockGrids)
+            grid.clear();
+        sim->clearExecutionLog();
+        log.clear();
+        const int boxes = boxTexts().size();
+        manager->setAdjustData(c.centred);
+        config->setAdjustData(c.centred);
+        const double w = c.width, h = c.height;
+        KDocumentManager::instance()->addEntity(
+            BlockTest::polyline({{0, 0}, {w, 0}, {w, h}, {0, h}, {0, 0}}, kLayer));
+        splitButton();
+        KActionDispatch::instance()->selectAll();
+        const int runs = finished.count();
+        startAndWait();
+        ASSERT_TRUE(pumpUntil([&] { return finished.count() == runs + 1; }))
+            << boxTexts().mid(boxes).join('\n').toStdString();
+        EXPECT_TRUE(process->cutSucceeded());
+        EXPECT_FALSE(boxTexts().mid(boxes).join('\n').contains(QStringLiteral("超出振镜范围")));
+        EXPECT_TRUE(log.contains(QStringLiteral("切割完成")));
+        for (const KEntityHandle &e : entitiesOnLayer(kLayer))
+            EXPECT_TRUE(e->testFlag(KEntity::CutDone));
+        // Every lit line stays within a block and its offsets of the
+        // platform's stop and runs along the outline; together the lines
+        // cover the whole outline.
+        const std::vector<QPointF> outline{{100, 100}, {100 + w, 100}, {100 + w, 100 + h}, {100, 100 + h}, {100, 100}};
+        auto offOutline = [&](const QPointF &p) { return DxfTest::distanceToPolyline(p, outline); };
+        std::vector<QLineF> lit;
+        QPointF at;
+        for (const CardSimExecution &e : sim->executionLog()) {
+            if (e.buffer == 0)
+                continue;
+            const QPointF to(e.axis1 / 1000 + e.galvo.x(), e.axis2 / 1000 + e.galvo.y());
+            if (e.laserOn && e.line.startsWith("G01")) {
+                EXPECT_LE(std::fabs(e.galvo.x()), 20 + 2.5 + 1e-6) << e.line.constData();
+                EXPECT_LE(std::fabs(e.galvo.y()), 20 + 2.5 + 1e-6) << e.line.constData();
+                EXPECT_LT(offOutline(at), 1e-6) << at.x() << ", " << at.y();
+                EXPECT_LT(offOutline(to), 1e-6) << to.x() << ", " << to.y();
+                lit.emplace_back(at, to);
+            }
+            at = to;
+        }
+        for (std::size_t i = 1; i < outline.size(); ++i) {
+            for (double t = 0; t <= 1; t += 1 / 256.0) {
+                const QPointF p = QLineF(outline[i - 1], outline[i]).pointAt(t);
+                const bool cut = std::any_of(lit.begin(), lit.end(), [&](const QLineF &l) {
+                    return DxfTest::distanceToSegment(p, l.p1(), l.p2()) < 1e-6;
+                });
+                EXPECT_TRUE(cut) << p.x() << ", " << p.y() << " was not cut";
+            }
+        }
+    }
 }
 
 // A start refused once the run began (nothing selected to cut) leaves the
