@@ -1,7 +1,7 @@
 // The split and clean-up passes on 10 000 and 50 000 segments: a grid of
 // staircase polylines (ten segments each), one segment in five repeated as a
 // separate line (exact duplicate or shifted along itself so it overlaps), and
-// short random lines crossing the grid. Beside each pass the plain reference
+// short random lines crossing the grid; and a grid of round parts. Beside each pass the plain reference
 // of the tests on the same input: every pair tested, a cut or merged result
 // tested again against all that is left, ends found by scanning every end.
 
@@ -200,8 +200,7 @@ void BM_splitIntersectReference(benchmark::State &state)
 
 BENCHMARK(BM_dropOverlap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dropOverlapArcs)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-// The overlap reference tests every parallel pair with the nearest-point search: at 50 000
-// segments it would take over ten minutes, so it runs at 10 000 only.
+// The overlap reference tests every nearly parallel pair: quadratic, it runs at 10 000 only.
 BENCHMARK(BM_dropOverlapReference)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_mergePolyline)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mergePolylineArcs)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
