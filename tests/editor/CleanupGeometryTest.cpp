@@ -2,16 +2,22 @@
 // of the input lies within the tolerance of the output, and every point of
 // the output within it of the input. Arcs whose angles pass 0 or 2 pi, an arc
 // and its circle, clockwise arcs, lines merged at a slight slant, joins
-// across a gap next to an arc; then seeded random drawings.
+// across a gap next to an arc; then seeded random drawings, and a DXF
+// drawing through the clean-ups that opening runs.
 
 #include "editor/DrawingCleanup.h"
+#include "editor/KActionDispatch.h"
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityArc.h"
 #include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
 #include "entities/OutlineEditing.h"
+#include "settings/KUserSetting.h"
 #include "tests/editor/CleanupReference.h"
+#include "tests/editor/EditorCommandFixture.h"
+#include "tests/documents/DxfTestSupport.h"
+#include "tests/support/VarnokTest.h"
 
 #include <QLineF>
 #include <QRandomGenerator>
@@ -137,7 +143,7 @@ int countOf(const QList<KEntityHandle> &entities, int type)
 
 } // namespace
 
-TEST(OverlapTest, MergesBothWaysRound)
+TEST(OverlapGeometry, MergesBothWaysRound)
 {
     // linesOverlap(a, b) and linesOverlap(b, a) on one table: which of the
     // two the pass takes first is its index's choice.
@@ -198,7 +204,7 @@ TEST(OverlapTest, MergesBothWaysRound)
     }
 }
 
-TEST(OverlapTest, PassMergesIntoOneWhateverTheOrder)
+TEST(OverlapGeometry, PassMergesIntoOneWhateverTheOrder)
 {
     struct Row
     {
@@ -235,7 +241,7 @@ TEST(OverlapTest, PassMergesIntoOneWhateverTheOrder)
     }
 }
 
-TEST(OverlapTest, MergesDoNotDriftAlongACurve)
+TEST(OverlapGeometry, MergesDoNotDriftAlongACurve)
 {
     // Chords of a radius of 43 m, at 0 to 30, 28 to 40 and 38 to 60 mm along
     // it: two neighbours merge, and the ends of that merge and of the third
@@ -256,7 +262,7 @@ TEST(OverlapTest, MergesDoNotDriftAlongACurve)
     EXPECT_GT(merges, 0);
 }
 
-TEST(JoinTest, JoinsAcrossAGapWithoutMovingAnArc)
+TEST(JoinGeometry, JoinsAcrossAGapWithoutMovingAnArc)
 {
     // Ends 0.0099 apart (diagonally), below the tolerance of 0.01; arcs of
     // three quarters of a turn (a bulge of 2.414), which move most when one
@@ -305,7 +311,7 @@ TEST(JoinTest, JoinsAcrossAGapWithoutMovingAnArc)
     }
 }
 
-TEST(JoinTest, ArcsOnTheirOwnKeepWhatTheyCover)
+TEST(JoinGeometry, ArcsOnTheirOwnKeepWhatTheyCover)
 {
     // An arc that turns more than once becomes a polyline going once round
     // and on to the arc's end, starting and ending where the arc does.
@@ -407,7 +413,7 @@ QList<KEntityHandle> randomDrawing(quint32 seed)
 
 } // namespace
 
-TEST(CleanupProperty, RandomDrawingsKeepTheirGeometry)
+TEST(CleanupGeometry, RandomDrawingsKeepTheirGeometry)
 {
     int merges = 0, joined = 0;
     for (quint32 seed = 1; seed <= 300; ++seed) {
@@ -431,4 +437,46 @@ TEST(CleanupProperty, RandomDrawingsKeepTheirGeometry)
     // The drawings do exercise both passes.
     EXPECT_GT(merges, 600);
     EXPECT_GT(joined, 600);
+}
+
+TEST(CleanupGeometry, AnOpenedDrawingKeepsItsRoundParts)
+{
+    // Written by ezdxf: a circle with an arc of it drawn across 0 degrees
+    // (read as angles below 0), a circle with an arc of it seen from below
+    // (read clockwise), and a line followed by three quarters of a turn
+    // whose start lies 0.0099 from the line's end.
+    DxfTest::python(R"(
+doc = ezdxf.new()
+m = doc.modelspace()
+m.add_circle((0, 0), 10)
+m.add_arc((0, 0), 10, 343, 185)
+m.add_circle((40, 0), 10)
+m.add_arc((-40, 0), 10, 20, 200, dxfattribs={'extrusion': (0, 0, -1)})
+m.add_line((0, 40), (10, 40))
+m.add_arc((10.007, 44.993), 5, 270, 180)
+doc.saveas('round.dxf')
+)");
+    const QString path = VarnokTest::workDir() + QStringLiteral("/round.dxf");
+    using namespace EditorFixture;
+    ASSERT_TRUE(manager()->openFile(path));
+    const QList<KEntityHandle> opened = manager()->allEntities();
+    ASSERT_EQ(opened.size(), 6);
+    ASSERT_EQ(countOf(opened, KEntity::Arc), 3);
+
+    KUserSetting *settings = KUserSetting::instance();
+    settings->setAutoSplineToPolyline(false);
+    settings->setAutoDropOverlap(true);
+    settings->setAutoJoin(true);
+    settings->setAutoDropTiny(false);
+    settings->setOverlapTol(Tol);
+    settings->setJoinTol(Tol);
+    KActionDispatch().autoOptim(false);
+
+    const QList<KEntityHandle> all = manager()->allEntities();
+    EXPECT_EQ(countOf(all, KEntity::Circle), 2) << "each arc merged into its circle";
+    EXPECT_EQ(countOf(all, KEntity::Polyline), 1) << "the line and the arc joined";
+    EXPECT_EQ(all.size(), 3);
+    const Coverage c = coverage(opened, all, 48);
+    EXPECT_LE(c.inputFromOutput, Tol + Rounding);
+    EXPECT_LE(c.outputFromInput, Tol + Rounding);
 }
