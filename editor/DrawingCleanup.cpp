@@ -16,6 +16,7 @@
 #include <boost/geometry/index/rtree.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <iterator>
 #include <thread>
@@ -58,9 +59,9 @@ Box keyBox(double minX, double minY, double maxX, double maxY, double grow = 0)
                Point(keyCoordinate(maxX + grow), keyCoordinate(maxY + grow)));
 }
 
-Box entityKey(const KEntity &e)
+Box entityKey(const KEntity &e, double grow = 0)
 {
-    return keyBox(e.minX(), e.minY(), e.maxX(), e.maxY());
+    return keyBox(e.minX(), e.minY(), e.maxX(), e.maxY(), grow);
 }
 
 // The box of a line (x1, y1, x2, y2), grown by grow.
@@ -201,11 +202,7 @@ struct Piece
 // Exact distance from (px, py) to the segment of the line l.
 double segmentDistance(const QList<double> &l, double px, double py)
 {
-    const double dx = l[2] - l[0], dy = l[3] - l[1];
-    const double lengthSquared = dx * dx + dy * dy;
-    double u = lengthSquared > 0 ? ((px - l[0]) * dx + (py - l[1]) * dy) / lengthSquared : 0;
-    u = std::clamp(u, 0.0, 1.0);
-    return std::hypot(l[0] + u * dx - px, l[1] + u * dy - py);
+    return ::segmentDistance(l[0], l[1], l[2], l[3], px, py);
 }
 
 // Whether a holds the pieces of an uncut first line followed by the cut second one.
@@ -303,9 +300,7 @@ QList<KEntityHandle> splitIntersections(const QList<KEntityHandle> &entities, do
 namespace {
 
 // linesOverlap, or an exact repeat (a line either way round, the same arc or
-// circle), which is a merge that leaves a unchanged. The overlap test finds
-// nearest points only to about 5e-6 of a line's length, so with a smaller
-// tolerance it would miss even exact duplicates.
+// circle), which is a merge that leaves a unchanged.
 bool overlapsOrRepeats(QList<double> &a, const QList<double> &b, double t)
 {
     if (a == b)
@@ -327,6 +322,10 @@ struct OverlapPiece
     int source = -1;  // or the polyline it is a segment of
     int segment = -1; // and which segment
     KEntityHandle merged;
+    // A merge's distinct inputs, and how far at most the inputs it no
+    // longer lists lie from it (negative: it lists them all).
+    std::vector<std::array<double, 5>> held;
+    double heldBeyond = -1;
 
     QList<double> params() const
     {
@@ -346,8 +345,10 @@ struct OverlapPiece
 };
 
 // True when overlapsOrRepeats(a, b, t) must be false, told from the
-// numbers without building the lists: lines not parallel, arcs whose
-// centres or radii lie t or more apart.
+// numbers without building the lists: lines at too steep an angle, arcs
+// whose centres or radii lie t or more apart. Two lines that both lie
+// within t of one segment meet at an angle whose sine times their lengths
+// is at most 2t(|a| + |b|); (|a| + |b|)^2 <= 2(|a|^2 + |b|^2).
 bool neverOverlap(const OverlapPiece &a, const OverlapPiece &b, double t)
 {
     if (a.size != b.size)
@@ -357,9 +358,52 @@ bool neverOverlap(const OverlapPiece &a, const OverlapPiece &b, double t)
     if (a.size == 4) {
         if (a.p[0] == b.p[2] && a.p[1] == b.p[3] && a.p[2] == b.p[0] && a.p[3] == b.p[1])
             return false;
-        return std::fabs((a.p[0] - a.p[2]) * (b.p[1] - b.p[3]) - (a.p[1] - a.p[3]) * (b.p[0] - b.p[2])) >= 1e-6;
+        const double ax = a.p[2] - a.p[0], ay = a.p[3] - a.p[1], bx = b.p[2] - b.p[0], by = b.p[3] - b.p[1];
+        const double cross = ax * by - ay * bx;
+        return cross * cross > 8 * t * t * (ax * ax + ay * ay + bx * bx + by * by) * (1 + 1e-9);
     }
     return std::fabs(a.p[0] - b.p[0]) >= t || std::fabs(a.p[1] - b.p[1]) >= t || std::fabs(a.p[2] - b.p[2]) >= t;
+}
+
+// Inputs a merge lists one by one before it keeps only their bound.
+constexpr size_t MaxHeld = 32;
+
+// Whether every input that l and c took in lies within t of the merge m (its
+// params set); fills in what m holds. Each merge may move a line or an arc
+// a little, so the inputs are measured against the result itself rather
+// than through the chain of merges before it.
+bool holdsWithin(OverlapPiece &m, const OverlapPiece &l, const OverlapPiece &c, double t)
+{
+    double spread = 0;
+    const auto hold = [&](const double *p) {
+        for (const std::array<double, 5> &h : m.held) {
+            if (std::equal(p, p + m.size, h.begin()))
+                return;
+        }
+        spread = std::max(spread, overlapSpread(p, m.p, m.size));
+        std::array<double, 5> h{};
+        std::copy(p, p + m.size, h.begin());
+        m.held.push_back(h);
+    };
+    for (const OverlapPiece *from : {&l, &c}) {
+        if (from->heldBeyond >= 0) {
+            m.heldBeyond = std::max(m.heldBeyond, from->heldBeyond + overlapSpread(from->p, m.p, m.size));
+            spread = std::max(spread, m.heldBeyond);
+        }
+        if (!from->merged) {
+            hold(from->p);
+        } else {
+            for (const std::array<double, 5> &h : from->held)
+                hold(h.data());
+        }
+        if (!(spread < t))
+            return false;
+    }
+    if (m.held.size() > MaxHeld) {
+        m.heldBeyond = spread;
+        m.held.clear();
+    }
+    return true;
 }
 
 // The loop of the overlap pass over one index. Merges pieces while any two
@@ -380,17 +424,20 @@ void mergeOverlaps(std::vector<OverlapPiece> &pieces, BoxIndex &tree, double t, 
             QList<double> a = pieces[size_t(L.second)].params();
             if (!overlapsOrRepeats(a, pieces[size_t(C.second)].params(), t))
                 continue;
+            OverlapPiece piece;
+            piece.setParams(a);
+            if (!holdsWithin(piece, pieces[size_t(L.second)], pieces[size_t(C.second)], t))
+                continue;
             tree.remove(C);
             for (int id : {L.second, C.second}) {
                 const int source = pieces[size_t(id)].source;
                 if (source >= 0)
                     touchedSource[size_t(source)] = true;
             }
-            OverlapPiece piece;
             piece.layer = pieces[size_t(L.second)].layer;
             piece.merged = makeMerged(a, piece.layer);
-            piece.setParams(a);
-            const BoxValue key(entityKey(*piece.merged), int(pieces.size()));
+            // Grown like every key: two merges lying t apart side by side must still meet.
+            const BoxValue key(entityKey(*piece.merged, t), int(pieces.size()));
             pieces.push_back(std::move(piece));
             tree.insert(key);
             ++merges;
@@ -402,9 +449,10 @@ void mergeOverlaps(std::vector<OverlapPiece> &pieces, BoxIndex &tree, double t, 
     }
 }
 
+// A whole turn within 1e-8, or more: a merge that covers the circle is the circle.
 bool nearlyFullTurn(double sweep)
 {
-    return std::fabs(sweep - 2 * M_PI) < 1e-8 || std::fabs(sweep + 2 * M_PI) < 1e-8;
+    return std::fabs(sweep) > 2 * M_PI - 1e-8;
 }
 
 } // namespace
@@ -459,7 +507,7 @@ bool takesPart(const KEntity &e, QList<double> &p)
 enum InputKind : char { PassesWhole, GoesAsSegments, GoesAsItself };
 
 // The pieces of one kind (lines, or arcs and circles) in input order, with
-// their keys: lines by their box grown by t, arcs by their plain box. Marks
+// their keys: their boxes grown by t, so that pieces t apart meet. Marks
 // in kinds the entities of that kind, the lines' side marking the polylines.
 void gatherPieces(const QList<KEntityHandle> &entities, bool lines, double t, std::vector<OverlapPiece> &pieces,
                   std::vector<BoxValue> &values, std::vector<char> &kinds)
@@ -487,7 +535,7 @@ void gatherPieces(const QList<KEntityHandle> &entities, bool lines, double t, st
                     add(std::move(piece), key);
                 } else {
                     const QRectF box = arcBoundingRect(piece.p[0], piece.p[1], piece.p[2], piece.p[3], piece.p[4]);
-                    add(std::move(piece), keyBox(box.left(), box.top(), box.right(), box.bottom()));
+                    add(std::move(piece), keyBox(box.left(), box.top(), box.right(), box.bottom(), t));
                 }
             }
             continue;
@@ -499,7 +547,7 @@ void gatherPieces(const QList<KEntityHandle> &entities, bool lines, double t, st
         piece.setParams(p);
         piece.layer = e.layer();
         piece.input = i;
-        const Box key = lines ? lineKey(piece.p, t) : entityKey(e);
+        const Box key = lines ? lineKey(piece.p, t) : entityKey(e, t);
         add(std::move(piece), key);
     }
 }
@@ -588,9 +636,123 @@ struct Candidate
     int type = KEntity::Line;
     QPointF start;
     QPointF end;
-    double bulge = 0; // arcs
+    // Arcs: centre, radius, start angle and sweep, as parts segments of one bulge.
+    double cx = 0;
+    double cy = 0;
+    double radius = 0;
+    double startAngle = 0;
+    double sweep = 0;
+    double bulge = 0;
+    int parts = 1;
     PointValue keys[2];
 };
+
+// A bulge holds less than a whole turn: an arc that turns once or more goes
+// once round and on to its end (what it covers) in segments of at most half a turn.
+constexpr int MaxArcParts = 4;
+
+void setArcParts(Candidate &c, double sweep)
+{
+    if (std::fabs(sweep) >= 2 * M_PI)
+        sweep = std::copysign(2 * M_PI + std::fmod(std::fabs(sweep), 2 * M_PI), sweep);
+    c.sweep = sweep;
+    c.parts = std::fabs(sweep) < 2 * M_PI ? 1 : std::min(MaxArcParts, int(std::ceil(std::fabs(sweep) / M_PI)));
+    c.bulge = std::tan(sweep / (4 * c.parts));
+}
+
+// A candidate's vertices the way it joins the chain: a polyline's own (or
+// reversed), a line's two ends, an arc's ends with its segments between.
+class PieceVertices
+{
+public:
+    PieceVertices(const Candidate &c, bool forward)
+    {
+        if (c.type == KEntity::Polyline) {
+            const auto *poly = static_cast<const KEntityPolyline *>(c.entity);
+            m_list = forward ? poly->vertexList() : poly->reversedVertices();
+            m_fromList = true;
+            m_count = m_list.size();
+            return;
+        }
+        const bool arc = c.type == KEntity::Arc;
+        const double bulge = arc ? (forward ? c.bulge : -c.bulge) : 0;
+        const int parts = arc ? c.parts : 1;
+        const QPointF &from = forward ? c.start : c.end, &to = forward ? c.end : c.start;
+        m_own[0] = {from.x(), from.y(), bulge};
+        for (int k = 1; k < parts; ++k) {
+            const double u = c.startAngle + c.sweep * (forward ? k : parts - k) / parts;
+            m_own[k] = {c.cx + c.radius * std::cos(u), c.cy + c.radius * std::sin(u), bulge};
+        }
+        m_own[parts] = {to.x(), to.y(), 0};
+        m_count = parts + 1;
+    }
+    PieceVertices(const PieceVertices &) = delete;
+    PieceVertices &operator=(const PieceVertices &) = delete;
+
+    int size() const { return m_count; }
+    const KPolylineVertex &operator[](int i) const { return m_fromList ? m_list.at(i) : m_own[i]; }
+
+private:
+    QList<KPolylineVertex> m_list;
+    KPolylineVertex m_own[MaxArcParts + 1];
+    bool m_fromList = false;
+    int m_count = 0;
+};
+
+// Ends that differ (by less than the tolerance) meet by moving a straight
+// side only, so that no arc changes its shape: the side the join moves by
+// habit when it is straight, else the other one when that is straight;
+// between two arcs a short line bridges the gap.
+
+// The piece after the chain's last vertex; by habit the piece's start moves
+// (pieceFirst) or the chain's end.
+void joinAtTail(QList<KPolylineVertex> &v, const PieceVertices &p, bool pieceFirst)
+{
+    KPolylineVertex &last = v.last();
+    const KPolylineVertex &first = p[0];
+    const bool pieceStraight = p.size() < 2 || first.bulge == 0;
+    const bool chainStraight = v.size() < 2 || v[v.size() - 2].bulge == 0;
+    const bool meet = last.x == first.x && last.y == first.y;
+    int from = 1;
+    if (meet || (pieceStraight && (pieceFirst || !chainStraight))) {
+        last.bulge = p.size() > 1 ? first.bulge : 0;
+    } else if (chainStraight) {
+        last = first;
+    } else {
+        last.bulge = 0;
+        from = 0;
+    }
+    for (int i = from; i < p.size(); ++i)
+        v.append(p[i]);
+}
+
+// The piece before the chain's first vertex; by habit the piece's end moves.
+void joinAtHead(QList<KPolylineVertex> &v, const PieceVertices &p)
+{
+    KPolylineVertex &head = v.first();
+    const int n = p.size();
+    const KPolylineVertex &end = p[n - 1];
+    const bool pieceStraight = n < 2 || p[n - 2].bulge == 0;
+    const bool chainStraight = v.size() < 2 || head.bulge == 0;
+    const bool meet = head.x == end.x && head.y == end.y;
+    int count = n - 1;
+    bool bridge = false;
+    if (!meet && !pieceStraight) {
+        if (chainStraight) {
+            head.x = end.x;
+            head.y = end.y;
+        } else {
+            count = n;
+            bridge = true;
+        }
+    }
+    for (int k = count - 1; k >= 0; --k) {
+        KPolylineVertex vertex = p[k];
+        if (bridge && k == n - 1)
+            vertex.bulge = 0;
+        v.prepend(vertex);
+    }
+}
 
 bool sameCoordinate(double a, double b)
 {
@@ -657,7 +819,11 @@ bool makeCandidate(const KEntityHandle &e, Candidate &c)
         } else if (c.type == KEntity::Arc && p.size() == 5) {
             c.start = QPointF(p[0] + p[2] * std::cos(p[3]), p[1] + p[2] * std::sin(p[3]));
             c.end = QPointF(p[0] + p[2] * std::cos(p[4]), p[1] + p[2] * std::sin(p[4]));
-            c.bulge = std::tan((p[4] - p[3]) / 4);
+            c.cx = p[0];
+            c.cy = p[1];
+            c.radius = p[2];
+            c.startAngle = p[3];
+            setArcParts(c, p[4] - p[3]);
         } else {
             return false;
         }
@@ -703,38 +869,26 @@ public:
         if (c.type == KEntity::Polyline) {
             m_made.vertices = static_cast<const KEntityPolyline *>(c.entity)->vertexList();
         } else {
-            m_made.vertices.reserve(4);
-            m_made.vertices.append({c.start.x(), c.start.y(), c.bulge});
-            m_made.vertices.append({c.end.x(), c.end.y(), 0});
+            const PieceVertices p(c, true);
+            m_made.vertices.reserve(std::max(4, p.size()));
+            for (int i = 0; i < p.size(); ++i)
+                m_made.vertices.append(p[i]);
         }
     }
 
+    // A line or an arc gives way at its own start, a polyline moves the chain's end.
     void appendAtTail(const Candidate &c, bool forward)
     {
         ++m_made.pieces;
         m_tail = forward ? c.end : c.start;
-        QList<KPolylineVertex> &v = m_made.vertices;
-        if (c.type == KEntity::Polyline) {
-            v.removeLast();
-            v.append(oriented(c, forward));
-        } else {
-            v.last().bulge = forward ? c.bulge : -c.bulge;
-            v.append({m_tail.x(), m_tail.y(), 0});
-        }
+        joinAtTail(m_made.vertices, PieceVertices(c, forward), c.type != KEntity::Polyline);
     }
 
     void prependAtHead(const Candidate &c, bool forward)
     {
         ++m_made.pieces;
         m_head = forward ? c.start : c.end;
-        QList<KPolylineVertex> &v = m_made.vertices;
-        if (c.type == KEntity::Polyline) {
-            const QList<KPolylineVertex> front = oriented(c, forward);
-            for (int k = front.size() - 2; k >= 0; --k)
-                v.prepend(front.at(k));
-        } else {
-            v.prepend({m_head.x(), m_head.y(), forward ? c.bulge : -c.bulge});
-        }
+        joinAtHead(m_made.vertices, PieceVertices(c, forward));
     }
 
     // The chain as finished; the chain is left empty.
@@ -746,12 +900,6 @@ public:
     }
 
 private:
-    static QList<KPolylineVertex> oriented(const Candidate &c, bool forward)
-    {
-        const auto *poly = static_cast<const KEntityPolyline *>(c.entity);
-        return forward ? poly->vertexList() : poly->reversedVertices();
-    }
-
     ChainMade m_made;
     QPointF m_head;
     QPointF m_tail;

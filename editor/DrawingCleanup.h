@@ -23,16 +23,20 @@ QList<KEntityHandle> splitIntersections(const QList<KEntityHandle> &entities, do
 // nearly collinear pieces of one line it can report a point beyond them.
 bool splitAtCrossing(QList<double> &a, const QList<double> &b, double tol);
 
-// Lines, arcs and circles lying on one another merged into one; the other
-// kinds first, then the lines, then the arcs and circles. A polyline none of
-// whose segments merges leaves whole; the others come out as segments.
+// Lines, arcs and circles lying on one another within tol merged into one; a
+// merge stands only when everything it took in lies within tol of it, so
+// nothing is lost and chains of merges do not drift. The other kinds first,
+// then the lines, then the arcs and circles. A polyline none of whose
+// segments merges leaves whole; the others come out as segments.
 // merges (optional) receives the number of merges.
 QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double tol, int *merges = nullptr);
 
 // Open lines, arcs and polylines joined into polylines where their ends lie
-// less than tol apart; closed candidates pass unchanged. A polyline made of
-// one candidate keeps that candidate's attributes, a longer chain only the
-// layer of its first piece.
+// less than tol apart; closed candidates pass unchanged. Ends that differ
+// meet by moving a straight side only; between two arcs a short line bridges
+// the gap, so no arc changes its shape. An arc that turns more than once
+// goes once round and on to its end. A polyline made of one candidate keeps
+// that candidate's attributes, a longer chain only the layer of its first piece.
 QList<KEntityHandle> joinPass(const QList<KEntityHandle> &candidates, double tol);
 
 // The entities split by layer: ascending layers, input order within each.

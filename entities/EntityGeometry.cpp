@@ -254,6 +254,15 @@ QPointF segmentNearestPoint(double x1, double y1, double x2, double y2, const QP
     return at(u);
 }
 
+double segmentDistance(double x1, double y1, double x2, double y2, double px, double py)
+{
+    const double dx = x2 - x1, dy = y2 - y1;
+    const double lengthSquared = dx * dx + dy * dy;
+    double u = lengthSquared > 0 ? ((px - x1) * dx + (py - y1) * dy) / lengthSquared : 0;
+    u = std::clamp(u, 0.0, 1.0);
+    return std::hypot(x1 + u * dx - px, y1 + u * dy - py);
+}
+
 QPointF arcNearestPoint(double cx, double cy, double r, double a0, double a1, const QPointF &p)
 {
     const double lo = std::min(a0, a1), hi = std::max(a0, a1);

@@ -50,6 +50,8 @@ QList<KEntityHandle> pathToPolygons(const QPainterPath &path, double tolerance, 
 QRectF arcBoundingRect(double cx, double cy, double radius, double startAngle, double endAngle);
 QRectF segmentBoundingRect(double x1, double y1, double x2, double y2);
 QPointF segmentNearestPoint(double x1, double y1, double x2, double y2, const QPointF &p);
+// Exact distance from (px, py) to the segment (closed form, double precision).
+double segmentDistance(double x1, double y1, double x2, double y2, double px, double py);
 QPointF arcNearestPoint(double cx, double cy, double radius, double startAngle, double endAngle, const QPointF &p);
 QPointF circleNearestPoint(double cx, double cy, double radius, const QPointF &p);
 QPointF ellipseNearestPoint(double cx, double cy, double majorX, double majorY, double ratio, double startParam,

@@ -4,7 +4,9 @@
 
 #include <QLineF>
 #include <QVector2D>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 float dist(const QPointF &a, const QPointF &b)
@@ -51,97 +53,203 @@ KEntityHandle simplifyPolyline(const KEntityHandle &entity, double p, double q)
     return h;
 }
 
+namespace {
+
+constexpr double kTurn = 2 * M_PI;
+// A sweep this close to a whole turn is one.
+constexpr double kFullTurnSlack = 1e-8;
+
+bool finite(const QList<double> &values)
+{
+    return std::all_of(values.begin(), values.end(), [](double v) { return std::isfinite(v); });
+}
+
+// The farthest a point of segment p lies from segment q: at an end of p, the
+// distance to a segment being convex along p.
+template <typename Values>
+double lineSpread(const Values &p, const Values &q)
+{
+    return std::max(segmentDistance(q[0], q[1], q[2], q[3], p[0], p[1]),
+                    segmentDistance(q[0], q[1], q[2], q[3], p[2], p[3]));
+}
+
+// An arc's angles as a counter-clockwise range from lo over width; full when
+// it turns once or more, whichever way it runs and however large its angles.
+struct TurnRange
+{
+    double lo = 0;
+    double width = 0;
+    bool full = false;
+};
+
+TurnRange rangeOf(double start, double end)
+{
+    const double width = std::fabs(end - start);
+    return {std::min(start, end), width, width > kTurn - kFullTurnSlack};
+}
+
+// x taken into [0, 2 pi).
+double turnOffset(double x)
+{
+    double r = std::fmod(x, kTurn);
+    if (r < 0)
+        r += kTurn;
+    return r < kTurn ? r : 0;
+}
+
+// How far (in radians) the range x runs past the range n at its worse side.
+double angularExcess(const TurnRange &x, const TurnRange &n)
+{
+    if (n.full)
+        return 0;
+    if (x.full)
+        return (kTurn - n.width) / 2;
+    const double d = turnOffset(x.lo - n.lo);
+    double best = std::numeric_limits<double>::infinity();
+    for (const double k : {d, d - kTurn})
+        best = std::min(best, std::max({0.0, -k, k + x.width - n.width}));
+    return best;
+}
+
+// Sweeps of one whole turn, the way the arc runs, from its own start angle.
+QList<double> fullTurn(QList<double> arc)
+{
+    arc[4] = arc[3] + (arc[4] >= arc[3] ? kTurn : -kTurn);
+    return arc;
+}
+
+// Lines: one lies on the other within t, or they overlap end over end by more
+// than t. The union runs between the two far ends and must hold both lines
+// within t: lines that only meet at a slant are no repeat of each other.
+bool mergeLines(QList<double> &a, const QList<double> &b, double t)
+{
+    const auto on = [t](const QList<double> &s, double x, double y) {
+        return segmentDistance(s[0], s[1], s[2], s[3], x, y) < t;
+    };
+    const auto apart = [t](double x1, double y1, double x2, double y2) { return std::hypot(x1 - x2, y1 - y2) > t; };
+    const bool aStartOnB = on(b, a[0], a[1]), aEndOnB = on(b, a[2], a[3]);
+    const bool bStartOnA = on(a, b[0], b[1]), bEndOnA = on(a, b[2], b[3]);
+    if (bStartOnA && bEndOnA)
+        return true;
+    if (aStartOnB && aEndOnB) {
+        a = b;
+        return true;
+    }
+    QList<double> m = a;
+    const int near = aStartOnB ? 0 : 2; // the end of a that lies on b
+    if (!aStartOnB && !aEndOnB)
+        return false;
+    if (bStartOnA && apart(b[0], b[1], a[near], a[near + 1])) {
+        m[near] = b[2];
+        m[near + 1] = b[3];
+    } else if (bEndOnA && apart(b[2], b[3], a[near], a[near + 1])) {
+        m[near] = b[0];
+        m[near + 1] = b[1];
+    } else {
+        return false;
+    }
+    if (!(lineSpread(a, m) < t && lineSpread(b, m) < t))
+        return false;
+    a = m;
+    return true;
+}
+
+// Arcs and circles of one circle within t. A full turn takes in any arc of
+// its circle, in either order; otherwise one range holds the other (within
+// an arc length of t), or they overlap at an end by more than t and a's
+// range grows to the union, in a's direction. The result must hold both
+// within t.
+bool mergeArcs(QList<double> &a, const QList<double> &b, double t)
+{
+    if (!(a[2] > 0 && b[2] > 0))
+        return false;
+    const TurnRange ra = rangeOf(a[3], a[4]), rb = rangeOf(b[3], b[4]);
+    const double centres = std::hypot(a[0] - b[0], a[1] - b[1]), radii = std::fabs(a[2] - b[2]);
+    if (ra.full && rb.full && centres < 1e-6 && radii < 1e-8) {
+        a = fullTurn(a);
+        return true;
+    }
+    if (!(centres + radii < t))
+        return false;
+    QList<double> m;
+    if (ra.full || rb.full) {
+        m = fullTurn(ra.full ? a : b);
+    } else {
+        const double slack = std::min(t / a[2], M_PI);
+        const auto holds = [slack](const TurnRange &outer, const TurnRange &inner) {
+            const double d = turnOffset(inner.lo - outer.lo);
+            for (const double k : {d, d - kTurn}) {
+                if (k >= -slack && k + inner.width <= outer.width + slack)
+                    return true;
+            }
+            return false;
+        };
+        if (holds(ra, rb)) {
+            m = a;
+        } else if (holds(rb, ra)) {
+            m = b;
+        } else {
+            // b relative to a's start: from d over a's end, or from d - 2 pi over its start.
+            const double d = turnOffset(rb.lo - ra.lo);
+            const bool overEnd = d < ra.width - slack && d + rb.width > ra.width;
+            const bool overStart = d - kTurn + rb.width > slack && d - kTurn + rb.width < ra.width;
+            if (!overEnd && !overStart)
+                return false;
+            const double lo = overEnd ? 0 : d - kTurn, hi = overEnd ? d + rb.width : ra.width;
+            if ((overEnd && overStart) || hi - lo > kTurn - kFullTurnSlack) {
+                m = fullTurn(a);
+            } else {
+                m = a;
+                const bool counterClockwise = a[4] >= a[3];
+                m[3] = ra.lo + (counterClockwise ? lo : hi);
+                m[4] = ra.lo + (counterClockwise ? hi : lo);
+            }
+        }
+    }
+    if (!(overlapSpread(a, m) < t && overlapSpread(b, m) < t))
+        return false;
+    a = m;
+    return true;
+}
+
+} // namespace
+
+double overlapSpread(const double *piece, const double *merged, int size)
+{
+    if (size != 4 && size != 5)
+        return std::numeric_limits<double>::infinity();
+    for (int i = 0; i < size; ++i) {
+        if (!std::isfinite(piece[i]) || !std::isfinite(merged[i]))
+            return std::numeric_limits<double>::infinity();
+    }
+    if (size == 4)
+        return lineSpread(piece, merged);
+    // A point of the piece at angle u lies within the centres' and radii's
+    // differences of the merged arc's point at u; where u is past the merged
+    // range, the way from there to its end adds at most that arc's length.
+    const double centres = std::hypot(piece[0] - merged[0], piece[1] - merged[1]);
+    const double radii = std::fabs(piece[2] - merged[2]);
+    const double excess = angularExcess(rangeOf(piece[3], piece[4]), rangeOf(merged[3], merged[4]));
+    return centres + radii + std::fabs(merged[2]) * excess;
+}
+
+double overlapSpread(const QList<double> &piece, const QList<double> &merged)
+{
+    if (piece.size() != merged.size() || (piece.size() != 4 && piece.size() != 5))
+        return std::numeric_limits<double>::infinity();
+    double p[5], m[5];
+    std::copy(piece.begin(), piece.end(), p);
+    std::copy(merged.begin(), merged.end(), m);
+    return overlapSpread(p, m, piece.size());
+}
+
 bool linesOverlap(QList<double> &a, const QList<double> &b, double t)
 {
-    if (t < 1e-6)
+    if (!(t > 1e-6))
         t = 1e-6;
-    if (a.size() == 4 && b.size() == 4) {
-        if (std::fabs((a[0] - a[2]) * (b[1] - b[3]) - (a[1] - a[3]) * (b[0] - b[2])) >= 1e-6)
-            return false;
-        const QPointF as(a[0], a[1]), ae(a[2], a[3]), bs(b[0], b[1]), be(b[2], b[3]);
-        const bool aStartOnB = dist(as, segmentNearestPoint(b[0], b[1], b[2], b[3], as)) < t;
-        const bool aEndOnB = dist(ae, segmentNearestPoint(b[0], b[1], b[2], b[3], ae)) < t;
-        const bool bStartOnA = dist(bs, segmentNearestPoint(a[0], a[1], a[2], a[3], bs)) < t;
-        const bool bEndOnA = dist(be, segmentNearestPoint(a[0], a[1], a[2], a[3], be)) < t;
-        if (bStartOnA && bEndOnA)
-            return true;
-        if (aStartOnB) {
-            if (aEndOnB) {
-                a = b;
-                return true;
-            }
-            if (bStartOnA && dist(bs, as) > t) {
-                a[0] = b[2];
-                a[1] = b[3];
-                return true;
-            }
-            if (bEndOnA && dist(be, as) > t) {
-                a[0] = b[0];
-                a[1] = b[1];
-                return true;
-            }
-            return false;
-        }
-        if (!aEndOnB)
-            return false;
-        if (bStartOnA && dist(bs, ae) > t) {
-            a[2] = b[2];
-            a[3] = b[3];
-            return true;
-        }
-        if (bEndOnA && dist(be, ae) > t) {
-            a[2] = b[0];
-            a[3] = b[1];
-            return true;
-        }
+    if (a.size() != b.size() || (a.size() != 4 && a.size() != 5) || !finite(a) || !finite(b))
         return false;
-    }
-    if (a.size() != 5 || b.size() != 5)
-        return false;
-    const bool aFull = std::fabs(std::fabs(a[4] - a[3]) - 2 * M_PI) < 1e-8;
-    const bool bFull = std::fabs(std::fabs(b[4] - b[3]) - 2 * M_PI) < 1e-8;
-    const double centreDist = std::hypot(a[0] - b[0], a[1] - b[1]);
-    if (aFull && bFull && centreDist < 1e-6 && std::fabs(a[2] - b[2]) < 1e-8)
-        return true;
-    if (centreDist >= t || std::fabs(a[2] - b[2]) >= t)
-        return false;
-    const bool sa = angleInRange(a[3], b[3], b[4]);
-    const bool ea = angleInRange(a[4], b[3], b[4]);
-    const bool sb = angleInRange(b[3], a[3], a[4]);
-    const bool eb = angleInRange(b[4], a[3], a[4]);
-    if (sa && ea) {
-        if (!(sb && eb)) {
-            a = b;
-        } else if (!angleInRange((a[3] + a[4]) / 2, b[3], b[4]) || !angleInRange((b[3] + b[4]) / 2, a[3], a[4])) {
-            a[4] = a[3] + 2 * M_PI; // together they cover the circle
-        }
-        return true;
-    }
-    if (sb && eb)
-        return true;
-    if (!sa && !ea)
-        return false;
-    const double o = sa ? a[3] : a[4];
-    double k = sa ? a[4] : a[3];
-    double c;
-    if (sb)
-        c = b[4];
-    else if (eb)
-        c = b[3];
-    else
-        return false;
-    if (!std::isfinite(k) || !std::isfinite(c))
-        return false;
-    if (o > k) {
-        // Largest of k + 2n*pi that is <= c.
-        k += std::floor((c - k) / (2 * M_PI)) * 2 * M_PI;
-    } else {
-        // Smallest of k + 2n*pi that is >= c.
-        k += std::ceil((c - k) / (2 * M_PI)) * 2 * M_PI;
-    }
-    a[3] = k;
-    a[4] = c;
-    return true;
+    return a.size() == 4 ? mergeLines(a, b, t) : mergeArcs(a, b, t);
 }
 
 bool linesIntersect(QList<double> &a, const QList<double> &b, double t)

@@ -1,11 +1,13 @@
 // The split and clean-up passes on 10 000 and 50 000 segments: a grid of
 // staircase polylines (ten segments each), one segment in five repeated as a
 // separate line (exact duplicate or shifted along itself so it overlaps), and
-// short random lines crossing the grid. Beside each pass the plain reference
+// short random lines crossing the grid; and a grid of round parts. Beside each pass the plain reference
 // of the tests on the same input: every pair tested, a cut or merged result
 // tested again against all that is left, ends found by scanning every end.
 
 #include "editor/DrawingCleanup.h"
+#include "entities/KEntityArc.h"
+#include "entities/KEntityCircle.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
 #include "tests/editor/CleanupReference.h"
@@ -57,18 +59,66 @@ QList<KEntityHandle> drawing(int segments)
     return out;
 }
 
-const QList<KEntityHandle> &cachedDrawing(int segments)
+// Round parts: per cell a circle, two arcs on it (one with angles past 2 pi,
+// one clockwise with its centre 0.003 off), a closed polyline of two half
+// turns with one of them again as an arc, and a wave of four half turns
+// whose ends lie 0.005 apart (18 segments a cell).
+QList<KEntityHandle> arcDrawing(int segments)
+{
+    std::mt19937 rng(70);
+    std::uniform_real_distribution<double> unit(0, 1);
+    const int cells = segments / 18;
+    const int columns = int(std::ceil(std::sqrt(double(cells))));
+    QList<KEntityHandle> out;
+    for (int k = 0; k < cells; ++k) {
+        const double cx = (k % columns) * Pitch, cy = (k / columns) * Pitch;
+        out << KEntityHandle(new KEntityCircle(cx, cy, 5, 2 * M_PI * unit(rng), false));
+        const double s = 5 + 2 * unit(rng), w = 1 + 3 * unit(rng);
+        out << KEntityHandle(new KEntityArc(cx, cy, 5, s, s + w));
+        const double s2 = 2 * M_PI * unit(rng), w2 = 1 + 3 * unit(rng);
+        out << KEntityHandle(new KEntityArc(cx + 0.003, cy, 5, s2 + w2, s2));
+        out << KEntityHandle(new KEntityPolyline({{cx + 8, cy, 1}, {cx - 8, cy, 1}, {cx + 8, cy, 0}}));
+        out << KEntityHandle(new KEntityArc(cx, cy, 8, 0.5 * unit(rng), M_PI));
+        for (int i = 0; i < 4; ++i) {
+            const double x = cx - 20 + 4 * i + 0.005 * i;
+            out << KEntityHandle(new KEntityArc(x + 2, cy + 15, 2, i % 2 ? 0 : M_PI, i % 2 ? M_PI : 0));
+        }
+        // The rest of the cell's segments as short lines around it.
+        for (int i = 0; i < 7; ++i)
+            out << KEntityHandle(new KEntityLine(cx + 12 + i, cy - 12, cx + 12.5 + i, cy - 11));
+    }
+    return out;
+}
+
+template <QList<KEntityHandle> (*Make)(int)>
+const QList<KEntityHandle> &cached(int segments)
 {
     static std::map<int, QList<KEntityHandle>> drawings;
     auto it = drawings.find(segments);
     if (it == drawings.end())
-        it = drawings.emplace(segments, drawing(segments)).first;
+        it = drawings.emplace(segments, Make(segments)).first;
     return it->second;
+}
+
+const QList<KEntityHandle> &cachedDrawing(int segments)
+{
+    return cached<drawing>(segments);
 }
 
 void BM_dropOverlap(benchmark::State &state)
 {
     const QList<KEntityHandle> &input = cachedDrawing(int(state.range(0)));
+    int merges = 0;
+    for (auto _ : state) {
+        QList<KEntityHandle> out = overlapPass(input, 0.01, &merges);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["merges"] = merges;
+}
+
+void BM_dropOverlapArcs(benchmark::State &state)
+{
+    const QList<KEntityHandle> &input = cached<arcDrawing>(int(state.range(0)));
     int merges = 0;
     for (auto _ : state) {
         QList<KEntityHandle> out = overlapPass(input, 0.01, &merges);
@@ -91,6 +141,18 @@ void BM_dropOverlapReference(benchmark::State &state)
 void BM_mergePolyline(benchmark::State &state)
 {
     const QList<KEntityHandle> &input = cachedDrawing(int(state.range(0)));
+    size_t chains = 0;
+    for (auto _ : state) {
+        QList<KEntityHandle> out = joinPass(input, 0.01);
+        chains = size_t(out.size());
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["polylines"] = double(chains);
+}
+
+void BM_mergePolylineArcs(benchmark::State &state)
+{
+    const QList<KEntityHandle> &input = cached<arcDrawing>(int(state.range(0)));
     size_t chains = 0;
     for (auto _ : state) {
         QList<KEntityHandle> out = joinPass(input, 0.01);
@@ -137,10 +199,11 @@ void BM_splitIntersectReference(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_dropOverlap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-// The overlap reference tests every parallel pair with the nearest-point search: at 50 000
-// segments it would take over ten minutes, so it runs at 10 000 only.
+BENCHMARK(BM_dropOverlapArcs)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+// The overlap reference tests every nearly parallel pair: quadratic, it runs at 10 000 only.
 BENCHMARK(BM_dropOverlapReference)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_mergePolyline)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mergePolylineArcs)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mergePolylineReference)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_splitIntersect)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_splitIntersectReference)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond)->Iterations(1);

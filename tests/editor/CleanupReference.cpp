@@ -106,34 +106,44 @@ std::vector<Segment> splitScan(const QList<KEntityHandle> &entities, double tol,
 
 std::vector<Segment> overlapScan(const QList<KEntityHandle> &entities, double tol, int *merges)
 {
-    std::list<Segment> lines, arcs;
+    // Each piece with the inputs it took in; a merge stands only when all of
+    // them lie within the tolerance of it.
+    struct Work
+    {
+        Segment segment;
+        std::vector<QList<double>> inputs;
+    };
+    std::list<Work> lines, arcs;
     for (const Segment &s : linesAndArcs(entities, true))
-        (s.type == KEntity::Line ? lines : arcs).push_back(s);
+        (s.type == KEntity::Line ? lines : arcs).push_back({s, {s.params}});
+    const double t = std::max(tol, 1e-6);
     std::vector<Segment> out;
     int n = 0;
-    for (std::list<Segment> *work : {&lines, &arcs}) {
+    for (std::list<Work> *work : {&lines, &arcs}) {
         while (!work->empty()) {
-            const Segment l = work->front();
+            const Work l = work->front();
             work->pop_front();
             bool merged = false;
             for (auto it = work->begin(); it != work->end(); ++it) {
-                QList<double> a = l.params;
-                if (!linesOverlap(a, it->params, tol))
+                QList<double> a = l.segment.params;
+                if (!linesOverlap(a, it->segment.params, tol))
+                    continue;
+                std::vector<QList<double>> inputs = l.inputs;
+                inputs.insert(inputs.end(), it->inputs.begin(), it->inputs.end());
+                if (!std::all_of(inputs.begin(), inputs.end(),
+                                 [&](const QList<double> &p) { return overlapSpread(p, a) < t; }))
                     continue;
                 work->erase(it);
                 int type = KEntity::Line;
-                if (a.size() == 5) {
-                    const double sweep = a[4] - a[3];
-                    const bool full = std::fabs(sweep - 2 * M_PI) < 1e-8 || std::fabs(sweep + 2 * M_PI) < 1e-8;
-                    type = full ? KEntity::Circle : KEntity::Arc;
-                }
-                work->push_back({type, a});
+                if (a.size() == 5)
+                    type = std::fabs(a[4] - a[3]) > 2 * M_PI - 1e-8 ? KEntity::Circle : KEntity::Arc;
+                work->push_back({{type, a}, std::move(inputs)});
                 ++n;
                 merged = true;
                 break;
             }
             if (!merged)
-                out.push_back(l);
+                out.push_back(l.segment);
         }
     }
     if (merges)

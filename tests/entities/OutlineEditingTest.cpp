@@ -56,7 +56,7 @@ TEST(OutlineEditing, LinesOverlap)
     };
     for (const auto &row : table) {
         QList<double> a = row.a;
-        // The nearest-point search is single precision: a realistic editor tolerance.
+        // A realistic editor tolerance.
         EXPECT_EQ(linesOverlap(a, row.b, 1e-4), row.result);
         expectList(a, row.after);
     }

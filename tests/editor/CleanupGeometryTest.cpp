@@ -1,0 +1,482 @@
+// The overlap and join passes keep the geometry they are given: every point
+// of the input lies within the tolerance of the output, and every point of
+// the output within it of the input. Arcs whose angles pass 0 or 2 pi, an arc
+// and its circle, clockwise arcs, lines merged at a slight slant, joins
+// across a gap next to an arc; then seeded random drawings, and a DXF
+// drawing through the clean-ups that opening runs.
+
+#include "editor/DrawingCleanup.h"
+#include "editor/KActionDispatch.h"
+#include "entities/EntityGeometry.h"
+#include "entities/KEntityArc.h"
+#include "entities/KEntityCircle.h"
+#include "entities/KEntityLine.h"
+#include "entities/KEntityPolyline.h"
+#include "entities/OutlineEditing.h"
+#include "settings/KUserSetting.h"
+#include "tests/editor/CleanupReference.h"
+#include "tests/editor/EditorCommandFixture.h"
+#include "tests/documents/DxfTestSupport.h"
+#include "tests/support/VarnokTest.h"
+
+#include <QLineF>
+#include <QRandomGenerator>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <functional>
+#include <vector>
+
+namespace {
+
+constexpr double Tol = 0.01;
+// Rounding of the sampled distances, far below any tolerance in use.
+constexpr double Rounding = 1e-9;
+
+// A line (x1, y1, x2, y2) or an arc or circle (cx, cy, r, start, end).
+using Piece = QList<double>;
+
+std::vector<Piece> piecesOf(const QList<KEntityHandle> &entities)
+{
+    std::vector<Piece> out;
+    for (const CleanupReference::Segment &s : CleanupReference::segmentsOf(entities))
+        out.push_back(s.params);
+    return out;
+}
+
+QPointF pointOn(const Piece &p, double u)
+{
+    if (p.size() == 4)
+        return {p[0] + u * (p[2] - p[0]), p[1] + u * (p[3] - p[1])};
+    const double a = p[3] + u * (p[4] - p[3]);
+    return {p[0] + p[2] * std::cos(a), p[1] + p[2] * std::sin(a)};
+}
+
+double distanceTo(const Piece &p, const QPointF &q)
+{
+    if (p.size() == 4)
+        return segmentDistance(p[0], p[1], p[2], p[3], q.x(), q.y());
+    const double fromCircle = std::fabs(std::hypot(q.x() - p[0], q.y() - p[1]) - p[2]);
+    const double width = std::fabs(p[4] - p[3]);
+    if (width >= 2 * M_PI)
+        return fromCircle;
+    double offset = std::fmod(std::atan2(q.y() - p[1], q.x() - p[0]) - std::min(p[3], p[4]), 2 * M_PI);
+    if (offset < 0)
+        offset += 2 * M_PI;
+    if (offset <= width)
+        return fromCircle;
+    const QPointF s = pointOn(p, 0), e = pointOn(p, 1);
+    return std::min(std::hypot(q.x() - s.x(), q.y() - s.y()), std::hypot(q.x() - e.x(), q.y() - e.y()));
+}
+
+// The farthest that a sampled point of from lies from the nearest piece of to.
+double farthest(const std::vector<Piece> &from, const std::vector<Piece> &to, int samples = 24)
+{
+    double worst = 0;
+    for (const Piece &p : from) {
+        for (int k = 0; k <= samples; ++k) {
+            const QPointF q = pointOn(p, double(k) / samples);
+            double best = std::numeric_limits<double>::infinity();
+            for (const Piece &o : to) {
+                best = std::min(best, distanceTo(o, q));
+                if (best == 0)
+                    break;
+            }
+            worst = std::max(worst, best);
+        }
+    }
+    return worst;
+}
+
+struct Coverage
+{
+    double inputFromOutput; // the farthest input point from the output
+    double outputFromInput;
+};
+
+Coverage coverage(const QList<KEntityHandle> &input, const QList<KEntityHandle> &output, int samples = 24)
+{
+    const std::vector<Piece> in = piecesOf(input), out = piecesOf(output);
+    return {farthest(in, out, samples), farthest(out, in, samples)};
+}
+
+KEntityHandle line(double x1, double y1, double x2, double y2)
+{
+    return KEntityHandle(new KEntityLine(x1, y1, x2, y2));
+}
+
+KEntityHandle arc(double cx, double cy, double r, double start, double end)
+{
+    return KEntityHandle(new KEntityArc(cx, cy, r, start, end));
+}
+
+KEntityHandle circle(double cx, double cy, double r, double start = 0, bool clockwise = false)
+{
+    return KEntityHandle(new KEntityCircle(cx, cy, r, start, clockwise));
+}
+
+KEntityHandle polyline(const QList<KPolylineVertex> &vertices)
+{
+    return KEntityHandle(new KEntityPolyline(vertices));
+}
+
+QList<QList<KEntityHandle>> allOrders(QList<KEntityHandle> entities)
+{
+    QList<QList<KEntityHandle>> out;
+    std::vector<int> order(size_t(entities.size()));
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = int(i);
+    do {
+        QList<KEntityHandle> one;
+        for (int i : order)
+            one << entities[i];
+        out << one;
+    } while (std::next_permutation(order.begin(), order.end()));
+    return out;
+}
+
+int countOf(const QList<KEntityHandle> &entities, int type)
+{
+    return int(std::count_if(entities.begin(), entities.end(), [type](const KEntityHandle &e) { return e->type() == type; }));
+}
+
+} // namespace
+
+TEST(OverlapGeometry, MergesBothWaysRound)
+{
+    // linesOverlap(a, b) and linesOverlap(b, a) on one table: which of the
+    // two the pass takes first is its index's choice.
+    struct Row
+    {
+        const char *what;
+        Piece a, b;
+        bool merges;
+        int kind; // of the result: Line, Arc or Circle
+    };
+    const double turn = 2 * M_PI;
+    const Row table[] = {
+        {"a circle and an arc whose angles pass 2 pi", {0, 0, 10, 0, turn}, {0, 0, 10, 5.986, 9.513}, true,
+         KEntity::Circle},
+        {"a circle starting inside the arc", {0, 0, 10, 1, 1 + turn}, {0, 0, 10, 5.986, 9.513}, true, KEntity::Circle},
+        {"a clockwise circle and a clockwise arc", {0, 0, 10, 3, 3 - turn}, {0, 0, 10, 2, -1}, true, KEntity::Circle},
+        {"a circle and an arc 0.004 off its centre", {0, 0, 10, 0, turn}, {0.004, 0, 10, 1, 2}, true,
+         KEntity::Circle},
+        {"two circles 0.004 apart", {0, 0, 10, 0, turn}, {0, 0.004, 10, 2, 2 + turn}, true, KEntity::Circle},
+        {"an arc turning past a whole turn and an arc of it", {0, 0, 10, 0, 7}, {0, 0, 10, 1, 2}, true,
+         KEntity::Circle},
+        {"arcs overlapping across 0", {0, 0, 10, -0.5, 0.5}, {0, 0, 10, 0.3, 1}, true, KEntity::Arc},
+        {"arcs overlapping across 2 pi, angles past it", {0, 0, 10, 5.5, 6.5}, {0, 0, 10, turn + 0.1, turn + 1}, true,
+         KEntity::Arc},
+        {"a clockwise arc and a counter-clockwise one", {0, 0, 10, 1, -0.5}, {0, 0, 10, 0.3, 1.5}, true, KEntity::Arc},
+        {"two arcs covering the turn between them", {0, 0, 10, 0, 4}, {0, 0, 10, 3.5, 7}, true, KEntity::Circle},
+        {"an arc inside another, sharing its start", {0, 0, 10, 0, 2}, {0, 0, 10, 0, 1}, true, KEntity::Arc},
+        {"an arc inside another seen across 2 pi", {0, 0, 10, 5, 8}, {0, 0, 10, -0.5, 0.5}, true, KEntity::Arc},
+        {"arcs touching end to end", {0, 0, 10, 0, 1}, {0, 0, 10, 1, 2}, false, KEntity::Arc},
+        {"arcs 0.02 apart in radius", {0, 0, 10, 0, 1}, {0, 0, 10.02, 0.5, 2}, false, KEntity::Arc},
+        {"arcs apart by centre and radius together", {0, 0, 10, 0, 1}, {0.006, 0, 10.006, 0.5, 2}, false,
+         KEntity::Arc},
+        {"a line inside another at a slight slant", {0, 0, 15, 0.005}, {2, 0, 12, 0}, true, KEntity::Line},
+        {"lines side by side 0.005 apart, end over end", {0, 0, 10, 0}, {5, 0.005, 15, 0.005}, true, KEntity::Line},
+        {"lines meeting at a shallow angle", {0, 0, 10, 0}, {9, 0, 20, 0.05}, false, KEntity::Line},
+        {"lines touching end to end", {0, 0, 10, 0}, {10, 0, 20, 0}, false, KEntity::Line},
+    };
+    for (const Row &row : table) {
+        for (const bool swapped : {false, true}) {
+            SCOPED_TRACE(std::string(row.what) + (swapped ? ", swapped" : ""));
+            const Piece &first = swapped ? row.b : row.a, &second = swapped ? row.a : row.b;
+            Piece merged = first;
+            ASSERT_EQ(linesOverlap(merged, second, Tol), row.merges);
+            if (!row.merges) {
+                EXPECT_EQ(merged, first) << "a refused merge leaves a as it was";
+                continue;
+            }
+            const bool full = merged.size() == 5 && std::fabs(std::fabs(merged[4] - merged[3]) - 2 * M_PI) < 1e-12;
+            const int kind = merged.size() == 4 ? KEntity::Line : full ? KEntity::Circle : KEntity::Arc;
+            EXPECT_EQ(kind, row.kind);
+            for (const Piece &p : {first, second}) {
+                EXPECT_LE(farthest({p}, {merged}), Tol + Rounding) << "what it merged lies on the result";
+                EXPECT_LE(overlapSpread(p, merged), Tol) << "the pass's bound holds it too";
+                EXPECT_GE(overlapSpread(p, merged) + Rounding, farthest({p}, {merged}, 64)) << "the bound bounds";
+            }
+            EXPECT_LE(farthest({merged}, {first, second}), Tol + Rounding) << "the result lies on what it merged";
+        }
+    }
+}
+
+TEST(OverlapGeometry, PassMergesIntoOneWhateverTheOrder)
+{
+    struct Row
+    {
+        const char *what;
+        QList<KEntityHandle> input;
+        int lines, arcs, circles;
+    };
+    const Row table[] = {
+        {"a circle and an arc whose angles pass 2 pi", {circle(0, 0, 10), arc(0, 0, 10, 5.986, 9.513)}, 0, 0, 1},
+        {"a circle and two arcs of it, one clockwise",
+         {circle(0, 0, 10, 2), arc(0, 0, 10, 5.986, 9.513), arc(0, 0, 10, 1, -2)}, 0, 0, 1},
+        {"three lines, two of them 0.005 apart",
+         {line(0, 0, 10, 0), line(5, 0.005, 15, 0.005), line(2, 0, 12, 0)}, 1, 0, 0},
+        {"three lines, the third the whole", {line(0, 0, 10, 0), line(5, 0.005, 15, 0.005), line(0, 0, 15, 0)}, 1, 0,
+         0},
+        {"two pairs of repeats side by side 0.005 apart",
+         {line(0, 0, 10, 0), line(10, 0, 0, 0), line(0, 0.005, 10, 0.005), line(0, 0.005, 10, 0.005)}, 1, 0, 0},
+        {"a closed polyline of two half turns and the circle",
+         {polyline({{5, 0, 1}, {-5, 0, 1}, {5, 0, 0}}), circle(0, 0, 5, 1, true)}, 0, 0, 1},
+        {"a polyline's arc and an arc across 2 pi over it",
+         {polyline({{-10, 0, 0}, {5, 0, 1}, {-5, 0, 0}}), arc(0, 0, 5, 2 * M_PI - 0.2, 2 * M_PI + 1)}, 1, 1, 0},
+    };
+    for (const Row &row : table) {
+        for (const QList<KEntityHandle> &input : allOrders(row.input)) {
+            SCOPED_TRACE(row.what);
+            const QList<KEntityHandle> out = overlapPass(input, Tol);
+            EXPECT_EQ(countOf(out, KEntity::Line), row.lines);
+            EXPECT_EQ(countOf(out, KEntity::Arc), row.arcs);
+            EXPECT_EQ(countOf(out, KEntity::Circle), row.circles);
+            const Coverage c = coverage(input, out);
+            EXPECT_LE(c.inputFromOutput, Tol + Rounding);
+            EXPECT_LE(c.outputFromInput, Tol + Rounding);
+        }
+    }
+}
+
+TEST(OverlapGeometry, MergesDoNotDriftAlongACurve)
+{
+    // Chords of a radius of 43 m, at 0 to 30, 28 to 40 and 38 to 60 mm along
+    // it: two neighbours merge, and the ends of that merge and of the third
+    // chord lie within the tolerance of a line through all three, but the
+    // end of the first chord that the merge hides does not.
+    const double r = 43000;
+    const auto chord = [r](double from, double to) {
+        const double a = -M_PI / 2 + from / r, b = -M_PI / 2 + to / r;
+        return line(r * std::cos(a), r + r * std::sin(a), r * std::cos(b), r + r * std::sin(b));
+    };
+    int merges = 0;
+    for (const QList<KEntityHandle> &input : allOrders({chord(0, 30), chord(28, 40), chord(38, 60)})) {
+        int n = 0;
+        const QList<KEntityHandle> out = overlapPass(input, Tol, &n);
+        merges += n;
+        EXPECT_LE(coverage(input, out).inputFromOutput, Tol + Rounding);
+    }
+    EXPECT_GT(merges, 0);
+}
+
+TEST(JoinGeometry, JoinsAcrossAGapWithoutMovingAnArc)
+{
+    // Ends 0.0099 apart (diagonally), below the tolerance of 0.01; arcs of
+    // three quarters of a turn (a bulge of 2.414), which move most when one
+    // of their ends is moved along their chord.
+    const double g = 0.007, b = std::tan(3 * M_PI / 8);
+    const QPointF passEnd(5 * std::cos(9.513), 5 * std::sin(9.513));
+    const QPointF alongChord = (passEnd - QPointF(5 * std::cos(5.986), 5 * std::sin(5.986))) * (0.0099 / 9.8);
+    struct Row
+    {
+        const char *what;
+        QList<KEntityHandle> input;
+    };
+    const Row table[] = {
+        {"an arc after a line", {line(0, 0, 10, 0), arc(10 + g, 5 - g, 5, -M_PI / 2, M_PI)}},
+        {"two arcs", {arc(0, 5, 5, -M_PI / 2, M_PI), arc(-5 + g, 10 + g, 5, -M_PI / 2, -2 * M_PI)}},
+        {"a polyline ending in an arc, then one starting with one",
+         {polyline({{0, 0, 0}, {10, 0, b}, {20, 0, 0}}), polyline({{20 + g, g, -b}, {30, 0, 0}, {40, 0, 0}})}},
+        {"a polyline ending in an arc, then a line",
+         {polyline({{0, 0, 0}, {10, 0, b}, {20, 0, 0}}), line(20 + g, -g, 30, -5)}},
+        {"a polyline starting with an arc after an arc",
+         {arc(0, 0, 5, M_PI, 2 * M_PI), polyline({{5 + g, g, b}, {15, 0, 0}})}},
+        {"an arc whose angles pass 2 pi, then a line",
+         {arc(0, 0, 5, 5.986, 9.513), line(passEnd.x() + alongChord.x(), passEnd.y() + alongChord.y(), 20, 20)}},
+        {"an arc turning past a whole turn, then a line",
+         {arc(0, 0, 5, 0, 7), line(5 * std::cos(7.0) + g, 5 * std::sin(7.0) - g, 20, 20)}},
+    };
+    for (const Row &row : table) {
+        // Every order, every piece either way round, and turned by quarter
+        // turns: which piece starts the chain is the index's choice.
+        for (const QList<KEntityHandle> &ordered : allOrders(row.input)) {
+            for (int variant = 0; variant < 16; ++variant) {
+                QList<KEntityHandle> input;
+                for (int i = 0; i < ordered.size(); ++i) {
+                    const KEntityHandle turned = ordered[i]->rotated(QPointF(0, 0), 90 * (variant >> 2));
+                    input << ((variant >> i) & 1 ? turned->reversed() : turned);
+                }
+                SCOPED_TRACE(std::string(row.what) + ", variant " + std::to_string(variant));
+                const QList<KEntityHandle> out = joinPass(input, Tol);
+                ASSERT_EQ(out.size(), 1) << "one polyline";
+                EXPECT_EQ(out[0]->type(), int(KEntity::Polyline));
+                const Coverage c = coverage(input, out, 48);
+                EXPECT_LE(c.inputFromOutput, Tol + Rounding);
+                EXPECT_LE(c.outputFromInput, Tol + Rounding);
+            }
+        }
+    }
+}
+
+TEST(JoinGeometry, ArcsOnTheirOwnKeepWhatTheyCover)
+{
+    // An arc that turns more than once becomes a polyline going once round
+    // and on to the arc's end, starting and ending where the arc does.
+    for (const double sweep : {7.0, -7.0, 4 * M_PI, 12.9}) {
+        SCOPED_TRACE(sweep);
+        const KEntityHandle a = arc(3, 4, 5, 0.3, 0.3 + sweep);
+        const QList<KEntityHandle> out = joinPass({a}, Tol);
+        ASSERT_EQ(out.size(), 1);
+        EXPECT_LT(QLineF(out[0]->startPoint(), a->startPoint()).length(), 1e-9);
+        EXPECT_LT(QLineF(out[0]->endPoint(), a->endPoint()).length(), 1e-9);
+        const Coverage c = coverage({a}, out, 96);
+        EXPECT_LE(c.inputFromOutput, 1e-9);
+        EXPECT_LE(c.outputFromInput, 1e-9);
+    }
+}
+
+namespace {
+
+// A drawing of a few shapes on a coarse grid, each with near repeats of
+// itself (copied, reversed, shifted along, moved sideways, angles a turn
+// off) and chains of pieces whose ends lie up to 0.9 of the tolerance apart.
+QList<KEntityHandle> randomDrawing(quint32 seed)
+{
+    QRandomGenerator rng(seed);
+    const auto uniform = [&rng](double lo, double hi) { return lo + (hi - lo) * rng.generateDouble(); };
+    const auto nudge = [&](double scale) { return uniform(-scale, scale) * Tol; };
+    QList<KEntityHandle> out;
+    const int shapes = 4 + int(rng.bounded(4));
+    for (int i = 0; i < shapes; ++i) {
+        const double x = rng.bounded(3) * 10.0, y = rng.bounded(3) * 10.0;
+        switch (rng.bounded(5)) {
+        case 0: { // a line and repeats
+            const double a = rng.bounded(2) ? rng.bounded(8) * M_PI / 4 : uniform(0, 2 * M_PI), len = uniform(3, 15);
+            const double dx = std::cos(a), dy = std::sin(a);
+            out << line(x, y, x + len * dx, y + len * dy);
+            for (int k = int(rng.bounded(4)); k > 0; --k) {
+                const double f0 = uniform(-0.3, 0.8), f1 = uniform(f0 + 0.05, 1.3);
+                const double s0 = nudge(0.5), s1 = nudge(0.5);
+                KEntityHandle copy = line(x + f0 * len * dx - s0 * dy, y + f0 * len * dy + s0 * dx,
+                                          x + f1 * len * dx - s1 * dy, y + f1 * len * dy + s1 * dx);
+                out << (rng.bounded(2) ? copy->reversed() : copy);
+            }
+            break;
+        }
+        case 1:   // an arc and repeats
+        case 2: { // a circle, arcs of it
+            const double r = uniform(2, 8), start = uniform(-2 * M_PI, 4 * M_PI);
+            const double sweep = (rng.bounded(2) ? 1 : -1) * uniform(0.3, 5.5);
+            const bool isCircle = rng.bounded(5) == 2;
+            out << (isCircle ? circle(x, y, r, start, rng.bounded(2)) : arc(x, y, r, start, start + sweep));
+            for (int k = int(rng.bounded(4)); k > 0; --k) {
+                const double a0 = start + uniform(-0.4, 0.8) * sweep + rng.bounded(3) * 2 * M_PI - 2 * M_PI;
+                const double a1 = a0 + uniform(0.1, 0.9) * sweep * (rng.bounded(3) ? 1 : 2);
+                KEntityHandle copy = arc(x + nudge(0.3), y + nudge(0.3), r + nudge(0.3), a0, a1);
+                out << (rng.bounded(2) ? copy->reversed() : copy);
+            }
+            break;
+        }
+        case 3: { // a polyline with bulges, some of its segments again on their own
+            QList<KPolylineVertex> v{{x, y, 0}};
+            const double bulges[] = {0, 0, 0.4, -0.4, 1, -1};
+            for (int k = 2 + int(rng.bounded(3)); k > 0; --k) {
+                v.last().bulge = bulges[rng.bounded(6)];
+                v.append({v.last().x + (rng.bounded(2) ? 5 : -5), v.last().y + (rng.bounded(2) ? 5 : 0), 0});
+            }
+            const KEntityHandle poly = polyline(v);
+            out << poly;
+            for (const KEntityHandle &segment : static_cast<const KEntityPolyline *>(poly.data())->splitToSegments())
+                if (rng.bounded(3) == 0)
+                    out << (rng.bounded(2) ? segment->reversed() : segment);
+            break;
+        }
+        default: { // a chain of lines and arcs with small gaps
+            QPointF at(x, y);
+            for (int k = 2 + int(rng.bounded(3)); k > 0; --k) {
+                const QPointF from = at + QPointF(nudge(0.69), nudge(0.69));
+                const double a = uniform(0, 2 * M_PI), len = uniform(2, 8);
+                KEntityHandle piece;
+                if (rng.bounded(2)) {
+                    at = from + QPointF(len * std::cos(a), len * std::sin(a));
+                    piece = line(from.x(), from.y(), at.x(), at.y());
+                } else {
+                    const double r = len / 2, sweep = (rng.bounded(2) ? 1 : -1) * uniform(0.5, 3.5);
+                    const QPointF c = from - QPointF(r * std::cos(a), r * std::sin(a));
+                    piece = arc(c.x(), c.y(), r, a, a + sweep);
+                    at = piece->endPoint();
+                }
+                out << (rng.bounded(2) ? piece->reversed() : piece);
+            }
+            break;
+        }
+        }
+    }
+    // The passes' results depend on the order they are given.
+    for (int i = out.size() - 1; i > 0; --i)
+        out.swapItemsAt(i, int(rng.bounded(i + 1)));
+    return out;
+}
+
+} // namespace
+
+TEST(CleanupGeometry, RandomDrawingsKeepTheirGeometry)
+{
+    int merges = 0, joined = 0;
+    for (quint32 seed = 1; seed <= 300; ++seed) {
+        SCOPED_TRACE(seed);
+        const QList<KEntityHandle> input = randomDrawing(seed);
+        int n = 0;
+        const QList<KEntityHandle> overlapped = overlapPass(input, Tol, &n);
+        merges += n;
+        const Coverage o = coverage(input, overlapped, 16);
+        EXPECT_LE(o.inputFromOutput, Tol + Rounding) << "overlap pass lost geometry";
+        EXPECT_LE(o.outputFromInput, Tol + Rounding) << "overlap pass made geometry";
+
+        const QList<KEntityHandle> chains = joinPass(input, Tol);
+        joined += input.size() - chains.size();
+        const Coverage j = coverage(input, chains, 16);
+        EXPECT_LE(j.inputFromOutput, Tol + Rounding) << "join pass lost geometry";
+        EXPECT_LE(j.outputFromInput, Tol + Rounding) << "join pass made geometry";
+        if (HasFailure())
+            break;
+    }
+    // The drawings do exercise both passes.
+    EXPECT_GT(merges, 600);
+    EXPECT_GT(joined, 600);
+}
+
+TEST(CleanupGeometry, AnOpenedDrawingKeepsItsRoundParts)
+{
+    // Written by ezdxf: a circle with an arc of it drawn across 0 degrees
+    // (read as angles below 0), a circle with an arc of it seen from below
+    // (read clockwise), and a line followed by three quarters of a turn
+    // whose start lies 0.0099 from the line's end.
+    DxfTest::python(R"(
+doc = ezdxf.new()
+m = doc.modelspace()
+m.add_circle((0, 0), 10)
+m.add_arc((0, 0), 10, 343, 185)
+m.add_circle((40, 0), 10)
+m.add_arc((-40, 0), 10, 20, 200, dxfattribs={'extrusion': (0, 0, -1)})
+m.add_line((0, 40), (10, 40))
+m.add_arc((10.007, 44.993), 5, 270, 180)
+doc.saveas('round.dxf')
+)");
+    const QString path = VarnokTest::workDir() + QStringLiteral("/round.dxf");
+    using namespace EditorFixture;
+    ASSERT_TRUE(manager()->openFile(path));
+    const QList<KEntityHandle> opened = manager()->allEntities();
+    ASSERT_EQ(opened.size(), 6);
+    ASSERT_EQ(countOf(opened, KEntity::Arc), 3);
+
+    KUserSetting *settings = KUserSetting::instance();
+    settings->setAutoSplineToPolyline(false);
+    settings->setAutoDropOverlap(true);
+    settings->setAutoJoin(true);
+    settings->setAutoDropTiny(false);
+    settings->setOverlapTol(Tol);
+    settings->setJoinTol(Tol);
+    KActionDispatch().autoOptim(false);
+
+    const QList<KEntityHandle> all = manager()->allEntities();
+    EXPECT_EQ(countOf(all, KEntity::Circle), 2) << "each arc merged into its circle";
+    EXPECT_EQ(countOf(all, KEntity::Polyline), 1) << "the line and the arc joined";
+    EXPECT_EQ(all.size(), 3);
+    const Coverage c = coverage(opened, all, 48);
+    EXPECT_LE(c.inputFromOutput, Tol + Rounding);
+    EXPECT_LE(c.outputFromInput, Tol + Rounding);
+}
