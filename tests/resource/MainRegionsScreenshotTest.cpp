@@ -14,8 +14,7 @@ ScreenshotCheck screenshots()
 
 QImage settledShot(ControlView &view)
 {
-    QTest::qWait(100);
-    return ScreenshotCheck::grab(&view.window);
+    return ScreenshotCheck::settledGrab(&view.window);
 }
 
 QRect sceneRect(QQuickItem *item)

@@ -4,6 +4,7 @@
 
 #include "common/KInteraction.h"
 #include "tests/support/PrivateFolders.h"
+#include "tests/support/StrayPointerFilter.h"
 
 #include <QApplication>
 #include <QByteArray>
@@ -66,6 +67,10 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Brontix"));
     QCoreApplication::setApplicationName(QStringLiteral("VarnokTest"));
+#ifdef VARNOK_TEST_DISPLAY
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        StrayPointerFilter::install();
+#endif
 
     // A box or dialog that a test did not script answers at once.
     KInteraction::setMessageHandler([](const KInteraction::MessageRequest &r) {

@@ -38,11 +38,11 @@ void loggedIn()
     AdminLogin::instance()->setFristLogin(false);
 }
 
+// The mouse parked in the corner, away from every pictured control.
 QImage settledShot(MainWindowTest::Window &w)
 {
     QTest::mouseMove(w.window, QPoint(w.window->width() - 5, w.window->height() - 5));
-    QTest::qWait(150);
-    return ScreenshotCheck::grab(w.window);
+    return ScreenshotCheck::settledGrab(w.window);
 }
 
 // No caption on the ribbon's tab runs past its button, its group or the
@@ -128,9 +128,11 @@ TEST(MainWindowScreenshot, RibbonAndPanelAtBothSizesInBothLanguages)
             for (int tab = 0; tab < 7; ++tab) {
                 QQuickItem *t = w.item(QStringLiteral("ribbonTab_%1").arg(tab));
                 ASSERT_TRUE(t);
-                for (QQuickItem *child : t->childItems())
-                    if (child->property("text").isValid())
+                for (QQuickItem *child : t->childItems()) {
+                    if (child->property("text").isValid()) {
                         EXPECT_LE(child->property("contentWidth").toReal(), t->width()) << tab;
+                    }
+                }
             }
             QQuickItem *buttons = w.item(QStringLiteral("machineButtons"));
             ASSERT_TRUE(buttons);
