@@ -3,9 +3,10 @@
 // answering after a galvo packet: hung (takes every request, answers none) or
 // answering every request 6 s late. The loss is reported once ("板卡通讯中断")
 // and the run ends within 10 s of the fault, whichever exchange met it first:
-// the cutter's wait for the card's buffer (one square a block) or a galvo
-// packet in the middle of a block (blocks of many squares), while the other
-// threads' exchanges queue on the card's locks.
+// the cutter's wait for the card's buffer (one square a block), a galvo
+// packet in the middle of a block (blocks of many squares) or the opening of
+// a block's galvo buffer, while the other threads' exchanges queue on the
+// card's locks.
 
 #include "ProcessRunFixture.h"
 
@@ -30,7 +31,9 @@ struct BudgetCase
     const char *name;
     CardSimFault::Kind kind;
     int squaresPerBlock;
-    int packetsBeforeFault;
+    // The card answers this many requests beginning with armedBy, then fails.
+    const char *armedBy;
+    int armedAfter;
 };
 
 void PrintTo(const BudgetCase &c, std::ostream *out)
@@ -103,8 +106,8 @@ TEST_P(CardLinkJobBudget, TheRunEndsWithinTenSecondsOfTheFault)
     f.kind = c.kind;
     f.delayMs = int(6000 / simTimeScale);
     f.times = -1;
-    f.armedBy = "$";
-    f.armedAfter = c.packetsBeforeFault;
+    f.armedBy = c.armedBy;
+    f.armedAfter = c.armedAfter;
     f.onArmed = [&] {
         QMutexLocker lock(&clockLock);
         faultClock.start();
@@ -113,39 +116,46 @@ TEST_P(CardLinkJobBudget, TheRunEndsWithinTenSecondsOfTheFault)
 
     process->startProcess();
     qint64 lostAt = -1;
+    qint64 endedAt = -1;
     QElapsedTimer bound;
     bound.start();
-    while (bound.elapsed() < 3 * budgetMs) {
+    while (bound.elapsed() < 3 * budgetMs && (lostAt < 0 || endedAt < 0)) {
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
+        const qint64 now = sinceFault();
         if (lostAt < 0 && KCardLink::instance()->isLost())
-            lostAt = sinceFault();
-        if (sinceFault() >= 0 && !process->cutRunning())
-            break;
+            lostAt = now;
+        if (endedAt < 0 && now >= 0 && !process->cutRunning())
+            endedAt = now;
         QThread::msleep(1);
     }
-    const qint64 endedAt = sinceFault();
-    ASSERT_GE(endedAt, 0) << "the job never sent its packets";
-    ASSERT_FALSE(process->cutRunning()) << "the run still goes " << endedAt << " ms after the fault";
-    EXPECT_GE(lostAt, 0);
+    ASSERT_GE(sinceFault(), 0) << "the job never reached the fault";
+    ASSERT_GE(endedAt, 0) << "the run still goes " << sinceFault() << " ms after the fault";
+    ASSERT_GE(lostAt, 0) << "never reported lost";
     EXPECT_LT(lostAt, budgetMs) << "reported lost " << lostAt << " ms after the fault";
     EXPECT_LT(endedAt, budgetMs) << "the run ended " << endedAt << " ms after the fault";
 
     QCoreApplication::sendPostedEvents();
     QCoreApplication::processEvents();
     EXPECT_EQ(log.count(QStringLiteral("板卡通讯中断")), 1);
-    EXPECT_EQ(boxTexts().count(QStringLiteral("板卡通讯中断")), 1);
+    // The one box; none of its consequences holds the run (a real box waits
+    // for the operator).
+    EXPECT_EQ(boxTexts(), QStringList{QStringLiteral("板卡通讯中断")});
     EXPECT_EQ(log.count(QStringLiteral("切割完成")), 0);
     EXPECT_FALSE(process->cutSucceeded());
     EXPECT_FALSE(log.contains(QStringLiteral("电机异常停止加工")));
 }
 
+// The fault after the third galvo packet, or as the third block opens its
+// galvo buffer (its request "open gmbuf" right after the head set-up).
 INSTANTIATE_TEST_SUITE_P(
     Table, CardLinkJobBudget,
-    ::testing::Values(BudgetCase{"HungWhileWaitingForTheBuffer", CardSimFault::Silence, 1, 3},
-                      BudgetCase{"HungOnAPacket", CardSimFault::Silence, 16, 3},
-                      BudgetCase{"HungOnALaterPacket", CardSimFault::Silence, 16, 5},
-                      BudgetCase{"LateWhileWaitingForTheBuffer", CardSimFault::Delay, 1, 3},
-                      BudgetCase{"LateOnAPacket", CardSimFault::Delay, 16, 3},
-                      BudgetCase{"LateOnALaterPacket", CardSimFault::Delay, 16, 5}),
+    ::testing::Values(BudgetCase{"HungWhileWaitingForTheBuffer", CardSimFault::Silence, 1, "$", 3},
+                      BudgetCase{"HungOnAPacket", CardSimFault::Silence, 16, "$", 3},
+                      BudgetCase{"HungOnALaterPacket", CardSimFault::Silence, 16, "$", 5},
+                      BudgetCase{"HungAsABlockOpensItsBuffer", CardSimFault::Silence, 1, "#12->", 3},
+                      BudgetCase{"LateWhileWaitingForTheBuffer", CardSimFault::Delay, 1, "$", 3},
+                      BudgetCase{"LateOnAPacket", CardSimFault::Delay, 16, "$", 3},
+                      BudgetCase{"LateOnALaterPacket", CardSimFault::Delay, 16, "$", 5},
+                      BudgetCase{"LateAsABlockOpensItsBuffer", CardSimFault::Delay, 1, "#12->", 3}),
     [](const ::testing::TestParamInfo<BudgetCase> &info) { return info.param.name; });
