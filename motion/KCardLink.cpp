@@ -108,13 +108,20 @@ void KCardLink::declareLost()
 
 std::optional<int> KCardLink::gated(const std::function<std::optional<int>()> &clientCall)
 {
-    // Waited for as long as the card client waits for its card lock: a call
-    // that long in the client holds the card as a holder elsewhere would.
-    const bool gate = CrashLockDeadline::active() ? CrashLockDeadline::take(m_gate)
-                                                  : m_gate.tryLock(MccTimeouts::lockWaitMs());
-    if (!gate) {
-        exchanged(false);
-        return -4;
+    // Re-entrant for its holder, as the card lock is: the crash handler's
+    // safe-off may run on a thread that died inside a call.
+    const Qt::HANDLE self = QThread::currentThreadId();
+    const bool held = m_gateHolder == self;
+    if (!held) {
+        // Waited for as long as the card client waits for its card lock: a
+        // call that long in the client holds the card as a holder elsewhere would.
+        const bool gate = CrashLockDeadline::active() ? CrashLockDeadline::take(m_gate)
+                                                      : m_gate.tryLock(MccTimeouts::lockWaitMs());
+        if (!gate) {
+            exchanged(false);
+            return -4;
+        }
+        m_gateHolder = self;
     }
     // Lost while this call waited: only a probe goes on.
     std::optional<int> r;
@@ -122,7 +129,10 @@ std::optional<int> KCardLink::gated(const std::function<std::optional<int>()> &c
         r = clientCall();
     if (r)
         exchanged(answered(*r));
-    m_gate.unlock();
+    if (!held) {
+        m_gateHolder = nullptr;
+        m_gate.unlock();
+    }
     return r;
 }
 

@@ -92,6 +92,7 @@ private:
     T asProbe(const std::function<T()> &exchange);
 
     QMutex m_gate; // one client call at a time, from the loss check to its report
+    std::atomic<Qt::HANDLE> m_gateHolder{nullptr};
     std::atomic<int> m_failures{0};
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_homingNeeded{false};
