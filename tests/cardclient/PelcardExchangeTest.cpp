@@ -343,6 +343,28 @@ TEST_F(PelcardFixture, TheExchangeAfterAnUnansweredOneSharesTheRecoveryBudget)
     qunsetenv("VARNOK_MCC_RECV_TIMEOUT_MS");
 }
 
+// A fault armed by the nth request of a kind leaves that request and all
+// before it alone and acts on the requests after it (a card that fails in the
+// middle of a job); its hook runs once, as the nth comes in.
+TEST_F(PelcardFixture, AnArmedFaultActsOnlyAfterItsNthArmingRequest)
+{
+    CardSimFault f = replyWith("[ERR]");
+    f.times = -1;
+    f.armedBy = "ver";
+    f.armedAfter = 2;
+    std::atomic<int> armed{0};
+    f.onArmed = [&] { ++armed; };
+    sim->addFault(f);
+    for (const char *request : {"M69", "ver", "M69", "ver"}) {
+        SCOPED_TRACE(request);
+        EXPECT_NE(ask(request), "[ERR]");
+    }
+    EXPECT_EQ(armed, 1);
+    EXPECT_EQ(ask("M69"), "[ERR]");
+    EXPECT_EQ(ask("ver"), "[ERR]");
+    EXPECT_EQ(armed, 1);
+}
+
 // Exchanges of other threads queued on the card lock behind a hung card: the
 // first one after the failure shares its recovery budget, and one that gets
 // the lock only after that budget ran out fails at once, nothing sent,
