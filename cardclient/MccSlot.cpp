@@ -1,6 +1,7 @@
 #include "cardclient/MccSlot.h"
 
 #include "cardclient/MccLog.h"
+#include "cardclient/MccTimeouts.h"
 #include "common/NamedLock.h"
 #include "common/SerialPortPath.h"
 
@@ -31,12 +32,13 @@ int elapsedMs(std::chrono::steady_clock::time_point since)
                    .count());
 }
 
-// Waits until fd is readable. 1 ready, 0 time-out, -1 error (errno set).
-int waitReadable(int fd, int timeoutMs)
+// Waits until fd is ready for events (POLLIN, POLLOUT). 1 ready, 0 time-out,
+// -1 error (errno set).
+int waitReady(int fd, short events, int timeoutMs)
 {
     const auto start = std::chrono::steady_clock::now();
     for (;;) {
-        pollfd p{fd, POLLIN, 0};
+        pollfd p{fd, events, 0};
         const int left = timeoutMs - elapsedMs(start);
         const int r = ::poll(&p, 1, left > 0 ? left : 0);
         if (r > 0) {
@@ -69,31 +71,14 @@ MccSlot *MccSlot::at(int slot)
     return &slotTable[slot];
 }
 
-namespace {
-
-// A positive number of milliseconds from the environment, or fallback.
-int envMs(const char *name, int fallback)
-{
-    const char *text = std::getenv(name);
-    if (text && *text) {
-        char *end = nullptr;
-        const long v = std::strtol(text, &end, 10);
-        if (end != text && v > 0 && v <= 3600 * 1000)
-            return int(v);
-    }
-    return fallback;
-}
-
-} // namespace
-
 int MccSlot::receiveTimeoutMs()
 {
-    return envMs("VARNOK_MCC_RECV_TIMEOUT_MS", 5000);
+    return MccTimeouts::receiveMs();
 }
 
 int MccSlot::lockWaitMs()
 {
-    return envMs("VARNOK_MCC_LOCK_WAIT_MS", 2 * receiveTimeoutMs());
+    return MccTimeouts::lockWaitMs();
 }
 
 NamedLock *MccSlot::pipeLock()
@@ -233,11 +218,18 @@ int MccSlot::netSend(const char *data, int size)
         }
         int done = 0;
         while (done < size) {
-            const ssize_t r = ::send(m_socket, data + done, size_t(size - done), MSG_NOSIGNAL);
+            // A card that stops reading holds a send no longer than a receive
+            // bound, or than what is left of the recovery budget.
+            const int ready = waitReady(m_socket, POLLOUT, boundedWait(receiveTimeoutMs()));
+            if (ready <= 0) {
+                error = ready == 0 ? ETIMEDOUT : errno;
+                return false;
+            }
+            const ssize_t r = ::send(m_socket, data + done, size_t(size - done), MSG_NOSIGNAL | MSG_DONTWAIT);
             if (r < 0) {
-                if (errno == EINTR)
+                if (errno == EINTR || errno == EAGAIN)
                     continue;
-                error = errno == EAGAIN ? ETIMEDOUT : errno;
+                error = errno;
                 return false;
             }
             done += int(r);
@@ -380,7 +372,7 @@ int MccSlot::receive(char *buffer, int capacity, bool reply)
         // something has arrived.
         const bool gapEnds = !tcp && !reply && total > 0;
         const int wait = gapEnds ? SerialGapMs : boundedWait(timeout);
-        const int ready = fd < 0 ? (errno = EBADF, -1) : waitReadable(fd, wait);
+        const int ready = fd < 0 ? (errno = EBADF, -1) : waitReady(fd, POLLIN, wait);
         if (ready == 0) {
             if (gapEnds)
                 return total; // end of a raw serial read
@@ -466,14 +458,21 @@ int MccSlot::exchange(const char *command, char *reply, int replySize)
         return -2;
     }
 
+    const Clock::time_point called = Clock::now();
     NamedLock::Guard guard(pipeLock(), lockWaitMs());
     if (!guard.held()) {
         MccLog::log(MccLog::Critical, "mcc_get_response", "[-4]the card lock MCC_PIPE is held elsewhere!\n");
         return -4;
     }
-    // Too little of the budget left for an answer: this exchange counts anew.
-    if (m_inDoubt && Clock::now() + std::chrono::milliseconds(receiveTimeoutMs() / 10) >= m_doubtEnd)
+    // Too little of the budget left for an answer: an exchange queued behind
+    // the failures fails with them, one called after them counts anew.
+    if (m_inDoubt && Clock::now() + std::chrono::milliseconds(receiveTimeoutMs() / 10) >= m_doubtEnd) {
+        if (m_lastFailure > called) {
+            MccLog::log(MccLog::Critical, "mcc_get_response", "[-4]mcc did not answer the exchanges before!\n");
+            return -4;
+        }
         m_inDoubt = false;
+    }
     m_waitEnd = m_inDoubt ? m_doubtEnd : Clock::time_point::max();
     struct WaitScope
     {
@@ -484,10 +483,13 @@ int MccSlot::exchange(const char *command, char *reply, int replySize)
             slot->m_waitEnd = Clock::time_point::max();
             if (answered) {
                 slot->m_inDoubt = false;
-            } else if (!slot->m_inDoubt) {
+                return;
+            }
+            slot->m_lastFailure = Clock::now();
+            if (!slot->m_inDoubt) {
                 slot->m_inDoubt = true;
                 slot->m_doubtEnd =
-                    Clock::now() + std::chrono::milliseconds(receiveTimeoutMs() * RecoverySharePercent / 100);
+                    slot->m_lastFailure + std::chrono::milliseconds(receiveTimeoutMs() * RecoverySharePercent / 100);
             }
         }
     } scope{this};

@@ -19,13 +19,12 @@ public:
     // The slot, or null when the number is outside 0 to 32.
     static MccSlot *at(int slot);
 
-    // Bound of a receive that gets no byte ($VARNOK_MCC_RECV_TIMEOUT_MS, default 5000).
+    // Bound of a receive that gets no byte (MccTimeouts).
     static int receiveTimeoutMs();
     // The system-wide card lock "MCC_PIPE" around every exchange.
     static NamedLock *pipeLock();
-    // Bound of the wait for that lock ($VARNOK_MCC_LOCK_WAIT_MS, default two
-    // receive bounds: room for another thread's exchange with a resend). A lock
-    // still held after it fails the exchange as a time-out would.
+    // Bound of the wait for that lock (MccTimeouts). A lock still held after
+    // it fails the exchange as a time-out would.
     static int lockWaitMs();
 
     int config(int mode, int value, const char *address);
@@ -75,13 +74,18 @@ private:
     // exchanges that follow (a reconnect, the resend and its receive) share a
     // recovery budget of RecoverySharePercent of a receive bound from that
     // failure, so a card that stopped answering fails a second exchange
-    // within two receive bounds of the first request, and the caller's
-    // watchdog reports it in time. An answer ends the doubt; an exchange that
-    // starts with less than a tenth of a bound of the budget left is counted
-    // anew, with the full bounds.
+    // within 1.4 receive bounds of the first request, and the caller's
+    // watchdog (two failures in a row) reports it well inside two bounds,
+    // while a card that missed a single reply has the budget to answer the
+    // next one. An answer ends the doubt. An exchange that gets the lock with
+    // less than a tenth of a bound of the budget left fails at once, nothing
+    // sent, when an exchange failed while it waited for the lock (it queued
+    // behind the failures: a hung card would hold it a whole bound more);
+    // one called after that is counted anew, with the full bounds.
     using Clock = std::chrono::steady_clock;
-    static constexpr int RecoverySharePercent = 80;
+    static constexpr int RecoverySharePercent = 40;
     bool m_inDoubt = false;
     Clock::time_point m_doubtEnd;
+    Clock::time_point m_lastFailure; // the end of the last unanswered exchange
     Clock::time_point m_waitEnd = Clock::time_point::max(); // of the exchange under way
 };

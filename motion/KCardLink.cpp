@@ -4,6 +4,8 @@
 #include "motion/HIScanner.h"
 #include "motion/KProcessControl.h"
 
+#include "cardclient/MccTimeouts.h"
+#include "common/CrashLockDeadline.h"
 #include "common/KWait.h"
 
 #include <QCoreApplication>
@@ -104,19 +106,64 @@ void KCardLink::declareLost()
     }
 }
 
-int KCardLink::call(const std::function<int()> &clientCall)
+std::optional<int> KCardLink::gated(const std::function<std::optional<int>()> &clientCall)
 {
-    int r;
-    if (!m_lost || probingThread) {
+    // Re-entrant for its holder, as the card lock is: the crash handler's
+    // safe-off may run on a thread that died inside a call.
+    const Qt::HANDLE self = QThread::currentThreadId();
+    const bool held = m_gateHolder == self;
+    if (!held) {
+        // Waited for as long as the card client waits for its card lock: a
+        // call that long in the client holds the card as a holder elsewhere would.
+        const bool gate = CrashLockDeadline::active() ? CrashLockDeadline::take(m_gate)
+                                                      : m_gate.tryLock(MccTimeouts::lockWaitMs());
+        if (!gate) {
+            exchanged(false);
+            return -4;
+        }
+        m_gateHolder = self;
+    }
+    // Lost while this call waited: only a probe goes on.
+    std::optional<int> r;
+    if (!m_lost || probingThread)
         r = clientCall();
-    } else if (takeProbe()) {
-        r = asProbe(clientCall);
-    } else {
+    if (r)
+        exchanged(answered(*r));
+    if (!held) {
+        m_gateHolder = nullptr;
+        m_gate.unlock();
+    }
+    return r;
+}
+
+int KCardLink::admitted(const std::function<std::optional<int>()> &run)
+{
+    std::optional<int> r;
+    if (!m_lost || probingThread)
+        r = run();
+    else if (takeProbe())
+        r = asProbe(run);
+    if (!r) {
         ++failuresOfThread; // unanswered for the caller, no news of the link
         return -1;
     }
-    exchanged(answered(r));
-    return r;
+    return *r;
+}
+
+int KCardLink::call(const std::function<int()> &clientCall)
+{
+    return admitted([&] { return gated([&] { return std::optional<int>(clientCall()); }); });
+}
+
+int KCardLink::call(QMutex &callerLock, const std::function<std::optional<int>()> &clientCall)
+{
+    return admitted([&]() -> std::optional<int> {
+        if (!CrashLockDeadline::take(callerLock))
+            return std::nullopt;
+        const std::optional<int> r = gated(clientCall);
+        callerLock.unlock();
+        return r;
+    });
 }
 
 bool KCardLink::probe(const std::function<bool()> &exchange)

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QMutex>
 #include <QObject>
 #include <QString>
 #include <atomic>
 #include <functional>
+#include <optional>
 
 // The watchdog of the link to the card. The card driver and the scanner's
 // direct exchanges report each exchange's outcome; lostAfterFailures failures
@@ -37,8 +39,17 @@ public:
     // and -4 (no reply, or the card lock held elsewhere) are the link's failures.
     static bool answered(int result) { return result != -1 && result != -4; }
     // One card client call on the link: its result, reported; while the link
-    // is lost refused with -1 at once unless it may be the probe.
+    // is lost refused with -1 at once unless it may be the probe. The calls
+    // run one at a time, each reported before the next starts, so a call let
+    // in before the loss that starts only after it is refused then, instead
+    // of waiting on the card a whole receive bound.
     int call(const std::function<int()> &clientCall);
+    // The same for a caller whose exchanges take a lock of its own first (the
+    // card object's): a call the lost link refuses is refused before that
+    // lock, so it never waits behind a probe. A lock not had (the crash
+    // handler's deadline ran out) refuses the call too, and so does a client
+    // call that sends nothing (no value).
+    int call(QMutex &callerLock, const std::function<std::optional<int>()> &clientCall);
     bool isLost() const { return m_lost; }
     // The failed and refused exchanges of the calling thread so far: a reader
     // compares it before and after its reads to know whether they all answered.
@@ -69,10 +80,19 @@ private:
     void onRestored();
     // Takes the probe's place when a probe is due and none runs.
     bool takeProbe();
+    // Runs run as it is, as the probe, or not at all; run may refuse itself
+    // (no value). A refused call is unanswered for its thread and no news of
+    // the link.
+    int admitted(const std::function<std::optional<int>()> &run);
+    // The client call under the gate, reported there; refused (no value) when
+    // the link was lost meanwhile and this is no probe.
+    std::optional<int> gated(const std::function<std::optional<int>()> &clientCall);
     // Runs exchange as the probe taken; its result.
     template <typename T>
     T asProbe(const std::function<T()> &exchange);
 
+    QMutex m_gate; // one client call at a time, from the loss check to its report
+    std::atomic<Qt::HANDLE> m_gateHolder{nullptr};
     std::atomic<int> m_failures{0};
     std::atomic<bool> m_lost{false};
     std::atomic<bool> m_homingNeeded{false};

@@ -311,12 +311,11 @@ bool MCC_TEST_BASIC::exchange(const char *command, char *reply, int size)
         return false;
     char area[exchangeArea];
     std::memset(area, 0, sizeof area);
-    int r = -1;
-    if (CrashLockDeadline::take(m_exchangeLock)) {
-        if (bConnected && MccBinding::mcc_get_response)
-            r = onLink([&] { return MccBinding::mcc_get_response(slot(), command, area, sizeof area); });
-        m_exchangeLock.unlock();
-    }
+    const int r = KCardLink::instance()->call(m_exchangeLock, [&]() -> std::optional<int> {
+        if (!bConnected || !MccBinding::mcc_get_response)
+            return std::nullopt; // closed while this call waited
+        return MccBinding::mcc_get_response(slot(), command, area, sizeof area);
+    });
     if (reply && size > 0) {
         const size_t n = qMin(strnlen(area, sizeof area - 1), size_t(size - 1));
         std::memcpy(reply, area, n);
@@ -356,12 +355,11 @@ bool MCC_TEST_BASIC::SendLine(const QString &line)
     if (!bConnected)
         return false;
     const QByteArray bytes = line.toUtf8();
-    if (!CrashLockDeadline::take(m_exchangeLock))
-        return false;
-    const bool sent = bConnected && MccBinding::mcc_send_line
-        && onLink([&] { return MccBinding::mcc_send_line(slot(), bytes.constData()); }) == 0;
-    m_exchangeLock.unlock();
-    return sent;
+    return KCardLink::instance()->call(m_exchangeLock, [&]() -> std::optional<int> {
+        if (!bConnected || !MccBinding::mcc_send_line)
+            return std::nullopt;
+        return MccBinding::mcc_send_line(slot(), bytes.constData());
+    }) == 0;
 }
 
 int MCC_TEST_BASIC::GetBufferCount()

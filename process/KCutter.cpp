@@ -1787,8 +1787,14 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
         return false;
     }
     QString reply;
+    const int failures = KCardLink::threadFailures();
     if (!scanner->BeginBuffer(reply, true)) {
-        TMessageBox::warning(QString(), reply);
+        // A card that did not answer gave no reply to show, and the run must
+        // not wait on a box for it: the link's watchdog tells of the card.
+        if (KCardLink::threadFailures() == failures)
+            TMessageBox::warning(QString(), reply);
+        else
+            qWarning().noquote() << tr("打开振镜缓冲区失败！");
         return false;
     }
 

@@ -307,8 +307,8 @@ TEST_F(PelcardFixture, SilentCardTimesOutAndRecovers)
 }
 
 // The exchange after an unanswered one reconnects and resends inside the rest
-// of the recovery budget (four fifths of a receive bound), so two exchanges
-// with a hung card end within two receive bounds; once that budget is spent,
+// of the recovery budget (two fifths of a receive bound), so two exchanges
+// with a hung card end within 1.4 receive bounds; once that budget is spent,
 // or the card answered, an exchange waits the whole bound again.
 TEST_F(PelcardFixture, TheExchangeAfterAnUnansweredOneSharesTheRecoveryBudget)
 {
@@ -325,6 +325,7 @@ TEST_F(PelcardFixture, TheExchangeAfterAnUnansweredOneSharesTheRecoveryBudget)
     EXPECT_GE(clock.elapsed(), boundMs - 20);
     EXPECT_EQ(mcc_get_response(1, "ver", reply, sizeof reply), -4);
     EXPECT_LT(clock.elapsed(), 2 * boundMs) << "a second whole receive bound";
+    EXPECT_GE(clock.elapsed(), boundMs * 7 / 5 - 20) << "the card had the budget to answer";
     EXPECT_TRUE(log.text().contains("[Pelcard.dll][Warning][pf_net_send]Resend OK!\n")) << "one reconnect";
 
     // The budget is spent: the next exchange counts anew.
@@ -339,6 +340,86 @@ TEST_F(PelcardFixture, TheExchangeAfterAnUnansweredOneSharesTheRecoveryBudget)
     clock.restart();
     EXPECT_EQ(mcc_get_response(1, "ver", reply, sizeof reply), -4);
     EXPECT_GE(clock.elapsed(), boundMs - 20);
+    qunsetenv("VARNOK_MCC_RECV_TIMEOUT_MS");
+}
+
+// A fault armed by the nth request of a kind leaves that request and all
+// before it alone and acts on the requests after it (a card that fails in the
+// middle of a job); its hook runs once, as the nth comes in.
+TEST_F(PelcardFixture, AnArmedFaultActsOnlyAfterItsNthArmingRequest)
+{
+    CardSimFault f = replyWith("[ERR]");
+    f.times = -1;
+    f.armedBy = "ver";
+    f.armedAfter = 2;
+    std::atomic<int> armed{0};
+    f.onArmed = [&] { ++armed; };
+    sim->addFault(f);
+    for (const char *request : {"M69", "ver", "M69", "ver"}) {
+        SCOPED_TRACE(request);
+        EXPECT_NE(ask(request), "[ERR]");
+    }
+    EXPECT_EQ(armed, 1);
+    EXPECT_EQ(ask("M69"), "[ERR]");
+    EXPECT_EQ(ask("ver"), "[ERR]");
+    EXPECT_EQ(armed, 1);
+}
+
+// Exchanges of other threads queued on the card lock behind a hung card: the
+// first one after the failure shares its recovery budget, and one that gets
+// the lock only after that budget ran out fails at once, nothing sent,
+// instead of waiting on the hung card a whole bound more. A single late reply
+// stays one failure: the exchange after it is answered, and so are those
+// queued behind them.
+TEST_F(PelcardFixture, ExchangesQueuedBehindAHungCardFailWithIt)
+{
+    constexpr int boundMs = 2000; // room for the queued callers to reach the lock
+    qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", QByteArray::number(boundMs));
+    for (const bool hung : {true, false}) {
+        SCOPED_TRACE(hung ? "hung" : "one late reply");
+        sim->clearFaults();
+        sim->clearLog();
+        CardSimFault silence = fault(CardSimFault::Silence);
+        silence.times = hung ? -1 : 1;
+        sim->addFault(silence);
+        VarnokTest::StderrCapture log;
+        QElapsedTimer clock;
+        clock.start();
+        std::atomic<int> first{1};
+        std::thread hanging([&] {
+            char reply[64];
+            first = mcc_get_response(1, "ver", reply, sizeof reply);
+        });
+        ASSERT_TRUE(VarnokTest::waitUntil([&] { return sim->requests().contains("ver"); }));
+        // Two more callers wait for the card lock while the first one hangs.
+        std::atomic<int> results[2] = {{1}, {1}};
+        std::atomic<qint64> ended[2] = {{-1}, {-1}};
+        std::vector<std::thread> queued;
+        for (int i = 0; i < 2; ++i) {
+            queued.emplace_back([&, i] {
+                char reply[64];
+                results[i] = mcc_get_response(1, "M69", reply, sizeof reply);
+                ended[i] = clock.elapsed();
+            });
+        }
+        hanging.join();
+        for (std::thread &t : queued)
+            t.join();
+        EXPECT_EQ(first, -4);
+        if (hung) {
+            EXPECT_EQ(results[0], -4);
+            EXPECT_EQ(results[1], -4);
+            EXPECT_LT(qMax(ended[0], ended[1]), 2 * boundMs) << "a queued exchange waited a whole bound more";
+            EXPECT_TRUE(log.text().contains("[Pelcard.dll][Critical][mcc_get_response][-4]mcc did not answer the "
+                                            "exchanges before!\n"));
+            EXPECT_EQ(sim->requests().count("M69"), 1) << "the exchange that failed at once sent nothing";
+        } else {
+            EXPECT_EQ(results[0], 0);
+            EXPECT_EQ(results[1], 0);
+            EXPECT_FALSE(log.text().contains("did not answer the exchanges before"));
+        }
+    }
+    sim->clearFaults();
     qunsetenv("VARNOK_MCC_RECV_TIMEOUT_MS");
 }
 

@@ -16,10 +16,12 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <atomic>
 #include <fcntl.h>
 #include <memory>
 #include <ostream>
 #include <sys/file.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -54,6 +56,16 @@ protected:
         manager.reset();
         CardFixture::TearDown();
         qunsetenv("VARNOK_MCC_RECV_TIMEOUT_MS");
+    }
+    // The card fails every request from now on; exchanges until the link is lost.
+    void loseTheLink(CardSimFault::Kind kind)
+    {
+        CardSimFault f;
+        f.kind = kind;
+        f.times = -1;
+        sim->addFault(f);
+        while (!link->isLost())
+            ASSERT_FALSE(manager->card()->SendCommand(QStringLiteral("ver")));
     }
     // Lets the queued handlers of the link run.
     static void settle()
@@ -297,18 +309,44 @@ TEST_F(CardLink, ALostLinkEndsAHoming)
     c->Close();
 }
 
+// While a probe waits on a card that does not answer, every other call on the
+// card object is refused at once: none waits behind the probe for the card
+// object's lock (a run that ends would wait a whole receive bound for each).
+TEST_F(CardLink, CallsAreRefusedAtOnceWhileAProbeWaitsOnTheCard)
+{
+    KWait::setTimeScale(1.0);
+    loseTheLink(CardSimFault::Silence);
+    HIMCCBase *card = manager->card();
+    settle();
+    // The probe, due a second after the loss, waits out a long bound.
+    qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", "3000");
+    sim->clearLog();
+    std::atomic<bool> probeEnded{false};
+    std::thread prober([&] {
+        QThread::msleep(KCardLink::probeIntervalMs + 50);
+        EXPECT_FALSE(card->SendCommand(QStringLiteral("ver")));
+        probeEnded = true;
+    });
+    ASSERT_TRUE(VarnokTest::waitUntil([&] { return requests().contains("ver"); }));
+
+    for (int axis = 1; axis <= 8; ++axis)
+        card->StopAxis(axis);
+    double x = 0;
+    EXPECT_FALSE(card->GetAxisPos(1, &x));
+    EXPECT_FALSE(card->SendLine(QStringLiteral("G01X1")));
+    EXPECT_FALSE(probeEnded) << "a refused call waited for the probe";
+    EXPECT_EQ(requests(), (QList<QByteArray>{"ver"}));
+    prober.join();
+    qputenv("VARNOK_MCC_RECV_TIMEOUT_MS", QByteArray::number(receiveBoundMs));
+}
+
 // Without a status poll an exchange due as the probe finds the card again:
 // until then every exchange is refused at once, and only the probe reaches it.
 TEST_F(CardLink, TheFirstExchangeDueAsTheProbeFindsTheCardAgain)
 {
     KWait::setTimeScale(1.0);
-    CardSimFault drop;
-    drop.kind = CardSimFault::Drop;
-    drop.times = -1;
-    sim->addFault(drop);
+    loseTheLink(CardSimFault::Drop);
     HIMCCBase *card = manager->card();
-    while (!link->isLost())
-        ASSERT_FALSE(card->SendCommand(QStringLiteral("ver")));
     sim->clearFaults();
     sim->clearLog();
     QElapsedTimer clock;

@@ -13,6 +13,7 @@
 #include <QTcpSocket>
 #include <QThread>
 #include <QTimer>
+#include <QVarLengthArray>
 #include <QtGlobal>
 #include <algorithm>
 #include <cctype>
@@ -1091,7 +1092,18 @@ CardSimEngine::Planned CardSimEngine::process(int connection, const QByteArray &
         trace("req " + request);
 
     Planned plan;
+    // A fault still arming lets this request through, the last arming one too.
+    QVarLengthArray<bool, 8> arming;
     for (auto &f : m_faults) {
+        arming.append(f.arming < f.fault.armedAfter);
+        if (arming.back() && request.startsWith(f.fault.armedBy) && ++f.arming == f.fault.armedAfter
+            && f.fault.onArmed)
+            f.fault.onArmed();
+    }
+    for (int i = 0; i < m_faults.size(); ++i) {
+        ActiveFault &f = m_faults[i];
+        if (arming[i])
+            continue;
         if (!request.startsWith(f.fault.match))
             continue;
         if (f.seen++ < f.fault.skip)

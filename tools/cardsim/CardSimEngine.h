@@ -35,7 +35,12 @@ class CardSimCameraFolder;
 
 // One injected fault: applies to requests that begin with `match` (empty:
 // every request; "!R" also matches download packets), after `skip` matching
-// requests went through normally, for `times` requests (-1: for ever).
+// requests went through normally, for `times` requests (-1: for ever). With
+// `armedAfter` above 0 it waits until that many requests beginning with
+// `armedBy` went through normally (a card that fails in the middle of a job,
+// after its Nth galvo packet); only the requests after that count, and
+// `onArmed` runs (on the engine's thread, under its state lock) as the last
+// of them comes in.
 struct CardSimFault
 {
     enum Kind {
@@ -56,6 +61,9 @@ struct CardSimFault
     QByteArray reply;
     int pieceSize = 1;
     int pieces = 1;
+    QByteArray armedBy;
+    int armedAfter = 0;
+    std::function<void()> onArmed;
 
     // `reply` in place of the answer to requests beginning with `match`.
     static CardSimFault answer(const QByteArray &match, const QByteArray &reply, int times = 1)
@@ -447,6 +455,7 @@ private:
         CardSimFault fault;
         int seen = 0;
         int applied = 0;
+        int arming = 0; // requests of armedBy seen so far
     };
     QList<ActiveFault> m_faults;
     double m_timeScale = 1.0;
