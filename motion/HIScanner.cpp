@@ -4,9 +4,16 @@
 #include "motion/CGalvoCorTable.h"
 #include "motion/ScannerLifecycle.h"
 
+#include <QCoreApplication>
+
 #include <atomic>
 
 HIScanner::~HIScanner() = default;
+
+QString HIScanner::unansweredBufferText()
+{
+    return QCoreApplication::translate("HIScanner", "打开振镜缓冲区失败！");
+}
 
 namespace {
 std::atomic<HIScanner **> madeHolder{nullptr};

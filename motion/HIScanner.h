@@ -28,8 +28,11 @@ public:
     virtual bool Close() = 0;
     virtual bool SetScanPara(const TScannerPara &para) = 0;
     virtual bool SetMarkPara(const TScanMarkPara &para) = 0;
-    // Opens the card's galvo buffer for a job; reply gets the card's answer.
+    // Opens the card's galvo buffer for a job; reply gets the card's answer,
+    // or unansweredBufferText() when the card gave none.
     virtual bool BeginBuffer(QString &reply, bool fullSetup) = 0;
+    // What a failed BeginBuffer reports when the card did not answer at all.
+    static QString unansweredBufferText();
     virtual void FinishList() = 0;
     virtual bool JumpTo(double x, double y) = 0;
     virtual bool MarkTo(double x, double y) = 0;

@@ -133,8 +133,11 @@ bool MCC_ORV_SCANADG::beginBuffer(Head &h, QString &reply, bool fullSetup)
         if (HIMCCBase *c = card())
             c->GetResponse(area, setupReply, QString::fromLatin1(one ? "open gmbuf" : "open gmbuf2"));
         reply = QString::fromLatin1(area);
-        if (area[0] != 'G')
+        if (area[0] != 'G') {
+            if (reply.isEmpty())
+                reply = unansweredBufferText();
             return false;
+        }
     }
     sendOffset(h.number);
     sendPulseWidths(h.number - 1, true);

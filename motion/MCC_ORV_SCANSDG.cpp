@@ -152,8 +152,11 @@ bool MCC_ORV_SCANSDG::beginBuffer(QString &reply, bool oneHead)
             reply = QString::fromLatin1(area);
         }
     }
-    if (!reply.startsWith(QLatin1Char('G')))
+    if (!reply.startsWith(QLatin1Char('G'))) {
+        if (reply.isEmpty())
+            reply = unansweredBufferText();
         return false;
+    }
 
     sendOffset(1);
     if (!oneHead)

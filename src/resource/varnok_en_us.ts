@@ -209,6 +209,13 @@
     </message>
 </context>
 <context>
+    <name>HIScanner</name>
+    <message>
+        <source>打开振镜缓冲区失败！</source>
+        <translation>Opening the galvo buffer failed!</translation>
+    </message>
+</context>
+<context>
     <name>CFlyScan</name>
     <message>
         <source>打开振镜缓冲区失败！</source>

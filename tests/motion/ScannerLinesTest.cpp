@@ -343,6 +343,20 @@ TEST_F(ScannerLines, OpenGmbufRefusedStopsAfterTheAxisSetUp)
     EXPECT_EQ(scanner->GetLineCount(), 0);
 }
 
+// A card that gives no answer leaves no empty box behind: the reply says what failed.
+TEST_F(ScannerLines, OpenGmbufUnansweredSaysSo)
+{
+    CardSimFault drop;
+    drop.kind = CardSimFault::Drop;
+    drop.match = "open gmbuf";
+    sim->addFault(drop);
+    configure([](TOrvScanPara &) {});
+    QString reply;
+    EXPECT_FALSE(scanner->BeginBuffer(reply, true));
+    EXPECT_EQ(reply, HIScanner::unansweredBufferText());
+    EXPECT_FALSE(reply.isEmpty());
+}
+
 TEST_F(ScannerLines, LaserSwitchingByControlMode)
 {
     const struct
