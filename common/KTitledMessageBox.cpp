@@ -2,8 +2,10 @@
 
 #include <QApplication>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QSpacerItem>
 
 #include <algorithm>
 
@@ -18,6 +20,11 @@ KTitledMessageBox::KTitledMessageBox(QMessageBox::Icon icon, const QString &titl
                                      QMessageBox::StandardButtons buttons, QWidget *parent)
     : QMessageBox(icon, title, text, buttons, parent)
 {
+    // Qt fixes the box to its layout's least width (on every layout request),
+    // so the title's room goes into the layout: a row of its own, empty.
+    if (auto *grid = qobject_cast<QGridLayout *>(layout()))
+        grid->addItem(new QSpacerItem(titleRoomWidth(), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
 }
 
 QString KTitledMessageBox::shownTitle() const
@@ -34,13 +41,4 @@ int KTitledMessageBox::titleRoomWidth() const
     if (const QScreen *s = screen())
         width = std::min(width, s->availableGeometry().width());
     return width;
-}
-
-void KTitledMessageBox::showEvent(QShowEvent *event)
-{
-    // Qt fixes the box's size here, before the window is mapped.
-    QMessageBox::showEvent(event);
-    const int room = titleRoomWidth();
-    if (width() < room)
-        setFixedWidth(room);
 }

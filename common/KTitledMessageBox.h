@@ -18,7 +18,4 @@ public:
     // The title the frame shows, and the width that leaves it whole.
     QString shownTitle() const;
     int titleRoomWidth() const;
-
-protected:
-    void showEvent(QShowEvent *event) override;
 };
