@@ -1058,6 +1058,10 @@ TEST(MainRibbon, EveryDialogFitsTheSmallestScreenInBothLanguages)
             }
         }
         EXPECT_GT(checked, 30);
+        // Opening and walking the pages lays nothing out twice over.
+        for (const QString &warning : w.warnings)
+            EXPECT_FALSE(warning.contains(QLatin1String("Binding loop")) || warning.contains(QLatin1String("Layout")))
+                << warning.toStdString();
         QCoreApplication::removeTranslator(&english);
     }
     CUserParaConfig::instance()->setLanguage(1);
