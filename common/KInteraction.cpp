@@ -1,5 +1,7 @@
 #include "common/KInteraction.h"
 
+#include "common/KTitledMessageBox.h"
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QFileDialog>
@@ -21,7 +23,7 @@ KInteraction::TextHandler textHandler;
 QMessageBox::StandardButton showMessageBox(const KInteraction::MessageRequest &r)
 {
     if (r.textButtons.isEmpty()) {
-        QMessageBox box(r.icon, r.title, r.text, r.buttons);
+        KTitledMessageBox box(r.icon, r.title, r.text, r.buttons);
         if (r.defaultButton != QMessageBox::NoButton)
             box.setDefaultButton(r.defaultButton);
         if (r.timeoutMs > 0)
@@ -31,7 +33,7 @@ QMessageBox::StandardButton showMessageBox(const KInteraction::MessageRequest &r
     // As Qt's message box with button texts: action buttons keep the given
     // order; the first is the default and no escape button is set (a single
     // button still closes the box on escape).
-    QMessageBox box(r.icon, r.title, r.text, QMessageBox::NoButton);
+    KTitledMessageBox box(r.icon, r.title, r.text, QMessageBox::NoButton);
     QList<QAbstractButton *> buttons;
     for (const KInteraction::MessageButton &b : r.textButtons)
         buttons.append(box.addButton(b.text, QMessageBox::ActionRole));
@@ -169,7 +171,7 @@ QMessageBox *KInteraction::showMessage(const MessageRequest &request)
         qWarning("KInteraction::showMessage: called outside the GUI thread; the box is not shown");
         return nullptr;
     }
-    auto *box = new QMessageBox(request.icon, request.title, request.text, QMessageBox::NoButton);
+    auto *box = new KTitledMessageBox(request.icon, request.title, request.text, QMessageBox::NoButton);
     box->setModal(false);
     if (request.textButtons.isEmpty()) {
         box->setStandardButtons(request.buttons);

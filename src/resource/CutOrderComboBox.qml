@@ -4,10 +4,10 @@ import QtQuick.Controls 2.15
 // The cut order of the blocks of a split: shows the saved order
 // (userParaConfig.cutOrder) and writes a choice into userParaManager, which
 // the dialog's save takes over.
-ComboBox {
+FittedComboBox {
     id: root
     objectName: "combo_cutOrder"
-    implicitWidth: 140
+    minimumWidth: 140
     model: [qsTr("左下到右"), qsTr("左下到上"), qsTr("左上到下"), qsTr("左上到右"), qsTr("右下到左"),
         qsTr("右下到上"), qsTr("右上到下"), qsTr("右上到左"), qsTr("默认")]
     currentIndex: userParaConfig.cutOrder

@@ -57,54 +57,44 @@ Window {
             Layout.fillHeight: true
             currentIndex: dialog.aliasIndex
 
-            ScrollView {
+            PageScrollView {
                 id: galvoScroll
-                clip: true
-                contentWidth: availableWidth
                 contentHeight: galvoPage.implicitHeight
                 GalvoParameter {
                     id: galvoPage
-                    width: galvoScroll.availableWidth
+                    width: galvoScroll.availableWidth - galvoScroll.barRoom
                 }
             }
-            ScrollView {
+            PageScrollView {
                 id: cameraScroll
-                clip: true
-                contentWidth: availableWidth
                 contentHeight: cameraPage.implicitHeight
                 CameraParameter {
                     id: cameraPage
-                    width: cameraScroll.availableWidth
+                    width: cameraScroll.availableWidth - cameraScroll.barRoom
                 }
             }
-            ScrollView {
+            PageScrollView {
                 id: platformScroll
-                clip: true
-                contentWidth: availableWidth
                 contentHeight: platformPage.implicitHeight
                 PlatformParameter {
                     id: platformPage
-                    width: platformScroll.availableWidth
+                    width: platformScroll.availableWidth - platformScroll.barRoom
                 }
             }
-            ScrollView {
+            PageScrollView {
                 id: laserScroll
-                clip: true
-                contentWidth: availableWidth
                 contentHeight: laserPage.implicitHeight
                 LaserParameter {
                     id: laserPage
-                    width: laserScroll.availableWidth
+                    width: laserScroll.availableWidth - laserScroll.barRoom
                 }
             }
-            ScrollView {
+            PageScrollView {
                 id: motorScroll
-                clip: true
-                contentWidth: availableWidth
                 contentHeight: motorPage.implicitHeight
                 MotorParameter {
                     id: motorPage
-                    width: motorScroll.availableWidth
+                    width: motorScroll.availableWidth - motorScroll.barRoom
                 }
             }
         }

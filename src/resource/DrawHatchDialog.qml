@@ -11,7 +11,8 @@ Window {
     objectName: "drawHatchDialog"
     flags: Qt.Dialog
     modality: Qt.NonModal
-    width: 640
+    // 640, or what the sets' English captions need.
+    width: Math.max(640, Math.ceil(hatchContent.implicitWidth) + 20)
     height: 460
     // Fixed: a window manager then draws no resize handle along the bottom.
     minimumWidth: width
@@ -42,6 +43,7 @@ Window {
     }
 
     ColumnLayout {
+        id: hatchContent
         anchors.fill: parent
         anchors.margins: 10
 

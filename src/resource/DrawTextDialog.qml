@@ -12,7 +12,8 @@ Window {
     objectName: "drawTextDialog"
     flags: Qt.Dialog
     modality: Qt.NonModal
-    width: 360
+    // 360, or what the longest font name needs.
+    width: Math.max(360, Math.ceil(fields.implicitWidth) + 20)
     height: 380
     // Fixed: a window manager then draws no resize handle along the bottom.
     minimumWidth: width
@@ -71,6 +72,7 @@ Window {
     }
 
     GridLayout {
+        id: fields
         anchors.fill: parent
         anchors.margins: 10
         columns: 2
@@ -83,7 +85,7 @@ Window {
             selectByMouse: true
         }
         Label { text: qsTr("字体:") }
-        ComboBox {
+        FittedComboBox {
             id: fontBox
             objectName: "textFontFamily"
             Layout.fillWidth: true

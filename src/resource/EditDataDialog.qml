@@ -2,6 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
+import "WindowFit.js" as WindowFit
 
 // The edit-data dialog: one of six pages by aliasIndex (0 array, 1 translate,
 // 2 scale, 3 rotate, 4 mirror, 5 shear). After an applied edit the marking
@@ -11,14 +12,14 @@ Window {
     objectName: "editDataDialog"
     flags: Qt.Dialog
     modality: Qt.NonModal
-    // 360, or what a page's English captions need.
-    width: Math.max(360, Math.ceil(content.implicitWidth) + 20)
-    height: 320
-    // Fixed: a window manager then draws no resize handle along the bottom.
-    minimumWidth: width
-    maximumWidth: width
-    minimumHeight: height
-    maximumHeight: height
+    // Fixed to the shown page's fields (fitToPage): a window manager then
+    // draws no resize handle along the bottom.
+    width: 240
+    height: 120
+    minimumWidth: 240
+    maximumWidth: 240
+    minimumHeight: 120
+    maximumHeight: 120
     color: "#f0f0f0"
     title: pageTitles[aliasIndex] !== undefined ? pageTitles[aliasIndex] : ""
 
@@ -30,16 +31,40 @@ Window {
 
     onOpenWindow: {
         refreshPage()
+        fitToPage()
         dialog.show()
         dialog.requestActivate()
     }
     onCloseWindow: dialog.close()
-    onAliasIndexChanged: refreshPage()
+    onAliasIndexChanged: {
+        refreshPage()
+        fitToPage()
+    }
+    Component.onCompleted: fitToPage()
+
+    readonly property Item currentPage: pages.children[pages.currentIndex] || null
+    readonly property int margins: 10
+    // A frame's title bar keeps room for the page's title.
+    readonly property int narrowest: 240
 
     function refreshPage() {
-        var page = pages.children[pages.currentIndex]
-        if (page && page.refresh)
-            page.refresh()
+        if (currentPage && currentPage.refresh)
+            currentPage.refresh()
+    }
+
+    // The window as large as the shown page's fields under the title.
+    function fitToPage() {
+        if (!currentPage)
+            return
+        WindowFit.fixSize(dialog,
+                          Math.max(narrowest, Math.max(pageTitle.implicitWidth, currentPage.implicitWidth) + 2 * margins),
+                          pageTitle.implicitHeight + content.spacing + currentPage.implicitHeight + 2 * margins)
+    }
+
+    Connections {
+        target: dialog.currentPage
+        function onImplicitWidthChanged() { dialog.fitToPage() }
+        function onImplicitHeightChanged() { dialog.fitToPage() }
     }
 
     function afterEdit() {
@@ -50,8 +75,9 @@ Window {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        anchors.margins: 10
+        anchors.margins: dialog.margins
         Label {
+            id: pageTitle
             objectName: "editDataTitle"
             text: dialog.title
             font.bold: true

@@ -94,12 +94,12 @@ Pane {
                 Layout.column: 0
                 text: qsTr("飞行模式:")
             }
-            ComboBox {
+            FittedComboBox {
                 id: modeBox
                 objectName: "combo_flyScanWorkMode"
                 Layout.row: 4
                 Layout.column: 1
-                Layout.preferredWidth: 140
+                minimumWidth: 140
                 enabled: root.fieldsEnabled
                 model: root.modes
                 currentIndex: fly2DCutPara.flyScanWorkMode

@@ -30,6 +30,10 @@ Pane {
         splitBlock.undoSplitBlock()
     }
 
+    // [property, label, whole numbers only]
+    readonly property var sizes: [["freeSplitlockWidth", qsTr("分块宽度:"), false], ["row", qsTr("行:"), true],
+        ["freeSplitBlockHeight", qsTr("分块高度:"), false], ["col", qsTr("列:"), true]]
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
@@ -37,32 +41,39 @@ Pane {
         GroupBox {
             title: qsTr("分块参数")
             Layout.fillWidth: true
+            // Two pairs of caption and field across, lined up by column.
             GridLayout {
                 columns: 4
-                // [property, label, whole numbers only]
+                columnSpacing: 8
                 Repeater {
-                    model: [["freeSplitlockWidth", qsTr("分块宽度:"), false], ["row", qsTr("行:"), true],
-                        ["freeSplitBlockHeight", qsTr("分块高度:"), false], ["col", qsTr("列:"), true]]
-                    RowLayout {
-                        Layout.columnSpan: 2
-                        Label { text: modelData[1]; Layout.preferredWidth: Math.max(70, implicitWidth) }
-                        TextField {
-                            objectName: "field_" + modelData[0]
-                            selectByMouse: true
-                            implicitWidth: 100
-                            text: String(freeSplitBlock[modelData[0]])
-                            onTextEdited: {
-                                var v = root.number(text)
-                                if (v !== undefined && (!modelData[2] || Number.isInteger(v)))
-                                    freeSplitBlock[modelData[0]] = v
-                            }
+                    model: root.sizes
+                    Label {
+                        Layout.row: Math.floor(index / 2)
+                        Layout.column: 2 * (index % 2)
+                        Layout.leftMargin: index % 2 ? 12 : 0
+                        text: modelData[1]
+                    }
+                }
+                Repeater {
+                    model: root.sizes
+                    TextField {
+                        objectName: "field_" + modelData[0]
+                        Layout.row: Math.floor(index / 2)
+                        Layout.column: 2 * (index % 2) + 1
+                        selectByMouse: true
+                        implicitWidth: 100
+                        text: String(freeSplitBlock[modelData[0]])
+                        onTextEdited: {
+                            var v = root.number(text)
+                            if (v !== undefined && (!modelData[2] || Number.isInteger(v)))
+                                freeSplitBlock[modelData[0]] = v
                         }
                     }
                 }
             }
         }
         RowLayout {
-            Label { text: qsTr("切割顺序:"); Layout.preferredWidth: Math.max(70, implicitWidth) }
+            Label { text: qsTr("切割顺序:") }
             CutOrderComboBox {}
         }
         Label {

@@ -52,6 +52,9 @@ Pane {
         ["laserLagTimeUs", qsTr("激光延时(µs)"), true, true]
     ]
 
+    // The keys of the numbers shown, in order.
+    readonly property var shownNumbers: numbers.filter(function (n) { return !n[3] }).map(function (n) { return n[0] })
+
     function save() {
         globalParameter.isSave = true
         if (globalParameter.useBlockCutByLayer !== globalParaManager.useBlockCutByLayer)
@@ -107,30 +110,47 @@ Pane {
         GroupBox {
             title: qsTr("定位与加工参数")
             Layout.fillWidth: true
+            // Three pairs of caption and field across; each column lines up.
             GridLayout {
+                id: numberGrid
                 anchors.fill: parent
-                columns: 6
+                readonly property int pairs: 3
+                columns: 2 * pairs + 1
+                columnSpacing: 8
                 Repeater {
                     model: root.numbers
-                    RowLayout {
-                        visible: !modelData[3]
-                        Layout.columnSpan: 2
-                        Label {
-                            text: modelData[1]
-                            Layout.preferredWidth: Math.max(150, implicitWidth)
-                        }
-                        TextField {
-                            objectName: "field_" + modelData[0]
-                            Layout.preferredWidth: 100
-                            selectByMouse: true
-                            text: globalParameter[modelData[0]]
-                            onTextEdited: {
-                                var value = modelData[2] ? parseInt(text) : parseFloat(text)
-                                if (!isNaN(value))
-                                    globalParaManager[modelData[0]] = value
-                            }
+                    Label {
+                        readonly property int at: root.shownNumbers.indexOf(modelData[0])
+                        visible: at >= 0
+                        Layout.row: Math.floor(Math.max(0, at) / numberGrid.pairs)
+                        Layout.column: 2 * (Math.max(0, at) % numberGrid.pairs)
+                        Layout.leftMargin: Layout.column > 0 ? 12 : 0
+                        text: modelData[1]
+                    }
+                }
+                Repeater {
+                    model: root.numbers
+                    TextField {
+                        readonly property int at: root.shownNumbers.indexOf(modelData[0])
+                        objectName: "field_" + modelData[0]
+                        visible: at >= 0
+                        Layout.row: Math.floor(Math.max(0, at) / numberGrid.pairs)
+                        Layout.column: 2 * (Math.max(0, at) % numberGrid.pairs) + 1
+                        Layout.preferredWidth: 100
+                        selectByMouse: true
+                        text: globalParameter[modelData[0]]
+                        onTextEdited: {
+                            var value = modelData[2] ? parseInt(text) : parseFloat(text)
+                            if (!isNaN(value))
+                                globalParaManager[modelData[0]] = value
                         }
                     }
+                }
+                // The pairs keep to the left.
+                Item {
+                    Layout.row: 0
+                    Layout.column: 2 * numberGrid.pairs
+                    Layout.fillWidth: true
                 }
             }
         }

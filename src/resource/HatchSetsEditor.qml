@@ -91,7 +91,7 @@ ColumnLayout {
 
             CheckBox { id: enableBox; objectName: "hatchEnable" + index; text: (index + 1) }
             SpinBox { id: penBox; objectName: "hatchPenNo" + index; from: 0; to: 12; Layout.preferredWidth: 100 }
-            ComboBox {
+            FittedComboBox {
                 id: kindBox
                 objectName: "hatchType" + index
                 Layout.columnSpan: editor.compact ? 2 : 1

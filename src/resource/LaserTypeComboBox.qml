@@ -2,7 +2,7 @@ import QtQuick 2.15
 import QtQuick.Controls 2.15
 
 // The laser models; the list index is the laser type the factory builds.
-ComboBox {
+FittedComboBox {
     objectName: "combo_laserType"
     model: [
         qsTr("01-CO2激光器"),
@@ -32,5 +32,5 @@ ComboBox {
         qsTr("25-贝林Telent控制激光器"),
         qsTr("26-凯普林激光器")
     ]
-    implicitWidth: 260
+    minimumWidth: 260
 }

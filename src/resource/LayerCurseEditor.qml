@@ -91,8 +91,9 @@ Item {
         ColumnLayout {
             Layout.alignment: Qt.AlignTop
             Layout.fillWidth: false
-            Layout.preferredWidth: 170
-            Layout.maximumWidth: 170
+            // 170, or what the longest caption needs.
+            Layout.preferredWidth: Math.max(170, implicitWidth)
+            Layout.maximumWidth: Layout.preferredWidth
             spacing: 4
 
             Label {

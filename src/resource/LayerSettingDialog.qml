@@ -10,8 +10,10 @@ Pane {
     objectName: "layerSettingDialog"
     readonly property string title: qsTr("工艺参数")
     // Thirteen tabs share the width: wide enough for the longest, "图层12"
-    // or its translation.
-    implicitWidth: Math.max(1000, 13 * (layerTabText.advanceWidth + 14) + leftPadding + rightPadding)
+    // or its translation; and for as many field pairs across a layer page
+    // (up to three) as a 1366 px screen holds.
+    implicitWidth: Math.max(1000, 13 * (layerTabText.advanceWidth + 14) + leftPadding + rightPadding,
+                            pagesWidth(widestPairColumns()) + sideWidth + 5 + leftPadding + rightPadding)
     // Fits a 1366 x 768 screen with a taskbar; the pages scroll.
     implicitHeight: 660
     enabled: layerParameter.ctrlEnable
@@ -80,6 +82,52 @@ Pane {
         ["galvoFollowSpeed", qsTr("振镜跟随时间(µs)"), "int"],
         ["enableGvPso", qsTr("振镜位置同步输出"), "bool"]
     ]
+
+    // The keys of the layer page's fields in their order: the order list of
+    // the one-axis flying direction only.
+    readonly property var shownKeys: fields.map(function (f) { return f[0] }).filter(function (key) {
+        return key !== (flyCutPara.blockMoveOrderXOrYPrior ? "flyScanOrderY" : "flyScanOrderX")
+    })
+    readonly property int fieldWidth: 90
+    // Between a caption and its field, and between two pairs.
+    readonly property int captionGap: 8
+    readonly property int pairGap: 20
+
+    FontMetrics {
+        id: captionMetrics
+        font: root.font
+    }
+    // The widest pair of the layer pages: the longest caption beside the
+    // widest field (a list as wide as its longest entry, as FittedComboBox is).
+    readonly property real widestPair: {
+        var caption = 0
+        var field = fieldWidth
+        for (var i = 0; i < fields.length; ++i) {
+            caption = Math.max(caption, captionMetrics.advanceWidth(fields[i][1]))
+            var kind = fields[i][2]
+            for (var j = 0; Array.isArray(kind) && j < kind.length; ++j)
+                field = Math.max(field, captionMetrics.advanceWidth(kind[j]) + comboChrome)
+        }
+        return Math.ceil(caption + captionGap + field)
+    }
+    // A list's indicator and paddings beside its entry.
+    readonly property int comboChrome: 40
+    // How many pairs go across a page of the given width, 1 to 4.
+    function pairColumns(width) {
+        return Math.max(1, Math.min(4, Math.floor((width + pairGap) / (widestPair + pairGap))))
+    }
+    // Room on the right of a layer page for its scroll bar.
+    readonly property int scrollBarRoom: 12
+    readonly property int sideWidth: 170
+    // A layer page's width for the given number of pairs across.
+    function pagesWidth(pairs) { return pairs * widestPair + (pairs - 1) * pairGap + scrollBarRoom }
+    // The most pairs (up to three) whose dialog fits a 1366 px screen.
+    function widestPairColumns() {
+        for (var pairs = 3; pairs > 1; --pairs)
+            if (pagesWidth(pairs) + sideWidth + 5 + leftPadding + rightPadding <= 1346)
+                return pairs
+        return 1
+    }
 
     // One element of one of the manager's lists.
     function edit(key, layer, value) {
@@ -267,40 +315,50 @@ Pane {
                 // A layer tab shows its parameters or, with "曲线", its curves.
                 currentIndex: tabs.currentIndex > 0 && pageKind.currentIndex === 1 ? 13 : tabs.currentIndex
 
-                ScrollView {
+                PageScrollView {
                     id: globalPage
-                    clip: true
-                    contentWidth: availableWidth
-                    GlobalParameter { width: globalPage.availableWidth }
+                    GlobalParameter { width: globalPage.availableWidth - globalPage.barRoom }
                 }
 
                 Repeater {
                     model: 12
-                    ScrollView {
+                    PageScrollView {
                         id: page
                         objectName: "page_" + layerIndex
                         readonly property int layerIndex: index + 1
-                        clip: true
+                        // Caption and field side by side, as many pairs across as
+                        // the page holds; each column's captions and fields line up.
                         GridLayout {
-                            columns: 4
-                            columnSpacing: 12
+                            id: layerGrid
+                            width: page.availableWidth - root.scrollBarRoom
+                            columns: 2 * root.pairColumns(width)
+                            columnSpacing: root.captionGap
+                            rowSpacing: 4
+                            Repeater {
+                                model: root.fields
+                                Label {
+                                    readonly property int at: root.shownKeys.indexOf(modelData[0])
+                                    visible: at >= 0
+                                    Layout.row: Math.floor(Math.max(0, at) / (layerGrid.columns / 2))
+                                    Layout.column: 2 * (Math.max(0, at) % (layerGrid.columns / 2))
+                                    Layout.leftMargin: Layout.column > 0 ? root.pairGap - root.captionGap : 0
+                                    text: modelData[1]
+                                }
+                            }
                             Repeater {
                                 model: root.fields
                                 RowLayout {
-                                    Layout.columnSpan: 1
                                     readonly property string key: modelData[0]
                                     readonly property var kind: modelData[2]
-                                    // Only the order list of the one-axis flying direction.
-                                    visible: key !== (flyCutPara.blockMoveOrderXOrYPrior ? "flyScanOrderY"
-                                                                                          : "flyScanOrderX")
-                                    Label {
-                                        text: modelData[1]
-                                        Layout.preferredWidth: Math.max(130, implicitWidth)
-                                    }
+                                    readonly property int at: root.shownKeys.indexOf(key)
+                                    visible: at >= 0
+                                    Layout.row: Math.floor(Math.max(0, at) / (layerGrid.columns / 2))
+                                    Layout.column: 2 * (Math.max(0, at) % (layerGrid.columns / 2)) + 1
+                                    Layout.alignment: Qt.AlignLeft
                                     TextField {
                                         objectName: "field_" + page.layerIndex + "_" + key
                                         visible: kind === "int" || kind === "real" || kind === "kHz"
-                                        Layout.preferredWidth: 90
+                                        Layout.preferredWidth: root.fieldWidth
                                         selectByMouse: true
                                         text: {
                                             var v = layerParameter[key][page.layerIndex]
@@ -319,10 +377,10 @@ Pane {
                                         checked: kind === "bool" && layerParameter[key][page.layerIndex]
                                         onToggled: root.edit(key, page.layerIndex, checked)
                                     }
-                                    ComboBox {
+                                    FittedComboBox {
                                         objectName: "choice_" + page.layerIndex + "_" + key
                                         visible: Array.isArray(kind)
-                                        Layout.preferredWidth: 120
+                                        minimumWidth: root.fieldWidth
                                         model: Array.isArray(kind) ? kind : []
                                         currentIndex: Array.isArray(kind) ? layerParameter[key][page.layerIndex] : -1
                                         onActivated: root.edit(key, page.layerIndex, index)
@@ -348,7 +406,8 @@ Pane {
             }
 
             ColumnLayout {
-                Layout.preferredWidth: 170
+                Layout.preferredWidth: root.sideWidth
+                Layout.maximumWidth: root.sideWidth
                 Layout.fillHeight: true
                 visible: tabs.currentIndex > 0
                 TabBar {
@@ -369,7 +428,11 @@ Pane {
                         enabled: curseLoader.status === Loader.Ready
                     }
                 }
-                Label { text: qsTr("独立图层参数") }
+                Label {
+                    Layout.fillWidth: true
+                    wrapMode: Text.Wrap
+                    text: qsTr("独立图层参数")
+                }
                 ListView {
                     id: layerFileList
                     objectName: "layerFileList"

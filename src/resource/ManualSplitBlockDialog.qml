@@ -36,6 +36,13 @@ Pane {
         }
     }
 
+    // [property, label, whole number]
+    readonly property var sizes: [["baseX", qsTr("基准X:"), false], ["baseY", qsTr("基准Y:"), false],
+        ["offsetX", qsTr("间距X:"), false], ["offsetY", qsTr("间距Y:"), false],
+        ["row", qsTr("行数:"), true], ["col", qsTr("列数:"), true],
+        ["blockSizeOffset", qsTr("块尺寸偏移:"), false]]
+    readonly property var maxima: [["maxBlockWidth", qsTr("最大宽度:")], ["maxBlockHeight", qsTr("最大高度:")]]
+
     ColumnLayout {
         anchors.fill: parent
         spacing: 8
@@ -67,68 +74,72 @@ Pane {
             objectName: "oneKeyGroup"
             title: qsTr("一键分块")
             Layout.fillWidth: true
+            // Two pairs of caption and field across, lined up by column;
+            // the two maxima come last and are read only.
             GridLayout {
                 columns: 4
-                // [property, label, whole number]
+                columnSpacing: 8
                 Repeater {
-                    model: [["baseX", qsTr("基准X:"), false], ["baseY", qsTr("基准Y:"), false],
-                        ["offsetX", qsTr("间距X:"), false], ["offsetY", qsTr("间距Y:"), false],
-                        ["row", qsTr("行数:"), true], ["col", qsTr("列数:"), true],
-                        ["blockSizeOffset", qsTr("块尺寸偏移:"), false]]
-                    RowLayout {
-                        Layout.columnSpan: 2
-                        Label { text: modelData[1]; Layout.preferredWidth: Math.max(80, implicitWidth) }
-                        TextField {
-                            objectName: "field_" + modelData[0]
-                            selectByMouse: true
-                            text: String(manualSplitBlock[modelData[0]])
-                            onTextEdited: {
-                                var v = EditNumbers.value(text)
-                                manualSplitBlock[modelData[0]] = modelData[2] ? Math.round(v) : v
-                            }
+                    model: root.sizes.concat(root.maxima)
+                    Label {
+                        Layout.row: Math.floor(index / 2)
+                        Layout.column: 2 * (index % 2)
+                        Layout.leftMargin: index % 2 ? 12 : 0
+                        text: modelData[1]
+                    }
+                }
+                Repeater {
+                    model: root.sizes
+                    TextField {
+                        objectName: "field_" + modelData[0]
+                        Layout.row: Math.floor(index / 2)
+                        Layout.column: 2 * (index % 2) + 1
+                        selectByMouse: true
+                        text: String(manualSplitBlock[modelData[0]])
+                        onTextEdited: {
+                            var v = EditNumbers.value(text)
+                            manualSplitBlock[modelData[0]] = modelData[2] ? Math.round(v) : v
                         }
                     }
                 }
-                RowLayout {
-                    Layout.columnSpan: 2
-                    Label { text: qsTr("最大宽度:"); Layout.preferredWidth: Math.max(80, implicitWidth) }
+                Repeater {
+                    model: root.maxima
                     TextField {
-                        objectName: "field_maxBlockWidth"
+                        readonly property int at: root.sizes.length + index
+                        objectName: "field_" + modelData[0]
+                        Layout.row: Math.floor(at / 2)
+                        Layout.column: 2 * (at % 2) + 1
                         readOnly: true
-                        text: String(manualSplitBlock.maxBlockWidth)
+                        text: String(manualSplitBlock[modelData[0]])
                     }
                 }
                 RowLayout {
-                    Layout.columnSpan: 2
-                    Label { text: qsTr("最大高度:"); Layout.preferredWidth: Math.max(80, implicitWidth) }
-                    TextField {
-                        objectName: "field_maxBlockHeight"
-                        readOnly: true
-                        text: String(manualSplitBlock.maxBlockHeight)
+                    Layout.row: Math.ceil((root.sizes.length + root.maxima.length) / 2)
+                    Layout.column: 0
+                    Layout.columnSpan: 4
+                    Button {
+                        objectName: "getBaseDataButton"
+                        text: qsTr("获取数据")
+                        onClicked: manualSplitBlock.getBaseData()
                     }
-                }
-                Button {
-                    objectName: "getBaseDataButton"
-                    text: qsTr("获取数据")
-                    onClicked: manualSplitBlock.getBaseData()
-                }
-                Button {
-                    objectName: "getDistanceButton"
-                    text: qsTr("获取间距")
-                    onClicked: manualSplitBlock.getDistance()
-                }
-                Button {
-                    objectName: "oneKeySplitBlockButton"
-                    text: qsTr("一键分块")
-                    onClicked: {
-                        root.edit("oneKeySplitBlock")
-                        root.close()
+                    Button {
+                        objectName: "getDistanceButton"
+                        text: qsTr("获取间距")
+                        onClicked: manualSplitBlock.getDistance()
                     }
-                }
-                Button {
-                    objectName: "manualSplitBlockClose"
-                    text: qsTr("关闭")
-                    onClicked: root.close()
+                    Button {
+                        objectName: "oneKeySplitBlockButton"
+                        text: qsTr("一键分块")
+                        onClicked: {
+                            root.edit("oneKeySplitBlock")
+                            root.close()
+                        }
+                    }
+                    Button {
+                        objectName: "manualSplitBlockClose"
+                        text: qsTr("关闭")
+                        onClicked: root.close()
+                    }
                 }
             }
         }

@@ -6,8 +6,9 @@ import QtQuick.Layouts 1.15
 Pane {
     id: root
     objectName: "powerCheckDialog"
-    implicitWidth: 520
-    implicitHeight: 600
+    // 520, or what the English captions need; as tall as its fields.
+    implicitWidth: Math.max(520, powerContent.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: powerContent.implicitHeight + topPadding + bottomPadding
 
     readonly property string title: qsTr("功率检测")
     signal closeRequested()
@@ -18,6 +19,7 @@ Pane {
     }
 
     ColumnLayout {
+        id: powerContent
         anchors.fill: parent
         spacing: 8
 
@@ -65,6 +67,5 @@ Pane {
             onToggled: powerCheckNew.processPowerCheck = checked
         }
         PowerCheckSettings { id: settings; Layout.fillWidth: true }
-        Item { Layout.fillHeight: true }
     }
 }

@@ -6,8 +6,9 @@ import QtQuick.Layouts 1.15
 Pane {
     id: root
     objectName: "powerCheckDialog2"
-    implicitWidth: 520
-    implicitHeight: 680
+    // 520, or what the English captions need; as tall as its fields.
+    implicitWidth: Math.max(520, powerContent.implicitWidth + leftPadding + rightPadding)
+    implicitHeight: powerContent.implicitHeight + topPadding + bottomPadding
 
     readonly property string title: qsTr("功率检测")
     signal closeRequested()
@@ -18,6 +19,7 @@ Pane {
     }
 
     ColumnLayout {
+        id: powerContent
         anchors.fill: parent
         spacing: 8
 
@@ -78,6 +80,5 @@ Pane {
             }
         }
         PowerCheckSettings { id: settings; Layout.fillWidth: true }
-        Item { Layout.fillHeight: true }
     }
 }

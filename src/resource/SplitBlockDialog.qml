@@ -35,6 +35,12 @@ Pane {
         splitBlock.undoSplitBlock()
     }
 
+    // [key, label, whether it changes the allowances]
+    readonly property var sizes: [["blockWidth", qsTr("分块宽度:"), true], ["blockHeight", qsTr("分块高度:"), true],
+        ["blockOverlap", qsTr("块与块重叠:"), true], ["topMargin", qsTr("顶端空白:"), false],
+        ["bottomMargin", qsTr("底部空白:"), false], ["leftMargin", qsTr("左边空白:"), false],
+        ["rightMargin", qsTr("右边空白:"), false]]
+
     onVisibleChanged: if (visible) updateAllowances()
     Component.onCompleted: updateAllowances()
 
@@ -42,16 +48,26 @@ Pane {
         anchors.fill: parent
         spacing: 8
 
-        // [key, label, whether it changes the allowances]
-        Repeater {
-            model: [["blockWidth", qsTr("分块宽度:"), true], ["blockHeight", qsTr("分块高度:"), true],
-                ["blockOverlap", qsTr("块与块重叠:"), true], ["topMargin", qsTr("顶端空白:"), false],
-                ["bottomMargin", qsTr("底部空白:"), false], ["leftMargin", qsTr("左边空白:"), false],
-                ["rightMargin", qsTr("右边空白:"), false]]
-            RowLayout {
-                Label { text: modelData[1]; Layout.preferredWidth: Math.max(90, implicitWidth) }
+        // Captions in one column, their fields lined up in the next.
+        GridLayout {
+            columns: 2
+            columnSpacing: 8
+            rowSpacing: 8
+
+            Repeater {
+                model: root.sizes
+                Label {
+                    Layout.row: index
+                    Layout.column: 0
+                    text: modelData[1]
+                }
+            }
+            Repeater {
+                model: root.sizes
                 TextField {
                     objectName: "field_" + modelData[0]
+                    Layout.row: index
+                    Layout.column: 1
                     selectByMouse: true
                     text: String(userParaConfig[modelData[0]])
                     onTextEdited: {
@@ -61,39 +77,59 @@ Pane {
                     }
                 }
             }
-        }
-        RowLayout {
-            Label { text: qsTr("左右余量:"); Layout.preferredWidth: Math.max(90, implicitWidth) }
+            Label {
+                Layout.row: root.sizes.length
+                Layout.column: 0
+                text: qsTr("左右余量:")
+            }
             TextField {
                 objectName: "field_leftAndRightOffset"
+                Layout.row: root.sizes.length
+                Layout.column: 1
                 readOnly: true
                 text: userParaManager.leftAndRightOffset.toFixed(2)
             }
-        }
-        RowLayout {
-            Label { text: qsTr("上下余量:"); Layout.preferredWidth: Math.max(90, implicitWidth) }
+            Label {
+                Layout.row: root.sizes.length + 1
+                Layout.column: 0
+                text: qsTr("上下余量:")
+            }
             TextField {
                 objectName: "field_topAndBottomOffset"
+                Layout.row: root.sizes.length + 1
+                Layout.column: 1
                 readOnly: true
                 text: userParaManager.topAndBottomOffset.toFixed(2)
             }
-        }
-        CheckBox {
-            objectName: "check_adjustData"
-            text: qsTr("调整总外框使数据居中")
-            checked: userParaConfig.adjustData
-            onToggled: userParaManager.adjustData = checked
-        }
-        RowLayout {
-            Label { text: qsTr("分块排序:"); Layout.preferredWidth: Math.max(90, implicitWidth) }
-            CutOrderComboBox {}
-        }
-        RowLayout {
-            Label { text: qsTr("块内排序:"); Layout.preferredWidth: Math.max(90, implicitWidth) }
-            ComboBox {
+            CheckBox {
+                objectName: "check_adjustData"
+                Layout.row: root.sizes.length + 2
+                Layout.column: 0
+                Layout.columnSpan: 2
+                text: qsTr("调整总外框使数据居中")
+                checked: userParaConfig.adjustData
+                onToggled: userParaManager.adjustData = checked
+            }
+            Label {
+                Layout.row: root.sizes.length + 3
+                Layout.column: 0
+                text: qsTr("分块排序:")
+            }
+            CutOrderComboBox {
+                Layout.row: root.sizes.length + 3
+                Layout.column: 1
+            }
+            Label {
+                Layout.row: root.sizes.length + 4
+                Layout.column: 0
+                text: qsTr("块内排序:")
+            }
+            FittedComboBox {
                 id: holeOrder
                 objectName: "combo_layerSortType"
-                implicitWidth: 140
+                Layout.row: root.sizes.length + 4
+                Layout.column: 1
+                minimumWidth: 140
                 model: [qsTr("邻近"), qsTr("左到右"), qsTr("右到左"), qsTr("上到下"), qsTr("下到上"), qsTr("内到外"),
                     qsTr("外到内"), qsTr("小到大"), qsTr("大到小")]
                 currentIndex: userParaConfig.layerSortType

@@ -9,32 +9,34 @@ Column {
     padding: 16
     spacing: 6
 
+    readonly property var rows: [
+        { key: "version", label: qsTr("软件版本") },
+        { key: "copyright", label: qsTr("版权") },
+        { key: "visionVer", label: qsTr("视觉版本") },
+        { key: "rom", label: qsTr("板卡固件") },
+        { key: "mcc", label: qsTr("板卡MCC") },
+        { key: "pelcardVer", label: "Pelcard" },
+        { key: "fly2DdllVer", label: "OrvFlyScan2D" }
+    ]
+
     function textOf(name) {
         return typeof cutter !== "undefined" && cutter !== null && cutter[name] !== undefined
                ? String(cutter[name]) : ""
     }
 
-    Repeater {
-        model: [
-            { key: "version", label: qsTr("软件版本") },
-            { key: "copyright", label: qsTr("版权") },
-            { key: "visionVer", label: qsTr("视觉版本") },
-            { key: "rom", label: qsTr("板卡固件") },
-            { key: "mcc", label: qsTr("板卡MCC") },
-            { key: "pelcardVer", label: "Pelcard" },
-            { key: "fly2DdllVer", label: "OrvFlyScan2D" }
-        ]
-        delegate: Row {
-            spacing: 8
+    // Label and value columns, each as wide as its widest text.
+    Grid {
+        columns: 2
+        rowSpacing: 6
+        columnSpacing: 12
+        Repeater {
+            model: root.rows.length * 2
             Text {
-                width: 120
+                // Even cells are labels, odd ones the values.
+                readonly property var row: root.rows[Math.floor(index / 2)]
+                objectName: index % 2 === 0 ? "" : "version_" + row.key
                 font.pixelSize: 14
-                text: modelData.label
-            }
-            Text {
-                objectName: "version_" + modelData.key
-                font.pixelSize: 14
-                text: root.textOf(modelData.key)
+                text: index % 2 === 0 ? row.label : root.textOf(row.key)
             }
         }
     }

@@ -3,6 +3,7 @@ import QtQuick.Controls 2.15
 import QtQuick.Layouts 1.15
 import QtQuick.Window 2.15
 import "LocatorChecks.js" as LocatorChecks
+import "WindowFit.js" as WindowFit
 
 // "相机": the live image of the vision view with its mouse rules, the camera
 // buttons and the moves of the process control below it, and three tabs: the
@@ -34,31 +35,38 @@ Window {
     readonly property int viewHeight: 519
     readonly property bool templateMode: globalParameter.markPointBindMode
 
-    // The main window's status bar, which the dialog leaves visible.
-    readonly property int statusBarHeight: 30
     // Where the operator left the dialog when it closed.
     property var leftAt: null
+    readonly property rect screenArea: Qt.rect(Screen.virtualX, Screen.virtualY, Screen.desktopAvailableWidth,
+                                               Screen.desktopAvailableHeight)
 
-    // The first opening puts the dialog at the main window's bottom right,
-    // beside the drawing in the canvas's middle and clear of the status bar;
-    // later openings put it back where the operator left it.
-    function placeBesideCanvas() {
-        if (dialog.leftAt !== null) {
-            dialog.x = dialog.leftAt.x
-            dialog.y = dialog.leftAt.y
+    // The first opening puts the dialog beside the machine panel, over the
+    // message area and clear of the status bar (the main window's
+    // besidePanelArea), so the panel's buttons stay in reach; a window wider
+    // than that area keeps to its left edge. Later openings put it back where
+    // the operator left it, on the screen still. An opening while it is shown
+    // leaves it where it is.
+    function place() {
+        if (dialog.visible)
             return
+        var at
+        if (dialog.leftAt !== null) {
+            at = WindowFit.inside(dialog.leftAt.x, dialog.leftAt.y, dialog.width, dialog.height, screenArea)
+        } else {
+            var owner = dialog.transientParent
+            var free = !owner ? screenArea
+                     : owner.besidePanelArea === undefined ? Qt.rect(owner.x, owner.y, owner.width, owner.height)
+                     : Qt.rect(owner.x + owner.besidePanelArea.x, owner.y + owner.besidePanelArea.y,
+                               owner.besidePanelArea.width, owner.besidePanelArea.height)
+            at = WindowFit.inside(free.x + free.width - dialog.width, free.y + free.height - dialog.height,
+                                  dialog.width, dialog.height, free)
         }
-        var owner = dialog.transientParent
-        var left = owner ? owner.x : Screen.virtualX
-        var top = owner ? owner.y : Screen.virtualY
-        var right = owner ? owner.x + owner.width : left + Screen.desktopAvailableWidth
-        var bottom = owner ? owner.y + owner.height - dialog.statusBarHeight : top + Screen.desktopAvailableHeight
-        dialog.x = Math.max(left, right - dialog.width)
-        dialog.y = Math.max(top, bottom - dialog.height)
+        dialog.x = at.x
+        dialog.y = at.y
     }
 
     onOpenWindow: {
-        dialog.placeBesideCanvas()
+        dialog.place()
         dialog.show()
         dialog.raise()
         dialog.requestActivate()
@@ -412,17 +420,15 @@ Window {
             currentIndex: tabs.currentIndex
 
             // The recogniser, its fields and the image settings.
-            ScrollView {
+            PageScrollView {
                 id: imageScroll
                 objectName: "page_image"
-                clip: true
-                contentWidth: availableWidth
                 contentHeight: imagePage.implicitHeight + 10
                 ColumnLayout {
                     id: imagePage
                     x: 4
                     y: 6
-                    width: imageScroll.availableWidth - 8
+                    width: imageScroll.availableWidth - 8 - imageScroll.barRoom
                     spacing: 4
 
                     GroupBox {
@@ -515,10 +521,10 @@ Window {
                             Label { visible: visionView.typeIndex === 4; text: qsTr("高度(像素)") }
                             ViewField { visible: visionView.typeIndex === 4; key: "roiHeight" }
                             Label { visible: visionView.typeIndex === 4; text: qsTr("拐角") }
-                            ComboBox {
+                            FittedComboBox {
                                 objectName: "combo_directionL"
                                 visible: visionView.typeIndex === 4
-                                Layout.preferredWidth: 110
+                                minimumWidth: 110
                                 model: [qsTr("左下"), qsTr("左上"), qsTr("右上"), qsTr("右下")]
                                 currentIndex: visionView.directionL
                                 onActivated: visionView.directionL = index
@@ -821,17 +827,15 @@ Window {
             }
 
             // Image orientation and the mark-locating options of the camera settings.
-            ScrollView {
+            PageScrollView {
                 id: advancedScroll
                 objectName: "page_advanced"
-                clip: true
-                contentWidth: availableWidth
                 contentHeight: advancedPage.implicitHeight + 10
                 ColumnLayout {
                     id: advancedPage
                     x: 4
                     y: 6
-                    width: advancedScroll.availableWidth - 8
+                    width: advancedScroll.availableWidth - 8 - advancedScroll.barRoom
                     spacing: 4
 
                     GroupBox {

@@ -1,6 +1,7 @@
 import QtQuick 2.15
 import QtQuick.Controls 2.15
 import QtQuick.Window 2.15
+import "WindowFit.js" as WindowFit
 
 // The main window: its frame, the seven regions, every dialog (created once,
 // hidden), the window's shortcuts and the guarded close.
@@ -43,6 +44,11 @@ Window {
     readonly property bool noStop: processAction.emergencyStopCtrl
     readonly property bool locate: processAction.enableMarkLocateBtnCtrl
     readonly property bool privileged: adminLogin.user[0] === true || adminLogin.user[1] === true
+
+    // The window's part left of the machine panel and above the status bar
+    // (window coordinates): where a large tool window ("相机") opens, clear
+    // of the panel's buttons and of the positions in the status bar.
+    readonly property rect besidePanelArea: Qt.rect(0, 0, rightLoader.x, statusLoader.y)
 
     // Back-ends of later subsystems: null until they are published.
     readonly property var markActionObject: typeof markAction !== "undefined" ? markAction : null
@@ -430,14 +436,15 @@ Window {
             flags: Qt.Dialog
             visible: false
             title: page !== null && page.title !== undefined ? page.title : ""
-            width: page !== null ? Math.max(page.implicitWidth, 200) : 200
-            height: page !== null ? Math.max(page.implicitHeight, 100) : 100
-            // Of the page's size: a window manager then draws no resize
-            // handle along the bottom edge of a dialog.
-            minimumWidth: width
-            maximumWidth: width
-            minimumHeight: height
-            maximumHeight: height
+            // Of the page's size, fixed: a window manager then draws no resize
+            // handle along the bottom edge of a dialog. A page whose texts
+            // arrive after it opens ("版本") takes the window along.
+            width: 200
+            height: 100
+            minimumWidth: 200
+            maximumWidth: 200
+            minimumHeight: 100
+            maximumHeight: 100
 
             signal openWindow()
             signal closeWindow()
@@ -445,15 +452,36 @@ Window {
             // Set once the page is in place: its moving in is no request to show.
             property bool placed: false
 
+            function fitPage() {
+                if (page === null)
+                    return
+                var w = Math.max(Math.ceil(page.implicitWidth), 200)
+                var h = Math.max(Math.ceil(page.implicitHeight), 100)
+                if (w === host.width && h === host.height)
+                    return
+                // A shown window grows about its middle and stays on the screen.
+                var at = WindowFit.inside(host.x - Math.round((w - host.width) / 2),
+                                          host.y - Math.round((h - host.height) / 2), w, h,
+                                          Qt.rect(Screen.virtualX, Screen.virtualY,
+                                                  Screen.desktopAvailableWidth, Screen.desktopAvailableHeight))
+                WindowFit.fixSize(host, w, h)
+                if (host.visible) {
+                    host.x = at.x
+                    host.y = at.y
+                }
+            }
+
             Component.onCompleted: {
                 page.visible = false
                 page.parent = host.contentItem
                 page.anchors.fill = host.contentItem
+                fitPage()
                 placed = true
             }
 
             onOpenWindow: {
                 page.visible = true
+                fitPage()
                 host.show()
                 host.raise()
                 host.requestActivate()
@@ -463,9 +491,16 @@ Window {
 
             Connections {
                 target: host.page
+                function onImplicitWidthChanged() { host.fitPage() }
+                function onImplicitHeightChanged() { host.fitPage() }
+            }
+
+            Connections {
+                target: host.page
                 enabled: host.placed
                 function onVisibleChanged() {
                     if (host.page.visible && !host.visible) {
+                        host.fitPage()
                         host.show()
                         host.raise()
                         host.requestActivate()

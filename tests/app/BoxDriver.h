@@ -61,6 +61,7 @@ struct SeenBox
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     bool modal = false;
     QString defaultButton;
+    int width = 0;
 };
 
 // Presses, on the GUI thread's timer (it runs inside the boxes' own loops),
@@ -99,7 +100,7 @@ private:
                 continue;
             if (!m_seen.contains(text)) {
                 SeenBox seen{buttonTexts(box), box->windowTitle(), box->icon(), box->isModal(),
-                             box->defaultButton() ? box->defaultButton()->text() : QString()};
+                             box->defaultButton() ? box->defaultButton()->text() : QString(), box->width()};
                 m_seen.insert(text, seen);
                 m_clock[text].start();
             }

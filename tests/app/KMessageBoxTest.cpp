@@ -206,6 +206,32 @@ TEST(KMessageBox, ModalFormsWithRealBoxes)
     EXPECT_TRUE(visibleBoxes().isEmpty());
 }
 
+// A box with a short text is still as wide as its title needs beside a
+// frame's window icon and buttons: a window manager would cut it ("Va…ok").
+// Without a title the frame shows the program's name.
+TEST(KMessageBox, ShortBoxesLeaveRoomForTheirTitle)
+{
+    RealBoxes real;
+    KMessageBox boxes;
+    QFont titleFont = QApplication::font("QMdiSubWindowTitleBar");
+    titleFont.setBold(true);
+    const QFontMetrics title(titleFont);
+    // A frame's icon and three buttons take about 90 px beside the title.
+    constexpr int frameRoom = 100;
+
+    boxes.information(QStringLiteral("保存成功"), 1200);
+    QPointer<QMessageBox> saved = boxes.currentBox();
+    ASSERT_TRUE(saved && saved->isVisible());
+    EXPECT_TRUE(saved->windowTitle().isEmpty());
+    EXPECT_GE(saved->width(), title.horizontalAdvance(QCoreApplication::applicationName()) + frameRoom);
+
+    BoxPresser presser;
+    const QString longTitle = QStringLiteral("切换参数组：默认参数到新的参数组");
+    presser.press(QStringLiteral("是否？"), QStringLiteral("否"));
+    EXPECT_FALSE(boxes.qmlWarning(longTitle, QStringLiteral("是否？")));
+    EXPECT_GE(presser.box(QStringLiteral("是否？")).width, title.horizontalAdvance(longTitle) + frameRoom);
+}
+
 TEST(KMessageBox, AProgramThatShowedATimedBoxExitsNormally)
 {
     QProcess child;

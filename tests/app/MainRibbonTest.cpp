@@ -989,9 +989,11 @@ TEST(MainRibbon, ProcessHookEditorOpensThroughTheLoaderOfItsHiddenButton)
 
 // Every dialog present, opened in Chinese and in English on the smallest
 // screen sold (1366 x 768 less a 40 px taskbar, and a 30 px title bar over
-// the dialog): the window fits, what is taller scrolls, and no caption is
-// elided or runs past its control or its dialog. The pages of the device
-// parameters and of the edit dialog are each walked.
+// the dialog): the window fits, what is taller scrolls with its bar shown,
+// and no caption is elided or runs past its control or its dialog, no field
+// lies beyond the window or a view that does not scroll to it, and no list
+// cuts an entry. The pages of the device parameters, of the edit dialog and
+// of the layer settings (global, a layer's values, its curves) are each walked.
 TEST(MainRibbon, EveryDialogFitsTheSmallestScreenInBothLanguages)
 {
     initTranslations();
@@ -1032,17 +1034,34 @@ TEST(MainRibbon, EveryDialogFitsTheSmallestScreenInBothLanguages)
                 ASSERT_TRUE(QTest::qWaitForWindowExposed(dialog));
                 QTest::qWait(50);
                 QCoreApplication::processEvents();
-                ++checked;
-                EXPECT_LE(dialog->width(), workWidth);
-                EXPECT_LE(dialog->height() + titleBar, workHeight);
-                for (const QString &caption : ScreenshotCheck::overflowingCaptions(
-                         dialog->contentItem(), QRectF(0, 0, dialog->width(), dialog->height())))
-                    ADD_FAILURE() << caption.toStdString();
+                // The layer settings' tab and, on a layer's tab, values or curves.
+                QVector<QPair<int, int>> tabs{{-1, -1}};
+                if (file == QLatin1String("LayerSettingDialog.qml"))
+                    tabs = {{0, 0}, {1, 0}, {12, 0}, {1, 1}};
+                for (const QPair<int, int> &tab : tabs) {
+                    SCOPED_TRACE(QStringLiteral("tab %1 kind %2").arg(tab.first).arg(tab.second).toStdString());
+                    if (tab.first >= 0) {
+                        w.item(QStringLiteral("layerTabs"))->setProperty("currentIndex", tab.first);
+                        w.item(QStringLiteral("layerPageKind"))->setProperty("currentIndex", tab.second);
+                        QTest::qWait(50);
+                        QCoreApplication::processEvents();
+                    }
+                    ++checked;
+                    EXPECT_LE(dialog->width(), workWidth);
+                    EXPECT_LE(dialog->height() + titleBar, workHeight);
+                    for (const QString &caption : ScreenshotCheck::overflowingCaptions(
+                             dialog->contentItem(), QRectF(0, 0, dialog->width(), dialog->height())))
+                        ADD_FAILURE() << caption.toStdString();
+                }
                 dialog->close();
                 QCoreApplication::processEvents();
             }
         }
         EXPECT_GT(checked, 30);
+        // Opening and walking the pages lays nothing out twice over.
+        for (const QString &warning : w.warnings)
+            EXPECT_FALSE(warning.contains(QLatin1String("Binding loop")) || warning.contains(QLatin1String("Layout")))
+                << warning.toStdString();
         QCoreApplication::removeTranslator(&english);
     }
     CUserParaConfig::instance()->setLanguage(1);

@@ -2,6 +2,8 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFont>
+#include <QFontMetricsF>
 #include <QFileInfo>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -48,6 +50,56 @@ QString describe(QQuickItem *text)
     return QStringLiteral("\"%1\"").arg(path);
 }
 
+// A scroll view's bar across the orientation that always shows: only then
+// can the operator tell that more lies beyond the view (a bar that shows
+// while the mouse is over it hides a cut, and a mouse cannot drag the
+// content of a scroll view).
+bool showsBar(QQuickItem *view, Qt::Orientation orientation)
+{
+    const QList<QQuickItem *> children = view->childItems();
+    for (QQuickItem *child : children)
+        if (child->inherits("QQuickScrollBar") && child->property("orientation").toInt() == orientation)
+            return child->isVisible() && child->property("policy").toInt() == Qt::ScrollBarAlwaysOn;
+    return false;
+}
+
+// Whether content of the given extent beyond the item's own one is reached
+// by scrolling: a list or plain flickable by dragging and the wheel, a scroll
+// view only with its bar shown.
+bool scrollsAcross(QQuickItem *flickable, Qt::Orientation orientation)
+{
+    const bool horizontal = orientation == Qt::Horizontal;
+    const qreal content = flickable->property(horizontal ? "contentWidth" : "contentHeight").toReal();
+    if (content <= (horizontal ? flickable->width() : flickable->height()) + 0.5)
+        return false;
+    QQuickItem *view = flickable->parentItem();
+    if (view && view->inherits("QQuickScrollView"))
+        return showsBar(view, orientation);
+    return true;
+}
+
+// The widest entry of a list choice wider than the room its field gives the
+// shown text, or an empty text. Entries are the texts of a list model.
+QString cutEntry(QQuickItem *combo)
+{
+    auto *field = combo->property("contentItem").value<QQuickItem *>();
+    if (!field)
+        return QString();
+    const qreal room = field->width() - field->property("leftPadding").toReal()
+                       - field->property("rightPadding").toReal();
+    const QFontMetricsF metrics(combo->property("font").value<QFont>());
+    QString widest;
+    qreal widestWidth = 0;
+    for (const QVariant &entry : combo->property("model").toList()) {
+        const qreal width = metrics.horizontalAdvance(entry.toString());
+        if (width > widestWidth) {
+            widestWidth = width;
+            widest = entry.toString();
+        }
+    }
+    return widestWidth > room + 0.5 ? widest : QString();
+}
+
 bool isControl(QQuickItem *item)
 {
     const QString name = item->objectName();
@@ -91,14 +143,21 @@ void walkCaptions(QQuickItem *item, QRectF bounds, bool scrollsX, bool scrollsY,
             || (!scrollsY && (field.top() < bounds.top() - 0.5 || field.bottom() > bounds.bottom() + 0.5)))
             found << describe(item) + QStringLiteral(" is a field running outside its group or window");
     }
+    // A list choice shows each of its entries whole.
+    if (item->inherits("QQuickComboBox") && item->width() > 0) {
+        const QString entry = cutEntry(item);
+        if (!entry.isEmpty())
+            found << QStringLiteral("the entry \"%1\" of the list %2 is cut")
+                         .arg(entry, item->objectName().isEmpty() ? describe(item) : item->objectName());
+    }
     if (isControl(item))
         control = item;
     if (item->inherits("QQuickGroupBox"))
         bounds = bounds.intersected(item->mapRectToScene(QRectF(0, 0, item->width(), item->height())));
     if (item->inherits("QQuickFlickable")) {
         const QRectF view = item->mapRectToScene(QRectF(0, 0, item->width(), item->height()));
-        scrollsX = scrollsX || item->property("contentWidth").toReal() > item->width() + 0.5;
-        scrollsY = scrollsY || item->property("contentHeight").toReal() > item->height() + 0.5;
+        scrollsX = scrollsX || scrollsAcross(item, Qt::Horizontal);
+        scrollsY = scrollsY || scrollsAcross(item, Qt::Vertical);
         bounds = bounds.intersected(view);
     }
     for (QQuickItem *child : item->childItems())

@@ -46,10 +46,11 @@ public:
     // elided, run past the control they label (a button, or a ribbon item
     // named "button_…" or "group_…"), or run outside bounds, a rectangle of
     // the scene, and entry fields (text fields, lists) that reach past their
-    // group box or bounds. Captions and fields inside a group box are held
-    // to it; inside a scrolling view to the view only across the directions
-    // it does not scroll. Each entry names the caption or field and what it
-    // runs past.
+    // group box or bounds, and list choices too narrow for an entry.
+    // Captions and fields inside a group box are held to it; inside a
+    // scrolling view to the view only across the directions it scrolls in
+    // (a scroll view only where its bar always shows). Each entry names the
+    // caption or field and what it runs past.
     static QStringList overflowingCaptions(QQuickItem *root, const QRectF &bounds);
 
 private:

@@ -41,6 +41,7 @@
 #include <QQmlComponent>
 #include <QQuickWindow>
 #include <QSGRendererInterface>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTranslator>
@@ -375,34 +376,54 @@ TEST_F(VisionDialog, TheCutPreviewOpensIt)
     EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
 }
 
-// The first opening puts the dialog at the main window's bottom right, clear
-// of its status bar: beside the drawing in the canvas's middle. A later
-// opening leaves it where the operator moved it.
-TEST_F(VisionDialog, ItOpensBesideTheCanvas)
+// The first opening puts the dialog beside the main window's machine panel,
+// its bottom on the status bar (the window's besidePanelArea). A later
+// opening puts it back where the operator moved it, pulled back onto the
+// screen when that place lies off it; an opening while it is shown leaves it.
+TEST_F(VisionDialog, ItOpensBesideThePanelAndKeepsTheOperatorsPlace)
 {
-    QQuickWindow main;
-    main.setGeometry(40, 30, 1860, 1000);
-    main.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&main));
+    QQmlComponent mainComponent(&engine);
+    mainComponent.setData("import QtQuick.Window 2.15\n"
+                          "Window { property rect besidePanelArea: Qt.rect(32, 0, 1500, 960) }",
+                          QUrl(QStringLiteral("qrc:/MainStandIn.qml")));
+    std::unique_ptr<QQuickWindow> main(qobject_cast<QQuickWindow *>(mainComponent.create()));
+    ASSERT_TRUE(main) << mainComponent.errorString().toStdString();
+    main->setGeometry(40, 30, 1860, 1000);
+    main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main.get()));
     QQuickWindow::setSceneGraphBackend(QSGRendererInterface::Software);
     QmlPublication::publish(engine, cameraView);
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/VisionDialog.qml")));
     window.reset(qobject_cast<QQuickWindow *>(component.create()));
     ASSERT_TRUE(window) << component.errorString().toStdString();
-    window->setTransientParent(&main);
+    window->setTransientParent(main.get());
+    auto reopen = [this] {
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "closeWindow"));
+        ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "openWindow"));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    };
     ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "openWindow"));
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
-    EXPECT_EQ(window->x(), 40 + 1860 - window->width());
-    EXPECT_EQ(window->y(), 30 + 1000 - 30 - window->height());
-    // Left of it the canvas's middle stays in view.
-    EXPECT_GT(window->x(), main.x() + main.width() / 2 - 100);
+    EXPECT_EQ(window->x(), 40 + 32 + 1500 - window->width());
+    EXPECT_EQ(window->y(), 30 + 960 - window->height());
 
     window->setPosition(200, 100);
     EXPECT_TRUE(QTest::qWaitFor([&] { return window->position() == QPoint(200, 100); }));
-    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "closeWindow"));
-    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "openWindow"));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    reopen();
     EXPECT_EQ(window->position(), QPoint(200, 100));
+    // Asked for again while shown (the cut preview does): it stays.
+    window->setPosition(260, 120);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->position() == QPoint(260, 120); }));
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.get(), "openWindow"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->position(), QPoint(260, 120));
+
+    // Left partly beyond the screen's right and bottom edges: back on it.
+    const QRect screen = window->screen()->availableVirtualGeometry();
+    window->setPosition(screen.right() - 100, screen.bottom() - 50);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->x() == screen.right() - 100; }));
+    reopen();
+    EXPECT_TRUE(screen.contains(window->geometry())) << window->x() << "," << window->y();
     window.reset();
 }
 
