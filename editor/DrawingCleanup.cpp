@@ -300,12 +300,14 @@ QList<KEntityHandle> splitIntersections(const QList<KEntityHandle> &entities, do
 namespace {
 
 // linesOverlap, or an exact repeat (a line either way round, the same arc or
-// circle), which is a merge that leaves a unchanged.
+// circle), which is a merge that leaves a unchanged. A point (a line of no
+// length, an arc of no sweep) is no repeat, as linesOverlap has it.
 bool overlapsOrRepeats(QList<double> &a, const QList<double> &b, double t)
 {
-    if (a == b)
+    const bool point = a.size() == 4 ? a[0] == a[2] && a[1] == a[3] : a.size() == 5 && a[3] == a[4];
+    if (!point && a == b)
         return true;
-    if (a.size() == 4 && b.size() == 4 && a[0] == b[2] && a[1] == b[3] && a[2] == b[0] && a[3] == b[1])
+    if (!point && a.size() == 4 && b.size() == 4 && a[0] == b[2] && a[1] == b[3] && a[2] == b[0] && a[3] == b[1])
         return true;
     return linesOverlap(a, b, t);
 }

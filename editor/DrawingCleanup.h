@@ -25,9 +25,11 @@ bool splitAtCrossing(QList<double> &a, const QList<double> &b, double tol);
 
 // Lines, arcs and circles lying on one another within tol merged into one; a
 // merge stands only when everything it took in lies within tol of it, so
-// nothing is lost and chains of merges do not drift. The other kinds first,
-// then the lines, then the arcs and circles. A polyline none of whose
-// segments merges leaves whole; the others come out as segments.
+// nothing is lost and chains of merges do not drift. Pieces that meet where
+// an outline turns are no repeat (linesOverlap), so an outline's short
+// corner pieces stay. The other kinds first, then the lines, then the arcs
+// and circles. A polyline none of whose segments merges leaves whole; the
+// others come out as segments.
 // merges (optional) receives the number of merges.
 QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double tol, int *merges = nullptr);
 

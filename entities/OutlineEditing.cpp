@@ -118,6 +118,54 @@ QList<double> fullTurn(QList<double> arc)
     return arc;
 }
 
+// Pieces that meet, an end of one within t of an end of the other, are
+// where an outline turns (a chamfer, a fillet, a short stub at a corner),
+// however short one of them is: they merge only when one runs back over the
+// other by more than t, or when they are one piece twice: running over more
+// than half of the shorter one, with each end within t of an end of the
+// other and nearer to it than half the shorter one's length (so that the
+// ends of a tiny piece cannot pair with both ends of its neighbour). A point
+// is never a piece twice.
+struct PieceEnds
+{
+    double x[2], y[2];
+    double length;
+};
+
+double endsApart(const PieceEnds &p, int i, const PieceEnds &q, int j)
+{
+    return std::hypot(p.x[i] - q.x[j], p.y[i] - q.y[j]);
+}
+
+bool turnsWhereTheyMeet(const PieceEnds &a, const PieceEnds &b, double overlap, double t)
+{
+    const double d00 = endsApart(a, 0, b, 0), d11 = endsApart(a, 1, b, 1);
+    const double d01 = endsApart(a, 0, b, 1), d10 = endsApart(a, 1, b, 0);
+    if (!(std::min({d00, d11, d01, d10}) < t) || overlap > t)
+        return false;
+    const double half = std::min(a.length, b.length) / 2, pair = std::min(t, half);
+    return !(overlap > half && (std::max(d00, d11) < pair || std::max(d01, d10) < pair));
+}
+
+PieceEnds lineEnds(const QList<double> &l)
+{
+    return {{l[0], l[2]}, {l[1], l[3]}, std::hypot(l[2] - l[0], l[3] - l[1])};
+}
+
+// How long the two lines run side by side: the common part of their spans
+// along the longer one.
+double lineOverlap(const QList<double> &a, const QList<double> &b)
+{
+    const bool aLonger = std::hypot(a[2] - a[0], a[3] - a[1]) >= std::hypot(b[2] - b[0], b[3] - b[1]);
+    const QList<double> &l = aLonger ? a : b, &s = aLonger ? b : a;
+    const double dx = l[2] - l[0], dy = l[3] - l[1], length = std::hypot(dx, dy);
+    if (!(length > 0))
+        return 0;
+    const double s0 = ((s[0] - l[0]) * dx + (s[1] - l[1]) * dy) / length;
+    const double s1 = ((s[2] - l[0]) * dx + (s[3] - l[1]) * dy) / length;
+    return std::max(0.0, std::min(length, std::max(s0, s1)) - std::max(0.0, std::min(s0, s1)));
+}
+
 // Lines: one lies on the other within t, or they overlap end over end by more
 // than t. The union runs between the two far ends and must hold both lines
 // within t: lines that only meet at a slant are no repeat of each other.
@@ -129,6 +177,10 @@ bool mergeLines(QList<double> &a, const QList<double> &b, double t)
     const auto apart = [t](double x1, double y1, double x2, double y2) { return std::hypot(x1 - x2, y1 - y2) > t; };
     const bool aStartOnB = on(b, a[0], a[1]), aEndOnB = on(b, a[2], a[3]);
     const bool bStartOnA = on(a, b[0], b[1]), bEndOnA = on(a, b[2], b[3]);
+    if (!(bStartOnA && bEndOnA) && !aStartOnB && !aEndOnB)
+        return false;
+    if (turnsWhereTheyMeet(lineEnds(a), lineEnds(b), lineOverlap(a, b), t))
+        return false;
     if (bStartOnA && bEndOnA)
         return true;
     if (aStartOnB && aEndOnB) {
@@ -137,8 +189,6 @@ bool mergeLines(QList<double> &a, const QList<double> &b, double t)
     }
     QList<double> m = a;
     const int near = aStartOnB ? 0 : 2; // the end of a that lies on b
-    if (!aStartOnB && !aEndOnB)
-        return false;
     if (bStartOnA && apart(b[0], b[1], a[near], a[near + 1])) {
         m[near] = b[2];
         m[near + 1] = b[3];
@@ -152,6 +202,24 @@ bool mergeLines(QList<double> &a, const QList<double> &b, double t)
         return false;
     a = m;
     return true;
+}
+
+PieceEnds arcEnds(const QList<double> &arc)
+{
+    return {{arc[0] + arc[2] * std::cos(arc[3]), arc[0] + arc[2] * std::cos(arc[4])},
+            {arc[1] + arc[2] * std::sin(arc[3]), arc[1] + arc[2] * std::sin(arc[4])},
+            arc[2] * std::fabs(arc[4] - arc[3])};
+}
+
+// The length of the angles two arcs (neither a full turn) have in common, at
+// the radius r; b may cover both ends of a.
+double arcOverlap(const TurnRange &a, const TurnRange &b, double r)
+{
+    const double d = turnOffset(b.lo - a.lo);
+    double common = 0;
+    for (const double k : {d, d - kTurn})
+        common += std::max(0.0, std::min(a.width, k + b.width) - std::max(0.0, k));
+    return common * r;
 }
 
 // Arcs and circles of one circle within t. A full turn takes in any arc of
@@ -170,6 +238,8 @@ bool mergeArcs(QList<double> &a, const QList<double> &b, double t)
         return true;
     }
     if (!(centres + radii < t))
+        return false;
+    if (!ra.full && !rb.full && turnsWhereTheyMeet(arcEnds(a), arcEnds(b), arcOverlap(ra, rb, std::min(a[2], b[2])), t))
         return false;
     QList<double> m;
     if (ra.full || rb.full) {

@@ -12,6 +12,9 @@ KEntityHandle simplifyPolyline(const KEntityHandle &entity, double pointEqualTol
 // end) lying on one another within tol (at least 1e-6): a becomes their
 // union, which holds both within tol. A full turn takes in any arc of its
 // circle; angles past 2 pi and clockwise arcs count as the turns they cover.
+// Pieces whose ends meet within tol are an outline turning there, however
+// short: they overlap only when one runs back over the other by more than
+// tol, or when they are one piece twice.
 bool linesOverlap(QList<double> &a, const QList<double> &b, double tol);
 // How far at most a point of piece (a line, or an arc or circle) lies from
 // merged, of the same kind: exact for lines, a bound for arcs. Infinite for

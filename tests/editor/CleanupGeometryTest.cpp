@@ -1,9 +1,10 @@
 // The overlap and join passes keep the geometry they are given: every point
 // of the input lies within the tolerance of the output, and every point of
 // the output within it of the input. Arcs whose angles pass 0 or 2 pi, an arc
-// and its circle, clockwise arcs, lines merged at a slight slant, joins
-// across a gap next to an arc; then seeded random drawings, and a DXF
-// drawing through the clean-ups that opening runs.
+// and its circle, clockwise arcs, lines merged at a slight slant, outlines
+// that turn through pieces shorter than the tolerance, joins across a gap
+// next to an arc; then seeded random drawings, and a DXF drawing through the
+// clean-ups that opening runs.
 
 #include "editor/DrawingCleanup.h"
 #include "editor/KActionDispatch.h"
@@ -14,12 +15,13 @@
 #include "entities/KEntityPolyline.h"
 #include "entities/OutlineEditing.h"
 #include "settings/KUserSetting.h"
-#include "tests/editor/CleanupReference.h"
 #include "tests/editor/EditorCommandFixture.h"
+#include "tests/editor/OutlineCoverage.h"
 #include "tests/documents/DxfTestSupport.h"
 #include "tests/support/VarnokTest.h"
 
 #include <QLineF>
+#include <QtMath>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
 
@@ -34,72 +36,10 @@ constexpr double Tol = 0.01;
 // Rounding of the sampled distances, far below any tolerance in use.
 constexpr double Rounding = 1e-9;
 
-// A line (x1, y1, x2, y2) or an arc or circle (cx, cy, r, start, end).
-using Piece = QList<double>;
-
-std::vector<Piece> piecesOf(const QList<KEntityHandle> &entities)
-{
-    std::vector<Piece> out;
-    for (const CleanupReference::Segment &s : CleanupReference::segmentsOf(entities))
-        out.push_back(s.params);
-    return out;
-}
-
-QPointF pointOn(const Piece &p, double u)
-{
-    if (p.size() == 4)
-        return {p[0] + u * (p[2] - p[0]), p[1] + u * (p[3] - p[1])};
-    const double a = p[3] + u * (p[4] - p[3]);
-    return {p[0] + p[2] * std::cos(a), p[1] + p[2] * std::sin(a)};
-}
-
-double distanceTo(const Piece &p, const QPointF &q)
-{
-    if (p.size() == 4)
-        return segmentDistance(p[0], p[1], p[2], p[3], q.x(), q.y());
-    const double fromCircle = std::fabs(std::hypot(q.x() - p[0], q.y() - p[1]) - p[2]);
-    const double width = std::fabs(p[4] - p[3]);
-    if (width >= 2 * M_PI)
-        return fromCircle;
-    double offset = std::fmod(std::atan2(q.y() - p[1], q.x() - p[0]) - std::min(p[3], p[4]), 2 * M_PI);
-    if (offset < 0)
-        offset += 2 * M_PI;
-    if (offset <= width)
-        return fromCircle;
-    const QPointF s = pointOn(p, 0), e = pointOn(p, 1);
-    return std::min(std::hypot(q.x() - s.x(), q.y() - s.y()), std::hypot(q.x() - e.x(), q.y() - e.y()));
-}
-
-// The farthest that a sampled point of from lies from the nearest piece of to.
-double farthest(const std::vector<Piece> &from, const std::vector<Piece> &to, int samples = 24)
-{
-    double worst = 0;
-    for (const Piece &p : from) {
-        for (int k = 0; k <= samples; ++k) {
-            const QPointF q = pointOn(p, double(k) / samples);
-            double best = std::numeric_limits<double>::infinity();
-            for (const Piece &o : to) {
-                best = std::min(best, distanceTo(o, q));
-                if (best == 0)
-                    break;
-            }
-            worst = std::max(worst, best);
-        }
-    }
-    return worst;
-}
-
-struct Coverage
-{
-    double inputFromOutput; // the farthest input point from the output
-    double outputFromInput;
-};
-
-Coverage coverage(const QList<KEntityHandle> &input, const QList<KEntityHandle> &output, int samples = 24)
-{
-    const std::vector<Piece> in = piecesOf(input), out = piecesOf(output);
-    return {farthest(in, out, samples), farthest(out, in, samples)};
-}
+using OutlineCoverage::Coverage;
+using OutlineCoverage::Piece;
+using OutlineCoverage::coverage;
+using OutlineCoverage::farthest;
 
 KEntityHandle line(double x1, double y1, double x2, double y2)
 {
@@ -119,6 +59,41 @@ KEntityHandle circle(double cx, double cy, double r, double start = 0, bool cloc
 KEntityHandle polyline(const QList<KPolylineVertex> &vertices)
 {
     return KEntityHandle(new KEntityPolyline(vertices));
+}
+
+// A closed outline through the corners, each corner cut off by a piece
+// whose ends lie cuts[i] along the two sides from it: a straight piece, or
+// with round a fillet. A cut of 0 leaves the corner as it is.
+KEntityHandle cutOutline(const QList<QPointF> &corners, const QList<double> &cuts, bool round = false)
+{
+    QList<KPolylineVertex> v;
+    const int n = corners.size();
+    for (int i = 0; i < n; ++i) {
+        const QPointF c = corners[i], from = corners[(i + n - 1) % n], to = corners[(i + 1) % n];
+        if (cuts[i] == 0) {
+            v.append({c.x(), c.y(), 0});
+            continue;
+        }
+        const QLineF in(c, from), out(c, to);
+        const QPointF a = in.pointAt(cuts[i] / in.length()), b = out.pointAt(cuts[i] / out.length());
+        // The fillet turns as the outline does there.
+        const double turn = qDegreesToRadians(QLineF(from, c).angleTo(QLineF(c, to)));
+        const double sweep = turn > M_PI ? turn - 2 * M_PI : turn;
+        v.append({a.x(), a.y(), round ? std::tan(sweep / 4) : 0});
+        v.append({b.x(), b.y(), 0});
+    }
+    v.append(v.first());
+    return KEntityHandle(new KEntityPolyline(v));
+}
+
+KEntityHandle moved(const KEntityHandle &e, double dx, double dy)
+{
+    return e->translated(dx, dy);
+}
+
+QList<KEntityHandle> segmentsOf(const KEntityHandle &poly)
+{
+    return static_cast<const KEntityPolyline *>(poly.data())->splitToSegments();
 }
 
 QList<QList<KEntityHandle>> allOrders(QList<KEntityHandle> entities)
@@ -180,6 +155,26 @@ TEST(OverlapGeometry, MergesBothWaysRound)
         {"lines side by side 0.005 apart, end over end", {0, 0, 10, 0}, {5, 0.005, 15, 0.005}, true, KEntity::Line},
         {"lines meeting at a shallow angle", {0, 0, 10, 0}, {9, 0, 20, 0.05}, false, KEntity::Line},
         {"lines touching end to end", {0, 0, 10, 0}, {10, 0, 20, 0}, false, KEntity::Line},
+        // Pieces of one outline where it turns, each within the tolerance of
+        // its neighbour, are not drawn twice.
+        {"a chamfer shorter than the tolerance at a line's end", {0.005, 0, 10, 0}, {0.005, 0, 0, 0.005}, false,
+         KEntity::Line},
+        {"a short piece turning back at a line's end", {0, 0, 10, 0}, {10, 0, 9.995, 0.005}, false, KEntity::Line},
+        {"a short stub going on from a line's end", {0, 0, 9.997, 0}, {9.997, 0, 10, 0}, false, KEntity::Line},
+        {"a spike running back less than the tolerance", {0, 0, 10, 0}, {10, 0, 9.995, 0}, false, KEntity::Line},
+        {"two short pieces turning a corner", {0, 0, 0.003, 0}, {0.003, 0, 0.0056, 0.0015}, false, KEntity::Line},
+        {"a line of no length at a line's end", {0, 0, 10, 0}, {10, 0, 10, 0}, false, KEntity::Line},
+        {"a short arc going on from an arc's end", {0, 0, 10, 0, 1}, {0, 0, 10, 1, 1.0008}, false, KEntity::Arc},
+        {"a short arc closing the gap of an arc", {0, 0, 10, 0.0008, 2 * M_PI}, {0, 0, 10, 0, 0.0008}, false,
+         KEntity::Arc},
+        // Real repeats still merge, however short.
+        {"a line running back over another by more than the tolerance", {0, 0, 10, 0}, {10, 0, 5, 0.001}, true,
+         KEntity::Line},
+        {"a short piece lying across a line's middle", {0, 0, 10, 0}, {5, -0.003, 5.004, 0.003}, true, KEntity::Line},
+        {"a line of no length in a line's middle", {0, 0, 10, 0}, {5, 0.002, 5, 0.002}, true, KEntity::Line},
+        {"one short piece twice, a little apart", {0, 0.005, 0.005, 0}, {0.0002, 0.0051, 0.0051, 0.0002}, true,
+         KEntity::Line},
+        {"a short arc in an arc's middle", {0, 0, 10, 0, 1}, {0, 0, 10, 0.5, 0.5008}, true, KEntity::Arc},
     };
     for (const Row &row : table) {
         for (const bool swapped : {false, true}) {
@@ -211,7 +206,12 @@ TEST(OverlapGeometry, PassMergesIntoOneWhateverTheOrder)
         const char *what;
         QList<KEntityHandle> input;
         int lines, arcs, circles;
+        int whole = 0; // inputs that leave as themselves
     };
+    // Corner pieces of 0.001 to 0.009 along the outline.
+    const QList<QPointF> box{{0, 0}, {20, 0}, {20, 10}, {0, 10}}, triangle{{0, 0}, {10, 0}, {2, 1}};
+    const QList<double> cuts{0.0007, 0.003, 0.005, 0.0063};
+    const KEntityHandle cut = cutOutline(box, cuts), rounded = cutOutline(box, cuts, true);
     const Row table[] = {
         {"a circle and an arc whose angles pass 2 pi", {circle(0, 0, 10), arc(0, 0, 10, 5.986, 9.513)}, 0, 0, 1},
         {"a circle and two arcs of it, one clockwise",
@@ -226,6 +226,21 @@ TEST(OverlapGeometry, PassMergesIntoOneWhateverTheOrder)
          {polyline({{5, 0, 1}, {-5, 0, 1}, {5, 0, 0}}), circle(0, 0, 5, 1, true)}, 0, 0, 1},
         {"a polyline's arc and an arc across 2 pi over it",
          {polyline({{-10, 0, 0}, {5, 0, 1}, {-5, 0, 0}}), arc(0, 0, 5, 2 * M_PI - 0.2, 2 * M_PI + 1)}, 1, 1, 0},
+        // An outline that turns through pieces shorter than the tolerance
+        // holds nothing twice and leaves whole.
+        {"a closed outline with short pieces at its corners", {cut}, 0, 0, 0, 1},
+        {"a closed outline with tiny fillets at its corners", {rounded}, 0, 0, 0, 1},
+        {"a closed outline with a stub at a corner and a doubled vertex",
+         {polyline({{0, 0, 0}, {9.997, 0, 0}, {10, 0, 0}, {10, 10, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}})}, 0, 0, 0,
+         1},
+        {"a sharp triangle of lines with short pieces at its corners",
+         segmentsOf(cutOutline(triangle, {0.004, 0.006, 0.005})), 6, 0, 0, 6},
+        // The same outlines drawn twice: each piece merges with its own repeat only.
+        {"a closed outline with short corner pieces, drawn twice", {cut, moved(cut, 0, 0)}, 8, 0, 0},
+        {"the same, the second 0.0004 apart", {cut, moved(cut, 0.0003, -0.0002)}, 8, 0, 0},
+        {"a closed outline with tiny fillets, drawn twice", {rounded, moved(rounded, 0.0003, 0)}, 4, 4, 0},
+        {"a polyline running back over itself", {polyline({{0, 0, 0}, {10, 0, 0}, {4, 0.002, 0}, {4, 5, 0}})}, 2, 0,
+         0},
     };
     for (const Row &row : table) {
         for (const QList<KEntityHandle> &input : allOrders(row.input)) {
@@ -234,6 +249,12 @@ TEST(OverlapGeometry, PassMergesIntoOneWhateverTheOrder)
             EXPECT_EQ(countOf(out, KEntity::Line), row.lines);
             EXPECT_EQ(countOf(out, KEntity::Arc), row.arcs);
             EXPECT_EQ(countOf(out, KEntity::Circle), row.circles);
+            const auto isInput = [&input](const KEntityHandle &e) { return input.contains(e); };
+            EXPECT_EQ(int(std::count_if(out.begin(), out.end(), isInput)), row.whole);
+            // A polyline leaves only whole, and the closed ones stay closed.
+            EXPECT_EQ(out.size(), row.lines + row.arcs + row.circles + countOf(out, KEntity::Polyline));
+            for (const KEntityHandle &e : out)
+                EXPECT_TRUE(e->type() != KEntity::Polyline || (isInput(e) && e->isClosed()));
             const Coverage c = coverage(input, out);
             EXPECT_LE(c.inputFromOutput, Tol + Rounding);
             EXPECT_LE(c.outputFromInput, Tol + Rounding);

@@ -3,6 +3,7 @@
 #include "editor/DrawingCleanup.h"
 #include "entities/KEntityPolyline.h"
 #include "entities/OutlineEditing.h"
+#include "tests/editor/OutlineCoverage.h"
 
 #include <QLineF>
 #include <QVector2D>
@@ -20,15 +21,10 @@ namespace {
 std::vector<Segment> linesAndArcs(const QList<KEntityHandle> &entities, bool withArcs)
 {
     std::vector<Segment> out;
-    for (const KEntityHandle &e : entities) {
-        const QList<KEntityHandle> parts = e->type() == KEntity::Polyline
-                                               ? static_cast<const KEntityPolyline *>(e.data())->splitToSegments()
-                                               : QList<KEntityHandle>{e};
-        for (const KEntityHandle &p : parts) {
-            const int type = p->type();
-            if (type == KEntity::Line || (withArcs && (type == KEntity::Arc || type == KEntity::Circle)))
-                out.push_back({type, p->params()});
-        }
+    for (const KEntityHandle &p : OutlineCoverage::segmentEntities(entities)) {
+        const int type = p->type();
+        if (withArcs || type == KEntity::Line)
+            out.push_back({type, p->params()});
     }
     return out;
 }

@@ -10,6 +10,7 @@
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
 #include "editor/KModifyEntityCommand.h"
+#include "entities/EntityFlatten.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPolyline.h"
 #include "jobedit/CDataModelManger.h"
@@ -22,6 +23,7 @@
 #include "motion/CMotionControlManager.h"
 #include "settings/KUserSetting.h"
 #include "tests/documents/DxfTestSupport.h"
+#include "tests/editor/OutlineCoverage.h"
 #include "tests/motion/BareCard.h"
 #include "tests/support/VarnokTest.h"
 
@@ -268,6 +270,107 @@ m.add_line((0, 20), (10, 20), dxfattribs={'layer': 'A'})
     }
     EXPECT_GE(lists.count(), 1);
     EXPECT_TRUE(CUserParaManager::instance() && !CUserParaManager::instance()->useOffset());
+}
+
+TEST_F(KMarkActionTest, OpenedOutlinesStayClosedThroughTheCleanUps)
+{
+    // Part outlines as CAD programs leave them, each in a cell 30 mm wide:
+    // closed outlines turning through pieces of 0.001 to 0.009 (chamfers,
+    // fillets, a stub, a doubled vertex, sharp corners), the same outline
+    // drawn twice (exactly, and 0.0005 apart), an outline that runs out and
+    // back along itself, and an outline of separate lines.
+    const QString drawing = writeDxf("outlines.dxf", R"(
+import math
+def cut(corners, cuts, round=False):
+    out = []
+    for i, (cx, cy) in enumerate(corners):
+        px, py = corners[i - 1]
+        nx, ny = corners[(i + 1) % len(corners)]
+        c = cuts[i]
+        li, lo = math.hypot(px - cx, py - cy), math.hypot(nx - cx, ny - cy)
+        turn = math.atan2((cx - px) * (ny - cy) - (cy - py) * (nx - cx), (cx - px) * (nx - cx) + (cy - py) * (ny - cy))
+        out.append((cx + (px - cx) * c / li, cy + (py - cy) * c / li, math.tan(turn / 4) if round else 0))
+        out.append((cx + (nx - cx) * c / lo, cy + (ny - cy) * c / lo, 0))
+    return out
+def box(x, y):
+    return [(x, y), (x + 20, y), (x + 20, y + 10), (x, y + 10)]
+def closed(points, dx=0, dy=0):
+    m.add_lwpolyline([(x + dx, y + dy, b) for x, y, b in points], format='xyb', close=True)
+closed(cut(box(0, 0), [0.0007, 0.003, 0.005, 0.0063]))
+closed(cut(box(30, 0), [0.002, 0.004, 0.006, 0.008], True))
+sharp = cut([(60, 0), (75, 0), (62, 3)], [0.004, 0.006, 0.005])
+sharp.insert(2, (sharp[2][0] - 0.003, 0, 0))
+sharp.insert(5, sharp[4])
+closed(sharp)
+twice = cut(box(0, 30), [0.0007, 0.003, 0.005, 0.0063])
+closed(twice)
+closed(twice)
+apart = cut(box(30, 30), [0.003, 0.003, 0.003, 0.003])
+closed(apart)
+closed(apart, 0.0004, 0.0003)
+closed([(60, 30, 0), (70, 30, 0), (70, 35, 0), (75, 35, 0), (70, 35.002, 0), (70, 40, 0), (60, 40, 0)])
+lines = cut(box(0, 60), [0.004, 0.004, 0.004, 0.004])
+for i in range(len(lines)):
+    m.add_line(lines[i][:2], lines[(i + 1) % len(lines)][:2])
+)");
+    constexpr double overlapTol = 0.01;
+    KUserSetting::instance()->setOverlapTol(overlapTol);
+    const auto open = [&](bool overlap, bool join) {
+        setUserPara({{"layerRelation", 0}, {"eraseRepeatLine", overlap}, {"joinDrill", join},
+                     {"dataJoinOffset", 0.004}, {"splineToPolyline", false}, {"optimizeVerts", false}});
+        EXPECT_TRUE(mark()->openFile(drawing));
+        return documents()->allEntities();
+    };
+    const QList<KEntityHandle> read = open(false, false);
+    ASSERT_EQ(read.size(), 16);
+    const QPointF origin = entitiesBoundingRect(read).topLeft();
+    // Entities by cell: row * 3 + column.
+    const auto cells = [&origin](const QList<KEntityHandle> &entities) {
+        QMap<int, QList<KEntityHandle>> byCell;
+        for (const KEntityHandle &e : entities) {
+            const QPointF at = e->boundingRect().center() - origin;
+            byCell[int(at.y() / 30) * 3 + int(at.x() / 30)].append(e);
+        }
+        return byCell;
+    };
+    const auto vertices = [](const KEntityHandle &e) {
+        QList<QPointF> out;
+        for (const KPolylineVertex &v : static_cast<const KEntityPolyline *>(e.data())->vertices())
+            out << QPointF(v.x, v.y);
+        return out;
+    };
+    const auto lines = [](const QList<KEntityHandle> &cell) {
+        return std::count_if(cell.begin(), cell.end(),
+                             [](const KEntityHandle &e) { return e->type() == KEntity::Line; });
+    };
+    const auto isClosedPolyline = [](const QList<KEntityHandle> &cell) {
+        return cell.size() == 1 && cell[0]->type() == KEntity::Polyline && cell[0]->isClosed();
+    };
+    const QMap<int, QList<KEntityHandle>> readCells = cells(read);
+    for (const int single : {0, 1, 2})
+        ASSERT_TRUE(isClosedPolyline(readCells[single])) << single;
+
+    for (const bool join : {false, true}) {
+        SCOPED_TRACE(join ? "overlaps dropped, then joined at 0.004" : "overlaps dropped");
+        const QList<KEntityHandle> cleaned = open(true, join);
+        const OutlineCoverage::Coverage c = OutlineCoverage::coverage(read, cleaned, 16);
+        EXPECT_LE(c.inputFromOutput, overlapTol) << "nothing lost";
+        EXPECT_LE(c.outputFromInput, overlapTol) << "nothing made";
+        QMap<int, QList<KEntityHandle>> out = cells(cleaned);
+        for (const int single : {0, 1, 2}) {
+            ASSERT_TRUE(isClosedPolyline(out[single])) << "left whole: " << single;
+            EXPECT_EQ(vertices(out[single][0]), vertices(readCells[single][0])) << single;
+        }
+        if (!join) {
+            EXPECT_TRUE(out[6].size() == 8 && lines(out[6]) == 8) << "separate lines have nothing twice";
+            EXPECT_EQ(lines(out[3]), 8) << "each piece drawn twice is there once";
+            EXPECT_EQ(lines(out[4]), 8);
+            EXPECT_EQ(lines(out[5]), 6) << "the way back along the spike went";
+            continue;
+        }
+        for (const int joined : {3, 4, 6})
+            EXPECT_TRUE(isClosedPolyline(out[joined])) << "joined closed: " << joined;
+    }
 }
 
 TEST_F(KMarkActionTest, FailedOpenLeavesThePreviousDrawingAsItWas)
