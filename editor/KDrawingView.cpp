@@ -1,6 +1,7 @@
 #include "editor/KDrawingView.h"
 
 #include "common/KNotifyChannel.h"
+#include "common/ParallelParts.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "entities/EntityFlatten.h"
@@ -22,7 +23,9 @@
 #include <algorithm>
 #include <boost/iterator/function_output_iterator.hpp>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <thread>
 
 using SettingAccess::change;
 
@@ -45,6 +48,47 @@ Hits queryHits(const KDocument *document, const KTreeBox &box)
     document->entityTree().query(bgi::intersects(box), boost::make_function_output_iterator(
                                                           [&hits](const KTreeValue &v) { hits.push_back(&v.second); }));
     return hits;
+}
+
+// What an entity may draw beyond its box, in pixels (arrow heads, point
+// marks, the repeat badge), and how far start points and order numbers
+// reach from the entity they belong to.
+constexpr double AreaMargin = 24;
+constexpr double OverlayMargin = 80;
+
+// Moves the pixels of the image by (dx, dy); what comes into view keeps its
+// old pixels.
+void scrollImage(QImage &image, int dx, int dy)
+{
+    const int w = image.width(), h = image.height();
+    if (std::abs(dx) >= w || std::abs(dy) >= h || (dx == 0 && dy == 0))
+        return;
+    uchar *bits = image.bits();
+    const int bpl = image.bytesPerLine();
+    const int depth = image.depth() / 8;
+    const int columns = (w - std::abs(dx)) * depth;
+    const int to = std::max(dx, 0) * depth, from = std::max(-dx, 0) * depth;
+    // Rows are copied away from the side they move to, so none is
+    // overwritten before it is read.
+    for (int k = 0; k < h - std::abs(dy); ++k) {
+        const int y = dy > 0 ? h - 1 - k : k;
+        std::memmove(bits + y * bpl + to, bits + (y - dy) * bpl + from, std::size_t(columns));
+    }
+}
+
+void clearImageArea(QImage &image, const QRect &area)
+{
+    const QRect a = area & image.rect();
+    const int depth = image.depth() / 8;
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        std::memset(image.scanLine(y) + a.left() * depth, 0, std::size_t(a.width() * depth));
+}
+
+// Drawing units to the device pixels of an image whose pixel (0, 0) is the
+// view's device pixel origin.
+QTransform worldTransform(double f, const QPointF &o, double r, const QPoint &origin = QPoint())
+{
+    return QTransform(f * r, 0, 0, -f * r, o.x() * r - origin.x(), o.y() * r - origin.y());
 }
 
 // The drawing's box seen in a view of factor f and offset o, w x h pixels.
@@ -148,18 +192,17 @@ public:
     {
     }
 
-    // Every visible hit through its leaves, the selected bit of each leaf
-    // following the entity it belongs to.
-    void entities() { entities(0, nullptr, 0); }
-
-    // The hits from first on, until all are painted or, with a clock, its
-    // budget is spent; the index of the first left unpainted.
-    std::size_t entities(std::size_t first, const QElapsedTimer *clock, qint64 budgetMs)
+    // The visible hits from first to end through their leaves, the selected
+    // bit of each leaf following the entity it belongs to, until all are
+    // painted or, with a clock, its budget is spent; the index of the first
+    // left unpainted. Writes only the hits' own entities, so runs of
+    // different hits can be painted side by side.
+    std::size_t entities(std::size_t first, std::size_t end, const QElapsedTimer *clock, qint64 budgetMs)
     {
-        for (std::size_t i = first; i < m_hits.size(); ++i) {
+        for (std::size_t i = first; i < end; ++i) {
             if (clock && (i - first) % 64 == 63 && clock->elapsed() >= budgetMs)
                 return i;
-            if (i + 4 < m_hits.size())
+            if (i + 4 < end)
                 __builtin_prefetch(m_hits[i + 4]->data());
             const KEntityHandle &entity = *m_hits[i];
             if (!isEntityLayerVisible(*entity))
@@ -175,7 +218,7 @@ public:
                 leaf->paint(m_painter);
             }
         }
-        return m_hits.size();
+        return end;
     }
 
     // Where the selection would land if the drag ended now.
@@ -385,11 +428,17 @@ KDrawingView::KDrawingView(QQuickItem *parent)
 {
     connect(this, &KDrawingView::sendUpdate, this, &KDrawingView::sendUpdate_slot);
     // Every change of the drawing is announced so (the window repaints on it).
-    connect(this, &KDrawingView::notifyUpdate, this, [this] { m_sliceStale = true; });
+    connect(this, &KDrawingView::notifyUpdate, this, [this] {
+        m_sliceStale = true;
+        m_frameDirty = true;
+    });
     connect(this, &KDrawingView::updatesHeldChanged, this, [this] { m_sliceStale = true; });
     m_settle.setSingleShot(true);
     m_settle.setInterval(GestureSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &KDrawingView::settleGesture);
+    m_layersRelease.setSingleShot(true);
+    m_layersRelease.setInterval(2000);
+    connect(&m_layersRelease, &QTimer::timeout, this, &KDrawingView::releaseLayers);
 }
 
 KDrawingView *KDrawingView::instance()
@@ -440,7 +489,7 @@ void KDrawingView::paint(QPainter *painter)
     const double r = screenPixelRatio();
     const FrameKey key = frameKey(r);
     if (m_gesture && !m_frame.isNull() && key == m_frameKey) {
-        drawKeptFrame(painter, r);
+        paintGestureStep(painter, r);
         return;
     }
     if (m_slice.active && !sliceHolds(key))
@@ -452,29 +501,206 @@ void KDrawingView::paint(QPainter *painter)
     }
     QElapsedTimer clock;
     clock.start();
-    const bool keep = m_lastPaintMs >= m_gestureThresholdMs && !key.size.isEmpty();
+    const Hits hits =
+        queryHits(KDocumentManager::instance()->currentDocument(), viewedBox(m_factor, m_offset, width(), height()));
+    // A drawing slow to paint, or large enough to paint side by side, is
+    // painted into the kept frame; a quick one straight into the item.
+    const bool keep =
+        !key.size.isEmpty() && (m_lastPaintMs >= m_gestureThresholdMs || hits.size() >= ParallelMinimum);
     if (!keep) {
         m_frame = QImage();
-        paintDocument(painter, r);
+        paintHits(painter, r, hits, false);
     } else {
-        if (m_frame.size() != key.size)
-            m_frame = QImage(key.size, QImage::Format_ARGB32_Premultiplied);
-        m_frame.fill(Qt::transparent);
-        {
-            QPainter framePainter(&m_frame);
-            framePainter.setRenderHints(painter->renderHints());
-            paintDocument(&framePainter, r);
-        }
-        // Painting syncs selection bits and renumbers: the key is what it left.
-        m_frameKey = frameKey(r);
-        m_frameFactor = m_factor;
-        m_frameOffset = m_offset;
-        painter->save();
-        painter->resetTransform();
-        painter->drawImage(QPointF(0, 0), m_frame);
-        painter->restore();
+        paintFrame(hits, r, painter->renderHints());
+        drawFrame(painter);
     }
     m_lastPaintMs = double(clock.nsecsElapsed()) / 1e6;
+    m_wholeSerial = m_viewSerial;
+    m_frameDirty = false;
+}
+
+void KDrawingView::drawFrame(QPainter *painter) const
+{
+    painter->save();
+    painter->resetTransform();
+    painter->drawImage(QPointF(0, 0), m_frame);
+    painter->restore();
+}
+
+void KDrawingView::paintFrame(const Hits &hits, double r, QPainter::RenderHints hints)
+{
+    const QSize size(int(std::ceil(width() * r)), int(std::ceil(height() * r)));
+    if (m_frame.size() != size)
+        m_frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    m_frame.fill(Qt::transparent);
+    m_frameSampled = hits.size() > FullPaintLimit;
+    if (!m_frameSampled) {
+        Runs runs = makeRuns(hits.size());
+        paintRuns(runs, hits, m_frame, m_frame.rect(), m_factor, m_offset, r, hints, nullptr);
+    }
+    {
+        QPainter framePainter(&m_frame);
+        framePainter.setRenderHints(hints);
+        finishPaint(&framePainter, r, hits, false);
+    }
+    // Painting syncs selection bits and renumbers: the key is what it left.
+    m_frameKey = frameKey(r);
+    m_frameFactor = m_factor;
+    m_frameOffset = m_offset;
+}
+
+void KDrawingView::paintGestureStep(QPainter *painter, double r)
+{
+    // The view changed: a paint in parts would start afresh, and the layers are needed here.
+    m_slice = Slice();
+    const QPointF shift = (m_offset - m_frameOffset) * r;
+    const QPoint whole(int(std::lround(shift.x())), int(std::lround(shift.y())));
+    const bool integral = std::abs(shift.x() - whole.x()) < 1e-6 && std::abs(shift.y() - whole.y()) < 1e-6;
+    const bool dragging = std::abs(m_dragX) > 0.001 || std::abs(m_dragY) > 0.001;
+    if (m_frameSampled) {
+        // One point per sampled entity depends on the count in view: a part
+        // of the view cannot be painted alone, and the whole is quick to
+        // come once the gesture settles.
+        drawKeptFrame(painter, r);
+        return;
+    }
+    const QRect rect = m_frame.rect();
+    // A pan: the frame moved by whole pixels and what came into view painted,
+    // unless a jump line or the drag preview could cross it from outside.
+    if (m_factor == m_frameFactor && integral && !dragging && !m_jumplineVisible && std::abs(whole.x()) < rect.width()
+        && std::abs(whole.y()) < rect.height()) {
+        scrollImage(m_frame, whole.x(), whole.y());
+        m_frameOffset = m_offset;
+        QRect columns, rows;
+        if (whole.x() > 0)
+            columns = QRect(0, 0, whole.x(), rect.height());
+        else if (whole.x() < 0)
+            columns = QRect(rect.width() + whole.x(), 0, -whole.x(), rect.height());
+        const int left = whole.x() > 0 ? whole.x() : 0;
+        const int span = rect.width() - std::abs(whole.x());
+        if (whole.y() > 0)
+            rows = QRect(left, 0, span, whole.y());
+        else if (whole.y() < 0)
+            rows = QRect(left, rect.height() + whole.y(), span, -whole.y());
+        for (const QRect &area : {columns, rows}) {
+            if (!area.isEmpty())
+                paintFrameArea(area, r, painter->renderHints());
+        }
+        m_frameKey = frameKey(r);
+    } else {
+        paintFrame(queryHits(KDocumentManager::instance()->currentDocument(),
+                             viewedBox(m_factor, m_offset, width(), height())),
+                   r, painter->renderHints());
+    }
+    m_wholeSerial = m_viewSerial;
+    m_frameDirty = false;
+    drawFrame(painter);
+}
+
+void KDrawingView::paintFrameArea(const QRect &area, double r, QPainter::RenderHints hints)
+{
+    clearImageArea(m_frame, area);
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    // Device pixels of the area as the drawing's box, grown by a margin.
+    const auto areaBox = [&](double margin) {
+        const QRectF d = QRectF(area).adjusted(-margin, -margin, margin, margin);
+        const double f = m_factor * r;
+        return treeBox((d.left() - m_offset.x() * r) / f, (m_offset.y() * r - d.bottom()) / f,
+                       (d.right() - m_offset.x() * r) / f, (m_offset.y() * r - d.top()) / f);
+    };
+    // What an entity draws beyond its box: arrow heads, point marks, the
+    // repeat badge.
+    const Hits hits = queryHits(document, areaBox(AreaMargin * r));
+    Runs runs = makeRuns(hits.size());
+    paintRuns(runs, hits, m_frame, area, m_factor, m_offset, r, hints, nullptr);
+    // Start points and order numbers of entities beside the area reach into it.
+    const Hits marked = queryHits(document, areaBox(OverlayMargin * r));
+    QPainter framePainter(&m_frame);
+    framePainter.setRenderHints(hints);
+    framePainter.setClipRect(area);
+    finishPaint(&framePainter, r, marked, false);
+}
+
+KDrawingView::Runs KDrawingView::makeRuns(std::size_t hits) const
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = std::min({MaxPaintThreads, cores, m_paintThreads ? m_paintThreads : cores});
+    const std::size_t count = hits < ParallelMinimum ? 1 : threads;
+    Runs runs;
+    for (std::size_t k = 0; k < count; ++k) {
+        runs.next.push_back(k * hits / count);
+        runs.end.push_back((k + 1) * hits / count);
+    }
+    return runs;
+}
+
+bool KDrawingView::paintRuns(Runs &runs, const Hits &hits, QImage &target, const QRect &area, double f,
+                             const QPointF &o, double r, QPainter::RenderHints hints, const QElapsedTimer *clock)
+{
+    const int count = int(runs.next.size());
+    const bool first = !runs.started;
+    runs.started = true;
+    if (first && count > 1) {
+        m_layers.resize(std::size_t(count - 1));
+        for (QImage &layer : m_layers) {
+            if (layer.size() != area.size())
+                layer = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        }
+    }
+    uchar *bits = target.bits();
+    const int bpl = target.bytesPerLine();
+    const QImage::Format format = target.format();
+    const QTransform world = worldTransform(f, o, r, area.topLeft());
+    const qint64 budget = m_sliceMs;
+    runInParts(count, 1, unsigned(count), [&](int from, int to) {
+        for (int k = from; k < to; ++k) {
+            if (runs.next[k] >= runs.end[k])
+                continue;
+            // The first run paints into the target itself, the others into
+            // layers laid over it afterwards.
+            QImage inPlace;
+            if (k == 0)
+                inPlace = QImage(bits + area.y() * bpl + area.x() * 4, area.width(), area.height(), bpl, format);
+            QImage &image = k == 0 ? inPlace : m_layers[std::size_t(k - 1)];
+            if (first && k > 0)
+                image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHints(hints);
+            painter.setTransform(world);
+            CanvasPainter canvas(&painter, world, hits, f);
+            runs.next[k] = canvas.entities(runs.next[k], runs.end[k], clock, budget);
+        }
+    });
+    for (int k = 0; k < count; ++k) {
+        if (runs.next[k] < runs.end[k])
+            return false;
+    }
+    if (count > 1) {
+        // Each layer over the ones before it, as the runs follow each other
+        // in index order; rows side by side.
+        runInParts(area.height(), 64, MaxPaintThreads, [&](int y0, int y1) {
+            if (y1 <= y0)
+                return;
+            QImage rows(bits + (area.y() + y0) * bpl + area.x() * 4, area.width(), y1 - y0, bpl, format);
+            QPainter painter(&rows);
+            for (const QImage &layer : m_layers) {
+                const QImage part(layer.constBits() + y0 * layer.bytesPerLine(), layer.width(), y1 - y0,
+                                  layer.bytesPerLine(), layer.format());
+                painter.drawImage(0, 0, part);
+            }
+        });
+    }
+    if (count > 1) {
+        // Painting may run on the scene graph's thread; the timer is the GUI thread's.
+        QMetaObject::invokeMethod(this, [this] { m_layersRelease.start(); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void KDrawingView::releaseLayers()
+{
+    m_layers.clear();
+    m_layers.shrink_to_fit();
 }
 
 bool KDrawingView::sliceHolds(const FrameKey &key) const
@@ -512,6 +738,7 @@ bool KDrawingView::startSlice(const FrameKey &key)
     slice.hits.reserve(hits.size());
     for (const KEntityHandle &e : slice.held)
         slice.hits.push_back(&e);
+    slice.runs = makeRuns(slice.hits.size());
     slice.image = QImage(key.size, QImage::Format_ARGB32_Premultiplied);
     slice.image.fill(Qt::transparent);
     slice.key = key;
@@ -523,27 +750,38 @@ void KDrawingView::paintSlice(QPainter *painter, double r)
 {
     QElapsedTimer clock;
     clock.start();
-    {
-        QPainter slicePainter(&m_slice.image);
-        slicePainter.setRenderHints(painter->renderHints());
-        m_slice.next = paintHits(&slicePainter, r, m_slice.hits, m_slice.next, &clock);
-    }
-    const bool done = m_slice.next >= m_slice.hits.size();
+    const bool done = paintRuns(m_slice.runs, m_slice.hits, m_slice.image, m_slice.image.rect(), m_slice.factor,
+                                m_slice.offset, r, painter->renderHints(), &clock);
     if (done) {
+        {
+            QPainter slicePainter(&m_slice.image);
+            slicePainter.setRenderHints(painter->renderHints());
+            finishPaint(&slicePainter, r, m_slice.hits, true);
+        }
         m_frame = std::move(m_slice.image);
         m_frameKey = frameKey(r);
         m_frameFactor = m_slice.factor;
         m_frameOffset = m_slice.offset;
+        m_frameSampled = false;
         // A drawing this large keeps its frames for gestures.
         m_lastPaintMs = std::max(m_lastPaintMs, m_gestureThresholdMs);
         m_slice = Slice();
+        m_wholeSerial = m_viewSerial;
+        m_frameDirty = false;
     } else {
         m_slice.key = frameKey(r);
     }
     if (done || !m_slice.showKept) {
         painter->save();
         painter->resetTransform();
-        painter->drawImage(QPointF(0, 0), done ? m_frame : m_slice.image);
+        if (done) {
+            painter->drawImage(QPointF(0, 0), m_frame);
+        } else {
+            // What the runs painted so far.
+            painter->drawImage(QPointF(0, 0), m_slice.image);
+            for (const QImage &layer : m_layers)
+                painter->drawImage(QPointF(0, 0), layer);
+        }
         painter->restore();
     } else {
         drawKeptFrame(painter, r);
@@ -552,32 +790,28 @@ void KDrawingView::paintSlice(QPainter *painter, double r)
         QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
 
-void KDrawingView::paintDocument(QPainter *painter, double r)
+void KDrawingView::paintHits(QPainter *painter, double r, const Hits &hits, bool queuedCounts)
 {
-    const Hits hits =
-        queryHits(KDocumentManager::instance()->currentDocument(), viewedBox(m_factor, m_offset, width(), height()));
-    paintHits(painter, r, hits, 0, nullptr);
+    if (hits.size() <= FullPaintLimit) {
+        const QTransform world = worldTransform(m_factor, m_offset, r);
+        painter->save();
+        painter->setTransform(world);
+        CanvasPainter(painter, world, hits, m_factor).entities(0, hits.size(), nullptr, 0);
+        painter->restore();
+    }
+    finishPaint(painter, r, hits, queuedCounts);
 }
 
-std::size_t KDrawingView::paintHits(QPainter *painter, double r, const Hits &hits, std::size_t first,
-                                    const QElapsedTimer *clock)
+void KDrawingView::finishPaint(QPainter *painter, double r, const Hits &hits, bool queuedCounts)
 {
     KDocumentManager *manager = KDocumentManager::instance();
-    const double f = m_factor;
-    const QPointF o = m_offset;
-    const QTransform world(f * r, 0, 0, -f * r, o.x() * r, o.y() * r);
-
+    const QTransform world = worldTransform(m_factor, m_offset, r);
     painter->save();
     painter->setTransform(world);
-    CanvasPainter canvas(painter, world, hits, f);
+    CanvasPainter canvas(painter, world, hits, m_factor);
     const QPointF drag(m_dragX, m_dragY);
     const bool dragging = std::abs(drag.x()) > 0.001 || std::abs(drag.y()) > 0.001;
     if (hits.size() <= FullPaintLimit) {
-        const std::size_t next = canvas.entities(first, clock, m_sliceMs);
-        if (next < hits.size()) {
-            painter->restore();
-            return next;
-        }
         if (dragging)
             canvas.dragPreview(drag);
         const QSet<int> omit = startPntOrderArrowJLineOmitLayers();
@@ -616,11 +850,10 @@ std::size_t KDrawingView::paintHits(QPainter *painter, double r, const Hits &hit
     };
     // After a paint in parts, what follows the counts (the object list, the
     // selection box) gets a turn of the event loop of its own.
-    if (clock)
+    if (queuedCounts)
         QMetaObject::invokeMethod(this, setCounts, Qt::QueuedConnection);
     else
         setCounts();
-    return hits.size();
 }
 
 void KDrawingView::refreshSummary()
@@ -676,8 +909,10 @@ void KDrawingView::setOffset(const QPointF &offset)
 {
     // A view set outright (a fit, a binding) is painted afresh.
     m_gesture = false;
-    if (change(m_offset, offset))
+    if (change(m_offset, offset)) {
+        ++m_viewSerial;
         emit offsetChanged();
+    }
 }
 
 VARNOK_VIEW_SETTER(setStartPointVisible, bool, m_startPointVisible, startPointVisibleChanged)
@@ -710,8 +945,10 @@ void KDrawingView::setFactor(double factor)
     if (!(factor > 0) || !std::isfinite(factor))
         return;
     m_gesture = false;
-    if (change(m_factor, factor))
+    if (change(m_factor, factor)) {
+        ++m_viewSerial;
         emit factorChanged();
+    }
 }
 
 bool KDrawingView::showLayer0StartOrderJLine() const
@@ -855,6 +1092,8 @@ void KDrawingView::zoomTo(double g, const QPointF &ref)
 {
     g = std::min(std::max(g, 0.01), 10000.0);
     const double e = m_factor;
+    if (g != e)
+        ++m_viewSerial;
     m_factor = g; // observers read the factor on notifyUpdate
     setOffset(QPointF(ref.x() - (ref.x() - m_offset.x()) * g / e, ref.y() + (m_offset.y() - ref.y()) * g / e));
     beginGestureStep();
@@ -900,7 +1139,12 @@ void KDrawingView::beginGestureStep()
 void KDrawingView::settleGesture()
 {
     m_gesture = false;
-    update();
+    // A frame the steps left whole at the view of now, with nothing
+    // announced since, is what a fresh paint would give.
+    const bool whole = !m_frame.isNull() && !m_frameDirty && !m_frameSampled && m_frameFactor == m_factor
+        && m_frameOffset == m_offset && m_frameKey == frameKey(screenPixelRatio());
+    if (!whole)
+        update();
 }
 
 void KDrawingView::sendUpdate_slot()

@@ -145,8 +145,9 @@ protected:
 } // namespace
 
 // Pan and zoom steps on a drawing slow to paint (every drawing, with the
-// threshold at 0): the kept frame is moved and scaled, and what it never held
-// stays empty until the gesture settles or the drawing changes.
+// threshold at 0): each step shows the whole view at once, a pan by moving
+// the kept frame and painting what came into view, a zoom by painting
+// afresh; either is what a fresh paint of that view gives.
 class GestureFrame : public CanvasPaint
 {
 protected:
@@ -155,51 +156,117 @@ protected:
         CanvasPaint::SetUp();
         view->setGestureFrameThreshold(0);
     }
-    void TearDown() override { view->setGestureFrameThreshold(30); }
+    void TearDown() override
+    {
+        view->setGestureFrameThreshold(30);
+        view->setPaintThreads(0);
+    }
     // Lit pixels of the row in the columns.
     int lit(int y, int x0, int x1) const { return frame.count(QRect(x0, y, x1 - x0, 1)); }
+    // The view of now painted afresh (the gesture ended, as a binding ends it).
+    QImage freshPaint()
+    {
+        view->setOffset(view->offset());
+        frame.paint();
+        return frame.image;
+    }
 };
 
-TEST_F(GestureFrame, StepsCarryTheFrameAndTheSettledPaintIsTheDirectOne)
+TEST_F(GestureFrame, EachStepShowsTheWholeViewAsAFreshPaintDoes)
 {
     add(line(0, 150.05, 250, 150.05)); // row 99, far past both sides of the view
     add(line(120.05, 100, 120.05, 200)); // column 200, far past top and bottom
+    add(square(104, 134, 3)); // near the left edge: moved out of view and back
     frame.paint();
     ASSERT_EQ(lit(99, 0, 400), 400);
     EXPECT_FALSE(view->gestureActive());
 
-    view->move(QPointF(30, 20));
-    EXPECT_TRUE(view->gestureActive());
-    frame.paint();
-    EXPECT_EQ(lit(119, 30, 400), 370) << "the row moved with the frame";
-    EXPECT_EQ(lit(119, 0, 30), 0) << "the frame never held what came into view";
-    EXPECT_EQ(frame.count(QRect(230, 20, 1, 280), kGreen), 280);
-    EXPECT_EQ(frame.count(QRect(230, 0, 1, 20)), 0);
-
-    // Zooming out shrinks the frame about the reference point.
-    view->zoomOut(QPointF(230, 119));
-    frame.paint();
-    EXPECT_TRUE(frame.litNear(view->worldToScreen(QPointF(120.05, 150.05)), kGreen));
-    EXPECT_EQ(lit(119, 0, 60), 0) << "the frame's left edge is now at 69";
-    EXPECT_GT(lit(119, 70, 300), 200);
+    struct Step
+    {
+        const char *what;
+        std::function<void()> step;
+    };
+    const Step steps[] = {
+        {"pan right and down", [this] { view->move(QPointF(30, 20)); }},
+        {"pan left past the square", [this] { view->move(QPointF(-90, 0)); }},
+        {"pan back up", [this] { view->move(QPointF(60, -20)); }},
+        {"pan by a fraction", [this] { view->move(QPointF(0.5, 0.25)); }},
+        {"zoom out", [this] { view->zoomOut(QPointF(230, 119)); }},
+        {"zoom in", [this] { view->zoomIn(QPointF(100, 50)); }},
+        {"pan farther than the view", [this] { view->move(QPointF(500, 0)); }},
+    };
+    for (const Step &s : steps) {
+        view->move(QPointF(0, 0)); // the gesture goes on from the fresh paint before
+        frame.paint();
+        s.step();
+        ASSERT_TRUE(view->gestureActive()) << s.what;
+        frame.paint();
+        EXPECT_EQ(view->wholeViewSerial(), view->viewSerial()) << s.what;
+        const QImage step = frame.image;
+        const QPointF crossing = view->worldToScreen(QPointF(120.05, 150.05));
+        if (QRectF(0, 0, 400, 300).contains(crossing)) {
+            EXPECT_EQ(lit(int(crossing.y()), 0, 400), 400) << s.what << ": the row reaches both sides";
+        }
+        EXPECT_TRUE(step == freshPaint()) << s.what;
+    }
 
     // A changed drawing is painted afresh in the middle of the gesture.
+    view->move(QPointF(-300, 0));
+    frame.paint();
     add(line(100, 140.05, 140, 140.05));
     frame.paint();
     EXPECT_TRUE(view->gestureActive());
-    EXPECT_EQ(lit(119, 0, 400), 400);
     EXPECT_TRUE(frame.litNear(view->worldToScreen(QPointF(110, 140.05)), kGreen));
 
-    // The gesture settles by itself; its paint is what a direct paint gives.
+    // The gesture settles by itself, and its frame stays what a fresh paint gives.
     view->move(QPointF(-5, 0));
+    frame.paint();
+    const QImage last = frame.image;
     ASSERT_TRUE(QTest::qWaitFor([this] { return !view->gestureActive(); }, 20000));
     frame.paint();
-    const QImage settled = frame.image;
-    EXPECT_EQ(lit(119, 0, 400), 400);
-    view->setGestureFrameThreshold(1e9);
-    frame.paint(); // the last paint was quick enough at this threshold only now
+    EXPECT_TRUE(frame.image == last);
+}
+
+// Runs of entities painted side by side give the picture of one run, also
+// where entities of different runs cross (the later one on top); and the
+// pan steps that paint only what came into view give the fresh paint.
+TEST_F(GestureFrame, EntitiesPaintedSideBySideGiveTheSerialPicture)
+{
+    for (int i = 0; i < 1500; ++i) {
+        add(line(100, 130 + (i % 300) * 0.1 + 0.05, 140, 130 + (i % 300) * 0.1 + 0.05, 1 + i % 3));
+        add(line(100 + (i % 400) * 0.1 + 0.05, 130, 100 + (i % 400) * 0.1 + 0.05, 160, 4 + i % 3));
+        add(square(100 + (i % 37), 130 + (i % 29), 0.3 + (i % 7) * 0.2, 7 + i % 5));
+    }
+    view->setPaintThreads(1);
+    const QImage serial = freshPaint();
+    ASSERT_GT(frame.count(), 100000);
+    view->setPaintThreads(0);
+    EXPECT_TRUE(freshPaint() == serial);
+    view->zoomIn(QPointF(123, 45));
     frame.paint();
-    EXPECT_TRUE(frame.image == settled);
+    const QImage zoomed = frame.image;
+    view->setPaintThreads(1);
+    EXPECT_TRUE(zoomed == freshPaint());
+
+    // Entities that do not overlap: a grid of small squares in many colours
+    // (a view painted at another place may stack crossing ones otherwise).
+    KDocumentManager::instance()->clearEntities();
+    for (int i = 0; i < 120; ++i) {
+        for (int j = 0; j < 90; ++j)
+            add(square(90 + i * 0.5, 120 + j * 0.5, 0.3, 1 + (i + j) % 12));
+    }
+    view->setFactor(10);
+    view->setOffset(QPointF(-1000, 1600));
+    view->setPaintThreads(0);
+    freshPaint();
+    for (const QPointF &delta : {QPointF(7, -5), QPointF(-13, 0), QPointF(0, 40), QPointF(-150, -120)}) {
+        view->move(delta);
+        frame.paint();
+        const QImage step = frame.image;
+        view->setPaintThreads(1);
+        EXPECT_TRUE(step == freshPaint()) << delta.x() << ", " << delta.y();
+        view->setPaintThreads(0);
+    }
 }
 
 TEST_F(GestureFrame, AQuickDrawingOrAViewSetOutrightPaintsEveryStep)
