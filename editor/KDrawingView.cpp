@@ -646,6 +646,7 @@ bool KDrawingView::paintRuns(Runs &runs, const Hits &hits, QImage &target, const
             if (layer.size() != area.size())
                 layer = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
         }
+        runs.extent.assign(std::size_t(count), QRect());
     }
     uchar *bits = target.bits();
     const int bpl = target.bytesPerLine();
@@ -662,8 +663,28 @@ bool KDrawingView::paintRuns(Runs &runs, const Hits &hits, QImage &target, const
             if (k == 0)
                 inPlace = QImage(bits + area.y() * bpl + area.x() * 4, area.width(), area.height(), bpl, format);
             QImage &image = k == 0 ? inPlace : m_layers[std::size_t(k - 1)];
-            if (first && k > 0)
-                image.fill(Qt::transparent);
+            if (first && k > 0) {
+                // Runs follow the index, whose neighbours lie near each
+                // other: a run paints a part of the area.
+                double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+                for (std::size_t i = runs.next[k]; i < runs.end[k]; ++i) {
+                    const KEntity &e = **hits[i];
+                    x0 = std::min(x0, e.minX());
+                    y0 = std::min(y0, e.minY());
+                    x1 = std::max(x1, e.maxX());
+                    y1 = std::max(y1, e.maxY());
+                }
+                const double m = AreaMargin * r;
+                const QRectF box = world.mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1))).adjusted(-m, -m, m, m);
+                // A box beyond what a rectangle holds paints anywhere.
+                QRect extent = image.rect();
+                if (std::isfinite(box.left()) && std::isfinite(box.right()) && std::isfinite(box.top())
+                    && std::isfinite(box.bottom()) && std::abs(box.left()) < 1e9 && std::abs(box.right()) < 1e9
+                    && std::abs(box.top()) < 1e9 && std::abs(box.bottom()) < 1e9)
+                    extent = box.toAlignedRect() & image.rect();
+                runs.extent[std::size_t(k)] = extent;
+                clearImageArea(image, extent);
+            }
             QPainter painter(&image);
             painter.setRenderHints(hints);
             painter.setTransform(world);
@@ -683,10 +704,10 @@ bool KDrawingView::paintRuns(Runs &runs, const Hits &hits, QImage &target, const
                 return;
             QImage rows(bits + (area.y() + y0) * bpl + area.x() * 4, area.width(), y1 - y0, bpl, format);
             QPainter painter(&rows);
-            for (const QImage &layer : m_layers) {
-                const QImage part(layer.constBits() + y0 * layer.bytesPerLine(), layer.width(), y1 - y0,
-                                  layer.bytesPerLine(), layer.format());
-                painter.drawImage(0, 0, part);
+            for (std::size_t k = 1; k < runs.next.size(); ++k) {
+                const QRect part = runs.extent[k] & QRect(0, y0, area.width(), y1 - y0);
+                if (!part.isEmpty())
+                    painter.drawImage(part.translated(0, -y0), m_layers[k - 1], part);
             }
         });
     }
@@ -779,8 +800,8 @@ void KDrawingView::paintSlice(QPainter *painter, double r)
         } else {
             // What the runs painted so far.
             painter->drawImage(QPointF(0, 0), m_slice.image);
-            for (const QImage &layer : m_layers)
-                painter->drawImage(QPointF(0, 0), layer);
+            for (std::size_t k = 1; k < m_slice.runs.extent.size(); ++k)
+                painter->drawImage(m_slice.runs.extent[k], m_layers[k - 1], m_slice.runs.extent[k]);
         }
         painter->restore();
     } else {

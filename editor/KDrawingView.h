@@ -267,6 +267,9 @@ private:
     {
         std::vector<std::size_t> next;
         std::vector<std::size_t> end;
+        // Where each run after the first paints (layer pixels): its layer is
+        // cleared and laid on there only.
+        std::vector<QRect> extent;
         bool started = false;
     };
     // A paint spread over frames: the entities in view when it began (held,

@@ -184,16 +184,18 @@ void KEntity::paint(QPainter *painter)
         return;
     const KViewPort *view = KViewPort::current();
     const double factor = view->factor();
-    painter->save();
     const double w = maxX() - minX();
     const double h = maxY() - minY();
     if (factor * std::max(w, h) < 5) {
-        // Too small to show any shape: one point costs least.
+        // Too small to show any shape: one point costs least (and only the
+        // pen needs to be given back, not the whole state).
+        const QPen pen = painter->pen();
         painter->setPen(viewPen(drawColor(*this)));
         painter->drawPoint(QPointF(minX(), maxY()));
-        painter->restore();
+        painter->setPen(pen);
         return;
     }
+    painter->save();
 
     PaintState state;
     const int lay = layer();
@@ -275,8 +277,12 @@ void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState 
         state.thinLength = 0;
         if (segment.isArc()) {
             const double a0 = segment.startAngle();
+            // Half a device pixel: the polygon shows no corners at any zoom.
+            const QTransform &t = painter->transform();
+            const double pixels = std::hypot(t.m11(), t.m12());
+            const double scale = pixels > 0 && std::isfinite(pixels) ? pixels : factor;
             const QList<QPolygonF> pieces = arcPolygonsInView(segment.cx(), segment.cy(), segment.radius(), a0,
-                                                              a0 + segment.sweep(), 1.0 / factor, paintedView(painter));
+                                                              a0 + segment.sweep(), 0.5 / scale, paintedView(painter));
             for (const QPolygonF &piece : pieces)
                 painter->drawPolyline(piece);
         } else {

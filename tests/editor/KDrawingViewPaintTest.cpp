@@ -6,6 +6,8 @@
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "entities/KEntityArc.h"
+#include "entities/KEntityCircle.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
@@ -291,6 +293,52 @@ TEST_F(GestureFrame, AQuickDrawingOrAViewSetOutrightPaintsEveryStep)
     EXPECT_FALSE(view->gestureActive());
     frame.paint();
     EXPECT_EQ(lit(99, 0, 400), 400);
+}
+
+// Curves are sampled to the view's scale: at 80 pixels a mm a 1 mm circle
+// and a 2 mm arc are drawn close to their true curves all round, and every
+// part of them is drawn.
+TEST_F(CanvasPaint, CirclesAndArcsAtHighZoomFollowTheirCurve)
+{
+    struct Curve
+    {
+        double radius, from, to;
+    };
+    for (const Curve &c : {Curve{0.5, 0, 2 * M_PI}, Curve{1, 0.3, 2.9}}) {
+        KDocumentManager::instance()->clearEntities();
+        KEntityHandle e = c.to - c.from >= 2 * M_PI ? KEntityHandle(new KEntityCircle(120, 145, c.radius, 0, false))
+                                                    : KEntityHandle(new KEntityArc(120, 145, c.radius, c.from, c.to));
+        e->setLayer(1);
+        add(e);
+        view->setStartPointVisible(false);
+        view->setArrowVisible(false);
+        view->setFactor(80);
+        view->setOffset(QPointF(200 - 120 * 80, 150 + 145 * 80));
+        frame.paint();
+        const double r = c.radius * 80;
+        double worst = 0;
+        int lit = 0;
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                if (frame.at(x, y) != kGreen)
+                    continue;
+                ++lit;
+                worst = std::max(worst, std::abs(std::hypot(x + 0.5 - 200, y + 0.5 - 150) - r));
+            }
+        }
+        EXPECT_GT(lit, (c.to - c.from) * r * 0.7) << c.radius;
+        // A pixel's middle within the half pixel of the chords, the half
+        // pixel of the line and the 0.2 more of a pixel's diagonal; a chord
+        // error of a pixel, as before, puts pixels 1.6 away.
+        EXPECT_LE(worst, 1.2) << c.radius << ": a lit pixel strays from the curve";
+        for (int k = 0; k <= 360; ++k) {
+            const double a = c.from + (c.to - c.from) * k / 360;
+            EXPECT_TRUE(frame.litNear(QPointF(200 + r * std::cos(a), 150 - r * std::sin(a)), kGreen))
+                << c.radius << " at " << a;
+        }
+    }
+    view->setStartPointVisible(true);
+    view->setArrowVisible(true);
 }
 
 TEST_F(CanvasPaint, LeavesTakeTheirColourFromLayerAndSelection)
