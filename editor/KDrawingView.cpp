@@ -184,6 +184,52 @@ void drawBadge(QPainter *painter, const QPointF &at, const QColor &fill, const Q
     painter->drawText(disc, Qt::AlignCenter, QString::number(number));
 }
 
+// Entities too small for their shape, set as one pixel each straight into
+// a 32-bit image: the pixel the painter's point would take (the device
+// position rounded), in the same opaque colour, without a pen made and given
+// for each.
+class DotRaster
+{
+public:
+    // The image's pixels, taken before a painter is opened on it.
+    DotRaster(QImage &image, const QTransform &world, double factor)
+        : m_world(world), m_factor(factor), m_width(image.width()), m_height(image.height())
+    {
+        const QImage::Format format = image.format();
+        if (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32
+            || format == QImage::Format_RGB32) {
+            m_bits = image.bits();
+            m_bpl = image.bytesPerLine();
+        }
+    }
+
+    // False when the entity paints more than a point (or in a colour not opaque).
+    bool set(const KEntity &e) const
+    {
+        QPointF at;
+        if (!m_bits || !e.paintsAsDot(m_factor, &at))
+            return false;
+        const QColor color = KEntity::drawColor(e);
+        if (color.alpha() != 255)
+            return false;
+        const QPointF p = m_world.map(at);
+        // Beyond the image (a NaN too) the point draws nothing.
+        if (!(p.x() > -1 && p.x() < m_width + 1 && p.y() > -1 && p.y() < m_height + 1))
+            return true;
+        const int x = qRound(p.x()), y = qRound(p.y());
+        if (x >= 0 && x < m_width && y >= 0 && y < m_height)
+            reinterpret_cast<QRgb *>(m_bits + std::ptrdiff_t(y) * m_bpl)[x] = color.rgba();
+        return true;
+    }
+
+private:
+    QTransform m_world;
+    double m_factor;
+    int m_width, m_height;
+    uchar *m_bits = nullptr;
+    int m_bpl = 0;
+};
+
 class CanvasPainter
 {
 public:
@@ -197,8 +243,15 @@ public:
     // painted or, with a clock, its budget is spent; the index of the first
     // left unpainted. Writes only the hits' own entities, so runs of
     // different hits can be painted side by side.
-    std::size_t entities(std::size_t first, std::size_t end, const QElapsedTimer *clock, qint64 budgetMs)
+    // With dots, the entities too small for their shape are set there.
+    std::size_t entities(std::size_t first, std::size_t end, const QElapsedTimer *clock, qint64 budgetMs,
+                         const DotRaster *dots = nullptr)
     {
+        const auto paintLeaf = [this, dots](const KEntityHandle &leaf, bool selected) {
+            leaf->setFlag(KEntity::Selected, selected);
+            if (!dots || !dots->set(*leaf))
+                leaf->paint(m_painter);
+        };
         for (std::size_t i = first; i < end; ++i) {
             if (clock && (i - first) % 64 == 63 && clock->elapsed() >= budgetMs)
                 return i;
@@ -208,15 +261,10 @@ public:
             if (!isEntityLayerVisible(*entity))
                 continue;
             const bool selected = isEntitySelectable(*entity);
-            if (!entity->isContainer()) {
-                entity->setFlag(KEntity::Selected, selected);
-                entity->paint(m_painter);
-                continue;
-            }
-            for (const KEntityHandle &leaf : flattenEntity(entity)) {
-                leaf->setFlag(KEntity::Selected, selected);
-                leaf->paint(m_painter);
-            }
+            if (!entity->isContainer())
+                paintLeaf(entity, selected);
+            else
+                forEachLeaf(entity, [&](const KEntityHandle &leaf) { paintLeaf(leaf, selected); });
         }
         return end;
     }
@@ -523,6 +571,8 @@ void KDrawingView::drawFrame(QPainter *painter) const
 {
     painter->save();
     painter->resetTransform();
+    // The item's image is empty below: a copy, not a blend.
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
     painter->drawImage(QPointF(0, 0), m_frame);
     painter->restore();
 }
@@ -685,11 +735,12 @@ bool KDrawingView::paintRuns(Runs &runs, const Hits &hits, QImage &target, const
                 runs.extent[std::size_t(k)] = extent;
                 clearImageArea(image, extent);
             }
+            const DotRaster dots(image, world, f);
             QPainter painter(&image);
             painter.setRenderHints(hints);
             painter.setTransform(world);
             CanvasPainter canvas(&painter, world, hits, f);
-            runs.next[k] = canvas.entities(runs.next[k], runs.end[k], clock, budget);
+            runs.next[k] = canvas.entities(runs.next[k], runs.end[k], clock, budget, &dots);
         }
     });
     for (int k = 0; k < count; ++k) {

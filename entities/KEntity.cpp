@@ -184,20 +184,21 @@ void KEntity::paint(QPainter *painter)
         return;
     const KViewPort *view = KViewPort::current();
     const double factor = view->factor();
-    const double w = maxX() - minX();
-    const double h = maxY() - minY();
-    if (factor * std::max(w, h) < 5) {
-        // Too small to show any shape: one point costs least (and only the
-        // pen needs to be given back, not the whole state).
+    QPointF dot;
+    if (paintsAsDot(factor, &dot)) {
+        // Only the pen needs to be given back, not the whole state.
         const QPen pen = painter->pen();
         painter->setPen(viewPen(drawColor(*this)));
-        painter->drawPoint(QPointF(minX(), maxY()));
+        painter->drawPoint(dot);
         painter->setPen(pen);
         return;
     }
-    painter->save();
+    // Nested changes of brush, transform and font give themselves back:
+    // only the pen is left to restore.
+    const QPen given = painter->pen();
 
     PaintState state;
+    state.oneCall = true;
     const int lay = layer();
     if (hasUserValue(QStringLiteral("cs"))) {
         const KCutPath outline = uncompensatedOutline(*this, factor);
@@ -213,7 +214,31 @@ void KEntity::paint(QPainter *painter)
         paintSegment(painter, *this, state, seg, lay);
     if (!isClosed() && view->notClosedRectVisible() && !path.isEmpty())
         drawClosedBox(painter, cutPathBoundingRect(path));
-    painter->restore();
+    painter->setPen(given);
+}
+
+bool KEntity::paintsAsDot(double factor, QPointF *at) const
+{
+    // The kinds that paint here; points, pictures, texts, hatches and
+    // barcodes paint their own way.
+    switch (type()) {
+    case Line:
+    case Polyline:
+    case Spline:
+    case Arc:
+    case Circle:
+    case Ellipse:
+    case Group:
+    case Rectangle:
+        break;
+    default:
+        return false;
+    }
+    // Too small to show any shape: one point costs least.
+    if (!(factor * std::max(maxX() - minX(), maxY() - minY()) < 5))
+        return false;
+    *at = QPointF(minX(), maxY());
+    return true;
 }
 
 void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState &state,
@@ -247,27 +272,42 @@ void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState 
         state.ringPoints.clear();
         return;
     }
+    // Within one paint call a pen the painter already has is not made again.
+    const auto usePen = [painter, &state](const QColor &color, Qt::PenStyle style = Qt::SolidLine) {
+        const QRgb rgba = color.rgba();
+        if (state.oneCall && state.penGiven && state.penColor == rgba && state.penStyle == style)
+            return;
+        painter->setPen(viewPen(color, style));
+        state.penGiven = true;
+        state.penColor = rgba;
+        state.penStyle = style;
+    };
     if (f & KPathSegment::Lead) {
         if (length < 3)
             return;
         if (f & KPathSegment::InvalidLead) {
-            painter->setPen(viewPen(QColor(Qt::red)));
+            usePen(QColor(Qt::red));
             const KEntityHandle lead = segmentToEntity(segment);
             if (lead)
                 drawClosedBox(painter, lead->boundingRect());
         } else if (laserOff) {
-            painter->setPen(viewPen(QColor(Qt::gray), Qt::DashLine));
+            usePen(QColor(Qt::gray), Qt::DashLine);
         } else {
-            painter->setPen(viewPen(QColor(Qt::white)));
+            usePen(QColor(Qt::white));
         }
     } else {
         if (laserOff)
             return;
         if (f & KPathSegment::Compensated) {
-            painter->setPen(viewPen(QColor(Qt::white)));
+            usePen(QColor(Qt::white));
         } else {
-            const bool dashed = isEntitySelectable(entity) && KUserSetting::instance()->selectEntityDashShow();
-            painter->setPen(viewPen(drawColor(entity), dashed ? Qt::DashLine : Qt::SolidLine));
+            bool dashed = false;
+            if (isEntitySelectable(entity)) {
+                if (!state.oneCall || state.dashed < 0)
+                    state.dashed = KUserSetting::instance()->selectEntityDashShow() ? 1 : 0;
+                dashed = state.dashed == 1;
+            }
+            usePen(drawColor(entity), dashed ? Qt::DashLine : Qt::SolidLine);
         }
     }
 
@@ -293,7 +333,9 @@ void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState 
         painter->drawPoint(segment.startPoint());
     }
 
-    if (view->arrowVisible() && !(f & KPathSegment::Compensated) && !view->isLayerOmitted(layer)) {
+    if (!state.oneCall || state.arrows < 0)
+        state.arrows = view->arrowVisible() && !view->isLayerOmitted(layer) ? 1 : 0;
+    if (state.arrows == 1 && !(f & KPathSegment::Compensated)) {
         state.arrowLength += length;
         if (state.arrowLength > 80) {
             state.arrowLength = 0;

@@ -188,11 +188,24 @@ public:
         double thinLength = 0;     // pixels since the last drawn segment
         double arrowLength = 0;    // pixels since the last arrow
         QList<QPointF> ringPoints; // start and end of a ring-cut loop's first segment
+        // Set by paint: one painter and the canvas switches unchanged for the
+        // whole call, so a pen is given only when it changes and the
+        // switches are read once.
+        bool oneCall = false;
+        bool penGiven = false;
+        QRgb penColor = 0;
+        Qt::PenStyle penStyle = Qt::SolidLine;
+        int arrows = -1; // direction arrows on this layer: 1, 0, or -1 not read yet
+        int dashed = -1; // the selected entity dashed: 1, 0, or -1 not read yet
     };
     // The display colour: white when not coloured by layer, red when open and
     // the canvas marks open outlines, dark yellow when cut, white while waiting
     // for a manual order, magenta when selected, else the layer's colour.
     static QColor drawColor(const KEntity &entity);
+    // Where paint at this factor draws one point only (the entity too small
+    // to show its shape, in a colour of drawColor), in drawing units; false
+    // when it draws more. The canvas sets such points straight into its frame.
+    bool paintsAsDot(double factor, QPointF *at) const;
     // One segment of the processed path with its pen, thinning and arrow.
     static void paintSegment(QPainter *painter, const KEntity &entity, PaintState &state,
                              const KPathSegment &segment, int layer);

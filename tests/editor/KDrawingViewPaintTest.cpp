@@ -271,6 +271,34 @@ TEST_F(GestureFrame, EntitiesPaintedSideBySideGiveTheSerialPicture)
     }
 }
 
+// Entities too small for their shape are set as one pixel each into the
+// kept frame, where the painter's point would land: on pixel borders, at
+// the view's edges and beyond them, in their layer's or the selection's colour.
+TEST_F(GestureFrame, TinyEntitiesSetAsPixelsLandWhereThePainterPutsThem)
+{
+    // Upper-left corners on a grid of tenths of a pixel (exact halves among
+    // them), from beyond the left and top edges to beyond the right and bottom.
+    int n = 0;
+    for (int i = 0; i < 45; ++i) {
+        for (int j = 0; j < 34; ++j, ++n) {
+            const double x = 99.7 + i * 0.93 + (n % 10) * 0.01, y = 160.3 - j * 0.91 - (n % 7) * 0.01;
+            KEntityHandle e = n % 5 == 0 ? KEntityHandle(new KEntityCircle(x + 0.1, y - 0.1, 0.1, 0, false))
+                                         : line(x, y - 0.2, x + 0.3, y, 1 + n % 6);
+            e->setLayer(1 + n % 6);
+            if (n % 11 == 0)
+                e->setFlag(KEntity::Selected);
+            add(e);
+        }
+    }
+    view->setGestureFrameThreshold(1e9); // below ParallelMinimum: straight through the painter
+    view->move(QPointF(0, 0));
+    const QImage painted = freshPaint();
+    ASSERT_GT(frame.count(), 1000);
+    ASSERT_GT(frame.count(kMagenta), 50);
+    view->setGestureFrameThreshold(0); // into the kept frame, the points set there
+    EXPECT_TRUE(freshPaint() == painted);
+}
+
 TEST_F(GestureFrame, AQuickDrawingOrAViewSetOutrightPaintsEveryStep)
 {
     add(line(90, 150.05, 150, 150.05));
