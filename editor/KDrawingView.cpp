@@ -56,6 +56,9 @@ Hits queryHits(const KDocument *document, const KTreeBox &box)
 constexpr double AreaMargin = 24;
 constexpr double OverlayMargin = 80;
 
+// After a paint in parts, the wait before its counts are handed on.
+constexpr int CountsDelayMs = 16;
+
 // Moves the pixels of the image by (dx, dy); what comes into view keeps its
 // old pixels.
 void scrollImage(QImage &image, int dx, int dy)
@@ -921,11 +924,15 @@ void KDrawingView::finishPaint(QPainter *painter, double r, const Hits &hits, bo
         setFlattenCount(leaves);
     };
     // After a paint in parts, what follows the counts (the object list, the
-    // selection box) gets a turn of the event loop of its own.
-    if (queuedCounts)
-        QMetaObject::invokeMethod(this, setCounts, Qt::QueuedConnection);
-    else
+    // selection box) comes a frame's time later: a call posted now would run
+    // before the event loop looks at its input and timers again. The timer
+    // is the GUI thread's.
+    if (queuedCounts) {
+        QMetaObject::invokeMethod(
+            this, [this, setCounts] { QTimer::singleShot(CountsDelayMs, this, setCounts); }, Qt::QueuedConnection);
+    } else {
         setCounts();
+    }
 }
 
 void KDrawingView::refreshSummary()
