@@ -247,13 +247,17 @@ public:
     // left unpainted. Writes only the hits' own entities, so runs of
     // different hits can be painted side by side.
     // With dots, the entities too small for their shape are set there.
+    // Reached is set when a painted entity draws out of its box.
     std::size_t entities(std::size_t first, std::size_t end, const QElapsedTimer *clock, qint64 budgetMs,
-                         const DotRaster *dots = nullptr)
+                         const DotRaster *dots = nullptr, std::atomic<bool> *reached = nullptr)
     {
-        const auto paintLeaf = [this, dots](const KEntityHandle &leaf, bool selected) {
+        const auto paintLeaf = [this, dots, reached](const KEntityHandle &leaf, bool selected) {
             leaf->setFlag(KEntity::Selected, selected);
-            if (!dots || !dots->set(*leaf))
-                leaf->paint(m_painter);
+            if (dots && dots->set(*leaf))
+                return;
+            leaf->paint(m_painter);
+            if (reached && leaf->paintReachesBeyondBox())
+                reached->store(true, std::memory_order_relaxed);
         };
         for (std::size_t i = first; i < end; ++i) {
             if (clock && (i - first) % 64 == 63 && clock->elapsed() >= budgetMs)
@@ -587,10 +591,12 @@ void KDrawingView::paintFrame(const Hits &hits, double r, QPainter::RenderHints 
         m_frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
     m_frame.fill(Qt::transparent);
     m_frameSampled = hits.size() > FullPaintLimit;
+    m_reached = false;
     if (!m_frameSampled) {
         Runs runs = makeRuns(hits.size());
         paintRuns(runs, hits, m_frame, m_frame.rect(), m_factor, m_offset, r, hints, nullptr);
     }
+    m_frameReaches = m_reached;
     {
         QPainter framePainter(&m_frame);
         framePainter.setRenderHints(hints);
@@ -619,9 +625,11 @@ void KDrawingView::paintGestureStep(QPainter *painter, double r)
     }
     const QRect rect = m_frame.rect();
     // A pan: the frame moved by whole pixels and what came into view painted,
-    // unless a jump line or the drag preview could cross it from outside.
-    if (m_factor == m_frameFactor && integral && !dragging && !m_jumplineVisible && std::abs(whole.x()) < rect.width()
-        && std::abs(whole.y()) < rect.height()) {
+    // unless a jump line, the drag preview or an entity drawing out of its
+    // box (leads) could cross it from outside.
+    bool panned = false;
+    if (m_factor == m_frameFactor && integral && !dragging && !m_jumplineVisible && !m_frameReaches
+        && std::abs(whole.x()) < rect.width() && std::abs(whole.y()) < rect.height()) {
         scrollImage(m_frame, whole.x(), whole.y());
         m_frameOffset = m_offset;
         QRect columns, rows;
@@ -635,12 +643,17 @@ void KDrawingView::paintGestureStep(QPainter *painter, double r)
             rows = QRect(left, 0, span, whole.y());
         else if (whole.y() < 0)
             rows = QRect(left, rect.height() + whole.y(), span, -whole.y());
+        m_reached = false;
         for (const QRect &area : {columns, rows}) {
             if (!area.isEmpty())
                 paintFrameArea(area, r, painter->renderHints());
         }
         m_frameKey = frameKey(r);
-    } else {
+        // An entity that came into view draws out of its box, into the part
+        // kept as well: the whole view is painted afresh instead.
+        panned = !m_reached;
+    }
+    if (!panned) {
         paintFrame(queryHits(KDocumentManager::instance()->currentDocument(),
                              viewedBox(m_factor, m_offset, width(), height())),
                    r, painter->renderHints());
@@ -743,7 +756,7 @@ bool KDrawingView::paintRuns(Runs &runs, const Hits &hits, QImage &target, const
             painter.setRenderHints(hints);
             painter.setTransform(world);
             CanvasPainter canvas(&painter, world, hits, f);
-            runs.next[k] = canvas.entities(runs.next[k], runs.end[k], clock, budget, &dots);
+            runs.next[k] = canvas.entities(runs.next[k], runs.end[k], clock, budget, &dots, &m_reached);
         }
     });
     for (int k = 0; k < count; ++k) {
@@ -802,6 +815,7 @@ bool KDrawingView::startSlice(const FrameKey &key)
     // The sampled paint of a very large view is quick.
     if (hits.size() <= SliceMinimum || hits.size() > FullPaintLimit)
         return false;
+    m_reached = false;
     Slice slice;
     slice.active = true;
     slice.factor = f;
@@ -838,6 +852,7 @@ void KDrawingView::paintSlice(QPainter *painter, double r)
         m_frameFactor = m_slice.factor;
         m_frameOffset = m_slice.offset;
         m_frameSampled = false;
+        m_frameReaches = m_reached;
         // A drawing this large keeps its frames for gestures.
         m_lastPaintMs = std::max(m_lastPaintMs, m_gestureThresholdMs);
         m_slice = Slice();

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -347,6 +348,11 @@ private:
     QPointF m_frameOffset;
     // The frame holds one point per sampled entity.
     bool m_frameSampled = false;
+    // The frame holds an entity that draws out of its box (leads).
+    bool m_frameReaches = false;
+    // An entity painted since it was cleared draws out of its box (set by
+    // the painting threads).
+    std::atomic<bool> m_reached{false};
     // A change was announced since the frame was painted.
     bool m_frameDirty = true;
     // The layers of runs after the first, kept for the next paint and freed

@@ -404,8 +404,19 @@ const QVector<KPathSegment> &KEntity::paintPath(double factor)
     path.applyTechnology(data);
     m_paintPath.clear();
     m_paintPath.reserve(int(path.segments.size()));
-    for (const KPathSegment &s : path.segments)
+    bool ringCut = false;
+    for (const KPathSegment &s : path.segments) {
         m_paintPath.append(s);
+        ringCut = ringCut || (s.flags & KPathSegment::RingCut);
+    }
+    // Ring-cut loops bulge past their segments; anything else is held by
+    // the segments' box (a thousandth of a unit of slack for the sampling).
+    const QRectF painted = cutPathBoundingRect(m_paintPath);
+    const double slack = 0.001;
+    m_paintReaches = ringCut
+        || (!m_paintPath.isEmpty()
+            && !(painted.left() >= minX() - slack && painted.right() <= maxX() + slack
+                 && painted.top() >= minY() - slack && painted.bottom() <= maxY() + slack));
     switch (type()) {
     case Point:
     case Line:
@@ -431,6 +442,7 @@ void KEntity::dropPaintPath()
 {
     m_paintPath = QVector<KPathSegment>();
     m_paintLevel = -1;
+    m_paintReaches = false;
 }
 
 KCutPath KEntity::buildCutPath(double tolerance) const

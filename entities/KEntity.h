@@ -149,6 +149,9 @@ public:
     // curves sampled to half a pixel, stored contiguously and kept until
     // the entity is dirty or a closer view needs finer sampling (GUI thread).
     const QVector<KPathSegment> &paintPath(double factor);
+    // The painted path last built reaches out of the entity's box (leads,
+    // ring cuts, a compensated kerf): what paint draws is not held by it.
+    bool paintReachesBeyondBox() const { return m_paintReaches; }
 
     // --- processed cut path ---
     // The cached processed path, rebuilt (GUI thread only) while the entity is dirty.
@@ -274,6 +277,7 @@ protected:
     mutable QAtomicInt m_compensationFailed;
     // Sampling of m_paintPath: tolerance 0.001 * 2^level; -1 not built.
     qint8 m_paintLevel = -1;
+    bool m_paintReaches = false;
 };
 
 // Selected and not on a frozen layer.

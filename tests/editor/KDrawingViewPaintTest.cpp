@@ -271,6 +271,30 @@ TEST_F(GestureFrame, EntitiesPaintedSideBySideGiveTheSerialPicture)
     }
 }
 
+// An entity's leads reach far beyond its box: a pan that brings a piece of
+// them into view shows it although the entity itself lies far from what
+// came into view.
+TEST_F(GestureFrame, LeadsReachingIntoWhatCameIntoViewArePainted)
+{
+    KEntityHandle sq = add(square(119, 144, 2));
+    sq->setUserValue(QStringLiteral("li"), QVariantMap{{QStringLiteral("t"), 1}, {QStringLiteral("a"), M_PI / 4},
+                                                       {QStringLiteral("l"), 25.0}, {QStringLiteral("n"), false}});
+    sq->setUserValue(QStringLiteral("lo"), QVariantMap{{QStringLiteral("t"), 1}, {QStringLiteral("a"), M_PI / 4},
+                                                       {QStringLiteral("l"), 25.0}, {QStringLiteral("n"), false}});
+    sq->setFlag(KEntity::CutPathDirty);
+    frame.paint();
+    const QRect box(pixel(119, 146), pixel(121, 144));
+    ASSERT_GT(frame.count(), frame.count(box.adjusted(-30, -30, 30, 30)) + 50) << "the leads reach out of the box";
+    for (const QPointF &delta : {QPointF(40, 0), QPointF(-40, 0), QPointF(0, 40), QPointF(0, -40)}) {
+        view->setOffset(QPointF(-1000, 1600));
+        frame.paint();
+        view->move(delta);
+        frame.paint();
+        const QImage step = frame.image;
+        EXPECT_TRUE(step == freshPaint()) << delta.x() << ", " << delta.y();
+    }
+}
+
 // Entities too small for their shape are set as one pixel each into the
 // kept frame, where the painter's point would land: on pixel borders, at
 // the view's edges and beyond them, in their layer's or the selection's colour.
