@@ -902,8 +902,6 @@ void KDrawingView::finishPaint(QPainter *painter, double r, const Hits &hits, bo
     const QPointF drag(m_dragX, m_dragY);
     const bool dragging = std::abs(drag.x()) > 0.001 || std::abs(drag.y()) > 0.001;
     if (hits.size() <= FullPaintLimit) {
-        if (dragging)
-            canvas.dragPreview(drag);
         const QSet<int> omit = startPntOrderArrowJLineOmitLayers();
         // Order numbers and jump lines show the processing order as the
         // document will hand it out: renumbered, gaps closed.
@@ -913,12 +911,27 @@ void KDrawingView::finishPaint(QPainter *painter, double r, const Hits &hits, bo
             document->renumber();
             m_numbered = {document, KEntity::editCount()};
         }
+        refreshSummary();
+        // The first start point asked of an entity builds its processed path
+        // (an edit), and the drag preview makes copies: neither changes what
+        // the summary and the numbering hold, so a pan that brings entities
+        // into view walks the drawing no more for them.
+        const quint64 before = KEntity::editCount();
+        if (dragging)
+            canvas.dragPreview(drag);
         if (m_orderVisible)
             canvas.orderNumbers(omit, m_orderColor);
         if (m_startPointVisible)
             canvas.startPoints(omit, m_startPointColor);
         if (m_jumplineVisible)
             canvas.jumpLines(omit, m_jumpLineColor);
+        const quint64 after = KEntity::editCount();
+        if (after != before) {
+            if (m_summary.valid && m_summary.editCount == before)
+                m_summary.editCount = after;
+            if (m_numbered.document == document && m_numbered.editCount == before)
+                m_numbered.editCount = after;
+        }
     } else {
         canvas.sampled(drag, dragging);
     }
