@@ -1076,8 +1076,18 @@ QSet<int> KDrawingView::startPntOrderArrowJLineOmitLayers() const
 
 void KDrawingView::setStartPntOrderArrowJLineOmitLayers(const QSet<int> &layers)
 {
-    if (SettingAccess::assign(m_omitLayersMutex, m_omitLayers, layers))
-        emit startPntOrderArrowJLineOmitLayersChanged();
+    QMutexLocker lock(&m_omitLayersMutex);
+    if (m_omitLayers == layers)
+        return;
+    m_omitLayers = layers;
+    quint64 mask = 0;
+    for (const int layer : layers) {
+        if (layer >= 0 && layer < 64)
+            mask |= quint64(1) << layer;
+    }
+    m_omitMask.store(mask, std::memory_order_release);
+    lock.unlock();
+    emit startPntOrderArrowJLineOmitLayersChanged();
 }
 
 void KDrawingView::repaintView()
@@ -1108,6 +1118,10 @@ void KDrawingView::connectSeams()
 
 bool KDrawingView::isLayerOmitted(int layer) const
 {
+    // Every entity's layer is below 64 (the layer bits): asked by each
+    // entity painted, on the painting threads at once, without the lock.
+    if (layer >= 0 && layer < 64)
+        return m_omitMask.load(std::memory_order_acquire) & (quint64(1) << layer);
     QMutexLocker lock(&m_omitLayersMutex);
     return m_omitLayers.contains(layer);
 }

@@ -338,6 +338,8 @@ private:
     bool m_showLayer0StartOrderJLine = false;
     mutable QMutex m_omitLayersMutex;
     QSet<int> m_omitLayers;
+    // Layers 0 to 63 of the set, one bit each.
+    std::atomic<quint64> m_omitMask{0};
     DocumentSummary m_summary;
     Numbering m_numbered;
     // The last full frame (device pixels, transparent where nothing is drawn),

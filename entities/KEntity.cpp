@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -92,6 +93,28 @@ QPen viewPen(const QColor &color, Qt::PenStyle style = Qt::SolidLine)
     QPen pen(QBrush(color), 0, style, Qt::SquareCap, Qt::BevelJoin);
     pen.setCosmetic(true);
     return pen;
+}
+
+// The same pens kept on each painting thread: giving the painter a pen it
+// already has compares two pointers, and none is made again.
+const QPen &sharedViewPen(const QColor &color, Qt::PenStyle style = Qt::SolidLine)
+{
+    struct Entry
+    {
+        QRgb rgba = 0;
+        Qt::PenStyle style = Qt::NoPen;
+        QPen pen;
+    };
+    thread_local std::array<Entry, 16> pens;
+    thread_local std::size_t used = 0, next = 0;
+    const QRgb rgba = color.rgba();
+    for (std::size_t i = 0; i < used; ++i) {
+        if (pens[i].rgba == rgba && pens[i].style == style)
+            return pens[i].pen;
+    }
+    Entry &entry = pens[used < pens.size() ? used++ : (next++ % pens.size())];
+    entry = {rgba, style, viewPen(color, style)};
+    return entry.pen;
 }
 
 void drawClosedBox(QPainter *painter, const QRectF &r)
@@ -188,7 +211,7 @@ void KEntity::paint(QPainter *painter)
     if (paintsAsDot(factor, &dot)) {
         // Only the pen needs to be given back, not the whole state.
         const QPen pen = painter->pen();
-        painter->setPen(viewPen(drawColor(*this)));
+        painter->setPen(sharedViewPen(drawColor(*this)));
         painter->drawPoint(dot);
         painter->setPen(pen);
         return;
@@ -277,7 +300,7 @@ void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState 
         const QRgb rgba = color.rgba();
         if (state.oneCall && state.penGiven && state.penColor == rgba && state.penStyle == style)
             return;
-        painter->setPen(viewPen(color, style));
+        painter->setPen(sharedViewPen(color, style));
         state.penGiven = true;
         state.penColor = rgba;
         state.penStyle = style;
