@@ -14,7 +14,11 @@
 // reads made one before each open (the machine's state drifts between runs); B_per_entity, the resident size the open added
 // (the drawing, its undo stack and what the window keeps), over the drawing's
 // entities; frames_per_s, the window's frames per second of a gesture, and
-// for the gestures gap_ms, the longest time between two frames.
+// for the gestures gap_ms, the longest time between two frames. With
+// VARNOK_BENCH_GC=1 the QML engine reports its collections (its statistics
+// take a little time of their own in each): gc_per_s, the collections a
+// second of gesture, and gc_mark_max_ms, the longest marking of one
+// (VARNOK_BENCH_GC=2 also prints the statistics to standard error).
 
 #include "app/QmlPublication.h"
 #include "app/ServiceSteps.h"
@@ -33,6 +37,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLoggingCategory>
 #include <QMouseEvent>
 #include <QQmlApplicationEngine>
 #include <QQuickItem>
@@ -43,7 +48,9 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <deque>
 #include <memory>
@@ -127,6 +134,48 @@ struct Window
         QCoreApplication::sendEvent(window, &event);
     }
 };
+
+// The QML engine's collections, taken from its statistics before the
+// program's log handler (which would store them) sees them.
+namespace Collections {
+
+const char *const Category = "qt.qml.gc.";
+QtMessageHandler g_previous = nullptr;
+std::atomic<int> g_count{0};
+std::atomic<int> g_longestMarkUs{0};
+
+int level()
+{
+    static const int value = qEnvironmentVariableIntValue("VARNOK_BENCH_GC");
+    return value;
+}
+
+bool enabled()
+{
+    return level() != 0;
+}
+
+void handler(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (!context.category || std::strncmp(context.category, Category, std::strlen(Category)) != 0) {
+        if (g_previous)
+            g_previous(type, context, message);
+        return;
+    }
+    if (level() > 1)
+        std::fprintf(stderr, "%s: %s\n", context.category, qPrintable(message));
+    // "Marked object in 61234 us."
+    static const QString marked = QStringLiteral("Marked object in ");
+    if (message.startsWith(marked)) {
+        ++g_count;
+        const int us = message.mid(marked.size()).section(QLatin1Char(' '), 0, 0).toInt();
+        int longest = g_longestMarkUs.load();
+        while (us > longest && !g_longestMarkUs.compare_exchange_weak(longest, us)) {
+        }
+    }
+}
+
+} // namespace Collections
 
 Window *g_window = nullptr;
 double g_baseResident = 0;
@@ -264,6 +313,7 @@ void BM_windowOpen(benchmark::State &state)
 // release, or the last notch). Then the gesture settles (not timed).
 struct Gesture
 {
+    int collections = 0;
     int frames = 0;
     double seconds = 0;
     double longestGapMs = 0;
@@ -301,6 +351,7 @@ Gesture runGesture(int events, int intervalMs, Step step)
         g.longestGapMs = std::max(g.longestGapMs, double(clock.elapsed() - lastFrame));
         lastFrame = clock.elapsed();
     });
+    const int collectionsBefore = Collections::g_count;
     QEventLoop loop;
     QTimer timer;
     timer.setTimerType(Qt::PreciseTimer);
@@ -318,6 +369,7 @@ Gesture runGesture(int events, int intervalMs, Step step)
     loop.exec();
     timer.stop();
     g.seconds = double(clock.nsecsElapsed()) / 1e9;
+    g.collections = Collections::g_count - collectionsBefore;
     g.longestGapMs = std::max(g.longestGapMs, double(clock.elapsed() - lastFrame));
     stepping = false;
     QElapsedTimer rest;
@@ -343,12 +395,14 @@ void measureGestures(benchmark::State &state, int notches, Gesture_ gesture)
     settleWindow(300);
     waitWhole();
     settleWindow(300);
-    int frames = 0;
+    int frames = 0, collections = 0;
     double seconds = 0, gap = 0, last = 0;
     std::vector<double> whole;
+    Collections::g_longestMarkUs = 0;
     for (auto _ : state) {
         const Gesture g = gesture();
         frames += g.frames;
+        collections += g.collections;
         seconds += g.seconds;
         gap = std::max(gap, g.longestGapMs);
         last = std::max(last, g.lastWholeMs);
@@ -365,6 +419,10 @@ void measureGestures(benchmark::State &state, int notches, Gesture_ gesture)
     state.counters["whole_max_ms"] = whole.empty() ? 0 : whole.back();
     state.counters["last_whole_ms"] = last;
     state.counters["factor"] = dv->factor();
+    if (Collections::enabled()) {
+        state.counters["gc_per_s"] = collections / std::max(seconds, 1e-9);
+        state.counters["gc_mark_max_ms"] = Collections::g_longestMarkUs / 1000.0;
+    }
 }
 
 // Middle button held, the cursor moving 4 px an event, turning every 20 events.
@@ -428,6 +486,11 @@ int main(int argc, char **argv)
     ServiceSteps::runStartUp(ServiceSteps::ConnectSeams);
     if (!ServiceSteps::runStartUp(ServiceSteps::BeforeQml))
         return 1;
+    // Read by the engine when it is made.
+    if (Collections::enabled()) {
+        QLoggingCategory::setFilterRules(QStringLiteral("qt.qml.gc.*.debug=true"));
+        Collections::g_previous = qInstallMessageHandler(Collections::handler);
+    }
     Window window;
     if (!window.load()) {
         std::fprintf(stderr, "main.qml did not load\n");
