@@ -194,4 +194,13 @@ function(varnok_add_bench name)
   add_executable(bench_${name} ${ARG_SOURCES})
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
   target_include_directories(bench_${name} PRIVATE ${VARNOK_ROOT})
+  # A benchmark of a subsystem library has its Qt modules: it reuses the
+  # libraries' precompiled header (the Qt-free ones do without).
+  get_property(subsystems GLOBAL PROPERTY VARNOK_SUBSYSTEM_LIBRARIES)
+  foreach(lib IN LISTS ARG_LIBS)
+    if(lib IN_LIST subsystems)
+      target_precompile_headers(bench_${name} REUSE_FROM varnok_common)
+      break()
+    endif()
+  endforeach()
 endfunction()
