@@ -12,6 +12,7 @@
 #include "editor/KActionDispatch.h"
 #include "editor/KModifyEntityCommand.h"
 #include "entities/KEntityHatch.h"
+#include "entities/KEntityTree.h"
 #include "jobedit/CDataModelManger.h"
 #include "jobedit/CSplitBlock.h"
 #include "jobedit/CutPreView.h"
@@ -24,6 +25,7 @@
 #include "machineparams/Preferences.h"
 #include "motion/CMotionControlManager.h"
 #include "process/KMarkAction.h"
+#include "settings/KLayerDefaults.h"
 #include "settings/KUserSetting.h"
 #include "vision/CMarkLocatorAction.h"
 
@@ -288,13 +290,27 @@ void CapPara::getPos()
 
 void CapPara::getArea()
 {
-    if (KDocumentManager::instance()->allEntities().isEmpty()) {
+    KDocumentManager *documents = KDocumentManager::instance();
+    const KDocument *document = documents->currentDocument();
+    if (!document || documents->topLevelCount() == 0) {
         setRollArea(0.0);
         return;
     }
     KActionDispatch *dispatch = KActionDispatch::instance();
-    dispatch->selectAll();
-    const double width = dispatch->getSelectedBox().width();
+    double width = 0;
+    if (dispatch->currentOperation() == QLatin1String("select")) {
+        // The reset below ends in the select operation the selection that
+        // select all makes: its box (everything not frozen) is taken from
+        // the index instead, without setting and clearing every bit of a
+        // large drawing (a walk each, and each a refresh of the views that
+        // follow the selection).
+        width = treeBoundingRect(document->entityTree(), [](const KEntity &e) {
+                    return !isLayerFrozen(e.layer());
+                }).width();
+    } else {
+        dispatch->selectAll();
+        width = dispatch->getSelectedBox().width();
+    }
     const double area = (width + coilDistance()) * coilWidth() / 1000000.0 * CapParaManager::instance()->processCount();
     setRollArea(std::isfinite(area) ? ParamAccess::roundedC(area, "%.3f") : 0.0);
     dispatch->reset();

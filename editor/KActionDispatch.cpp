@@ -1,11 +1,13 @@
 #include "editor/KActionDispatch.h"
 
 #include <QThreadPool>
+#include <atomic>
 #include <malloc.h>
 
 #include "common/CLocaleFormat.h"
 #include "common/JsonFileWrite.h"
 #include "common/KInteraction.h"
+#include "common/ParallelParts.h"
 #include "common/ProgramFolder.h"
 #include "documents/DocumentFiles.h"
 #include "documents/EntityCodec.h"
@@ -627,7 +629,29 @@ void KActionDispatch::reset()
 
 void KActionDispatch::clearSelectedAndDone(const KEntityTree &tree)
 {
-    forEachTreeValue(tree, [](const KTreeValue &value) { clearSelectedAndDone(value.second); });
+    // A drawing just read carries neither bit: the entities are read side by
+    // side to find that out, and only a drawing with a bit set is walked
+    // again to clear it.
+    std::vector<const KEntityHandle *> values;
+    values.reserve(tree.size());
+    forEachTreeValue(tree, [&values](const KTreeValue &value) { values.push_back(&value.second); });
+    std::atomic<bool> set{false};
+    runInParts(int(values.size()), 4096, 8, [&](int from, int to) {
+        for (int i = from; i < to && !set.load(std::memory_order_relaxed); ++i) {
+            const KEntityHandle &entity = *values[std::size_t(i)];
+            bool found = entity->testFlag(KEntity::Selected)
+                || (!entity->isContainer() && entity->testFlag(KEntity::CutDone));
+            if (!found && entity->isContainer()) {
+                forEachLeaf(entity, [&found](const KEntityHandle &leaf) {
+                    found = found || leaf->testFlag(KEntity::CutDone);
+                });
+            }
+            if (found)
+                set.store(true, std::memory_order_relaxed);
+        }
+    });
+    if (set.load())
+        forEachTreeValue(tree, [](const KTreeValue &value) { clearSelectedAndDone(value.second); });
 }
 
 void KActionDispatch::clearSelectedAndDone(const KEntityHandle &entity)

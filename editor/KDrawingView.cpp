@@ -1,6 +1,7 @@
 #include "editor/KDrawingView.h"
 
 #include "common/KNotifyChannel.h"
+#include "common/ParallelParts.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
 #include "entities/EntityFlatten.h"
@@ -22,7 +23,9 @@
 #include <algorithm>
 #include <boost/iterator/function_output_iterator.hpp>
 #include <cmath>
+#include <cstring>
 #include <functional>
+#include <thread>
 
 using SettingAccess::change;
 
@@ -45,6 +48,50 @@ Hits queryHits(const KDocument *document, const KTreeBox &box)
     document->entityTree().query(bgi::intersects(box), boost::make_function_output_iterator(
                                                           [&hits](const KTreeValue &v) { hits.push_back(&v.second); }));
     return hits;
+}
+
+// What an entity may draw beyond its box, in pixels (arrow heads, point
+// marks, the repeat badge), and how far start points and order numbers
+// reach from the entity they belong to.
+constexpr double AreaMargin = 24;
+constexpr double OverlayMargin = 80;
+
+// After a paint in parts, the wait before its counts are handed on.
+constexpr int CountsDelayMs = 16;
+
+// Moves the pixels of the image by (dx, dy); what comes into view keeps its
+// old pixels.
+void scrollImage(QImage &image, int dx, int dy)
+{
+    const int w = image.width(), h = image.height();
+    if (std::abs(dx) >= w || std::abs(dy) >= h || (dx == 0 && dy == 0))
+        return;
+    uchar *bits = image.bits();
+    const int bpl = image.bytesPerLine();
+    const int depth = image.depth() / 8;
+    const int columns = (w - std::abs(dx)) * depth;
+    const int to = std::max(dx, 0) * depth, from = std::max(-dx, 0) * depth;
+    // Rows are copied away from the side they move to, so none is
+    // overwritten before it is read.
+    for (int k = 0; k < h - std::abs(dy); ++k) {
+        const int y = dy > 0 ? h - 1 - k : k;
+        std::memmove(bits + y * bpl + to, bits + (y - dy) * bpl + from, std::size_t(columns));
+    }
+}
+
+void clearImageArea(QImage &image, const QRect &area)
+{
+    const QRect a = area & image.rect();
+    const int depth = image.depth() / 8;
+    for (int y = a.top(); y <= a.bottom(); ++y)
+        std::memset(image.scanLine(y) + a.left() * depth, 0, std::size_t(a.width() * depth));
+}
+
+// Drawing units to the device pixels of an image whose pixel (0, 0) is the
+// view's device pixel origin.
+QTransform worldTransform(double f, const QPointF &o, double r, const QPoint &origin = QPoint())
+{
+    return QTransform(f * r, 0, 0, -f * r, o.x() * r - origin.x(), o.y() * r - origin.y());
 }
 
 // The drawing's box seen in a view of factor f and offset o, w x h pixels.
@@ -140,6 +187,52 @@ void drawBadge(QPainter *painter, const QPointF &at, const QColor &fill, const Q
     painter->drawText(disc, Qt::AlignCenter, QString::number(number));
 }
 
+// Entities too small for their shape, set as one pixel each straight into
+// a 32-bit image: the pixel the painter's point would take (the device
+// position rounded), in the same opaque colour, without a pen made and given
+// for each.
+class DotRaster
+{
+public:
+    // The image's pixels, taken before a painter is opened on it.
+    DotRaster(QImage &image, const QTransform &world, double factor)
+        : m_world(world), m_factor(factor), m_width(image.width()), m_height(image.height())
+    {
+        const QImage::Format format = image.format();
+        if (format == QImage::Format_ARGB32_Premultiplied || format == QImage::Format_ARGB32
+            || format == QImage::Format_RGB32) {
+            m_bits = image.bits();
+            m_bpl = image.bytesPerLine();
+        }
+    }
+
+    // False when the entity paints more than a point (or in a colour not opaque).
+    bool set(const KEntity &e) const
+    {
+        QPointF at;
+        if (!m_bits || !e.paintsAsDot(m_factor, &at))
+            return false;
+        const QColor color = KEntity::drawColor(e);
+        if (color.alpha() != 255)
+            return false;
+        const QPointF p = m_world.map(at);
+        // Beyond the image (a NaN too) the point draws nothing.
+        if (!(p.x() > -1 && p.x() < m_width + 1 && p.y() > -1 && p.y() < m_height + 1))
+            return true;
+        const int x = qRound(p.x()), y = qRound(p.y());
+        if (x >= 0 && x < m_width && y >= 0 && y < m_height)
+            reinterpret_cast<QRgb *>(m_bits + std::ptrdiff_t(y) * m_bpl)[x] = color.rgba();
+        return true;
+    }
+
+private:
+    QTransform m_world;
+    double m_factor;
+    int m_width, m_height;
+    uchar *m_bits = nullptr;
+    int m_bpl = 0;
+};
+
 class CanvasPainter
 {
 public:
@@ -148,34 +241,39 @@ public:
     {
     }
 
-    // Every visible hit through its leaves, the selected bit of each leaf
-    // following the entity it belongs to.
-    void entities() { entities(0, nullptr, 0); }
-
-    // The hits from first on, until all are painted or, with a clock, its
-    // budget is spent; the index of the first left unpainted.
-    std::size_t entities(std::size_t first, const QElapsedTimer *clock, qint64 budgetMs)
+    // The visible hits from first to end through their leaves, the selected
+    // bit of each leaf following the entity it belongs to, until all are
+    // painted or, with a clock, its budget is spent; the index of the first
+    // left unpainted. Writes only the hits' own entities, so runs of
+    // different hits can be painted side by side.
+    // With dots, the entities too small for their shape are set there.
+    // Reached is set when a painted entity draws out of its box.
+    std::size_t entities(std::size_t first, std::size_t end, const QElapsedTimer *clock, qint64 budgetMs,
+                         const DotRaster *dots = nullptr, std::atomic<bool> *reached = nullptr)
     {
-        for (std::size_t i = first; i < m_hits.size(); ++i) {
+        const auto paintLeaf = [this, dots, reached](const KEntityHandle &leaf, bool selected) {
+            leaf->setFlag(KEntity::Selected, selected);
+            if (dots && dots->set(*leaf))
+                return;
+            leaf->paint(m_painter);
+            if (reached && leaf->paintReachesBeyondBox())
+                reached->store(true, std::memory_order_relaxed);
+        };
+        for (std::size_t i = first; i < end; ++i) {
             if (clock && (i - first) % 64 == 63 && clock->elapsed() >= budgetMs)
                 return i;
-            if (i + 4 < m_hits.size())
+            if (i + 4 < end)
                 __builtin_prefetch(m_hits[i + 4]->data());
             const KEntityHandle &entity = *m_hits[i];
             if (!isEntityLayerVisible(*entity))
                 continue;
             const bool selected = isEntitySelectable(*entity);
-            if (!entity->isContainer()) {
-                entity->setFlag(KEntity::Selected, selected);
-                entity->paint(m_painter);
-                continue;
-            }
-            for (const KEntityHandle &leaf : flattenEntity(entity)) {
-                leaf->setFlag(KEntity::Selected, selected);
-                leaf->paint(m_painter);
-            }
+            if (!entity->isContainer())
+                paintLeaf(entity, selected);
+            else
+                forEachLeaf(entity, [&](const KEntityHandle &leaf) { paintLeaf(leaf, selected); });
         }
-        return m_hits.size();
+        return end;
     }
 
     // Where the selection would land if the drag ended now.
@@ -385,11 +483,17 @@ KDrawingView::KDrawingView(QQuickItem *parent)
 {
     connect(this, &KDrawingView::sendUpdate, this, &KDrawingView::sendUpdate_slot);
     // Every change of the drawing is announced so (the window repaints on it).
-    connect(this, &KDrawingView::notifyUpdate, this, [this] { m_sliceStale = true; });
+    connect(this, &KDrawingView::notifyUpdate, this, [this] {
+        m_sliceStale = true;
+        m_frameDirty = true;
+    });
     connect(this, &KDrawingView::updatesHeldChanged, this, [this] { m_sliceStale = true; });
     m_settle.setSingleShot(true);
     m_settle.setInterval(GestureSettleMs);
     connect(&m_settle, &QTimer::timeout, this, &KDrawingView::settleGesture);
+    m_layersRelease.setSingleShot(true);
+    m_layersRelease.setInterval(2000);
+    connect(&m_layersRelease, &QTimer::timeout, this, &KDrawingView::releaseLayers);
 }
 
 KDrawingView *KDrawingView::instance()
@@ -440,7 +544,7 @@ void KDrawingView::paint(QPainter *painter)
     const double r = screenPixelRatio();
     const FrameKey key = frameKey(r);
     if (m_gesture && !m_frame.isNull() && key == m_frameKey) {
-        drawKeptFrame(painter, r);
+        paintGestureStep(painter, r);
         return;
     }
     if (m_slice.active && !sliceHolds(key))
@@ -452,29 +556,239 @@ void KDrawingView::paint(QPainter *painter)
     }
     QElapsedTimer clock;
     clock.start();
-    const bool keep = m_lastPaintMs >= m_gestureThresholdMs && !key.size.isEmpty();
+    const Hits hits =
+        queryHits(KDocumentManager::instance()->currentDocument(), viewedBox(m_factor, m_offset, width(), height()));
+    // A drawing slow to paint, or large enough to paint side by side, is
+    // painted into the kept frame; a quick one straight into the item.
+    const bool keep =
+        !key.size.isEmpty() && (m_lastPaintMs >= m_gestureThresholdMs || hits.size() >= ParallelMinimum);
     if (!keep) {
         m_frame = QImage();
-        paintDocument(painter, r);
+        paintHits(painter, r, hits, false);
     } else {
-        if (m_frame.size() != key.size)
-            m_frame = QImage(key.size, QImage::Format_ARGB32_Premultiplied);
-        m_frame.fill(Qt::transparent);
-        {
-            QPainter framePainter(&m_frame);
-            framePainter.setRenderHints(painter->renderHints());
-            paintDocument(&framePainter, r);
-        }
-        // Painting syncs selection bits and renumbers: the key is what it left.
-        m_frameKey = frameKey(r);
-        m_frameFactor = m_factor;
-        m_frameOffset = m_offset;
-        painter->save();
-        painter->resetTransform();
-        painter->drawImage(QPointF(0, 0), m_frame);
-        painter->restore();
+        paintFrame(hits, r, painter->renderHints());
+        drawFrame(painter);
     }
     m_lastPaintMs = double(clock.nsecsElapsed()) / 1e6;
+    m_wholeSerial = m_viewSerial;
+    m_frameDirty = false;
+}
+
+void KDrawingView::drawFrame(QPainter *painter) const
+{
+    painter->save();
+    painter->resetTransform();
+    // The item's image is empty below: a copy, not a blend.
+    painter->setCompositionMode(QPainter::CompositionMode_Source);
+    painter->drawImage(QPointF(0, 0), m_frame);
+    painter->restore();
+}
+
+void KDrawingView::paintFrame(const Hits &hits, double r, QPainter::RenderHints hints)
+{
+    const QSize size(int(std::ceil(width() * r)), int(std::ceil(height() * r)));
+    if (m_frame.size() != size)
+        m_frame = QImage(size, QImage::Format_ARGB32_Premultiplied);
+    m_frame.fill(Qt::transparent);
+    m_frameSampled = hits.size() > FullPaintLimit;
+    m_reached = false;
+    if (!m_frameSampled) {
+        Runs runs = makeRuns(hits.size());
+        paintRuns(runs, hits, m_frame, m_frame.rect(), m_factor, m_offset, r, hints, nullptr);
+    }
+    m_frameReaches = m_reached;
+    {
+        QPainter framePainter(&m_frame);
+        framePainter.setRenderHints(hints);
+        finishPaint(&framePainter, r, hits, false);
+    }
+    // Painting syncs selection bits and renumbers: the key is what it left.
+    m_frameKey = frameKey(r);
+    m_frameFactor = m_factor;
+    m_frameOffset = m_offset;
+}
+
+void KDrawingView::paintGestureStep(QPainter *painter, double r)
+{
+    // The view changed: a paint in parts would start afresh, and the layers are needed here.
+    m_slice = Slice();
+    const QPointF shift = (m_offset - m_frameOffset) * r;
+    const QPoint whole(int(std::lround(shift.x())), int(std::lround(shift.y())));
+    const bool integral = std::abs(shift.x() - whole.x()) < 1e-6 && std::abs(shift.y() - whole.y()) < 1e-6;
+    const bool dragging = std::abs(m_dragX) > 0.001 || std::abs(m_dragY) > 0.001;
+    if (m_frameSampled) {
+        // One point per sampled entity depends on the count in view: a part
+        // of the view cannot be painted alone, and the whole is quick to
+        // come once the gesture settles.
+        drawKeptFrame(painter, r);
+        return;
+    }
+    const QRect rect = m_frame.rect();
+    // A pan: the frame moved by whole pixels and what came into view painted,
+    // unless a jump line, the drag preview or an entity drawing out of its
+    // box (leads) could cross it from outside.
+    bool panned = false;
+    if (m_factor == m_frameFactor && integral && !dragging && !m_jumplineVisible && !m_frameReaches
+        && std::abs(whole.x()) < rect.width() && std::abs(whole.y()) < rect.height()) {
+        scrollImage(m_frame, whole.x(), whole.y());
+        m_frameOffset = m_offset;
+        QRect columns, rows;
+        if (whole.x() > 0)
+            columns = QRect(0, 0, whole.x(), rect.height());
+        else if (whole.x() < 0)
+            columns = QRect(rect.width() + whole.x(), 0, -whole.x(), rect.height());
+        const int left = whole.x() > 0 ? whole.x() : 0;
+        const int span = rect.width() - std::abs(whole.x());
+        if (whole.y() > 0)
+            rows = QRect(left, 0, span, whole.y());
+        else if (whole.y() < 0)
+            rows = QRect(left, rect.height() + whole.y(), span, -whole.y());
+        m_reached = false;
+        for (const QRect &area : {columns, rows}) {
+            if (!area.isEmpty())
+                paintFrameArea(area, r, painter->renderHints());
+        }
+        m_frameKey = frameKey(r);
+        // An entity that came into view draws out of its box, into the part
+        // kept as well: the whole view is painted afresh instead.
+        panned = !m_reached;
+    }
+    if (!panned) {
+        paintFrame(queryHits(KDocumentManager::instance()->currentDocument(),
+                             viewedBox(m_factor, m_offset, width(), height())),
+                   r, painter->renderHints());
+    }
+    m_wholeSerial = m_viewSerial;
+    m_frameDirty = false;
+    drawFrame(painter);
+}
+
+void KDrawingView::paintFrameArea(const QRect &area, double r, QPainter::RenderHints hints)
+{
+    clearImageArea(m_frame, area);
+    const KDocument *document = KDocumentManager::instance()->currentDocument();
+    // Device pixels of the area as the drawing's box, grown by a margin.
+    const auto areaBox = [&](double margin) {
+        const QRectF d = QRectF(area).adjusted(-margin, -margin, margin, margin);
+        const double f = m_factor * r;
+        return treeBox((d.left() - m_offset.x() * r) / f, (m_offset.y() * r - d.bottom()) / f,
+                       (d.right() - m_offset.x() * r) / f, (m_offset.y() * r - d.top()) / f);
+    };
+    // What an entity draws beyond its box: arrow heads, point marks, the
+    // repeat badge.
+    const Hits hits = queryHits(document, areaBox(AreaMargin * r));
+    Runs runs = makeRuns(hits.size());
+    paintRuns(runs, hits, m_frame, area, m_factor, m_offset, r, hints, nullptr);
+    // Start points and order numbers of entities beside the area reach into it.
+    const Hits marked = queryHits(document, areaBox(OverlayMargin * r));
+    QPainter framePainter(&m_frame);
+    framePainter.setRenderHints(hints);
+    framePainter.setClipRect(area);
+    finishPaint(&framePainter, r, marked, false);
+}
+
+KDrawingView::Runs KDrawingView::makeRuns(std::size_t hits) const
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = std::min({MaxPaintThreads, cores, m_paintThreads ? m_paintThreads : cores});
+    const std::size_t count = hits < ParallelMinimum ? 1 : threads;
+    Runs runs;
+    for (std::size_t k = 0; k < count; ++k) {
+        runs.next.push_back(k * hits / count);
+        runs.end.push_back((k + 1) * hits / count);
+    }
+    return runs;
+}
+
+bool KDrawingView::paintRuns(Runs &runs, const Hits &hits, QImage &target, const QRect &area, double f,
+                             const QPointF &o, double r, QPainter::RenderHints hints, const QElapsedTimer *clock)
+{
+    const int count = int(runs.next.size());
+    const bool first = !runs.started;
+    runs.started = true;
+    if (first && count > 1) {
+        m_layers.resize(std::size_t(count - 1));
+        for (QImage &layer : m_layers) {
+            if (layer.size() != area.size())
+                layer = QImage(area.size(), QImage::Format_ARGB32_Premultiplied);
+        }
+        runs.extent.assign(std::size_t(count), QRect());
+    }
+    uchar *bits = target.bits();
+    const int bpl = target.bytesPerLine();
+    const QImage::Format format = target.format();
+    const QTransform world = worldTransform(f, o, r, area.topLeft());
+    const qint64 budget = m_sliceMs;
+    runInParts(count, 1, unsigned(count), [&](int from, int to) {
+        for (int k = from; k < to; ++k) {
+            if (runs.next[k] >= runs.end[k])
+                continue;
+            // The first run paints into the target itself, the others into
+            // layers laid over it afterwards.
+            QImage inPlace;
+            if (k == 0)
+                inPlace = QImage(bits + area.y() * bpl + area.x() * 4, area.width(), area.height(), bpl, format);
+            QImage &image = k == 0 ? inPlace : m_layers[std::size_t(k - 1)];
+            if (first && k > 0) {
+                // Runs follow the index, whose neighbours lie near each
+                // other: a run paints a part of the area.
+                double x0 = HUGE_VAL, y0 = HUGE_VAL, x1 = -HUGE_VAL, y1 = -HUGE_VAL;
+                for (std::size_t i = runs.next[k]; i < runs.end[k]; ++i) {
+                    const KEntity &e = **hits[i];
+                    x0 = std::min(x0, e.minX());
+                    y0 = std::min(y0, e.minY());
+                    x1 = std::max(x1, e.maxX());
+                    y1 = std::max(y1, e.maxY());
+                }
+                const double m = AreaMargin * r;
+                const QRectF box = world.mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1))).adjusted(-m, -m, m, m);
+                // A box beyond what a rectangle holds paints anywhere.
+                QRect extent = image.rect();
+                if (std::isfinite(box.left()) && std::isfinite(box.right()) && std::isfinite(box.top())
+                    && std::isfinite(box.bottom()) && std::abs(box.left()) < 1e9 && std::abs(box.right()) < 1e9
+                    && std::abs(box.top()) < 1e9 && std::abs(box.bottom()) < 1e9)
+                    extent = box.toAlignedRect() & image.rect();
+                runs.extent[std::size_t(k)] = extent;
+                clearImageArea(image, extent);
+            }
+            const DotRaster dots(image, world, f);
+            QPainter painter(&image);
+            painter.setRenderHints(hints);
+            painter.setTransform(world);
+            CanvasPainter canvas(&painter, world, hits, f);
+            runs.next[k] = canvas.entities(runs.next[k], runs.end[k], clock, budget, &dots, &m_reached);
+        }
+    });
+    for (int k = 0; k < count; ++k) {
+        if (runs.next[k] < runs.end[k])
+            return false;
+    }
+    if (count > 1) {
+        // Each layer over the ones before it, as the runs follow each other
+        // in index order; rows side by side.
+        runInParts(area.height(), 64, MaxPaintThreads, [&](int y0, int y1) {
+            if (y1 <= y0)
+                return;
+            QImage rows(bits + (area.y() + y0) * bpl + area.x() * 4, area.width(), y1 - y0, bpl, format);
+            QPainter painter(&rows);
+            for (std::size_t k = 1; k < runs.next.size(); ++k) {
+                const QRect part = runs.extent[k] & QRect(0, y0, area.width(), y1 - y0);
+                if (!part.isEmpty())
+                    painter.drawImage(part.translated(0, -y0), m_layers[k - 1], part);
+            }
+        });
+    }
+    if (count > 1) {
+        // Painting may run on the scene graph's thread; the timer is the GUI thread's.
+        QMetaObject::invokeMethod(this, [this] { m_layersRelease.start(); }, Qt::QueuedConnection);
+    }
+    return true;
+}
+
+void KDrawingView::releaseLayers()
+{
+    m_layers.clear();
+    m_layers.shrink_to_fit();
 }
 
 bool KDrawingView::sliceHolds(const FrameKey &key) const
@@ -501,6 +815,7 @@ bool KDrawingView::startSlice(const FrameKey &key)
     // The sampled paint of a very large view is quick.
     if (hits.size() <= SliceMinimum || hits.size() > FullPaintLimit)
         return false;
+    m_reached = false;
     Slice slice;
     slice.active = true;
     slice.factor = f;
@@ -512,6 +827,7 @@ bool KDrawingView::startSlice(const FrameKey &key)
     slice.hits.reserve(hits.size());
     for (const KEntityHandle &e : slice.held)
         slice.hits.push_back(&e);
+    slice.runs = makeRuns(slice.hits.size());
     slice.image = QImage(key.size, QImage::Format_ARGB32_Premultiplied);
     slice.image.fill(Qt::transparent);
     slice.key = key;
@@ -523,27 +839,39 @@ void KDrawingView::paintSlice(QPainter *painter, double r)
 {
     QElapsedTimer clock;
     clock.start();
-    {
-        QPainter slicePainter(&m_slice.image);
-        slicePainter.setRenderHints(painter->renderHints());
-        m_slice.next = paintHits(&slicePainter, r, m_slice.hits, m_slice.next, &clock);
-    }
-    const bool done = m_slice.next >= m_slice.hits.size();
+    const bool done = paintRuns(m_slice.runs, m_slice.hits, m_slice.image, m_slice.image.rect(), m_slice.factor,
+                                m_slice.offset, r, painter->renderHints(), &clock);
     if (done) {
+        {
+            QPainter slicePainter(&m_slice.image);
+            slicePainter.setRenderHints(painter->renderHints());
+            finishPaint(&slicePainter, r, m_slice.hits, true);
+        }
         m_frame = std::move(m_slice.image);
         m_frameKey = frameKey(r);
         m_frameFactor = m_slice.factor;
         m_frameOffset = m_slice.offset;
+        m_frameSampled = false;
+        m_frameReaches = m_reached;
         // A drawing this large keeps its frames for gestures.
         m_lastPaintMs = std::max(m_lastPaintMs, m_gestureThresholdMs);
         m_slice = Slice();
+        m_wholeSerial = m_viewSerial;
+        m_frameDirty = false;
     } else {
         m_slice.key = frameKey(r);
     }
     if (done || !m_slice.showKept) {
         painter->save();
         painter->resetTransform();
-        painter->drawImage(QPointF(0, 0), done ? m_frame : m_slice.image);
+        if (done) {
+            painter->drawImage(QPointF(0, 0), m_frame);
+        } else {
+            // What the runs painted so far.
+            painter->drawImage(QPointF(0, 0), m_slice.image);
+            for (std::size_t k = 1; k < m_slice.runs.extent.size(); ++k)
+                painter->drawImage(m_slice.runs.extent[k], m_layers[k - 1], m_slice.runs.extent[k]);
+        }
         painter->restore();
     } else {
         drawKeptFrame(painter, r);
@@ -552,34 +880,28 @@ void KDrawingView::paintSlice(QPainter *painter, double r)
         QMetaObject::invokeMethod(this, [this] { update(); }, Qt::QueuedConnection);
 }
 
-void KDrawingView::paintDocument(QPainter *painter, double r)
+void KDrawingView::paintHits(QPainter *painter, double r, const Hits &hits, bool queuedCounts)
 {
-    const Hits hits =
-        queryHits(KDocumentManager::instance()->currentDocument(), viewedBox(m_factor, m_offset, width(), height()));
-    paintHits(painter, r, hits, 0, nullptr);
+    if (hits.size() <= FullPaintLimit) {
+        const QTransform world = worldTransform(m_factor, m_offset, r);
+        painter->save();
+        painter->setTransform(world);
+        CanvasPainter(painter, world, hits, m_factor).entities(0, hits.size(), nullptr, 0);
+        painter->restore();
+    }
+    finishPaint(painter, r, hits, queuedCounts);
 }
 
-std::size_t KDrawingView::paintHits(QPainter *painter, double r, const Hits &hits, std::size_t first,
-                                    const QElapsedTimer *clock)
+void KDrawingView::finishPaint(QPainter *painter, double r, const Hits &hits, bool queuedCounts)
 {
     KDocumentManager *manager = KDocumentManager::instance();
-    const double f = m_factor;
-    const QPointF o = m_offset;
-    const QTransform world(f * r, 0, 0, -f * r, o.x() * r, o.y() * r);
-
+    const QTransform world = worldTransform(m_factor, m_offset, r);
     painter->save();
     painter->setTransform(world);
-    CanvasPainter canvas(painter, world, hits, f);
+    CanvasPainter canvas(painter, world, hits, m_factor);
     const QPointF drag(m_dragX, m_dragY);
     const bool dragging = std::abs(drag.x()) > 0.001 || std::abs(drag.y()) > 0.001;
     if (hits.size() <= FullPaintLimit) {
-        const std::size_t next = canvas.entities(first, clock, m_sliceMs);
-        if (next < hits.size()) {
-            painter->restore();
-            return next;
-        }
-        if (dragging)
-            canvas.dragPreview(drag);
         const QSet<int> omit = startPntOrderArrowJLineOmitLayers();
         // Order numbers and jump lines show the processing order as the
         // document will hand it out: renumbered, gaps closed.
@@ -589,12 +911,27 @@ std::size_t KDrawingView::paintHits(QPainter *painter, double r, const Hits &hit
             document->renumber();
             m_numbered = {document, KEntity::editCount()};
         }
+        refreshSummary();
+        // The first start point asked of an entity builds its processed path
+        // (an edit), and the drag preview makes copies: neither changes what
+        // the summary and the numbering hold, so a pan that brings entities
+        // into view walks the drawing no more for them.
+        const quint64 before = KEntity::editCount();
+        if (dragging)
+            canvas.dragPreview(drag);
         if (m_orderVisible)
             canvas.orderNumbers(omit, m_orderColor);
         if (m_startPointVisible)
             canvas.startPoints(omit, m_startPointColor);
         if (m_jumplineVisible)
             canvas.jumpLines(omit, m_jumpLineColor);
+        const quint64 after = KEntity::editCount();
+        if (after != before) {
+            if (m_summary.valid && m_summary.editCount == before)
+                m_summary.editCount = after;
+            if (m_numbered.document == document && m_numbered.editCount == before)
+                m_numbered.editCount = after;
+        }
     } else {
         canvas.sampled(drag, dragging);
     }
@@ -615,12 +952,15 @@ std::size_t KDrawingView::paintHits(QPainter *painter, double r, const Hits &hit
         setFlattenCount(leaves);
     };
     // After a paint in parts, what follows the counts (the object list, the
-    // selection box) gets a turn of the event loop of its own.
-    if (clock)
-        QMetaObject::invokeMethod(this, setCounts, Qt::QueuedConnection);
-    else
+    // selection box) comes a frame's time later: a call posted now would run
+    // before the event loop looks at its input and timers again. The timer
+    // is the GUI thread's.
+    if (queuedCounts) {
+        QMetaObject::invokeMethod(
+            this, [this, setCounts] { QTimer::singleShot(CountsDelayMs, this, setCounts); }, Qt::QueuedConnection);
+    } else {
         setCounts();
-    return hits.size();
+    }
 }
 
 void KDrawingView::refreshSummary()
@@ -676,8 +1016,10 @@ void KDrawingView::setOffset(const QPointF &offset)
 {
     // A view set outright (a fit, a binding) is painted afresh.
     m_gesture = false;
-    if (change(m_offset, offset))
+    if (change(m_offset, offset)) {
+        ++m_viewSerial;
         emit offsetChanged();
+    }
 }
 
 VARNOK_VIEW_SETTER(setStartPointVisible, bool, m_startPointVisible, startPointVisibleChanged)
@@ -710,8 +1052,10 @@ void KDrawingView::setFactor(double factor)
     if (!(factor > 0) || !std::isfinite(factor))
         return;
     m_gesture = false;
-    if (change(m_factor, factor))
+    if (change(m_factor, factor)) {
+        ++m_viewSerial;
         emit factorChanged();
+    }
 }
 
 bool KDrawingView::showLayer0StartOrderJLine() const
@@ -732,8 +1076,18 @@ QSet<int> KDrawingView::startPntOrderArrowJLineOmitLayers() const
 
 void KDrawingView::setStartPntOrderArrowJLineOmitLayers(const QSet<int> &layers)
 {
-    if (SettingAccess::assign(m_omitLayersMutex, m_omitLayers, layers))
-        emit startPntOrderArrowJLineOmitLayersChanged();
+    QMutexLocker lock(&m_omitLayersMutex);
+    if (m_omitLayers == layers)
+        return;
+    m_omitLayers = layers;
+    quint64 mask = 0;
+    for (const int layer : layers) {
+        if (layer >= 0 && layer < 64)
+            mask |= quint64(1) << layer;
+    }
+    m_omitMask.store(mask, std::memory_order_release);
+    lock.unlock();
+    emit startPntOrderArrowJLineOmitLayersChanged();
 }
 
 void KDrawingView::repaintView()
@@ -764,6 +1118,10 @@ void KDrawingView::connectSeams()
 
 bool KDrawingView::isLayerOmitted(int layer) const
 {
+    // Every entity's layer is below 64 (the layer bits): asked by each
+    // entity painted, on the painting threads at once, without the lock.
+    if (layer >= 0 && layer < 64)
+        return m_omitMask.load(std::memory_order_acquire) & (quint64(1) << layer);
     QMutexLocker lock(&m_omitLayersMutex);
     return m_omitLayers.contains(layer);
 }
@@ -855,6 +1213,8 @@ void KDrawingView::zoomTo(double g, const QPointF &ref)
 {
     g = std::min(std::max(g, 0.01), 10000.0);
     const double e = m_factor;
+    if (g != e)
+        ++m_viewSerial;
     m_factor = g; // observers read the factor on notifyUpdate
     setOffset(QPointF(ref.x() - (ref.x() - m_offset.x()) * g / e, ref.y() + (m_offset.y() - ref.y()) * g / e));
     beginGestureStep();
@@ -900,7 +1260,12 @@ void KDrawingView::beginGestureStep()
 void KDrawingView::settleGesture()
 {
     m_gesture = false;
-    update();
+    // A frame the steps left whole at the view of now, with nothing
+    // announced since, is what a fresh paint would give.
+    const bool whole = !m_frame.isNull() && !m_frameDirty && !m_frameSampled && m_frameFactor == m_factor
+        && m_frameOffset == m_offset && m_frameKey == frameKey(screenPixelRatio());
+    if (!whole)
+        update();
 }
 
 void KDrawingView::sendUpdate_slot()

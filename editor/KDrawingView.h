@@ -4,6 +4,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <QPainter>
 #include <QMutex>
 #include <QPointF>
 #include <QQuickPaintedItem>
@@ -13,6 +14,7 @@
 #include <QString>
 #include <QTimer>
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -85,12 +87,13 @@ public:
     // current without a walk of its own.
     void takeSelectionWalk(const KDocument *document, quint64 editsBefore, int selected);
 
-    // Pan and zoom on a drawing whose paint is slow: once a paint of the
-    // document takes at least the threshold, each paint also keeps its frame;
-    // while steps of move, zoomIn or zoomOut follow each other, paint moves and
-    // scales that frame instead of painting the document, and the settle time
-    // after the last step the canvas is painted afresh. A changed document,
-    // entity, size or drag always paints afresh.
+    // Pan and zoom on a drawing whose paint is slow or large: such a paint
+    // keeps its frame; while steps of move, zoomIn or zoomOut follow each
+    // other, paint brings that frame to the view of now: a pan moves it and
+    // paints what came into view, a zoom paints it afresh (side by side).
+    // Only a frame of sampled points is moved and scaled instead, until the
+    // settle time after the last step. A changed document, entity, size or
+    // drag always paints afresh.
     static constexpr int GestureSettleMs = 150;
     void setGestureFrameThreshold(double ms) { m_gestureThresholdMs = ms; }
     bool gestureActive() const { return m_gesture; }
@@ -105,6 +108,20 @@ public:
     static constexpr int DefaultSliceMs = 40;
     void setPaintSliceMs(int ms) { m_sliceMs = ms; }
     bool paintPending() const { return m_slice.active; }
+
+    // From this many entities in view on, their paint is cut into runs in
+    // index order painted side by side (at most MaxPaintThreads), each into a
+    // layer of its own, laid over each other in order.
+    static constexpr std::size_t ParallelMinimum = 2048;
+    static constexpr unsigned MaxPaintThreads = 8;
+    // At most this many runs (0: as many as the machine has cores).
+    void setPaintThreads(unsigned threads) { m_paintThreads = threads; }
+
+    // Each change of factor or offset is a new view; wholeViewSerial is the
+    // view that the last paint showed whole (every entity in view painted at
+    // that view: not a moved or scaled copy, not a part).
+    quint64 viewSerial() const { return m_viewSerial; }
+    quint64 wholeViewSerial() const { return m_wholeSerial; }
 
     double factor() const override { return m_factor; }
     void setFactor(double factor);
@@ -245,6 +262,17 @@ private:
         }
     };
     FrameKey frameKey(double ratio) const;
+    using Hits = std::vector<const KEntityHandle *>;
+    // Runs of hits painted side by side: run k paints hits [next[k], end[k]).
+    struct Runs
+    {
+        std::vector<std::size_t> next;
+        std::vector<std::size_t> end;
+        // Where each run after the first paints (layer pixels): its layer is
+        // cleared and laid on there only.
+        std::vector<QRect> extent;
+        bool started = false;
+    };
     // A paint spread over frames: the entities in view when it began (held,
     // so an edit between two frames frees none of them) and how far it got.
     struct Slice
@@ -255,16 +283,30 @@ private:
         QPointF offset;
         bool showKept = false;
         std::vector<KEntityHandle> held;
-        std::vector<const KEntityHandle *> hits;
-        std::size_t next = 0;
+        Hits hits;
+        Runs runs;
         QImage image;
     };
-    void paintDocument(QPainter *painter, double ratio);
-    // The entities of hits from first on (all without a clock, else until
-    // the budget is spent) and, once all are in, the overlays; the first
-    // entity left unpainted.
-    std::size_t paintHits(QPainter *painter, double ratio, const std::vector<const KEntityHandle *> &hits,
-                          std::size_t first, const QElapsedTimer *clock);
+    // The entities of hits (serially) and what comes after them, straight
+    // into the painter.
+    void paintHits(QPainter *painter, double ratio, const Hits &hits, bool queuedCounts);
+    // After the entities: the drag preview and the overlays, or the sampled
+    // points of a very large view; the marker groups, the cut range and the
+    // counts.
+    void finishPaint(QPainter *painter, double ratio, const Hits &hits, bool queuedCounts);
+    // The whole view painted afresh into the kept frame.
+    void paintFrame(const Hits &hits, double ratio, QPainter::RenderHints hints);
+    // A rectangle of the kept frame (device pixels) painted afresh at the view of now.
+    void paintFrameArea(const QRect &area, double ratio, QPainter::RenderHints hints);
+    void paintGestureStep(QPainter *painter, double ratio);
+    void drawFrame(QPainter *painter) const;
+    Runs makeRuns(std::size_t hits) const;
+    // The runs' entities into the area of target (cleared before), each run
+    // from where it stopped until it is done or, with a clock, the slice
+    // time is spent; the layers are laid on once every run is done (true).
+    bool paintRuns(Runs &runs, const Hits &hits, QImage &target, const QRect &area, double factor,
+                   const QPointF &offset, double ratio, QPainter::RenderHints hints, const QElapsedTimer *clock);
+    void releaseLayers();
     bool sliceHolds(const FrameKey &key) const;
     bool startSlice(const FrameKey &key);
     void paintSlice(QPainter *painter, double ratio);
@@ -296,6 +338,8 @@ private:
     bool m_showLayer0StartOrderJLine = false;
     mutable QMutex m_omitLayersMutex;
     QSet<int> m_omitLayers;
+    // Layers 0 to 63 of the set, one bit each.
+    std::atomic<quint64> m_omitMask{0};
     DocumentSummary m_summary;
     Numbering m_numbered;
     // The last full frame (device pixels, transparent where nothing is drawn),
@@ -304,6 +348,20 @@ private:
     FrameKey m_frameKey;
     double m_frameFactor = 1;
     QPointF m_frameOffset;
+    // The frame holds one point per sampled entity.
+    bool m_frameSampled = false;
+    // The frame holds an entity that draws out of its box (leads).
+    bool m_frameReaches = false;
+    // An entity painted since it was cleared draws out of its box (set by
+    // the painting threads).
+    std::atomic<bool> m_reached{false};
+    // A change was announced since the frame was painted.
+    bool m_frameDirty = true;
+    // The layers of runs after the first, kept for the next paint and freed
+    // a while after the last.
+    std::vector<QImage> m_layers;
+    unsigned m_paintThreads = 0;
+    QTimer m_layersRelease;
     double m_lastPaintMs = 0;
     double m_gestureThresholdMs = 30;
     bool m_gesture = false;
@@ -313,4 +371,6 @@ private:
     Slice m_slice;
     bool m_sliceStale = false;
     quint64 m_countsSerial = 0;
+    quint64 m_viewSerial = 0;
+    quint64 m_wholeSerial = 0;
 };

@@ -80,10 +80,10 @@ KArcGeometry bulgeToArc(double x1, double y1, double x2, double y2, double bulge
     return a;
 }
 
-QPolygonF arcToPolygon(double cx, double cy, double r, double a0, double a1, double t, int maxSegments)
+namespace {
+// The arc as n chords of equal angle.
+QPolygonF arcChords(double cx, double cy, double r, double a0, double a1, int n)
 {
-    const double step = std::acos(1.0 - t / r);
-    const int n = boundedSegmentCount((a1 - a0) * 0.5 / step, 2, maxSegments);
     QPolygonF poly;
     poly.reserve(n + 1);
     for (int k = 0; k < n; ++k) {
@@ -93,16 +93,29 @@ QPolygonF arcToPolygon(double cx, double cy, double r, double a0, double a1, dou
     poly.append(QPointF(cx + r * std::cos(a1), cy + r * std::sin(a1)));
     return poly;
 }
+} // namespace
+
+QPolygonF arcToPolygon(double cx, double cy, double r, double a0, double a1, double t, int maxSegments)
+{
+    const double step = std::acos(1.0 - t / r);
+    return arcChords(cx, cy, r, a0, a1, boundedSegmentCount((a1 - a0) * 0.5 / step, 2, maxSegments));
+}
 
 QList<QPolygonF> arcPolygonsInView(double cx, double cy, double r, double a0, double a1, double t,
                                    const QRectF &view)
 {
+    // Enough chords that none strays more than t from the arc (the count
+    // rounded up, where arcToPolygon's is cut).
+    const auto sampled = [cx, cy, t](double radius, double u, double v) {
+        const double step = std::acos(1.0 - t / radius);
+        return arcChords(cx, cy, radius, u, v, boundedSegmentCount(std::ceil((v - u) * 0.5 / step), 2));
+    };
     const bool finite = std::isfinite(cx) && std::isfinite(cy) && std::isfinite(r) && std::isfinite(a0)
         && std::isfinite(a1);
     const bool viewValid = view.isValid() && std::isfinite(view.left()) && std::isfinite(view.top())
         && std::isfinite(view.right()) && std::isfinite(view.bottom());
     if (!finite || !viewValid)
-        return {arcToPolygon(cx, cy, r, a0, a1, t)};
+        return {sampled(r, a0, a1)};
     if (r < 0) {
         // The same points: a negative radius turns every angle by half a turn.
         r = -r;
@@ -130,7 +143,7 @@ QList<QPolygonF> arcPolygonsInView(double cx, double cy, double r, double a0, do
         return {};
     }
     if (phi >= M_PI)
-        return {arcToPolygon(cx, cy, r, lo, hi, t)};
+        return {sampled(r, lo, hi)};
 
     double beta = std::fmod(std::atan2(dy, dx) - lo, kTwoPi);
     if (beta < 0)
@@ -141,7 +154,7 @@ QList<QPolygonF> arcPolygonsInView(double cx, double cy, double r, double a0, do
         const double u = std::max(lo, beta - phi + turn * kTwoPi);
         const double v = std::min(hi, beta + phi + turn * kTwoPi);
         if (u < v)
-            pieces.append(arcToPolygon(cx, cy, r, u, v, t));
+            pieces.append(sampled(r, u, v));
     }
     return pieces;
 }

@@ -37,7 +37,8 @@ KArcGeometry bulgeToArc(double x1, double y1, double x2, double y2, double bulge
 QPolygonF arcToPolygon(double cx, double cy, double radius, double startAngle, double endAngle, double tolerance,
                        int maxSegments = maxCurveSegments);
 // The pieces of the arc that may show within view (a box in drawing units),
-// each sampled as arcToPolygon does, at most one turn in all; the whole arc
+// each sampled so that no chord strays more than tolerance from the arc (as
+// arcToPolygon, its count rounded up), at most one turn in all; the whole arc
 // when view is empty or not finite. Painting costs what is visible, however
 // large the radius.
 QList<QPolygonF> arcPolygonsInView(double cx, double cy, double radius, double startAngle, double endAngle,

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPolygonF>
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <limits>
@@ -92,6 +93,28 @@ QPen viewPen(const QColor &color, Qt::PenStyle style = Qt::SolidLine)
     QPen pen(QBrush(color), 0, style, Qt::SquareCap, Qt::BevelJoin);
     pen.setCosmetic(true);
     return pen;
+}
+
+// The same pens kept on each painting thread: giving the painter a pen it
+// already has compares two pointers, and none is made again.
+const QPen &sharedViewPen(const QColor &color, Qt::PenStyle style = Qt::SolidLine)
+{
+    struct Entry
+    {
+        QRgb rgba = 0;
+        Qt::PenStyle style = Qt::NoPen;
+        QPen pen;
+    };
+    thread_local std::array<Entry, 16> pens;
+    thread_local std::size_t used = 0, next = 0;
+    const QRgb rgba = color.rgba();
+    for (std::size_t i = 0; i < used; ++i) {
+        if (pens[i].rgba == rgba && pens[i].style == style)
+            return pens[i].pen;
+    }
+    Entry &entry = pens[used < pens.size() ? used++ : (next++ % pens.size())];
+    entry = {rgba, style, viewPen(color, style)};
+    return entry.pen;
 }
 
 void drawClosedBox(QPainter *painter, const QRectF &r)
@@ -184,18 +207,21 @@ void KEntity::paint(QPainter *painter)
         return;
     const KViewPort *view = KViewPort::current();
     const double factor = view->factor();
-    painter->save();
-    const double w = maxX() - minX();
-    const double h = maxY() - minY();
-    if (factor * std::max(w, h) < 5) {
-        // Too small to show any shape: one point costs least.
-        painter->setPen(viewPen(drawColor(*this)));
-        painter->drawPoint(QPointF(minX(), maxY()));
-        painter->restore();
+    QPointF dot;
+    if (paintsAsDot(factor, &dot)) {
+        // Only the pen needs to be given back, not the whole state.
+        const QPen pen = painter->pen();
+        painter->setPen(sharedViewPen(drawColor(*this)));
+        painter->drawPoint(dot);
+        painter->setPen(pen);
         return;
     }
+    // Nested changes of brush, transform and font give themselves back:
+    // only the pen is left to restore.
+    const QPen given = painter->pen();
 
     PaintState state;
+    state.oneCall = true;
     const int lay = layer();
     if (hasUserValue(QStringLiteral("cs"))) {
         const KCutPath outline = uncompensatedOutline(*this, factor);
@@ -211,7 +237,31 @@ void KEntity::paint(QPainter *painter)
         paintSegment(painter, *this, state, seg, lay);
     if (!isClosed() && view->notClosedRectVisible() && !path.isEmpty())
         drawClosedBox(painter, cutPathBoundingRect(path));
-    painter->restore();
+    painter->setPen(given);
+}
+
+bool KEntity::paintsAsDot(double factor, QPointF *at) const
+{
+    // The kinds that paint here; points, pictures, texts, hatches and
+    // barcodes paint their own way.
+    switch (type()) {
+    case Line:
+    case Polyline:
+    case Spline:
+    case Arc:
+    case Circle:
+    case Ellipse:
+    case Group:
+    case Rectangle:
+        break;
+    default:
+        return false;
+    }
+    // Too small to show any shape: one point costs least.
+    if (!(factor * std::max(maxX() - minX(), maxY() - minY()) < 5))
+        return false;
+    *at = QPointF(minX(), maxY());
+    return true;
 }
 
 void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState &state,
@@ -245,27 +295,42 @@ void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState 
         state.ringPoints.clear();
         return;
     }
+    // Within one paint call a pen the painter already has is not made again.
+    const auto usePen = [painter, &state](const QColor &color, Qt::PenStyle style = Qt::SolidLine) {
+        const QRgb rgba = color.rgba();
+        if (state.oneCall && state.penGiven && state.penColor == rgba && state.penStyle == style)
+            return;
+        painter->setPen(sharedViewPen(color, style));
+        state.penGiven = true;
+        state.penColor = rgba;
+        state.penStyle = style;
+    };
     if (f & KPathSegment::Lead) {
         if (length < 3)
             return;
         if (f & KPathSegment::InvalidLead) {
-            painter->setPen(viewPen(QColor(Qt::red)));
+            usePen(QColor(Qt::red));
             const KEntityHandle lead = segmentToEntity(segment);
             if (lead)
                 drawClosedBox(painter, lead->boundingRect());
         } else if (laserOff) {
-            painter->setPen(viewPen(QColor(Qt::gray), Qt::DashLine));
+            usePen(QColor(Qt::gray), Qt::DashLine);
         } else {
-            painter->setPen(viewPen(QColor(Qt::white)));
+            usePen(QColor(Qt::white));
         }
     } else {
         if (laserOff)
             return;
         if (f & KPathSegment::Compensated) {
-            painter->setPen(viewPen(QColor(Qt::white)));
+            usePen(QColor(Qt::white));
         } else {
-            const bool dashed = isEntitySelectable(entity) && KUserSetting::instance()->selectEntityDashShow();
-            painter->setPen(viewPen(drawColor(entity), dashed ? Qt::DashLine : Qt::SolidLine));
+            bool dashed = false;
+            if (isEntitySelectable(entity)) {
+                if (!state.oneCall || state.dashed < 0)
+                    state.dashed = KUserSetting::instance()->selectEntityDashShow() ? 1 : 0;
+                dashed = state.dashed == 1;
+            }
+            usePen(drawColor(entity), dashed ? Qt::DashLine : Qt::SolidLine);
         }
     }
 
@@ -275,8 +340,12 @@ void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState 
         state.thinLength = 0;
         if (segment.isArc()) {
             const double a0 = segment.startAngle();
+            // Half a device pixel: the polygon shows no corners at any zoom.
+            const QTransform &t = painter->transform();
+            const double pixels = std::hypot(t.m11(), t.m12());
+            const double scale = pixels > 0 && std::isfinite(pixels) ? pixels : factor;
             const QList<QPolygonF> pieces = arcPolygonsInView(segment.cx(), segment.cy(), segment.radius(), a0,
-                                                              a0 + segment.sweep(), 1.0 / factor, paintedView(painter));
+                                                              a0 + segment.sweep(), 0.5 / scale, paintedView(painter));
             for (const QPolygonF &piece : pieces)
                 painter->drawPolyline(piece);
         } else {
@@ -287,7 +356,9 @@ void KEntity::paintSegment(QPainter *painter, const KEntity &entity, PaintState 
         painter->drawPoint(segment.startPoint());
     }
 
-    if (view->arrowVisible() && !(f & KPathSegment::Compensated) && !view->isLayerOmitted(layer)) {
+    if (!state.oneCall || state.arrows < 0)
+        state.arrows = view->arrowVisible() && !view->isLayerOmitted(layer) ? 1 : 0;
+    if (state.arrows == 1 && !(f & KPathSegment::Compensated)) {
         state.arrowLength += length;
         if (state.arrowLength > 80) {
             state.arrowLength = 0;
@@ -356,8 +427,19 @@ const QVector<KPathSegment> &KEntity::paintPath(double factor)
     path.applyTechnology(data);
     m_paintPath.clear();
     m_paintPath.reserve(int(path.segments.size()));
-    for (const KPathSegment &s : path.segments)
+    bool ringCut = false;
+    for (const KPathSegment &s : path.segments) {
         m_paintPath.append(s);
+        ringCut = ringCut || (s.flags & KPathSegment::RingCut);
+    }
+    // Ring-cut loops bulge past their segments; anything else is held by
+    // the segments' box (a thousandth of a unit of slack for the sampling).
+    const QRectF painted = cutPathBoundingRect(m_paintPath);
+    const double slack = 0.001;
+    m_paintReaches = ringCut
+        || (!m_paintPath.isEmpty()
+            && !(painted.left() >= minX() - slack && painted.right() <= maxX() + slack
+                 && painted.top() >= minY() - slack && painted.bottom() <= maxY() + slack));
     switch (type()) {
     case Point:
     case Line:
@@ -383,6 +465,7 @@ void KEntity::dropPaintPath()
 {
     m_paintPath = QVector<KPathSegment>();
     m_paintLevel = -1;
+    m_paintReaches = false;
 }
 
 KCutPath KEntity::buildCutPath(double tolerance) const

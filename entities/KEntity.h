@@ -149,6 +149,9 @@ public:
     // curves sampled to half a pixel, stored contiguously and kept until
     // the entity is dirty or a closer view needs finer sampling (GUI thread).
     const QVector<KPathSegment> &paintPath(double factor);
+    // The painted path last built reaches out of the entity's box (leads,
+    // ring cuts, a compensated kerf): what paint draws is not held by it.
+    bool paintReachesBeyondBox() const { return m_paintReaches; }
 
     // --- processed cut path ---
     // The cached processed path, rebuilt (GUI thread only) while the entity is dirty.
@@ -188,11 +191,24 @@ public:
         double thinLength = 0;     // pixels since the last drawn segment
         double arrowLength = 0;    // pixels since the last arrow
         QList<QPointF> ringPoints; // start and end of a ring-cut loop's first segment
+        // Set by paint: one painter and the canvas switches unchanged for the
+        // whole call, so a pen is given only when it changes and the
+        // switches are read once.
+        bool oneCall = false;
+        bool penGiven = false;
+        QRgb penColor = 0;
+        Qt::PenStyle penStyle = Qt::SolidLine;
+        int arrows = -1; // direction arrows on this layer: 1, 0, or -1 not read yet
+        int dashed = -1; // the selected entity dashed: 1, 0, or -1 not read yet
     };
     // The display colour: white when not coloured by layer, red when open and
     // the canvas marks open outlines, dark yellow when cut, white while waiting
     // for a manual order, magenta when selected, else the layer's colour.
     static QColor drawColor(const KEntity &entity);
+    // Where paint at this factor draws one point only (the entity too small
+    // to show its shape, in a colour of drawColor), in drawing units; false
+    // when it draws more. The canvas sets such points straight into its frame.
+    bool paintsAsDot(double factor, QPointF *at) const;
     // One segment of the processed path with its pen, thinning and arrow.
     static void paintSegment(QPainter *painter, const KEntity &entity, PaintState &state,
                              const KPathSegment &segment, int layer);
@@ -261,6 +277,7 @@ protected:
     mutable QAtomicInt m_compensationFailed;
     // Sampling of m_paintPath: tolerance 0.001 * 2^level; -1 not built.
     qint8 m_paintLevel = -1;
+    bool m_paintReaches = false;
 };
 
 // Selected and not on a frozen layer.

@@ -33,6 +33,9 @@
 
 namespace {
 
+// After an open, the wait before the window's refresh: a frame's time.
+constexpr int RefreshDelayMs = 16;
+
 // The folder the file dialogs start in: that of the last file opened or saved.
 QString startFolder()
 {
@@ -203,8 +206,10 @@ bool KMarkAction::openFileSteps(const QString &chosen)
     dispatch->reset();
     view->fitAll();
     // The window's refresh gets a turn of the event loop of its own: the
-    // take-in and the refresh of a large drawing in one would freeze it.
-    QTimer::singleShot(0, view, [view] { view->setUpdatesHeld(false); });
+    // take-in and the refresh of a large drawing in one would freeze it. A
+    // timer, not a posted call: those run before the loop looks at its input
+    // and timers again, and a frame of the new drawing comes first.
+    QTimer::singleShot(RefreshDelayMs, view, [view] { view->setUpdatesHeld(false); });
     return ok;
 }
 

@@ -45,9 +45,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -158,6 +160,17 @@ bool openInWindow(const QString &path, double *gapMs)
     return ok;
 }
 
+// Turns the event loop until the canvas has shown its view whole (at most
+// 10 s).
+void waitWhole()
+{
+    const KDrawingView *dv = KDrawingView::instance();
+    QElapsedTimer clock;
+    clock.start();
+    while ((dv->paintPending() || dv->wholeViewSerial() != dv->viewSerial()) && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+}
+
 // Resident size added by the first open of the process (run it alone for a
 // figure of its own: --benchmark_filter=BM_windowMemory).
 void BM_windowMemory(benchmark::State &state)
@@ -208,7 +221,7 @@ double bareReadMs(const QString &path)
 void BM_windowOpen(benchmark::State &state)
 {
     const QString path = WindowDrawing::drawingPath(int(state.range(0)));
-    double longest = 0;
+    double longest = 0, stall = 0;
     double openMs = 0, readMs = 0;
     for (auto _ : state) {
         // The bare read beside each open, so both meet the machine in the same state.
@@ -218,6 +231,9 @@ void BM_windowOpen(benchmark::State &state)
         double gap = 0;
         QElapsedTimer clock;
         clock.start();
+        // The gap watched on from the call to the window at rest: the turns
+        // after the open (the held refresh, the counts, the first paint).
+        EventLoopGap road;
         if (!openInWindow(path, &gap))
             state.SkipWithError("open failed");
         openMs += double(clock.nsecsElapsed()) / 1e6;
@@ -226,11 +242,14 @@ void BM_windowOpen(benchmark::State &state)
         // The drawing shown and the window at rest, as when the operator
         // opens the next file.
         g_window->waitFrame();
+        waitWhole();
         settlePool();
         settleWindow(500);
+        stall = std::max(stall, road.longestMs());
         state.ResumeTiming();
     }
     state.counters["gap_ms"] = longest;
+    state.counters["stall_ms"] = stall;
     state.counters["to_bare_read"] = readMs > 0 ? openMs / readMs : 0;
     state.counters["entities"] = KDocumentManager::instance()->topLevelCount();
     state.counters["undo_steps"] = KDocumentManager::instance()->currentDocument()->undoStack()->count();
@@ -239,23 +258,45 @@ void BM_windowOpen(benchmark::State &state)
 // A gesture as the operator makes it: an input event on every tick of a
 // timer of the event loop (125 a second for the mouse, 40 for the wheel),
 // however busy the window is, and the window's frames counted until the
-// last event. Then the gesture settles (not timed).
+// last event. Each step that changed the view waits for the first frame that
+// shows a view of it or later whole (the newly exposed part, the new scale):
+// the longest and the median wait, and the wait of the last step (after the
+// release, or the last notch). Then the gesture settles (not timed).
 struct Gesture
 {
     int frames = 0;
     double seconds = 0;
     double longestGapMs = 0;
+    std::vector<double> wholeMs;
+    double lastWholeMs = 0;
 };
 
 template <typename Step>
 Gesture runGesture(int events, int intervalMs, Step step)
 {
     Window &w = *g_window;
+    const KDrawingView *dv = KDrawingView::instance();
     Gesture g;
     QElapsedTimer clock;
     clock.start();
     qint64 lastFrame = 0;
+    bool stepping = true;
+    struct Pending
+    {
+        quint64 view;
+        double at;
+    };
+    std::deque<Pending> pending;
     const QMetaObject::Connection frames = QObject::connect(w.window, &QQuickWindow::frameSwapped, [&] {
+        const double now = double(clock.nsecsElapsed()) / 1e6;
+        while (!pending.empty() && pending.front().view <= dv->wholeViewSerial()) {
+            g.wholeMs.push_back(now - pending.front().at);
+            if (pending.size() == 1 && !stepping)
+                g.lastWholeMs = now - pending.front().at;
+            pending.pop_front();
+        }
+        if (!stepping)
+            return;
         ++g.frames;
         g.longestGapMs = std::max(g.longestGapMs, double(clock.elapsed() - lastFrame));
         lastFrame = clock.elapsed();
@@ -266,45 +307,72 @@ Gesture runGesture(int events, int intervalMs, Step step)
     timer.setInterval(intervalMs);
     int sent = 0;
     QObject::connect(&timer, &QTimer::timeout, [&] {
+        const quint64 before = dv->viewSerial();
         step(sent++);
+        if (dv->viewSerial() != before)
+            pending.push_back({dv->viewSerial(), double(clock.nsecsElapsed()) / 1e6});
         if (sent == events)
             loop.quit();
     });
     timer.start();
     loop.exec();
+    timer.stop();
     g.seconds = double(clock.nsecsElapsed()) / 1e9;
     g.longestGapMs = std::max(g.longestGapMs, double(clock.elapsed() - lastFrame));
+    stepping = false;
+    QElapsedTimer rest;
+    rest.start();
+    while (!pending.empty() && rest.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 5);
+    if (!pending.empty())
+        g.lastWholeMs = 5000;
     QObject::disconnect(frames);
     return g;
 }
 
-// The drawing fitted, then one gesture an iteration, each followed by the
-// window's rest; frames per second over all of them.
+// The drawing fitted and zoomed in by the wheel's notches about the middle,
+// then one gesture an iteration, each followed by the window's rest; frames
+// per second over all of them.
 template <typename Gesture_>
-void measureGestures(benchmark::State &state, Gesture_ gesture)
+void measureGestures(benchmark::State &state, int notches, Gesture_ gesture)
 {
-    KDrawingView::instance()->fitAll();
+    KDrawingView *dv = KDrawingView::instance();
+    dv->fitAll();
+    for (int i = 0; i < notches; ++i)
+        dv->zoomIn(QPointF(dv->width() / 2, dv->height() / 2));
+    settleWindow(300);
+    waitWhole();
     settleWindow(300);
     int frames = 0;
-    double seconds = 0, gap = 0;
+    double seconds = 0, gap = 0, last = 0;
+    std::vector<double> whole;
     for (auto _ : state) {
         const Gesture g = gesture();
         frames += g.frames;
         seconds += g.seconds;
         gap = std::max(gap, g.longestGapMs);
+        last = std::max(last, g.lastWholeMs);
+        whole.insert(whole.end(), g.wholeMs.begin(), g.wholeMs.end());
         state.PauseTiming();
         settleWindow(300);
+        waitWhole();
         state.ResumeTiming();
     }
+    std::sort(whole.begin(), whole.end());
     state.counters["frames_per_s"] = frames / std::max(seconds, 1e-9);
     state.counters["gap_ms"] = gap;
+    state.counters["whole_p50_ms"] = whole.empty() ? 0 : whole[whole.size() / 2];
+    state.counters["whole_max_ms"] = whole.empty() ? 0 : whole.back();
+    state.counters["last_whole_ms"] = last;
+    state.counters["factor"] = dv->factor();
 }
 
 // Middle button held, the cursor moving 4 px an event, turning every 20 events.
+// Argument: the wheel notches in from the fitted drawing before the gesture.
 void BM_windowPan(benchmark::State &state)
 {
     Window &w = *g_window;
-    measureGestures(state, [&w] {
+    measureGestures(state, int(state.range(0)), [&w] {
         QPointF at = w.centre();
         w.mouse(QEvent::MouseButtonPress, at, Qt::MiddleButton, Qt::MiddleButton);
         const Gesture g = runGesture(125, 8, [&](int i) {
@@ -320,7 +388,7 @@ void BM_windowPan(benchmark::State &state)
 void BM_windowZoom(benchmark::State &state)
 {
     Window &w = *g_window;
-    measureGestures(state, [&w] {
+    measureGestures(state, int(state.range(0)), [&w] {
         const QPointF at = w.centre();
         return runGesture(40, 25, [&](int i) { w.wheel(at, ((i / 5) % 2 == 0) ? 120 : -120); });
     });
@@ -332,12 +400,16 @@ void BM_windowZoom(benchmark::State &state)
 BENCHMARK(BM_windowMemory)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_bareRead)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_windowOpen)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5)->UseRealTime();
-BENCHMARK(BM_windowPan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_windowZoom)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowPan)->Name("BM_windowPan")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowZoom)->Name("BM_windowZoom")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+// Zoomed in: three notches (about a quarter of the drawing in view, its
+// entities shown whole) and six (a few thousand entities, a few pixels a mm).
+BENCHMARK(BM_windowPan)->Name("BM_windowPanZoomedIn")->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowZoom)->Name("BM_windowZoomZoomedIn")->Arg(3)->Arg(6)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_bareRead)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_windowOpen)->Arg(1000)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
-BENCHMARK(BM_windowPan)->Name("BM_windowPan/1000")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_windowZoom)->Name("BM_windowZoom/1000")->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowPan)->Name("BM_windowPan/1000")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_windowZoom)->Name("BM_windowZoom/1000")->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 int main(int argc, char **argv)
 {

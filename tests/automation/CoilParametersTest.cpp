@@ -4,6 +4,8 @@
 #include "automation/CapPara.h"
 #include "documents/KDocument.h"
 #include "documents/KDocumentManager.h"
+#include "entities/KEntityLine.h"
+#include "settings/KLayerDefaults.h"
 #include "machineparams/CapParaManager.h"
 #include "motion/CMotionControlManager.h"
 
@@ -51,6 +53,19 @@ TEST(CoilArea, FollowsDrawingWidthCoilAndTheManagersCount)
     manager->setProcessCount(1);
     para.getArea();
     EXPECT_DOUBLE_EQ(para.rollArea(), 0.087); // 260 x 333.3333 / 1e6 = 0.08666..
+
+    // Select all leaves a frozen layer out, and a selection made before ends too.
+    KEntityHandle frozen(new KEntityLine(400, 0, 900, 0));
+    frozen->setLayer(5);
+    documents()->addEntity(frozen);
+    layerFrozenFlags[5] = true;
+    documents()->documentAt(0)->allEntities().first()->setFlag(KEntity::Selected);
+    para.getArea();
+    layerFrozenFlags[5] = false;
+    EXPECT_DOUBLE_EQ(para.rollArea(), 0.087);
+    EXPECT_TRUE(documents()->selectedEntities().isEmpty());
+    para.getArea();
+    EXPECT_DOUBLE_EQ(para.rollArea(), 0.29) << "thawed: (860 + 10) x 333.3333 / 1e6";
 
     manager->setProcessCount(0);
     documents()->clearEntities();

@@ -6,6 +6,8 @@
 #include "documents/KDocumentManager.h"
 #include "editor/KActionDispatch.h"
 #include "editor/KDrawingView.h"
+#include "entities/KEntityArc.h"
+#include "entities/KEntityCircle.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityLine.h"
 #include "entities/KEntityPoint.h"
@@ -145,8 +147,9 @@ protected:
 } // namespace
 
 // Pan and zoom steps on a drawing slow to paint (every drawing, with the
-// threshold at 0): the kept frame is moved and scaled, and what it never held
-// stays empty until the gesture settles or the drawing changes.
+// threshold at 0): each step shows the whole view at once, a pan by moving
+// the kept frame and painting what came into view, a zoom by painting
+// afresh; either is what a fresh paint of that view gives.
 class GestureFrame : public CanvasPaint
 {
 protected:
@@ -155,51 +158,169 @@ protected:
         CanvasPaint::SetUp();
         view->setGestureFrameThreshold(0);
     }
-    void TearDown() override { view->setGestureFrameThreshold(30); }
+    void TearDown() override
+    {
+        view->setGestureFrameThreshold(30);
+        view->setPaintThreads(0);
+    }
     // Lit pixels of the row in the columns.
     int lit(int y, int x0, int x1) const { return frame.count(QRect(x0, y, x1 - x0, 1)); }
+    // The view of now painted afresh (the gesture ended, as a binding ends it).
+    QImage freshPaint()
+    {
+        view->setOffset(view->offset());
+        frame.paint();
+        return frame.image;
+    }
 };
 
-TEST_F(GestureFrame, StepsCarryTheFrameAndTheSettledPaintIsTheDirectOne)
+TEST_F(GestureFrame, EachStepShowsTheWholeViewAsAFreshPaintDoes)
 {
     add(line(0, 150.05, 250, 150.05)); // row 99, far past both sides of the view
     add(line(120.05, 100, 120.05, 200)); // column 200, far past top and bottom
+    add(square(104, 134, 3)); // near the left edge: moved out of view and back
     frame.paint();
     ASSERT_EQ(lit(99, 0, 400), 400);
     EXPECT_FALSE(view->gestureActive());
 
-    view->move(QPointF(30, 20));
-    EXPECT_TRUE(view->gestureActive());
-    frame.paint();
-    EXPECT_EQ(lit(119, 30, 400), 370) << "the row moved with the frame";
-    EXPECT_EQ(lit(119, 0, 30), 0) << "the frame never held what came into view";
-    EXPECT_EQ(frame.count(QRect(230, 20, 1, 280), kGreen), 280);
-    EXPECT_EQ(frame.count(QRect(230, 0, 1, 20)), 0);
-
-    // Zooming out shrinks the frame about the reference point.
-    view->zoomOut(QPointF(230, 119));
-    frame.paint();
-    EXPECT_TRUE(frame.litNear(view->worldToScreen(QPointF(120.05, 150.05)), kGreen));
-    EXPECT_EQ(lit(119, 0, 60), 0) << "the frame's left edge is now at 69";
-    EXPECT_GT(lit(119, 70, 300), 200);
+    struct Step
+    {
+        const char *what;
+        std::function<void()> step;
+    };
+    const Step steps[] = {
+        {"pan right and down", [this] { view->move(QPointF(30, 20)); }},
+        {"pan left past the square", [this] { view->move(QPointF(-90, 0)); }},
+        {"pan back up", [this] { view->move(QPointF(60, -20)); }},
+        {"pan by a fraction", [this] { view->move(QPointF(0.5, 0.25)); }},
+        {"zoom out", [this] { view->zoomOut(QPointF(230, 119)); }},
+        {"zoom in", [this] { view->zoomIn(QPointF(100, 50)); }},
+        {"pan farther than the view", [this] { view->move(QPointF(500, 0)); }},
+    };
+    for (const Step &s : steps) {
+        view->move(QPointF(0, 0)); // the gesture goes on from the fresh paint before
+        frame.paint();
+        s.step();
+        ASSERT_TRUE(view->gestureActive()) << s.what;
+        frame.paint();
+        EXPECT_EQ(view->wholeViewSerial(), view->viewSerial()) << s.what;
+        const QImage step = frame.image;
+        const QPointF crossing = view->worldToScreen(QPointF(120.05, 150.05));
+        if (QRectF(0, 0, 400, 300).contains(crossing)) {
+            EXPECT_EQ(lit(int(crossing.y()), 0, 400), 400) << s.what << ": the row reaches both sides";
+        }
+        EXPECT_TRUE(step == freshPaint()) << s.what;
+    }
 
     // A changed drawing is painted afresh in the middle of the gesture.
+    view->move(QPointF(-300, 0));
+    frame.paint();
     add(line(100, 140.05, 140, 140.05));
     frame.paint();
     EXPECT_TRUE(view->gestureActive());
-    EXPECT_EQ(lit(119, 0, 400), 400);
     EXPECT_TRUE(frame.litNear(view->worldToScreen(QPointF(110, 140.05)), kGreen));
 
-    // The gesture settles by itself; its paint is what a direct paint gives.
+    // The gesture settles by itself, and its frame stays what a fresh paint gives.
     view->move(QPointF(-5, 0));
+    frame.paint();
+    const QImage last = frame.image;
     ASSERT_TRUE(QTest::qWaitFor([this] { return !view->gestureActive(); }, 20000));
     frame.paint();
-    const QImage settled = frame.image;
-    EXPECT_EQ(lit(119, 0, 400), 400);
-    view->setGestureFrameThreshold(1e9);
-    frame.paint(); // the last paint was quick enough at this threshold only now
+    EXPECT_TRUE(frame.image == last);
+}
+
+// Runs of entities painted side by side give the picture of one run, also
+// where entities of different runs cross (the later one on top); and the
+// pan steps that paint only what came into view give the fresh paint.
+TEST_F(GestureFrame, EntitiesPaintedSideBySideGiveTheSerialPicture)
+{
+    for (int i = 0; i < 1500; ++i) {
+        add(line(100, 130 + (i % 300) * 0.1 + 0.05, 140, 130 + (i % 300) * 0.1 + 0.05, 1 + i % 3));
+        add(line(100 + (i % 400) * 0.1 + 0.05, 130, 100 + (i % 400) * 0.1 + 0.05, 160, 4 + i % 3));
+        add(square(100 + (i % 37), 130 + (i % 29), 0.3 + (i % 7) * 0.2, 7 + i % 5));
+    }
+    view->setPaintThreads(1);
+    const QImage serial = freshPaint();
+    ASSERT_GT(frame.count(), 100000);
+    view->setPaintThreads(0);
+    EXPECT_TRUE(freshPaint() == serial);
+    view->zoomIn(QPointF(123, 45));
     frame.paint();
-    EXPECT_TRUE(frame.image == settled);
+    const QImage zoomed = frame.image;
+    view->setPaintThreads(1);
+    EXPECT_TRUE(zoomed == freshPaint());
+
+    // Entities that do not overlap: a grid of small squares in many colours
+    // (a view painted at another place may stack crossing ones otherwise).
+    KDocumentManager::instance()->clearEntities();
+    for (int i = 0; i < 120; ++i) {
+        for (int j = 0; j < 90; ++j)
+            add(square(90 + i * 0.5, 120 + j * 0.5, 0.3, 1 + (i + j) % 12));
+    }
+    view->setFactor(10);
+    view->setOffset(QPointF(-1000, 1600));
+    view->setPaintThreads(0);
+    freshPaint();
+    for (const QPointF &delta : {QPointF(7, -5), QPointF(-13, 0), QPointF(0, 40), QPointF(-150, -120)}) {
+        view->move(delta);
+        frame.paint();
+        const QImage step = frame.image;
+        view->setPaintThreads(1);
+        EXPECT_TRUE(step == freshPaint()) << delta.x() << ", " << delta.y();
+        view->setPaintThreads(0);
+    }
+}
+
+// An entity's leads reach far beyond its box: a pan that brings a piece of
+// them into view shows it although the entity itself lies far from what
+// came into view.
+TEST_F(GestureFrame, LeadsReachingIntoWhatCameIntoViewArePainted)
+{
+    KEntityHandle sq = add(square(119, 144, 2));
+    sq->setUserValue(QStringLiteral("li"), QVariantMap{{QStringLiteral("t"), 1}, {QStringLiteral("a"), M_PI / 4},
+                                                       {QStringLiteral("l"), 25.0}, {QStringLiteral("n"), false}});
+    sq->setUserValue(QStringLiteral("lo"), QVariantMap{{QStringLiteral("t"), 1}, {QStringLiteral("a"), M_PI / 4},
+                                                       {QStringLiteral("l"), 25.0}, {QStringLiteral("n"), false}});
+    sq->setFlag(KEntity::CutPathDirty);
+    frame.paint();
+    const QRect box(pixel(119, 146), pixel(121, 144));
+    ASSERT_GT(frame.count(), frame.count(box.adjusted(-30, -30, 30, 30)) + 50) << "the leads reach out of the box";
+    for (const QPointF &delta : {QPointF(40, 0), QPointF(-40, 0), QPointF(0, 40), QPointF(0, -40)}) {
+        view->setOffset(QPointF(-1000, 1600));
+        frame.paint();
+        view->move(delta);
+        frame.paint();
+        const QImage step = frame.image;
+        EXPECT_TRUE(step == freshPaint()) << delta.x() << ", " << delta.y();
+    }
+}
+
+// Entities too small for their shape are set as one pixel each into the
+// kept frame, where the painter's point would land: on pixel borders, at
+// the view's edges and beyond them, in their layer's or the selection's colour.
+TEST_F(GestureFrame, TinyEntitiesSetAsPixelsLandWhereThePainterPutsThem)
+{
+    // Upper-left corners on a grid of tenths of a pixel (exact halves among
+    // them), from beyond the left and top edges to beyond the right and bottom.
+    int n = 0;
+    for (int i = 0; i < 45; ++i) {
+        for (int j = 0; j < 34; ++j, ++n) {
+            const double x = 99.7 + i * 0.93 + (n % 10) * 0.01, y = 160.3 - j * 0.91 - (n % 7) * 0.01;
+            KEntityHandle e = n % 5 == 0 ? KEntityHandle(new KEntityCircle(x + 0.1, y - 0.1, 0.1, 0, false))
+                                         : line(x, y - 0.2, x + 0.3, y, 1 + n % 6);
+            e->setLayer(1 + n % 6);
+            if (n % 11 == 0)
+                e->setFlag(KEntity::Selected);
+            add(e);
+        }
+    }
+    view->setGestureFrameThreshold(1e9); // below ParallelMinimum: straight through the painter
+    view->move(QPointF(0, 0));
+    const QImage painted = freshPaint();
+    ASSERT_GT(frame.count(), 1000);
+    ASSERT_GT(frame.count(kMagenta), 50);
+    view->setGestureFrameThreshold(0); // into the kept frame, the points set there
+    EXPECT_TRUE(freshPaint() == painted);
 }
 
 TEST_F(GestureFrame, AQuickDrawingOrAViewSetOutrightPaintsEveryStep)
@@ -224,6 +345,52 @@ TEST_F(GestureFrame, AQuickDrawingOrAViewSetOutrightPaintsEveryStep)
     EXPECT_FALSE(view->gestureActive());
     frame.paint();
     EXPECT_EQ(lit(99, 0, 400), 400);
+}
+
+// Curves are sampled to the view's scale: at 80 pixels a mm a 1 mm circle
+// and a 2 mm arc are drawn close to their true curves all round, and every
+// part of them is drawn.
+TEST_F(CanvasPaint, CirclesAndArcsAtHighZoomFollowTheirCurve)
+{
+    struct Curve
+    {
+        double radius, from, to;
+    };
+    for (const Curve &c : {Curve{0.5, 0, 2 * M_PI}, Curve{1, 0.3, 2.9}}) {
+        KDocumentManager::instance()->clearEntities();
+        KEntityHandle e = c.to - c.from >= 2 * M_PI ? KEntityHandle(new KEntityCircle(120, 145, c.radius, 0, false))
+                                                    : KEntityHandle(new KEntityArc(120, 145, c.radius, c.from, c.to));
+        e->setLayer(1);
+        add(e);
+        view->setStartPointVisible(false);
+        view->setArrowVisible(false);
+        view->setFactor(80);
+        view->setOffset(QPointF(200 - 120 * 80, 150 + 145 * 80));
+        frame.paint();
+        const double r = c.radius * 80;
+        double worst = 0;
+        int lit = 0;
+        for (int y = 0; y < 300; ++y) {
+            for (int x = 0; x < 400; ++x) {
+                if (frame.at(x, y) != kGreen)
+                    continue;
+                ++lit;
+                worst = std::max(worst, std::abs(std::hypot(x + 0.5 - 200, y + 0.5 - 150) - r));
+            }
+        }
+        EXPECT_GT(lit, (c.to - c.from) * r * 0.7) << c.radius;
+        // A pixel's middle within the half pixel of the chords, the half
+        // pixel of the line and the 0.2 more of a pixel's diagonal; a chord
+        // error of a pixel, as before, puts pixels 1.6 away.
+        EXPECT_LE(worst, 1.2) << c.radius << ": a lit pixel strays from the curve";
+        for (int k = 0; k <= 360; ++k) {
+            const double a = c.from + (c.to - c.from) * k / 360;
+            EXPECT_TRUE(frame.litNear(QPointF(200 + r * std::cos(a), 150 - r * std::sin(a)), kGreen))
+                << c.radius << " at " << a;
+        }
+    }
+    view->setStartPointVisible(true);
+    view->setArrowVisible(true);
 }
 
 TEST_F(CanvasPaint, LeavesTakeTheirColourFromLayerAndSelection)

@@ -130,13 +130,19 @@ TEST(KDrawingViewQml, ALargeDrawingComesInPartsAndEndsAsTheWholePaint)
 {
     KDocumentManager *documents = KDocumentManager::instance();
     documents->clearEntities();
-    for (int i = 0; i < 12000; ++i) {
-        const double x = 2 * (i % 150), y = 2 * (i / 150);
-        auto e = KEntityHandle(new KEntityLine(x, y, x + 1, y));
-        e->setLayer(1);
-        documents->addEntity(e);
-    }
+    // Lines long enough to be drawn as lines, not as one point each.
+    const auto addLines = [documents] {
+        for (int i = 0; i < 12000; ++i) {
+            const double x = 2 * (i % 150), y = 2 * (i / 150);
+            auto e = KEntityHandle(new KEntityLine(x, y, x + 9, y));
+            e->setLayer(1);
+            documents->addEntity(e);
+        }
+    };
+    addLines();
     KDrawingView *view = KDrawingView::instance();
+    // One run: the parts' count does not hang on the machine's cores.
+    view->setPaintThreads(1);
     QQmlEngine engine;
     publish(engine);
     std::unique_ptr<QObject> root = createCanvasWindow(engine, "");
@@ -176,12 +182,7 @@ TEST(KDrawingViewQml, ALargeDrawingComesInPartsAndEndsAsTheWholePaint)
     ASSERT_TRUE(view->paintPending() || countColour(window->grabWindow(), green) == 0);
     frames();
     EXPECT_EQ(countColour(window->grabWindow(), green), 0) << "emptied while parts were left";
-    for (int i = 0; i < 12000; ++i) {
-        const double x = 2 * (i % 150), y = 2 * (i / 150);
-        auto e = KEntityHandle(new KEntityLine(x, y, x + 1, y));
-        e->setLayer(1);
-        documents->addEntity(e);
-    }
+    addLines();
     emit view->notifyUpdate();
     window->grabWindow();
     ASSERT_TRUE(view->paintPending());
@@ -194,6 +195,7 @@ TEST(KDrawingViewQml, ALargeDrawingComesInPartsAndEndsAsTheWholePaint)
     EXPECT_GT(countColour(edited, green), countColour(whole, green) + 100);
 
     view->setPaintSliceMs(KDrawingView::DefaultSliceMs);
+    view->setPaintThreads(0);
     view->setParentItem(nullptr);
     documents->clearEntities();
 }

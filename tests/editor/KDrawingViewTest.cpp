@@ -74,6 +74,15 @@ TEST(KDrawingView, ViewStateStartsAsAFreshCanvasAndSignalsOnlyChanges)
     EXPECT_EQ(omit.count(), 1);
     EXPECT_TRUE(view.isLayerOmitted(13));
     EXPECT_FALSE(view.isLayerOmitted(1));
+    // The highest layer an entity holds, layers past it and a replaced set.
+    view.setStartPntOrderArrowJLineOmitLayers({63, 64, -1});
+    EXPECT_TRUE(view.isLayerOmitted(63));
+    EXPECT_TRUE(view.isLayerOmitted(64));
+    EXPECT_TRUE(view.isLayerOmitted(-1));
+    EXPECT_FALSE(view.isLayerOmitted(13));
+    EXPECT_FALSE(view.isLayerOmitted(0));
+    view.setStartPntOrderArrowJLineOmitLayers({0, 13});
+    EXPECT_FALSE(view.isLayerOmitted(63));
     // Painting divides by the factor: nonsense scales are refused.
     view.setFactor(0);
     view.setFactor(-2);

@@ -3,6 +3,7 @@
 
 #include <cmath>
 #include <limits>
+#include <QLineF>
 #include <gtest/gtest.h>
 
 TEST(EntityGeometry, BulgeToArc)
@@ -210,9 +211,39 @@ TEST(EntityGeometry, ArcPiecesInView)
 {
     const QRectF view(-10, -10, 20, 20);
     const double t = 0.01;
+    // The largest distance of a chord's middle from the circle: the chord error.
+    const auto chordError = [](const QPolygonF &piece, double cx, double cy, double r) {
+        double worst = 0;
+        for (int k = 1; k < piece.size(); ++k)
+            worst = std::max(worst, r - std::hypot((piece[k - 1].x() + piece[k].x()) / 2 - cx,
+                                                   (piece[k - 1].y() + piece[k].y()) / 2 - cy));
+        return worst;
+    };
     // No usable view: the whole arc; a view holding the arc: the whole arc in one piece.
-    EXPECT_EQ(arcPolygonsInView(0, 0, 5, 0, 2, t, QRectF()), QList<QPolygonF>{arcToPolygon(0, 0, 5, 0, 2, t)});
-    EXPECT_EQ(arcPolygonsInView(0, 0, 5, 2, -1, t, view), QList<QPolygonF>{arcToPolygon(0, 0, 5, -1, 2, t)});
+    for (const QList<QPolygonF> &whole :
+         {arcPolygonsInView(0, 0, 5, 0, 2, t, QRectF()), arcPolygonsInView(0, 0, 5, 2, 0, t, view)}) {
+        ASSERT_EQ(whole.size(), 1);
+        const QPolygonF &arc = whole.first();
+        EXPECT_NEAR(QLineF(arc.first(), QPointF(5, 0)).length(), 0, 1e-12);
+        EXPECT_NEAR(QLineF(arc.last(), QPointF(5 * std::cos(2), 5 * std::sin(2))).length(), 0, 1e-12);
+        EXPECT_LE(chordError(arc, 0, 0, 5), t);
+    }
+
+    // Chord errors within the tolerance, with no more chords than that
+    // needs: a 1 mm circle at 80 pixels a mm, half a pixel (the canvas at
+    // high zoom), down to tolerances near the radius.
+    struct Case
+    {
+        double r, sweep, t;
+    };
+    for (const Case &c : {Case{0.5, 2 * M_PI, 0.5 / 80}, Case{0.5, 2 * M_PI, 0.5 / 800}, Case{40, 1.3, 0.5},
+                          Case{1000, 0.001, 0.0005}, Case{3, M_PI, 2.9}, Case{1, 2 * M_PI, 0.999}}) {
+        const QList<QPolygonF> arcs = arcPolygonsInView(0, 0, c.r, 0, c.sweep, c.t, QRectF());
+        ASSERT_EQ(arcs.size(), 1);
+        EXPECT_LE(chordError(arcs.first(), 0, 0, c.r), c.t * (1 + 1e-9)) << c.r << " " << c.t;
+        const double needed = std::ceil(c.sweep / (2 * std::acos(1 - c.t / c.r)));
+        EXPECT_LE(arcs.first().size() - 1, std::max(2.0, needed)) << c.r << " " << c.t;
+    }
     EXPECT_TRUE(arcPolygonsInView(0, 0, 50, 0, 7, t, view).isEmpty()); // around the view
     EXPECT_TRUE(arcPolygonsInView(100, 0, 5, 0, 7, t, view).isEmpty()); // beside it
 
@@ -227,9 +258,11 @@ TEST(EntityGeometry, ArcPiecesInView)
         const double cx = next() * 100 - 50, cy = next() * 100 - 50, r = 1 + next() * 80;
         const double a0 = next() * 20 - 10, a1 = a0 + next() * 16 - 8;
         const QList<QPolygonF> pieces = arcPolygonsInView(cx, cy, r, a0, a1, t, view);
-        for (const QPolygonF &piece : pieces)
+        for (const QPolygonF &piece : pieces) {
             for (const QPointF &p : piece)
                 ASSERT_NEAR(std::hypot(p.x() - cx, p.y() - cy), r, 1e-9) << i;
+            ASSERT_LE(chordError(piece, cx, cy, r), t * (1 + 1e-9)) << i;
+        }
         const auto ranges = pieceRanges(pieces, cx, cy);
         for (int k = 0; k <= 2000; ++k) {
             const double a = a0 + (a1 - a0) * k / 2000;
