@@ -77,6 +77,9 @@ function(varnok_subsystem name)
   target_include_directories(varnok_${name} PUBLIC ${VARNOK_ROOT})
   _varnok_link_targets(deps ${ARG_DEPENDS})
   target_link_libraries(varnok_${name} PUBLIC varnok_common ${deps} ${ARG_LIBS})
+  # The precompiled header of cmake/LibraryPrefix.h; the compiler checks that
+  # it fits this library's definitions and reads the headers themselves if not.
+  target_precompile_headers(varnok_${name} REUSE_FROM varnok_common)
   add_dependencies(varnok_${name} varnok_layercheck)
   _varnok_declare(${name} varnok_${name} ${ARG_DEPENDS})
   set_property(GLOBAL APPEND PROPERTY VARNOK_SUBSYSTEM_LIBRARIES varnok_${name})
@@ -191,4 +194,13 @@ function(varnok_add_bench name)
   add_executable(bench_${name} ${ARG_SOURCES})
   target_link_libraries(bench_${name} PRIVATE benchmark::benchmark ${ARG_LIBS})
   target_include_directories(bench_${name} PRIVATE ${VARNOK_ROOT})
+  # A benchmark of a subsystem library has its Qt modules: it reuses the
+  # libraries' precompiled header (the Qt-free ones do without).
+  get_property(subsystems GLOBAL PROPERTY VARNOK_SUBSYSTEM_LIBRARIES)
+  foreach(lib IN LISTS ARG_LIBS)
+    if(lib IN_LIST subsystems)
+      target_precompile_headers(bench_${name} REUSE_FROM varnok_common)
+      break()
+    endif()
+  endforeach()
 endfunction()

@@ -196,13 +196,17 @@ TEST_F(DualPlatProduction, AStopMidPassSaysThePassStoppedAndNeverFinished)
     dual->setOffsetX(20);
     dual->resetArrayList();
     ASSERT_TRUE(prepareProduction(0));
-    // The platform's X moves: the first arrives at once, the second never.
+    // The X moves of whichever platform cuts first (motor 1 or 5): the first
+    // arrives at once, the second never.
     std::atomic<int> moves{0};
-    sim->setPrefixHandler("#1j=", [&](CardSimEngine &engine, const QByteArray &request, CardSimSession &) {
-        if (++moves == 1)
-            engine.setMotorPosition(1, request.mid(4).toDouble());
-        return CardSimReply::text("OK");
-    });
+    for (int motor : {1, 5}) {
+        sim->setPrefixHandler(QByteArray("#") + QByteArray::number(motor) + "j=",
+                              [&, motor](CardSimEngine &engine, const QByteArray &request, CardSimSession &) {
+                                  if (++moves == 1)
+                                      engine.setMotorPosition(motor, request.mid(4).toDouble());
+                                  return CardSimReply::text("OK");
+                              });
+    }
     dual->startAutoProcess();
     ASSERT_TRUE(pumpUntil([&] { return moves >= 2; })) << log.texts().join('\n').toStdString();
     EXPECT_EQ(litLines().size(), 4) << "the first block marked";
