@@ -108,19 +108,32 @@ Item {
 
     // --- rulers and repaint ---
 
-    // A pan step or a repaint asks again for the view it already has: only a
-    // changed view builds new ticks.
-    property var rulerView: null
+    // The rulers' numbers at the view of now. A number set to what it was
+    // changes nothing, so a pan step moves the strips and relabels them only
+    // when a major tick leaves; a new scale spaces the ticks anew.
     function refreshRulers() {
-        var o = toView({ x: 0, y: 0 })
-        var key = [factor(), o.x, o.y, view.width, view.height].join(" ")
-        if (key === rulerView)
+        var f = factor()
+        var o = offset()
+        setRuler(topRuler, f, o.x, view.width)
+        setRuler(leftRuler, f, o.y, view.height)
+    }
+    function setRuler(ruler, f, origin, length) {
+        var step = M.rulerMinorStep(f)
+        if (step === 0 || !M.finite(origin) || !M.finite(length)) {
+            ruler.count = 0
             return
-        rulerView = key
-        var top = M.rulerTicks(factor(), o.x, view.width, false)
-        var left = M.rulerTicks(factor(), o.y, view.height, true)
-        topRuler.ticks = top
-        leftRuler.ticks = left
+        }
+        var tenStep = 10 * step
+        var start = M.rulerStart(origin, tenStep)
+        var count = M.rulerMajors(length)
+        if (step !== ruler.step || count !== ruler.count) {
+            ruler.step = step
+            ruler.tickLines = M.rulerTickLines(step, count, ruler.vertical)
+        }
+        ruler.scaleStep = M.rulerScaleStep(step, f)
+        ruler.start = start
+        ruler.first = M.rulerFirst(start, origin, tenStep)
+        ruler.count = count
     }
 
     // The view's scale, offset or contents changed (a fit after setting the
@@ -787,10 +800,56 @@ Item {
 
     // --- rulers ---
 
-    Item {
+    // A ruler's numbers (refreshRulers): the majors shown (0 for a factor
+    // that cannot be drawn), the minor step in pixels, ten of them in
+    // hundredths of a millimetre, the first major's view position and its
+    // tick number (a real: far from world 0 it outgrows an int). The majors lie in a strip from the first one on, so a pan
+    // moves the strip alone.
+    component RulerScale: Item {
+        property bool vertical: false
+        property int count: 0
+        property real step: 0
+        property real scaleStep: 0
+        property real start: 0
+        property real first: 0
+        readonly property real tenStep: 10 * step
+        // The ticks of the strip (MainViewMath.rulerTickLines), built anew
+        // only with the step or the count.
+        property var tickLines: []
+    }
+
+    // The ticks of a ruler's strip, in one shape: a pan moves the strip and
+    // leaves the lines as they are.
+    component RulerTicks: Shape {
+        property var lines: []
+        ShapePath {
+            strokeColor: "#d0d0d0"
+            fillColor: "transparent"
+            PathMultiline { paths: lines }
+        }
+    }
+
+    // The label of one major of a ruler.
+    component RulerMajor: Item {
+        id: major
+        property bool vertical: false
+        property real label: 0
+        Text {
+            // The left ruler's labels turn -90 degrees about their own top
+            // left corner, reading upwards.
+            x: major.vertical ? 1 : 3
+            y: major.vertical ? -3 : 1
+            transformOrigin: Item.TopLeft
+            rotation: major.vertical ? -90 : 0
+            text: major.label
+            color: "#d0d0d0"
+            font.pixelSize: 10
+        }
+    }
+
+    RulerScale {
         id: topRuler
         objectName: "topRuler"
-        property var ticks: ({ majors: [], minors: [] })
         x: 0
         y: view.rulersShown ? 0 : -25
         z: 10
@@ -798,43 +857,16 @@ Item {
         height: 25
         Behavior on y { NumberAnimation { duration: 100 } }
         Rectangle { anchors.fill: parent; color: "#303030" }
-        // The ticks drawn from the first major on and moved with it: a pan
-        // moves the shape, the path stays the same string.
-        Shape {
-            x: topRuler.ticks.majors.length > 0 ? topRuler.ticks.start : 0
-            width: parent.width
-            height: parent.height
-            ShapePath {
-                strokeColor: "#d0d0d0"
-                fillColor: "transparent"
-                PathSvg {
-                    path: {
-                        var s = ""
-                        var t = topRuler.ticks
-                        for (var i = 0; i < t.majors.length; ++i) {
-                            var at = i * t.tenStep + 0.5
-                            s += M.svgLine({ x: at, y: 25 }, { x: at, y: 5 })
-                        }
-                        for (var k = 0; k < t.majors.length; ++k)
-                            for (var j = 1; j < 10; ++j) {
-                                var m = k * t.tenStep + j * t.step + 0.5
-                                s += M.svgLine({ x: m, y: 25 }, { x: m, y: 25 - (j === 5 ? 10 : 5) })
-                            }
-                        return s
-                    }
+        Item {
+            objectName: "topRulerStrip"
+            x: topRuler.start
+            RulerTicks { lines: topRuler.count > 0 ? topRuler.tickLines : [] }
+            Repeater {
+                model: topRuler.count
+                RulerMajor {
+                    x: index * topRuler.tenStep
+                    label: M.rulerLabel(topRuler.scaleStep, index + topRuler.first)
                 }
-            }
-        }
-        // One label per major kept while their number stays.
-        Repeater {
-            model: topRuler.ticks.majors.length
-            Text {
-                readonly property var tick: topRuler.ticks.majors[index]
-                x: tick ? tick.pos + 3 : 0
-                y: 1
-                text: tick ? tick.label : ""
-                color: "#d0d0d0"
-                font.pixelSize: 10
             }
         }
         Rectangle {
@@ -846,10 +878,10 @@ Item {
         }
     }
 
-    Item {
+    RulerScale {
         id: leftRuler
         objectName: "leftRuler"
-        property var ticks: ({ majors: [], minors: [] })
+        vertical: true
         x: view.rulersShown ? 0 : -25
         y: 0
         z: 10
@@ -857,42 +889,18 @@ Item {
         height: view.height
         Behavior on x { NumberAnimation { duration: 100 } }
         Rectangle { anchors.fill: parent; color: "#303030" }
-        Shape {
-            y: leftRuler.ticks.majors.length > 0 ? leftRuler.ticks.start : 0
-            width: parent.width
-            height: parent.height
-            ShapePath {
-                strokeColor: "#d0d0d0"
-                fillColor: "transparent"
-                PathSvg {
-                    path: {
-                        var s = ""
-                        var t = leftRuler.ticks
-                        for (var i = 0; i < t.majors.length; ++i) {
-                            var at = i * t.tenStep + 0.5
-                            s += M.svgLine({ x: 25, y: at }, { x: 5, y: at })
-                        }
-                        for (var k = 0; k < t.majors.length; ++k)
-                            for (var j = 1; j < 10; ++j) {
-                                var m = k * t.tenStep + j * t.step + 0.5
-                                s += M.svgLine({ x: 25, y: m }, { x: 25 - (j === 5 ? 10 : 5), y: m })
-                            }
-                        return s
-                    }
+        Item {
+            objectName: "leftRulerStrip"
+            y: leftRuler.start
+            RulerTicks { lines: leftRuler.count > 0 ? leftRuler.tickLines : [] }
+            Repeater {
+                model: leftRuler.count
+                RulerMajor {
+                    vertical: true
+                    y: index * leftRuler.tenStep
+                    // The world grows upwards, the ruler counts downwards.
+                    label: M.rulerLabel(leftRuler.scaleStep, -index - leftRuler.first)
                 }
-            }
-        }
-        Repeater {
-            model: leftRuler.ticks.majors.length
-            Text {
-                readonly property var tick: leftRuler.ticks.majors[index]
-                // Rotated -90 degrees about its own top left corner, reading upwards.
-                x: 1
-                y: tick ? tick.pos - 3 : 0
-                text: tick ? tick.label : ""
-                color: "#d0d0d0"
-                font.pixelSize: 10
-                transform: Rotation { origin.x: 0; origin.y: 0; angle: -90 }
             }
         }
         Rectangle {

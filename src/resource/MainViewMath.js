@@ -19,42 +19,50 @@ function toView(p, factor, offset) { return pt(factor * p.x + offset.x, offset.y
 function toWorld(p, factor, offset) { return pt((p.x - offset.x) / factor, (offset.y - p.y) / factor) }
 
 // --- rulers ---
+// Plain numbers only: the rulers follow every pan and zoom step, and what
+// they build there the engine must collect.
 
-// Minor tick spacing (4 to 40 px) and the world length of ten of them in
-// hundredths of a millimetre; null for a factor that cannot be drawn.
-function rulerStep(factor) {
+// Minor tick spacing in pixels, 4 to 40; 0 for a factor that cannot be drawn.
+function rulerMinorStep(factor) {
     if (!finite(factor) || factor <= 0)
-        return null
+        return 0
     var step = factor
     while (step > 40)
         step /= 10
     while (step < 4)
         step *= 10
-    return { step: step, scaleStep: Math.round(step * 1000 / factor) }
+    return step
 }
 
-// The ticks of one ruler of the given length in pixels. origin is the view
-// coordinate of world 0 along the ruler; vertical rulers count downwards
-// with the world upwards. Majors: {pos, label}; minors: {pos, length}.
-function rulerTicks(factor, origin, length, vertical) {
-    var s = rulerStep(factor)
-    if (!s || !finite(origin) || !finite(length))
-        return { majors: [], minors: [] }
-    var tenStep = 10 * s.step
-    var start = (origin % tenStep) - tenStep
-    var offset = Math.round((start - origin) / tenStep)
-    var count = Math.floor(Math.max(length, 0) / 40) + 1
-    var majors = []
-    var minors = []
-    for (var i = 0; i < count; ++i) {
-        var pos = start + i * tenStep
-        var k = vertical ? (-i - offset) : (i + offset)
-        majors.push({ pos: pos, label: s.scaleStep * k / 100 })
-        for (var j = 1; j < 10; ++j)
-            minors.push({ pos: pos + j * s.step, length: j === 5 ? 10 : 5 })
+// The world length of ten minor ticks in hundredths of a millimetre.
+function rulerScaleStep(step, factor) { return Math.round(step * 1000 / factor) }
+
+// The view position of a ruler's first major tick: the last one a whole ten
+// steps before the view's edge. origin is the view coordinate of world 0.
+function rulerStart(origin, tenStep) { return (origin % tenStep) - tenStep }
+
+// The tick number (from world 0, along the view) of the major at start.
+function rulerFirst(start, origin, tenStep) { return Math.round((start - origin) / tenStep) }
+
+// Majors along a ruler of the given length in pixels.
+function rulerMajors(length) { return Math.floor(Math.max(length, 0) / 40) + 1 }
+
+// The label of major tick number k, in millimetres.
+function rulerLabel(scaleStep, k) { return scaleStep * k / 100 }
+
+// The ticks of a strip of majors from the first one's place on: each major
+// 20 px long, its fifth minor 10 px, the others 5 px, from the ruler's inner
+// edge (25 px) outwards, through the middle of a pixel, to a thousandth of a
+// pixel as the other paths are. Lines for a PathMultiline.
+function rulerTickLines(step, majors, vertical) {
+    var lines = []
+    for (var i = 0; i < 10 * majors; ++i) {
+        var j = i % 10
+        var at = num(i * step + 0.5)
+        var end = 25 - (j === 0 ? 20 : j === 5 ? 10 : 5)
+        lines.push(vertical ? [Qt.point(25, at), Qt.point(end, at)] : [Qt.point(at, 25), Qt.point(at, end)])
     }
-    return { step: s.step, scaleStep: s.scaleStep, tenStep: tenStep, start: start, offset: offset,
-             majors: majors, minors: minors }
+    return lines
 }
 
 // --- snapping and tracking ---

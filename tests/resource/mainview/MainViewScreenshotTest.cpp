@@ -21,20 +21,15 @@ ScreenshotCheck screenshots()
                            QStringLiteral(VARNOK_SCREENSHOT_OUT_DIR));
 }
 
-QVariantMap ticksOf(const MainViewFixture &f, const char *ruler)
-{
-    return f.view.item(ruler)->property("ticks").value<QJSValue>().toVariant().toMap();
-}
-
 // Both rulers built for 250 px/mm with the world's zero at view (130, 300)
 // (their first majors a 250 px step before the window's edge: at -120 and
 // -200) and both marks at the mouse.
 bool rulersShowTheViewAndTheMouse(const MainViewFixture &f, QPoint mouse)
 {
-    const QVariantMap top = ticksOf(f, "topRuler");
-    const QVariantMap left = ticksOf(f, "leftRuler");
-    return top.value("step").toDouble() == 25 && top.value("start").toDouble() == -120
-           && left.value("step").toDouble() == 25 && left.value("start").toDouble() == -200
+    const QQuickItem *top = f.view.item("topRuler");
+    const QQuickItem *left = f.view.item("leftRuler");
+    return top->property("step").toDouble() == 25 && top->property("start").toDouble() == -120
+           && left->property("step").toDouble() == 25 && left->property("start").toDouble() == -200
            && f.mainView->property("mousePos").toPointF() == QPointF(mouse)
            && f.view.item("topRulerMarker")->x() == mouse.x() && f.view.item("leftRulerMarker")->y() == mouse.y();
 }

@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QSignalSpy>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -22,6 +23,28 @@ QPoint handleAt(QRectF box, double fx, double fy)
     const QPointF tl = MainViewFixture::at(box.x(), box.y() + box.height());
     const double w = box.width() * 10, h = box.height() * 10;
     return QPointF(tl.x() - 7 + fx * (w + 14), tl.y() - 7 + fy * (h + 14)).toPoint();
+}
+
+// The majors of a ruler's strip, along the ruler.
+QList<QQuickItem *> majorsOf(const MainViewFixture &f, const char *strip)
+{
+    QList<QQuickItem *> majors;
+    for (QQuickItem *child : f.view.item(strip)->childItems()) {
+        if (child->property("label").isValid())
+            majors << child;
+    }
+    std::sort(majors.begin(), majors.end(),
+              [](QQuickItem *a, QQuickItem *b) { return a->x() + a->y() < b->x() + b->y(); });
+    return majors;
+}
+
+QQuickItem *labelOf(QQuickItem *major)
+{
+    for (QQuickItem *child : major->childItems()) {
+        if (child->inherits("QQuickText"))
+            return child;
+    }
+    return nullptr;
 }
 
 } // namespace
@@ -501,16 +524,17 @@ TEST(MainView, RulersFollowTheFactorAndSlideAway)
 {
     MainViewFixture f;
     QObject *canvas = f.viewAt(250.0, QPointF(130, 300));
-    const QVariantMap top = f.view.item("topRuler")->property("ticks").value<QJSValue>().toVariant().toMap();
-    EXPECT_EQ(top.value("step").toDouble(), 25);
-    EXPECT_EQ(top.value("scaleStep").toInt(), 100);
+    QQuickItem *top = f.view.item("topRuler");
+    EXPECT_EQ(top->property("step").toDouble(), 25);
+    EXPECT_EQ(top->property("scaleStep").toInt(), 100);
     EXPECT_EQ(f.callsNamed("markAction", "getSortedProperty").size(), 1);
 
     // No ticks at all for a factor that cannot be drawn.
     canvas->setProperty("factor", 0.0);
     QMetaObject::invokeMethod(canvas, "notifyUpdate");
-    EXPECT_TRUE(f.view.item("topRuler")->property("ticks").value<QJSValue>().toVariant().toMap()
-                    .value("majors").toList().isEmpty());
+    EXPECT_EQ(top->property("count").toInt(), 0);
+    EXPECT_TRUE(majorsOf(f, "topRulerStrip").isEmpty());
+    EXPECT_TRUE(majorsOf(f, "leftRulerStrip").isEmpty());
 
     QQuickItem *leftRuler = f.view.item("leftRuler");
     f.view.click(f.view.item("rulerSwitch"));
@@ -519,43 +543,53 @@ TEST(MainView, RulersFollowTheFactorAndSlideAway)
     EXPECT_EQ(f.view.item("topRuler")->y(), -25);
 }
 
-// A pan step moves the ruler's labels and its tick shape, keeping their
-// items; the labels read the ticks' own.
+// The majors lie where the world's millimetres do and are labelled with
+// them; a pan step moves them, keeping their items, and relabels them only
+// when a major has left the view.
 TEST(MainView, RulerLabelsAndTicksMoveWithAPan)
 {
     MainViewFixture f;
     QObject *canvas = f.viewAt(250.0, QPointF(130, 300));
-    QQuickItem *top = f.view.item("topRuler");
-    const auto parts = [top](const char *kind) {
-        QList<QQuickItem *> items;
-        for (QQuickItem *child : top->childItems()) {
-            if (QString::fromLatin1(child->metaObject()->className()).contains(QLatin1String(kind)))
-                items << child;
+    const QList<QQuickItem *> top = majorsOf(f, "topRulerStrip");
+    const QList<QQuickItem *> left = majorsOf(f, "leftRulerStrip");
+    // As many as the view's length over 40 px, and one more.
+    ASSERT_EQ(top.size(), 800 / 40 + 1);
+    ASSERT_EQ(left.size(), 700 / 40 + 1);
+    const auto shows = [&](double topStart, int topFirst, double leftStart, int leftFirst) {
+        for (int i = 0; i < top.size(); ++i) {
+            QQuickItem *label = labelOf(top.at(i));
+            EXPECT_DOUBLE_EQ(top.at(i)->mapToScene(QPointF()).x(), topStart + 250 * i) << i;
+            EXPECT_DOUBLE_EQ(label->mapToScene(QPointF()).x(), topStart + 250 * i + 3) << i;
+            EXPECT_EQ(label->property("text").toString(), QString::number(topFirst + i)) << i;
         }
-        return items;
+        // Downwards the world's y falls.
+        for (int i = 0; i < left.size(); ++i) {
+            QQuickItem *label = labelOf(left.at(i));
+            EXPECT_DOUBLE_EQ(left.at(i)->mapToScene(QPointF()).y(), leftStart + 250 * i) << i;
+            EXPECT_DOUBLE_EQ(label->mapToScene(QPointF()).y(), leftStart + 250 * i - 3) << i;
+            EXPECT_EQ(label->property("text").toString(), QString::number(leftFirst - i)) << i;
+        }
     };
-    const QList<QQuickItem *> labels = parts("QQuickText");
-    ASSERT_EQ(parts("Shape").size(), 1);
-    const QVariantList majors =
-        top->property("ticks").value<QJSValue>().toVariant().toMap().value("majors").toList();
-    ASSERT_EQ(labels.size(), majors.size());
-    ASSERT_GT(labels.size(), 5);
-    const double shapeX = parts("Shape").first()->x();
-    QList<double> xs;
-    for (int i = 0; i < labels.size(); ++i) {
-        const QVariantMap tick = majors.at(i).toMap();
-        EXPECT_DOUBLE_EQ(labels.at(i)->x(), tick.value("pos").toDouble() + 3);
-        EXPECT_EQ(labels.at(i)->property("text").toString(), tick.value("label").toString());
-        xs << labels.at(i)->x();
-    }
-    EXPECT_DOUBLE_EQ(shapeX, majors.first().toMap().value("pos").toDouble());
+    // World 0 at (130, 300): majors from -120 px on (labelled -1) and from
+    // -200 px on (labelled 2).
+    shows(-120, -1, -200, 2);
+    const auto ticksOf = [&](const char *ruler) {
+        return f.view.item(ruler)->property("tickLines").value<QJSValue>();
+    };
+    const QJSValue topTicks = ticksOf("topRuler");
+    ASSERT_EQ(topTicks.property("length").toInt(), 10 * top.size());
 
     canvas->setProperty("offset", QPointF(134, 300));
     QMetaObject::invokeMethod(canvas, "notifyUpdate");
-    EXPECT_EQ(parts("QQuickText"), labels) << "the same items";
-    for (int i = 0; i < labels.size(); ++i)
-        EXPECT_DOUBLE_EQ(labels.at(i)->x(), xs.at(i) + 4);
-    EXPECT_DOUBLE_EQ(parts("Shape").first()->x(), shapeX + 4);
+    EXPECT_EQ(majorsOf(f, "topRulerStrip"), top) << "the same items";
+    EXPECT_TRUE(ticksOf("topRuler").strictlyEquals(topTicks)) << "the ticks move with the strip, not built again";
+    shows(-116, -1, -200, 2);
+
+    // A whole major to the right: the first one comes back to the edge.
+    canvas->setProperty("offset", QPointF(384, 300));
+    QMetaObject::invokeMethod(canvas, "notifyUpdate");
+    EXPECT_EQ(majorsOf(f, "topRulerStrip"), top) << "the same items";
+    shows(-116, -2, -200, 2);
 }
 
 TEST(MainView, MiddleButtonPansAndWheelZooms)
