@@ -803,8 +803,8 @@ Item {
     // A ruler's numbers (refreshRulers): the majors shown (0 for a factor
     // that cannot be drawn), the minor step in pixels, ten of them in
     // hundredths of a millimetre, the first major's view position and its
-    // tick number (a real: far from world 0 it outgrows an int). The majors lie in a strip from the first one on, so a pan
-    // moves the strip alone.
+    // tick number (a real: far from world 0 it outgrows an int). The majors
+    // lie in a strip from the first one on, so a pan moves the strip alone.
     component RulerScale: Item {
         property bool vertical: false
         property int count: 0
