@@ -1794,7 +1794,7 @@ bool KCutter::markLayer(int repeats, int turns, std::atomic<bool> &stop, const K
         if (KCardLink::threadFailures() == failures)
             TMessageBox::warning(QString(), reply);
         else
-            qWarning().noquote() << tr("打开振镜缓冲区失败！");
+            qWarning().noquote() << HIScanner::unansweredBufferText();
         return false;
     }
 

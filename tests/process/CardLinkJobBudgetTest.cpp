@@ -24,7 +24,6 @@ namespace {
 
 constexpr int blockCount = 12;
 constexpr qint64 budgetMs = 10000;
-constexpr double simTimeScale = 0.001; // the fixture's
 
 struct BudgetCase
 {

@@ -51,6 +51,8 @@ protected:
     static constexpr int greenBit = 1 << 2;
     static constexpr int buzzerBit = 1 << 3;
     static constexpr int cutFinishedBit = 1 << cutFinishedPort;
+    // The card simulator's clock: its delays pass a thousand times faster.
+    static constexpr double simTimeScale = 0.001;
 
     void SetUp() override
     {
@@ -62,7 +64,7 @@ protected:
         outputs[20] = opticalPathPort;
         hw->setGpioOutput(outputs);
         fastMotors();
-        sim->setTimeScale(0.001);
+        sim->setTimeScale(simTimeScale);
         sim->setIVariable(30, 1);
         sim->setGalvoDrainRate(1e5);
         CutterRunSupport::configureGalvoRun(kHead);
