@@ -206,7 +206,6 @@ Pane {
                             Button {
                                 objectName: modelData[0]
                                 text: modelData[1]
-                                anchors.fill: parent
                             }
                         }
                     }

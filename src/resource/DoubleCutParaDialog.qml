@@ -41,7 +41,6 @@ Pane {
             CheckBox {
                 objectName: "check_keepSuction"
                 text: qsTr("切割完成不关闭吸附")
-                anchors.fill: parent
             }
         }
         RowLayout {
@@ -50,14 +49,12 @@ Pane {
                 Button {
                     objectName: "sucker1Button"
                     text: qsTr("吸盘1")
-                    anchors.fill: parent
                 }
             }
             PendingControl {
                 Button {
                     objectName: "sucker2Button"
                     text: qsTr("吸盘2")
-                    anchors.fill: parent
                 }
             }
             Button {

@@ -182,14 +182,12 @@ Pane {
                         Button {
                             objectName: "file1Button"
                             text: qsTr("文件1...")
-                            anchors.fill: parent
                         }
                     }
                     PendingControl {
                         Button {
                             objectName: "file2Button"
                             text: qsTr("文件2...")
-                            anchors.fill: parent
                         }
                     }
                 }

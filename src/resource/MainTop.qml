@@ -193,7 +193,6 @@ Rectangle {
         RibbonButton {
             id: pendingButton
             objectName: pendingRoot.buttonName
-            anchors.fill: parent
         }
     }
 

@@ -970,7 +970,6 @@ Item {
         MenuItem {
             id: pendingItem
             objectName: pendingRoot.entryName
-            anchors.fill: parent
         }
     }
 

@@ -3,8 +3,8 @@ import QtQuick.Controls 2.15
 
 // A control whose action is still to come: shown disabled, and its tooltip
 // says why (a disabled control takes no hover, the area over it does). The
-// one child is the control; it fills this item, and its objectName with
-// "_hover" names the hover area.
+// one child is the control; this item makes it fill itself, and its
+// objectName with "_hover" names the hover area.
 Item {
     id: pending
     property string reason: qsTr("此功能尚未提供")
@@ -16,6 +16,7 @@ Item {
     }
     implicitWidth: control ? control.implicitWidth : 0
     implicitHeight: control ? control.implicitHeight : 0
+    onControlChanged: if (control) control.anchors.fill = pending
 
     Binding {
         target: pending.control

@@ -6,8 +6,6 @@
 
 #include "ScreenshotCheck.h"
 
-#include "machineparams/AdminLogin.h"
-#include "process/CProcessAction.h"
 #include "process/KCutter.h"
 
 #include <QQmlComponent>
@@ -18,17 +16,10 @@ static void initTranslations()
     Q_INIT_RESOURCE(varnok_translations);
 }
 
+using MainWindowTest::setIdleAdministrator;
 using MainWindowTest::Window;
 
 namespace {
-
-// An administrator at an idle machine.
-void setIdleAdministrator()
-{
-    CProcessAction::instance()->setEnableProcessBtnCtrl(true);
-    CProcessAction::instance()->setEmergencyStopCtrl(true);
-    AdminLogin::instance()->setUser(QList<bool>{true, false, false});
-}
 
 QRectF globalRect(QQuickItem *item)
 {

@@ -7,6 +7,8 @@
 #include "app/QmlPublication.h"
 #include "editor/KImageView.h"
 #include "layers/CUserParaConfig.h"
+#include "machineparams/AdminLogin.h"
+#include "process/CProcessAction.h"
 
 #include "VarnokTest.h"
 
@@ -35,6 +37,14 @@ struct Language
     int code; // 0 English, 1 Chinese
 };
 inline constexpr Language languages[] = {{"zh", 1}, {"en", 0}};
+
+// An administrator logged in at an idle machine, the emergency stop released.
+inline void setIdleAdministrator()
+{
+    CProcessAction::instance()->setEnableProcessBtnCtrl(true);
+    CProcessAction::instance()->setEmergencyStopCtrl(true);
+    AdminLogin::instance()->setUser({true, false, false});
+}
 
 // The program in a language while this lives: the configuration's language,
 // and for English its catalogue (the caller runs

@@ -10,8 +10,6 @@
 #include "editor/KActionDispatch.h"
 #include "editor/KModifyEntityCommand.h"
 #include "entities/KEntityLine.h"
-#include "machineparams/AdminLogin.h"
-#include "process/CProcessAction.h"
 #include "settings/KUserSetting.h"
 
 #include <QTest>
@@ -51,9 +49,7 @@ bool openFromMenu(Window &w, const QString &entry)
 
 TEST(OpenProgressWindow, ALongReadShowsTheProgressWhoseCancelKeepsTheEarlierDrawingAndOpensResetTheLayerList)
 {
-    CProcessAction::instance()->setEnableProcessBtnCtrl(true);
-    CProcessAction::instance()->setEmergencyStopCtrl(true);
-    AdminLogin::instance()->setUser({true, false, false});
+    MainWindowTest::setIdleAdministrator();
     const QString small =
         VarnokTest::writeFile(QStringLiteral("drawings/small.dxf"),
                               dxf("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n5\n0\nCIRCLE\n8\n0\n10\n5\n20\n5\n40\n2\n"));
@@ -111,9 +107,7 @@ TEST(OpenProgressWindow, ALongReadShowsTheProgressWhoseCancelKeepsTheEarlierDraw
 // a drawing unchanged since its open gives way without a question.
 TEST(OpenProgressWindow, AnOpenOverAChangedDrawingAsksFirst)
 {
-    CProcessAction::instance()->setEnableProcessBtnCtrl(true);
-    CProcessAction::instance()->setEmergencyStopCtrl(true);
-    AdminLogin::instance()->setUser({true, false, false});
+    MainWindowTest::setIdleAdministrator();
     const QString two = VarnokTest::writeFile(
         QStringLiteral("drawings/two.dxf"),
         dxf("0\nLINE\n8\n0\n10\n0\n20\n0\n11\n10\n21\n5\n0\nCIRCLE\n8\n0\n10\n5\n20\n5\n40\n2\n"));

@@ -8,8 +8,6 @@
 
 #include "editor/KActionDispatch.h"
 #include "layers/CUserParaConfig.h"
-#include "machineparams/AdminLogin.h"
-#include "process/CProcessAction.h"
 #include "settings/KUserSetting.h"
 
 #include <QTranslator>
@@ -57,9 +55,7 @@ void checkDialog(QQuickWindow *dialog, const QString &name)
 TEST(LeadProgressScreenshot, LeadAndProgressDialogsAt1366x768InBothLanguages)
 {
     Q_INIT_RESOURCE(varnok_translations);
-    CProcessAction::instance()->setEnableProcessBtnCtrl(true);
-    CProcessAction::instance()->setEmergencyStopCtrl(true);
-    AdminLogin::instance()->setUser({true, false, false});
+    MainWindowTest::setIdleAdministrator();
     leadSettings();
     const struct
     {

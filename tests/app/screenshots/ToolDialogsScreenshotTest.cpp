@@ -7,8 +7,6 @@
 #include "ScreenshotCheck.h"
 
 #include "layers/LayerParameter.h"
-#include "machineparams/AdminLogin.h"
-#include "process/CProcessAction.h"
 #include "settings/KCurseDataModel.h"
 #include "settings/KCurseManager.h"
 #include "settings/KCurseView.h"
@@ -41,9 +39,7 @@ TEST(ToolDialogsScreenshot, CutTestChooserAndCurvePageInBothLanguages)
     KCurseView::instance()->init();
     KCurseDataModel::instance()->init();
     KCurseManager::instance()->init();
-    CProcessAction::instance()->setEnableProcessBtnCtrl(true);
-    CProcessAction::instance()->setEmergencyStopCtrl(true);
-    AdminLogin::instance()->setUser({true, false, false});
+    MainWindowTest::setIdleAdministrator();
     LayerParameter::instance()->setCtrlEnable(true);
     for (const MainWindowTest::Language &l : MainWindowTest::languages) {
         const MainWindowTest::LanguageScope language(l);
