@@ -2532,10 +2532,6 @@ please enter it again!</translation>
         <translation>Not all galvo data reached the card; processing aborted</translation>
     </message>
     <message>
-        <source>打开振镜缓冲区失败！</source>
-        <translation>Opening the galvo buffer failed!</translation>
-    </message>
-    <message>
         <source>同步定位切割没有添加Mark点,不能加工！</source>
         <translation>Synchronous locating cut: no mark points were added; cannot process!</translation>
     </message>
