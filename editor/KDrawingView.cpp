@@ -748,11 +748,10 @@ bool KDrawingView::paintRuns(Runs &runs, const Hits &hits, QImage &target, const
                 }
                 const double m = AreaMargin * r;
                 const QRectF box = world.mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1))).adjusted(-m, -m, m, m);
-                // A box beyond what a rectangle holds paints anywhere.
+                // A box beyond what a rectangle holds, or not finite, paints anywhere.
+                const auto held = [](double v) { return std::abs(v) < 1e9; };
                 QRect extent = image.rect();
-                if (std::isfinite(box.left()) && std::isfinite(box.right()) && std::isfinite(box.top())
-                    && std::isfinite(box.bottom()) && std::abs(box.left()) < 1e9 && std::abs(box.right()) < 1e9
-                    && std::abs(box.top()) < 1e9 && std::abs(box.bottom()) < 1e9)
+                if (held(box.left()) && held(box.right()) && held(box.top()) && held(box.bottom()))
                     extent = box.toAlignedRect() & image.rect();
                 runs.extent[std::size_t(k)] = extent;
                 clearImageArea(image, extent);
