@@ -94,10 +94,19 @@ QTransform worldTransform(double f, const QPointF &o, double r, const QPoint &or
     return QTransform(f * r, 0, 0, -f * r, o.x() * r - origin.x(), o.y() * r - origin.y());
 }
 
+// The drawing's box under the rectangle d of device pixels, in a view of
+// factor f and offset o at the pixel ratio r.
+KTreeBox pixelsBox(double f, const QPointF &o, double r, const QRectF &d)
+{
+    const double s = f * r;
+    return treeBox((d.left() - o.x() * r) / s, (o.y() * r - d.bottom()) / s, (d.right() - o.x() * r) / s,
+                   (o.y() * r - d.top()) / s);
+}
+
 // The drawing's box seen in a view of factor f and offset o, w x h pixels.
 KTreeBox viewedBox(double f, const QPointF &o, double w, double h)
 {
-    return treeBox(-o.x() / f, (o.y() - h) / f, (w - o.x()) / f, o.y() / f);
+    return pixelsBox(f, o, 1, QRectF(0, 0, w, h));
 }
 
 // One device pixel wide at every zoom, square caps, bevel joins.
@@ -669,10 +678,7 @@ void KDrawingView::paintFrameArea(const QRect &area, double r, QPainter::RenderH
     const KDocument *document = KDocumentManager::instance()->currentDocument();
     // Device pixels of the area as the drawing's box, grown by a margin.
     const auto areaBox = [&](double margin) {
-        const QRectF d = QRectF(area).adjusted(-margin, -margin, margin, margin);
-        const double f = m_factor * r;
-        return treeBox((d.left() - m_offset.x() * r) / f, (m_offset.y() * r - d.bottom()) / f,
-                       (d.right() - m_offset.x() * r) / f, (m_offset.y() * r - d.top()) / f);
+        return pixelsBox(m_factor, m_offset, r, QRectF(area).adjusted(-margin, -margin, margin, margin));
     };
     // What an entity draws beyond its box: arrow heads, point marks, the
     // repeat badge.
@@ -742,11 +748,10 @@ bool KDrawingView::paintRuns(Runs &runs, const Hits &hits, QImage &target, const
                 }
                 const double m = AreaMargin * r;
                 const QRectF box = world.mapRect(QRectF(QPointF(x0, y0), QPointF(x1, y1))).adjusted(-m, -m, m, m);
-                // A box beyond what a rectangle holds paints anywhere.
+                // A box beyond what a rectangle holds, or not finite, paints anywhere.
+                const auto held = [](double v) { return std::abs(v) < 1e9; };
                 QRect extent = image.rect();
-                if (std::isfinite(box.left()) && std::isfinite(box.right()) && std::isfinite(box.top())
-                    && std::isfinite(box.bottom()) && std::abs(box.left()) < 1e9 && std::abs(box.right()) < 1e9
-                    && std::abs(box.top()) < 1e9 && std::abs(box.bottom()) < 1e9)
+                if (held(box.left()) && held(box.right()) && held(box.top()) && held(box.bottom()))
                     extent = box.toAlignedRect() & image.rect();
                 runs.extent[std::size_t(k)] = extent;
                 clearImageArea(image, extent);

@@ -461,10 +461,7 @@ std::vector<KEntityHandle> KBlockSplitter::cutPass(KBlockGrid &result, const KBl
             if (!alive[std::size_t(id)])
                 continue;
             QList<KEntityHandle> inside, outside;
-            if (bands)
-                clipToBlock(pieces[std::size_t(id)], r, joinTol, inside, outside);
-            else
-                clipAtBorder(pieces[std::size_t(id)], r, joinTol, inside, outside);
+            clipToBlock(pieces[std::size_t(id)], r, joinTol, inside, outside, bands);
             if (inside.isEmpty())
                 continue;
             block.entities += joinOpenPieces(inside, joinTol);
@@ -488,72 +485,52 @@ std::vector<KEntityHandle> KBlockSplitter::cutPass(KBlockGrid &result, const KBl
 }
 
 void KBlockSplitter::clipToBlock(const KEntityHandle &piece, const QRectF &r, double tol,
-                                 QList<KEntityHandle> &inside, QList<KEntityHandle> &outside) const
+                                 QList<KEntityHandle> &inside, QList<KEntityHandle> &outside, bool bands) const
 {
     const QRectF e = clipBox(*piece, tol);
     // QRectF neither contains nor meets a box without height or width; a
     // straight piece that the widening above left flat is tested edges
-    // included, or no block would ever cut it.
-    const bool flat = e.width() == 0 || e.height() == 0;
-    if (flat ? contains(r, e) : r.contains(e)) {
+    // included, or no block would ever cut it. Without the bands every piece
+    // is: one that only touches the block may run along its border.
+    const bool edges = !bands || e.width() == 0 || e.height() == 0;
+    if (edges ? contains(r, e) : r.contains(e)) {
         inside.append(piece->clone());
         return;
     }
-    if (flat ? !meets(r, e) : !r.intersects(e))
+    if (edges ? !meets(r, e) : !r.intersects(e))
         return;
-    // The block widened into the bands: always to the left and below (those
-    // neighbours were cut before), to the right and above only when the piece
-    // ends within the band there.
-    QRectF x = r;
-    x.setLeft(r.left() - m_bandX);
-    x.setTop(r.top() - m_bandY);
-    if (e.right() > r.right() && e.right() <= r.right() + m_bandX)
-        x.setRight(r.right() + m_bandX);
-    if (e.bottom() > r.bottom() && e.bottom() <= r.bottom() + m_bandY)
-        x.setBottom(r.bottom() + m_bandY);
 
     const QPolygonF polygon = outlineOf(piece, tol);
     std::vector<KClipPoint> vertices;
     vertices.reserve(std::size_t(polygon.size()) + 8);
-    const int state = polygonToVertexList(polygon, r, vertices);
-    if (state == 2) {
-        inside.append(piece->clone());
+    // The outline classified against the rectangle: true when it crosses
+    // the border; a piece wholly inside is taken whole.
+    const auto crosses = [&](const QRectF &rect) {
+        vertices.clear();
+        const int state = polygonToVertexList(polygon, rect, vertices);
+        if (state == 2)
+            inside.append(piece->clone());
+        return state == 1;
+    };
+    if (!crosses(r))
         return;
+    if (bands) {
+        // The block widened into the bands: always to the left and below
+        // (those neighbours were cut before), to the right and above only
+        // when the piece ends within the band there.
+        QRectF x = r;
+        x.setLeft(r.left() - m_bandX);
+        x.setTop(r.top() - m_bandY);
+        if (e.right() > r.right() && e.right() <= r.right() + m_bandX)
+            x.setRight(r.right() + m_bandX);
+        if (e.bottom() > r.bottom() && e.bottom() <= r.bottom() + m_bandY)
+            x.setBottom(r.bottom() + m_bandY);
+        if (!crosses(x))
+            return;
+        if (m_bandX > 0 || m_bandY > 0)
+            adjustBandCrossings(vertices, r, m_bandX, m_bandY);
     }
-    if (state != 1)
-        return;
-    vertices.clear();
-    const int extended = polygonToVertexList(polygon, x, vertices);
-    if (extended == 2) {
-        inside.append(piece->clone());
-        return;
-    }
-    if (extended != 1)
-        return;
-    if (m_bandX > 0 || m_bandY > 0)
-        adjustBandCrossings(vertices, r, m_bandX, m_bandY);
     cutRuns(vertices, piece->layer(), inside, outside);
-}
-
-void KBlockSplitter::clipAtBorder(const KEntityHandle &piece, const QRectF &r, double tol,
-                                  QList<KEntityHandle> &inside, QList<KEntityHandle> &outside) const
-{
-    // Edges included: a piece that only touches the block may run along its border.
-    const QRectF e = clipBox(*piece, tol);
-    if (contains(r, e)) {
-        inside.append(piece->clone());
-        return;
-    }
-    if (!meets(r, e))
-        return;
-    std::vector<KClipPoint> vertices;
-    const QPolygonF polygon = outlineOf(piece, tol);
-    vertices.reserve(std::size_t(polygon.size()) + 8);
-    const int state = polygonToVertexList(polygon, r, vertices);
-    if (state == 2)
-        inside.append(piece->clone());
-    else if (state == 1)
-        cutRuns(vertices, piece->layer(), inside, outside);
 }
 
 void KBlockSplitter::cutRuns(std::vector<KClipPoint> &v, int layer, QList<KEntityHandle> &inside,

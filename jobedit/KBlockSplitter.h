@@ -94,13 +94,10 @@ public:
     void cutAcrossBlocks(KBlockGrid &result, const QList<KEntityHandle> &pieces, double joinTol) const;
     // The runs of the piece inside the block (prolonged past the borders by
     // the overlap) and those outside it. Both stay empty when the piece does
-    // not reach into the block.
+    // not reach into the block. Without bands the piece is cut where it
+    // crosses the block's border, a piece that only touches the block included.
     void clipToBlock(const KEntityHandle &piece, const QRectF &block, double tol, QList<KEntityHandle> &inside,
-                     QList<KEntityHandle> &outside) const;
-    // As clipToBlock, without the bands: cut where the piece crosses the
-    // block's border, a piece that only touches the block included.
-    void clipAtBorder(const KEntityHandle &piece, const QRectF &block, double tol, QList<KEntityHandle> &inside,
-                      QList<KEntityHandle> &outside) const;
+                     QList<KEntityHandle> &outside, bool bands = true) const;
     static KEntityHandle pointsToPolyline(const std::vector<QPointF> &points, int layer);
     // Re-flags small stretches at a block's right and top border as outside,
     // and stretches outside that stay within the bands as inside.
