@@ -343,8 +343,11 @@ TEST_F(GalvoCalibRun, CalibrationsLeavingThePlatformsRangeAreRefusedBeforeTheyMo
     QSignalSpy gridLines(grid, &PlatformCalibration::showStrInfo);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.what);
-        row.setUp();
+        // The poll reports the platform from the relative zero: it stands at
+        // the machine's (0, 0) before a row moves that zero.
+        manager->setRelZeroByCoord(0, 0);
         ASSERT_TRUE(standAt(0, 0));
+        row.setUp();
         sim->clearLog();
         const int boxes = dialogs.messages().size();
         row.start();
