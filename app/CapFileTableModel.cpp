@@ -124,7 +124,7 @@ void CapFileTableModel::repaintPreviews()
 void CapFileTableModel::addFile()
 {
     const QStringList paths = KInteraction::openFileNames(tr("打开文件"), QString(),
-                                                          QStringLiteral("All Files(*.jqc *.dxf)"));
+                                                          QStringLiteral("All Files(*.vkc *.dxf)"));
     if (paths.isEmpty() || !KMarkAction::instance()->mayReplaceDrawing())
         return;
     QSettings(QStringLiteral("Brontix"), QStringLiteral("Varnok")).setValue(QStringLiteral("history"), paths);
@@ -153,7 +153,7 @@ void CapFileTableModel::addFile()
         if (layersFollowRelation())
             moveAllToLayerOne();
         dispatch->selectAll();
-        if (CapPara::instance()->rotate() && !path.endsWith(QLatin1String(".jqc")))
+        if (CapPara::instance()->rotate() && !path.endsWith(QLatin1String(".vkc")))
             CapPara::turnSelection();
         const QRectF box = dispatch->getSelectedBox();
         const QString size = QString::fromStdString(formatC("%.3f*%.3f", box.width(), box.height()));
@@ -181,7 +181,7 @@ void CapFileTableModel::updateFile()
     if (!blocks->splitBlockModel() && layersFollowRelation())
         moveAllToLayerOne();
     blocks->decodeBlockList(true);
-    if (CapPara::instance()->rotate() && !path.endsWith(QLatin1String(".jqs"))) {
+    if (CapPara::instance()->rotate() && !path.endsWith(QLatin1String(".vks"))) {
         dispatch->selectAll();
         CapPara::turnSelection();
         dispatch->reset();

@@ -60,7 +60,7 @@ const char *const ignoredTexts[] = {"'strColor' of null",  "qrc",           "Ret
 // never shown to the operator.
 const char *const diagnosticPrefixes[] = {
     "Rows ", "Cols ", "entsBlocksList ", "Ready data", "FileName:", "File name：", "Len:Z",
-    "load JQVision.json error", "第一个字符的位置:", "当前文字", "竖直路径"};
+    "load VarnokVision.json error", "第一个字符的位置:", "当前文字", "竖直路径"};
 
 // Qt's own categories ("qt.qpa.xcb", "qt.qml.binding"...) speak of the
 // platform, not of the machine: rows only, never an operator alarm.

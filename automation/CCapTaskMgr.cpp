@@ -601,7 +601,7 @@ void CCapTaskMgr::loadCutFile()
     CDataModelManger *blocks = CDataModelManger::instance();
     blocks->decodeBlockList(true);
     dispatch->selectAll();
-    if (!filePath.endsWith(QLatin1String(".jqs"))) {
+    if (!filePath.endsWith(QLatin1String(".vks"))) {
         if (para->rotate()) {
             CapPara::turnSelection();
             dispatch->reset();

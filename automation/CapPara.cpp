@@ -326,9 +326,9 @@ constexpr int kResidueField = 3;
 constexpr int kSizeField = 4;
 constexpr int kAreaField = 5;
 
-bool isJqs(const QString &path)
+bool isVks(const QString &path)
 {
-    return path.endsWith(QLatin1String(".jqs"));
+    return path.endsWith(QLatin1String(".vks"));
 }
 
 QSettings userSettings()
@@ -432,7 +432,7 @@ void CapPara::openFile()
         ? QString()
         : QFileInfo(history.first()).absolutePath();
     const QString path =
-        KInteraction::openFileName(tr("打开文件"), start, QStringLiteral("All Files(*.dxf *.jqc *.jqs)"));
+        KInteraction::openFileName(tr("打开文件"), start, QStringLiteral("All Files(*.dxf *.vkc *.vks)"));
     if (path.isEmpty())
         return;
     if (QFileInfo::exists(path) && KMarkAction::instance()->mayReplaceDrawing())
@@ -449,7 +449,7 @@ void CapPara::loadDrawing(const QString &path)
     const KMarkTagBackup tags;
     CMarkLocatorAction::instance()->resetData();
 
-    const bool job = isJqs(path);
+    const bool job = isVks(path);
     const CUserParaConfig *config = CUserParaConfig::instance();
     setup->setAutoDropOverlap(!job && config->eraseRepeatLine());
     setup->setAutoJoin(!job && config->joinDrill());
@@ -570,7 +570,7 @@ void CapPara::onInitDialog()
     if (layersFollowRelation())
         moveAllToLayerOne();
     CDataModelManger::instance()->decodeBlockList(true);
-    if (rotate() && !isJqs(file)) {
+    if (rotate() && !isVks(file)) {
         dispatch->selectAll();
         turnSelection();
         dispatch->reset();
@@ -586,7 +586,7 @@ void CapPara::oneKeyExport()
 {
     CDataModelManger *blocks = CDataModelManger::instance();
     if (blocks->splitBlockModel()) {
-        refuse(tr("已经是jqs文件不能生成数据,请导入dxf或者geber图！"));
+        refuse(tr("已经是vks文件不能生成数据,请导入dxf或者geber图！"));
         return;
     }
     if (KFlyingCut::current()->usePlatFly() && fillTypeLength() == 2) {

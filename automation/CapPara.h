@@ -281,12 +281,12 @@ public slots:
     // rollArea: (drawing width + coilDistance) x coilWidth for the manager's
     // count of pieces, m^2; 0 for an empty document.
     void getArea();
-    // The button "一键导入jqs文件": no operation.
-    void oneKeyLoadJqc() {}
+    // The button "一键导入vks文件": no operation.
+    void oneKeyLoadVkc() {}
 
     // "打开文件" of the simple coil dialog: a drawing or job chosen (starting in
     // the folder of the last one), opened into the first document, moved to
-    // layer 1 by the layer relation, turned when rotate is set (not a ".jqs"
+    // layer 1 by the layer relation, turned when rotate is set (not a ".vks"
     // job), put on the zero point; then getArea. A cancel changes nothing, a
     // missing file or a failed open (logged) leave the drawing and its marks.
     void openFile();

@@ -22,7 +22,7 @@ bool readDocumentFile(KDocument *document, const QString &path, QString *note = 
                       KReadFollowUps *followUps = nullptr);
 bool writeDocumentFile(KDocument *document, const QString &path);
 
-// Whether the name ends in suffix (".jqs"), case ignored.
+// Whether the name ends in suffix (".vks"), case ignored.
 bool hasFileSuffix(const QString &path, const char *suffix);
 
 // The open dialog's filter: the caller's own filter with the kinds that the

@@ -193,7 +193,7 @@ bool writeDxfFile(const QString &path, const QList<KEntityHandle> &entities)
     }
     dw.sectionEnd();
 
-    dxf.writeObjects(dw, "JQCAD_OBJECTS");
+    dxf.writeObjects(dw, "VARNOKCAD_OBJECTS");
     // The root dictionary names the application dictionary by handle: write it, or the name points nowhere.
     dxf.writeAppDictionary(dw);
     dxf.writeObjectsEnd(dw);

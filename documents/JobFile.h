@@ -1,6 +1,6 @@
 #pragma once
 
-// Job files (.jqc, .jqs, .jqm): one JSON object stored as one CBOR map with
+// Job files (.vkc, .vks, .vkm): one JSON object stored as one CBOR map with
 // the members "ents" (the entities in processing order), "processParameter",
 // "cursePoints" and "extends". Owners of further members ("layerParameter",
 // "overallOffset", "dataZero") add them after a save with setJobFileMember.

@@ -153,7 +153,7 @@ KDocumentManager::KDocumentManager()
     : m_cutPathTree(std::make_unique<KEntityTree>())
 {
     newDocument(QStringLiteral("untitled"), true);
-    m_jobSuffixes = QStringList{QStringLiteral("jqc"), QStringLiteral("jqs"), QStringLiteral("jqm")};
+    m_jobSuffixes = QStringList{QStringLiteral("vkc"), QStringLiteral("vks"), QStringLiteral("vkm")};
     // The names PCB programs give their photoplot layers and drill files.
     m_gerberSuffixes = QStringLiteral("gbr gbx grb ger gdo pho art top bot gtl gbl gto gbo gts gbs gtp gbp gko gm1 "
                                       "gm2 gm3 gm4 gd1 gg1 g1 g2 g3 g4 gp1 gp2 cmp sol stc sts plc pls crc crs")

@@ -131,12 +131,12 @@ namespace {
 
 QString selectFilter()
 {
-    return withImportFilters(QStringLiteral("All files (*.jqc *.dxf);;JQCut files (*.jqc);;DXF files (*.dxf)"));
+    return withImportFilters(QStringLiteral("All files (*.vkc *.dxf);;VarnokCut files (*.vkc);;DXF files (*.dxf)"));
 }
 
 QString curseFilter()
 {
-    return QStringLiteral("JQCut CursePoints (*.jcp);");
+    return QStringLiteral("VarnokCut CursePoints (*.jcp);");
 }
 
 // Where the save dialogs start: the current name without its suffix.
@@ -149,8 +149,8 @@ QString saveStart(QString name)
 // Job files keep the drawing exactly as it was made: no clean-up, no centring.
 bool isKeptAsItIs(const QString &path)
 {
-    return path.endsWith(QLatin1String(".jqs"), Qt::CaseInsensitive)
-           || path.endsWith(QLatin1String(".jqm"), Qt::CaseInsensitive);
+    return path.endsWith(QLatin1String(".vks"), Qt::CaseInsensitive)
+           || path.endsWith(QLatin1String(".vkm"), Qt::CaseInsensitive);
 }
 
 } // namespace
@@ -217,7 +217,7 @@ bool KActionDispatch::saveFile()
 {
     const QString path =
         KInteraction::saveFileName(tr("保存文件"), saveStart(currentfileName()),
-                                   QStringLiteral("JQCut files (*.jqc);;DXF files (*.dxf);;All files (*.jqc *.dxf)"));
+                                   QStringLiteral("VarnokCut files (*.vkc);;DXF files (*.dxf);;All files (*.vkc *.dxf)"));
     return saveFile(path);
 }
 
@@ -240,11 +240,11 @@ bool KActionDispatch::isForeignDrawing(const QString &name)
 
 QString KActionDispatch::askJobFileName(const QString &source, bool withBlocks)
 {
-    const QString suffix = withBlocks ? QStringLiteral(".jqs") : QStringLiteral(".jqc");
+    const QString suffix = withBlocks ? QStringLiteral(".vks") : QStringLiteral(".vkc");
     const QFileInfo info(source);
     const QString start = info.path() + QLatin1Char('/') + info.completeBaseName() + suffix;
     QString path = KInteraction::saveFileName(
-        tr("保存文件"), start, withBlocks ? QStringLiteral("Varnok files (*.jqs)") : QStringLiteral("JQCut files (*.jqc)"));
+        tr("保存文件"), start, withBlocks ? QStringLiteral("Varnok files (*.vks)") : QStringLiteral("VarnokCut files (*.vkc)"));
     if (!path.isEmpty() && isForeignDrawing(path))
         path += suffix;
     return path;
@@ -277,7 +277,7 @@ void KActionDispatch::newFile()
     if (QUndoStack *stack = documentStack())
         stack->clear();
     setDrawingUnmodified();
-    setCurrentfileName(QDir::currentPath() + QStringLiteral("/default.jqc"));
+    setCurrentfileName(QDir::currentPath() + QStringLiteral("/default.vkc"));
 }
 
 bool KActionDispatch::drawingModified() const

@@ -70,7 +70,7 @@ public:
 public slots:
     // Opens a drawing or job into the current document: the path goes to the
     // head of the recent files, the undo stack is emptied, the switched-on
-    // clean-ups run (not on ".jqs"/".jqm" jobs), optionally the drawing is
+    // clean-ups run (not on ".vks"/".vkm" jobs), optionally the drawing is
     // centred in the cut range, the selection is inverted and the view fitted.
     // False for a missing file (dropped from the recent files) or a failed read,
     // which keeps the drawing. A drawing changed since it was read or saved
@@ -88,12 +88,12 @@ public slots:
     // job file the operator picks, so the source is never written over
     // (DXF goes out only through the export); empty when there is no name
     // or the operator cancels. withBlocks: the job carries blocks and is
-    // kept as ".jqs".
+    // kept as ".vks".
     Q_INVOKABLE QString plainSaveName(bool withBlocks = false);
     // A non-empty name that is no job file.
     Q_INVOKABLE static bool isForeignDrawing(const QString &name);
     // Asks where to keep a drawing as a job file, starting beside the source
-    // under its name with ".jqc" (".jqs" for a job with blocks, the file it
+    // under its name with ".vkc" (".vks" for a job with blocks, the file it
     // will be written to, so that the dialog's own question about a file
     // already there is about that one); a picked name without a job suffix
     // gets that suffix. Empty when cancelled.

@@ -2,7 +2,7 @@
 
 #include "entities/EntityFlatten.h"
 #include "entities/EntityGeometry.h"
-#include "entities/JQzxing.h"
+#include "entities/VarnokZxing.h"
 #include "entities/KEntityGroup.h"
 #include "entities/KEntityHatch.h"
 
@@ -29,7 +29,7 @@ const FormatName formatNames[] = {
 KEntityBarcode::KEntityBarcode(const KBarcodeParams &params) : m_params(params)
 {
     const QRectF target(-m_params.width / 2, -m_params.height / 2, m_params.width, m_params.height);
-    QPainterPath path = JQzxing::instance()->buildBarcodePath(m_params.text, formatName(m_params.format), target,
+    QPainterPath path = VarnokZxing::instance()->buildBarcodePath(m_params.text, formatName(m_params.format), target,
                                                               m_params.options(), m_params.charset, &m_encodingError);
     path = m_params.transform.map(path);
     path.translate(m_params.cx, m_params.cy);

@@ -839,7 +839,7 @@ void refuse(const char *text)
 
 bool isSavedBlockJob()
 {
-    return KActionDispatch::instance()->currentfileName().endsWith(QLatin1String(".jqs"), Qt::CaseInsensitive);
+    return KActionDispatch::instance()->currentfileName().endsWith(QLatin1String(".vks"), Qt::CaseInsensitive);
 }
 
 QUndoStack *currentStack()

@@ -117,7 +117,7 @@ public:
     static bool checkEntitySupport(const KEntity &entity, int n, QString &message);
 
     // Data preparation, the steps of dataReadyProcessMode.
-    // Fills sourceEntities and otherEntities (a ".jqs" job: every entity) and
+    // Fills sourceEntities and otherEntities (a ".vks" job: every entity) and
     // empties the per-layer lists; false, after the box, when nothing is to
     // be processed.
     bool prepareSourceLists();

@@ -170,7 +170,7 @@ void CFreeSplitBlock::executeSplitBlock()
     KActionDispatch *dispatch = KActionDispatch::instance();
     KDocumentManager *documents = KDocumentManager::instance();
     if (manager->splitJobLoaded || manager->splitBlockModel()) {
-        KSplitMessage::warn(tr("jqs模式下不可再分块!"));
+        KSplitMessage::warn(tr("vks模式下不可再分块!"));
         return;
     }
     if (!checkFreeSplitSize()) {

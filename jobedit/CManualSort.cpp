@@ -144,7 +144,7 @@ void CManualSort::sort(const QPointF &pt)
 {
     KActionDispatch *dispatch = KActionDispatch::instance();
     if (CDataModelManger::instance()->splitJobLoaded) {
-        KInteraction::askWithButtons(QMessageBox::Warning, QString(), tr("jqs模式下不支持手动排序!"),
+        KInteraction::askWithButtons(QMessageBox::Warning, QString(), tr("vks模式下不支持手动排序!"),
                                      {{QMessageBox::Ok, tr("确定")}});
         dispatch->setCurrentOperation(QStringLiteral("select"));
         qInfo().noquote() << tr("退出手动排序模式");

@@ -307,7 +307,7 @@ bool CSplitBlock::splitBlock()
     KDocumentManager *documents = KDocumentManager::instance();
     if (manager->splitJobLoaded) {
         dispatch->reset();
-        warn(tr("jqs模式下不可再分块!"));
+        warn(tr("vks模式下不可再分块!"));
         return false;
     }
     if (!checkBlockSize()) {

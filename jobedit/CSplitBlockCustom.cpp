@@ -372,7 +372,7 @@ void CSplitBlockCustom::splitBlock()
     CDataModelManger *manager = CDataModelManger::instance();
     // A job that holds frames already would have them cut as holes.
     if (manager->splitJobLoaded || manager->splitBlockModel()) {
-        KSplitMessage::warn(tr("jqs模式下不可再分块!"));
+        KSplitMessage::warn(tr("vks模式下不可再分块!"));
         return;
     }
     KActionDispatch *dispatch = KActionDispatch::instance();

@@ -256,8 +256,8 @@ bool writeSection(const QString &path, const QString &section, const QJsonObject
 bool isJobFile(const QString &path)
 {
     const QString suffix = path.right(4);
-    return suffix.compare(QLatin1String(".jqc"), Qt::CaseInsensitive) == 0
-        || suffix.compare(QLatin1String(".jqs"), Qt::CaseInsensitive) == 0;
+    return suffix.compare(QLatin1String(".vkc"), Qt::CaseInsensitive) == 0
+        || suffix.compare(QLatin1String(".vks"), Qt::CaseInsensitive) == 0;
 }
 
 // The printf conversions of a format, so a translation cannot ask for

@@ -279,7 +279,7 @@ public slots:
     bool saveSetup();
     // Every list's signal but processMode's, so the dialog re-reads the layer.
     void updatePara();
-    // The "layerParameter" member of a job file (.jqc or .jqs, any case).
+    // The "layerParameter" member of a job file (.vkc or .vks, any case).
     // Saving keeps the job's other members and answers whether it was written.
     bool saveLayerPara(const QString &fileName);
     void loadLayerPara(const QString &fileName);

@@ -19,7 +19,7 @@
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/CapParaManager.h"
 #include "machineparams/GalvoSettingParameter.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
@@ -147,7 +147,7 @@ void announceSave(const Preferences::SectionPlug &owner, const QString &text)
 }
 
 const char *const kTranslatorFiles[Preferences::TranslatorCount] = {
-    ":/varnok_en_us.qm", ":/JQVisionLib_zh_CN.qm", ":JQActionLib_zh_CN.qm", ":JQCoreLib_zh_CN.qm"};
+    ":/varnok_en_us.qm", ":/VarnokVisionLib_zh_CN.qm", ":VarnokActionLib_zh_CN.qm", ":VarnokCoreLib_zh_CN.qm"};
 
 const QString kLayerFolder = QStringLiteral("layerParameter");
 const QString kLayerSection = QStringLiteral("layerParameter");
@@ -214,15 +214,15 @@ bool Preferences::startUp()
                 repair = check.tables;
         }
     }
-    JQFile::instance()->openDatabase();
+    VarnokFile::instance()->openDatabase();
     if (!existed)
         createDefaultTables();
     for (const StoreCheck::Table &table : qAsConst(repair)) {
         const QString text = QString::fromUtf8(QJsonDocument(firstRunDocument(table.index)).toJson(QJsonDocument::Indented));
         if (table.hasRow)
-            JQFile::instance()->writeJson(text, table.index);
+            VarnokFile::instance()->writeJson(text, table.index);
         else
-            JQFile::instance()->createTable(text, table.index);
+            VarnokFile::instance()->createTable(text, table.index);
     }
     loadAll();
     loadTranslators();
@@ -274,8 +274,8 @@ bool Preferences::keepDamagedStore(const StoreCheck &check)
 
 void Preferences::createDefaultTables()
 {
-    for (int index = 0; index < JQFile::TableCount; ++index)
-        JQFile::instance()->createTable(
+    for (int index = 0; index < VarnokFile::TableCount; ++index)
+        VarnokFile::instance()->createTable(
             QString::fromUtf8(QJsonDocument(firstRunDocument(index)).toJson(QJsonDocument::Indented)), index);
 }
 
@@ -303,7 +303,7 @@ QJsonObject Preferences::firstRunDocument(int index)
 void Preferences::loadAll()
 {
     loadHardwareConfig();
-    for (int index = 1; index < JQFile::TableCount; ++index)
+    for (int index = 1; index < VarnokFile::TableCount; ++index)
         loadTable(index, readTable(index));
 }
 
@@ -411,16 +411,16 @@ void Preferences::plugLanguage(std::function<int()> language)
 bool Preferences::writeTable(int index, const QJsonObject &object)
 {
     const QString text = QString::fromUtf8(QJsonDocument(object).toJson(QJsonDocument::Indented));
-    if (JQFile::instance()->writeJson(text, index))
+    if (VarnokFile::instance()->writeJson(text, index))
         return true;
-    qWarning().noquote() << tr("参数保存失败：") + JQFile::tableName(index);
+    qWarning().noquote() << tr("参数保存失败：") + VarnokFile::tableName(index);
     return false;
 }
 
 QJsonObject Preferences::readTable(int index)
 {
     QString text;
-    if (!JQFile::instance()->readJson(text, index) || text.isEmpty())
+    if (!VarnokFile::instance()->readJson(text, index) || text.isEmpty())
         return QJsonObject();
     // A cut text must not pass for an empty group: the next save of the
     // table would replace the operator's values with the defaults unseen.
@@ -429,7 +429,7 @@ QJsonObject Preferences::readTable(int index)
     if (error.error != QJsonParseError::NoError || !document.isObject()) {
         const QString reason =
             error.error != QJsonParseError::NoError ? error.errorString() : QStringLiteral("not a JSON object");
-        qWarning().noquote() << tr("%1解析失败：%2 (%3)").arg(JQFile::tableName(index), reason).arg(error.offset);
+        qWarning().noquote() << tr("%1解析失败：%2 (%3)").arg(VarnokFile::tableName(index), reason).arg(error.offset);
     }
     return document.object();
 }

@@ -10,7 +10,7 @@
 
 class StoreCheck;
 
-// Moves the machine parameter groups between the parameter store (JQFile) and
+// Moves the machine parameter groups between the parameter store (VarnokFile) and
 // the objects that hold them (QML "preferences"): a load hands each section of
 // a table to its manager's fromJson, a save writes the whole table from the
 // back-ends' toJson. A save returns whether the table really reached the store;

@@ -1,6 +1,6 @@
 #include "machineparams/StoreCheck.h"
 
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "settings/DamagedFile.h"
 
 #include <QFile>
@@ -71,10 +71,10 @@ StoreCheck StoreCheck::inspect(const QString &fileName)
         } else {
             check.fileReason = sqliteProblem(db);
             QSqlQuery query(db);
-            for (int index = 0; check.fileReason.isEmpty() && index < JQFile::TableCount; ++index) {
+            for (int index = 0; check.fileReason.isEmpty() && index < VarnokFile::TableCount; ++index) {
                 Table table;
                 table.index = index;
-                if (!query.exec(QStringLiteral("select jsonData from %1").arg(JQFile::tableName(index)))) {
+                if (!query.exec(QStringLiteral("select jsonData from %1").arg(VarnokFile::tableName(index)))) {
                     const QSqlError error = query.lastError();
                     const QString text = errorText(error);
                     if (!text.contains(QLatin1String("no such table"))) {
@@ -105,6 +105,6 @@ QString StoreCheck::tablesText() const
 {
     QStringList parts;
     for (const Table &table : tables)
-        parts << QStringLiteral("%1（%2）").arg(JQFile::tableName(table.index), table.reason);
+        parts << QStringLiteral("%1（%2）").arg(VarnokFile::tableName(table.index), table.reason);
     return parts.join(QStringLiteral("，"));
 }

@@ -80,8 +80,8 @@ void KMarkAction::setDataZeroY(double value)
 
 bool KMarkAction::isJobFileName(const QString &fileName)
 {
-    return fileName.endsWith(QStringLiteral(".jqc"), Qt::CaseInsensitive)
-        || fileName.endsWith(QStringLiteral(".jqs"), Qt::CaseInsensitive);
+    return fileName.endsWith(QStringLiteral(".vkc"), Qt::CaseInsensitive)
+        || fileName.endsWith(QStringLiteral(".vks"), Qt::CaseInsensitive);
 }
 
 QString KMarkAction::historyKey()

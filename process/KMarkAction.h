@@ -115,7 +115,7 @@ public:
     KEntityHandle createRegularPolygon(int num, QPointF centre, double radius, double angle, bool produceType,
                                        bool direction, int layer) override;
 
-    // ".jqc" or ".jqs", in any case.
+    // ".vkc" or ".vks", in any case.
     static bool isJobFileName(const QString &fileName);
     // The settings key holding the last file opened or saved here.
     static QString historyKey();

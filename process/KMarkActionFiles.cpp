@@ -62,7 +62,7 @@ QMap<QString, int> layerNameTable(const QString &fileName)
 void copyCleanUpSwitches(const QString &fileName)
 {
     KUserSetting *user = KUserSetting::instance();
-    if (hasFileSuffix(fileName, ".jqs")) {
+    if (hasFileSuffix(fileName, ".vks")) {
         user->setAutoDropOverlap(false);
         user->setAutoJoin(false);
         user->setAutoDropTiny(false);
@@ -105,16 +105,16 @@ void runCleanUps(bool withDropTiny)
     }
 }
 
-// A job with blocks is kept as ".jqs", one without as ".jqc" or ".dxf".
+// A job with blocks is kept as ".vks", one without as ".vkc" or ".dxf".
 QString withJobExtension(const QString &fileName, bool withBlocks)
 {
     const auto replaced = [&](const char *suffix) {
         return fileName.left(fileName.size() - 4) + QLatin1String(suffix);
     };
-    if (withBlocks && (hasFileSuffix(fileName, ".jqc") || hasFileSuffix(fileName, ".dxf")))
-        return replaced(".jqs");
-    if (!withBlocks && hasFileSuffix(fileName, ".jqs"))
-        return replaced(".jqc");
+    if (withBlocks && (hasFileSuffix(fileName, ".vkc") || hasFileSuffix(fileName, ".dxf")))
+        return replaced(".vks");
+    if (!withBlocks && hasFileSuffix(fileName, ".vks"))
+        return replaced(".vkc");
     return fileName;
 }
 
@@ -152,7 +152,7 @@ bool KMarkAction::openFileSteps(const QString &chosen)
         fileName = KInteraction::openFileName(
             tr("打开文件"), startFolder(),
             withImportFilters(QStringLiteral(
-                "All files (*.jqc *.jqs *.dxf *plt *ai *.hpgl *.hpg *.plo);;JQCut files (*.jqc);;Varnok files (*.jqs);;"
+                "All files (*.vkc *.vks *.dxf *plt *ai *.hpgl *.hpg *.plo);;VarnokCut files (*.vkc);;Varnok files (*.vks);;"
                 "DXF files (*.dxf);;PLT files (*.plt *.hpgl *.hpg *.plo);;AI files (*.ai)")));
         if (fileName.isEmpty())
             return false;
@@ -290,8 +290,8 @@ bool KMarkAction::saveFile(bool saveAs)
     }
     if (fileName.isEmpty() || saveAs) {
         const QString filter = model->splitBlockModel()
-            ? QStringLiteral("Varnok files (*.jqs)")
-            : QStringLiteral("JQCut files (*.jqc);;DXF files (*.dxf);;All files (*.jqc *.dxf)");
+            ? QStringLiteral("Varnok files (*.vks)")
+            : QStringLiteral("VarnokCut files (*.vkc);;DXF files (*.dxf);;All files (*.vkc *.dxf)");
         fileName = KInteraction::saveFileName(tr("保存文件"), startFolder(), filter);
         asked = true;
     }

@@ -37,7 +37,7 @@ KMarkActionOpenSteps::Settings KMarkActionOpenSteps::current(const QString &file
     const KUserSetting *user = KUserSetting::instance();
     Settings s;
     s.jobFile = KMarkAction::isJobFileName(fileName);
-    s.thinVertices = config->optimizeVerts() && !hasFileSuffix(fileName, ".jqs");
+    s.thinVertices = config->optimizeVerts() && !hasFileSuffix(fileName, ".vks");
     s.pointEqualTol = config->pointEqualTol();
     s.dataZero = config->dataZero();
     s.relativeZero = user->currentRelativeZero();

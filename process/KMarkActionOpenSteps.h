@@ -26,7 +26,7 @@ public:
     // What the steps read, taken from the settings on the GUI thread.
     struct Settings
     {
-        bool jobFile = false;   // ".jqc" or ".jqs": no clean-ups
+        bool jobFile = false;   // ".vkc" or ".vks": no clean-ups
         bool thinVertices = false;
         double pointEqualTol = 0;
         int dataZero = 3;

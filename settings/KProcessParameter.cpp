@@ -11,7 +11,7 @@
 
 namespace {
 
-const char *storeFilter = "JQCut Store (*.jpp)";
+const char *storeFilter = "VarnokCut Store (*.vkp)";
 
 bool isStoreLayer(int layerIndex)
 {

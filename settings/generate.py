@@ -546,7 +546,7 @@ def write_process_parameter():
 
 
 # The vision view (vision/KVisionView.*), in its declared order:
-# name, kind, stored (S: a key of "JQVision.json", -: not stored), default, options.
+# name, kind, stored (S: a key of "VarnokVision.json", -: not stored), default, options.
 # Kinds as above plus float and points (QList<QPointF>). Options: A (an atomic:
 # the live task, the workers or other subsystems read it without a lock),
 # write=NAME (the setter's name where the plain one names a camera slot),

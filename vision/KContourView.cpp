@@ -19,7 +19,7 @@
 
 namespace {
 
-const QString kConnection = QStringLiteral("JQVision");
+const QString kConnection = QStringLiteral("VarnokVision");
 const QString kVisionFolder = QStringLiteral("../vision/");
 
 bool execBound(QSqlQuery &query, const QString &sql, const QVariantList &values)
@@ -110,7 +110,7 @@ void KContourView::openDatabase()
         m_opened = true;
         QDir().mkpath(kVisionFolder);
         m_database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), kConnection);
-        m_database.setDatabaseName(QStringLiteral("JQVision.db"));
+        m_database.setDatabaseName(QStringLiteral("VarnokVision.db"));
         QStringList names;
         if (!m_database.open()) {
             qWarning().noquote() << tr("轮廓模型数据库打开失败 ");

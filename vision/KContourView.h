@@ -9,7 +9,7 @@
 #include <atomic>
 
 // The named contour models of the vision system (QML "contourView"): their
-// names and outline points in "JQVision.db" of the working folder, and the
+// names and outline points in "VarnokVision.db" of the working folder, and the
 // preview of the selected one. A model's points are outline pixels relative
 // to the top-left of their bounding rectangle, its recognition point last.
 //
@@ -32,7 +32,7 @@ public:
     // must not outlive the application object.
     static KContourView *instance();
 
-    // Opens "JQVision.db" in the working folder, creating its tables and the
+    // Opens "VarnokVision.db" in the working folder, creating its tables and the
     // vision folder "../vision", and reads the names. Only the first call acts.
     void openDatabase();
     // The model's points in stored order; empty for an unknown name.

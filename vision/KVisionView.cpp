@@ -73,7 +73,7 @@ public:
     }
 };
 
-const QString kSettingsFile = QStringLiteral("JQVision.json");
+const QString kSettingsFile = QStringLiteral("VarnokVision.json");
 // A settings file larger than this is no settings file.
 constexpr qint64 kSettingsFileLimit = 16 * 1024 * 1024;
 // The largest frame the view allocates (a size from a hostile settings file
@@ -741,7 +741,7 @@ void KVisionView::loadSetup()
 {
     QFile file(kSettingsFile);
     if (!file.open(QIODevice::ReadOnly)) {
-        qInfo().noquote() << QStringLiteral("load JQVision.json error");
+        qInfo().noquote() << QStringLiteral("load VarnokVision.json error");
         return;
     }
     if (file.size() > kSettingsFileLimit)

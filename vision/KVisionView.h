@@ -29,7 +29,7 @@ class VisionToolKits;
 class KCamera;
 
 // The central vision object (QML "visionView"): every vision setting (stored
-// in "JQVision.json" of the working folder), the one camera object, one
+// in "VarnokVision.json" of the working folder), the one camera object, one
 // processed grey frame per camera index 0 to 3 kept fresh by the live-image
 // task, and the camera image with its overlays.
 //

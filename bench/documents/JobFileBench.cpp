@@ -75,7 +75,7 @@ KDocument &document()
 
 QString filePath()
 {
-    return QDir::temp().absoluteFilePath(QStringLiteral("bench_job_file-%1.jqc").arg(QCoreApplication::applicationPid()));
+    return QDir::temp().absoluteFilePath(QStringLiteral("bench_job_file-%1.vkc").arg(QCoreApplication::applicationPid()));
 }
 
 // The object saveJobFile writes, built the same way.

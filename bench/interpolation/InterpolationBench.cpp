@@ -8,7 +8,7 @@
 static const char *const kRevision = "main-program revision";
 #else
 #include "interpolation/library/KInterpolation.h"
-static const char *const kRevision = "JQInterpolation library";
+static const char *const kRevision = "VarnokInterpolation library";
 #endif
 #include "tests/interpolation/PathChecks.h"
 

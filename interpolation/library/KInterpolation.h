@@ -7,7 +7,7 @@
 #define KINTERPOLATION_EXPORT __attribute__((visibility("default")))
 #endif
 
-// The JQInterpolation library's interpolator: joins a cut path's polylines,
+// The VarnokInterpolation library's interpolator: joins a cut path's polylines,
 // splits it at sharp corners and rounds gentle ones, fits arc-length splines,
 // plans a jerk-limited speed profile and resamples the path once per
 // millisecond. A plain value of five numbers; solve() keeps no state.

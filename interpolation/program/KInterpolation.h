@@ -10,7 +10,7 @@
 // The main program's interpolator (the one the cutter runs): joins a cut
 // path's polylines, keeps every corner, plans a jerk-limited speed profile over
 // the whole path and samples the knots' polyline once per time step. Same five
-// exported members as the JQInterpolation library's class.
+// exported members as the VarnokInterpolation library's class.
 class KInterpolation
 {
 public:

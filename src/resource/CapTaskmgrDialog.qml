@@ -370,10 +370,10 @@ Pane {
                     CapParaField { key: "sectionLen"; label: qsTr("分段长度") }
                     CapParaCheck { key: "useOrdinateCut"; text: qsTr("纵向切割") }
                     Button {
-                        objectName: "oneKeyLoadJqcButton"
-                        text: qsTr("一键导入jqs文件")
+                        objectName: "oneKeyLoadVkcButton"
+                        text: qsTr("一键导入vks文件")
                         Layout.fillWidth: true
-                        onClicked: capPara.oneKeyLoadJqc()
+                        onClicked: capPara.oneKeyLoadVkc()
                     }
                     Button {
                         objectName: "oneKeyExportButton"

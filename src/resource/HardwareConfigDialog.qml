@@ -122,7 +122,7 @@ Pane {
         ["havePowerLight", qsTr("相机光源"), [qsTr("板卡控制"), qsTr("串口控制")], true],
         ["lengCutType", qsTr("长板加工类型"), [qsTr("软件生成定位点"), qsTr("图纸自带定位点")],
          machineType === 2 && !hardwareConfigManager.plcPullMatrial],
-        ["galvoType", qsTr("振镜协议"), ["XY2-100", "JQ2-100"], true]
+        ["galvoType", qsTr("振镜协议"), ["XY2-100", "VK2-100"], true]
     ]
     // key, label, kind ("int", "double", "text"), offered
     readonly property var fields: [

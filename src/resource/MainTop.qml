@@ -112,7 +112,7 @@ Rectangle {
         var current = actionDispatch.currentfileName
         var name = ""
         if (!saveAs && current.length > 0) {
-            // A job with blocks is kept as ".jqs": the dialog asks for that file.
+            // A job with blocks is kept as ".vks": the dialog asks for that file.
             name = actionDispatch.plainSaveName(mainWindow.blockMode())
             if (name.length === 0)
                 return

@@ -1469,7 +1469,7 @@ please enter it again!</translation>
     </message>
 </context>
 <context>
-    <name>JQFile</name>
+    <name>VarnokFile</name>
     <message>
         <source>VarnokCut.db打开失败!</source>
         <translation>VarnokCut.db could not be opened!</translation>
@@ -4001,7 +4001,7 @@ The file was kept as %3 and a new log database was created; the operator passwor
         <translation>Splitting failed, please check the block parameters!</translation>
     </message>
     <message>
-        <source>jqs模式下不可再分块!</source>
+        <source>vks模式下不可再分块!</source>
         <translation>A job loaded with blocks cannot be split again!</translation>
     </message>
     <message>
@@ -4158,8 +4158,8 @@ The file was kept as %3 and a new log database was created; the operator passwor
         <translation>Edit</translation>
     </message>
     <message>
-        <source>jqs模式下不支持手动排序!</source>
-        <translation>Manual ordering is not supported in jqs mode!</translation>
+        <source>vks模式下不支持手动排序!</source>
+        <translation>Manual ordering is not supported in vks mode!</translation>
     </message>
     <message>
         <source>退出手动排序模式</source>
@@ -5016,7 +5016,7 @@ Undo the data before changing it!</translation>
         <translation>A hole is taller than the block; cannot split!</translation>
     </message>
     <message>
-        <source>jqs模式下不可再分块!</source>
+        <source>vks模式下不可再分块!</source>
         <translation>A split job cannot be split again!</translation>
     </message>
     <message>
@@ -5059,7 +5059,7 @@ Undo the data before changing it!</translation>
         <translation>Splitting failed, please check the block parameters!</translation>
     </message>
     <message>
-        <source>jqs模式下不可再分块!</source>
+        <source>vks模式下不可再分块!</source>
         <translation>A split job cannot be split again!</translation>
     </message>
     <message>
@@ -8932,8 +8932,8 @@ or raise the 'maximum platform speed'!</translation>
         <translation>Rotate the drawings and recompute their sizes and areas?</translation>
     </message>
     <message>
-        <source>已经是jqs文件不能生成数据,请导入dxf或者geber图！</source>
-        <translation>This is already a jqs job and no data can be made from it; please import a DXF or Gerber drawing!</translation>
+        <source>已经是vks文件不能生成数据,请导入dxf或者geber图！</source>
+        <translation>This is already a vks job and no data can be made from it; please import a DXF or Gerber drawing!</translation>
     </message>
     <message>
         <source>飞行模式下不能使用圆填充！</source>
@@ -9227,8 +9227,8 @@ or raise the 'maximum platform speed'!</translation>
         <translation>Sections along Y</translation>
     </message>
     <message>
-        <source>一键导入jqs文件</source>
-        <translation>Load jqs file</translation>
+        <source>一键导入vks文件</source>
+        <translation>Load vks file</translation>
     </message>
     <message>
         <source>一键生成分段数据</source>

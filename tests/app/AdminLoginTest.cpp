@@ -11,7 +11,7 @@
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CUserParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "motion/CMotionControlManager.h"
 #include "motion/HIMCCBase.h"
 #include "motion/MccBinding.h"
@@ -410,7 +410,7 @@ TEST_F(LoginOnCard, DialogLogsInAndChecksHomeOnce)
         EXPECT_EQ(CGlobalParaManager::instance()->bootLogin(), !before);
         EXPECT_EQ(global->bootLogin(), !before);
         EXPECT_EQ(dialog.item(QStringLiteral("check_bootLogin"))->property("checked").toBool(), !before);
-        EXPECT_EQ(ParamTest::storedTable(JQFile::tableName(5))
+        EXPECT_EQ(ParamTest::storedTable(VarnokFile::tableName(5))
                       .value(QStringLiteral("globalParameter"))
                       .toObject()
                       .value(QStringLiteral("bootLogin"))

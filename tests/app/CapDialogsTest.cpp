@@ -447,7 +447,7 @@ TEST_F(CoilDialogs, TaskDialogRestoresTheLastTaskAndExportsItsSections)
     for (const KEntityHandle &e : KDocumentManager::instance()->allEntities())
         EXPECT_EQ(e->layer(), 1);
 
-    const QString saved = VarnokTest::workDir() + QStringLiteral("/task-coil-sections.jqc");
+    const QString saved = VarnokTest::workDir() + QStringLiteral("/task-coil-sections.vkc");
     dialogs.answerNextFile(saved);
     EXPECT_FALSE(enabled("oneKeyExportButton")) << "locked as the other settings";
     view->enterPassword(QStringLiteral("kom482"));

@@ -88,12 +88,12 @@ QString jobFile(const QString &name, const std::function<void()> &build)
 
 QString plainJob()
 {
-    return jobFile(QStringLiteral("plain.jqc"), [] { addRectangle(100, 20); });
+    return jobFile(QStringLiteral("plain.vkc"), [] { addRectangle(100, 20); });
 }
 
 QString blockJob()
 {
-    return jobFile(QStringLiteral("block.jqc"), [] {
+    return jobFile(QStringLiteral("block.vkc"), [] {
         addRectangle(40, 40);
         addLine(0, 0, 50, 50, 13);
     });
@@ -101,7 +101,7 @@ QString blockJob()
 
 QString markedJob()
 {
-    return jobFile(QStringLiteral("marked.jqc"), [] {
+    return jobFile(QStringLiteral("marked.vkc"), [] {
         addRectangle(60, 30);
         addMark(5, 5, 0);
         addMark(55, 25, 1);
@@ -231,7 +231,7 @@ TEST_F(CapFileTableModelTest, AddFileQueuesEveryOpenedFileWithoutBlockDataAndRem
     EXPECT_EQ(fileRequests[0].mode, KInteraction::OpenFiles);
     EXPECT_EQ(fileRequests[0].caption, QStringLiteral("打开文件"));
     EXPECT_TRUE(fileRequests[0].directory.isEmpty());
-    EXPECT_EQ(fileRequests[0].filter, QStringLiteral("All Files(*.jqc *.dxf)"));
+    EXPECT_EQ(fileRequests[0].filter, QStringLiteral("All Files(*.vkc *.dxf)"));
     EXPECT_EQ(column(Role::NoRole), (QStringList{"1", "2"}));
     EXPECT_EQ(column(Role::FileRole), (QStringList{rect, small}));
     EXPECT_EQ(column(Role::TotalRole), (QStringList{"0", "0"}));
@@ -288,7 +288,7 @@ TEST_F(CapFileTableModelTest, AddedFileGoesToTheFrontOfTheRecentFiles)
     const QString rect = DxfTest::rectangleFile(QStringLiteral("rect.dxf"), 0, 0, 100, 20);
     QStringList twenty;
     for (int i = 0; i < 20; ++i)
-        twenty << QStringLiteral("/jobs/%1.jqc").arg(i);
+        twenty << QStringLiteral("/jobs/%1.vkc").arg(i);
     struct Case
     {
         const char *name;
@@ -555,8 +555,8 @@ TEST_F(CapFileTableModelTest, AnAddedFileIsTheJobOnScreenUnderItsOwnName)
 {
     KActionDispatch *dispatch = KActionDispatch::instance();
     KMarkAction *mark = KMarkAction::instance();
-    const QString grid = jobFile(QStringLiteral("grid.jqc"), [] { addRectangle(200, 100); });
-    const QString fly = jobFile(QStringLiteral("fly.jqc"), [] { addRectangle(60, 30); });
+    const QString grid = jobFile(QStringLiteral("grid.vkc"), [] { addRectangle(200, 100); });
+    const QString fly = jobFile(QStringLiteral("fly.vkc"), [] { addRectangle(60, 30); });
     const QString plain = DxfTest::rectangleFile(QStringLiteral("plain.dxf"), 0, 0, 40, 10);
     const auto bytes = [](const QString &path) {
         QFile file(path);
@@ -606,7 +606,7 @@ TEST_F(CapFileTableModelTest, AnAddedFileIsTheJobOnScreenUnderItsOwnName)
     fileRequests.clear();
     EXPECT_FALSE(mark->saveFile(false)) << "the job file dialog was cancelled";
     ASSERT_EQ(fileRequests.size(), 1);
-    EXPECT_EQ(fileRequests.at(0).directory, workPath(QStringLiteral("plain.jqc")));
+    EXPECT_EQ(fileRequests.at(0).directory, workPath(QStringLiteral("plain.vkc")));
 
     // Picking a task row loads it the same way.
     model()->setCurrentIndex(0);

@@ -57,7 +57,7 @@ QList<QStringList> rows()
 }
 
 const QByteArray kTwoRows = "FileName=D:/jobs/a.dxf,CountAll=10,Pluse=4,WHSize=300*200,Area=0.240,\r\n"
-                            "FileName=/home/op/b.jqc,CountAll=6,Pluse=6,WHSize=120.5*80,Area=0.113,\r\n";
+                            "FileName=/home/op/b.vkc,CountAll=6,Pluse=6,WHSize=120.5*80,Area=0.113,\r\n";
 
 class CoilTaskList : public ::testing::Test
 {
@@ -78,7 +78,7 @@ protected:
     void appendTwoRows()
     {
         table()->append("1", "D:/jobs/a.dxf", "10", "4", "300*200", "0.240");
-        table()->append("2", "/home/op/b.jqc", "6", "6", "120.5*80", "0.113");
+        table()->append("2", "/home/op/b.vkc", "6", "6", "120.5*80", "0.113");
     }
 };
 
@@ -95,7 +95,7 @@ TEST_F(CoilTaskList, TableIsWrittenLineByLineAndReadBackNumbered)
     table()->append("9", "left over", "1", "1", "1*1", "0.001");
     ASSERT_TRUE(para()->loadTaskList());
     const QList<QStringList> expected = {{"1", "D:/jobs/a.dxf", "10", "4", "300*200", "0.240"},
-                                         {"2", "/home/op/b.jqc", "6", "6", "120.5*80", "0.113"}};
+                                         {"2", "/home/op/b.vkc", "6", "6", "120.5*80", "0.113"}};
     EXPECT_EQ(rows(), expected);
 
     // An empty table gives an empty file, and that an empty table.

@@ -259,7 +259,7 @@ TEST(CoilWindows, CoilDrawingsReachTheCanvasFromBothCoilDialogs)
     password->setProperty("text", QStringLiteral("kom482"));
     QMetaObject::invokeMethod(password, "accepted");
     ASSERT_TRUE(QTest::qWaitFor([&] { return item("oneKeyExportButton")->isEnabled(); }, 3000));
-    const QString saved = VarnokTest::workDir() + QStringLiteral("/ribbon-coil-sections.jqc");
+    const QString saved = VarnokTest::workDir() + QStringLiteral("/ribbon-coil-sections.vkc");
     dialogs.answerNextFile(saved);
     clickIn(task, "oneKeyExportButton");
     EXPECT_EQ(para->multSectionCut(), 2);

@@ -3,7 +3,7 @@
 #include "machineparams/CGlobalParaManager.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 
 #include "tests/machineparams/DialogTestSupport.h"
 #include "tests/machineparams/ParamTestSupport.h"

@@ -9,7 +9,7 @@
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CHardwareConfigManager.h"
 #include "machineparams/CapParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/Preferences.h"
 
@@ -153,7 +153,7 @@ TEST_F(HardwareDialog, MachineTypeRules)
 
 TEST_F(HardwareDialog, ShowingAndHidingReload)
 {
-    ASSERT_TRUE(JQFile::instance()->writeJson(
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(
         QStringLiteral("{\"hardwareConfig\": {\"gpioInput\": [4, 4], \"titel\": \"Cell 2\"}}"), 0));
     dialog->root()->setVisible(false);
     EXPECT_EQ(manager->gpioInput().mid(0, 2), (QList<int>{4, -1}));

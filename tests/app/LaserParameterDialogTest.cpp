@@ -162,7 +162,7 @@ TEST_F(LaserDialog, SaveAnnouncesStoresAndRebuilds)
     EXPECT_EQ(boxes.messages().first().text, QStringLiteral("保存成功"));
     EXPECT_TRUE(CLaserHolder::instance()->laser1) << "laserInit ran";
     const QJsonObject stored =
-        ParamTest::storedTable(JQFile::tableName(1)).value(QStringLiteral("laserParameter")).toObject();
+        ParamTest::storedTable(VarnokFile::tableName(1)).value(QStringLiteral("laserParameter")).toObject();
     EXPECT_EQ(stored.size(), 22);
     EXPECT_EQ(stored.value(QStringLiteral("powerPercent")).toDouble(), 12.0);
     EXPECT_TRUE(stored.contains(QStringLiteral("pulse")));

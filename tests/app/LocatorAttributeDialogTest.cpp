@@ -11,7 +11,7 @@
 #include "editor/KImageView.h"
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/GalvoSettingParameter.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "tests/machineparams/DialogTestSupport.h"
 #include "tests/vision/PropertyKeeper.h"
 #include "vision/KVisionView.h"
@@ -50,17 +50,17 @@ protected:
     {
         // The store the camera settings' save writes to, made once in a process.
         static const bool stored = [] {
-            JQFile::instance()->openDatabase();
+            VarnokFile::instance()->openDatabase();
             bool created = true;
-            for (int i = 0; i < JQFile::TableCount; ++i)
-                created = JQFile::instance()->createTable(QStringLiteral("{}"), i) && created;
+            for (int i = 0; i < VarnokFile::TableCount; ++i)
+                created = VarnokFile::instance()->createTable(QStringLiteral("{}"), i) && created;
             return created;
         }();
         ASSERT_TRUE(stored);
         for (const char *name : kLocatorProperties)
             keeper.keep(view, {name});
         view->setTypeIndex(0);
-        QFile::remove(QStringLiteral("JQVision.json"));
+        QFile::remove(QStringLiteral("VarnokVision.json"));
     }
     void TearDown() override
     {
@@ -258,13 +258,13 @@ TEST_F(LocatorDialog, SaveChecksTheFieldsFirst)
     EXPECT_EQ(dialogs.messages()[0].text, QStringLiteral("最大角度输入错误，请输入一个-180到180的数！"));
     EXPECT_DOUBLE_EQ(view->hsMaxAngle(), 10);
     EXPECT_EQ(item("field_hsMaxAngle")->property("text").toString(), "10");
-    EXPECT_FALSE(QFile::exists(QStringLiteral("JQVision.json")));
+    EXPECT_FALSE(QFile::exists(QStringLiteral("VarnokVision.json")));
     EXPECT_TRUE(GalvoSettingParameter::instance()->isSave());
 
     view->setHsMinAngle(-20);
     click("button_save");
-    ASSERT_TRUE(QFile::exists(QStringLiteral("JQVision.json")));
-    QFile file(QStringLiteral("JQVision.json"));
+    ASSERT_TRUE(QFile::exists(QStringLiteral("VarnokVision.json")));
+    QFile file(QStringLiteral("VarnokVision.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().contains("-20")) << "the set-up as it stands";
     EXPECT_FALSE(GalvoSettingParameter::instance()->isSave());

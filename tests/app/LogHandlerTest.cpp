@@ -179,7 +179,7 @@ TEST_F(LogHandler, PlatformAndDiagnosticLinesAreRowsButNoOperatorMessage)
     const QStringList diagnostics = {"Rows 1", "Cols 1", "entsBlocksList 1", "Ready data",
                                      "FileName:/jobs/fly.dxfAllCount:2  MarginCoun:2  Size:30*40",
                                      QStringLiteral("File name：/jobs/fly.dxf   one area：0.0123"), "Len:Z:82.000",
-                                     "Len:ZPos:82.000,acw:80.100", "load JQVision.json error",
+                                     "Len:ZPos:82.000,acw:80.100", "load VarnokVision.json error",
                                      QStringLiteral("第一个字符的位置: 0"), QStringLiteral("当前文字 A :偏移坐标 1 , 2"),
                                      QStringLiteral("竖直路径")};
     for (const QString &line : diagnostics)
@@ -435,7 +435,7 @@ TEST(LogKill, Child)
     for (int i = 1; i <= 3; ++i) {
         list->updateCapLogRecord([i](CapLogRecord &r) {
             r.startStamp = LogClock::now();
-            r.fileName = QStringLiteral("job%1.jqc").arg(i);
+            r.fileName = QStringLiteral("job%1.vkc").arg(i);
         });
         list->recordOneCapLog();
     }
@@ -473,5 +473,5 @@ TEST(LogKill, RowsOfTwoSecondsBeforeSurviveAKill)
     const QVector<QStringList> production = LogTable::rows(QStringLiteral("CapLog"), folder + QStringLiteral("/data.db"));
     ASSERT_EQ(production.size(), 3);
     for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(production[i].value(1), QStringLiteral("job%1.jqc").arg(i + 1));
+        EXPECT_EQ(production[i].value(1), QStringLiteral("job%1.vkc").arg(i + 1));
 }

@@ -707,7 +707,7 @@ TEST(MainRibbon, LanguageAndStyleMenus)
 TEST(MainRibbon, FileMenuOpensRecentFilesThroughTheMarkingBackEnd)
 {
     setMachine(true, true);
-    const QStringList recent = {"/jobs/a.dxf", "/jobs/b.dxf", "/jobs/c.jqc", "/jobs/d.dxf"};
+    const QStringList recent = {"/jobs/a.dxf", "/jobs/b.dxf", "/jobs/c.vkc", "/jobs/d.dxf"};
     KUserSetting::instance()->setRecentFile(recent);
     Window w(true);
     ASSERT_TRUE(w.window);
@@ -765,11 +765,11 @@ TEST(MainRibbon, FileMenuOpensADrawingWithoutTheMarkingBackEnd)
     dialogs.answerNextFile(kept);
     const int asked = dialogs.fileRequests().size();
     ASSERT_TRUE(clickMenuEntry(w, "button_file", "fileMenu", "menu_save"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(kept + QStringLiteral(".jqc")); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(kept + QStringLiteral(".vkc")); }, 5000));
     ASSERT_EQ(dialogs.fileRequests().size(), asked + 1);
-    EXPECT_EQ(dialogs.fileRequests().last().filter, QStringLiteral("JQCut files (*.jqc)"));
-    EXPECT_EQ(dialogs.fileRequests().last().directory, QFileInfo(drawing).path() + QStringLiteral("/line.jqc"));
-    EXPECT_EQ(KActionDispatch::instance()->currentfileName(), kept + QStringLiteral(".jqc"));
+    EXPECT_EQ(dialogs.fileRequests().last().filter, QStringLiteral("VarnokCut files (*.vkc)"));
+    EXPECT_EQ(dialogs.fileRequests().last().directory, QFileInfo(drawing).path() + QStringLiteral("/line.vkc"));
+    EXPECT_EQ(KActionDispatch::instance()->currentfileName(), kept + QStringLiteral(".vkc"));
     ASSERT_TRUE(source.open(QIODevice::ReadOnly));
     EXPECT_EQ(source.readAll(), before);
 }

@@ -10,7 +10,7 @@
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CUserParaManager.h"
 #include "machineparams/CameraSettingParameter.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 #include "process/CProcessAction.h"
 #include "process/KCutter.h"
@@ -39,13 +39,13 @@ class ShellRoads : public CutterFixture
 protected:
     void SetUp() override
     {
-        JQFile::instance()->closeDatabase();
+        VarnokFile::instance()->closeDatabase();
         QFile::remove(QStringLiteral("VarnokCut.db"));
         CutterFixture::SetUp();
         // A fresh parameter store.
-        JQFile::instance()->openDatabase();
-        for (int i = 0; i < JQFile::TableCount; ++i)
-            ASSERT_TRUE(JQFile::instance()->createTable(QStringLiteral("{}"), i));
+        VarnokFile::instance()->openDatabase();
+        for (int i = 0; i < VarnokFile::TableCount; ++i)
+            ASSERT_TRUE(VarnokFile::instance()->createTable(QStringLiteral("{}"), i));
         hw->setHaveAxisZ(true);
         CGlobalParameter::instance()->setNoUseAxisZ(false);
         KCutter::instance()->switchPlatform(1);

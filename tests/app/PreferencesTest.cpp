@@ -10,7 +10,7 @@
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/GalvoSettingParameter.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
@@ -72,7 +72,7 @@ TEST(Preferences, FirstStartOnAnEmptyDataFolder)
         {6, {"flyCutParameter", "fly2DCutParameter"}},
     };
     for (const auto &row : rows) {
-        const QString text = texts.value(JQFile::tableName(row.table)).toString();
+        const QString text = texts.value(VarnokFile::tableName(row.table)).toString();
         EXPECT_TRUE(text.startsWith("{\n    \"")) << row.table;
         QStringList keys = QJsonDocument::fromJson(text.toUtf8()).object().keys();
         QStringList expected = row.sections;

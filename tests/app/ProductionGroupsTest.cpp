@@ -4,7 +4,7 @@
 #include "automation/CapPara.h"
 #include "automation/DualPlatAutoProcess.h"
 #include "flycut/Fly2DCutPara.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 
 #include "tests/machineparams/ParamTestSupport.h"

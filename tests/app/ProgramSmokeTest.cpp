@@ -53,7 +53,7 @@ TEST(Program, FirstStartBuildsItsFoldersAndStoresAndExitsThroughTheGuardedClose)
     EXPECT_EQ(tableNames(program.path(QStringLiteral("data/data.db"))),
               QStringList({QStringLiteral("CapLog"), QStringLiteral("VarnokLog"), QStringLiteral("user")}));
     EXPECT_FALSE(QFile::exists(VarnokTest::workDir() + QStringLiteral("/data.db")));
-    EXPECT_EQ(tableNames(program.path(QStringLiteral("data/JQVision.db"))),
+    EXPECT_EQ(tableNames(program.path(QStringLiteral("data/VarnokVision.db"))),
               QStringList({QStringLiteral("contour"), QStringLiteral("model")}));
     EXPECT_TRUE(QFileInfo(program.path(QStringLiteral("vision"))).isDir());
 
@@ -222,6 +222,6 @@ TEST(Program, ExportsTheInterpolationAndFindsTheCardLibraryBesideItself)
     const QString dynamic = QString::fromLatin1(readelf.readAllStandardOutput());
     EXPECT_TRUE(dynamic.contains(QStringLiteral("(RPATH)              Library rpath: [$ORIGIN]"))) << dynamic.toStdString();
     EXPECT_FALSE(dynamic.contains(QStringLiteral("(RUNPATH)")));
-    EXPECT_FALSE(dynamic.contains(QStringLiteral("JQInterpolation"))) << "its own revision, not the library's";
+    EXPECT_FALSE(dynamic.contains(QStringLiteral("VarnokInterpolation"))) << "its own revision, not the library's";
     EXPECT_EQ(QFileInfo(QStringLiteral(PELCARD_LIBRARY_PATH)).absolutePath(), QFileInfo(program).absolutePath());
 }

@@ -159,7 +159,7 @@ TEST_F(RunCommand, StartsTheSimulatorsBeforeTheProgramAndStopsThemAfterIt)
               QStringList({QStringLiteral("run: camera stand-in: 1 camera(s) from %1/camsim.json").arg(folder)}))
         << first.out.toStdString();
     // The vision settings, stored at the exit.
-    QFile vision(program.path(QStringLiteral("data/JQVision.json")));
+    QFile vision(program.path(QStringLiteral("data/VarnokVision.json")));
     ASSERT_TRUE(vision.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(vision.readAll()).object().size(), 57);
     vision.close();
@@ -230,7 +230,7 @@ TEST_F(RunCommand, TheLiveImageRecognisesTheScenesPictures)
     for (int type : {0, 1}) {
         SCOPED_TRACE(type);
         QDir().mkpath(program.path(QStringLiteral("data")));
-        QFile settings(program.path(QStringLiteral("data/JQVision.json")));
+        QFile settings(program.path(QStringLiteral("data/VarnokVision.json")));
         ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
         settings.write(QJsonDocument(QJsonObject{{QStringLiteral("typeIndex"), type}}).toJson());
         settings.close();

@@ -256,7 +256,7 @@ TEST_F(LogDatabase, OpenDeletesOnlyLogRowsOlderThanThirtyDays)
     ASSERT_TRUE(LogTable::execute({createLog, createCap, logRow(31 * day, "31 days"),
                                    logRow(30 * day + 60, "30 days 1 minute"), logRow(29 * day + 3600, "29 days 1 hour"),
                                    logRow(60, "today"),
-                                   QStringLiteral("insert into CapLog (HappenTime, FileName) values ('%1', 'a.jqc')")
+                                   QStringLiteral("insert into CapLog (HappenTime, FileName) values ('%1', 'a.vkc')")
                                        .arg(clockNow.addDays(-40).toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")))}));
     list.setCount(7);
     list.setTableViewVisible(true);

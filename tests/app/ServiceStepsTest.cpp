@@ -356,14 +356,14 @@ TEST(ServiceSteps, ContourModelsOpenOnceBetweenTheEditorAndTheCutter)
     KContourView *view = KContourView::instance();
     view->openDatabase(); // as the vision view's start-up does
     const QStringList names = view->contourNames();
-    QSqlDatabase database = QSqlDatabase::database(QStringLiteral("JQVision"), false);
+    QSqlDatabase database = QSqlDatabase::database(QStringLiteral("VarnokVision"), false);
     ASSERT_TRUE(database.isOpen());
     QSqlQuery query(database);
     ASSERT_TRUE(query.exec(QStringLiteral("insert into model (name) values ('rowAfterOpen')")));
     VarnokTest::MessageCapture log;
     row.call();
     EXPECT_EQ(view->contourNames(), names); // nothing read again
-    EXPECT_EQ(QSqlDatabase::connectionNames().count(QStringLiteral("JQVision")), 1);
+    EXPECT_EQ(QSqlDatabase::connectionNames().count(QStringLiteral("VarnokVision")), 1);
     EXPECT_TRUE(log.texts().isEmpty()) << log.texts().join('\n').toStdString();
     EXPECT_TRUE(query.exec(QStringLiteral("delete from model where name = 'rowAfterOpen'")));
 }
@@ -579,7 +579,7 @@ TEST(ServiceSteps, VisionStartsWithItsCameraAndLiveImageAndStopsWithItsSettings)
     SimulatedMachine machine;
     configureStandInCamera();
     ServiceSteps::prepareFolders();
-    QFile::remove(dataFile(QStringLiteral("JQVision.json")));
+    QFile::remove(dataFile(QStringLiteral("VarnokVision.json")));
     ServiceSteps::runStartUp(ServiceSteps::BeforeQml);
 
     KVisionView *view = KVisionView::instance();
@@ -613,7 +613,7 @@ TEST(ServiceSteps, VisionStartsWithItsCameraAndLiveImageAndStopsWithItsSettings)
     EXPECT_FALSE(view->liveLoopRunning());
     view->withCamera([&](KCamera *camera) { hasCamera = camera != nullptr; });
     EXPECT_FALSE(hasCamera);
-    QFile settings(dataFile(QStringLiteral("JQVision.json")));
+    QFile settings(dataFile(QStringLiteral("VarnokVision.json")));
     ASSERT_TRUE(settings.open(QIODevice::ReadOnly));
     EXPECT_EQ(QJsonDocument::fromJson(settings.readAll()).object().size(), 57);
     ServiceSteps::runShutdown();
@@ -626,7 +626,7 @@ TEST(ServiceSteps, InvalidLocatorSettingsAreShownAndStartUpGoesOn)
 {
     SimulatedMachine machine;
     ServiceSteps::prepareFolders();
-    QFile settings(dataFile(QStringLiteral("JQVision.json")));
+    QFile settings(dataFile(QStringLiteral("VarnokVision.json")));
     ASSERT_TRUE(settings.open(QIODevice::WriteOnly | QIODevice::Truncate));
     settings.write(R"({"hsMinscaleRatio": 5, "hsMaxscaleRatio": 1.2})");
     settings.close();

@@ -216,7 +216,7 @@ TEST_F(CoilDrawing, OpenFileRemembersTheFileAndPreparesTheDrawingForTheCoil)
 
     ASSERT_EQ(dialogs->fileRequests().size(), 1);
     EXPECT_EQ(dialogs->fileRequests().at(0).caption, QStringLiteral("打开文件"));
-    EXPECT_EQ(dialogs->fileRequests().at(0).filter, QStringLiteral("All Files(*.dxf *.jqc *.jqs)"));
+    EXPECT_EQ(dialogs->fileRequests().at(0).filter, QStringLiteral("All Files(*.dxf *.vkc *.vks)"));
     EXPECT_EQ(history(), QStringList{path});
     ASSERT_EQ(setup->recentFile().size(), 20);
     EXPECT_EQ(setup->recentFile().first(), path);
@@ -273,7 +273,7 @@ TEST_F(CoilDrawing, JobFilesKeepTheirDataAndAreNotTurned)
 {
     // A job saved from a drawing placed off the zero.
     ASSERT_TRUE(documents()->documentAt(0)->openFile(coilDrawing("coil-job-source.dxf", 20, 30)));
-    const QString job = VarnokTest::workDir() + QStringLiteral("/coil-job.jqs");
+    const QString job = VarnokTest::workDir() + QStringLiteral("/coil-job.vks");
     ASSERT_TRUE(saveJobFile(job));
     documents()->clearEntities();
     KUserSetting *setup = KUserSetting::instance();
@@ -481,7 +481,7 @@ TEST_F(CoilDrawing, OneKeyExportMarksTheBoundariesSplitsTagsLayersAndSaves)
     const QString path = coilDrawing("coil1000.dxf");
     openThroughDialog(path);
     ASSERT_EQ(documents()->allEntities().size(), 6);
-    const QString saved = VarnokTest::workDir() + QStringLiteral("/coil1000-sections.jqc");
+    const QString saved = VarnokTest::workDir() + QStringLiteral("/coil1000-sections.vkc");
     dialogs->answerNextFile(saved);
     QSignalSpy sections(para, &CapPara::multSectionCutChanged);
 
@@ -591,7 +591,7 @@ TEST_F(CoilDrawing, BlockJobsAndCircleFillsInPlatformFlyingAreRefused)
     para->setMultSectionCut(5);
     para->oneKeyExport();
     ASSERT_EQ(dialogs->messages().size(), 1);
-    EXPECT_EQ(dialogs->messages().at(0).text, QStringLiteral("已经是jqs文件不能生成数据,请导入dxf或者geber图！"));
+    EXPECT_EQ(dialogs->messages().at(0).text, QStringLiteral("已经是vks文件不能生成数据,请导入dxf或者geber图！"));
     EXPECT_TRUE(dialogs->messages().at(0).title.isEmpty());
     ASSERT_EQ(dialogs->messages().at(0).textButtons.size(), 1);
     EXPECT_EQ(dialogs->messages().at(0).textButtons.at(0).text, QStringLiteral("确定"));

@@ -180,7 +180,7 @@ TEST_F(CoilTaskLoading, AJobFileIsMeasuredAsSaved)
 {
     KDocumentManager *documents = KDocumentManager::instance();
     ASSERT_TRUE(documents->documentAt(0)->openFile(rectangleDrawing("job-source.dxf", 300, 180)));
-    const QString job = VarnokTest::workDir() + QStringLiteral("/coil-task.jqs");
+    const QString job = VarnokTest::workDir() + QStringLiteral("/coil-task.vks");
     ASSERT_TRUE(saveJobFile(job));
     documents->clearEntities();
     para()->setRotate(true);

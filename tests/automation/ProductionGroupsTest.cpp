@@ -3,7 +3,7 @@
 
 #include "automation/CapPara.h"
 #include "machineparams/CapParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 
 #include "tests/machineparams/ParamTestSupport.h"
@@ -53,7 +53,7 @@ TEST(ProductionGroups, KnifeValuesSurviveARestart)
     const QByteArray storeDir = qgetenv("VARNOK_RESTART_STORE");
     if (!storeDir.isEmpty()) {
         ASSERT_TRUE(QDir::setCurrent(QString::fromUtf8(storeDir)));
-        JQFile::instance()->openDatabase();
+        VarnokFile::instance()->openDatabase();
         Preferences::instance()->capParaInit();
         EXPECT_EQ(CapPara::instance()->knifeDownDelay(), 150.25);
         EXPECT_EQ(CapPara::instance()->knifeUpDelay(), 420.0);

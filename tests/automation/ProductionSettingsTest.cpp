@@ -5,7 +5,7 @@
 #include "automation/DualPlatAutoProcess.h"
 #include "machineparams/CDualPlatformParaManager.h"
 #include "machineparams/CapParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 
 #include "tests/machineparams/ParamTestSupport.h"
 #include "VarnokTest.h"

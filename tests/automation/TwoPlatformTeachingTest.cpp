@@ -4,7 +4,7 @@
 
 #include "automation/DualPlatAutoProcess.h"
 #include "machineparams/CDualPlatformParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "motion/CMotionControlManager.h"
 #include "process/KCutter.h"
 #include "settings/SettingAccess.h"

@@ -20,13 +20,13 @@ TEST(KInteraction, ScriptedAnswersAndRecordedRequests)
     ASSERT_EQ(dialogs.messages().size(), 2);
     EXPECT_EQ(dialogs.messages().at(0).text, QStringLiteral("删除？"));
 
-    dialogs.answerNextFile(QStringLiteral("/tmp/a.jpp"));
-    EXPECT_EQ(KInteraction::saveFileName(QStringLiteral("Save"), QString(), QStringLiteral("JQCut Store (*.jpp)")),
-              QStringLiteral("/tmp/a.jpp"));
+    dialogs.answerNextFile(QStringLiteral("/tmp/a.vkp"));
+    EXPECT_EQ(KInteraction::saveFileName(QStringLiteral("Save"), QString(), QStringLiteral("VarnokCut Store (*.vkp)")),
+              QStringLiteral("/tmp/a.vkp"));
     EXPECT_TRUE(KInteraction::openFileName(QStringLiteral("Open"), QString(), QString()).isEmpty());
     ASSERT_EQ(dialogs.fileRequests().size(), 2);
     EXPECT_EQ(dialogs.fileRequests().at(0).mode, KInteraction::SaveFile);
-    EXPECT_EQ(dialogs.fileRequests().at(0).filter, QStringLiteral("JQCut Store (*.jpp)"));
+    EXPECT_EQ(dialogs.fileRequests().at(0).filter, QStringLiteral("VarnokCut Store (*.vkp)"));
 }
 
 TEST(KInteraction, WorkerThreadReachesTheHandler)

@@ -182,7 +182,7 @@ struct Snapshot
 // what its reader gives on its own.
 TEST(DocumentFiles, RoutesByName)
 {
-    const QString job = writeJobFile("source.jqc");
+    const QString job = writeJobFile("source.vkc");
     const QByteArray circle = contents(writeEzdxfCircle("circle.dxf"));
     ASSERT_FALSE(circle.isEmpty());
     const struct
@@ -193,10 +193,10 @@ TEST(DocumentFiles, RoutesByName)
     } cases[] = {
         {"drawing.DXF", circle, readDxf},
         {"drawing.Dxf", circle, readDxf},
-        {"job.jqc.dxf", circle, readDxf},
-        {"job.JQC", contents(job), readJob},
-        {"job.jqs", contents(job), readJob},
-        {"job.Jqm", contents(job), readJob},
+        {"job.vkc.dxf", circle, readDxf},
+        {"job.VKC", contents(job), readJob},
+        {"job.vks", contents(job), readJob},
+        {"job.Vkm", contents(job), readJob},
         {"drawing.ai", aiPath, readAi},
         {"drawing.AI", aiPath, readAi},
         {"drawing.plt", pltSquare, readPlt},
@@ -287,12 +287,12 @@ TEST(DocumentFiles, FailedOpenKeepsTheDrawing)
     const Snapshot before(document);
     ASSERT_EQ(before.entities.size(), 2);
 
-    QByteArray truncated = contents(writeJobFile("drawing.jqc"));
+    QByteArray truncated = contents(writeJobFile("drawing.vkc"));
     truncated.chop(truncated.size() / 2);
     const QString failing[] = {
         VarnokTest::writeFile("notes.txt", "hello"),
         path("missing.plt"),
-        VarnokTest::writeFile("truncated.jqc", truncated),
+        VarnokTest::writeFile("truncated.vkc", truncated),
         VarnokTest::writeFile("bad.gbr", "%FSLAX24Y24*%\n%ADD3C,0.5*%\nD3*\nX0Y0D03*\nM02*\n"),
         VarnokTest::writeFile("modern.ai", "%PDF-1.5\n0 0 m\n72 0 l\nS\n"),
         VarnokTest::writeFile("nested.dxf", dxfBeyondExpansionLimit()),
@@ -328,7 +328,7 @@ TEST(DocumentFiles, SecondOpenReplacesTheFirst)
     const QString files[] = {
         VarnokTest::writeFile("a.dxf", dxfCircles({"a", "b", "a"})),
         VarnokTest::writeFile("b.dxf", dxfCircles({"c", "a"})),
-        writeJobFile("first.jqc"),
+        writeJobFile("first.vkc"),
         VarnokTest::writeFile("second.plt", pltSquare + pltSquare),
         VarnokTest::writeFile("third.ai", aiPath),
         VarnokTest::writeFile("fourth.gbr", gerberTrack),
@@ -372,7 +372,7 @@ TEST(DocumentFiles, JobHooksAroundOneCall)
     settings->setCubeRadius(2.5);
     KDocument document;
     document.addEntity(KEntityHandle(new KEntityLine(0, 0, 1, 1)));
-    const QString file = path("cube.jqc");
+    const QString file = path("cube.vkc");
     ASSERT_TRUE(document.saveFile(file));
     EXPECT_EQ(jobExtendsWriter ? jobExtendsWriter() : QJsonObject(), QJsonObject());
     QJsonObject saved;
@@ -405,13 +405,13 @@ TEST(DocumentFiles, SaveByName)
     EXPECT_EQ(message, "保存文件" + path("out.DXF") + "成功");
     EXPECT_TRUE(contents(path("out.DXF")).contains("\nENTITIES\n  0\nLINE\n"));
 
-    ASSERT_TRUE(document.saveFile(path("out.jqs")));
+    ASSERT_TRUE(document.saveFile(path("out.vks")));
     QJsonObject saved;
-    ASSERT_TRUE(decodeJobFile(contents(path("out.jqs")), saved));
+    ASSERT_TRUE(decodeJobFile(contents(path("out.vks")), saved));
     EXPECT_EQ(saved.value("ents").toArray().size(), 1);
 
-    EXPECT_FALSE(document.saveFile(path("no/folder/out.jqc"), &message));
-    EXPECT_TRUE(message.endsWith("保存文件" + path("no/folder/out.jqc") + "失败"));
+    EXPECT_FALSE(document.saveFile(path("no/folder/out.vkc"), &message));
+    EXPECT_TRUE(message.endsWith("保存文件" + path("no/folder/out.vkc") + "失败"));
     EXPECT_EQ(document.name(), "drawing");
     EXPECT_EQ(document.topLevelCount(), 1);
 }
@@ -430,13 +430,13 @@ TEST(DocumentFiles, OpenMessageAndNamesInChinese)
     ASSERT_TRUE(reopened.openFile(drawing));
     EXPECT_EQ(stored(entitiesInOrder(reopened)), stored(entitiesInOrder(dxf)));
 
-    const QString file = writeJobFile(QStringLiteral("中文/图纸.jqc"));
+    const QString file = writeJobFile(QStringLiteral("中文/图纸.vkc"));
     KDocument document;
     QString message = "x";
     ASSERT_TRUE(document.openFile(file, &message));
     EXPECT_EQ(message, "x打开文件" + file + "成功");
     EXPECT_EQ(document.name(), file);
-    const QString copy = path(QStringLiteral("中文/副本.jqc"));
+    const QString copy = path(QStringLiteral("中文/副本.vkc"));
     ASSERT_TRUE(document.saveFile(copy));
     EXPECT_TRUE(QFileInfo::exists(copy));
     EXPECT_EQ(stored(readJob(copy)), stored(readJob(file)));
@@ -453,7 +453,7 @@ TEST(DocumentFiles, ManagerForwardsToTheCurrentDocument)
     EXPECT_EQ(stored(entitiesInOrder(*current)), stored(readPlt(plt)));
     EXPECT_FALSE(manager.openFile(path("absent.plt")));
     EXPECT_EQ(current->name(), plt);
-    ASSERT_TRUE(manager.saveFile(path("manager.jqc")));
-    EXPECT_EQ(stored(readJob(path("manager.jqc"))), stored(entitiesInOrder(*current)));
+    ASSERT_TRUE(manager.saveFile(path("manager.vkc")));
+    EXPECT_EQ(stored(readJob(path("manager.vkc"))), stored(entitiesInOrder(*current)));
     EXPECT_FALSE(manager.saveFile(path("manager.txt")));
 }

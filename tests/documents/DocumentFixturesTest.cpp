@@ -121,8 +121,8 @@ TEST(DocumentFixtures, OpenSaveReopen)
         line->setOrder(layer + 1);
         job.addEntity(line);
     }
-    ASSERT_TRUE(saveJobFile(VarnokTest::writeFile("job.jqc", QByteArray()), &job));
-    files.append({QDir(VarnokTest::workDir()).absoluteFilePath("job.jqc"), jobCount});
+    ASSERT_TRUE(saveJobFile(VarnokTest::writeFile("job.vkc", QByteArray()), &job));
+    files.append({QDir(VarnokTest::workDir()).absoluteFilePath("job.vkc"), jobCount});
 
     KDocumentManager manager;
     KDocument *document = manager.currentDocument();
@@ -134,7 +134,7 @@ TEST(DocumentFixtures, OpenSaveReopen)
         const int count = file.count(file.path);
         EXPECT_EQ(document->topLevelCount(), count);
         const QJsonArray opened = stored(document->sortedEntities());
-        const QString saved = file.path + ".jqc";
+        const QString saved = file.path + ".vkc";
         ASSERT_TRUE(manager.saveFile(saved));
         ASSERT_TRUE(manager.openFile(saved));
         EXPECT_EQ(document->name(), saved);

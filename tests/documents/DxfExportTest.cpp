@@ -277,7 +277,7 @@ TEST(DxfExport, EmptyDocumentIsACompleteFile)
     ASSERT_FALSE(objects.isEmpty());
     const Record &root = objects.first();
     EXPECT_EQ(root.type, "DICTIONARY");
-    const int entry = root.values(3).indexOf("JQCAD_OBJECTS");
+    const int entry = root.values(3).indexOf("VARNOKCAD_OBJECTS");
     ASSERT_GE(entry, 0);
     const QByteArray handle = root.values(350).value(entry);
     int found = 0;

@@ -225,7 +225,7 @@ TEST(JobFile, EveryKindRoundTripsInProcessingOrder)
     KDocument original;
     for (const KEntityHandle &e : everyKind())
         original.addEntity(e);
-    const QString file = path("every.jqc");
+    const QString file = path("every.vkc");
     ASSERT_TRUE(saveJobFile(file, &original));
 
     KDocument loaded;
@@ -261,7 +261,7 @@ TEST(JobFile, ProcessParametersCurvesAndCubeSettingsComeBack)
     settings->setCubeRadius(2.25);
 
     KDocument empty;
-    const QString file = path("parameters.jqs");
+    const QString file = path("parameters.vks");
     ASSERT_TRUE(saveJobFile(file, &empty));
 
     speeds[16] = 1;
@@ -283,10 +283,10 @@ TEST(JobFile, FileIsOneCborMapReadableElsewhere)
     Hooks hooks;
     KDocument document;
     document.addEntity(KEntityHandle(new KEntityPoint(10, 2.5)));
-    const QString file = path("point.jqm");
+    const QString file = path("point.vkm");
     ASSERT_TRUE(saveJobFile(file, &document));
     KDocument empty;
-    const QString emptyFile = path("empty.jqm");
+    const QString emptyFile = path("empty.vkm");
     ASSERT_TRUE(saveJobFile(emptyFile, &empty));
 
     const QJsonObject withPoint = decodeWithCbor2(file), withNothing = decodeWithCbor2(emptyFile);
@@ -303,7 +303,7 @@ TEST(JobFile, FileIsOneCborMapReadableElsewhere)
     // Whatever follows the map is ignored.
     QByteArray bytes = contents(file);
     bytes.append(QByteArray::fromHex("a1616101ff00"));
-    const QString padded = VarnokTest::writeFile("padded.jqc", bytes);
+    const QString padded = VarnokTest::writeFile("padded.vkc", bytes);
     KDocument loaded;
     ASSERT_TRUE(loadJobFile(padded, &loaded));
     ASSERT_EQ(loaded.topLevelCount(), 1);
@@ -319,7 +319,7 @@ TEST(JobFile, OrderNumbers)
     c->setOrder(2);
     for (const KEntityHandle &e : {a, b, c})
         document.addEntity(e);
-    const QString file = path("order.jqc");
+    const QString file = path("order.vkc");
     ASSERT_TRUE(saveJobFile(file, &document));
     EXPECT_EQ(a->order(), 3);
     EXPECT_EQ(std::set<int>({b->order(), c->order()}), std::set<int>({1, 2}));
@@ -347,7 +347,7 @@ TEST(JobFile, OrderNumbers)
     // An element of an unknown type is skipped and the next ones load.
     QJsonArray withUnknown = ents;
     withUnknown.insert(1, QJsonObject{{"t", 13}, {"d", QJsonArray{1, 2}}});
-    const QString mixed = VarnokTest::writeFile("mixed.jqc", encodeJobFile({{"ents", withUnknown}}));
+    const QString mixed = VarnokTest::writeFile("mixed.vkc", encodeJobFile({{"ents", withUnknown}}));
     KDocument fresh;
     ASSERT_TRUE(loadJobFile(mixed, &fresh));
     EXPECT_EQ(fresh.topLevelCount(), 3);
@@ -357,7 +357,7 @@ TEST(JobFile, NullDocumentMeansTheCurrentOne)
 {
     KDocumentManager *manager = KDocumentManager::instance();
     manager->addEntity(line(0, 0, 3, 4));
-    const QString file = path("current.jqc");
+    const QString file = path("current.vkc");
     ASSERT_TRUE(saveJobFile(file));
     ASSERT_TRUE(loadJobFile(file));
     EXPECT_EQ(manager->topLevelCount(), 2);
@@ -369,8 +369,8 @@ TEST(JobFile, Extends)
     QSignalSpy radiusChanged(settings, &KUserSetting::cubeRadiusChanged);
     QSignalSpy halfChanged(settings, &KUserSetting::cubeHalfTypeChanged);
     const QString noRadius = VarnokTest::writeFile(
-        "noradius.jqc", encodeJobFile({{"extends", QJsonObject{{"isCutCube", false}, {"cubeHalfType", false}}}}));
-    const QString noExtends = VarnokTest::writeFile("noextends.jqc", encodeJobFile({{"ents", QJsonArray()}}));
+        "noradius.vkc", encodeJobFile({{"extends", QJsonObject{{"isCutCube", false}, {"cubeHalfType", false}}}}));
+    const QString noExtends = VarnokTest::writeFile("noextends.vkc", encodeJobFile({{"ents", QJsonArray()}}));
     KDocument document;
     {
         Hooks hooks;
@@ -391,7 +391,7 @@ TEST(JobFile, Extends)
     }
     // Hooks reset: the writer gives {}, the reader does nothing.
     EXPECT_EQ(jobExtendsWriter ? jobExtendsWriter() : QJsonObject(), QJsonObject());
-    const QString file = path("reset.jqc");
+    const QString file = path("reset.vkc");
     ASSERT_TRUE(saveJobFile(file, &document));
     QJsonObject saved;
     ASSERT_TRUE(decodeJobFile(contents(file), saved));
@@ -407,7 +407,7 @@ TEST(JobFile, DamagedFilesLoadNothing)
     KDocument good;
     good.addEntity(line(0, 0, 1, 1));
     good.addEntity(line(2, 2, 3, 3));
-    const QString goodFile = path("good.jqc");
+    const QString goodFile = path("good.vkc");
     ASSERT_TRUE(saveJobFile(goodFile, &good));
     const QByteArray valid = contents(goodFile);
 
@@ -436,7 +436,7 @@ TEST(JobFile, DamagedFilesLoadNothing)
     KUserSetting::instance()->setCubeRadius(7.5);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = VarnokTest::writeFile("damaged.jqc", c.bytes);
+        const QString file = VarnokTest::writeFile("damaged.vkc", c.bytes);
         KDocument document;
         QSignalSpy added(MsgEmitter::instance(), &MsgEmitter::notifyAddEntity);
         EXPECT_FALSE(loadJobFile(file, &document));
@@ -448,13 +448,13 @@ TEST(JobFile, DamagedFilesLoadNothing)
         EXPECT_FALSE(setJobFileMember(file, "layerParameter", QJsonObject{{"a", 1}}));
         EXPECT_EQ(contents(file), c.bytes);
     }
-    EXPECT_FALSE(loadJobFile(path("missing.jqc"), &good));
+    EXPECT_FALSE(loadJobFile(path("missing.vkc"), &good));
     EXPECT_FALSE(loadJobFile("/dev/zero", &good)) << "a device is no job file";
     EXPECT_FALSE(loadJobFile(VarnokTest::workDir(), &good));
 
     // Members of the wrong types still load as far as they go.
     const QString wrongTypes = VarnokTest::writeFile(
-        "wrong.jqc", encodeJobFile({{"ents", 3}, {"processParameter", "x"}, {"cursePoints", true}}));
+        "wrong.vkc", encodeJobFile({{"ents", 3}, {"processParameter", "x"}, {"cursePoints", true}}));
     KDocument document;
     EXPECT_TRUE(loadJobFile(wrongTypes, &document));
     EXPECT_EQ(document.topLevelCount(), 0);
@@ -465,12 +465,12 @@ TEST(JobFile, SavesReplaceTheFileWhole)
 {
     KDocument document;
     document.addEntity(line(0, 0, 1, 1));
-    EXPECT_FALSE(saveJobFile(path("no/such/folder/job.jqc"), &document));
-    EXPECT_FALSE(QFileInfo::exists(path("no/such/folder/job.jqc")));
+    EXPECT_FALSE(saveJobFile(path("no/such/folder/job.vkc"), &document));
+    EXPECT_FALSE(QFileInfo::exists(path("no/such/folder/job.vkc")));
 
     const QString folder = path("members");
     QDir().mkpath(folder);
-    const QString file = folder + "/members.jqc";
+    const QString file = folder + "/members.vkc";
     ASSERT_TRUE(saveJobFile(file, &document));
     const QJsonObject layerParameter{{"layer", QJsonArray{1, 2, 3}}, {"name", "cut"}};
     ASSERT_TRUE(setJobFileMember(file, "layerParameter", layerParameter));
@@ -483,8 +483,8 @@ TEST(JobFile, SavesReplaceTheFileWhole)
     KDocument loaded;
     ASSERT_TRUE(loadJobFile(file, &loaded));
     EXPECT_EQ(loaded.topLevelCount(), 1);
-    EXPECT_FALSE(setJobFileMember(folder + "/absent.jqc", "dataZero", QJsonObject()));
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"members.jqc"}) << "no temporary files stay behind";
+    EXPECT_FALSE(setJobFileMember(folder + "/absent.vkc", "dataZero", QJsonObject()));
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"members.vkc"}) << "no temporary files stay behind";
 }
 
 // Run in a child process under a 4096-byte file size limit: both writes fail
@@ -512,7 +512,7 @@ TEST(JobFile, FailedWritesKeepThePreviousFile)
         document.addEntity(line(i, i, i + 1.5, i + 2.5));
     const QString folder = path("limited");
     QDir().mkpath(folder);
-    const QString file = folder + "/large.jqc";
+    const QString file = folder + "/large.vkc";
     ASSERT_TRUE(saveJobFile(file, &document));
     const QByteArray before = contents(file);
     ASSERT_GT(before.size(), 4096);
@@ -521,5 +521,5 @@ TEST(JobFile, FailedWritesKeepThePreviousFile)
                                                  "VARNOK_JOB_FILE_CHILD", file),
               QString());
     EXPECT_EQ(contents(file), before);
-    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"large.jqc"}) << "no temporary files stay behind";
+    EXPECT_EQ(QDir(folder).entryList(QDir::Files), QStringList{"large.vkc"}) << "no temporary files stay behind";
 }

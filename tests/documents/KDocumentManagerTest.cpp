@@ -53,7 +53,7 @@ TEST(KDocumentManager, StartsWithOneUntitledDocument)
     EXPECT_EQ(manager.topLevelCount(), 0);
     EXPECT_EQ(manager.entitiesCount(), 0);
     EXPECT_TRUE(manager.allEntities().isEmpty());
-    EXPECT_EQ(manager.jobSuffixes(), (QStringList{"jqc", "jqs", "jqm"}));
+    EXPECT_EQ(manager.jobSuffixes(), (QStringList{"vkc", "vks", "vkm"}));
     // The names of the format come first, then those PCB programs write; all
     // lower case, without the dot (compared ignoring case).
     EXPECT_EQ(manager.gerberSuffixes().mid(0, 2), (QStringList{"gbr", "gbx"}));

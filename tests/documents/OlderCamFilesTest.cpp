@@ -326,13 +326,13 @@ TEST(OlderCamFiles, SuffixesOfPcbProgramsAndContentOfTextFiles)
 
 TEST(OlderCamFiles, OpenDialogFilterFindsEverySuffix)
 {
-    const QString editor = QStringLiteral("All files (*.jqc *.dxf);;JQCut files (*.jqc);;DXF files (*.dxf)");
+    const QString editor = QStringLiteral("All files (*.vkc *.dxf);;VarnokCut files (*.vkc);;DXF files (*.dxf)");
     const QString filter = withImportFilters(editor);
     const QStringList groups = filter.split(";;");
     // The caller's groups stay, in order, with the imported kinds after them.
     ASSERT_GE(groups.size(), 6);
     EXPECT_EQ(groups.mid(1, 2), editor.split(";;").mid(1));
-    EXPECT_TRUE(groups[0].startsWith("All files (*.jqc *.dxf *.dwg "));
+    EXPECT_TRUE(groups[0].startsWith("All files (*.vkc *.dxf *.dwg "));
     EXPECT_TRUE(groups[3].startsWith("DWG files (*.dwg *.DWG)"));
     EXPECT_TRUE(groups[4].startsWith("Gerber files (*.gbr *.GBR *.gbx *.GBX "));
     EXPECT_TRUE(groups[5].startsWith("Drill files (*.drl *.DRL "));

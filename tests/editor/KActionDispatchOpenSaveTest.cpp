@@ -209,7 +209,7 @@ TEST(OpenFile, JobFilesKeepTheirDrawingAsItIs)
     const QRectF box = drawingBox();
     setCleanups(true, true, true, true);
     KActionDispatch dispatch;
-    for (const QString name : {QStringLiteral("A.JQS"), QStringLiteral("b.jqm"), QStringLiteral("c.Jqs")}) {
+    for (const QString name : {QStringLiteral("A.VKS"), QStringLiteral("b.vkm"), QStringLiteral("c.Vks")}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = VarnokTest::workDir() + QLatin1Char('/') + name;
         ASSERT_TRUE(manager()->saveFile(path));
@@ -223,7 +223,7 @@ TEST(OpenFile, JobFilesKeepTheirDrawingAsItIs)
     }
 }
 
-TEST(OpenFile, JqcJobKeepsItsCutRecordsThroughTheCleanups)
+TEST(OpenFile, VkcJobKeepsItsCutRecordsThroughTheCleanups)
 {
     const KEntityHandle closed =
         add(new KEntityPolyline({{0, 0, 0}, {20, 0, 0}, {20, 20, 0}, {0, 20, 0}, {0, 0, 0}}), false);
@@ -237,7 +237,7 @@ TEST(OpenFile, JqcJobKeepsItsCutRecordsThroughTheCleanups)
     const QVariantMap closedData = closed->persistedUserData();
     const QVariantMap openData = open->persistedUserData();
     ASSERT_TRUE(openData.contains(QStringLiteral("mmj")));
-    const QString path = VarnokTest::workDir() + QStringLiteral("/job.jqc");
+    const QString path = VarnokTest::workDir() + QStringLiteral("/job.vkc");
     ASSERT_TRUE(manager()->saveFile(path));
     manager()->clearEntities();
 
@@ -269,13 +269,13 @@ TEST(OpenFile, AFailingOpenKeepsTheDrawing)
     QRandomGenerator rng(70);
     for (char &c : noise)
         c = char(rng.bounded(256));
-    const QString bad = VarnokTest::writeFile(QStringLiteral("bad.jqc"), noise);
+    const QString bad = VarnokTest::writeFile(QStringLiteral("bad.vkc"), noise);
     const QString notes = VarnokTest::writeFile(QStringLiteral("notes.txt"), "a shopping list\n");
     const KEntityHandle line = add(new KEntityLine(0, 0, 10, 0));
     KActionDispatch dispatch;
     VarnokTest::ScriptedDialogs dialogs;
     dispatch.push(new KModifyEntityCommand({}, {KEntityHandle(new KEntityLine(0, 5, 10, 5))}, QStringLiteral("x")));
-    dispatch.setCurrentfileName(QStringLiteral("/before.jqc"));
+    dispatch.setCurrentfileName(QStringLiteral("/before.vkc"));
     for (const QString &path : {bad, notes}) {
         SCOPED_TRACE(path.toStdString());
         const QList<KEntityHandle> before = manager()->allEntities();
@@ -289,7 +289,7 @@ TEST(OpenFile, AFailingOpenKeepsTheDrawing)
         EXPECT_EQ(manager()->allEntities(), before);
         EXPECT_EQ(stack()->count(), 0);
         EXPECT_EQ(settings()->recentFile().value(0), path);
-        EXPECT_EQ(dispatch.currentfileName(), QStringLiteral("/before.jqc"));
+        EXPECT_EQ(dispatch.currentfileName(), QStringLiteral("/before.vkc"));
     }
     EXPECT_TRUE(manager()->allEntities().contains(line));
 }
@@ -300,7 +300,7 @@ TEST(OpenFile, AChangedDrawingGoesOnlyWhenTheOperatorLetsIt)
 {
     const QString a = writeDrawing(QStringLiteral("first.dxf"));
     const QString b = writeDrawing(QStringLiteral("second.dxf"));
-    const QString saved = VarnokTest::workDir() + QStringLiteral("/changed.jqc");
+    const QString saved = VarnokTest::workDir() + QStringLiteral("/changed.vkc");
     setCleanups(false, false, false, false);
     KActionDispatch dispatch;
     VarnokTest::ScriptedDialogs dialogs;
@@ -381,7 +381,7 @@ TEST(OpenFile, TheDialogFormAsksForTheFile)
     const QString path = writeDrawing();
     setCleanups(false, false, false, false);
     KActionDispatch dispatch;
-    dispatch.setCurrentfileName(QStringLiteral("/jobs/last.jqc"));
+    dispatch.setCurrentfileName(QStringLiteral("/jobs/last.vkc"));
     VarnokTest::ScriptedDialogs dialogs;
     dialogs.answerNextFile(QString());
     EXPECT_FALSE(dispatch.openFile());
@@ -393,10 +393,10 @@ TEST(OpenFile, TheDialogFormAsksForTheFile)
     const KInteraction::FileRequest request = dialogs.fileRequests()[0];
     EXPECT_EQ(request.mode, KInteraction::OpenFile);
     EXPECT_EQ(request.caption, QStringLiteral("打开文件"));
-    EXPECT_EQ(request.directory, QStringLiteral("/jobs/last.jqc"));
+    EXPECT_EQ(request.directory, QStringLiteral("/jobs/last.vkc"));
     // The drawing kinds first, then what the open dispatch also reads.
     EXPECT_EQ(request.filter,
-              withImportFilters(QStringLiteral("All files (*.jqc *.dxf);;JQCut files (*.jqc);;DXF files (*.dxf)")));
+              withImportFilters(QStringLiteral("All files (*.vkc *.dxf);;VarnokCut files (*.vkc);;DXF files (*.dxf)")));
     EXPECT_TRUE(request.filter.contains(QStringLiteral("Gerber files (")));
 }
 
@@ -412,7 +412,7 @@ TEST(SaveFile, WritesByTheSuffixAndTakesTheName)
     EXPECT_FALSE(dispatch.saveFile(QString()));
     EXPECT_EQ(dispatch.currentfileName(), QString());
 
-    for (const QString name : {QStringLiteral("out.dxf"), QStringLiteral("out.jqc")}) {
+    for (const QString name : {QStringLiteral("out.dxf"), QStringLiteral("out.vkc")}) {
         SCOPED_TRACE(name.toStdString());
         const QString path = VarnokTest::workDir() + QLatin1Char('/') + name;
         EXPECT_TRUE(dispatch.saveFile(path));
@@ -423,7 +423,7 @@ TEST(SaveFile, WritesByTheSuffixAndTakesTheName)
     }
     EXPECT_EQ(warnings.count(), 0);
 
-    const QString lost = VarnokTest::workDir() + QStringLiteral("/no/such/folder/x.jqc");
+    const QString lost = VarnokTest::workDir() + QStringLiteral("/no/such/folder/x.vkc");
     EXPECT_FALSE(dispatch.saveFile(lost));
     EXPECT_EQ(dispatch.currentfileName(), lost);
     ASSERT_EQ(warnings.count(), 1);
@@ -431,18 +431,18 @@ TEST(SaveFile, WritesByTheSuffixAndTakesTheName)
     EXPECT_EQ(warnings[0][1].toInt(), 0);
 
     // The dialog form starts at the current name without its suffix.
-    dispatch.setCurrentfileName(VarnokTest::workDir() + QStringLiteral("/job.jqc"));
+    dispatch.setCurrentfileName(VarnokTest::workDir() + QStringLiteral("/job.vkc"));
     dialogs.answerNextFile(QString());
     EXPECT_FALSE(dispatch.saveFile());
-    dialogs.answerNextFile(VarnokTest::workDir() + QStringLiteral("/picked.jqc"));
+    dialogs.answerNextFile(VarnokTest::workDir() + QStringLiteral("/picked.vkc"));
     EXPECT_TRUE(dispatch.saveFile());
-    EXPECT_TRUE(QFile::exists(VarnokTest::workDir() + QStringLiteral("/picked.jqc")));
+    EXPECT_TRUE(QFile::exists(VarnokTest::workDir() + QStringLiteral("/picked.vkc")));
     ASSERT_EQ(dialogs.fileRequests().size(), 2);
     const KInteraction::FileRequest request = dialogs.fileRequests()[0];
     EXPECT_EQ(request.mode, KInteraction::SaveFile);
     EXPECT_EQ(request.caption, QStringLiteral("保存文件"));
     EXPECT_EQ(request.directory, VarnokTest::workDir() + QStringLiteral("/job"));
-    EXPECT_EQ(request.filter, QStringLiteral("JQCut files (*.jqc);;DXF files (*.dxf);;All files (*.jqc *.dxf)"));
+    EXPECT_EQ(request.filter, QStringLiteral("VarnokCut files (*.vkc);;DXF files (*.dxf);;All files (*.vkc *.dxf)"));
 }
 
 TEST(SaveFile, ADrawingOfAnotherFormatIsNeverWrittenOver)
@@ -453,7 +453,7 @@ TEST(SaveFile, ADrawingOfAnotherFormatIsNeverWrittenOver)
         bool foreign;
     } names[] = {
         {"a.dxf", true}, {"a.DWG", true}, {"a.gbr", true}, {"a.drl", true}, {"holes.txt", true},
-        {"a.plt", true}, {"a.ai", true},  {"a.jqc", false}, {"a.JQS", false}, {"a.jqm", false}, {"", false},
+        {"a.plt", true}, {"a.ai", true},  {"a.vkc", false}, {"a.VKS", false}, {"a.vkm", false}, {"", false},
     };
     for (const auto &n : names)
         EXPECT_EQ(KActionDispatch::isForeignDrawing(QString::fromUtf8(n.name)), n.foreign) << n.name;
@@ -479,15 +479,15 @@ TEST(SaveFile, ADrawingOfAnotherFormatIsNeverWrittenOver)
     for (const KInteraction::FileRequest &r : dialogs.fileRequests()) {
         EXPECT_EQ(r.mode, KInteraction::SaveFile);
         EXPECT_EQ(r.caption, QStringLiteral("保存文件"));
-        EXPECT_EQ(r.directory, VarnokTest::workDir() + QStringLiteral("/source.jqc"));
-        EXPECT_EQ(r.filter, QStringLiteral("JQCut files (*.jqc)"));
+        EXPECT_EQ(r.directory, VarnokTest::workDir() + QStringLiteral("/source.vkc"));
+        EXPECT_EQ(r.filter, QStringLiteral("VarnokCut files (*.vkc)"));
     }
 
-    // The picked name without a job suffix gets ".jqc"; the job reads back whole.
+    // The picked name without a job suffix gets ".vkc"; the job reads back whole.
     const QString picked = VarnokTest::workDir() + QStringLiteral("/source.dxf");
     dialogs.answerNextFile(picked);
     const QString name = dispatch.plainSaveName();
-    EXPECT_EQ(name, picked + QStringLiteral(".jqc"));
+    EXPECT_EQ(name, picked + QStringLiteral(".vkc"));
     const int entities = manager()->entitiesCount();
     ASSERT_TRUE(dispatch.saveFile(name));
     KDocumentManager reader;
@@ -524,7 +524,7 @@ protected:
     {
         EXPECT_EQ(manager()->entitiesCount(), 0);
         EXPECT_EQ(stack()->count(), 0);
-        EXPECT_EQ(dispatch.currentfileName(), QDir::currentPath() + QStringLiteral("/default.jqc"));
+        EXPECT_EQ(dispatch.currentfileName(), QDir::currentPath() + QStringLiteral("/default.vkc"));
     }
 
     KActionDispatch dispatch;
@@ -534,10 +534,10 @@ protected:
 
 TEST_F(NewFile, CancelChangesNothing)
 {
-    dispatch.setCurrentfileName(QStringLiteral("/jobs/a.jqc"));
+    dispatch.setCurrentfileName(QStringLiteral("/jobs/a.vkc"));
     dialogs.answerNextMessage(QMessageBox::Cancel);
     dispatch.newFile();
-    expectKept(QStringLiteral("/jobs/a.jqc"));
+    expectKept(QStringLiteral("/jobs/a.vkc"));
     ASSERT_EQ(dialogs.messages().size(), 1);
     const KInteraction::MessageRequest asked = dialogs.messages()[0];
     EXPECT_EQ(asked.text, QStringLiteral("要保存当前文档吗 "));
@@ -559,7 +559,7 @@ TEST_F(NewFile, NoClearsAndShowsTheCutRange)
     view->setHeight(600);
     view->setFactor(3);
     view->setOffset(QPointF(-1000, 1000));
-    dispatch.setCurrentfileName(QStringLiteral("/jobs/a.jqc"));
+    dispatch.setCurrentfileName(QStringLiteral("/jobs/a.vkc"));
     dialogs.answerNextMessage(QMessageBox::No);
     dispatch.newFile();
     expectCleared();
@@ -572,7 +572,7 @@ TEST_F(NewFile, NoClearsAndShowsTheCutRange)
 
 TEST_F(NewFile, YesSavesUnderTheNameThenClears)
 {
-    const QString path = VarnokTest::workDir() + QStringLiteral("/named.jqc");
+    const QString path = VarnokTest::workDir() + QStringLiteral("/named.vkc");
     dispatch.setCurrentfileName(path);
     dialogs.answerNextMessage(QMessageBox::Yes);
     dispatch.newFile();
@@ -591,7 +591,7 @@ TEST_F(NewFile, YesWithoutANameAsksAndACancelKeepsTheDrawing)
     ASSERT_EQ(dialogs.fileRequests().size(), 1);
     EXPECT_EQ(dialogs.fileRequests()[0].caption, QStringLiteral("保存文件"));
 
-    const QString picked = VarnokTest::workDir() + QStringLiteral("/picked.jqc");
+    const QString picked = VarnokTest::workDir() + QStringLiteral("/picked.vkc");
     dialogs.answerNextMessage(QMessageBox::Yes);
     dialogs.answerNextFile(picked);
     dispatch.newFile();
@@ -602,7 +602,7 @@ TEST_F(NewFile, YesWithoutANameAsksAndACancelKeepsTheDrawing)
 TEST_F(NewFile, AFailedSaveKeepsTheDrawing)
 {
     QSignalSpy warnings(KDrawingView::instance(), &KDrawingView::notifyWarning);
-    const QString lost = VarnokTest::workDir() + QStringLiteral("/no/such/folder/x.jqc");
+    const QString lost = VarnokTest::workDir() + QStringLiteral("/no/such/folder/x.vkc");
     dispatch.setCurrentfileName(lost);
     dialogs.answerNextMessage(QMessageBox::Yes);
     dispatch.newFile();

@@ -121,7 +121,7 @@ TEST(KActionDispatchSetup, TheFileHoldsEachClassObjectAndTheRecentFilesGoBeside)
 {
     KActionDispatch dispatch;
     KUserSetting *user = KUserSetting::instance();
-    user->setRecentFile({QStringLiteral("/jobs/b.jqc"), QStringLiteral("/jobs/a.dxf")});
+    user->setRecentFile({QStringLiteral("/jobs/b.vkc"), QStringLiteral("/jobs/a.dxf")});
     user->setJumpSpeed(321.5);
     KProcessParameter::instance()->lineSpeedSetAt(4, 77);
     ASSERT_TRUE(dispatch.saveSetup());
@@ -133,13 +133,13 @@ TEST(KActionDispatchSetup, TheFileHoldsEachClassObjectAndTheRecentFilesGoBeside)
     EXPECT_EQ(setup.value("processParameter").toObject(), KProcessParameter::instance()->toJson());
     EXPECT_EQ(setup.value("laserDevice").toObject(), KLaserDevice::instance()->toJson());
     EXPECT_EQ(contents(VarnokTest::workDir() + QStringLiteral("/recentFiles.dat")),
-              QByteArray("/jobs/b.jqc|/jobs/a.dxf"));
+              QByteArray("/jobs/b.vkc|/jobs/a.dxf"));
 
     user->setRecentFile({});
     user->setJumpSpeed(1);
     KProcessParameter::instance()->lineSpeedSetAt(4, 1);
     ASSERT_TRUE(dispatch.loadSetup());
-    EXPECT_EQ(user->recentFile(), (QStringList{"/jobs/b.jqc", "/jobs/a.dxf"}));
+    EXPECT_EQ(user->recentFile(), (QStringList{"/jobs/b.vkc", "/jobs/a.dxf"}));
     EXPECT_EQ(user->jumpSpeed(), 321.5);
     EXPECT_EQ(KProcessParameter::instance()->lineSpeed().value(4), 77);
 }
@@ -150,13 +150,13 @@ TEST(KActionDispatchSetup, ASectionThatIsNoObjectIsReadAsAnEmptyOne)
     KLaserDevice *laser = KLaserDevice::instance();
     laser->setFreq(5000);
     KUserSetting::instance()->setJumpSpeed(250);
-    VarnokTest::writeFile(QStringLiteral("recentFiles.dat"), "/jobs/x.jqc|/jobs/y.dxf");
+    VarnokTest::writeFile(QStringLiteral("recentFiles.dat"), "/jobs/x.vkc|/jobs/y.dxf");
     writeSetup(R"({"userSetting": 7, "deviceConfig": {"cutRangeLeft": -55}, "laserDevice": 5})");
     ASSERT_TRUE(dispatch.loadSetup());
     EXPECT_EQ(laser->freq(), 5000.0);
     EXPECT_EQ(KDeviceConfig::instance()->cutRangeLeft(), -55);
     EXPECT_EQ(KUserSetting::instance()->jumpSpeed(), 250);
-    EXPECT_EQ(KUserSetting::instance()->recentFile(), (QStringList{"/jobs/x.jqc", "/jobs/y.dxf"}))
+    EXPECT_EQ(KUserSetting::instance()->recentFile(), (QStringList{"/jobs/x.vkc", "/jobs/y.dxf"}))
         << "the user settings' reader ran on an empty object";
 }
 

@@ -110,7 +110,7 @@ TEST(KActionDispatch, PropertiesStartAsGivenAndSignalOnlyChanges)
     EXPECT_TRUE(dispatch.progressDialogTitle().isEmpty());
 
     // Every property through the meta-object: a new value signals once, the same value not again.
-    const QList<QVariant> values{"a.jqc", QPointF(1, 2), "drag", "v1", QVariant::fromValue(QList<bool>{true}),
+    const QList<QVariant> values{"a.vkc", QPointF(1, 2), "drag", "v1", QVariant::fromValue(QList<bool>{true}),
                                  QVariant::fromValue(QList<bool>{false}),
                                  QVariant::fromValue(QList<QColor>{Qt::blue}), QPointF(1, 0), QPointF(2, 0),
                                  QPointF(3, 0), QPointF(4, 0), QPointF(5, 0), 0.5,

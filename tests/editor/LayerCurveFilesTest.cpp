@@ -34,7 +34,7 @@ QByteArray contents(const QString &path)
 const QList<QPointF> fivePoints{QPointF(0, 0.1), QPointF(0.2, 0.3), QPointF(0.4, 0.45), QPointF(0.7, 0.8),
                                 QPointF(1, 1)};
 
-const QString curveFilter = QStringLiteral("JQCut CursePoints (*.jcp);");
+const QString curveFilter = QStringLiteral("VarnokCut CursePoints (*.jcp);");
 
 } // namespace
 
@@ -75,7 +75,7 @@ TEST(LayerCurveFiles, OneLayerCopiedThroughAFile)
     model->setShowType(1); // shown in the editor, not yet in the record
 
     KActionDispatch dispatch;
-    dispatch.setCurrentfileName(VarnokTest::workDir() + QStringLiteral("/job.jqc"));
+    dispatch.setCurrentfileName(VarnokTest::workDir() + QStringLiteral("/job.vkc"));
     VarnokTest::ScriptedDialogs dialogs;
     const QString file = VarnokTest::workDir() + QStringLiteral("/a.jcp");
     dialogs.answerNextFile(file);
@@ -104,7 +104,7 @@ TEST(LayerCurveFiles, OneLayerCopiedThroughAFile)
     const KInteraction::FileRequest open = dialogs.fileRequests()[1];
     EXPECT_EQ(open.mode, KInteraction::OpenFile);
     EXPECT_EQ(open.caption, QStringLiteral("打开文件"));
-    EXPECT_EQ(open.directory, VarnokTest::workDir() + QStringLiteral("/job.jqc"));
+    EXPECT_EQ(open.directory, VarnokTest::workDir() + QStringLiteral("/job.vkc"));
     EXPECT_EQ(open.filter, curveFilter);
     EXPECT_TRUE(dialogs.messages().isEmpty());
 }

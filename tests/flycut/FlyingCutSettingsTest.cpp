@@ -5,7 +5,7 @@
 #include "flycut/FlyCutPara.h"
 #include "machineparams/CFly2DCutParaManager.h"
 #include "machineparams/CFlyCutParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 #include "vision/CGalvoCalib.h"
 
@@ -153,7 +153,7 @@ TEST(FlyingCutSettings, SaveChecks)
         manager->setFlyProcDesVel(row.proc);
         manager->setFillLength(row.text.isEmpty() ? 2.5 : 3.5);
         QString before;
-        JQFile::instance()->readJson(before, 6);
+        VarnokFile::instance()->readJson(before, 6);
 
         VarnokTest::ScriptedDialogs dialogs;
         fly2D->setIsSave(true);
@@ -175,7 +175,7 @@ TEST(FlyingCutSettings, SaveChecks)
         EXPECT_EQ(box.icon, QMessageBox::Warning);
         EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
         QString after;
-        JQFile::instance()->readJson(after, 6);
+        VarnokFile::instance()->readJson(after, 6);
         EXPECT_EQ(after, before);
         EXPECT_EQ(fly2D->fillLength(), 2.5); // nothing copied
         EXPECT_TRUE(fly2D->isSave());

@@ -5,7 +5,7 @@
 #include "flycut/FlyCutPara.h"
 #include "machineparams/CFly2DCutParaManager.h"
 #include "machineparams/CFlyCutParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "vision/CGalvoCalib.h"
 
 #include "tests/machineparams/ParamTestSupport.h"
@@ -18,7 +18,7 @@ namespace {
 QString storedFlyGroup()
 {
     QString text;
-    JQFile::instance()->readJson(text, 6);
+    VarnokFile::instance()->readJson(text, 6);
     return text;
 }
 

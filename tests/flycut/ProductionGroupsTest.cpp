@@ -5,7 +5,7 @@
 #include "flycut/FlyCutPara.h"
 #include "machineparams/CFly2DCutParaManager.h"
 #include "machineparams/CFlyCutParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 #include "vision/CGalvoCalib.h"
 
@@ -23,7 +23,7 @@ namespace {
 // Stores a table's text as it stands (a section written by hand).
 void storeTable(int index, const QJsonObject &object)
 {
-    ASSERT_TRUE(JQFile::instance()->writeJson(QString::fromUtf8(QJsonDocument(object).toJson()), index));
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(QString::fromUtf8(QJsonDocument(object).toJson()), index));
 }
 
 } // namespace

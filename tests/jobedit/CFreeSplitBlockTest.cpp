@@ -175,7 +175,7 @@ TEST_F(FreeSplit, LayerZeroOnlyGivesNoBlockAndASplitJobIsRefused)
     const QList<KEntityHandle> before = documents()->allEntities();
     newDialogs();
     free()->executeSplitBlock();
-    EXPECT_EQ(boxTexts(), QStringList{"jqs模式下不可再分块!"});
+    EXPECT_EQ(boxTexts(), QStringList{"vks模式下不可再分块!"});
     EXPECT_EQ(documents()->allEntities(), before);
     EXPECT_EQ(stack()->count(), 1);
 
@@ -184,7 +184,7 @@ TEST_F(FreeSplit, LayerZeroOnlyGivesNoBlockAndASplitJobIsRefused)
     CDataModelManger::instance()->splitJobLoaded = true;
     newDialogs();
     free()->executeSplitBlock();
-    EXPECT_EQ(boxTexts(), QStringList{"jqs模式下不可再分块!"});
+    EXPECT_EQ(boxTexts(), QStringList{"vks模式下不可再分块!"});
     EXPECT_EQ(stack()->count(), 0);
 }
 

@@ -272,7 +272,7 @@ TEST_F(ManualSort, AJobOpenedWithItsBlocksIsRefused)
 
     click(kCentres.at(5));
 
-    ASSERT_EQ(boxTexts(), QStringList{"jqs模式下不支持手动排序!"});
+    ASSERT_EQ(boxTexts(), QStringList{"vks模式下不支持手动排序!"});
     const KInteraction::MessageRequest box = dialogs->messages().first();
     EXPECT_TRUE(box.title.isEmpty());
     ASSERT_EQ(box.textButtons.size(), 1);

@@ -306,7 +306,7 @@ TEST_F(CustomSplit, SplitRefusals)
     ASSERT_TRUE(splitter()->splitBlock());
     const QList<KEntityHandle> split = documents()->allEntities();
     custom()->splitBlock();
-    EXPECT_EQ(boxTexts(), (QStringList{"jqs模式下不可再分块!", "jqs模式下不可再分块!"}));
+    EXPECT_EQ(boxTexts(), (QStringList{"vks模式下不可再分块!", "vks模式下不可再分块!"}));
     EXPECT_EQ(documents()->allEntities(), split);
     EXPECT_EQ(stack()->count(), 1);
 }

@@ -232,7 +232,7 @@ TEST_F(SplitBlock, LoadedSplitJobsAndEmptySelectionsAreRefused)
     CDataModelManger::instance()->splitJobLoaded = true;
     newDialogs();
     EXPECT_FALSE(splitter()->splitBlock());
-    EXPECT_EQ(boxTexts(), QStringList{"jqs模式下不可再分块!"});
+    EXPECT_EQ(boxTexts(), QStringList{"vks模式下不可再分块!"});
     EXPECT_TRUE(splitter()->undoSplitBlock(true));
     EXPECT_EQ(onLayer(blockLayer).size(), 6);
     EXPECT_EQ(stack()->count(), 0);

@@ -237,7 +237,7 @@ TEST_F(DataPreparation, ASavedBlockJobIsTakenWholeAndKeepsItsBlocks)
     openHoles({{2, {20, 70, 120}}, {4, {20}}});
     prepare();
     ASSERT_FALSE(framesOfGroup(2).isEmpty());
-    const QString path = VarnokTest::workDir() + QStringLiteral("/job.jqs");
+    const QString path = VarnokTest::workDir() + QStringLiteral("/job.vks");
     ASSERT_TRUE(documents()->saveFile(path));
     const int frames = framesOfGroup(2).size();
 

@@ -240,7 +240,7 @@ TEST_F(DecodeBlockList, KeysSurviveAJobFileRoundTrip)
     hole(-1, 0, 2, 1, 0);
     hole(5, 0, 1, 1, 99);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("job.jqs"));
+    const QString path = dir.filePath(QStringLiteral("job.vks"));
     ASSERT_TRUE(KDocumentManager::instance()->saveFile(path));
     KDocumentManager::instance()->clearEntities();
     ASSERT_TRUE(KDocumentManager::instance()->openFile(path));
@@ -440,7 +440,7 @@ TEST_F(DecodeBlockList, AJobFileDamagedOutsideOpensAndDecodes)
     hole(21, 0, 1, 1, 1);
     hole(41, 0, 1, 1, 2);
     QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("job.jqs"));
+    const QString path = dir.filePath(QStringLiteral("job.vks"));
     ASSERT_TRUE(KDocumentManager::instance()->saveFile(path));
 
     // Every key map that names a block gets a damaged value, the first
@@ -527,7 +527,7 @@ doc.saveas(sys.argv[1])
         for (const KEntityHandle &e : grid.blocks[i]->entities)
             documents->addEntity(e);
     }
-    const QString job = dir.filePath(QStringLiteral("plate.jqs"));
+    const QString job = dir.filePath(QStringLiteral("plate.vks"));
     ASSERT_TRUE(documents->saveFile(job));
     documents->clearEntities();
     ASSERT_TRUE(documents->openFile(job));

@@ -588,7 +588,7 @@ TEST_F(LaserSettings, SaveStoresTheLaserSection)
     CLaserParaManager::instance()->setLaserFreq(65000);
     VarnokTest::ScriptedDialogs boxes;
     p->saveSetup();
-    const QJsonObject stored = ParamTest::storedTable(JQFile::tableName(1)).value(QStringLiteral("laserParameter")).toObject();
+    const QJsonObject stored = ParamTest::storedTable(VarnokFile::tableName(1)).value(QStringLiteral("laserParameter")).toObject();
     EXPECT_EQ(stored.value(QStringLiteral("laserFreq")).toDouble(), 65000.0);
     EXPECT_EQ(stored.size(), 22);
     EXPECT_TRUE(stored.contains(QStringLiteral("pulse")));
@@ -599,7 +599,7 @@ TEST_F(LaserSettings, SaveStoresTheLaserSection)
     ParamTest::python(QStringLiteral("import sqlite3, sys\n"
                                      "c = sqlite3.connect(sys.argv[1])\n"
                                      "c.execute('drop table %1')\n"
-                                     "c.commit()\n").arg(JQFile::tableName(1)));
+                                     "c.commit()\n").arg(VarnokFile::tableName(1)));
     p->saveSetup();
     ASSERT_EQ(boxes.messages().size(), 2);
     EXPECT_EQ(boxes.messages()[1].text, QStringLiteral("参数保存失败！"));

@@ -1,7 +1,7 @@
 #include "layers/CStatusIO.h"
 
 #include "machineparams/CHardwareConfig.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 
 #include "tests/machineparams/ParamTestSupport.h"
@@ -96,7 +96,7 @@ TEST(CStatusIO, WritesSignalOnlyAChange)
 TEST(CStatusIO, UpdateIOReloadsAndAnnounces)
 {
     ParamTest::createStore();
-    ASSERT_TRUE(JQFile::instance()->writeJson(
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(
         QStringLiteral("{\"hardwareConfig\": {\"gpioOutput\": [7, 7, 2]}}"), 0));
     CStatusIO *status = CStatusIO::instance();
     QStringList order;
@@ -118,7 +118,7 @@ TEST(CStatusIO, PortNamesFollowTheStoredTable)
 {
     ParamTest::createStore();
     const QJsonObject table = hardware({{"gpioInput", QJsonArray{3, 3}}, {"gpioOutput", QJsonArray{-1, 15}}});
-    ASSERT_TRUE(JQFile::instance()->writeJson(QString::fromUtf8(QJsonDocument(table).toJson()), 0));
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(QString::fromUtf8(QJsonDocument(table).toJson()), 0));
     Preferences::instance()->hardwareConfigInit();
     CStatusIO *status = CStatusIO::instance();
     EXPECT_EQ(status->inputIOName(), names({{3, "开始"}}));

@@ -15,7 +15,7 @@
 #include "machineparams/CGlobalParaManager.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CUserParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "settings/KUserSetting.h"
 
 #include "NumericLocale.h"
@@ -111,7 +111,7 @@ const QStringList kOffsetKeys = QStringLiteral(
 
 QJsonObject storedUserGroup()
 {
-    return ParamTest::storedTable(JQFile::tableName(2)).value(QStringLiteral("userParaConfig")).toObject();
+    return ParamTest::storedTable(VarnokFile::tableName(2)).value(QStringLiteral("userParaConfig")).toObject();
 }
 
 // Runs the sqlite3 program on the store of the working folder.
@@ -198,7 +198,7 @@ TEST(CUserParaConfig, StoredGroupHoldsTheSixtyTwoKeysAsTyped)
     CUserParaConfig *config = CUserParaConfig::instance();
     config->saveSetup();
 
-    const QJsonObject types = ParamTest::storedTypes(JQFile::tableName(2), QStringLiteral("userParaConfig"));
+    const QJsonObject types = ParamTest::storedTypes(VarnokFile::tableName(2), QStringLiteral("userParaConfig"));
     EXPECT_EQ(types.size(), 62);
     const QMetaObject *cmo = config->metaObject();
     for (int i = cmo->propertyOffset(); i < cmo->propertyCount(); ++i) {
@@ -323,7 +323,7 @@ TEST(CUserParaConfig, SaveSetupAnnouncesOnlyWhatWasStored)
         EXPECT_FALSE(config->isSave());
     }
 
-    sqlite(QStringLiteral("DROP TABLE %1").arg(JQFile::tableName(2)));
+    sqlite(QStringLiteral("DROP TABLE %1").arg(VarnokFile::tableName(2)));
     {
         VarnokTest::ScriptedDialogs dialogs;
         VarnokTest::MessageCapture log;
@@ -348,7 +348,7 @@ TEST(CUserParaConfig, JobFileOffsetsRoundTrip)
     config->saveSetup();
 
     KDocumentManager::instance()->addEntity(KEntityHandle(new KEntityCircle(0, 0, 5, 0, false)));
-    const QString path = QDir::current().absoluteFilePath(QStringLiteral("job.jqc"));
+    const QString path = QDir::current().absoluteFilePath(QStringLiteral("job.vkc"));
     ASSERT_TRUE(saveJobFile(path));
     ASSERT_TRUE(config->saveJobOffsets(path));
     const auto readJob = [&] {
@@ -395,7 +395,7 @@ TEST(CUserParaConfig, RecentFileCountFollowsTheList)
     QSignalSpy spy(config, &CUserParaConfig::recentFileCountChanged);
     EXPECT_EQ(config->recentFileCount(), 0);
     KUserSetting::instance()->setRecentFile(
-        {QStringLiteral("/jobs/a.jqc"), QStringLiteral("/jobs/b.dxf"), QStringLiteral("/jobs/c.jqs")});
+        {QStringLiteral("/jobs/a.vkc"), QStringLiteral("/jobs/b.dxf"), QStringLiteral("/jobs/c.vks")});
     EXPECT_EQ(config->recentFileCount(), 3);
     KUserSetting::instance()->setRecentFile({});
     EXPECT_EQ(config->recentFileCount(), 0);
@@ -408,7 +408,7 @@ TEST(CUserParaConfig, NoAutoLocationSwitchAsksThenStoresOrReloads)
     CGlobalParameter::instance()->saveSetup(); // table 5 as the program writes it
     CGlobalParaManager *manager = CGlobalParaManager::instance();
     CUserParaConfig *config = CUserParaConfig::instance();
-    const QString table = JQFile::tableName(5);
+    const QString table = VarnokFile::tableName(5);
     const auto storedSwitch = [&] {
         return ParamTest::storedTable(table).value("globalParameter").toObject().value("noAutoLocAsRepeatCut");
     };

@@ -75,13 +75,13 @@ TEST(LayerParameterSave, JobFileMember)
 {
     LayerParameter *layers = LayerParameter::instance();
     KDocument document;
-    ASSERT_TRUE(saveJobFile("job.jqc", &document));
-    const QJsonArray original = decodeWithCbor2("job.jqc").value("keys").toArray();
+    ASSERT_TRUE(saveJobFile("job.vkc", &document));
+    const QJsonArray original = decodeWithCbor2("job.vkc").value("keys").toArray();
     ASSERT_FALSE(original.isEmpty());
 
     setPower(3, 44);
-    EXPECT_TRUE(layers->saveLayerPara("job.jqc"));
-    const QJsonObject saved = decodeWithCbor2("job.jqc");
+    EXPECT_TRUE(layers->saveLayerPara("job.vkc"));
+    const QJsonObject saved = decodeWithCbor2("job.vkc");
     QJsonArray expected = original;
     expected.append("layerParameter");
     QVariantList sorted = expected.toVariantList();
@@ -93,7 +93,7 @@ TEST(LayerParameterSave, JobFileMember)
 
     // Loading takes the job's set into the manager and the current set file.
     setPower(3, 50);
-    layers->loadLayerPara("job.jqc");
+    layers->loadLayerPara("job.vkc");
     EXPECT_EQ(CLayerParaManager::instance()->power().at(3), 44);
     EXPECT_EQ(layers->power().at(3), 44);
     EXPECT_EQ(readJson("layerParameter/layerParameter.json").value("layerParameter").toObject().value("power")
@@ -101,15 +101,15 @@ TEST(LayerParameterSave, JobFileMember)
               QJsonValue(44));
 
     // An upper-case suffix is a job file too; a drawing is not.
-    ASSERT_TRUE(QFile::copy("job.jqc", "JOB.JQC"));
+    ASSERT_TRUE(QFile::copy("job.vkc", "JOB.VKC"));
     setPower(3, 45);
-    EXPECT_TRUE(layers->saveLayerPara("JOB.JQC"));
-    EXPECT_EQ(decodeWithCbor2("JOB.JQC").value("power3").toInt(), 45);
+    EXPECT_TRUE(layers->saveLayerPara("JOB.VKC"));
+    EXPECT_EQ(decodeWithCbor2("JOB.VKC").value("power3").toInt(), 45);
     setPower(3, 50);
-    layers->loadLayerPara("JOB.JQC");
+    layers->loadLayerPara("JOB.VKC");
     EXPECT_EQ(layers->power().at(3), 45);
 
-    ASSERT_TRUE(QFile::copy("job.jqc", "job.dxf"));
+    ASSERT_TRUE(QFile::copy("job.vkc", "job.dxf"));
     const QByteArray dxf = contents("job.dxf");
     EXPECT_FALSE(layers->saveLayerPara("job.dxf"));
     layers->loadLayerPara("job.dxf");
@@ -124,10 +124,10 @@ TEST(LayerParameterSave, JobFileThatIsNotAMapIsLeftAlone)
     for (int i = 0; i < 4096; ++i)
         noise.append(char(random()));
     noise[0] = char(0x9f); // an indefinite array, never a map
-    VarnokTest::writeFile("x.jqc", noise);
-    EXPECT_FALSE(LayerParameter::instance()->saveLayerPara("x.jqc"));
-    EXPECT_EQ(contents("x.jqc"), noise);
-    LayerParameter::instance()->loadLayerPara("x.jqc");
+    VarnokTest::writeFile("x.vkc", noise);
+    EXPECT_FALSE(LayerParameter::instance()->saveLayerPara("x.vkc"));
+    EXPECT_EQ(contents("x.vkc"), noise);
+    LayerParameter::instance()->loadLayerPara("x.vkc");
     EXPECT_EQ(LayerParameter::instance()->power(), QVector<int>(13, 50).toList());
 }
 
@@ -143,7 +143,7 @@ TEST(LayerParameterSave, ChildSavesUnderFileSizeLimit)
 TEST(LayerParameterSave, FailedJobWriteKeepsTheOldFile)
 {
     KDocument document;
-    const QString path = VarnokTest::workDir() + "/limited.jqc";
+    const QString path = VarnokTest::workDir() + "/limited.vkc";
     ASSERT_TRUE(saveJobFile(path, &document));
     const QByteArray before = contents(path);
     EXPECT_EQ(VarnokTest::runTestUnderFileSizeLimit("LayerParameterSave.ChildSavesUnderFileSizeLimit",

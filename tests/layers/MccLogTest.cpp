@@ -6,7 +6,7 @@
 
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CUserParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 
 #include "tests/machineparams/DialogTestSupport.h"
 
@@ -25,13 +25,13 @@ protected:
     void storeCreated() override { config->syncFromParaManager(); }
     static QJsonValue storedMode()
     {
-        return ParamTest::storedTable(JQFile::tableName(2)).value(QStringLiteral("userParaConfig")).toObject().value(
+        return ParamTest::storedTable(VarnokFile::tableName(2)).value(QStringLiteral("userParaConfig")).toObject().value(
             QStringLiteral("useDebugLog"));
     }
     // A text of the user table as it is on disk.
     static QByteArray storedUserTable()
     {
-        return QJsonDocument(ParamTest::storedTable(JQFile::tableName(2))).toJson(QJsonDocument::Compact);
+        return QJsonDocument(ParamTest::storedTable(VarnokFile::tableName(2))).toJson(QJsonDocument::Compact);
     }
 
     CUserParaConfig *config = CUserParaConfig::instance();

@@ -9,7 +9,7 @@
 #include "editor/KModifyEntityCommand.h"
 #include "entities/KEntityPolyline.h"
 #include "machineparams/CUserParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 
 #include "tests/machineparams/DialogTestSupport.h"
@@ -40,7 +40,7 @@ std::unique_ptr<ParamTest::DialogView> openDialog(const char *file)
 
 QJsonObject storedUserConfig()
 {
-    return ParamTest::storedTable(JQFile::tableName(2)).value(QStringLiteral("userParaConfig")).toObject();
+    return ParamTest::storedTable(VarnokFile::tableName(2)).value(QStringLiteral("userParaConfig")).toObject();
 }
 
 } // namespace

@@ -8,7 +8,7 @@
 #include "machineparams/CGlobalParaManager.h"
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CLayerParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 #include "settings/SettingAccess.h"
 
@@ -228,7 +228,7 @@ TEST(Preferences, Translators)
 TEST(Preferences, LayerParaInit)
 {
     ParamTest::createStore();
-    ASSERT_TRUE(JQFile::instance()->writeJson(QStringLiteral(R"({"globalParameter": {"lowpassFreq": 15}})"), 5));
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(QStringLiteral(R"({"globalParameter": {"lowpassFreq": 15}})"), 5));
     VarnokTest::writeFile(kSetFolder + "Cell.json", R"({"layerParameter": {"markSpeed": [10, 20]}})");
     LayerParameter::instance()->setAddFileName(QStringLiteral("Cell"));
     QStringList order;

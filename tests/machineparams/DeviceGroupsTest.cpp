@@ -5,7 +5,7 @@
 #include "machineparams/CPlatformParaManager.h"
 #include "machineparams/CameraSettingParameter.h"
 #include "machineparams/GalvoSettingParameter.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/LaserSettingParameter.h"
 #include "machineparams/MotorSettingParameter.h"
 #include "machineparams/PlatformSettingParameter.h"
@@ -589,7 +589,7 @@ TEST(DeviceGroups, DeviceTableOnTheStore)
     EXPECT_EQ(stored.value("laserParameter").toObject().value("pulse").toDouble(), 7.5);
     EXPECT_EQ(stored.value("motorParameter").toObject().value("motorSpeedY").toString(), QStringLiteral("222"));
     QString text;
-    ASSERT_TRUE(JQFile::instance()->readJson(text, 1));
+    ASSERT_TRUE(VarnokFile::instance()->readJson(text, 1));
     EXPECT_TRUE(text.startsWith(QStringLiteral("{\n    \"cameraParameter\": {\n        \""))); // indented form
 
     galvo->setIsSave(true);
@@ -627,7 +627,7 @@ TEST(DeviceGroups, PulseWidthSurvivesARestart)
     if (!storeDir.isEmpty()) {
         // The restarted program: load table 1 from the first process's store.
         ASSERT_TRUE(QDir::setCurrent(QString::fromUtf8(storeDir)));
-        JQFile::instance()->openDatabase();
+        VarnokFile::instance()->openDatabase();
         Preferences::instance()->deviceParaInit();
         EXPECT_EQ(CLaserParaManager::instance()->laserPulse(), 12.5);
         EXPECT_EQ(LaserSettingParameter::instance()->pulse(), 12.5);

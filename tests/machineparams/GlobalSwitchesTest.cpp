@@ -1,6 +1,6 @@
 #include "machineparams/CGlobalParaManager.h"
 #include "machineparams/CGlobalParameter.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 
 #include "ParamTestSupport.h"
@@ -164,7 +164,7 @@ TEST(GlobalSwitches, SaveSetupChecksTheLowPassFrequency)
         EXPECT_EQ(global->lowpassFreq(), 5);
         EXPECT_FALSE(global->blow()); // nothing copied
         QString stored;
-        EXPECT_TRUE(JQFile::instance()->readJson(stored, 5));
+        EXPECT_TRUE(VarnokFile::instance()->readJson(stored, 5));
         EXPECT_EQ(stored, QStringLiteral("{}"));
     }
     for (int value : {2, 20}) {
@@ -175,7 +175,7 @@ TEST(GlobalSwitches, SaveSetupChecksTheLowPassFrequency)
         EXPECT_TRUE(dialogs.messages().isEmpty()); // silent save
         EXPECT_EQ(global->lowpassFreq(), value);
         QString stored;
-        EXPECT_TRUE(JQFile::instance()->readJson(stored, 5));
+        EXPECT_TRUE(VarnokFile::instance()->readJson(stored, 5));
         EXPECT_TRUE(stored.contains(QStringLiteral("\"lowpassFreq\": %1,").arg(value))) << stored.toStdString();
     }
     EXPECT_EQ(ParamTest::storedTable("VarnokGlobalParaData").value("globalParameter").toObject().value("lowpassFreq"),
@@ -267,7 +267,7 @@ TEST(GlobalSwitches, LostSaveIsReportedNotAnnounced)
 TEST(GlobalSwitches, LoadGlobalParametersFromTheStore)
 {
     ParamTest::createStore();
-    ASSERT_TRUE(JQFile::instance()->writeJson(
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(
         QStringLiteral("{\"globalParameter\": {\"lowpassFreq\": 8, \"bootLogin\": false, \"unknown\": 1}}"), 5));
     Preferences::instance()->loadGlobalParameters();
     EXPECT_EQ(CGlobalParaManager::instance()->lowpassFreq(), 8);
@@ -276,7 +276,7 @@ TEST(GlobalSwitches, LoadGlobalParametersFromTheStore)
     EXPECT_TRUE(CGlobalParameter::instance()->useBlockCutByLayer());
 
     // A table that holds no JSON object loads nothing.
-    ASSERT_TRUE(JQFile::instance()->writeJson(QStringLiteral("not json"), 5));
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(QStringLiteral("not json"), 5));
     Preferences::instance()->loadGlobalParameters();
     EXPECT_EQ(CGlobalParameter::instance()->lowpassFreq(), 8);
 }

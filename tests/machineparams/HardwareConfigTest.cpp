@@ -3,7 +3,7 @@
 
 #include "machineparams/CHardwareConfig.h"
 #include "machineparams/CHardwareConfigManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 
 #include "ParamTestSupport.h"
@@ -79,7 +79,7 @@ QJsonArray toArray(const QList<int> &list)
 void storeHardware(const QJsonObject &section)
 {
     const QJsonObject document{{"hardwareConfig", section}};
-    ASSERT_TRUE(JQFile::instance()->writeJson(QString::fromUtf8(QJsonDocument(document).toJson()), 0));
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(QString::fromUtf8(QJsonDocument(document).toJson()), 0));
 }
 
 } // namespace
@@ -201,7 +201,7 @@ TEST(HardwareConfig, LoadingTable)
 
     // A table without the section changes nothing.
     NotifyCounter untouched(config);
-    ASSERT_TRUE(JQFile::instance()->writeJson(QStringLiteral("{\"other\": 1}"), 0));
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(QStringLiteral("{\"other\": 1}"), 0));
     Preferences::instance()->hardwareConfigInit();
     EXPECT_EQ(untouched.total(), 0);
 }
@@ -268,7 +268,7 @@ TEST(HardwareConfig, SaveSetupChecks)
         manager->setReturnHomeTimeOut(row.homeTimeOut);
         manager->setScanCode(!config->scanCode());
         QString before;
-        JQFile::instance()->readJson(before, 0);
+        VarnokFile::instance()->readJson(before, 0);
         const double voltBefore = config->maxAnalogVolt();
         const bool scanBefore = config->scanCode();
 
@@ -283,7 +283,7 @@ TEST(HardwareConfig, SaveSetupChecks)
             EXPECT_EQ(box.icon, QMessageBox::Warning);
             EXPECT_EQ(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
             QString after;
-            JQFile::instance()->readJson(after, 0);
+            VarnokFile::instance()->readJson(after, 0);
             EXPECT_EQ(after, before);
             EXPECT_EQ(config->maxAnalogVolt(), voltBefore);
             EXPECT_EQ(config->scanCode(), scanBefore);

@@ -4,7 +4,7 @@
 // (Python's sqlite3 and json modules), and the property tables of the
 // managers and back-ends.
 
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "tests/settings/SettingsTestSupport.h"
 #include "tests/support/VarnokTest.h"
 
@@ -26,9 +26,9 @@ namespace ParamTest {
 // an empty object, as the first run leaves it.
 inline void createStore()
 {
-    JQFile::instance()->openDatabase();
-    for (int i = 0; i < JQFile::TableCount; ++i)
-        ASSERT_TRUE(JQFile::instance()->createTable(QStringLiteral("{}"), i));
+    VarnokFile::instance()->openDatabase();
+    for (int i = 0; i < VarnokFile::TableCount; ++i)
+        ASSERT_TRUE(VarnokFile::instance()->createTable(QStringLiteral("{}"), i));
 }
 
 // Runs a Python script with the store's path as sys.argv[1] and returns its

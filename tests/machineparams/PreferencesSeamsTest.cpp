@@ -9,7 +9,7 @@
 #include "machineparams/CLayerParaManager.h"
 #include "machineparams/CUserParaManager.h"
 #include "machineparams/CapParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 
 #include "ParamTestSupport.h"
@@ -47,7 +47,7 @@ struct Section
 
 void storeTable(int index, const QJsonObject &object)
 {
-    ASSERT_TRUE(JQFile::instance()->writeJson(QString::fromUtf8(QJsonDocument(object).toJson()), index));
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(QString::fromUtf8(QJsonDocument(object).toJson()), index));
 }
 
 } // namespace

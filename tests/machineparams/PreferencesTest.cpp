@@ -1,7 +1,7 @@
 // The parameter store's first run with a legacy hardware file that does not
 // hold a JSON object.
 
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 
 #include "ParamTestSupport.h"
@@ -20,14 +20,14 @@ namespace {
 // createDefaultTables finds a new store.
 void dropAllTables()
 {
-    for (int i = 0; i < JQFile::TableCount; ++i)
-        QSqlQuery(QStringLiteral("drop table if exists ") + JQFile::tableName(i));
+    for (int i = 0; i < VarnokFile::TableCount; ++i)
+        QSqlQuery(QStringLiteral("drop table if exists ") + VarnokFile::tableName(i));
 }
 
 QJsonObject readTable(int index)
 {
     QString text;
-    JQFile::instance()->readJson(text, index);
+    VarnokFile::instance()->readJson(text, index);
     return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
@@ -37,7 +37,7 @@ QJsonObject readTable(int index)
 // error and the table takes the objects' values instead of an empty object.
 TEST(Preferences, UnreadableLegacyFile)
 {
-    JQFile::instance()->openDatabase();
+    VarnokFile::instance()->openDatabase();
     const struct {
         QByteArray text;
         QString error; // fragment of the logged reason

@@ -2,7 +2,7 @@
 // start itself over one: the box, the copy or the file moved aside, the
 // operator's quit, and a later read of a cut table.
 
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 #include "machineparams/StoreCheck.h"
 
@@ -118,7 +118,7 @@ TEST(StoreCheck, NamesWhatDoesNotRead)
             tables << table.index;
             EXPECT_EQ(table.hasRow, c.hasRow);
             EXPECT_TRUE(table.reason.startsWith(c.tableReason)) << table.reason.toStdString();
-            EXPECT_TRUE(check.tablesText().startsWith(JQFile::tableName(table.index) + QStringLiteral("（")))
+            EXPECT_TRUE(check.tablesText().startsWith(VarnokFile::tableName(table.index) + QStringLiteral("（")))
                 << check.tablesText().toStdString();
         }
         EXPECT_EQ(tables, c.tables);
@@ -196,7 +196,7 @@ TEST(StoreCheck, QuitLeavesTheStoreUnopenedAndUntouched)
 
     EXPECT_FALSE(Preferences::instance()->startUp());
     EXPECT_TRUE(Preferences::instance()->operatorQuit());
-    EXPECT_FALSE(JQFile::instance()->isOpen());
+    EXPECT_FALSE(VarnokFile::instance()->isOpen());
     EXPECT_TRUE(keptFiles().isEmpty());
     EXPECT_EQ(bytesOf(QStringLiteral("VarnokCut.db")), damaged);
 }
@@ -205,7 +205,7 @@ TEST(StoreCheck, QuitLeavesTheStoreUnopenedAndUntouched)
 TEST(StoreCheck, ALaterReadOfACutTableIsLogged)
 {
     ParamTest::createStore();
-    ASSERT_TRUE(JQFile::instance()->writeJson(QStringLiteral("{\"globalParameter\": {"), 5));
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(QStringLiteral("{\"globalParameter\": {"), 5));
     VarnokTest::MessageCapture log;
     Preferences::instance()->loadGlobalParameters();
     const QStringList lines = warnings(log).filter(QStringLiteral("VarnokGlobalParaData解析失败："));

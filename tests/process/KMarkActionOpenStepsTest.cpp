@@ -177,7 +177,7 @@ TEST_P(CancelledOpen, LeavesTheEarlierDrawingAndItsUndoStack)
     marks.modules = 2;
     const KEntityHandle a = addLine(0, 0, 10, 0);
     const KEntityHandle b = addLine(0, 5, 10, 5);
-    dispatch()->setCurrentfileName(path("before.jqc"));
+    dispatch()->setCurrentfileName(path("before.vkc"));
     dispatch()->push(new KModifyEntityCommand({a}, {a->translated(1, 1)}, QStringLiteral("编辑")));
     dispatch()->push(new KModifyEntityCommand({b}, {b->translated(2, 2)}, QStringLiteral("编辑")));
     dispatch()->undo();
@@ -195,7 +195,7 @@ TEST_P(CancelledOpen, LeavesTheEarlierDrawingAndItsUndoStack)
     EXPECT_EQ(entitySet(), before);
     EXPECT_EQ(undoStack()->count(), 2);
     EXPECT_EQ(undoStack()->index(), 1);
-    EXPECT_EQ(dispatch()->currentfileName(), path("before.jqc"));
+    EXPECT_EQ(dispatch()->currentfileName(), path("before.vkc"));
     EXPECT_EQ(marks.resets.load(), 0);
     EXPECT_EQ(marks.modules.load(), 2);
 

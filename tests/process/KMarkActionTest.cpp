@@ -157,7 +157,7 @@ TEST_F(KMarkActionTest, MissingOrCancelledOpenReturnsFalseAndStillEmitsUpdateDri
     ASSERT_EQ(dialogs.fileRequests().size(), 1);
     EXPECT_EQ(dialogs.fileRequests().first().caption, QStringLiteral("打开文件"));
     const QString filter = dialogs.fileRequests().first().filter;
-    EXPECT_TRUE(filter.startsWith("All files (*.jqc *.jqs *.dxf *plt *ai *.hpgl *.hpg *.plo *.dwg *.DWG *.gbr"))
+    EXPECT_TRUE(filter.startsWith("All files (*.vkc *.vks *.dxf *plt *ai *.hpgl *.hpg *.plo *.dwg *.DWG *.gbr"))
         << filter.toStdString();
     EXPECT_TRUE(filter.contains("PLT files (*.plt *.hpgl *.hpg *.plo);;AI files (*.ai);;DWG files (*.dwg *.DWG);;Gerber files ("))
         << filter.toStdString();
@@ -212,7 +212,7 @@ TEST_F(KMarkActionTest, OpeningSetsTheCleanUpSwitchesByTheFilesKind)
     EXPECT_DOUBLE_EQ(user->splineToPolylineTol(), 0.02);
     EXPECT_FALSE(user->autoDropTiny());
 
-    const QString job = path("switches.jqs");
+    const QString job = path("switches.vks");
     QFile::copy(drawing, job); // the suffix decides, the open may fail
     user->setSplineToPolylineTol(0.07);
     mark()->openFile(job);
@@ -395,18 +395,18 @@ TEST_F(KMarkActionTest, SavedJobCarriesItsMembersAndReopensWithThem)
     card.p110 = QStringLiteral("abc");
     card.p210 = QStringLiteral("abc");
     setUserPara({{"useOffset", true}});
-    dialogs.answerNextFile(path("a.jqs"));
+    dialogs.answerNextFile(path("a.vks"));
     ASSERT_TRUE(mark()->saveFile(false));
 
-    const QString saved = path("a.jqc");
-    EXPECT_FALSE(QFile::exists(path("a.jqs")));
+    const QString saved = path("a.vkc");
+    EXPECT_FALSE(QFile::exists(path("a.vks")));
     EXPECT_EQ(KActionDispatch::instance()->currentfileName(), saved);
     EXPECT_EQ(KUserSetting::instance()->recentFile().first(), saved);
-    EXPECT_EQ(history(), QStringList{path("a.jqs")});
+    EXPECT_EQ(history(), QStringList{path("a.vks")});
     ASSERT_EQ(dialogs.fileRequests().size(), 1);
     EXPECT_EQ(dialogs.fileRequests().first().caption, QStringLiteral("保存文件"));
     EXPECT_EQ(dialogs.fileRequests().first().filter,
-              QStringLiteral("JQCut files (*.jqc);;DXF files (*.dxf);;All files (*.jqc *.dxf)"));
+              QStringLiteral("VarnokCut files (*.vkc);;DXF files (*.dxf);;All files (*.vkc *.dxf)"));
 
     const QJsonObject job = cborJson(saved);
     for (const char *key : {"ents", "processParameter", "cursePoints", "extends", "layerParameter"})
@@ -430,24 +430,24 @@ TEST_F(KMarkActionTest, SavedJobCarriesItsMembersAndReopensWithThem)
     EXPECT_FALSE(CUserParaManager::instance()->useRotate());
 }
 
-TEST_F(KMarkActionTest, JobWithBlocksIsSavedAsJqs)
+TEST_F(KMarkActionTest, JobWithBlocksIsSavedAsVks)
 {
     addLine(0, 0, 10, 0, CGlobalParameter::instance()->blockLayer);
     addLine(1, 1, 5, 1);
-    dialogs.answerNextFile(path("b.jqc"));
+    dialogs.answerNextFile(path("b.vkc"));
     ASSERT_TRUE(mark()->saveFile(true));
-    EXPECT_EQ(dialogs.fileRequests().first().filter, QStringLiteral("Varnok files (*.jqs)"));
-    EXPECT_TRUE(QFile::exists(path("b.jqs")));
-    EXPECT_FALSE(QFile::exists(path("b.jqc")));
-    EXPECT_EQ(history(), QStringList{path("b.jqc")});
-    EXPECT_EQ(KUserSetting::instance()->recentFile().first(), path("b.jqs"));
-    EXPECT_EQ(KActionDispatch::instance()->currentfileName(), path("b.jqs"));
-    EXPECT_TRUE(cborJson(path("b.jqs")).contains("dataZero"));
+    EXPECT_EQ(dialogs.fileRequests().first().filter, QStringLiteral("Varnok files (*.vks)"));
+    EXPECT_TRUE(QFile::exists(path("b.vks")));
+    EXPECT_FALSE(QFile::exists(path("b.vkc")));
+    EXPECT_EQ(history(), QStringList{path("b.vkc")});
+    EXPECT_EQ(KUserSetting::instance()->recentFile().first(), path("b.vks"));
+    EXPECT_EQ(KActionDispatch::instance()->currentfileName(), path("b.vks"));
+    EXPECT_TRUE(cborJson(path("b.vks")).contains("dataZero"));
 
     // Reopened, the job is known to carry its blocks; a plain drawing is not.
     documents()->clearEntities();
     CDataModelManger::instance()->setDataReadySucceed(true);
-    ASSERT_TRUE(mark()->openFile(path("b.jqs")));
+    ASSERT_TRUE(mark()->openFile(path("b.vks")));
     EXPECT_TRUE(CDataModelManger::instance()->splitJobLoaded);
     EXPECT_FALSE(CDataModelManger::instance()->dataReady());
     ASSERT_TRUE(mark()->openFile(writeDxf("plain.dxf", "m.add_line((0, 0), (10, 0))")));
@@ -476,22 +476,22 @@ TEST_F(KMarkActionTest, SecondAxisModeNeitherWritesNorReadsTheZero)
 {
     CHardwareConfig::instance()->setAxisCtrlMode(1);
     addLine(0, 0, 10, 0);
-    dialogs.answerNextFile(path("axis.jqc"));
+    dialogs.answerNextFile(path("axis.vkc"));
     ASSERT_TRUE(mark()->saveFile(false));
-    const QJsonObject job = cborJson(path("axis.jqc"));
+    const QJsonObject job = cborJson(path("axis.vkc"));
     EXPECT_FALSE(job.contains("dataZero"));
     EXPECT_TRUE(job.contains("overallOffset"));
 
-    ASSERT_TRUE(setJobFileMember(path("axis.jqc"), QStringLiteral("dataZero"), QJsonObject{{"dataZeroX", 3}}));
+    ASSERT_TRUE(setJobFileMember(path("axis.vkc"), QStringLiteral("dataZero"), QJsonObject{{"dataZeroX", 3}}));
     card.zeros.clear();
-    ASSERT_TRUE(mark()->openFile(path("axis.jqc")));
+    ASSERT_TRUE(mark()->openFile(path("axis.vkc")));
     EXPECT_TRUE(card.zeros.isEmpty());
     EXPECT_EQ(mark()->dataZeroX(), 0.0);
 }
 
 TEST_F(KMarkActionTest, SuffixesInAnyCaseCarryAndRestoreTheMembers)
 {
-    for (const QString name : {QStringLiteral("JOB.JQC"), QStringLiteral("job2.Jqs")}) {
+    for (const QString name : {QStringLiteral("JOB.VKC"), QStringLiteral("job2.Vks")}) {
         SCOPED_TRACE(name.toStdString());
         documents()->clearEntities();
         addLine(0, 0, 10, 0);
@@ -519,7 +519,7 @@ TEST_F(KMarkActionTest, PatchingAFileThatDoesNotDecodeLeavesItAlone)
     for (char &c : noise)
         c = char(QRandomGenerator::global()->bounded(256));
     noise[0] = char(0xff); // a break byte: never a well-formed first item
-    const QString job = VarnokTest::writeFile("noise.jqc", noise);
+    const QString job = VarnokTest::writeFile("noise.vkc", noise);
 
     EXPECT_FALSE(mark()->saveDataZero(job));
     EXPECT_FALSE(mark()->saveOverallOffset(job));
@@ -537,11 +537,11 @@ TEST_F(KMarkActionTest, FailedPatchMakesTheSaveFail)
         std::signal(SIGXFSZ, SIG_IGN);
         for (int i = 0; i < 40; ++i)
             addLine(i, 0, i + 10, 5);
-        dialogs.answerNextFile(path("limit.jqc"));
+        dialogs.answerNextFile(path("limit.vkc"));
         VarnokTest::MessageCapture log;
         EXPECT_FALSE(mark()->saveFile(false));
         EXPECT_TRUE(log.contains(QStringLiteral("作业文件附加数据保存失败：")));
-        QFile file(path("limit.jqc"));
+        QFile file(path("limit.vkc"));
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         QJsonObject object;
         EXPECT_TRUE(decodeJobFile(file.readAll(), object)) << "the document's write stands";
@@ -552,8 +552,8 @@ TEST_F(KMarkActionTest, FailedPatchMakesTheSaveFail)
     // Size of the bare document: written once here without its members.
     for (int i = 0; i < 40; ++i)
         addLine(i, 0, i + 10, 5);
-    ASSERT_TRUE(documents()->saveFile(path("size.jqc")));
-    const qint64 bare = QFileInfo(path("size.jqc")).size();
+    ASSERT_TRUE(documents()->saveFile(path("size.vkc")));
+    const qint64 bare = QFileInfo(path("size.vkc")).size();
     const QString failure = VarnokTest::runTestUnderFileSizeLimit(
         QStringLiteral("KMarkActionTest.FailedPatchMakesTheSaveFail"), bare + 16,
         QStringLiteral("MARK_PATCH_LIMIT_CHILD"), QStringLiteral("1"));
@@ -571,7 +571,7 @@ TEST_F(KMarkActionTest, NewFileEmptiesTheJobOnlyWhenItMay)
     };
     const Case cases[] = {
         {"yes, save cancelled", QMessageBox::Yes, QString(), false},
-        {"yes, saved", QMessageBox::Yes, path("new.jqc"), true},
+        {"yes, saved", QMessageBox::Yes, path("new.vkc"), true},
         {"no", QMessageBox::No, QString(), true},
         {"cancel", QMessageBox::Cancel, QString(), false},
     };
@@ -622,7 +622,7 @@ TEST_F(KMarkActionTest, OpeningOverAChangedDrawingAsksFirst)
 {
     const QString first = writeDxf("first.dxf", "m.add_line((0, 0), (10, 0))");
     const QString second = writeDxf("second.dxf", "m.add_line((0, 0), (20, 0))\nm.add_line((0, 8), (20, 8))");
-    const QString saved = path("first-changed.jqc");
+    const QString saved = path("first-changed.vkc");
     KActionDispatch *dispatch = KActionDispatch::instance();
     // The other boxes (a settings store the test does not open) are no concern here.
     const auto questions = [&] { return dialogs.messagesSaying(QStringLiteral("要保存当前文档吗？")); };
@@ -679,7 +679,7 @@ TEST_F(KMarkActionTest, OpeningOverAChangedDrawingAsksFirst)
 
     // A save makes the drawing the one of its file again.
     dispatch->push(new KModifyEntityCommand({}, {KEntityHandle(new KEntityLine(0, 30, 5, 30))}, QString()));
-    dialogs.answerNextFile(path("second-changed.jqc"));
+    dialogs.answerNextFile(path("second-changed.vkc"));
     ASSERT_TRUE(mark()->saveFile(false));
     const int asked = questions().size();
     EXPECT_TRUE(mark()->openFile(first));
@@ -688,14 +688,14 @@ TEST_F(KMarkActionTest, OpeningOverAChangedDrawingAsksFirst)
 
 // "是" of the new-file question saves a drawing opened from another format as a
 // job file beside it; the source stays as it was.
-// A job with blocks is written as ".jqs": the dialog asks for that file, so
+// A job with blocks is written as ".vks": the dialog asks for that file, so
 // its own question about a file already there is about the one written, and
 // a name the extension rule turns into an existing file's asks again.
 TEST_F(KMarkActionTest, AJobWithBlocksNeverReplacesAFileUnasked)
 {
     const QByteArray old("kept");
     const QString drawing = VarnokTest::writeFile(QStringLiteral("marks.dxf"), QByteArray("0\nEOF\n"));
-    const QString other = VarnokTest::writeFile(QStringLiteral("other.jqs"), old);
+    const QString other = VarnokTest::writeFile(QStringLiteral("other.vks"), old);
     addLine(0, 0, 10, 0, CGlobalParameter::instance()->blockLayer);
     addLine(1, 1, 5, 1);
     ASSERT_TRUE(CDataModelManger::instance()->splitBlockModel());
@@ -704,25 +704,25 @@ TEST_F(KMarkActionTest, AJobWithBlocksNeverReplacesAFileUnasked)
     dialogs.answerNextFile(QString());
     EXPECT_FALSE(mark()->saveFile(false));
     ASSERT_EQ(dialogs.fileRequests().size(), 1);
-    EXPECT_EQ(dialogs.fileRequests().at(0).directory, path("marks.jqs"));
-    EXPECT_EQ(dialogs.fileRequests().at(0).filter, QStringLiteral("Varnok files (*.jqs)"));
+    EXPECT_EQ(dialogs.fileRequests().at(0).directory, path("marks.vks"));
+    EXPECT_EQ(dialogs.fileRequests().at(0).filter, QStringLiteral("Varnok files (*.vks)"));
 
-    // Picked as ".jqc", kept as "other.jqs", which is there: asked, and "否" keeps it.
+    // Picked as ".vkc", kept as "other.vks", which is there: asked, and "否" keeps it.
     for (const auto answer : {QMessageBox::No, QMessageBox::Yes}) {
-        dialogs.answerNextFile(path("other.jqc"));
+        dialogs.answerNextFile(path("other.vkc"));
         dialogs.answerNextMessage(answer);
         EXPECT_EQ(mark()->saveFile(true), answer == QMessageBox::Yes);
         ASSERT_FALSE(dialogs.messages().isEmpty());
-        EXPECT_TRUE(dialogs.messages().last().text.contains(QStringLiteral("other.jqs"))) << "asked about the file written";
+        EXPECT_TRUE(dialogs.messages().last().text.contains(QStringLiteral("other.vks"))) << "asked about the file written";
         QFile file(other);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly));
         EXPECT_EQ(file.readAll() == old, answer == QMessageBox::No);
     }
-    EXPECT_FALSE(QFile::exists(path("other.jqc")));
+    EXPECT_FALSE(QFile::exists(path("other.vkc")));
     EXPECT_EQ(KActionDispatch::instance()->currentfileName(), other);
     // A name picked as it is written asks nothing more.
     const int asked = dialogs.messages().size();
-    dialogs.answerNextFile(path("third.jqs"));
+    dialogs.answerNextFile(path("third.vks"));
     EXPECT_TRUE(mark()->saveFile(true));
     EXPECT_EQ(dialogs.messages().size(), asked);
 }
@@ -737,7 +737,7 @@ TEST_F(KMarkActionTest, SavingADrawingOfAnotherFormatLeavesItsSource)
         addLine(0, 0, 10, 0);
         KActionDispatch::instance()->setCurrentfileName(drawing);
         dialogs.answerNextMessage(QMessageBox::Yes);
-        const QString job = *answer ? path("part-job.jqc") : QString();
+        const QString job = *answer ? path("part-job.vkc") : QString();
         dialogs.answerNextFile(job);
         mark()->newFile();
 
@@ -753,12 +753,12 @@ TEST_F(KMarkActionTest, SavingADrawingOfAnotherFormatLeavesItsSource)
 TEST_F(KMarkActionTest, SaveJsonFileWritesTheJobAsIndentedJson)
 {
     QFile::remove(QStringLiteral("Test.json"));
-    mark()->saveJsonFile(path("missing.jqc"));
+    mark()->saveJsonFile(path("missing.vkc"));
     EXPECT_FALSE(QFile::exists(QStringLiteral("Test.json")));
 
     addLine(0, 0, 10, 0);
-    ASSERT_TRUE(documents()->saveFile(path("json.jqc")));
-    mark()->saveJsonFile(path("json.jqc"));
+    ASSERT_TRUE(documents()->saveFile(path("json.vkc")));
+    mark()->saveJsonFile(path("json.vkc"));
     QFile file(QStringLiteral("Test.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray text = file.readAll();
@@ -818,9 +818,9 @@ TEST_F(KMarkActionTest, QmlOpensADrawingThroughBothOverloads)
 TEST_F(KMarkActionTest, JobWithoutOffsetsOpensWithEveryUseSwitchOff)
 {
     addLine(0, 0, 10, 0);
-    ASSERT_TRUE(documents()->saveFile(path("bare.jqc"))); // the document's members only
+    ASSERT_TRUE(documents()->saveFile(path("bare.vkc"))); // the document's members only
     setUserPara({{"useOffset", true}, {"useReduceExpand2", true}, {"useRotate4", true}});
-    ASSERT_TRUE(mark()->openFile(path("bare.jqc")));
+    ASSERT_TRUE(mark()->openFile(path("bare.vkc")));
     for (const char *name : {"useOffset", "useOffset2", "useOffset3", "useOffset4", "useReduceExpand",
                              "useReduceExpand2", "useRotate", "useRotate2", "useRotate3", "useRotate4"})
         EXPECT_FALSE(CUserParaManager::instance()->property(name).toBool()) << name;
@@ -836,12 +836,12 @@ TEST_F(KMarkActionTest, VertexOptimisationOfAReopenedJobKeepsLeadsAndJoints)
     poly->setUserValue(QStringLiteral("li"), lead);
     poly->addManualMicroJoint(0.5, 1);
     documents()->addEntity(poly);
-    dialogs.answerNextFile(path("leads.jqc"));
+    dialogs.answerNextFile(path("leads.vkc"));
     ASSERT_TRUE(mark()->saveFile(false));
 
     documents()->clearEntities();
     setUserPara({{"optimizeVerts", true}});
-    ASSERT_TRUE(mark()->openFile(path("leads.jqc")));
+    ASSERT_TRUE(mark()->openFile(path("leads.vkc")));
     const QList<KEntityHandle> all = documents()->allEntities();
     ASSERT_EQ(all.size(), 1);
     ASSERT_EQ(all.first()->type(), int(KEntity::Polyline));

@@ -296,19 +296,19 @@ TEST_F(ProcessParameterStoreFile, ExportLayerThreeImportIntoLayerFive)
     p.usePSO1SetAt(5, false);
     const QJsonObject before = p.toJson();
 
-    dialogs.answerNextFile(path("layer3.jpp"));
+    dialogs.answerNextFile(path("layer3.vkp"));
     p.exportProcessParameter(3);
     ASSERT_EQ(dialogs.fileRequests().size(), 1);
     const KInteraction::FileRequest request = dialogs.fileRequests().at(0);
     EXPECT_EQ(request.mode, KInteraction::SaveFile);
     EXPECT_EQ(request.caption, QStringLiteral("导出工艺参数"));
-    EXPECT_EQ(request.filter, QStringLiteral("JQCut Store (*.jpp)"));
+    EXPECT_EQ(request.filter, QStringLiteral("VarnokCut Store (*.vkp)"));
     EXPECT_TRUE(request.directory.isEmpty());
-    const QByteArray text = readAll(path("layer3.jpp"));
+    const QByteArray text = readAll(path("layer3.vkp"));
     EXPECT_TRUE(text.startsWith("{\n    \"")) << text.left(40).constData(); // indented
     EXPECT_EQ(QJsonDocument::fromJson(text).object(), p.layerToJson(3));
 
-    dialogs.answerNextFile(path("layer3.jpp"));
+    dialogs.answerNextFile(path("layer3.vkp"));
     p.importProcessParameter(5);
     EXPECT_EQ(dialogs.fileRequests().at(1).mode, KInteraction::OpenFile);
     EXPECT_EQ(dialogs.fileRequests().at(1).caption, QStringLiteral("导入工艺参数"));
@@ -331,14 +331,14 @@ TEST_F(ProcessParameterStoreFile, ImportConversionsAndSignals)
 {
     SettingsTest::NotifyCounter counter(&p);
     // The layer's own values: no change, no signal.
-    VarnokTest::writeFile("same.jpp", QJsonDocument(p.layerToJson(2)).toJson(QJsonDocument::Compact));
-    dialogs.answerNextFile(path("same.jpp"));
+    VarnokTest::writeFile("same.vkp", QJsonDocument(p.layerToJson(2)).toJson(QJsonDocument::Compact));
+    dialogs.answerNextFile(path("same.vkp"));
     p.importProcessParameter(2);
     EXPECT_EQ(counter.total(), 0);
 
-    VarnokTest::writeFile("one.jpp", R"({"userText": 5, "punchLevel": 3.9, "laserPower": "x", "airType": 2.7,
+    VarnokTest::writeFile("one.vkp", R"({"userText": 5, "punchLevel": 3.9, "laserPower": "x", "airType": 2.7,
                                           "lineAccelerate1": 1, "extra": true})");
-    dialogs.answerNextFile(path("one.jpp"));
+    dialogs.answerNextFile(path("one.vkp"));
     p.importProcessParameter(4);
     EXPECT_EQ(p.laserPowerGetAt(4), 0.0);
     EXPECT_EQ(p.airTypeGetAt(4), 2);
@@ -359,10 +359,10 @@ TEST_F(ProcessParameterStoreFile, CancelAndFailuresChangeNothing)
         {nullptr, "", 3, false, 1, nullptr},                      // cancelled import
         {nullptr, "", 17, true, 0, "导出工艺参数失败：图层序号无效"},
         {nullptr, "", -1, false, 0, "导入工艺参数失败：图层序号无效"},
-        {nullptr, "missing.jpp", 3, false, 1, "导入工艺参数失败：无法打开文件"},
-        {"{\"laserPower\": [", "broken.jpp", 3, false, 1, "导入工艺参数失败：文件格式错误"},
-        {"[1, 2]", "array.jpp", 3, false, 1, "导入工艺参数失败：文件格式错误"},
-        {nullptr, "no/such/folder/x.jpp", 3, true, 1, "导出工艺参数失败：无法写入文件"},
+        {nullptr, "missing.vkp", 3, false, 1, "导入工艺参数失败：无法打开文件"},
+        {"{\"laserPower\": [", "broken.vkp", 3, false, 1, "导入工艺参数失败：文件格式错误"},
+        {"[1, 2]", "array.vkp", 3, false, 1, "导入工艺参数失败：文件格式错误"},
+        {nullptr, "no/such/folder/x.vkp", 3, true, 1, "导出工艺参数失败：无法写入文件"},
     };
     int asked = 0;
     for (const auto &c : cases) {
@@ -387,13 +387,13 @@ TEST_F(ProcessParameterStoreFile, CancelAndFailuresChangeNothing)
     }
     EXPECT_EQ(counter.total(), 0);
     EXPECT_EQ(p.toJson(), before);
-    EXPECT_FALSE(QFile::exists(path("no/such/folder/x.jpp")));
+    EXPECT_FALSE(QFile::exists(path("no/such/folder/x.vkp")));
 }
 
 TEST_F(ProcessParameterStoreFile, HandWrittenFileInAnotherOrderOnOneLine)
 {
-    VarnokTest::writeFile("hand.jpp", R"({"userText":"手写","usePSO1":true,"lineSpeed":123.5,"isEnablePowerCurse":true})");
-    dialogs.answerNextFile(path("hand.jpp"));
+    VarnokTest::writeFile("hand.vkp", R"({"userText":"手写","usePSO1":true,"lineSpeed":123.5,"isEnablePowerCurse":true})");
+    dialogs.answerNextFile(path("hand.vkp"));
     p.importProcessParameter(0);
     EXPECT_EQ(p.userTextGetAt(0), QStringLiteral("手写"));
     EXPECT_TRUE(p.usePSO1GetAt(0));

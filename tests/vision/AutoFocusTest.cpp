@@ -428,7 +428,7 @@ TEST_F(AutoFocus, SyncFocusAndSaveWritesTheCameraSettings)
         EXPECT_EQ(camera->headHeight2(), c.headHeight2);
     }
     QString stored;
-    ASSERT_TRUE(JQFile::instance()->readJson(stored, 1));
+    ASSERT_TRUE(VarnokFile::instance()->readJson(stored, 1));
     EXPECT_TRUE(stored.contains(QStringLiteral("4.25"))) << stored.toStdString();
 }
 

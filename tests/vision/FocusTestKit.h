@@ -10,7 +10,7 @@
 
 #include "machineparams/CGlobalParameter.h"
 #include "machineparams/CHardwareConfig.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "motion/HIScanner.h"
 #include "process/KCutter.h"
 #include "tests/machineparams/ParamTestSupport.h"
@@ -28,7 +28,7 @@ protected:
     void SetUp() override
     {
         SceneFixture::SetUp();
-        JQFile::instance()->closeDatabase();
+        VarnokFile::instance()->closeDatabase();
         QFile::remove(QStringLiteral("VarnokCut.db"));
         ParamTest::createStore();
         qputenv("VARNOK_MVS_LIBRARY", CAMSIM_MVS_LIBRARY_PATH);

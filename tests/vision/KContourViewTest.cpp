@@ -19,7 +19,7 @@
 #include <memory>
 
 // Each test opens a contour view of its own on a fresh working folder with the
-// vision folder "../vision" beside it, and reads "JQVision.db" back through a
+// vision folder "../vision" beside it, and reads "VarnokVision.db" back through a
 // connection of its own.
 namespace {
 
@@ -60,13 +60,13 @@ protected:
         return *m_view;
     }
 
-    // The test's own connection to the view's "JQVision.db".
+    // The test's own connection to the view's "VarnokVision.db".
     QSqlDatabase peer()
     {
         if (m_peerName.isEmpty()) {
             m_peerName = QStringLiteral("contour-peer-%1").arg(quintptr(this));
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_peerName);
-            db.setDatabaseName(m_root + QStringLiteral("/work/JQVision.db"));
+            db.setDatabaseName(m_root + QStringLiteral("/work/VarnokVision.db"));
             EXPECT_TRUE(db.open()) << db.lastError().text().toStdString();
         }
         return QSqlDatabase::database(m_peerName);
@@ -336,7 +336,7 @@ TEST_F(ContourViewTest, OpenReadsTheNamesOnceInRowOrder)
 
 TEST_F(ContourViewTest, ADatabaseThatDoesNotOpenIsReportedAndStoresNothing)
 {
-    ASSERT_TRUE(QDir().mkdir(QStringLiteral("JQVision.db")));
+    ASSERT_TRUE(QDir().mkdir(QStringLiteral("VarnokVision.db")));
     VarnokTest::MessageCapture log;
     KContourView &view = open();
     bool warned = false;

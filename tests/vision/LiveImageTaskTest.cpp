@@ -87,7 +87,7 @@ protected:
     {
         CameraStandIn::Fixture::SetUp();
         engine()->setTimeScale(0);
-        QFile::remove(QStringLiteral("JQVision.json"));
+        QFile::remove(QStringLiteral("VarnokVision.json"));
         view->setImgWidth(kWidth);
         view->setImgHeight(kHeight);
         view->setGammaValue(1.0);
@@ -133,14 +133,14 @@ TEST_F(LiveImage, GrabOnlyPassesFollowTheCamerasFolder)
                      second));
 
     // The shutdown save ends the task within its pass; the task deletes the camera.
-    QFile::remove(QStringLiteral("JQVision.json"));
+    QFile::remove(QStringLiteral("VarnokVision.json"));
     QElapsedTimer stopping;
     stopping.start();
     view->stopAndSave();
     EXPECT_LT(stopping.elapsed(), 2000);
     EXPECT_FALSE(view->liveLoopRunning());
     EXPECT_FALSE(hasCamera());
-    EXPECT_TRUE(QFile::exists(QStringLiteral("JQVision.json")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("VarnokVision.json")));
 }
 
 // Mode 1 grabs and times the grab; any other mode leaves the frames alone.

@@ -192,7 +192,7 @@ TEST_F(CameraImageSize, TakenWhileTheLiveImageGrabs)
     configure({servingCamera(QStringLiteral("a"), QStringLiteral("1"), 320, 240, nullptr)});
     view->setImgWidth(320);
     view->setImgHeight(240);
-    QFile::remove(QStringLiteral("JQVision.json"));
+    QFile::remove(QStringLiteral("VarnokVision.json"));
     view->saveSetup();
     view->setRefreshIndex(0);
     view->init();

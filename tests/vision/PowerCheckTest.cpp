@@ -9,7 +9,7 @@
 #include "layers/CUserParaConfig.h"
 #include "process/KCutter.h"
 #include "tests/process/RecordingLaser.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/CLaserParaManager.h"
 #include "vision/CPowerCheckNew.h"
 
@@ -44,7 +44,7 @@ protected:
     void SetUp() override
     {
         // A fresh store for each case, as the card fixture creates its tables.
-        JQFile::instance()->closeDatabase();
+        VarnokFile::instance()->closeDatabase();
         QFile::remove(QStringLiteral("VarnokCut.db"));
         GalvoCard::SetUp();
         for (int motor = 1; motor <= 3; ++motor)

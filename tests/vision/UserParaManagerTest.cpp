@@ -1,6 +1,6 @@
 #include "layers/CUserParaConfig.h"
 #include "machineparams/CUserParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 #include "vision/CGalvoCalib.h"
 #include "vision/CPowerCheckNew.h"
@@ -182,12 +182,12 @@ TEST(UserParaManager, UserTableOnTheStore)
     CUserParaManager::instance()->setBlockWidth(20.0);
     CPowerCheckNew::instance()->setRefPower(1.0);
     QString text;
-    ASSERT_TRUE(JQFile::instance()->readJson(text, 2));
+    ASSERT_TRUE(VarnokFile::instance()->readJson(text, 2));
     QJsonObject edited = QJsonDocument::fromJson(text.toUtf8()).object();
     QJsonObject calib = edited.value("galvoCalib").toObject();
     calib.insert("fieldSize", 80.25);
     edited.insert("galvoCalib", calib);
-    ASSERT_TRUE(JQFile::instance()->writeJson(QString::fromUtf8(QJsonDocument(edited).toJson()), 2));
+    ASSERT_TRUE(VarnokFile::instance()->writeJson(QString::fromUtf8(QJsonDocument(edited).toJson()), 2));
     preferences->userParaConfigInit();
     EXPECT_EQ(CUserParaManager::instance()->blockWidth(), 35.5);
     EXPECT_EQ(config->blockWidth(), 35.5);

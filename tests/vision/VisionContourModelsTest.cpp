@@ -249,7 +249,7 @@ TEST_F(GenNormalChild, RefusedWriteAdvancesTheCounter)
     VarnokTest::ScriptedDialogs dialogs;
     {
         QSqlDatabase peer = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("genNormalPeer"));
-        peer.setDatabaseName(folder.data() + QStringLiteral("/JQVision.db"));
+        peer.setDatabaseName(folder.data() + QStringLiteral("/VarnokVision.db"));
         ASSERT_TRUE(peer.open()) << peer.lastError().text().toStdString();
         QSqlQuery query(peer);
         ASSERT_TRUE(query.exec(QStringLiteral("create trigger refuse before insert on contour "

@@ -1,4 +1,4 @@
-// The vision view's settings file "JQVision.json" in the working folder: the
+// The vision view's settings file "VarnokVision.json" in the working folder: the
 // stored keys and their round trip, plain writes while loading, and files
 // that are missing, damaged or hostile.
 
@@ -21,7 +21,7 @@
 
 namespace {
 
-const QString kFile = QStringLiteral("JQVision.json");
+const QString kFile = QStringLiteral("VarnokVision.json");
 
 const QStringList kStoredKeys = {
     "imgWidth", "imgHeight", "pixelsPerMM", "typeIndex", "mirrorX", "mirrorY", "angle", "mirrorX2", "mirrorY2",
@@ -221,7 +221,7 @@ TEST(VisionSettings, MissingOrDamagedFilesChangeNothing)
         view->loadSetup();
         ASSERT_EQ(log.messages().size(), 1);
         EXPECT_EQ(log.messages().at(0).type, QtInfoMsg);
-        EXPECT_EQ(log.messages().at(0).text, QStringLiteral("load JQVision.json error"));
+        EXPECT_EQ(log.messages().at(0).text, QStringLiteral("load VarnokVision.json error"));
         EXPECT_TRUE(all.fired().isEmpty());
     }
     QByteArray binary(1024 * 1024, '\0');
@@ -272,5 +272,5 @@ TEST(VisionSettings, AFailedSaveKeepsTheOldFile)
                                                   "VARNOK_VISION_SETTINGS_FOLDER", QDir::currentPath()),
               QString());
     EXPECT_EQ(settingsBytes(), old);
-    EXPECT_EQ(QDir::current().entryList({"JQVision*"}, QDir::Files), QStringList{kFile});
+    EXPECT_EQ(QDir::current().entryList({"VarnokVision*"}, QDir::Files), QStringList{kFile});
 }

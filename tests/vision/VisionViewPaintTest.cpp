@@ -361,7 +361,7 @@ TEST_F(VisionDisplay, AnUnreadablePictureKeepsTheImageSize)
         EXPECT_FALSE(painted().isNull());
     }
     ASSERT_TRUE(view->saveSetup());
-    QFile file(QStringLiteral("JQVision.json"));
+    QFile file(QStringLiteral("VarnokVision.json"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QJsonObject stored = QJsonDocument::fromJson(file.readAll()).object();
     EXPECT_EQ(stored.value("imgWidth").toInt(), 800);

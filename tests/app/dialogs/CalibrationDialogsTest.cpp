@@ -12,7 +12,7 @@
 #include "app/PlatformCaliModel.h"
 #include "machineparams/CCameraParaManager.h"
 #include "machineparams/CHardwareConfig.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "motion/CMotionControlManager.h"
 #include "process/CProcessAction.h"
 #include "vision/CPowerCheckNew.h"
@@ -34,7 +34,7 @@ class CalibrationDialogs : public CardFixture
 protected:
     void SetUp() override
     {
-        JQFile::instance()->closeDatabase();
+        VarnokFile::instance()->closeDatabase();
         QFile::remove(QStringLiteral("VarnokCut.db"));
         CardFixture::SetUp();
         ParamTest::createStore();

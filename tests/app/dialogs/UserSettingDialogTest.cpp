@@ -6,7 +6,7 @@
 
 #include "app/KMessageBox.h"
 #include "machineparams/CUserParaManager.h"
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 #include "machineparams/Preferences.h"
 
 #include "VarnokTest.h"
@@ -91,7 +91,7 @@ TEST(UserSettingDialog, ShowingReloadsEditsGoToTheManagerAndSaveStores)
     ASSERT_EQ(boxes.messages().size(), 1);
     EXPECT_EQ(boxes.messages().at(0).text, QStringLiteral("保存成功"));
     const QJsonObject stored =
-        ParamTest::storedTable(JQFile::tableName(2)).value(QStringLiteral("userParaConfig")).toObject();
+        ParamTest::storedTable(VarnokFile::tableName(2)).value(QStringLiteral("userParaConfig")).toObject();
     EXPECT_EQ(stored.value("dataJoinOffset").toDouble(), 0.035);
     EXPECT_EQ(stored.value("dataZero").toInt(), 5);
 }

@@ -203,7 +203,7 @@ protected:
 // area and shows the settings on the sliders.
 TEST_F(VisionDialog, OpeningLoadsTheSetUpAndSwitchesTheLightsOn)
 {
-    QFile file(QStringLiteral("JQVision.json"));
+    QFile file(QStringLiteral("VarnokVision.json"));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(QJsonObject{{"exposure", 0.35}, {"gamma", 1.5}, {"rangeW", 0.5}, {"rangeH", 0.25}})
                    .toJson());
@@ -324,7 +324,7 @@ TEST_F(VisionDialog, TheLightSlidersSendTheLevels)
 TEST_F(VisionDialog, SaveChecksTheLocatorFieldsBeforeItWrites)
 {
     open();
-    QFile::remove(QStringLiteral("JQVision.json"));
+    QFile::remove(QStringLiteral("VarnokVision.json"));
     struct Case
     {
         const char *property;
@@ -349,21 +349,21 @@ TEST_F(VisionDialog, SaveChecksTheLocatorFieldsBeforeItWrites)
         ASSERT_EQ(dialogs.messages().size(), boxes + 1);
         EXPECT_EQ(dialogs.messages().last().text, QString::fromUtf8(c.warning));
         EXPECT_DOUBLE_EQ(view->property(c.property).toDouble(), c.reset);
-        EXPECT_FALSE(QFile::exists(QStringLiteral("JQVision.json")));
+        EXPECT_FALSE(QFile::exists(QStringLiteral("VarnokVision.json")));
         EXPECT_TRUE(GalvoSettingParameter::instance()->isSave());
     }
 
     QSignalSpy saved(camera, &CameraSettingParameter::save);
     click(QStringLiteral("button_saveVision"));
-    ASSERT_TRUE(QFile::exists(QStringLiteral("JQVision.json")));
+    ASSERT_TRUE(QFile::exists(QStringLiteral("VarnokVision.json")));
     EXPECT_FALSE(GalvoSettingParameter::instance()->isSave());
     ASSERT_FALSE(dialogs.messages().isEmpty());
     EXPECT_EQ(dialogs.messages().last().text, QStringLiteral("保存成功"));
 
     // The camera settings' own save also saves the view.
-    QFile::remove(QStringLiteral("JQVision.json"));
+    QFile::remove(QStringLiteral("VarnokVision.json"));
     emit camera->save();
-    EXPECT_TRUE(QFile::exists(QStringLiteral("JQVision.json")));
+    EXPECT_TRUE(QFile::exists(QStringLiteral("VarnokVision.json")));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 
@@ -462,7 +462,7 @@ TEST_F(VisionDialog, CreateModelOpensTheWindowTheSettingsFileNames)
         SCOPED_TRACE(byHexsight ? "byHexsight" : "contour window");
         // The file decides, not what the view held before.
         view->setByHexsight(!byHexsight);
-        QFile file(QStringLiteral("JQVision.json"));
+        QFile file(QStringLiteral("VarnokVision.json"));
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(QJsonObject{{"byHexsight", byHexsight}}).toJson());
         file.close();
@@ -513,7 +513,7 @@ TEST_F(VisionDialog, CreateModelOpensTheWindowTheSettingsFileNames)
         delete second.data();
     }
     view->setByHexsight(kept);
-    QFile::remove(QStringLiteral("JQVision.json"));
+    QFile::remove(QStringLiteral("VarnokVision.json"));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 

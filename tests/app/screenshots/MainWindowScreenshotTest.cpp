@@ -72,7 +72,7 @@ TEST(MainWindowScreenshot, FileMenuWithThreeRecentFiles)
 {
     loggedIn();
     KUserSetting::instance()->setRecentFile(
-        {"/home/operator/jobs/plate-a.dxf", "/home/operator/jobs/plate-b.dxf", "/home/operator/jobs/frame.jqc"});
+        {"/home/operator/jobs/plate-a.dxf", "/home/operator/jobs/plate-b.dxf", "/home/operator/jobs/frame.vkc"});
     CUserParaConfig::instance()->setRecentFileCount(3);
     MainWindowTest::Window w(false, QSize(1280, 800));
     ASSERT_TRUE(w.window);

@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     static QGuiApplication app(appArgc, appArgv);
     Q_UNUSED(argc);
     qInstallMessageHandler(quiet);
-    jobPath = QDir::temp().absoluteFilePath(QStringLiteral("fuzz_jobfile-%1.jqc").arg(QCoreApplication::applicationPid()));
+    jobPath = QDir::temp().absoluteFilePath(QStringLiteral("fuzz_jobfile-%1.vkc").arg(QCoreApplication::applicationPid()));
     jobExtendsReader = cubeSettingsFromJson;
     return 0;
 }

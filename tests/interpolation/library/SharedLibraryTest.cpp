@@ -1,4 +1,4 @@
-// libJQInterpolation.so as its users see it: what it exports, and a solve
+// libVarnokInterpolation.so as its users see it: what it exports, and a solve
 // through the exported members only.
 
 #include "interpolation/library/KInterpolation.h"
@@ -12,7 +12,7 @@
 
 TEST(SharedLibrary, ExportsExactlyTheFiveMembers)
 {
-    const std::string command = std::string("nm -DC --defined-only '") + JQINTERPOLATION_FILE + "'";
+    const std::string command = std::string("nm -DC --defined-only '") + VARNOKINTERPOLATION_FILE + "'";
     FILE *pipe = popen(command.c_str(), "r");
     ASSERT_NE(pipe, nullptr);
     std::set<std::string> names;

@@ -13,7 +13,7 @@
 // its multi-format writer; zint encodes Code 49, Code 16K and Ultracode, and
 // the QR Codes and Data Matrix symbols whose version, mask or size is forced.
 // Stateless: every call depends only on its arguments.
-class JQzxing : public QObject
+class VarnokZxing : public QObject
 {
     Q_OBJECT
 public:
@@ -21,8 +21,8 @@ public:
     static constexpr int maxSide = 4096;
     static constexpr qint64 maxPixels = qint64(maxSide) * maxSide;
 
-    JQzxing() = default;
-    static JQzxing *instance();
+    VarnokZxing() = default;
+    static VarnokZxing *instance();
 
     // The symbol's cells fitted into target. A symbol that cannot be encoded
     // gives the crossed target box (zxing-cpp formats) or an empty path (zint

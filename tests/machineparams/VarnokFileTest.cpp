@@ -1,4 +1,4 @@
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 
 #include "ParamTestSupport.h"
 #include "VarnokTest.h"
@@ -22,9 +22,9 @@ const QStringList kNames = {"VarnokHardwareParaData", "VarnokDeviceParaData", "V
 
 } // namespace
 
-TEST(JQFile, CreatesSevenOneRowTables)
+TEST(VarnokFile, CreatesSevenOneRowTables)
 {
-    JQFile store;
+    VarnokFile store;
     store.openDatabase();
     ASSERT_TRUE(store.isOpen());
     const QStringList connections = QSqlDatabase::connectionNames();
@@ -35,7 +35,7 @@ TEST(JQFile, CreatesSevenOneRowTables)
     EXPECT_FALSE(store.createTable(QString(), 3));
     EXPECT_EQ(log.count(QStringLiteral("数据为Null,操作拦截")), 1);
 
-    for (int i = 0; i < JQFile::TableCount; ++i)
+    for (int i = 0; i < VarnokFile::TableCount; ++i)
         EXPECT_TRUE(store.createTable(QStringLiteral("{\"t\": %1}").arg(i), i));
     // A second insert of the row fails and keeps the first text.
     EXPECT_FALSE(store.createTable(QStringLiteral("{\"t\": 99}"), 2));
@@ -50,7 +50,7 @@ TEST(JQFile, CreatesSevenOneRowTables)
     ASSERT_EQ(tables.size(), 7);
     for (int i = 0; i < 7; ++i) {
         const QJsonObject t = tables.value(kNames.at(i)).toObject();
-        EXPECT_EQ(JQFile::tableName(i), kNames.at(i));
+        EXPECT_EQ(VarnokFile::tableName(i), kNames.at(i));
         EXPECT_TRUE(t.value("sql").toString().endsWith("(id INTEGER PRIMARY KEY,jsonData TEXT NOT NULL)"))
             << t.value("sql").toString().toStdString();
         const QJsonArray rows = t.value("rows").toArray();
@@ -60,9 +60,9 @@ TEST(JQFile, CreatesSevenOneRowTables)
     }
 }
 
-TEST(JQFile, TextsRoundTripAsBoundValues)
+TEST(VarnokFile, TextsRoundTripAsBoundValues)
 {
-    JQFile store;
+    VarnokFile store;
     store.openDatabase();
     ASSERT_TRUE(store.createTable(QStringLiteral("{}"), 0));
     const QString text = QStringLiteral("{\n    \"titel\": \"It's \\\"机器\\\"'); DROP TABLE x; --\"\n}\n");
@@ -82,9 +82,9 @@ TEST(JQFile, TextsRoundTripAsBoundValues)
     EXPECT_FALSE(store.writeJson(QStringLiteral("{}"), -1));
 }
 
-TEST(JQFile, OperationsFailBeforeOpening)
+TEST(VarnokFile, OperationsFailBeforeOpening)
 {
-    JQFile store;
+    VarnokFile store;
     QString text = QStringLiteral("kept");
     EXPECT_FALSE(store.readJson(text, 0));
     EXPECT_EQ(text, QStringLiteral("kept"));
@@ -93,11 +93,11 @@ TEST(JQFile, OperationsFailBeforeOpening)
     EXPECT_FALSE(QFile::exists(QStringLiteral("VarnokCut.db")));
 }
 
-TEST(JQFile, UnopenableFileShowsTheBoxAndEverySaveFails)
+TEST(VarnokFile, UnopenableFileShowsTheBoxAndEverySaveFails)
 {
     ASSERT_TRUE(QDir().mkdir(QStringLiteral("VarnokCut.db")));
     VarnokTest::ScriptedDialogs dialogs;
-    JQFile store;
+    VarnokFile store;
     store.openDatabase();
     EXPECT_FALSE(store.isOpen());
     ASSERT_EQ(dialogs.messages().size(), 1);
@@ -113,7 +113,7 @@ TEST(JQFile, UnopenableFileShowsTheBoxAndEverySaveFails)
     EXPECT_EQ(dialogs.messages().size(), 1); // the store is opened once
 }
 
-TEST(JQFile, WorkerThreadsGetTheirOwnConnections)
+TEST(VarnokFile, WorkerThreadsGetTheirOwnConnections)
 {
     // Two thousand commits: in memory where the machine has it, the test is
     // about connections and threads, not about the disk's flush time.
@@ -123,7 +123,7 @@ TEST(JQFile, WorkerThreadsGetTheirOwnConnections)
         ASSERT_TRUE(memoryDir->isValid());
         ASSERT_TRUE(QDir::setCurrent(memoryDir->path()));
     }
-    JQFile store;
+    VarnokFile store;
     store.openDatabase();
     ASSERT_TRUE(store.createTable(QStringLiteral("{\"device\": 0}"), 1));
     ASSERT_TRUE(store.createTable(QStringLiteral("{\"global\": 0}"), 5));

@@ -1,4 +1,4 @@
-#include "entities/JQzxing.h"
+#include "entities/VarnokZxing.h"
 
 #include "entities/KZintSymbology.h"
 
@@ -89,7 +89,7 @@ KBarcodeMatrix runZint(const std::function<void(zint_symbol *)> &setup, const QB
     }
     const int w = s->bitmap_width;
     const int h = s->bitmap_height;
-    if (!s->bitmap || w <= 0 || h <= 0 || qint64(w) * h > JQzxing::maxPixels) {
+    if (!s->bitmap || w <= 0 || h <= 0 || qint64(w) * h > VarnokZxing::maxPixels) {
         errorText = QStringLiteral("zint produced no usable bitmap");
         return {};
     }
@@ -132,20 +132,20 @@ int qrEccLevel(int eccLevel)
 
 } // namespace
 
-JQzxing *JQzxing::instance()
+VarnokZxing *VarnokZxing::instance()
 {
-    static JQzxing object;
+    static VarnokZxing object;
     return &object;
 }
 
-bool JQzxing::isZintFormat(const QString &formatName)
+bool VarnokZxing::isZintFormat(const QString &formatName)
 {
     return formatName.compare(QLatin1String("code49"), Qt::CaseInsensitive) == 0
         || formatName.compare(QLatin1String("code16k"), Qt::CaseInsensitive) == 0
         || formatName.compare(QLatin1String("ultra"), Qt::CaseInsensitive) == 0;
 }
 
-QPainterPath JQzxing::buildBarcodePath(const QString &text, const QString &formatName, const QRectF &target,
+QPainterPath VarnokZxing::buildBarcodePath(const QString &text, const QString &formatName, const QRectF &target,
                                        const KBarcodeOptions &options, const QString &charset,
                                        QString *errorText) const
 {
@@ -172,7 +172,7 @@ QPainterPath JQzxing::buildBarcodePath(const QString &text, const QString &forma
     return path;
 }
 
-KBarcodeMatrix JQzxing::encodeMatrix(const QString &text, const QString &formatName,
+KBarcodeMatrix VarnokZxing::encodeMatrix(const QString &text, const QString &formatName,
                                      const KBarcodeOptions &options, const QString &charset,
                                      QString &errorText)
 {
@@ -284,7 +284,7 @@ KBarcodeMatrix JQzxing::encodeMatrix(const QString &text, const QString &formatN
     return {};
 }
 
-KBarcodeMatrix JQzxing::zintMatrix(const QString &text, const QString &formatName,
+KBarcodeMatrix VarnokZxing::zintMatrix(const QString &text, const QString &formatName,
                                    const KBarcodeOptions &options, QString &errorText)
 {
     errorText.clear();
@@ -317,7 +317,7 @@ KBarcodeMatrix JQzxing::zintMatrix(const QString &text, const QString &formatNam
         utf8Prefix(text, 256), errorText);
 }
 
-QPainterPath JQzxing::buildZintBarcodePath(const QString &text, const QString &formatName,
+QPainterPath VarnokZxing::buildZintBarcodePath(const QString &text, const QString &formatName,
                                            const QRectF &target, const KBarcodeOptions &options,
                                            const QString &charset, QString &errorText)
 {
@@ -333,7 +333,7 @@ QPainterPath JQzxing::buildZintBarcodePath(const QString &text, const QString &f
     return fitToTarget(cellPath(matrix, drawn, target.width()), target);
 }
 
-QPainterPath JQzxing::cellPath(const KBarcodeMatrix &matrix, const KBarcodeOptions &options, double targetWidth)
+QPainterPath VarnokZxing::cellPath(const KBarcodeMatrix &matrix, const KBarcodeOptions &options, double targetWidth)
 {
     QPainterPath path;
     if (matrix.isEmpty())
@@ -404,7 +404,7 @@ QPainterPath JQzxing::cellPath(const KBarcodeMatrix &matrix, const KBarcodeOptio
     return path;
 }
 
-QPainterPath JQzxing::fitToTarget(const QPainterPath &path, const QRectF &target)
+QPainterPath VarnokZxing::fitToTarget(const QPainterPath &path, const QRectF &target)
 {
     if (path.isEmpty())
         return path;
@@ -417,7 +417,7 @@ QPainterPath JQzxing::fitToTarget(const QPainterPath &path, const QRectF &target
     return scaled;
 }
 
-QPainterPath JQzxing::crossedBox(const QRectF &target)
+QPainterPath VarnokZxing::crossedBox(const QRectF &target)
 {
     QPainterPath path;
     path.addRect(target);

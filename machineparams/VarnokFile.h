@@ -12,12 +12,12 @@
 // the thread that opened the store uses Qt's default connection, every other
 // thread gets a connection of its own to the same file (a Qt connection serves
 // only the thread that made it), dropped when that thread ends.
-class JQFile : public QFile
+class VarnokFile : public QFile
 {
 public:
-    JQFile();
-    ~JQFile() override;
-    static JQFile *instance();
+    VarnokFile();
+    ~VarnokFile() override;
+    static VarnokFile *instance();
 
     static constexpr int TableCount = 7;
 

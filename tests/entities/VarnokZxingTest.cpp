@@ -1,4 +1,4 @@
-#include "entities/JQzxing.h"
+#include "entities/VarnokZxing.h"
 
 #include "BarcodeTestSupport.h"
 #include "tests/support/VarnokTest.h"
@@ -41,7 +41,7 @@ QString roundTrip(const QString &text, const QString &format, ZXing::BarcodeForm
                   const KBarcodeOptions &o = opts(), QString *error = nullptr)
 {
     QString err;
-    const KBarcodeMatrix m = JQzxing::encodeMatrix(text, format, o, QStringLiteral("UTF-8"), err);
+    const KBarcodeMatrix m = VarnokZxing::encodeMatrix(text, format, o, QStringLiteral("UTF-8"), err);
     if (!err.isEmpty()) {
         if (error)
             *error = err;
@@ -49,7 +49,7 @@ QString roundTrip(const QString &text, const QString &format, ZXing::BarcodeForm
     }
     const QRectF target(0, 0, m.width(), m.height());
     const QPainterPath path =
-        JQzxing::instance()->buildBarcodePath(text, format, target, o, QStringLiteral("UTF-8"), &err);
+        VarnokZxing::instance()->buildBarcodePath(text, format, target, o, QStringLiteral("UTF-8"), &err);
     EXPECT_TRUE(err.isEmpty()) << err.toStdString();
     return decodeZxing(rasterise(path, target, 4, 40), zxFormat);
 }
@@ -143,7 +143,7 @@ TEST(BarcodeOutlines, InflateScalesByIntegerAndCentres)
     EXPECT_EQ(same.height(), 1);
 }
 
-TEST(JQzxing, DecodesWhatItDraws)
+TEST(VarnokZxing, DecodesWhatItDraws)
 {
     using F = ZXing::BarcodeFormat;
     struct Case
@@ -180,32 +180,32 @@ TEST(JQzxing, DecodesWhatItDraws)
               QStringLiteral("scaled"));
 }
 
-TEST(JQzxing, ZbarReadsTheDrawnCodes)
+TEST(VarnokZxing, ZbarReadsTheDrawnCodes)
 {
     QString err;
     const QRectF target(0, 0, 50, 50);
-    QPainterPath qr = JQzxing::instance()->buildBarcodePath(QStringLiteral("zbar check"), QStringLiteral("QRCode"),
+    QPainterPath qr = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("zbar check"), QStringLiteral("QRCode"),
                                                             target, opts(), QStringLiteral("UTF-8"), &err);
     EXPECT_EQ(BarcodeTest::decodeZbar(rasterise(qr, target, 6, 40)), QStringList{QStringLiteral("QR-Code:zbar check")});
     const QRectF wide(0, 0, 200, 60);
-    QPainterPath ean = JQzxing::instance()->buildBarcodePath(QStringLiteral("123456789012"), QStringLiteral("EAN-13"),
+    QPainterPath ean = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("123456789012"), QStringLiteral("EAN-13"),
                                                              wide, opts(), QString(), &err);
     EXPECT_EQ(BarcodeTest::decodeZbar(rasterise(ean, wide, 3, 40)), QStringList{QStringLiteral("EAN-13:1234567890128")});
 }
 
-TEST(JQzxing, ForcedQrVersionAndMask)
+TEST(VarnokZxing, ForcedQrVersionAndMask)
 {
     QString err;
     KBarcodeOptions o = opts();
     o.version = 5;
-    KBarcodeMatrix m = JQzxing::encodeMatrix(QStringLiteral("v5"), QStringLiteral("QRCode"), o, QString(), err);
+    KBarcodeMatrix m = VarnokZxing::encodeMatrix(QStringLiteral("v5"), QStringLiteral("QRCode"), o, QString(), err);
     ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     EXPECT_EQ(m.width(), 37);
     EXPECT_EQ(m.height(), 37);
     EXPECT_EQ(roundTrip(QStringLiteral("v5"), QStringLiteral("QRCode"), ZXing::BarcodeFormat::QRCode, o),
               QStringLiteral("v5"));
     o.cellGeomNumber = 2; // integer scale, centred
-    m = JQzxing::encodeMatrix(QStringLiteral("v5"), QStringLiteral("QRCode"), o, QString(), err);
+    m = VarnokZxing::encodeMatrix(QStringLiteral("v5"), QStringLiteral("QRCode"), o, QString(), err);
     EXPECT_EQ(m.width(), 74);
     EXPECT_EQ(darkBox(m), QRect(0, 0, 74, 74));
 
@@ -213,7 +213,7 @@ TEST(JQzxing, ForcedQrVersionAndMask)
         KBarcodeOptions mo = opts();
         mo.mask = mask;
         mo.eccLevel = 8;
-        m = JQzxing::encodeMatrix(QStringLiteral("masked 中文"), QStringLiteral("QRCode"), mo, QStringLiteral("UTF-8"), err);
+        m = VarnokZxing::encodeMatrix(QStringLiteral("masked 中文"), QStringLiteral("QRCode"), mo, QStringLiteral("UTF-8"), err);
         ASSERT_TRUE(err.isEmpty()) << err.toStdString();
         EXPECT_EQ(qrMask(m, 1), mask);
         EXPECT_EQ(roundTrip(QStringLiteral("masked 中文"), QStringLiteral("QRCode"), ZXing::BarcodeFormat::QRCode, mo),
@@ -224,17 +224,17 @@ TEST(JQzxing, ForcedQrVersionAndMask)
     o.version = 1;
     VarnokTest::MessageCapture log;
     const QRectF target(-5, -5, 10, 10);
-    const QPainterPath box = JQzxing::instance()->buildBarcodePath(QString(200, QLatin1Char('x')), QStringLiteral("QRCode"),
+    const QPainterPath box = VarnokZxing::instance()->buildBarcodePath(QString(200, QLatin1Char('x')), QStringLiteral("QRCode"),
                                                                    target, o, QString(), &err);
     EXPECT_FALSE(err.isEmpty());
-    EXPECT_EQ(box, JQzxing::crossedBox(target));
+    EXPECT_EQ(box, VarnokZxing::crossedBox(target));
     EXPECT_TRUE(log.contains(QStringLiteral("exception: ")));
     o.version = 41;
-    JQzxing::encodeMatrix(QStringLiteral("x"), QStringLiteral("QRCode"), o, QString(), err);
+    VarnokZxing::encodeMatrix(QStringLiteral("x"), QStringLiteral("QRCode"), o, QString(), err);
     EXPECT_FALSE(err.isEmpty());
 }
 
-TEST(JQzxing, ForcedDataMatrixSizes)
+TEST(VarnokZxing, ForcedDataMatrixSizes)
 {
     QString err;
     KBarcodeOptions o = opts();
@@ -244,7 +244,7 @@ TEST(JQzxing, ForcedDataMatrixSizes)
     } sizes[] = {{1, 10, 10}, {3, 8, 18}, {5, 8, 32}, {7, 12, 26}, {15, 16, 48}, {16, 32, 32}, {30, 144, 144}};
     for (const auto &s : sizes) {
         o.version = s.version;
-        const KBarcodeMatrix m = JQzxing::encodeMatrix(QStringLiteral("DM"), QStringLiteral("DataMatrix"), o, QString(), err);
+        const KBarcodeMatrix m = VarnokZxing::encodeMatrix(QStringLiteral("DM"), QStringLiteral("DataMatrix"), o, QString(), err);
         ASSERT_TRUE(err.isEmpty()) << s.version << err.toStdString();
         EXPECT_EQ(darkBox(m).size(), QSize(s.cols, s.rows)) << s.version;
     }
@@ -253,12 +253,12 @@ TEST(JQzxing, ForcedDataMatrixSizes)
               QStringLiteral("DM"));
     o.version = 1; // 10 x 10 holds 3 data codewords
     const QRectF target(0, 0, 10, 10);
-    const QPainterPath box = JQzxing::instance()->buildBarcodePath(QStringLiteral("too long for ten"), QStringLiteral("DataMatrix"),
+    const QPainterPath box = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("too long for ten"), QStringLiteral("DataMatrix"),
                                                                    target, o, QString(), &err);
     EXPECT_FALSE(err.isEmpty());
-    EXPECT_EQ(box, JQzxing::crossedBox(target));
+    EXPECT_EQ(box, VarnokZxing::crossedBox(target));
     o.version = 31;
-    JQzxing::encodeMatrix(QStringLiteral("x"), QStringLiteral("DataMatrix"), o, QString(), err);
+    VarnokZxing::encodeMatrix(QStringLiteral("x"), QStringLiteral("DataMatrix"), o, QString(), err);
     EXPECT_FALSE(err.isEmpty());
 }
 
@@ -314,7 +314,7 @@ QStringList moduleRows(const KBarcodeMatrix &m)
 
 } // namespace
 
-TEST(JQzxing, Code16KAndCode49MatchZint)
+TEST(VarnokZxing, Code16KAndCode49MatchZint)
 {
     struct Case
     {
@@ -335,7 +335,7 @@ TEST(JQzxing, Code16KAndCode49MatchZint)
         KBarcodeOptions o = opts();
         o.version = c.version;
         QString err;
-        const KBarcodeMatrix m = JQzxing::zintMatrix(QString::fromLatin1(c.text), QString::fromLatin1(c.format), o, err);
+        const KBarcodeMatrix m = VarnokZxing::zintMatrix(QString::fromLatin1(c.text), QString::fromLatin1(c.format), o, err);
         ASSERT_TRUE(err.isEmpty()) << c.format << err.toStdString();
         // the box frames the whole buffer
         for (int x = 0; x < m.width(); ++x) {
@@ -353,7 +353,7 @@ TEST(JQzxing, Code16KAndCode49MatchZint)
         }
 
         // The drawn path covers exactly the dark pixels of the buffer.
-        const QPainterPath path = JQzxing::buildZintBarcodePath(QString::fromLatin1(c.text), QString::fromLatin1(c.format),
+        const QPainterPath path = VarnokZxing::buildZintBarcodePath(QString::fromLatin1(c.text), QString::fromLatin1(c.format),
                                                                 QRectF(0, 0, m.width(), m.height()), o, QString(), err);
         for (int y = 0; y < m.height(); ++y)
             for (int x = 0; x < m.width(); ++x)
@@ -361,24 +361,24 @@ TEST(JQzxing, Code16KAndCode49MatchZint)
     }
 }
 
-TEST(JQzxing, ZintBranchFailuresAndInversion)
+TEST(VarnokZxing, ZintBranchFailuresAndInversion)
 {
     QString err;
     const QRectF target(0, 0, 100, 30);
     VarnokTest::MessageCapture log;
-    EXPECT_TRUE(JQzxing::instance()->buildBarcodePath(QString(), QStringLiteral("Code49"), target, opts(), QString(), &err).isEmpty());
+    EXPECT_TRUE(VarnokZxing::instance()->buildBarcodePath(QString(), QStringLiteral("Code49"), target, opts(), QString(), &err).isEmpty());
     EXPECT_FALSE(err.isEmpty());
     EXPECT_TRUE(log.contains(QStringLiteral("exception: ")));
     // Code 49 takes no characters outside ASCII.
-    EXPECT_TRUE(JQzxing::instance()->buildBarcodePath(QStringLiteral("é"), QStringLiteral("Code49"), target, opts(), QString(), &err).isEmpty());
+    EXPECT_TRUE(VarnokZxing::instance()->buildBarcodePath(QStringLiteral("é"), QStringLiteral("Code49"), target, opts(), QString(), &err).isEmpty());
     EXPECT_FALSE(err.isEmpty());
 
     // Inverted: background pixels and a frame, never the foreground.
     KBarcodeOptions inv = opts();
     inv.inverted = true;
-    const KBarcodeMatrix m = JQzxing::zintMatrix(QStringLiteral("INV"), QStringLiteral("code16k"), inv, err);
+    const KBarcodeMatrix m = VarnokZxing::zintMatrix(QStringLiteral("INV"), QStringLiteral("code16k"), inv, err);
     const int W = m.width(), H = m.height();
-    const QPainterPath path = JQzxing::buildZintBarcodePath(QStringLiteral("INV"), QStringLiteral("code16k"),
+    const QPainterPath path = VarnokZxing::buildZintBarcodePath(QStringLiteral("INV"), QStringLiteral("code16k"),
                                                             QRectF(0, 0, W + 2, H + 2), inv, QString(), err);
     for (int y = 0; y < H; ++y)
         for (int x = 0; x < W; ++x)
@@ -387,31 +387,31 @@ TEST(JQzxing, ZintBranchFailuresAndInversion)
         ASSERT_TRUE(covers(path, W + 2, H + 2, x, 0) && covers(path, W + 2, H + 2, x, H + 1));
 
     // Ultracode: colour codes are never selected; the text is cut to 256 bytes on a character boundary.
-    const KBarcodeMatrix ultra = JQzxing::zintMatrix(QStringLiteral("ULTRA"), QStringLiteral("ultra"), opts(), err);
+    const KBarcodeMatrix ultra = VarnokZxing::zintMatrix(QStringLiteral("ULTRA"), QStringLiteral("ultra"), opts(), err);
     ASSERT_TRUE(err.isEmpty()) << err.toStdString();
     bool colours = false;
     for (int y = 0; y < ultra.height(); ++y)
         for (int x = 0; x < ultra.width(); ++x)
             colours = colours || ultra.at(x, y) > 1;
     EXPECT_TRUE(colours);
-    EXPECT_TRUE(JQzxing::buildZintBarcodePath(QStringLiteral("ULTRA"), QStringLiteral("Ultra"), target, opts(), QString(), err).isEmpty());
+    EXPECT_TRUE(VarnokZxing::buildZintBarcodePath(QStringLiteral("ULTRA"), QStringLiteral("Ultra"), target, opts(), QString(), err).isEmpty());
     EXPECT_TRUE(err.isEmpty());
     const QString longText = QString(300, QLatin1Char('A'));
-    EXPECT_EQ(JQzxing::buildZintBarcodePath(longText, QStringLiteral("code16k"), target, opts(), QString(), err),
-              JQzxing::buildZintBarcodePath(longText.left(256), QStringLiteral("code16k"), target, opts(), QString(), err));
+    EXPECT_EQ(VarnokZxing::buildZintBarcodePath(longText, QStringLiteral("code16k"), target, opts(), QString(), err),
+              VarnokZxing::buildZintBarcodePath(longText.left(256), QStringLiteral("code16k"), target, opts(), QString(), err));
     const QString wide = QString(85, QChar(0x4E2D)) + QStringLiteral("AAAA"); // 255 bytes, then one more 3-byte character
     KBarcodeOptions ecc1 = opts();
     ecc1.eccLevel = 1;
-    EXPECT_FALSE(JQzxing::zintMatrix(wide + QChar(0x4E2D), QStringLiteral("ultra"), ecc1, err).isEmpty()) << err.toStdString();
+    EXPECT_FALSE(VarnokZxing::zintMatrix(wide + QChar(0x4E2D), QStringLiteral("ultra"), ecc1, err).isEmpty()) << err.toStdString();
 }
 
-TEST(JQzxing, QrOutlinesFillTheTargetUpsideUp)
+TEST(VarnokZxing, QrOutlinesFillTheTargetUpsideUp)
 {
     QString err;
-    const KBarcodeMatrix m = JQzxing::encodeMatrix(QStringLiteral("short"), QStringLiteral("QRCode"), opts(), QString(), err);
+    const KBarcodeMatrix m = VarnokZxing::encodeMatrix(QStringLiteral("short"), QStringLiteral("QRCode"), opts(), QString(), err);
     ASSERT_EQ(m.width(), 21);
     const QRectF target(-10, -5, 42, 21); // two units per pixel across, one up
-    const QPainterPath path = JQzxing::instance()->buildBarcodePath(QStringLiteral("short"), QStringLiteral("QRCode"),
+    const QPainterPath path = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("short"), QStringLiteral("QRCode"),
                                                                     target, opts(), QString(), &err);
     EXPECT_EQ(path.boundingRect(), target);
     QPainterPath p = path;
@@ -421,17 +421,17 @@ TEST(JQzxing, QrOutlinesFillTheTargetUpsideUp)
             ASSERT_EQ(p.contains(QPointF(-10 + 2 * x + 1, 16 - y - 0.5)), m.at(x, y) == 1) << x << "," << y;
 }
 
-TEST(JQzxing, InvertedCodeWithMargin)
+TEST(VarnokZxing, InvertedCodeWithMargin)
 {
     QString err;
     KBarcodeOptions o = opts();
     o.inverted = true;
     o.margin = 4;
-    const KBarcodeMatrix m = JQzxing::encodeMatrix(QStringLiteral("short"), QStringLiteral("QRCode"), o, QString(), err);
+    const KBarcodeMatrix m = VarnokZxing::encodeMatrix(QStringLiteral("short"), QStringLiteral("QRCode"), o, QString(), err);
     ASSERT_EQ(m.width(), 29);
     ASSERT_EQ(darkBox(m), QRect(4, 4, 21, 21));
     const QRectF target(0, 0, 31, 31);
-    const QPainterPath path = JQzxing::instance()->buildBarcodePath(QStringLiteral("short"), QStringLiteral("QRCode"),
+    const QPainterPath path = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("short"), QStringLiteral("QRCode"),
                                                                     target, o, QString(), &err);
     EXPECT_EQ(path.boundingRect(), target); // the frame's outer edge is the target
     for (int y = 0; y < 31; ++y) {
@@ -444,10 +444,10 @@ TEST(JQzxing, InvertedCodeWithMargin)
     EXPECT_EQ(decodeZxing(rasterise(path, target, 4, 40, true), ZXing::BarcodeFormat::QRCode), QStringLiteral("short"));
 }
 
-TEST(JQzxing, CellModes)
+TEST(VarnokZxing, CellModes)
 {
     QString err;
-    const KBarcodeMatrix m = JQzxing::encodeMatrix(QStringLiteral("cells"), QStringLiteral("QRCode"), opts(), QString(), err);
+    const KBarcodeMatrix m = VarnokZxing::encodeMatrix(QStringLiteral("cells"), QStringLiteral("QRCode"), opts(), QString(), err);
     int dark = 0;
     for (int y = 0; y < m.height(); ++y)
         for (int x = 0; x < m.width(); ++x)
@@ -457,7 +457,7 @@ TEST(JQzxing, CellModes)
         KBarcodeOptions o = opts();
         o.cellMode = mode;
         o.cellGeomSize = size;
-        return JQzxing::instance()->buildBarcodePath(QStringLiteral("cells"), QStringLiteral("QRCode"), target, o,
+        return VarnokZxing::instance()->buildBarcodePath(QStringLiteral("cells"), QStringLiteral("QRCode"), target, o,
                                                      QString(), &err);
     };
     const QList<QPolygonF> points = subpaths(build(1, 0.5));
@@ -482,29 +482,29 @@ TEST(JQzxing, CellModes)
     EXPECT_TRUE(err.isEmpty());
 
     // Linear codes are drawn merged whatever the cell mode: EAN-13 bars are 10 pixels high.
-    const KBarcodeMatrix ean = JQzxing::encodeMatrix(QStringLiteral("123456789012"), QStringLiteral("EAN-13"), opts(), QString(), err);
+    const KBarcodeMatrix ean = VarnokZxing::encodeMatrix(QStringLiteral("123456789012"), QStringLiteral("EAN-13"), opts(), QString(), err);
     EXPECT_EQ(ean.height(), 10);
     KBarcodeOptions o = opts();
     o.cellMode = 2;
-    const QPainterPath bars = JQzxing::instance()->buildBarcodePath(QStringLiteral("123456789012"), QStringLiteral("EAN-13"),
+    const QPainterPath bars = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("123456789012"), QStringLiteral("EAN-13"),
                                                                     QRectF(0, 0, 95, 20), o, QString(), &err);
     for (const QPolygonF &b : subpaths(bars))
         EXPECT_EQ(b.size(), 5);
 }
 
-TEST(JQzxing, DeleteCentre)
+TEST(VarnokZxing, DeleteCentre)
 {
     QString err;
     const QRectF target(0, 0, 21, 21);
     KBarcodeOptions o = opts();
-    const QPainterPath plain = JQzxing::instance()->buildBarcodePath(QStringLiteral("hole"), QStringLiteral("QRCode"), target, o, QString(), &err);
+    const QPainterPath plain = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("hole"), QStringLiteral("QRCode"), target, o, QString(), &err);
     o.deleteCenter = true;
     o.deleteCenterX = 0;
     o.deleteCenterY = 5;
-    EXPECT_EQ(JQzxing::instance()->buildBarcodePath(QStringLiteral("hole"), QStringLiteral("QRCode"), target, o, QString(), &err), plain);
+    EXPECT_EQ(VarnokZxing::instance()->buildBarcodePath(QStringLiteral("hole"), QStringLiteral("QRCode"), target, o, QString(), &err), plain);
     o.deleteCenterX = 5;
-    const QPainterPath holed = JQzxing::instance()->buildBarcodePath(QStringLiteral("hole"), QStringLiteral("QRCode"), target, o, QString(), &err);
-    const KBarcodeMatrix m = JQzxing::encodeMatrix(QStringLiteral("hole"), QStringLiteral("QRCode"), o, QString(), err);
+    const QPainterPath holed = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("hole"), QStringLiteral("QRCode"), target, o, QString(), &err);
+    const KBarcodeMatrix m = VarnokZxing::encodeMatrix(QStringLiteral("hole"), QStringLiteral("QRCode"), o, QString(), err);
     for (int y = 0; y < 21; ++y) {
         for (int x = 0; x < 21; ++x) {
             const bool inHole = x >= 8 && x <= 12 && y >= 8 && y <= 12;
@@ -513,7 +513,7 @@ TEST(JQzxing, DeleteCentre)
     }
     // Inverted: the hole stays unmarked as well.
     o.inverted = true;
-    const QPainterPath invHoled = JQzxing::instance()->buildBarcodePath(QStringLiteral("hole"), QStringLiteral("QRCode"),
+    const QPainterPath invHoled = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("hole"), QStringLiteral("QRCode"),
                                                                         QRectF(0, 0, 23, 23), o, QString(), &err);
     for (int y = 8; y <= 12; ++y)
         for (int x = 8; x <= 12; ++x)
@@ -521,19 +521,19 @@ TEST(JQzxing, DeleteCentre)
     // Point cells leave the hole empty too.
     o.inverted = false;
     o.cellMode = 1;
-    for (const QPolygonF &p : subpaths(JQzxing::instance()->buildBarcodePath(QStringLiteral("hole"), QStringLiteral("QRCode"), target, o, QString(), &err))) {
+    for (const QPolygonF &p : subpaths(VarnokZxing::instance()->buildBarcodePath(QStringLiteral("hole"), QStringLiteral("QRCode"), target, o, QString(), &err))) {
         const QPointF c = p.first();
         EXPECT_FALSE(c.x() > 7.9 && c.x() < 12.1 && 21 - c.y() > 7.9 && 21 - c.y() < 12.1) << c.x() << "," << c.y();
     }
 }
 
-TEST(JQzxing, UnknownFormatsGiveTheCrossedBox)
+TEST(VarnokZxing, UnknownFormatsGiveTheCrossedBox)
 {
     const QRectF target(-5, -3, 10, 6);
     for (const char *name : {"MaxiCode", "None", "MicroQRCode", "DataBar", "", "Not a format"}) {
         VarnokTest::MessageCapture log;
         QString err;
-        const QPainterPath path = JQzxing::instance()->buildBarcodePath(QStringLiteral("12345"), QString::fromLatin1(name),
+        const QPainterPath path = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("12345"), QString::fromLatin1(name),
                                                                         target, opts(), QString(), &err);
         const QList<QPolygonF> parts = subpaths(path);
         ASSERT_EQ(parts.size(), 3) << name;
@@ -546,13 +546,13 @@ TEST(JQzxing, UnknownFormatsGiveTheCrossedBox)
         EXPECT_TRUE(log.messages().last().text.startsWith(QStringLiteral("exception: "))) << log.texts().join("|").toStdString();
     }
     QString err;
-    EXPECT_EQ(JQzxing::instance()->buildBarcodePath(QString(), QStringLiteral("QRCode"), target, opts(), QString(), &err),
-              JQzxing::crossedBox(target));
-    EXPECT_EQ(JQzxing::instance()->buildBarcodePath(QStringLiteral("12AB"), QStringLiteral("EAN-13"), target, opts(), QString(), &err),
-              JQzxing::crossedBox(target));
+    EXPECT_EQ(VarnokZxing::instance()->buildBarcodePath(QString(), QStringLiteral("QRCode"), target, opts(), QString(), &err),
+              VarnokZxing::crossedBox(target));
+    EXPECT_EQ(VarnokZxing::instance()->buildBarcodePath(QStringLiteral("12AB"), QStringLiteral("EAN-13"), target, opts(), QString(), &err),
+              VarnokZxing::crossedBox(target));
 }
 
-TEST(JQzxing, OversizedRequestsAreRefusedQuickly)
+TEST(VarnokZxing, OversizedRequestsAreRefusedQuickly)
 {
     QElapsedTimer timer;
     timer.start();
@@ -568,17 +568,17 @@ TEST(JQzxing, OversizedRequestsAreRefusedQuickly)
         o.margin = c.margin;
         o.inverted = c.inverted;
         QString err;
-        EXPECT_EQ(JQzxing::instance()->buildBarcodePath(QStringLiteral("big"), QStringLiteral("QRCode"), target, o, QString(), &err),
-                  JQzxing::crossedBox(target));
+        EXPECT_EQ(VarnokZxing::instance()->buildBarcodePath(QStringLiteral("big"), QStringLiteral("QRCode"), target, o, QString(), &err),
+                  VarnokZxing::crossedBox(target));
         EXPECT_FALSE(err.isEmpty());
     }
     EXPECT_LT(timer.elapsed(), kHangBoundMs);
     // the largest allowed side still renders, to the same outlines as at one pixel per module
     KBarcodeOptions o = opts(4096 / 21);
     QString err;
-    const QPainterPath big = JQzxing::instance()->buildBarcodePath(QStringLiteral("big"), QStringLiteral("QRCode"), target, o, QString(), &err);
+    const QPainterPath big = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("big"), QStringLiteral("QRCode"), target, o, QString(), &err);
     EXPECT_TRUE(err.isEmpty());
-    const QPainterPath small = JQzxing::instance()->buildBarcodePath(QStringLiteral("big"), QStringLiteral("QRCode"), target, opts(), QString(), &err);
+    const QPainterPath small = VarnokZxing::instance()->buildBarcodePath(QStringLiteral("big"), QStringLiteral("QRCode"), target, opts(), QString(), &err);
     ASSERT_EQ(big.elementCount(), small.elementCount());
     for (int i = 0; i < big.elementCount(); ++i) {
         ASSERT_NEAR(big.elementAt(i).x, small.elementAt(i).x, 1e-9);

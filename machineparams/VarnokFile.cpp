@@ -1,4 +1,4 @@
-#include "machineparams/JQFile.h"
+#include "machineparams/VarnokFile.h"
 
 #include "common/KInteraction.h"
 
@@ -13,7 +13,7 @@
 
 namespace {
 
-const char *const kTableNames[JQFile::TableCount] = {
+const char *const kTableNames[VarnokFile::TableCount] = {
     "VarnokHardwareParaData",     "VarnokDeviceParaData", "VarnokUserParaConfigData",
     "VarnokloadCapParaData",      "VarnokDualPlatformParaData", "VarnokGlobalParaData",
     "VarnokFlyCutParaData",
@@ -39,26 +39,26 @@ void logFailure(const char *what, const QString &statement, const QSqlError &err
 
 } // namespace
 
-JQFile::JQFile() = default;
+VarnokFile::VarnokFile() = default;
 
-JQFile::~JQFile()
+VarnokFile::~VarnokFile()
 {
     closeDatabase();
 }
 
-JQFile *JQFile::instance()
+VarnokFile *VarnokFile::instance()
 {
-    static JQFile file;
+    static VarnokFile file;
     // Closed while Qt is still alive: the SQL driver is gone after the application object.
     static const bool closesWithTheApplication = [] {
-        qAddPostRoutine([] { JQFile::instance()->closeDatabase(); });
+        qAddPostRoutine([] { VarnokFile::instance()->closeDatabase(); });
         return true;
     }();
     Q_UNUSED(closesWithTheApplication);
     return &file;
 }
 
-void JQFile::openDatabase()
+void VarnokFile::openDatabase()
 {
     QMutexLocker lock(&m_mutex);
     if (m_initialised)
@@ -75,11 +75,11 @@ void JQFile::openDatabase()
     if (!m_open) {
         qWarning("VarnokCut.db: %s", qUtf8Printable(db.lastError().text()));
         lock.unlock();
-        KInteraction::warning(QStringLiteral("VarnokCut"), QCoreApplication::translate("JQFile", "VarnokCut.db打开失败!"));
+        KInteraction::warning(QStringLiteral("VarnokCut"), QCoreApplication::translate("VarnokFile", "VarnokCut.db打开失败!"));
     }
 }
 
-void JQFile::closeDatabase()
+void VarnokFile::closeDatabase()
 {
     QMutexLocker lock(&m_mutex);
     if (!m_initialised)
@@ -97,19 +97,19 @@ void JQFile::closeDatabase()
     }
 }
 
-bool JQFile::isOpen() const
+bool VarnokFile::isOpen() const
 {
     QMutexLocker lock(&m_mutex);
     return m_open;
 }
 
-QString JQFile::tableName(int index)
+QString VarnokFile::tableName(int index)
 {
     return index >= 0 && index < TableCount ? QLatin1String(kTableNames[index]) : QString();
 }
 
 // Called with m_mutex held and the store open.
-QString JQFile::connectionForThisThread()
+QString VarnokFile::connectionForThisThread()
 {
     const QString defaultName = QLatin1String(QSqlDatabase::defaultConnection);
     if (QThread::currentThread() == m_ownerThread)
@@ -126,7 +126,7 @@ QString JQFile::connectionForThisThread()
     return own->name;
 }
 
-bool JQFile::readJson(QString &text, int index)
+bool VarnokFile::readJson(QString &text, int index)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_open || index < 0 || index >= TableCount)
@@ -143,7 +143,7 @@ bool JQFile::readJson(QString &text, int index)
     return true;
 }
 
-bool JQFile::writeJson(QString text, int index)
+bool VarnokFile::writeJson(QString text, int index)
 {
     QMutexLocker lock(&m_mutex);
     if (!m_open || index < 0 || index >= TableCount) {
@@ -186,10 +186,10 @@ bool JQFile::writeJson(QString text, int index)
     return ok;
 }
 
-bool JQFile::createTable(QString text, int index)
+bool VarnokFile::createTable(QString text, int index)
 {
     if (text.isEmpty()) {
-        qInfo().noquote() << QCoreApplication::translate("JQFile", "数据为Null,操作拦截");
+        qInfo().noquote() << QCoreApplication::translate("VarnokFile", "数据为Null,操作拦截");
         return false;
     }
     QMutexLocker lock(&m_mutex);
