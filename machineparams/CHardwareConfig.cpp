@@ -10,22 +10,36 @@
 #include <QJsonDocument>
 #include <QSet>
 
+namespace {
+QStringList names(std::initializer_list<const char *> texts)
+{
+    QStringList list;
+    for (const char *text : texts)
+        list << QString::fromUtf8(text);
+    return list;
+}
+} // namespace
+
 CHardwareConfig::CHardwareConfig(QObject *parent)
     : QObject(parent)
 {
     // One name per function; the port lists start with one entry per name.
-    m_inputIONameList = QStringList{
-        tr("开始"),       tr("停止"),         tr("安全光栅"),   tr("安全门"),     tr("急停"),
-        tr("真空吸附到位"), tr("吸附触发信号"), tr("激光器报警"), tr("PLC拉料完成"), tr("水箱报警"),
-        tr("气压报警"),   tr("有料信号"),     tr("有料信号2"),  tr("左启动"),     tr("右启动"),
-        tr("左光栅"),     tr("右光栅"),       tr("左触发"),     tr("右触发"),     tr("裁料检测"),
-        tr("裁料检测2"),  tr("左吸附到位"),   tr("右吸附到位"), tr("左上料完成"), tr("右上料完成"),
-        tr("左下料完成"), tr("右下料完成"),   tr("手动拉料"),   tr("驱动器复位"), tr("打标到位"),
-        tr("切割到位")};
-    m_outputIONameList = QStringList{
-        tr("红灯"),   tr("黄灯"),   tr("绿灯"),     tr("蜂鸣器"), tr("真空吸附"), tr("吹气"),   tr("吸盘"),
-        tr("吸盘2"),  tr("裁刀"),   tr("裁刀2"),    tr("PLC电机"), tr("功率测量"), tr("压棍"),   tr("左上料"),
-        tr("右上料"), tr("左下料"), tr("右下料"),   tr("左吸附"), tr("右吸附"),   tr("切割完成"), tr("光路切换")};
+    // The names are kept untranslated (the configuration's own texts); the
+    // windows translate them where they show them.
+    m_inputIONameList = names({
+        QT_TR_NOOP("开始"), QT_TR_NOOP("停止"), QT_TR_NOOP("安全光栅"), QT_TR_NOOP("安全门"), QT_TR_NOOP("急停"),
+        QT_TR_NOOP("真空吸附到位"), QT_TR_NOOP("吸附触发信号"), QT_TR_NOOP("激光器报警"), QT_TR_NOOP("PLC拉料完成"),
+        QT_TR_NOOP("水箱报警"), QT_TR_NOOP("气压报警"), QT_TR_NOOP("有料信号"), QT_TR_NOOP("有料信号2"), QT_TR_NOOP("左启动"),
+        QT_TR_NOOP("右启动"), QT_TR_NOOP("左光栅"), QT_TR_NOOP("右光栅"), QT_TR_NOOP("左触发"), QT_TR_NOOP("右触发"),
+        QT_TR_NOOP("裁料检测"), QT_TR_NOOP("裁料检测2"), QT_TR_NOOP("左吸附到位"), QT_TR_NOOP("右吸附到位"),
+        QT_TR_NOOP("左上料完成"), QT_TR_NOOP("右上料完成"), QT_TR_NOOP("左下料完成"), QT_TR_NOOP("右下料完成"),
+        QT_TR_NOOP("手动拉料"), QT_TR_NOOP("驱动器复位"), QT_TR_NOOP("打标到位"), QT_TR_NOOP("切割到位")});
+    m_outputIONameList = names({
+        QT_TR_NOOP("红灯"), QT_TR_NOOP("黄灯"), QT_TR_NOOP("绿灯"), QT_TR_NOOP("蜂鸣器"), QT_TR_NOOP("真空吸附"),
+        QT_TR_NOOP("吹气"), QT_TR_NOOP("吸盘"), QT_TR_NOOP("吸盘2"), QT_TR_NOOP("裁刀"), QT_TR_NOOP("裁刀2"),
+        QT_TR_NOOP("PLC电机"), QT_TR_NOOP("功率测量"), QT_TR_NOOP("压棍"), QT_TR_NOOP("左上料"), QT_TR_NOOP("右上料"),
+        QT_TR_NOOP("左下料"), QT_TR_NOOP("右下料"), QT_TR_NOOP("左吸附"), QT_TR_NOOP("右吸附"), QT_TR_NOOP("切割完成"),
+        QT_TR_NOOP("光路切换")});
     Q_ASSERT(m_gpioInput.size() == m_inputIONameList.size());
     Q_ASSERT(m_gpioOutput.size() == m_outputIONameList.size());
 }

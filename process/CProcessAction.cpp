@@ -62,9 +62,7 @@ constexpr int doorInput = 3;          // "安全门"
 constexpr int emergencyInput = 4;     // "急停"
 constexpr int curtainInput = 2;       // "安全光栅"
 
-const QString zeroTime = QStringLiteral("00:00:00.00");
-// QTime's own format: after the point it repeats minute and second unpadded.
-const QString timeFormat = QStringLiteral("hh:mm:ss.ms");
+const QString zeroTime = QStringLiteral("00:00:00");
 
 // Stores a text under its mutex and tells whether it changed.
 bool storeText(QMutex &mutex, QString &field, const QString &value)
@@ -229,8 +227,6 @@ CProcessAction::CProcessAction(QObject *parent)
       m_processTimes(zeroTime),
       m_totalProcessTimes(zeroTime),
       m_totalTimer(new QTimer(this)),
-      m_totalElapsed(0, 0),
-      m_runElapsed(0, 0),
       m_processTimer(new QTimer(this))
 {
     m_totalTimer->setObjectName(QStringLiteral("totalTimer"));
@@ -243,6 +239,16 @@ CProcessAction *CProcessAction::instance()
 {
     static CProcessAction action;
     return &action;
+}
+
+QString CProcessAction::elapsedText(qint64 msecs)
+{
+    // Whole seconds, as a stopwatch shows them; hours go on past a day.
+    const qint64 seconds = std::max<qint64>(0, msecs) / 1000;
+    return QStringLiteral("%1:%2:%3")
+        .arg(seconds / 3600, 2, 10, QLatin1Char('0'))
+        .arg(seconds / 60 % 60, 2, 10, QLatin1Char('0'))
+        .arg(seconds % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString CProcessAction::processTimes() const
@@ -728,7 +734,7 @@ void CProcessAction::absordCtrl(bool bOpen)
 void CProcessAction::onStartTime()
 {
     setProcessTimes(zeroTime);
-    m_runElapsed = QTime(0, 0);
+    m_runSeconds = 0;
     if (m_processTimer)
         m_processTimer->start(timeTickMs);
 }
@@ -736,21 +742,19 @@ void CProcessAction::onStartTime()
 void CProcessAction::onStartTotalTime()
 {
     setTotalProcessTimes(zeroTime);
-    m_totalElapsed = QTime(0, 0);
+    m_totalSeconds = 0;
     if (m_totalTimer)
         m_totalTimer->start(timeTickMs);
 }
 
 void CProcessAction::updateTime()
 {
-    m_runElapsed = m_runElapsed.addSecs(1);
-    setProcessTimes(m_runElapsed.toString(timeFormat));
+    setProcessTimes(elapsedText(++m_runSeconds * 1000));
 }
 
 void CProcessAction::updateTotalTime()
 {
-    m_totalElapsed = m_totalElapsed.addSecs(1);
-    setTotalProcessTimes(m_totalElapsed.toString(timeFormat));
+    setTotalProcessTimes(elapsedText(++m_totalSeconds * 1000));
 }
 
 void CProcessAction::onStopTotalTime()

@@ -7,7 +7,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
-#include <QTime>
 #include <atomic>
 
 class QTimer;
@@ -49,8 +48,8 @@ public:
 
     // --- process control -------------------------------------------------
 
-    // Elapsed time of the current run and since the start button, as QTime's
-    // "hh:mm:ss.ms" (which repeats minute and second: "00:01:01.11").
+    // Elapsed time of the current run and since the start button, "hh:mm:ss".
+    static QString elapsedText(qint64 msecs);
     QString processTimes() const;
     void setProcessTimes(const QString &value);
     QString totalProcessTimes() const;
@@ -359,8 +358,8 @@ private:
     std::atomic<bool> m_useCcdZero{false};
     QTimer *m_totalTimer = nullptr;
     std::atomic<bool> m_needLocate{true};
-    QTime m_totalElapsed;
-    QTime m_runElapsed;
+    qint64 m_totalSeconds = 0;
+    qint64 m_runSeconds = 0;
     QTimer *m_processTimer = nullptr;
     std::atomic<bool> m_abortLayerLoop{false};
     std::atomic<bool> m_cutRunning{false};

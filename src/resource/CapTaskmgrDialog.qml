@@ -369,11 +369,13 @@ Pane {
                     }
                     CapParaField { key: "sectionLen"; label: qsTr("分段长度") }
                     CapParaCheck { key: "useOrdinateCut"; text: qsTr("纵向切割") }
-                    Button {
-                        objectName: "oneKeyLoadVkcButton"
-                        text: qsTr("一键导入vks文件")
+                    // Loading the job files in one go is still to come.
+                    PendingControl {
                         Layout.fillWidth: true
-                        onClicked: capPara.oneKeyLoadVkc()
+                        Button {
+                            objectName: "oneKeyLoadVkcButton"
+                            text: qsTr("一键导入vks文件")
+                        }
                     }
                     Button {
                         objectName: "oneKeyExportButton"

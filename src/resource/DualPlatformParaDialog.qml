@@ -167,9 +167,17 @@ Pane {
                     objectName: "modeGroup"
                     enabled: root.editable
                     spacing: 12
+                    // No production step reads the two-file switch yet: its stored value
+                    // is shown and kept, but it cannot be changed here.
+                    PendingControl {
+                        CheckBox {
+                            objectName: "check_useDoubleFiles"
+                            text: qsTr("使用双文件")
+                            checked: dualPlatAutoProcess.useDoubleFiles
+                        }
+                    }
                     Repeater {
-                        model: [["useDoubleFiles", qsTr("使用双文件")], ["testMode", qsTr("测试模式")],
-                                ["usePLC", qsTr("使用PLC")]]
+                        model: [["testMode", qsTr("测试模式")], ["usePLC", qsTr("使用PLC")]]
                         CheckBox {
                             objectName: "check_" + modelData[0]
                             text: modelData[1]

@@ -255,7 +255,7 @@ Pane {
                         RowLayout {
                             readonly property int row: index
                             Label {
-                                text: modelData
+                                text: qsTranslate("CHardwareConfig", modelData)
                                 Layout.preferredWidth: Math.max(150, implicitWidth)
                             }
                             ComboBox {
@@ -292,7 +292,7 @@ Pane {
                         RowLayout {
                             readonly property int row: index
                             Label {
-                                text: modelData
+                                text: qsTranslate("CHardwareConfig", modelData)
                                 Layout.preferredWidth: Math.max(150, implicitWidth)
                             }
                             ComboBox {

@@ -103,7 +103,8 @@ Pane {
                                 Layout.row: index
                                 Layout.column: 2
                                 Layout.preferredWidth: Math.max(150, implicitWidth)
-                                text: statusIO.inputIOName[index] || ""
+                                // The configuration's own names have their translation; others show as typed.
+                                text: qsTranslate("CHardwareConfig", statusIO.inputIOName[index] || "")
                             }
                         }
                     }
@@ -145,7 +146,8 @@ Pane {
                                 Layout.row: index
                                 Layout.column: 2
                                 Layout.preferredWidth: Math.max(150, implicitWidth)
-                                text: statusIO.outputIOName[index] || ""
+                                // The configuration's own names have their translation; others show as typed.
+                                text: qsTranslate("CHardwareConfig", statusIO.outputIOName[index] || "")
                             }
                         }
                     }

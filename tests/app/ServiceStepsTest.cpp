@@ -148,9 +148,9 @@ TEST(ServiceSteps, StartUpShowsTheCurveFileAndSetsTheCanvasAndFolders)
 
     // Process control's clocks are wired.
     CProcessAction *process = CProcessAction::instance();
-    process->setTotalProcessTimes(QStringLiteral("12:34:56.00"));
+    process->setTotalProcessTimes(QStringLiteral("12:34:56"));
     emit process->startTotalTime();
-    EXPECT_EQ(process->totalProcessTimes(), QStringLiteral("00:00:00.00"));
+    EXPECT_EQ(process->totalProcessTimes(), QStringLiteral("00:00:00"));
 
     // The test cut follows the cutter's flying-data alarm.
     CutTest *cutTest = CutTest::instance();

@@ -7,6 +7,7 @@
 #include "MainWindowSupport.h"
 
 #include "editor/KDrawingView.h"
+#include "layers/CStatusIO.h"
 #include "layers/CUserParaConfig.h"
 #include "machineparams/AdminLogin.h"
 #include "machineparams/CGlobalParameter.h"
@@ -16,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QMetaMethod>
 #include <QQmlListReference>
 #include <QRegularExpression>
@@ -412,8 +415,10 @@ TEST(WindowEntries, EntriesStillToComeAreDisabledAndSayWhy)
             },
             seen);
     }
-    // The help entry has no action.
-    EXPECT_TRUE(pending.contains(QStringLiteral("button_help"))) << pending.join(' ').toStdString();
+    // The help entry, the coil task's one-key job import and the two-platform
+    // two-file switch have no action.
+    for (const char *name : {"button_help", "oneKeyLoadVkcButton", "check_useDoubleFiles"})
+        EXPECT_TRUE(pending.contains(QLatin1String(name))) << name << ": " << pending.join(' ').toStdString();
 }
 
 // No control of the window, its dialogs and its menus is live without an
@@ -547,6 +552,61 @@ TEST(WindowEntries, InEnglishNoTextOfTheWindowIsChinese)
     EXPECT_GT(texts, 2000);
     EXPECT_TRUE(lines.isEmpty()) << lines.size() << " Chinese texts in English:\n"
                                  << lines.join(QLatin1Char('\n')).toStdString();
+}
+
+// In English the IO status names the configuration's functions in English
+// (the simulated machine's lamps, emergency stop and safety door); a name the
+// operator gave a function shows as typed.
+TEST(WindowEntries, InEnglishTheIOStatusNamesTheFunctionsInEnglish)
+{
+    allowEverything();
+    // Built before the translators are in, as at the program's start.
+    CHardwareConfig *config = CHardwareConfig::instance();
+    Language english(0);
+    const QStringList defaultOutputNames = config->outputIONameList();
+    QStringList outputNames = defaultOutputNames;
+    outputNames[5] = QStringLiteral("Air knife 左");
+    config->setOutputIONameList(outputNames);
+    Window w(false, QSize(1366, 768));
+    ASSERT_TRUE(w.window);
+    ASSERT_TRUE(w.dialog(QStringLiteral("StatusIODialog.qml")));
+
+    // Function index -> port, as the hardware configuration stores them.
+    const auto ports = [](int count, std::initializer_list<std::pair<int, int>> used) {
+        QJsonArray array;
+        for (int i = 0; i < count; ++i)
+            array.append(-1);
+        for (const auto &entry : used)
+            array[entry.first] = entry.second;
+        return array;
+    };
+    QJsonObject hardware;
+    hardware.insert(QStringLiteral("gpioInput"), ports(31, {{4, 9}, {3, 10}}));
+    hardware.insert(QStringLiteral("gpioOutput"), ports(21, {{0, 0}, {1, 1}, {2, 2}, {19, 3}, {5, 6}}));
+    const QJsonObject document{{QStringLiteral("hardwareConfig"), hardware}};
+    CStatusIO *status = CStatusIO::instance();
+    status->loadIONames(document, QStringLiteral("gpioInput"));
+    status->loadIONames(document, QStringLiteral("gpioOutput"));
+    emit status->inputIONameChanged();
+    emit status->outputIONameChanged();
+    config->setOutputIONameList(defaultOutputNames);
+    QCoreApplication::processEvents();
+
+    const struct
+    {
+        const char *item;
+        const char *text;
+    } names[] = {{"name_IN9", "Emergency stop"}, {"name_IN10", "Safety door"}, {"name_IN0", ""},
+                 {"name_OUT0", "Red lamp"},      {"name_OUT1", "Yellow lamp"}, {"name_OUT2", "Green lamp"},
+                 {"name_OUT3", "Cutting finished"}, {"name_OUT6", "Air knife 左"}, {"name_OUT4", ""}};
+    for (const auto &name : names) {
+        QObject *label = w.object(QLatin1String(name.item));
+        ASSERT_TRUE(label) << name.item;
+        EXPECT_EQ(label->property("text").toString(), QString::fromUtf8(name.text)) << name.item;
+    }
+    const QJsonObject unused{{QStringLiteral("hardwareConfig"), QJsonObject()}};
+    status->loadIONames(unused, QStringLiteral("gpioInput"));
+    status->loadIONames(unused, QStringLiteral("gpioOutput"));
 }
 
 // Every dialog window says which it is: a window titled with the program's

@@ -220,7 +220,7 @@ TEST_F(ProcessControl, StartSwitchesTheRunningLampsThenClearsCutFinished)
     sim->setGpOut(1, redBit | yellowBit | cutFinishedBit);
     process->setProcessStopRequested(true);
     process->setNeedLocate(false);
-    process->setTotalProcessTimes(QStringLiteral("00:05:00.50"));
+    process->setTotalProcessTimes(QStringLiteral("00:05:00"));
     stopAtTheHandOff();
     QSignalSpy total(process, &CProcessAction::startTotalTime);
     process->startProcess();
@@ -230,7 +230,7 @@ TEST_F(ProcessControl, StartSwitchesTheRunningLampsThenClearsCutFinished)
                               greenBit | cutFinishedBit, greenBit};
     EXPECT_EQ(outputWrites(), expected);
     EXPECT_EQ(total.count(), 1);
-    EXPECT_EQ(process->totalProcessTimes(), QStringLiteral("00:00:00.00"));
+    EXPECT_EQ(process->totalProcessTimes(), QStringLiteral("00:00:00"));
     EXPECT_TRUE(timer("totalTimer")->isActive());
     EXPECT_TRUE(boxes().isEmpty());
 }
@@ -452,28 +452,40 @@ TEST_F(ProcessControl, PullOutWaitOnThePlatformTwoWatchesMotorsOneAndFour)
 
 // --- timers ---------------------------------------------------------------
 
-TEST_F(ProcessControl, ElapsedTimesCountTicksInQTimesFormat)
+TEST(ProcessElapsedText, WholeSecondsAsHoursMinutesSeconds)
+{
+    const struct {
+        qint64 msecs;
+        const char *text;
+    } cases[] = {{0, "00:00:00"},         {450, "00:00:00"},        {999, "00:00:00"},
+                 {6000, "00:00:06"},      {39000, "00:00:39"},      {61000, "00:01:01"},
+                 {3725000, "01:02:05"},   {90061000, "25:01:01"},   {-5000, "00:00:00"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(CProcessAction::elapsedText(c.msecs), QLatin1String(c.text)) << c.msecs;
+}
+
+TEST_F(ProcessControl, ElapsedTimesCountTicks)
 {
     QSignalSpy changed(process, &CProcessAction::processTimesChanged);
     emit process->startTime();
-    EXPECT_EQ(process->processTimes(), QStringLiteral("00:00:00.00"));
+    EXPECT_EQ(process->processTimes(), QStringLiteral("00:00:00"));
     EXPECT_TRUE(timer("processTimer")->isActive());
     EXPECT_EQ(timer("processTimer")->interval(), 1000);
     for (int i = 0; i < 61; ++i)
         process->updateTime();
-    EXPECT_EQ(process->processTimes(), QStringLiteral("00:01:01.11"));
+    EXPECT_EQ(process->processTimes(), QStringLiteral("00:01:01"));
     EXPECT_EQ(changed.count(), 61);
     for (int i = 0; i < 3600; ++i)
         process->updateTotalTime();
-    EXPECT_EQ(process->totalProcessTimes(), QStringLiteral("01:00:00.00"));
+    EXPECT_EQ(process->totalProcessTimes(), QStringLiteral("01:00:00"));
 
     emit process->startTime();
-    EXPECT_EQ(process->processTimes(), QStringLiteral("00:00:00.00"));
+    EXPECT_EQ(process->processTimes(), QStringLiteral("00:00:00"));
     process->updateTime();
-    EXPECT_EQ(process->processTimes(), QStringLiteral("00:00:01.01"));
+    EXPECT_EQ(process->processTimes(), QStringLiteral("00:00:01"));
 
     emit process->startTotalTime();
-    EXPECT_EQ(process->totalProcessTimes(), QStringLiteral("00:00:00.00"));
+    EXPECT_EQ(process->totalProcessTimes(), QStringLiteral("00:00:00"));
     emit process->stopTotalTime();
     EXPECT_FALSE(timer("totalTimer")->isActive());
     EXPECT_TRUE(timer("processTimer")->isActive());
@@ -490,7 +502,7 @@ TEST_F(ProcessControl, ReleaseDropsBothTimersAndLeavesTheCountersSafe)
     own.onStopTotalTime();
     own.onCutFinish(1);
     own.updateTime();
-    EXPECT_EQ(own.processTimes(), QStringLiteral("00:00:01.01"));
+    EXPECT_EQ(own.processTimes(), QStringLiteral("00:00:01"));
 }
 
 // --- other slots -----------------------------------------------------------
