@@ -20,6 +20,7 @@
 #include <cmath>
 #include <iterator>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -328,6 +329,11 @@ struct OverlapPiece
     // longer lists lie from it (negative: it lists them all).
     std::vector<std::array<double, 5>> held;
     double heldBeyond = -1;
+    // How far at most its inputs lie from it.
+    double spread = 0;
+    // A piece of a closed outline: it stays as it is and only takes in loose
+    // pieces that lie on it.
+    bool fixed = false;
 
     QList<double> params() const
     {
@@ -405,7 +411,28 @@ bool holdsWithin(OverlapPiece &m, const OverlapPiece &l, const OverlapPiece &c, 
         m.heldBeyond = spread;
         m.held.clear();
     }
+    m.spread = spread;
     return true;
+}
+
+// How far at most the inputs that m took in lie from the piece target, of m's kind.
+double spreadOnto(const OverlapPiece &m, const double *target)
+{
+    double spread = m.heldBeyond >= 0 ? m.heldBeyond + overlapSpread(m.p, target, m.size) : 0;
+    if (!m.merged)
+        return std::max(spread, overlapSpread(m.p, target, m.size));
+    for (const std::array<double, 5> &h : m.held)
+        spread = std::max(spread, overlapSpread(h.data(), target, m.size));
+    return spread;
+}
+
+// Whether the fixed piece f takes in the loose piece m: m lies on it, and
+// everything m took in lies within t of it.
+bool takesIn(const OverlapPiece &f, const OverlapPiece &m, double t)
+{
+    QList<double> a = f.params();
+    return overlapsOrRepeats(a, m.params(), t) && std::equal(f.p, f.p + f.size, a.begin())
+           && spreadOnto(m, f.p) < t;
 }
 
 // The loop of the overlap pass over one index. Merges pieces while any two
@@ -419,10 +446,37 @@ void mergeOverlaps(std::vector<OverlapPiece> &pieces, BoxIndex &tree, double t, 
         const BoxValue L = tree.first();
         tree.query(bgi::intersects(L.first), hits);
         tree.remove(L);
+        const auto touch = [&](int id) {
+            const int source = pieces[size_t(id)].source;
+            if (source >= 0)
+                touchedSource[size_t(source)] = true;
+        };
+        if (pieces[size_t(L.second)].fixed) {
+            // An outline's piece stays; what lies on it goes.
+            for (const BoxValue &C : hits) {
+                const OverlapPiece &c = pieces[size_t(C.second)];
+                if (C.second == L.second || c.fixed || neverOverlap(pieces[size_t(L.second)], c, t)
+                    || !takesIn(pieces[size_t(L.second)], c, t))
+                    continue;
+                tree.remove(C);
+                touch(C.second);
+                ++merges;
+            }
+            finished.push_back(L.second);
+            continue;
+        }
         bool merged = false;
         for (const BoxValue &C : hits) {
             if (C.second == L.second || neverOverlap(pieces[size_t(L.second)], pieces[size_t(C.second)], t))
                 continue;
+            if (pieces[size_t(C.second)].fixed) {
+                if (!takesIn(pieces[size_t(C.second)], pieces[size_t(L.second)], t))
+                    continue;
+                touch(L.second);
+                ++merges;
+                merged = true;
+                break;
+            }
             QList<double> a = pieces[size_t(L.second)].params();
             if (!overlapsOrRepeats(a, pieces[size_t(C.second)].params(), t))
                 continue;
@@ -431,13 +485,12 @@ void mergeOverlaps(std::vector<OverlapPiece> &pieces, BoxIndex &tree, double t, 
             if (!holdsWithin(piece, pieces[size_t(L.second)], pieces[size_t(C.second)], t))
                 continue;
             tree.remove(C);
-            for (int id : {L.second, C.second}) {
-                const int source = pieces[size_t(id)].source;
-                if (source >= 0)
-                    touchedSource[size_t(source)] = true;
-            }
+            touch(L.second);
+            touch(C.second);
             piece.layer = pieces[size_t(L.second)].layer;
             piece.merged = makeMerged(a, piece.layer);
+            if (piece.spread > 0)
+                piece.merged->setUserValue(cleanupMovedKey(), piece.spread);
             // Grown like every key: two merges lying t apart side by side must still meet.
             const BoxValue key(entityKey(*piece.merged, t), int(pieces.size()));
             pieces.push_back(std::move(piece));
@@ -508,11 +561,168 @@ bool takesPart(const KEntity &e, QList<double> &p)
 // How an input entity goes through the overlap pass.
 enum InputKind : char { PassesWhole, GoesAsSegments, GoesAsItself };
 
+// A closed polyline is an outline: it leaves whole, or goes as a copy of another.
+enum OutlineKind : char { NoOutline, Outline, CopyDropped };
+
+// A line or arc of a closed outline with its plain box.
+struct OutlinePiece
+{
+    double p[5] = {0, 0, 0, 0, 0};
+    int size = 0;
+    double box[4] = {0, 0, 0, 0};
+};
+
+std::vector<OutlinePiece> outlinePieces(const KEntity &e)
+{
+    std::vector<OutlinePiece> out;
+    const auto add = [&out](const double *p, int size) {
+        OutlinePiece piece;
+        std::copy(p, p + size, piece.p);
+        piece.size = size;
+        if (size == 4) {
+            piece.box[0] = std::min(p[0], p[2]);
+            piece.box[1] = std::min(p[1], p[3]);
+            piece.box[2] = std::max(p[0], p[2]);
+            piece.box[3] = std::max(p[1], p[3]);
+        } else {
+            const QRectF r = arcBoundingRect(p[0], p[1], p[2], p[3], p[4]);
+            piece.box[0] = r.left();
+            piece.box[1] = r.top();
+            piece.box[2] = r.right();
+            piece.box[3] = r.bottom();
+        }
+        out.push_back(piece);
+    };
+    if (e.type() == KEntity::Circle || e.type() == KEntity::Line) {
+        const QList<double> p = e.params();
+        add(std::array<double, 5>{p[0], p[1], p[2], p[3], p.value(4)}.data(), p.size());
+        return out;
+    }
+    const auto &poly = static_cast<const KEntityPolyline &>(e);
+    for (int k = 0; k + 1 < poly.vertexCount(); ++k) {
+        const OverlapPiece piece = segmentPiece(poly, -1, k);
+        add(piece.p, piece.size);
+    }
+    return out;
+}
+
+// Every piece of d lies within t of one piece of k.
+bool outlineWithin(const std::vector<OutlinePiece> &d, const std::vector<OutlinePiece> &k, double t)
+{
+    for (const OutlinePiece &a : d) {
+        bool held = false;
+        for (size_t j = 0; j < k.size() && !held; ++j) {
+            const OutlinePiece &b = k[j];
+            held = a.box[0] > b.box[0] - t && a.box[1] > b.box[1] - t && a.box[2] < b.box[2] + t
+                   && a.box[3] < b.box[3] + t && pieceSpread(a.p, a.size, b.p, b.size) < t;
+        }
+        if (!held)
+            return false;
+    }
+    return true;
+}
+
+// The closed polylines of the input marked as outlines. A polyline that
+// lies within t of another outline or of a circle with a box the same within
+// t is a copy and goes; of two copies of each other the later one goes, and
+// what a copy went for stays. Then the outlines' fold-backs go (in work),
+// where the copies that went for one still lie within t of it; stretches an
+// outline draws twice are appended to work as lines. Returns the copies
+// dropped and the stretches taken out.
+int markOutlines(QList<KEntityHandle> &work, double t, std::vector<char> &outlineKinds)
+{
+    std::vector<int> ids;
+    for (int i = 0; i < work.size(); ++i) {
+        const KEntity &e = *work[i];
+        QList<double> p;
+        if (e.type() == KEntity::Circle && takesPart(e, p)) {
+            ids.push_back(i);
+        } else if (e.type() == KEntity::Polyline && e.isClosed()
+                   && static_cast<const KEntityPolyline &>(e).vertexCount() >= 3
+                   && splitsIntoSegments(static_cast<const KEntityPolyline &>(e))) {
+            outlineKinds[size_t(i)] = Outline;
+            ids.push_back(i);
+        }
+    }
+    if (ids.empty())
+        return 0;
+    std::sort(ids.begin(), ids.end(), [&work](int a, int b) { return work[a]->minX() < work[b]->minX(); });
+    std::unordered_map<int, std::vector<OutlinePiece>> pieces;
+    const auto piecesOf = [&](int i) -> const std::vector<OutlinePiece> & {
+        auto it = pieces.find(i);
+        if (it == pieces.end())
+            it = pieces.emplace(i, outlinePieces(*work[i])).first;
+        return it->second;
+    };
+    std::unordered_map<int, std::vector<int>> copiesOf; // by the outline they went for
+    const auto goes = [&](int d, int k) {
+        return outlineKinds[size_t(d)] == Outline && !copiesOf.count(d) && outlineWithin(piecesOf(d), piecesOf(k), t);
+    };
+    int dropped = 0;
+    for (size_t a = 0; a < ids.size(); ++a) {
+        const int i = ids[a];
+        const KEntity &ei = *work[i];
+        for (size_t b = a + 1; b < ids.size() && work[ids[b]]->minX() - ei.minX() < t; ++b) {
+            if (outlineKinds[size_t(i)] == CopyDropped)
+                break;
+            const int j = ids[b];
+            const KEntity &ej = *work[j];
+            if (outlineKinds[size_t(j)] == CopyDropped || !(std::fabs(ej.minY() - ei.minY()) < t)
+                || !(std::fabs(ej.maxX() - ei.maxX()) < t) || !(std::fabs(ej.maxY() - ei.maxY()) < t))
+                continue;
+            const int early = std::min(i, j), late = std::max(i, j);
+            const int gone = goes(late, early) ? late : goes(early, late) ? early : -1;
+            if (gone >= 0) {
+                outlineKinds[size_t(gone)] = CopyDropped;
+                copiesOf[gone == late ? early : late].push_back(gone);
+                ++dropped;
+            }
+        }
+    }
+    for (const int i : ids) {
+        if (outlineKinds[size_t(i)] != Outline)
+            continue;
+        const KEntity &e = *work[i];
+        const QList<KPolylineVertex> &v = static_cast<const KEntityPolyline &>(e).vertexList();
+        QList<KPolylineVertex> cyclic = v;
+        cyclic.removeLast();
+        QList<QLineF> doubled;
+        if (!dropFoldBacks(cyclic, t, &doubled))
+            continue;
+        // The closing vertex as it was when the start stayed.
+        KPolylineVertex close = cyclic.first();
+        close.bulge = 0;
+        if (close.x == v.first().x && close.y == v.first().y)
+            close = v.last();
+        cyclic.append(close);
+        KEntityHandle rebuilt(new KEntityPolyline(cyclic));
+        QList<KEntityHandle> lines;
+        for (const QLineF &d : doubled)
+            lines << lineOn({d.x1(), d.y1(), d.x2(), d.y2()}, 0, e.layer());
+        const auto copies = copiesOf.find(i);
+        if (copies != copiesOf.end()) {
+            std::vector<OutlinePiece> now = outlinePieces(*rebuilt);
+            for (const KEntityHandle &l : lines) {
+                const std::vector<OutlinePiece> piece = outlinePieces(*l);
+                now.insert(now.end(), piece.begin(), piece.end());
+            }
+            if (!std::all_of(copies->second.begin(), copies->second.end(),
+                             [&](int d) { return outlineWithin(piecesOf(d), now, t); }))
+                continue;
+        }
+        e.copyAttributesTo(rebuilt);
+        work[i] = rebuilt;
+        work += lines;
+        dropped += lines.size();
+    }
+    return dropped;
+}
+
 // The pieces of one kind (lines, or arcs and circles) in input order, with
 // their keys: their boxes grown by t, so that pieces t apart meet. Marks
 // in kinds the entities of that kind, the lines' side marking the polylines.
 void gatherPieces(const QList<KEntityHandle> &entities, bool lines, double t, std::vector<OverlapPiece> &pieces,
-                  std::vector<BoxValue> &values, std::vector<char> &kinds)
+                  std::vector<BoxValue> &values, std::vector<char> &kinds, const std::vector<char> &outlineKinds)
 {
     const auto add = [&](OverlapPiece &&piece, const Box &key) {
         values.emplace_back(key, int(pieces.size()));
@@ -523,15 +733,17 @@ void gatherPieces(const QList<KEntityHandle> &entities, bool lines, double t, st
         const KEntity &e = *entities[i];
         if (e.type() == KEntity::Polyline) {
             const auto &poly = static_cast<const KEntityPolyline &>(e);
-            if (!splitsIntoSegments(poly))
+            const char outline = outlineKinds[size_t(i)];
+            if (outline == CopyDropped || !splitsIntoSegments(poly))
                 continue;
-            if (lines)
+            if (lines && outline == NoOutline)
                 kinds[size_t(i)] = GoesAsSegments;
             const QList<KPolylineVertex> &v = poly.vertexList();
             for (int k = 0; k + 1 < v.size(); ++k) {
                 if ((v[k].bulge == 0) != lines)
                     continue;
                 OverlapPiece piece = segmentPiece(poly, i, k);
+                piece.fixed = outline == Outline;
                 if (lines) {
                     const Box key = lineKey(piece.p, t);
                     add(std::move(piece), key);
@@ -559,7 +771,14 @@ void gatherPieces(const QList<KEntityHandle> &entities, bool lines, double t, st
 QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double tol, int *merges)
 {
     const double t = tol > MinTolerance ? tol : MinTolerance;
-    const int count = entities.size();
+    // Closed outlines leave closed: their own fold-backs go first, then the
+    // copies of one another; their pieces take in only what lies on them.
+    QList<KEntityHandle> work = entities;
+    std::vector<char> outlineKinds(size_t(entities.size()), NoOutline);
+    const int copies = markOutlines(work, t, outlineKinds);
+    // The stretches outlines drew twice come last, as lines of their own.
+    const int count = work.size();
+    outlineKinds.resize(size_t(count), NoOutline);
 
     // Lines and arcs never merge with one another: the two kinds share
     // nothing but the polylines they came from, and are done side by side.
@@ -571,7 +790,7 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
     std::vector<char> kinds(size_t(count), PassesWhole); // each side writes its own entities'
     const auto arcPass = [&]() {
         std::vector<BoxValue> values;
-        gatherPieces(entities, false, t, arcs, values, kinds);
+        gatherPieces(work, false, t, arcs, values, kinds, outlineKinds);
         BoxIndex arcTree(values);
         mergeOverlaps(arcs, arcTree, t, arcOrder, touchedByArcs, arcMerges, [](const QList<double> &a, int layer) {
             KEntityHandle merged;
@@ -588,7 +807,7 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
     if (apart)
         arcThread = std::thread(arcPass);
     std::vector<BoxValue> lineValues;
-    gatherPieces(entities, true, t, lines, lineValues, kinds);
+    gatherPieces(work, true, t, lines, lineValues, kinds, outlineKinds);
     BoxIndex lineTree(lineValues);
     mergeOverlaps(lines, lineTree, t, lineOrder, touched, n,
                   [](const QList<double> &a, int layer) { return lineOn(a, 0, layer); });
@@ -596,30 +815,35 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
         arcThread.join();
     else
         arcPass();
-    n += arcMerges;
+    n += arcMerges + copies;
     for (int i = 0; i < count; ++i) {
         if (touchedByArcs[size_t(i)])
             touched[size_t(i)] = true;
     }
 
     // The other kinds first, as they came; a polyline that merged nowhere
-    // leaves whole with them, its user data with it.
+    // and every outline leave whole with them, their user data with them.
     QList<KEntityHandle> out;
     out.reserve(count);
     for (int i = 0; i < count; ++i) {
         const char kind = kinds[size_t(i)];
-        if (kind == PassesWhole || (kind == GoesAsSegments && !touched[size_t(i)]))
-            out.append(entities[i]);
+        if (outlineKinds[size_t(i)] == Outline)
+            out.append(work[i]);
+        else if (outlineKinds[size_t(i)] == NoOutline
+                 && (kind == PassesWhole || (kind == GoesAsSegments && !touched[size_t(i)])))
+            out.append(work[i]);
     }
     auto appendFinished = [&](const std::vector<OverlapPiece> &pieces, const std::vector<int> &order) {
         for (int id : order) {
             const OverlapPiece &piece = pieces[size_t(id)];
+            if (piece.fixed)
+                continue;
             if (piece.merged)
                 out.append(piece.merged);
             else if (piece.input >= 0)
-                out.append(entities[piece.input]);
+                out.append(work[piece.input]);
             else if (touched[size_t(piece.source)])
-                out.append(static_cast<const KEntityPolyline *>(entities[piece.source].data())->segmentAt(piece.segment));
+                out.append(static_cast<const KEntityPolyline *>(work[piece.source].data())->segmentAt(piece.segment));
         }
     };
     appendFinished(lines, lineOrder);
@@ -627,6 +851,12 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
     if (merges)
         *merges = n;
     return out;
+}
+
+const QString &cleanupMovedKey()
+{
+    static const QString key = QStringLiteral("cleanupMoved");
+    return key;
 }
 
 namespace {
@@ -647,6 +877,13 @@ struct Candidate
     double bulge = 0;
     int parts = 1;
     PointValue keys[2];
+    // Whether its first and last segments are straight.
+    bool startStraight = true;
+    bool endStraight = true;
+    // How far an earlier clean-up moved it (cleanupMovedKey), and its ends:
+    // a merged line keeps ends of the lines it took in.
+    double moved = 0;
+    double endsMoved = 0;
 };
 
 // A bulge holds less than a whole turn: an arc that turns once or more goes
@@ -704,51 +941,71 @@ private:
 // Ends that differ (by less than the tolerance) meet by moving a straight
 // side only, so that no arc changes its shape: the side the join moves by
 // habit when it is straight, else the other one when that is straight;
-// between two arcs a short line bridges the gap.
+// between two arcs a short line bridges the gap. A side that an earlier
+// clean-up moved moves only while the two moves together stay below the
+// tolerance; a bridge only while its middle stays below it; else the ends
+// do not join. Moving both ends of one side does not add up: each point of
+// it moves at most as far as the farther end.
+enum class JoinWay { Meet, MovePiece, MoveChain, Bridge, None };
 
-// The piece after the chain's last vertex; by habit the piece's start moves
-// (pieceFirst) or the chain's end.
-void joinAtTail(QList<KPolylineVertex> &v, const PieceVertices &p, bool pieceFirst)
+// One side of a join: its end, whether its segment there is straight, how
+// far it and its end were moved before.
+struct JoinEnd
+{
+    double x, y;
+    bool straight;
+    double moved;
+    double endMoved;
+};
+
+JoinWay joinWay(const JoinEnd &chain, const JoinEnd &piece, bool pieceByHabit, double tol)
+{
+    if (chain.x == piece.x && chain.y == piece.y)
+        return JoinWay::Meet;
+    const double gap = std::hypot(chain.x - piece.x, chain.y - piece.y);
+    const auto movable = [gap, tol](const JoinEnd &e) { return e.straight && (e.moved == 0 || e.moved + gap < tol); };
+    const bool pieceFirst = piece.straight && (pieceByHabit || !chain.straight);
+    if (pieceFirst && movable(piece))
+        return JoinWay::MovePiece;
+    if (movable(chain))
+        return JoinWay::MoveChain;
+    if (movable(piece))
+        return JoinWay::MovePiece;
+    if ((chain.endMoved == 0 && piece.endMoved == 0) || (gap + chain.endMoved + piece.endMoved) / 2 < tol)
+        return JoinWay::Bridge;
+    return JoinWay::None;
+}
+
+// The piece after the chain's last vertex.
+void joinAtTail(QList<KPolylineVertex> &v, const PieceVertices &p, JoinWay way)
 {
     KPolylineVertex &last = v.last();
     const KPolylineVertex &first = p[0];
-    const bool pieceStraight = p.size() < 2 || first.bulge == 0;
-    const bool chainStraight = v.size() < 2 || v[v.size() - 2].bulge == 0;
-    const bool meet = last.x == first.x && last.y == first.y;
     int from = 1;
-    if (meet || (pieceStraight && (pieceFirst || !chainStraight))) {
-        last.bulge = p.size() > 1 ? first.bulge : 0;
-    } else if (chainStraight) {
+    if (way == JoinWay::MoveChain) {
         last = first;
-    } else {
+    } else if (way == JoinWay::Bridge) {
         last.bulge = 0;
         from = 0;
+    } else {
+        last.bulge = p.size() > 1 ? first.bulge : 0;
     }
     for (int i = from; i < p.size(); ++i)
         v.append(p[i]);
 }
 
-// The piece before the chain's first vertex; by habit the piece's end moves.
-void joinAtHead(QList<KPolylineVertex> &v, const PieceVertices &p)
+// The piece before the chain's first vertex.
+void joinAtHead(QList<KPolylineVertex> &v, const PieceVertices &p, JoinWay way)
 {
     KPolylineVertex &head = v.first();
     const int n = p.size();
     const KPolylineVertex &end = p[n - 1];
-    const bool pieceStraight = n < 2 || p[n - 2].bulge == 0;
-    const bool chainStraight = v.size() < 2 || head.bulge == 0;
-    const bool meet = head.x == end.x && head.y == end.y;
-    int count = n - 1;
-    bool bridge = false;
-    if (!meet && !pieceStraight) {
-        if (chainStraight) {
-            head.x = end.x;
-            head.y = end.y;
-        } else {
-            count = n;
-            bridge = true;
-        }
+    const bool bridge = way == JoinWay::Bridge;
+    if (way == JoinWay::MoveChain) {
+        head.x = end.x;
+        head.y = end.y;
     }
-    for (int k = count - 1; k >= 0; --k) {
+    for (int k = (bridge ? n : n - 1) - 1; k >= 0; --k) {
         KPolylineVertex vertex = p[k];
         if (bridge && k == n - 1)
             vertex.bulge = 0;
@@ -809,6 +1066,8 @@ bool makeCandidate(const KEntityHandle &e, Candidate &c)
             return false;
         c.start = QPointF(v.first().x, v.first().y);
         c.end = QPointF(v.last().x, v.last().y);
+        c.startStraight = v.size() < 2 || v.first().bulge == 0;
+        c.endStraight = v.size() < 2 || v[v.size() - 2].bulge == 0;
         if (!finiteVertices(*static_cast<const KEntityPolyline *>(e.data())))
             return false;
     } else {
@@ -826,9 +1085,16 @@ bool makeCandidate(const KEntityHandle &e, Candidate &c)
             c.radius = p[2];
             c.startAngle = p[3];
             setArcParts(c, p[4] - p[3]);
+            c.startStraight = c.endStraight = c.bulge == 0;
         } else {
             return false;
         }
+    }
+    const auto moved = e->userData().constFind(cleanupMovedKey());
+    if (moved != e->userData().constEnd()) {
+        const double by = moved.value().toDouble();
+        c.moved = std::isfinite(by) && by > 0 ? by : 0;
+        c.endsMoved = c.type == KEntity::Line ? 0 : c.moved;
     }
     return std::isfinite(c.start.x()) && std::isfinite(c.start.y()) && std::isfinite(c.end.x())
            && std::isfinite(c.end.y()) && std::isfinite(c.bulge);
@@ -840,6 +1106,8 @@ struct ChainMade
     QList<KPolylineVertex> vertices;
     const Candidate *first = nullptr;
     int pieces = 0;
+    // How far at most it lies from what the clean-ups before it were given.
+    double moved = 0;
 
     // As a polyline: a lone candidate keeps its attributes, a joined chain
     // carries the layer only.
@@ -850,6 +1118,8 @@ struct ChainMade
             first->entity->copyAttributesTo(poly);
         else
             poly->setLayer(first->entity->layer());
+        if (moved > 0)
+            poly->setUserValue(cleanupMovedKey(), moved);
         return poly;
     }
 };
@@ -866,6 +1136,9 @@ public:
     {
         m_made.first = &c;
         m_made.pieces = 1;
+        m_made.moved = c.moved;
+        m_headMoved = m_tailMoved = c.moved;
+        m_headEndMoved = m_tailEndMoved = c.endsMoved;
         m_head = c.start;
         m_tail = c.end;
         if (c.type == KEntity::Polyline) {
@@ -878,19 +1151,45 @@ public:
         }
     }
 
-    // A line or an arc gives way at its own start, a polyline moves the chain's end.
-    void appendAtTail(const Candidate &c, bool forward)
+    // How c joins at the tail: a line or an arc gives way at its own start
+    // by habit, a polyline moves the chain's end.
+    JoinWay tailWay(const Candidate &c, bool forward, double tol) const
+    {
+        const QList<KPolylineVertex> &v = m_made.vertices;
+        const JoinEnd chain{v.last().x, v.last().y, v.size() < 2 || v[v.size() - 2].bulge == 0, m_tailMoved,
+                            m_tailEndMoved};
+        return joinWay(chain, pieceEnd(c, !forward), c.type != KEntity::Polyline, tol);
+    }
+
+    // At the head the piece's end moves by habit.
+    JoinWay headWay(const Candidate &c, bool forward, double tol) const
+    {
+        const QList<KPolylineVertex> &v = m_made.vertices;
+        const JoinEnd chain{v.first().x, v.first().y, v.size() < 2 || v.first().bulge == 0, m_headMoved,
+                            m_headEndMoved};
+        return joinWay(chain, pieceEnd(c, forward), true, tol);
+    }
+
+    void appendAtTail(const Candidate &c, bool forward, JoinWay way)
     {
         ++m_made.pieces;
         m_tail = forward ? c.end : c.start;
-        joinAtTail(m_made.vertices, PieceVertices(c, forward), c.type != KEntity::Polyline);
+        const KPolylineVertex &last = m_made.vertices.last();
+        noteMoved(way, last.x, last.y, pieceEnd(c, !forward), m_tailMoved, m_tailEndMoved);
+        joinAtTail(m_made.vertices, PieceVertices(c, forward), way);
+        m_tailMoved = c.moved;
+        m_tailEndMoved = c.endsMoved;
     }
 
-    void prependAtHead(const Candidate &c, bool forward)
+    void prependAtHead(const Candidate &c, bool forward, JoinWay way)
     {
         ++m_made.pieces;
         m_head = forward ? c.start : c.end;
-        joinAtHead(m_made.vertices, PieceVertices(c, forward));
+        const KPolylineVertex &first = m_made.vertices.first();
+        noteMoved(way, first.x, first.y, pieceEnd(c, forward), m_headMoved, m_headEndMoved);
+        joinAtHead(m_made.vertices, PieceVertices(c, forward), way);
+        m_headMoved = c.moved;
+        m_headEndMoved = c.endsMoved;
     }
 
     // The chain as finished; the chain is left empty.
@@ -902,9 +1201,35 @@ public:
     }
 
 private:
+    // The end of c that the chain meets: its last vertex the way it joins
+    // (atEnd), else its first.
+    static JoinEnd pieceEnd(const Candidate &c, bool atEnd)
+    {
+        const QPointF &p = atEnd ? c.end : c.start;
+        return {p.x(), p.y(), atEnd ? c.endStraight : c.startStraight, c.moved, c.endsMoved};
+    }
+
+    // What the join adds to the chain's distance from what the clean-ups were given.
+    void noteMoved(JoinWay way, double x, double y, const JoinEnd &piece, double chainMoved, double chainEndMoved)
+    {
+        const double gap = std::hypot(x - piece.x, y - piece.y);
+        double moved = piece.moved;
+        if (way == JoinWay::MovePiece && piece.moved > 0)
+            moved = piece.moved + gap;
+        else if (way == JoinWay::MoveChain && chainMoved > 0)
+            moved = chainMoved + gap;
+        else if (way == JoinWay::Bridge && (chainEndMoved > 0 || piece.endMoved > 0))
+            moved = std::max(moved, (gap + chainEndMoved + piece.endMoved) / 2);
+        m_made.moved = std::max(m_made.moved, moved);
+    }
+
     ChainMade m_made;
     QPointF m_head;
     QPointF m_tail;
+    double m_headMoved = 0;
+    double m_tailMoved = 0;
+    double m_headEndMoved = 0;
+    double m_tailEndMoved = 0;
 };
 
 // The chains' polylines, in order, built side by side when they are many:
@@ -972,14 +1297,22 @@ QList<KEntityHandle> joinPass(const QList<KEntityHandle> &entities, double tol)
     while (!tree.empty()) {
         PointValue hit;
         if (!chain.isEmpty() && nearestEnd(tree, chain.tail(), tol, found, hit)) {
-            const Candidate &c = take(hit);
-            chain.appendAtTail(c, samePoint(hit.first, c.start));
-            continue;
+            const Candidate &c = candidates[size_t(hit.second / 2)];
+            const bool forward = samePoint(hit.first, c.start);
+            const JoinWay way = chain.tailWay(c, forward, tol);
+            if (way != JoinWay::None) {
+                chain.appendAtTail(take(hit), forward, way);
+                continue;
+            }
         }
         if (!chain.isEmpty() && nearestEnd(tree, chain.head(), tol, found, hit)) {
-            const Candidate &c = take(hit);
-            chain.prependAtHead(c, samePoint(hit.first, c.end));
-            continue;
+            const Candidate &c = candidates[size_t(hit.second / 2)];
+            const bool forward = samePoint(hit.first, c.end);
+            const JoinWay way = chain.headWay(c, forward, tol);
+            if (way != JoinWay::None) {
+                chain.prependAtHead(take(hit), forward, way);
+                continue;
+            }
         }
         if (!chain.isEmpty())
             chains.push_back(chain.take());

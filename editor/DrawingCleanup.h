@@ -23,14 +23,25 @@ QList<KEntityHandle> splitIntersections(const QList<KEntityHandle> &entities, do
 // nearly collinear pieces of one line it can report a point beyond them.
 bool splitAtCrossing(QList<double> &a, const QList<double> &b, double tol);
 
+// The user value (never saved) on what a clean-up made by moving geometry:
+// how far at most the drawing it was made from lies from it. The join pass
+// counts it in, so that the clean-ups together stay within the tolerance.
+const QString &cleanupMovedKey();
+
 // Lines, arcs and circles lying on one another within tol merged into one; a
 // merge stands only when everything it took in lies within tol of it, so
 // nothing is lost and chains of merges do not drift. Pieces that meet where
 // an outline turns are no repeat (linesOverlap), so an outline's short
 // corner pieces stay. The other kinds first, then the lines, then the arcs
-// and circles. A polyline none of whose segments merges leaves whole; the
-// others come out as segments.
-// merges (optional) receives the number of merges.
+// and circles. An open polyline none of whose segments merges leaves whole;
+// the others come out as segments. A closed polyline always leaves whole
+// and closed: its fold-backs dropped (dropFoldBacks), a longer stretch it
+// draws twice taken out as a line of its own, pieces that lie on it
+// taken in, and when it lies within tol of another closed polyline or a
+// circle about as large, it is a copy and goes (of two copies of each other,
+// the later).
+// merges (optional) receives the number of merges, copies and stretches
+// drawn twice included.
 QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double tol, int *merges = nullptr);
 
 // Open lines, arcs and polylines joined into polylines where their ends lie

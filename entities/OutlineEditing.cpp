@@ -5,6 +5,7 @@
 #include <QLineF>
 #include <QVector2D>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -311,6 +312,127 @@ double overlapSpread(const QList<double> &piece, const QList<double> &merged)
     std::copy(piece.begin(), piece.end(), p);
     std::copy(merged.begin(), merged.end(), m);
     return overlapSpread(p, m, piece.size());
+}
+
+double pieceSpread(const double *piece, int pieceSize, const double *within, int withinSize)
+{
+    const double infinite = std::numeric_limits<double>::infinity();
+    if (pieceSize == withinSize)
+        return overlapSpread(piece, within, pieceSize);
+    if (pieceSize != 5 || withinSize != 4 || !std::all_of(piece, piece + 5, [](double v) { return std::isfinite(v); })
+        || !std::all_of(within, within + 4, [](double v) { return std::isfinite(v); }))
+        return infinite;
+    // An arc of at most half a turn lies over its chord, no farther from it
+    // than its sagitta; the distance to a line is largest at the chord's ends.
+    const double sweep = std::fabs(piece[4] - piece[3]), r = std::fabs(piece[2]);
+    if (sweep > M_PI)
+        return infinite;
+    double worst = 0;
+    for (const double u : {piece[3], piece[4]}) {
+        const double x = piece[0] + piece[2] * std::cos(u), y = piece[1] + piece[2] * std::sin(u);
+        worst = std::max(worst, segmentDistance(within[0], within[1], within[2], within[3], x, y));
+    }
+    return worst + r * (1 - std::cos(sweep / 2));
+}
+
+namespace {
+
+// Each line of from lies within t of one line of to.
+bool linesWithin(const std::array<std::array<double, 4>, 3> &from, int n, const std::array<std::array<double, 4>, 3> &to,
+                 int m, double t)
+{
+    for (int i = 0; i < n; ++i) {
+        bool held = false;
+        for (int j = 0; j < m && !held; ++j)
+            held = lineSpread(from[size_t(i)], to[size_t(j)]) < t;
+        if (!held)
+            return false;
+    }
+    return true;
+}
+
+std::array<double, 4> lineBetween(const KPolylineVertex &a, const KPolylineVertex &b)
+{
+    return {a.x, a.y, b.x, b.y};
+}
+
+} // namespace
+
+namespace {
+
+// Whether p lies within t of the segment from a to b, its foot inside it.
+bool liesAlong(const KPolylineVertex &a, const KPolylineVertex &b, const KPolylineVertex &p, double t)
+{
+    const double dx = b.x - a.x, dy = b.y - a.y, l2 = dx * dx + dy * dy;
+    const double s = ((p.x - a.x) * dx + (p.y - a.y) * dy) / l2;
+    return s >= 0 && s <= 1 && std::fabs((p.x - a.x) * dy - (p.y - a.y) * dx) < t * std::sqrt(l2);
+}
+
+} // namespace
+
+bool dropFoldBacks(QList<KPolylineVertex> &c, double t, QList<QLineF> *doubled)
+{
+    if (!(t > 1e-6))
+        t = 1e-6;
+    bool dropped = false;
+    for (int i = 0, guard = 0; c.size() > 3 && i < c.size() && guard < 4 * c.size() + 16; ++guard) {
+        const int m = c.size();
+        const int w = (i + m - 2) % m, x = (i + m - 1) % m, y = (i + 1) % m, z = (i + 2) % m;
+        const KPolylineVertex X = c[x], T = c[i], Y = c[y];
+        const double ax = T.x - X.x, ay = T.y - X.y, bx = Y.x - T.x, by = Y.y - T.y;
+        const double la = std::hypot(ax, ay), lb = std::hypot(bx, by);
+        // Two straight pieces meeting at T, the second running back along the first.
+        if (X.bulge != 0 || T.bulge != 0 || !(la > 0 && lb > 0) || !(ax * bx + ay * by < 0)) {
+            ++i;
+            continue;
+        }
+        // The shorter is the spike; the piece beyond its far end must be straight.
+        const bool nextIsSpike = lb <= la;
+        const int far = nextIsSpike ? y : x;
+        // Too long to fold into one vertex: the tip goes and the outline runs
+        // straight on from where the spike left it; the doubled stretch
+        // leaves as a line of its own.
+        const auto takeDoubled = [&]() {
+            if (!doubled || !(nextIsSpike ? liesAlong(X, T, Y, t) : liesAlong(T, Y, X, t)))
+                return false;
+            doubled->append(nextIsSpike ? QLineF(T.x, T.y, Y.x, Y.y) : QLineF(X.x, X.y, T.x, T.y));
+            c.removeAt(i);
+            return true;
+        };
+        if ((nextIsSpike ? Y.bulge : c[w].bulge) != 0) {
+            if (takeDoubled()) {
+                dropped = true;
+                i = std::max(0, (i < c.size() ? i : c.size()) - 1);
+            } else {
+                ++i;
+            }
+            continue;
+        }
+        const KPolylineVertex P{(T.x + c[far].x) / 2, (T.y + c[far].y) / 2, 0};
+        std::array<std::array<double, 4>, 3> before, after;
+        if (nextIsSpike) {
+            before = {lineBetween(X, T), lineBetween(T, Y), lineBetween(Y, c[z])};
+            after = {lineBetween(X, P), lineBetween(P, c[z])};
+        } else {
+            before = {lineBetween(c[w], X), lineBetween(X, T), lineBetween(T, Y)};
+            after = {lineBetween(c[w], P), lineBetween(P, Y)};
+        }
+        if (!linesWithin(before, 3, after, 2, t) || !linesWithin(after, 2, before, 3, t)) {
+            if (!takeDoubled()) {
+                ++i;
+                continue;
+            }
+            dropped = true;
+            i = std::max(0, (i < c.size() ? i : c.size()) - 1);
+            continue;
+        }
+        c[i] = P;
+        c.removeAt(far);
+        dropped = true;
+        const int at = far < i ? i - 1 : i;
+        i = std::max(0, at - 1);
+    }
+    return dropped;
 }
 
 bool linesOverlap(QList<double> &a, const QList<double> &b, double t)

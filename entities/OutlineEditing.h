@@ -5,6 +5,8 @@
 #include "entities/KEntity.h"
 #include "entities/KEntityPolyline.h"
 
+#include <QLineF>
+
 // Drops near-duplicate vertices, arcs shorter than pointEqualTol and collinear
 // middle vertices; null for a non-polyline or when fewer than two vertices remain.
 KEntityHandle simplifyPolyline(const KEntityHandle &entity, double pointEqualTol, double colinearTol);
@@ -22,6 +24,20 @@ bool linesOverlap(QList<double> &a, const QList<double> &b, double tol);
 double overlapSpread(const QList<double> &piece, const QList<double> &merged);
 // The same on plain arrays of size (4 or 5) values each.
 double overlapSpread(const double *piece, const double *merged, int size);
+// How far at most a point of piece lies from the piece within (each a line
+// or an arc or circle, of either kind): a bound, infinite where none is
+// known (a line against an arc, an arc of more than half a turn against a line).
+double pieceSpread(const double *piece, int pieceSize, const double *within, int withinSize);
+// A closed outline's straight pieces that run back over their neighbour by
+// less than twice tol, dropped: the tip and the point where the outline
+// turns away become one vertex halfway between them, so that every point of
+// the outline before lies within tol of the one after and the other way
+// round. vertices is the cyclic list (the closing vertex left out); false
+// when nothing was dropped. With doubled, a straight piece that runs back
+// farther along its straight neighbour loses its tip instead: the outline
+// goes on straight from where it left, and the stretch drawn twice is
+// appended to doubled as one line.
+bool dropFoldBacks(QList<KPolylineVertex> &vertices, double tol, QList<QLineF> *doubled = nullptr);
 // Two crossing lines: a is replaced by the split of a followed by the split of b.
 bool linesIntersect(QList<double> &a, const QList<double> &b, double tol);
 // The closed outline of a rectangle (empty for a non-positive width or height).

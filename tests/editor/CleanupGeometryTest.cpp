@@ -1,6 +1,7 @@
-// The overlap and join passes keep the geometry they are given: every point
-// of the input lies within the tolerance of the output, and every point of
-// the output within it of the input. Arcs whose angles pass 0 or 2 pi, an arc
+// The overlap and join passes keep the geometry they are given, each alone
+// and the one after the other: every point of the input lies within the
+// tolerance of the output, and every point of the output within it of the
+// input; closed outlines leave closed. Arcs whose angles pass 0 or 2 pi, an arc
 // and its circle, clockwise arcs, lines merged at a slight slant, outlines
 // that turn through pieces shorter than the tolerance, joins across a gap
 // next to an arc; then seeded random drawings, and a DXF drawing through the
@@ -8,6 +9,7 @@
 
 #include "editor/DrawingCleanup.h"
 #include "editor/KActionDispatch.h"
+#include "editor/KCleanupStep.h"
 #include "entities/EntityGeometry.h"
 #include "entities/KEntityArc.h"
 #include "entities/KEntityCircle.h"
@@ -23,6 +25,7 @@
 #include <QLineF>
 #include <QtMath>
 #include <QRandomGenerator>
+#include <QSet>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -114,6 +117,72 @@ QList<QList<KEntityHandle>> allOrders(QList<KEntityHandle> entities)
 int countOf(const QList<KEntityHandle> &entities, int type)
 {
     return int(std::count_if(entities.begin(), entities.end(), [type](const KEntityHandle &e) { return e->type() == type; }));
+}
+
+// The overlap pass and then the join pass on what it left, as the open runs
+// them: what the join did not take, then what it made.
+QList<KEntityHandle> overlapThenJoin(const QList<KEntityHandle> &input, int *merges = nullptr)
+{
+    const KCleanupStep overlap = KCleanupStep::overlapsDropped(input, Tol, true);
+    const KCleanupStep join = KCleanupStep::polylinesJoined(overlap.made, Tol, true);
+    if (merges)
+        *merges = overlap.count;
+    QSet<const KEntity *> taken;
+    for (const KEntityHandle &e : join.taken)
+        taken.insert(e.data());
+    QList<KEntityHandle> out;
+    for (const KEntityHandle &e : overlap.made)
+        if (!taken.contains(e.data()))
+            out << e;
+    return out + join.made;
+}
+
+// A closed polyline started at each of its vertices, either way round.
+QList<KEntityHandle> everyStartBothWays(const KEntityHandle &closed)
+{
+    QList<KPolylineVertex> cyclic = static_cast<const KEntityPolyline *>(closed.data())->vertexList();
+    cyclic.removeLast();
+    QList<KEntityHandle> out;
+    for (int k = 0; k < cyclic.size(); ++k) {
+        QList<KPolylineVertex> v = cyclic.mid(k) + cyclic.mid(0, k);
+        v.append({v.first().x, v.first().y, 0});
+        const KEntityHandle started = polyline(v);
+        out << started << started->reversed();
+    }
+    return out;
+}
+
+// Every closed input outline has a closed one in the output that lies
+// within the tolerance of it, and it within the tolerance of that one.
+void expectOutlinesClosed(const QList<KEntityHandle> &input, const QList<KEntityHandle> &output, const char *pass)
+{
+    for (const KEntityHandle &in : input) {
+        if (!in->isClosed())
+            continue;
+        bool found = false;
+        for (const KEntityHandle &out : output) {
+            if (!out->isClosed())
+                continue;
+            const Coverage c = coverage({in}, {out}, 16);
+            found = c.inputFromOutput <= Tol + Rounding && c.outputFromInput <= Tol + Rounding;
+            if (found)
+                break;
+        }
+        EXPECT_TRUE(found) << pass << ": a closed outline came out open";
+    }
+}
+
+// The clean-ups that opening runs, overlap and join only, on the current document.
+void overlapThenJoinAsTheOpenDoes()
+{
+    KUserSetting *settings = KUserSetting::instance();
+    settings->setAutoSplineToPolyline(false);
+    settings->setAutoDropOverlap(true);
+    settings->setAutoJoin(true);
+    settings->setAutoDropTiny(false);
+    settings->setOverlapTol(Tol);
+    settings->setJoinTol(Tol);
+    KActionDispatch().autoOptim(false);
 }
 
 } // namespace
@@ -222,8 +291,9 @@ TEST(OverlapGeometry, PassMergesIntoOneWhateverTheOrder)
          0},
         {"two pairs of repeats side by side 0.005 apart",
          {line(0, 0, 10, 0), line(10, 0, 0, 0), line(0, 0.005, 10, 0.005), line(0, 0.005, 10, 0.005)}, 1, 0, 0},
+        // A closed outline that lies on a circle is a copy of it and goes.
         {"a closed polyline of two half turns and the circle",
-         {polyline({{5, 0, 1}, {-5, 0, 1}, {5, 0, 0}}), circle(0, 0, 5, 1, true)}, 0, 0, 1},
+         {polyline({{5, 0, 1}, {-5, 0, 1}, {5, 0, 0}}), circle(0, 0, 5, 1, true)}, 0, 0, 1, 1},
         {"a polyline's arc and an arc across 2 pi over it",
          {polyline({{-10, 0, 0}, {5, 0, 1}, {-5, 0, 0}}), arc(0, 0, 5, 2 * M_PI - 0.2, 2 * M_PI + 1)}, 1, 1, 0},
         // An outline that turns through pieces shorter than the tolerance
@@ -235,10 +305,14 @@ TEST(OverlapGeometry, PassMergesIntoOneWhateverTheOrder)
          1},
         {"a sharp triangle of lines with short pieces at its corners",
          segmentsOf(cutOutline(triangle, {0.004, 0.006, 0.005})), 6, 0, 0, 6},
-        // The same outlines drawn twice: each piece merges with its own repeat only.
-        {"a closed outline with short corner pieces, drawn twice", {cut, moved(cut, 0, 0)}, 8, 0, 0},
-        {"the same, the second 0.0004 apart", {cut, moved(cut, 0.0003, -0.0002)}, 8, 0, 0},
-        {"a closed outline with tiny fillets, drawn twice", {rounded, moved(rounded, 0.0003, 0)}, 4, 4, 0},
+        // The same outlines drawn twice: one copy leaves, whole.
+        {"a closed outline with short corner pieces, drawn twice", {cut, moved(cut, 0, 0)}, 0, 0, 0, 1},
+        {"the same, the second 0.0004 apart", {cut, moved(cut, 0.0003, -0.0002)}, 0, 0, 0, 1},
+        {"a closed outline with tiny fillets, drawn twice", {rounded, moved(rounded, 0.0003, 0)}, 0, 0, 0, 1},
+        {"the same, reversed and 0.007 apart", {rounded, moved(rounded->reversed(), 0.005, 0.005)}, 0, 0, 0, 1},
+        // Lines on an outline's side go into it; one that runs past it stays.
+        {"a closed outline and a line on one of its sides", {cut, line(2, 0.003, 15, 0)}, 0, 0, 0, 1},
+        {"a closed outline and a line running past its corner", {cut, line(2, 0.003, 25, 0)}, 1, 0, 0, 2},
         {"a polyline running back over itself", {polyline({{0, 0, 0}, {10, 0, 0}, {4, 0.002, 0}, {4, 5, 0}})}, 2, 0,
          0},
     };
@@ -260,6 +334,174 @@ TEST(OverlapGeometry, PassMergesIntoOneWhateverTheOrder)
             EXPECT_LE(c.outputFromInput, Tol + Rounding);
         }
     }
+}
+
+TEST(OutlineCleanup, ASquareWithAFoldBackLeavesAsOneClosedOutline)
+{
+    // A 20 mm square whose bottom side runs 0.015 past the corner and comes
+    // back 0.003 above itself, started at each vertex, either way round.
+    const KEntityHandle square =
+        polyline({{10, 10, 0}, {30, 10, 0}, {29.985, 10.003, 0}, {30, 30, 0}, {10, 30, 0}, {10, 10, 0}});
+    ASSERT_TRUE(square->isClosed());
+    for (const KEntityHandle &input : everyStartBothWays(square)) {
+        SCOPED_TRACE(input->startPoint().x());
+        int merges = -1;
+        for (const QList<KEntityHandle> &out : {overlapPass({input}, Tol), overlapThenJoin({input}, &merges)}) {
+            ASSERT_EQ(out.size(), 1);
+            ASSERT_EQ(out[0]->type(), int(KEntity::Polyline));
+            EXPECT_TRUE(out[0]->isClosed());
+            EXPECT_EQ(static_cast<const KEntityPolyline *>(out[0].data())->vertexCount(), 5) << "the spike went";
+            const Coverage c = coverage({input}, out, 64);
+            EXPECT_LE(c.inputFromOutput, Tol + Rounding);
+            EXPECT_LE(c.outputFromInput, Tol + Rounding);
+        }
+        EXPECT_EQ(merges, 0) << "a dropped fold-back is no merge";
+    }
+}
+
+TEST(OutlineCleanup, AStretchDrawnTwiceLeavesTheOutlineAsALineOfItsOwn)
+{
+    // Too long to fold into one vertex within the tolerance: 0.03 back along
+    // the bottom side, and a stub 5 mm out and back 0.002 above itself; and
+    // 0.01 back onto an arc, which no vertex may move.
+    const KEntityHandle table[] = {
+        polyline({{0, 0, 0}, {20, 0, 0}, {19.97, 0.003, 0}, {20, 20, 0}, {0, 20, 0}, {0, 0, 0}}),
+        polyline({{0, 0, 0}, {20, 0, 0}, {19.99, 0.003, 1}, {20, 20, 0}, {0, 20, 0}, {0, 0, 0}}),
+        polyline({{0, 0, 0}, {10, 0, 0}, {10, 5, 0}, {15, 5, 0}, {10, 5.002, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}),
+    };
+    for (const KEntityHandle &outline : table) {
+        const int vertices = static_cast<const KEntityPolyline *>(outline.data())->vertexCount();
+        for (const KEntityHandle &input : everyStartBothWays(outline)) {
+            SCOPED_TRACE(vertices);
+            int merges = -1;
+            for (const QList<KEntityHandle> &out : {overlapPass({input}, Tol, &merges), overlapThenJoin({input})}) {
+                ASSERT_EQ(out.size(), 2);
+                const int closed = out[0]->isClosed() ? 0 : 1;
+                ASSERT_EQ(out[closed]->type(), int(KEntity::Polyline));
+                EXPECT_TRUE(out[closed]->isClosed());
+                EXPECT_EQ(static_cast<const KEntityPolyline *>(out[closed].data())->vertexCount(), vertices - 1);
+                EXPECT_FALSE(out[1 - closed]->isClosed()) << "the stretch drawn twice, once";
+                const Coverage c = coverage({input}, out, 64);
+                EXPECT_LE(c.inputFromOutput, Tol + Rounding);
+                EXPECT_LE(c.outputFromInput, Tol + Rounding);
+            }
+            EXPECT_EQ(merges, 1);
+        }
+    }
+}
+
+TEST(OutlineCleanup, OutlinesThatCannotLoseTheirPiecesStayAsTheyAre)
+{
+    const QList<KEntityHandle> table[] = {
+        // Runs back 0.012 off its side.
+        {polyline({{0, 0, 0}, {20, 0, 0}, {19.97, 0.012, 0}, {20, 20, 0}, {0, 20, 0}, {0, 0, 0}})},
+        // Two squares sharing a side: neither is a copy of the other.
+        {polyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}),
+         polyline({{10, 0, 0}, {20, 0, 0}, {20, 10, 0}, {10, 10, 0}, {10, 0, 0}})},
+    };
+    for (const QList<KEntityHandle> &input : table) {
+        for (const QList<KEntityHandle> &out : {overlapPass(input, Tol), overlapThenJoin(input)}) {
+            EXPECT_EQ(out, input);
+        }
+    }
+}
+
+namespace {
+
+QPointF unit(const QPointF &v)
+{
+    return v / std::hypot(v.x(), v.y());
+}
+
+// A closed outline round three to six corners about (x, y), each corner as
+// it is or with a piece of its own: a chamfer or a fillet cut under the
+// tolerance, or a fold-back running 0.5 to 1.9 tolerances back over the
+// side before or after it, up to 0.3 of the tolerance off it.
+KEntityHandle cornerOutline(QRandomGenerator &rng, double x, double y)
+{
+    const auto uniform = [&rng](double lo, double hi) { return lo + (hi - lo) * rng.generateDouble(); };
+    const int n = 3 + int(rng.bounded(4));
+    const double base = uniform(0, 2 * M_PI), step = 2 * M_PI / n;
+    QList<QPointF> corners;
+    for (int i = 0; i < n; ++i) {
+        const double a = base + step * (i + uniform(-0.3, 0.3)), r = uniform(4, 12);
+        corners << QPointF(x + r * std::cos(a), y + r * std::sin(a));
+    }
+    QList<KPolylineVertex> v;
+    for (int i = 0; i < n; ++i) {
+        const QPointF c = corners[i], in = unit(c - corners[(i + n - 1) % n]), out = unit(corners[(i + 1) % n] - c);
+        const double cross = in.x() * out.y() - in.y() * out.x(), turn = std::atan2(cross, QPointF::dotProduct(in, out));
+        const double f = uniform(0.5, 1.9) * Tol, d = uniform(0, 0.3) * Tol;
+        switch (rng.bounded(5)) {
+        case 0:
+            v.append({c.x(), c.y(), 0});
+            break;
+        case 1:
+        case 2: { // a chamfer, or a fillet turning as the outline does
+            const double cut = uniform(0.2, 0.9) * Tol;
+            const QPointF a = c - in * cut, b = c + out * cut;
+            v.append({a.x(), a.y(), rng.bounded(2) ? std::tan(turn / 4) : 0});
+            v.append({b.x(), b.y(), 0});
+            break;
+        }
+        case 3: { // past the corner along the side before, and back
+            QPointF side(-in.y(), in.x());
+            if (QPointF::dotProduct(side, out) < 0)
+                side = -side;
+            const QPointF back = c - in * f + side * d;
+            v.append({c.x(), c.y(), 0});
+            v.append({back.x(), back.y(), 0});
+            break;
+        }
+        default: { // onto the side after, back to the corner, and along it
+            QPointF side(-out.y(), out.x());
+            if (QPointF::dotProduct(side, in) > 0)
+                side = -side;
+            const QPointF ahead = c + out * f + side * d;
+            v.append({ahead.x(), ahead.y(), 0});
+            v.append({c.x(), c.y(), 0});
+            break;
+        }
+        }
+    }
+    v.append({v.first().x, v.first().y, 0});
+    return polyline(v);
+}
+
+} // namespace
+
+TEST(OutlineCleanup, OutlinesWithCornerPiecesLeaveClosedThroughBothPasses)
+{
+    int copies = 0;
+    for (quint32 seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE(seed);
+        QRandomGenerator rng(seed);
+        const KEntityHandle outline = cornerOutline(rng, 0, 0);
+        // Half the time a copy 0.3 to 0.7 of the tolerance away, started
+        // elsewhere and perhaps the other way round.
+        QList<KEntityHandle> copy;
+        if (rng.bounded(2)) {
+            const double a = 2 * M_PI * rng.generateDouble(), r = (0.3 + 0.4 * rng.generateDouble()) * Tol;
+            const QList<KEntityHandle> starts = everyStartBothWays(moved(outline, r * std::cos(a), r * std::sin(a)));
+            copy << starts[int(rng.bounded(starts.size()))];
+            ++copies;
+        }
+        for (const KEntityHandle &start : everyStartBothWays(outline)) {
+            const QList<KEntityHandle> input = QList<KEntityHandle>{start} + copy;
+            for (const bool chained : {false, true}) {
+                const char *pass = chained ? "overlap then join" : "overlap";
+                const QList<KEntityHandle> out = chained ? overlapThenJoin(input) : overlapPass(input, Tol);
+                ASSERT_EQ(out.size(), 1) << pass << ": one closed outline, a copy gone";
+                expectOutlinesClosed(input, out, pass);
+                const Coverage c = coverage(input, out, 16);
+                EXPECT_LE(c.inputFromOutput, Tol + Rounding) << pass << " lost geometry";
+                EXPECT_LE(c.outputFromInput, Tol + Rounding) << pass << " made geometry";
+            }
+            if (HasFailure())
+                return;
+        }
+    }
+    EXPECT_GT(copies, 50);
 }
 
 TEST(OverlapGeometry, MergesDoNotDriftAlongACurve)
@@ -327,6 +569,41 @@ TEST(JoinGeometry, JoinsAcrossAGapWithoutMovingAnArc)
                 const Coverage c = coverage(input, out, 48);
                 EXPECT_LE(c.inputFromOutput, Tol + Rounding);
                 EXPECT_LE(c.outputFromInput, Tol + Rounding);
+            }
+        }
+    }
+}
+
+TEST(CleanupGeometry, OverlapThenJoinStaysWithinTheTolerance)
+{
+    // Two lines 0.009 apart merge into one at a slant, 0.006 from the end
+    // of the first; the next piece starts 0.008 from the merge's end. Moving
+    // the merge's end there would leave that end 0.011 away.
+    const KEntityHandle first = line(0, 0, 10, 0), second = line(5, 0.009, 15, 0.009);
+    struct Row
+    {
+        const char *what;
+        KEntityHandle next;
+    };
+    const Row table[] = {
+        {"an arc", arc(15, 5.017, 5, -M_PI / 2, -M_PI / 2 + 1)},
+        {"a polyline", polyline({{15, 0.017, 0}, {15, 5, 0}, {20, 5, 0}})},
+        {"a polyline ending in an arc", polyline({{20, 5, 0}, {15, 5, -1}, {15, 0.017, 0}})},
+    };
+    for (const Row &row : table) {
+        for (const QList<KEntityHandle> &ordered : allOrders({first, second, row.next})) {
+            for (int variant = 0; variant < 8; ++variant) {
+                QList<KEntityHandle> input;
+                for (int i = 0; i < ordered.size(); ++i)
+                    input << ((variant >> i) & 1 ? ordered[i]->reversed() : ordered[i]);
+                SCOPED_TRACE(std::string(row.what) + ", variant " + std::to_string(variant));
+                int merges = 0;
+                const QList<KEntityHandle> out = overlapThenJoin(input, &merges);
+                ASSERT_EQ(merges, 1);
+                const Coverage c = coverage(input, out, 64);
+                EXPECT_LE(c.inputFromOutput, Tol + Rounding);
+                EXPECT_LE(c.outputFromInput, Tol + Rounding);
+                EXPECT_EQ(out.size(), 1) << "still joined, by a short bridge or by moving the other side";
             }
         }
     }
@@ -452,12 +729,60 @@ TEST(CleanupGeometry, RandomDrawingsKeepTheirGeometry)
         const Coverage j = coverage(input, chains, 16);
         EXPECT_LE(j.inputFromOutput, Tol + Rounding) << "join pass lost geometry";
         EXPECT_LE(j.outputFromInput, Tol + Rounding) << "join pass made geometry";
+
+        // Both, as the open runs them, with outlines that have corner
+        // pieces among the rest, some drawn twice.
+        QList<KEntityHandle> drawing = input;
+        QRandomGenerator rng(seed);
+        for (int k = int(rng.bounded(3)); k > 0; --k) {
+            const KEntityHandle outline = cornerOutline(rng, rng.bounded(3) * 10.0, rng.bounded(3) * 10.0);
+            drawing << outline;
+            if (rng.bounded(2))
+                drawing << moved(outline->reversed(), 0.004, -0.003);
+        }
+        const QList<KEntityHandle> cleaned = overlapThenJoin(drawing);
+        const Coverage b = coverage(drawing, cleaned, 16);
+        EXPECT_LE(b.inputFromOutput, Tol + Rounding) << "the passes together lost geometry";
+        EXPECT_LE(b.outputFromInput, Tol + Rounding) << "the passes together made geometry";
+        expectOutlinesClosed(drawing, cleaned, "overlap then join");
         if (HasFailure())
             break;
     }
     // The drawings do exercise both passes.
     EXPECT_GT(merges, 600);
     EXPECT_GT(joined, 600);
+}
+
+TEST(CleanupGeometry, AnOpenedSquareWithAFoldBackStaysClosed)
+{
+    // Written by ezdxf: the square as one closed LWPOLYLINE, and a copy of
+    // it 0.005 to the side, drawn from another corner the other way round.
+    DxfTest::python(R"(
+doc = ezdxf.new('R2000')
+m = doc.modelspace()
+m.add_lwpolyline([(10, 10), (30, 10), (29.985, 10.003), (30, 30), (10, 30)], close=True)
+m.add_lwpolyline([(50, 10), (50, 30), (70, 30), (69.985, 10.003), (70, 10)], close=True)
+m.add_lwpolyline([(70.005, 10), (69.99, 10.003), (70.005, 30), (50.005, 30), (50.005, 10)], close=True)
+doc.saveas('folded.dxf')
+)");
+    using namespace EditorFixture;
+    ASSERT_TRUE(manager()->openFile(VarnokTest::workDir() + QStringLiteral("/folded.dxf")));
+    const QList<KEntityHandle> opened = manager()->allEntities();
+    ASSERT_EQ(opened.size(), 3);
+    for (const KEntityHandle &e : opened)
+        ASSERT_TRUE(e->isClosed());
+
+    overlapThenJoinAsTheOpenDoes();
+
+    const QList<KEntityHandle> all = manager()->allEntities();
+    ASSERT_EQ(all.size(), 2) << "each square once";
+    for (const KEntityHandle &e : all) {
+        EXPECT_EQ(e->type(), int(KEntity::Polyline));
+        EXPECT_TRUE(e->isClosed());
+    }
+    const Coverage c = coverage(opened, all, 64);
+    EXPECT_LE(c.inputFromOutput, Tol + Rounding);
+    EXPECT_LE(c.outputFromInput, Tol + Rounding);
 }
 
 TEST(CleanupGeometry, AnOpenedDrawingKeepsItsRoundParts)
@@ -484,14 +809,7 @@ doc.saveas('round.dxf')
     ASSERT_EQ(opened.size(), 6);
     ASSERT_EQ(countOf(opened, KEntity::Arc), 3);
 
-    KUserSetting *settings = KUserSetting::instance();
-    settings->setAutoSplineToPolyline(false);
-    settings->setAutoDropOverlap(true);
-    settings->setAutoJoin(true);
-    settings->setAutoDropTiny(false);
-    settings->setOverlapTol(Tol);
-    settings->setJoinTol(Tol);
-    KActionDispatch().autoOptim(false);
+    overlapThenJoinAsTheOpenDoes();
 
     const QList<KEntityHandle> all = manager()->allEntities();
     EXPECT_EQ(countOf(all, KEntity::Circle), 2) << "each arc merged into its circle";

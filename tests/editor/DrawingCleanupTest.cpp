@@ -112,31 +112,33 @@ TEST(DropOverlap, MergesLinesThatLieOnEachOther)
     }
 }
 
-TEST(DropOverlap, PolylineLeavesWholeUnlessOneOfItsSidesMerges)
+TEST(DropOverlap, ClosedPolylinesLeaveWholeOpenOnesAsSegmentsWhenASideMerges)
 {
     settings()->setOverlapTol(0.01);
-    const KEntityHandle touched = add(new KEntityPolyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}));
-    const KEntityHandle line = add(new KEntityLine(2, 0, 8, 0));
-    const KEntityHandle alone = add(new KEntityPolyline({{50, 0, 0}, {60, 0, 0}, {60, 10, 0}, {50, 0, 0}}));
-    alone->setUserValue(QStringLiteral("li"), lead(2));
-    alone->setUserValue(QStringLiteral("cs"), QVariantMap{{QStringLiteral("w"), 0.1}});
-    const QVariantMap data = alone->userData();
+    const KEntityHandle square = add(new KEntityPolyline({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 10, 0}, {0, 0, 0}}));
+    square->setUserValue(QStringLiteral("li"), lead(2));
+    const QVariantMap data = square->userData();
+    const KEntityHandle onSquare = add(new KEntityLine(2, 0, 8, 0));
+    const KEntityHandle open = add(new KEntityPolyline({{50, 0, 0}, {60, 0, 0}, {60, 10, 0}, {50, 10, 0}}));
+    const KEntityHandle onOpen = add(new KEntityLine(52, 0, 58, 0));
+    const KEntityHandle alone = add(new KEntityPolyline({{80, 0, 0}, {90, 0, 0}, {90, 10, 0}}));
 
+    VarnokTest::MessageCapture log;
     KActionDispatch().dropOverlap();
+    EXPECT_TRUE(log.texts().contains(QStringLiteral("删除重复图形 2")));
     const QList<KEntityHandle> all = manager()->allEntities();
-    EXPECT_FALSE(all.contains(touched));
-    EXPECT_FALSE(all.contains(line));
-    EXPECT_TRUE(all.contains(alone)) << "the same handle, with its user data";
-    EXPECT_EQ(alone->userData(), data);
+    EXPECT_TRUE(all.contains(square)) << "the same handle, closed, with its user data";
+    EXPECT_EQ(square->userData(), data);
+    EXPECT_TRUE(all.contains(alone)) << "an open polyline none of whose sides merged";
+    for (const KEntityHandle &gone : {onSquare, open, onOpen})
+        EXPECT_FALSE(all.contains(gone));
     QList<KEntityHandle> rest = all;
+    rest.removeAll(square);
     rest.removeAll(alone);
-    EXPECT_TRUE(CleanupReference::sameLines(CleanupReference::segmentsOf(rest),
-                                            segments({{1, {0, 0, 10, 0}},
-                                                      {1, {10, 0, 10, 10}},
-                                                      {1, {10, 10, 0, 10}},
-                                                      {1, {0, 10, 0, 0}}}),
-                                            1e-9));
-    EXPECT_EQ(lastCommand()->newList().first(), alone) << "other kinds first";
+    EXPECT_TRUE(CleanupReference::sameLines(
+        CleanupReference::segmentsOf(rest),
+        segments({{1, {50, 0, 60, 0}}, {1, {60, 0, 60, 10}}, {1, {60, 10, 50, 10}}}), 1e-9));
+    EXPECT_EQ(lastCommand()->newList().first(), square) << "other kinds first";
 }
 
 TEST(DropOverlap, ArcsCoveringTheTurnBecomeOneCircle)
