@@ -137,6 +137,14 @@ QList<KEntityHandle> overlapThenJoin(const QList<KEntityHandle> &input, int *mer
     return out + join.made;
 }
 
+QList<KEntityHandle> reversedOrder(const QList<KEntityHandle> &entities)
+{
+    QList<KEntityHandle> out;
+    for (auto it = entities.rbegin(); it != entities.rend(); ++it)
+        out << *it;
+    return out;
+}
+
 // A closed polyline started at each of its vertices, either way round.
 QList<KEntityHandle> everyStartBothWays(const KEntityHandle &closed)
 {
@@ -153,18 +161,23 @@ QList<KEntityHandle> everyStartBothWays(const KEntityHandle &closed)
 }
 
 // Every closed input outline has a closed one in the output that lies
-// within the tolerance of it, and it within the tolerance of that one.
+// within the tolerance of it, and it within the tolerance of that one and
+// the stretches it drew twice, which leave as open pieces beside it.
 void expectOutlinesClosed(const QList<KEntityHandle> &input, const QList<KEntityHandle> &output, const char *pass)
 {
+    QList<KEntityHandle> open;
+    for (const KEntityHandle &out : output) {
+        if (!out->isClosed())
+            open << out;
+    }
     for (const KEntityHandle &in : input) {
         if (!in->isClosed())
             continue;
         bool found = false;
         for (const KEntityHandle &out : output) {
-            if (!out->isClosed())
+            if (!out->isClosed() || !(coverage({in}, {out}, 16).outputFromInput <= Tol + Rounding))
                 continue;
-            const Coverage c = coverage({in}, {out}, 16);
-            found = c.inputFromOutput <= Tol + Rounding && c.outputFromInput <= Tol + Rounding;
+            found = coverage({in}, QList<KEntityHandle>{out} + open, 16).inputFromOutput <= Tol + Rounding;
             if (found)
                 break;
         }
@@ -415,7 +428,7 @@ QPointF unit(const QPointF &v)
 
 // A closed outline round three to six corners about (x, y), each corner as
 // it is or with a piece of its own: a chamfer or a fillet cut under the
-// tolerance, or a fold-back running 0.5 to 1.9 tolerances back over the
+// tolerance, or a fold-back running 0.5 to 2 tolerances back over the
 // side before or after it, up to 0.3 of the tolerance off it.
 KEntityHandle cornerOutline(QRandomGenerator &rng, double x, double y)
 {
@@ -431,7 +444,7 @@ KEntityHandle cornerOutline(QRandomGenerator &rng, double x, double y)
     for (int i = 0; i < n; ++i) {
         const QPointF c = corners[i], in = unit(c - corners[(i + n - 1) % n]), out = unit(corners[(i + 1) % n] - c);
         const double cross = in.x() * out.y() - in.y() * out.x(), turn = std::atan2(cross, QPointF::dotProduct(in, out));
-        const double f = uniform(0.5, 1.9) * Tol, d = uniform(0, 0.3) * Tol;
+        const double f = uniform(0.5, 2) * Tol, d = uniform(0, 0.3) * Tol;
         switch (rng.bounded(5)) {
         case 0:
             v.append({c.x(), c.y(), 0});
@@ -491,7 +504,12 @@ TEST(OutlineCleanup, OutlinesWithCornerPiecesLeaveClosedThroughBothPasses)
             for (const bool chained : {false, true}) {
                 const char *pass = chained ? "overlap then join" : "overlap";
                 const QList<KEntityHandle> out = chained ? overlapThenJoin(input) : overlapPass(input, Tol);
-                ASSERT_EQ(out.size(), 1) << pass << ": one closed outline, a copy gone";
+                // A fold-back that cannot fold into one vertex leaves as a line of its own.
+                ASSERT_EQ(std::count_if(out.begin(), out.end(), [](const KEntityHandle &e) { return e->isClosed(); }), 1)
+                    << pass << ": one closed outline, a copy gone";
+                for (const KEntityHandle &e : out)
+                    ASSERT_TRUE(e->isClosed() || e->boundingRect().width() + e->boundingRect().height() < 3 * Tol)
+                        << pass << ": only short stretches leave the outline";
                 expectOutlinesClosed(input, out, pass);
                 const Coverage c = coverage(input, out, 16);
                 EXPECT_LE(c.inputFromOutput, Tol + Rounding) << pass << " lost geometry";
@@ -499,6 +517,16 @@ TEST(OutlineCleanup, OutlinesWithCornerPiecesLeaveClosedThroughBothPasses)
             }
             if (HasFailure())
                 return;
+        }
+        // Drawn as loose pieces, the copy too: the passes together still keep
+        // every point within the tolerance.
+        QList<KEntityHandle> pieces = segmentsOf(outline);
+        if (!copy.isEmpty())
+            pieces += segmentsOf(copy[0]);
+        for (const QList<KEntityHandle> &input : {pieces, reversedOrder(pieces)}) {
+            const Coverage c = coverage(input, overlapThenJoin(input), 16);
+            EXPECT_LE(c.inputFromOutput, Tol + Rounding) << "loose pieces: lost geometry";
+            EXPECT_LE(c.outputFromInput, Tol + Rounding) << "loose pieces: made geometry";
         }
     }
     EXPECT_GT(copies, 50);
@@ -737,8 +765,10 @@ TEST(CleanupGeometry, RandomDrawingsKeepTheirGeometry)
         for (int k = int(rng.bounded(3)); k > 0; --k) {
             const KEntityHandle outline = cornerOutline(rng, rng.bounded(3) * 10.0, rng.bounded(3) * 10.0);
             drawing << outline;
-            if (rng.bounded(2))
-                drawing << moved(outline->reversed(), 0.004, -0.003);
+            if (rng.bounded(2)) {
+                const double a = 2 * M_PI * rng.generateDouble(), r = (0.3 + 0.4 * rng.generateDouble()) * Tol;
+                drawing << moved(outline->reversed(), r * std::cos(a), r * std::sin(a));
+            }
         }
         const QList<KEntityHandle> cleaned = overlapThenJoin(drawing);
         const Coverage b = coverage(drawing, cleaned, 16);
