@@ -633,7 +633,7 @@ int markOutlines(QList<KEntityHandle> &work, double t, std::vector<char> &outlin
 {
     std::vector<int> ids;
     for (int i = 0; i < work.size(); ++i) {
-        const KEntity &e = *work[i];
+        const KEntity &e = *work.at(i);
         QList<double> p;
         if (e.type() == KEntity::Circle && takesPart(e, p)) {
             ids.push_back(i);
@@ -646,12 +646,12 @@ int markOutlines(QList<KEntityHandle> &work, double t, std::vector<char> &outlin
     }
     if (ids.empty())
         return 0;
-    std::sort(ids.begin(), ids.end(), [&work](int a, int b) { return work[a]->minX() < work[b]->minX(); });
+    std::sort(ids.begin(), ids.end(), [&work](int a, int b) { return work.at(a)->minX() < work.at(b)->minX(); });
     std::unordered_map<int, std::vector<OutlinePiece>> pieces;
     const auto piecesOf = [&](int i) -> const std::vector<OutlinePiece> & {
         auto it = pieces.find(i);
         if (it == pieces.end())
-            it = pieces.emplace(i, outlinePieces(*work[i])).first;
+            it = pieces.emplace(i, outlinePieces(*work.at(i))).first;
         return it->second;
     };
     std::unordered_map<int, std::vector<int>> copiesOf; // by the outline they went for
@@ -661,12 +661,12 @@ int markOutlines(QList<KEntityHandle> &work, double t, std::vector<char> &outlin
     int dropped = 0;
     for (size_t a = 0; a < ids.size(); ++a) {
         const int i = ids[a];
-        const KEntity &ei = *work[i];
-        for (size_t b = a + 1; b < ids.size() && work[ids[b]]->minX() - ei.minX() < t; ++b) {
+        const KEntity &ei = *work.at(i);
+        for (size_t b = a + 1; b < ids.size() && work.at(ids[b])->minX() - ei.minX() < t; ++b) {
             if (outlineKinds[size_t(i)] == CopyDropped)
                 break;
             const int j = ids[b];
-            const KEntity &ej = *work[j];
+            const KEntity &ej = *work.at(j);
             if (outlineKinds[size_t(j)] == CopyDropped || !(std::fabs(ej.minY() - ei.minY()) < t)
                 || !(std::fabs(ej.maxX() - ei.maxX()) < t) || !(std::fabs(ej.maxY() - ei.maxY()) < t))
                 continue;
@@ -682,7 +682,7 @@ int markOutlines(QList<KEntityHandle> &work, double t, std::vector<char> &outlin
     for (const int i : ids) {
         if (outlineKinds[size_t(i)] != Outline)
             continue;
-        const KEntity &e = *work[i];
+        const KEntity &e = *work.at(i);
         const QList<KPolylineVertex> &v = static_cast<const KEntityPolyline &>(e).vertexList();
         QList<KPolylineVertex> cyclic = v;
         cyclic.removeLast();
@@ -828,10 +828,10 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
     for (int i = 0; i < count; ++i) {
         const char kind = kinds[size_t(i)];
         if (outlineKinds[size_t(i)] == Outline)
-            out.append(work[i]);
+            out.append(work.at(i));
         else if (outlineKinds[size_t(i)] == NoOutline
                  && (kind == PassesWhole || (kind == GoesAsSegments && !touched[size_t(i)])))
-            out.append(work[i]);
+            out.append(work.at(i));
     }
     auto appendFinished = [&](const std::vector<OverlapPiece> &pieces, const std::vector<int> &order) {
         for (int id : order) {
@@ -841,9 +841,9 @@ QList<KEntityHandle> overlapPass(const QList<KEntityHandle> &entities, double to
             if (piece.merged)
                 out.append(piece.merged);
             else if (piece.input >= 0)
-                out.append(work[piece.input]);
+                out.append(work.at(piece.input));
             else if (touched[size_t(piece.source)])
-                out.append(static_cast<const KEntityPolyline *>(work[piece.source].data())->segmentAt(piece.segment));
+                out.append(static_cast<const KEntityPolyline *>(work.at(piece.source).data())->segmentAt(piece.segment));
         }
     };
     appendFinished(lines, lineOrder);

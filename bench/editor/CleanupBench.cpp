@@ -1,7 +1,9 @@
 // The split and clean-up passes on 10 000 and 50 000 segments: a grid of
 // staircase polylines (ten segments each), one segment in five repeated as a
 // separate line (exact duplicate or shifted along itself so it overlaps), and
-// short random lines crossing the grid; and a grid of round parts. Beside each pass the plain reference
+// short random lines crossing the grid; a grid of round parts; and a grid of
+// closed part outlines with short corner pieces, half of them drawn twice.
+// Beside each pass the plain reference
 // of the tests on the same input: every pair tested, a cut or merged result
 // tested again against all that is left, ends found by scanning every end.
 
@@ -14,6 +16,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <random>
@@ -90,6 +93,44 @@ QList<KEntityHandle> arcDrawing(int segments)
     return out;
 }
 
+// Part outlines: per cell a closed 20 mm square as CAD programs leave them, a
+// chamfer of 0.005 at one corner, a fillet of 0.004 at another and a side
+// that runs to the third and 0.015 back along itself, 0.003 off it; every other
+// cell the square again 0.005 to the side, started at another corner and
+// drawn the other way round. The cells stand in columns, left sides in line.
+QList<KEntityHandle> outlineDrawing(int segments)
+{
+    const int cells = segments / 10;
+    const int columns = int(std::ceil(std::sqrt(double(cells))));
+    constexpr double Cell = 30;
+    const double fillet = std::tan(M_PI / 8);
+    QList<KEntityHandle> out;
+    for (int k = 0; k < cells; ++k) {
+        const double x = (k % columns) * Cell, y = (k / columns) * Cell;
+        auto *square = new KEntityPolyline({{x, y, 0},
+                                                  {x + 19.995, y, 0},
+                                                  {x + 20, y + 0.005, 0},
+                                                  {x + 20, y + 19.996, fillet},
+                                                  {x + 19.996, y + 20, 0},
+                                                  {x, y + 20, 0},
+                                                  {x + 0.015, y + 19.997, 0},
+                                                  {x, y, 0}});
+        out << KEntityHandle(square);
+        if (k % 2)
+            continue;
+        QList<KPolylineVertex> back = square->reversedVertices();
+        back.removeLast();
+        QList<KPolylineVertex> copy = back.mid(3) + back.mid(0, 3);
+        copy << KPolylineVertex{copy.first().x, copy.first().y, 0};
+        for (KPolylineVertex &c : copy) {
+            c.x += 0.004;
+            c.y += 0.003;
+        }
+        out << KEntityHandle(new KEntityPolyline(copy));
+    }
+    return out;
+}
+
 template <QList<KEntityHandle> (*Make)(int)>
 const QList<KEntityHandle> &cached(int segments)
 {
@@ -125,6 +166,30 @@ void BM_dropOverlapArcs(benchmark::State &state)
         benchmark::DoNotOptimize(out);
     }
     state.counters["merges"] = merges;
+}
+
+void BM_dropOverlapOutlines(benchmark::State &state)
+{
+    const QList<KEntityHandle> &input = cached<outlineDrawing>(int(state.range(0)));
+    int merges = 0;
+    for (auto _ : state) {
+        QList<KEntityHandle> out = overlapPass(input, 0.01, &merges);
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["merges"] = merges;
+}
+
+// Overlap, then join on what it left, as opening a drawing runs them.
+void BM_cleanupOutlines(benchmark::State &state)
+{
+    const QList<KEntityHandle> &input = cached<outlineDrawing>(int(state.range(0)));
+    size_t closed = 0;
+    for (auto _ : state) {
+        QList<KEntityHandle> out = joinPass(overlapPass(input, 0.01), 0.01);
+        closed = size_t(std::count_if(out.begin(), out.end(), [](const KEntityHandle &e) { return e->isClosed(); }));
+        benchmark::DoNotOptimize(out);
+    }
+    state.counters["closed"] = double(closed);
 }
 
 void BM_dropOverlapReference(benchmark::State &state)
@@ -200,6 +265,8 @@ void BM_splitIntersectReference(benchmark::State &state)
 
 BENCHMARK(BM_dropOverlap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_dropOverlapArcs)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dropOverlapOutlines)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_cleanupOutlines)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 // The overlap reference tests every nearly parallel pair: quadratic, it runs at 10 000 only.
 BENCHMARK(BM_dropOverlapReference)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_mergePolyline)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
