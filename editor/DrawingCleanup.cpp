@@ -426,13 +426,13 @@ double spreadOnto(const OverlapPiece &m, const double *target)
     return spread;
 }
 
-// Whether the fixed piece f takes in the loose piece m: m lies on it, and
-// everything m took in lies within t of it.
+// Whether the fixed piece f takes in the loose piece m: m and everything it
+// took in lie within t of it. f stays as it is, so nothing else need hold:
+// m may run at a slant to it (f may be a side whose fold-back was folded)
+// or on past its end by less than t.
 bool takesIn(const OverlapPiece &f, const OverlapPiece &m, double t)
 {
-    QList<double> a = f.params();
-    return overlapsOrRepeats(a, m.params(), t) && std::equal(f.p, f.p + f.size, a.begin())
-           && spreadOnto(m, f.p) < t;
+    return f.size == m.size && spreadOnto(m, f.p) < t;
 }
 
 // The loop of the overlap pass over one index. Merges pieces while any two

@@ -326,6 +326,8 @@ TEST(OverlapGeometry, PassMergesIntoOneWhateverTheOrder)
         // Lines on an outline's side go into it; one that runs past it stays.
         {"a closed outline and a line on one of its sides", {cut, line(2, 0.003, 15, 0)}, 0, 0, 0, 1},
         {"a closed outline and a line running past its corner", {cut, line(2, 0.003, 25, 0)}, 1, 0, 0, 2},
+        {"the same, 0.007 past where the side ends", {cut, line(2, 0.003, 20.004, 0)}, 0, 0, 0, 1},
+        {"a line at a slant along one of its sides", {cut, line(2, 0.008, 18, -0.001)}, 0, 0, 0, 1},
         {"a polyline running back over itself", {polyline({{0, 0, 0}, {10, 0, 0}, {4, 0.002, 0}, {4, 5, 0}})}, 2, 0,
          0},
     };
@@ -519,7 +521,8 @@ TEST(OutlineCleanup, OutlinesWithCornerPiecesLeaveClosedThroughBothPasses)
                 return;
         }
         // Drawn as loose pieces, the copy too: the passes together still keep
-        // every point within the tolerance.
+        // every point within the tolerance, and the outline stays closed
+        // with a copy of it drawn as loose pieces.
         QList<KEntityHandle> pieces = segmentsOf(outline);
         if (!copy.isEmpty())
             pieces += segmentsOf(copy[0]);
@@ -527,6 +530,14 @@ TEST(OutlineCleanup, OutlinesWithCornerPiecesLeaveClosedThroughBothPasses)
             const Coverage c = coverage(input, overlapThenJoin(input), 16);
             EXPECT_LE(c.inputFromOutput, Tol + Rounding) << "loose pieces: lost geometry";
             EXPECT_LE(c.outputFromInput, Tol + Rounding) << "loose pieces: made geometry";
+        }
+        if (!copy.isEmpty()) {
+            const QList<KEntityHandle> input = QList<KEntityHandle>{outline} + segmentsOf(copy[0]);
+            const QList<KEntityHandle> out = overlapThenJoin(input);
+            expectOutlinesClosed(input, out, "a loose copy");
+            const Coverage c = coverage(input, out, 16);
+            EXPECT_LE(c.inputFromOutput, Tol + Rounding) << "a loose copy: lost geometry";
+            EXPECT_LE(c.outputFromInput, Tol + Rounding) << "a loose copy: made geometry";
         }
     }
     EXPECT_GT(copies, 50);
