@@ -356,10 +356,6 @@ std::array<double, 4> lineBetween(const KPolylineVertex &a, const KPolylineVerte
     return {a.x, a.y, b.x, b.y};
 }
 
-} // namespace
-
-namespace {
-
 // Whether p lies within t of the segment from a to b, its foot inside it.
 bool liesAlong(const KPolylineVertex &a, const KPolylineVertex &b, const KPolylineVertex &p, double t)
 {
