@@ -278,7 +278,8 @@ TEST_F(KMarkActionTest, OpenedOutlinesStayClosedThroughTheCleanUps)
     // closed outlines turning through pieces of 0.001 to 0.009 (chamfers,
     // fillets, a stub, a doubled vertex, sharp corners), the same outline
     // drawn twice (exactly, and 0.0005 apart), an outline that runs out and
-    // back along itself, and an outline of separate lines.
+    // back along itself, and an outline of separate lines. Closed outlines
+    // leave closed.
     const QString drawing = writeDxf("outlines.dxf", R"(
 import math
 def cut(corners, cuts, round=False):
@@ -361,15 +362,20 @@ for i in range(len(lines)):
             ASSERT_TRUE(isClosedPolyline(out[single])) << "left whole: " << single;
             EXPECT_EQ(vertices(out[single][0]), vertices(readCells[single][0])) << single;
         }
+        for (const int twice : {3, 4})
+            EXPECT_TRUE(isClosedPolyline(out[twice])) << "an outline drawn twice is there once, closed: " << twice;
+        // The way back along the spike went: the outline runs on past it,
+        // and the spike is cut once, on its own.
+        ASSERT_EQ(out[5].size(), 2);
+        const int outline = out[5][0]->isClosed() ? 0 : 1;
+        EXPECT_TRUE(out[5][outline]->type() == KEntity::Polyline && out[5][outline]->isClosed());
+        EXPECT_EQ(vertices(out[5][outline]).size(), 7);
+        EXPECT_FALSE(out[5][1 - outline]->isClosed());
         if (!join) {
             EXPECT_TRUE(out[6].size() == 8 && lines(out[6]) == 8) << "separate lines have nothing twice";
-            EXPECT_EQ(lines(out[3]), 8) << "each piece drawn twice is there once";
-            EXPECT_EQ(lines(out[4]), 8);
-            EXPECT_EQ(lines(out[5]), 6) << "the way back along the spike went";
             continue;
         }
-        for (const int joined : {3, 4, 6})
-            EXPECT_TRUE(isClosedPolyline(out[joined])) << "joined closed: " << joined;
+        EXPECT_TRUE(isClosedPolyline(out[6])) << "joined closed";
     }
 }
 
