@@ -549,14 +549,19 @@ TEST_F(MvsCamera, RebuildingWhileAnotherThreadGrabs)
         std::vector<uchar> frame(320 * 240);
         int index = 0;
         while (!stop.load()) {
-            QMutexLocker lock(&cameraMutex);
-            if (!adapter || adapter->cameraNames().isEmpty())
-                continue;
-            adapter->grabImage(frame.data(), index, int(frame.size()));
-            if (!uniform(frame))
-                ++torn;
-            index = 1 - index;
-            ++grabs;
+            {
+                QMutexLocker lock(&cameraMutex);
+                if (adapter && !adapter->cameraNames().isEmpty()) {
+                    adapter->grabImage(frame.data(), index, int(frame.size()));
+                    if (!uniform(frame))
+                        ++torn;
+                    index = 1 - index;
+                    ++grabs;
+                }
+            }
+            // The mutex is not fair: without a pause the rebuilding thread can
+            // wait for seconds while grabs fill the stand-in's call log.
+            QThread::usleep(100);
         }
     });
     grabber->start();
