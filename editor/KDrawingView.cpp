@@ -19,12 +19,14 @@
 #include <QQmlEngine>
 #include <QScreen>
 #include <QStaticText>
+#include <QThreadPool>
 #include <QTransform>
 #include <algorithm>
 #include <boost/iterator/function_output_iterator.hpp>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <thread>
 
 using SettingAccess::change;
@@ -794,6 +796,10 @@ void KDrawingView::releaseLayers()
 {
     m_layers.clear();
     m_layers.shrink_to_fit();
+    // A while after the last large paint: the layers, the pictures that closer
+    // views refined and what an open's worker left are free in the heap but
+    // still resident until trimmed. On a pool thread, not to hold up a frame.
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 }
 
 bool KDrawingView::sliceHolds(const FrameKey &key) const
