@@ -123,6 +123,51 @@ TEST(KDrawingViewQml, WindowShowsTheDocumentAfterFitAll)
     EXPECT_EQ(view.data(), KDrawingView::instance());
 }
 
+// A drawing taken in while the views hold their refresh: the window keeps
+// what it showed until the hold is cleared, then the canvas paints first and
+// the hold ends (the views refresh) only after that frame, never left set.
+TEST(KDrawingViewQml, ClearedHoldPaintsFirstAndThenEnds)
+{
+    KDocumentManager *documents = KDocumentManager::instance();
+    documents->clearEntities();
+    QPointer<KDrawingView> view = KDrawingView::instance();
+    QQmlEngine engine;
+    publish(engine);
+    std::unique_ptr<QObject> root = createCanvasWindow(engine, "");
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->grabWindow().isNull(); }, 5000));
+    const QRgb green = qRgb(0, 0xff, 0);
+
+    view->setUpdatesHeld(true);
+    auto line = KEntityHandle(new KEntityLine(0, 0, 100, 50));
+    line->setLayer(1);
+    documents->addEntity(line);
+    view->fitAll();
+    view->update();
+    EXPECT_EQ(countColour(window->grabWindow(), green), 0) << "held: the window shows what it showed";
+
+    QList<bool> heldAtRefresh;
+    int greenAtRefresh = -1;
+    QObject::connect(view, &KDrawingView::updatesHeldChanged, root.get(), [&] {
+        heldAtRefresh << view->updatesHeld();
+        greenAtRefresh = countColour(window->grabWindow(), green);
+    });
+    view->setUpdatesHeld(false);
+    EXPECT_TRUE(view->updatesHeld()) << "the held paint comes first";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->updatesHeld(); }, 2000));
+    EXPECT_EQ(heldAtRefresh, QList<bool>{false});
+    EXPECT_GT(greenAtRefresh, 250) << "the views refresh after the frame of the new drawing";
+
+    // With nothing held back the hold ends at once.
+    view->setUpdatesHeld(true);
+    view->setUpdatesHeld(false);
+    EXPECT_FALSE(view->updatesHeld());
+    view->setParentItem(nullptr);
+    documents->clearEntities();
+}
+
 // A large drawing in a window is painted in parts, one a frame, while the
 // window keeps turning; the last part gives what one whole paint gives, and
 // an edit announced in between, or the drawing emptied, starts it afresh.
