@@ -80,6 +80,15 @@ std::unique_ptr<QObject> createCanvasWindow(QQmlEngine &engine, const QByteArray
                               + members + "}\n");
 }
 
+// The canvas window of no extra members, shown; null when it would not show.
+QQuickWindow *exposedCanvasWindow(QQmlEngine &engine, std::unique_ptr<QObject> &root)
+{
+    publish(engine);
+    root = createCanvasWindow(engine, "");
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    return window && QTest::qWaitForWindowExposed(window, 5000) ? window : nullptr;
+}
+
 int countColour(const QImage &img, QRgb colour)
 {
     int n = 0;
@@ -132,11 +141,9 @@ TEST(KDrawingViewQml, ClearedHoldPaintsFirstAndThenEnds)
     documents->clearEntities();
     QPointer<KDrawingView> view = KDrawingView::instance();
     QQmlEngine engine;
-    publish(engine);
-    std::unique_ptr<QObject> root = createCanvasWindow(engine, "");
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = exposedCanvasWindow(engine, root);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->grabWindow().isNull(); }, 5000));
     const QRgb green = qRgb(0, 0xff, 0);
 
@@ -189,11 +196,9 @@ TEST(KDrawingViewQml, ALargeDrawingComesInPartsAndEndsAsTheWholePaint)
     // One run: the parts' count does not hang on the machine's cores.
     view->setPaintThreads(1);
     QQmlEngine engine;
-    publish(engine);
-    std::unique_ptr<QObject> root = createCanvasWindow(engine, "");
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = exposedCanvasWindow(engine, root);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
     const QRgb green = qRgb(0, 0xff, 0);
     // Frames until the paint is whole; the green pixels of each.
     const auto frames = [&] {
