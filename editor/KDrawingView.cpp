@@ -16,15 +16,19 @@
 #include <QGuiApplication>
 #include <QLineF>
 #include <QPainter>
+#include <QPointer>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QScreen>
 #include <QStaticText>
+#include <QThreadPool>
 #include <QTransform>
 #include <algorithm>
 #include <boost/iterator/function_output_iterator.hpp>
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <malloc.h>
 #include <thread>
 
 using SettingAccess::change;
@@ -58,6 +62,7 @@ constexpr double OverlayMargin = 80;
 
 // After a paint in parts, the wait before its counts are handed on.
 constexpr int CountsDelayMs = 16;
+constexpr int HoldEndLimitMs = 500;
 
 // Moves the pixels of the image by (dx, dy); what comes into view keeps its
 // old pixels.
@@ -794,6 +799,10 @@ void KDrawingView::releaseLayers()
 {
     m_layers.clear();
     m_layers.shrink_to_fit();
+    // A while after the last large paint: the layers, the pictures that closer
+    // views refined and what an open's worker left are free in the heap but
+    // still resident until trimmed. On a pool thread, not to hold up a frame.
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 }
 
 bool KDrawingView::sliceHolds(const FrameKey &key) const
@@ -1047,8 +1056,55 @@ VARNOK_VIEW_SETTER(setJumpLineColor, const QColor &, m_jumpLineColor, jumpLineCo
 
 void KDrawingView::setUpdatesHeld(bool held)
 {
-    if (change(m_updatesHeld, held))
+    if (held) {
+        m_holdEnding = false;
+        if (change(m_updatesHeld, true))
+            emit updatesHeldChanged();
+        return;
+    }
+    if (!m_updatesHeld || m_holdEnding)
+        return;
+    QQuickWindow *shown = window();
+    if (!m_paintHeld || !shown || !shown->isVisible()) {
+        endHold();
+        return;
+    }
+    // The held paint now; the views' refresh a turn after its frame.
+    m_paintHeld = false;
+    m_holdEnding = true;
+    auto *once = new QObject(this);
+    connect(shown, &QQuickWindow::frameSwapped, once, [this, once] {
+        once->deleteLater();
+        QTimer::singleShot(TurnDelayMs, this, [this] {
+            if (m_holdEnding)
+                endHold();
+        });
+    }, Qt::QueuedConnection);
+    // A window that shows no frame (covered, minimised) still ends the hold.
+    QTimer::singleShot(HoldEndLimitMs, this, [this, guard = QPointer<QObject>(once)] {
+        if (!m_holdEnding)
+            return;
+        delete guard.data();
+        endHold();
+    });
+    update();
+}
+
+void KDrawingView::endHold()
+{
+    m_holdEnding = false;
+    m_paintHeld = false;
+    if (change(m_updatesHeld, false))
         emit updatesHeldChanged();
+}
+
+QSGNode *KDrawingView::updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data)
+{
+    if (m_updatesHeld && !m_holdEnding && oldNode) {
+        m_paintHeld = true;
+        return oldNode;
+    }
+    return QQuickPaintedItem::updatePaintNode(oldNode, data);
 }
 
 void KDrawingView::setFactor(double factor)

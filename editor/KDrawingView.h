@@ -81,6 +81,8 @@ public:
     // stands for each sampled entity and the per-entity overlays are left out.
     void paint(QPainter *painter) override;
     static constexpr std::size_t FullPaintLimit = 100000;
+    // A turn of the GUI thread's event loop between two long blocks.
+    static constexpr int TurnDelayMs = 16;
     // A walk of the whole document that set nothing but selection bits (select
     // all, clear) hands over its count of selectable entities: a summary that
     // was current at editsBefore (the edit count read before the walk) stays
@@ -166,6 +168,9 @@ public:
     void setStartPntOrderArrowJLineOmitLayers(const QSet<int> &layers);
     bool isLayerOmitted(int layer) const override;
     bool updatesHeld() const { return m_updatesHeld; }
+    // Cleared with a paint held back meanwhile, the canvas paints first and
+    // the hold ends a turn after that frame: the take-in, the canvas's paint
+    // and the views' refresh each get a turn of the event loop of their own.
     void setUpdatesHeld(bool held);
     // update(QRect()).
     void repaintView() override;
@@ -221,7 +226,12 @@ signals:
     void startPntOrderArrowJLineOmitLayersChanged();
     void updatesHeldChanged();
 
+protected:
+    // While the views hold their refresh, the window keeps what it shows.
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override;
+
 private:
+    void endHold();
     // What one walk of the whole document gives the paint: the counts and the
     // marker groups. Kept until an entity, the document or what the walk reads
     // besides changes, so a paint of a large drawing touches only its hits.
@@ -367,6 +377,9 @@ private:
     bool m_gesture = false;
     QTimer m_settle;
     bool m_updatesHeld = false;
+    // A paint was held back (written in the scene graph's sync, while the GUI thread waits).
+    bool m_paintHeld = false;
+    bool m_holdEnding = false;
     int m_sliceMs = DefaultSliceMs;
     Slice m_slice;
     bool m_sliceStale = false;

@@ -14,7 +14,7 @@ int truncated(double v)
 } // namespace
 
 KImageView::KImageView(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : KPaintedLayer(parent)
 {
 }
 

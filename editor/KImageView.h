@@ -1,12 +1,12 @@
 #pragma once
 
 #include <QImage>
-#include <QQuickPaintedItem>
+#include "editor/KPaintedLayer.h"
 #include <QRectF>
 
 // Shows one camera image scaled into a target rectangle, with a magenta
 // cross at the rectangle's centre. The main view stacks it behind the canvas.
-class KImageView : public QQuickPaintedItem
+class KImageView : public KPaintedLayer
 {
     Q_OBJECT
 
@@ -18,6 +18,7 @@ public:
     Q_INVOKABLE void drawImage(const QRectF &rect, const QImage &img);
 
     void paint(QPainter *painter) override;
+    bool hasPicture() const override { return targetMeetsItem(); }
 
     QImage image() const { return m_image; }
     QRectF targetRect() const { return m_rect; }

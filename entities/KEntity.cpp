@@ -406,6 +406,48 @@ KCutPath &KEntity::cutPath()
     return m_cachedCutPath;
 }
 
+namespace {
+std::atomic<quint64> editCounter{0};
+// Threads building entities side by side would fight over the one counter.
+thread_local bool editNotesHeld = false;
+thread_local bool editNoted = false;
+}
+
+quint64 KEntity::editCount()
+{
+    return editCounter.load(std::memory_order_relaxed);
+}
+
+void KEntity::noteEdit()
+{
+    if (editNotesHeld) {
+        editNoted = true;
+        return;
+    }
+    editCounter.fetch_add(1, std::memory_order_relaxed);
+}
+
+namespace {
+// The edits noted while it lives are dropped: the temporaries a picture is
+// built from (a text's glyphs, a path's copies) are in no document.
+class EditNotesDropped
+{
+public:
+    EditNotesDropped() : m_held(editNotesHeld), m_noted(editNoted) { editNotesHeld = true; }
+    ~EditNotesDropped()
+    {
+        editNotesHeld = m_held;
+        editNoted = m_noted;
+    }
+    EditNotesDropped(const EditNotesDropped &) = delete;
+    EditNotesDropped &operator=(const EditNotesDropped &) = delete;
+
+private:
+    bool m_held;
+    bool m_noted;
+};
+} // namespace
+
 const QVector<KPathSegment> &KEntity::paintPath(double factor)
 {
     if (m_paintLevel == 0)
@@ -420,6 +462,9 @@ const QVector<KPathSegment> &KEntity::paintPath(double factor)
     }
     if (m_paintLevel >= 0 && m_paintLevel <= level)
         return m_paintPath;
+    // A picture changes nothing another walk of the drawing reads: the
+    // temporaries it is built and measured with are no edit of the program's count.
+    const EditNotesDropped dropped;
     KCutPath path = toCutPath(0.001 * std::ldexp(1.0, level));
     // A copy: the normalisations that applying writes back belong to the
     // processed path, not to a picture of it.
@@ -694,27 +739,6 @@ KCutPath KEntity::toCutPath(double) const
 QRectF KEntity::boundingRect() const
 {
     return QRectF(QPointF(m_box[0], m_box[1]), QPointF(m_box[2], m_box[3]));
-}
-
-namespace {
-std::atomic<quint64> editCounter{0};
-// Threads building entities side by side would fight over the one counter.
-thread_local bool editNotesHeld = false;
-thread_local bool editNoted = false;
-}
-
-quint64 KEntity::editCount()
-{
-    return editCounter.load(std::memory_order_relaxed);
-}
-
-void KEntity::noteEdit()
-{
-    if (editNotesHeld) {
-        editNoted = true;
-        return;
-    }
-    editCounter.fetch_add(1, std::memory_order_relaxed);
 }
 
 void KEntity::holdEditNotes(bool hold)

@@ -100,7 +100,7 @@ int firstCovering(const std::vector<Polygon> &polygons, const Ring &ring)
 } // namespace
 
 Fly2DPreview::Fly2DPreview(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : KPaintedLayer(parent)
 {
 }
 

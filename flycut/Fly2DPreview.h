@@ -1,16 +1,16 @@
 #pragma once
 
+#include "editor/KPaintedLayer.h"
 #include "entities/KEntity.h"
 
 #include <QList>
 #include <QPainterPath>
-#include <QQuickPaintedItem>
 
 // The flying-path preview (QML "fly2DPreview"): a painted item under the
 // canvas that fills, in translucent green, the areas a two-axis flying job
 // will process: the closed outlines of its entities nested into shapes with
 // holes. It draws in the canvas's coordinates and is repainted with it.
-class Fly2DPreview : public QQuickPaintedItem
+class Fly2DPreview : public KPaintedLayer
 {
     Q_OBJECT
 
@@ -33,6 +33,7 @@ public:
     QList<QPainterPath> paths() const { return m_paths; }
 
     void paint(QPainter *painter) override;
+    bool hasPicture() const override { return !m_paths.isEmpty(); }
 
 public slots:
     // Builds the shapes on the calling thread and shows them; from another

@@ -25,7 +25,7 @@ QPen hairline(const QColor &colour, Qt::PenStyle style)
 } // namespace
 
 KBlockModelView::KBlockModelView(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : KPaintedLayer(parent)
     , m_normalPen(hairline(QColor(160, 160, 164), Qt::SolidLine))
     , m_selectedPen(hairline(QColor(160, 160, 164), Qt::DashDotLine))
     , m_cuttedPen(hairline(QColor(0, 0, 128), Qt::SolidLine))
@@ -58,6 +58,21 @@ QFont KBlockModelView::defaultBlockIndexFont()
 {
     QFont font(QStringLiteral("Times"), 10, QFont::Normal, false);
     return font;
+}
+
+bool KBlockModelView::hasPicture() const
+{
+    if (!m_canvasView)
+        return false;
+    if (m_showBlockIndex || !KJobMarks::current()->numberedMarks().isEmpty())
+        return true;
+    if (m_blockModel) {
+        for (const KBlockRecordPtr &block : m_blockModel->blocks) {
+            if (block && block->isSelected() && block->frame)
+                return true;
+        }
+    }
+    return false;
 }
 
 void KBlockModelView::paint(QPainter *painter)

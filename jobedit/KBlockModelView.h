@@ -1,12 +1,12 @@
 #pragma once
 
 #include "editor/KDrawingView.h"
+#include "editor/KPaintedLayer.h"
 #include "jobedit/KBlockRecord.h"
 
 #include <QFont>
 #include <QPen>
 #include <QPointer>
-#include <QQuickPaintedItem>
 
 class KBlockGrid;
 class KDocumentManager;
@@ -15,7 +15,7 @@ class KDocumentManager;
 // the selected blocks of group 1, the number of every block frame and the
 // running numbers of the mark locator's marks, in canvas pixels. Whoever changes what it shows sets its canvas reference and
 // calls update(); the painting reads the block list and the document then.
-class KBlockModelView : public QQuickPaintedItem
+class KBlockModelView : public KPaintedLayer
 {
     Q_OBJECT
     Q_PROPERTY(QPen normalPen READ normalPen WRITE setNormalPen NOTIFY normalPenChanged)
@@ -33,6 +33,7 @@ public:
     static KBlockModelView *instance();
 
     void paint(QPainter *painter) override;
+    bool hasPicture() const override;
 
     // References the view reads when it paints; it owns none of them.
     KDocumentManager *documentManager() const { return m_documentManager; }

@@ -47,7 +47,7 @@ KEntityHandle unselected(const KEntityHandle &entity)
 } // namespace
 
 KEditingView::KEditingView(QQuickItem *parent)
-    : QQuickPaintedItem(parent)
+    : KPaintedLayer(parent)
 {
     KDrawingView *canvas = KDrawingView::instance();
     connect(canvas, &KDrawingView::factorChanged, this, &KEditingView::viewUpdate);

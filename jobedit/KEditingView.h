@@ -1,16 +1,16 @@
 #pragma once
 
+#include "editor/KPaintedLayer.h"
 #include "entities/KEntity.h"
 
 #include <QList>
 #include <QPointF>
-#include <QQuickPaintedItem>
 
 // Transparent overlay of the canvas (QML "editingView"): a light preview of
 // the selection while it is dragged, drawn as green dashed outlines, and the
 // editor's internal clipboard. The main view puts it above the block view and
 // feeds it the drag offset. GUI thread only.
-class KEditingView : public QQuickPaintedItem
+class KEditingView : public KPaintedLayer
 {
     Q_OBJECT
     Q_PROPERTY(double pasteOffsetX READ pasteOffsetX WRITE setPasteOffsetX NOTIFY pasteOffsetXChanged)
@@ -22,6 +22,7 @@ public:
     static KEditingView *instance();
 
     void paint(QPainter *painter) override;
+    bool hasPicture() const override { return !previewEntities.isEmpty(); }
 
     // Kept for the user interface: the offset between the mouse and the
     // selection box's corner when pasting.

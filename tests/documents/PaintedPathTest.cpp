@@ -1,6 +1,6 @@
 // The path an entity keeps for painting, on real drawings: painting at any
-// zoom leaves the processed paths and the user data exactly as they were, and
-// what is painted stays within half a pixel of the outline.
+// zoom leaves the processed paths, the user data and the edit count exactly as
+// they were, and what is painted stays within half a pixel of the outline.
 
 #include "DrwTestSupport.h"
 
@@ -97,7 +97,11 @@ TEST(PaintedPath, PaintingRealDrawingsLeavesTheirProcessingPathsAlone)
         const double fit = 400 / std::max({box.width(), box.height(), 1e-3});
         for (const double zoom : {1.0, 30.0, 900.0, 1.0}) {
             const double factor = fit * zoom;
+            // The pictures are the canvas's own: no edit that would have
+            // the whole drawing walked again for its counts.
+            const quint64 edits = KEntity::editCount();
             paintAt(leaves, box, factor);
+            EXPECT_EQ(KEntity::editCount(), edits) << "zoom " << zoom;
             for (const KEntityHandle &e : leaves) {
                 const std::vector<QPointF> exact = cutPathToPoints(e->buildCutPath(0.001), 0.001);
                 const QVector<KPathSegment> &painted = e->paintPath(factor);

@@ -80,6 +80,15 @@ std::unique_ptr<QObject> createCanvasWindow(QQmlEngine &engine, const QByteArray
                               + members + "}\n");
 }
 
+// The canvas window of no extra members, shown; null when it would not show.
+QQuickWindow *exposedCanvasWindow(QQmlEngine &engine, std::unique_ptr<QObject> &root)
+{
+    publish(engine);
+    root = createCanvasWindow(engine, "");
+    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    return window && QTest::qWaitForWindowExposed(window, 5000) ? window : nullptr;
+}
+
 int countColour(const QImage &img, QRgb colour)
 {
     int n = 0;
@@ -123,6 +132,49 @@ TEST(KDrawingViewQml, WindowShowsTheDocumentAfterFitAll)
     EXPECT_EQ(view.data(), KDrawingView::instance());
 }
 
+// A drawing taken in while the views hold their refresh: the window keeps
+// what it showed until the hold is cleared, then the canvas paints first and
+// the hold ends (the views refresh) only after that frame, never left set.
+TEST(KDrawingViewQml, ClearedHoldPaintsFirstAndThenEnds)
+{
+    KDocumentManager *documents = KDocumentManager::instance();
+    documents->clearEntities();
+    QPointer<KDrawingView> view = KDrawingView::instance();
+    QQmlEngine engine;
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = exposedCanvasWindow(engine, root);
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->grabWindow().isNull(); }, 5000));
+    const QRgb green = qRgb(0, 0xff, 0);
+
+    view->setUpdatesHeld(true);
+    auto line = KEntityHandle(new KEntityLine(0, 0, 100, 50));
+    line->setLayer(1);
+    documents->addEntity(line);
+    view->fitAll();
+    view->update();
+    EXPECT_EQ(countColour(window->grabWindow(), green), 0) << "held: the window shows what it showed";
+
+    QList<bool> heldAtRefresh;
+    int greenAtRefresh = -1;
+    QObject::connect(view, &KDrawingView::updatesHeldChanged, root.get(), [&] {
+        heldAtRefresh << view->updatesHeld();
+        greenAtRefresh = countColour(window->grabWindow(), green);
+    });
+    view->setUpdatesHeld(false);
+    EXPECT_TRUE(view->updatesHeld()) << "the held paint comes first";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !view->updatesHeld(); }, 2000));
+    EXPECT_EQ(heldAtRefresh, QList<bool>{false});
+    EXPECT_GT(greenAtRefresh, 250) << "the views refresh after the frame of the new drawing";
+
+    // With nothing held back the hold ends at once.
+    view->setUpdatesHeld(true);
+    view->setUpdatesHeld(false);
+    EXPECT_FALSE(view->updatesHeld());
+    view->setParentItem(nullptr);
+    documents->clearEntities();
+}
+
 // A large drawing in a window is painted in parts, one a frame, while the
 // window keeps turning; the last part gives what one whole paint gives, and
 // an edit announced in between, or the drawing emptied, starts it afresh.
@@ -144,11 +196,9 @@ TEST(KDrawingViewQml, ALargeDrawingComesInPartsAndEndsAsTheWholePaint)
     // One run: the parts' count does not hang on the machine's cores.
     view->setPaintThreads(1);
     QQmlEngine engine;
-    publish(engine);
-    std::unique_ptr<QObject> root = createCanvasWindow(engine, "");
-    auto *window = qobject_cast<QQuickWindow *>(root.get());
+    std::unique_ptr<QObject> root;
+    QQuickWindow *window = exposedCanvasWindow(engine, root);
     ASSERT_TRUE(window);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, 5000));
     const QRgb green = qRgb(0, 0xff, 0);
     // Frames until the paint is whole; the green pixels of each.
     const auto frames = [&] {

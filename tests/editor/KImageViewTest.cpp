@@ -2,6 +2,8 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QQuickWindow>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,4 +100,32 @@ TEST(KImageView, RectangleOutsideKeepsThePreviousImageAndPaintsNothing)
     EXPECT_EQ(out.pixel(105, 25), green);
     EXPECT_EQ(out.pixel(120, 40), kMagenta);
     EXPECT_EQ(out.pixel(20, 20), kBlack);
+}
+
+// In a window: an empty layer has no node at all, and one that becomes empty
+// leaves nothing of its last picture on screen.
+TEST(KImageView, InAWindowAnEmptyLayerShowsNothingAndLeavesNothingBehind)
+{
+    QQuickWindow window;
+    window.setColor(Qt::black);
+    window.resize(200, 100);
+    KImageView view(window.contentItem());
+    view.setSize(QSizeF(200, 100));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    const QRect whole(0, 0, 200, 100);
+    // The first frames of a new window may not be ready to grab yet.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.grabWindow().isNull(); }, 5000));
+    EXPECT_EQ(count(window.grabWindow(), whole, kBlack), 200 * 100);
+
+    const QRgb red = qRgb(0xff, 0, 0);
+    view.drawImage(QRectF(10, 10, 50, 50), filled(red));
+    const QImage shown = window.grabWindow();
+    EXPECT_EQ(shown.pixel(20, 20), red);
+    EXPECT_EQ(shown.pixel(35, 35), kMagenta);
+
+    view.drawImage(QRectF(300, 10, 50, 50), filled(red));
+    EXPECT_EQ(count(window.grabWindow(), whole, kBlack), 200 * 100);
+    view.drawImage(QRectF(100, 20, 40, 40), filled(red));
+    EXPECT_EQ(window.grabWindow().pixel(105, 25), red);
 }

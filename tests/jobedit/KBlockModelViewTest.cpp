@@ -290,11 +290,15 @@ namespace {
 class CountingView : public KBlockModelView
 {
 public:
+    // Repaints that reached the scene graph: painted, or with nothing to
+    // draw, the layer's node dropped.
     int paints = 0;
-    void paint(QPainter *painter) override
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override
     {
         ++paints;
-        KBlockModelView::paint(painter);
+        return KBlockModelView::updatePaintNode(oldNode, data);
     }
 };
 

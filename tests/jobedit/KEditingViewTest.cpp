@@ -115,11 +115,15 @@ protected:
 class CountingView : public KEditingView
 {
 public:
+    // Repaints that reached the scene graph: painted, or with nothing to
+    // draw, the layer's node dropped.
     int paints = 0;
-    void paint(QPainter *painter) override
+
+protected:
+    QSGNode *updatePaintNode(QSGNode *oldNode, UpdatePaintNodeData *data) override
     {
         ++paints;
-        KEditingView::paint(painter);
+        return KEditingView::updatePaintNode(oldNode, data);
     }
 };
 
