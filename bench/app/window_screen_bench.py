@@ -110,7 +110,7 @@ class Screen:
         self.wm = None
 
     def start(self):
-        for number in range(219, 260):
+        for number in range(90, 130):
             if os.path.exists("/tmp/.X11-unix/X%d" % number) or os.path.exists("/tmp/.X%d-lock" % number):
                 continue
             self.server = subprocess.Popen(
