@@ -146,31 +146,10 @@ const QList<KEntityHandle> &cachedDrawing(int segments)
     return cached<drawing>(segments);
 }
 
+template <QList<KEntityHandle> (*Make)(int)>
 void BM_dropOverlap(benchmark::State &state)
 {
-    const QList<KEntityHandle> &input = cachedDrawing(int(state.range(0)));
-    int merges = 0;
-    for (auto _ : state) {
-        QList<KEntityHandle> out = overlapPass(input, 0.01, &merges);
-        benchmark::DoNotOptimize(out);
-    }
-    state.counters["merges"] = merges;
-}
-
-void BM_dropOverlapArcs(benchmark::State &state)
-{
-    const QList<KEntityHandle> &input = cached<arcDrawing>(int(state.range(0)));
-    int merges = 0;
-    for (auto _ : state) {
-        QList<KEntityHandle> out = overlapPass(input, 0.01, &merges);
-        benchmark::DoNotOptimize(out);
-    }
-    state.counters["merges"] = merges;
-}
-
-void BM_dropOverlapOutlines(benchmark::State &state)
-{
-    const QList<KEntityHandle> &input = cached<outlineDrawing>(int(state.range(0)));
+    const QList<KEntityHandle> &input = cached<Make>(int(state.range(0)));
     int merges = 0;
     for (auto _ : state) {
         QList<KEntityHandle> out = overlapPass(input, 0.01, &merges);
@@ -263,9 +242,13 @@ void BM_splitIntersectReference(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_dropOverlap)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_dropOverlapArcs)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_dropOverlapOutlines)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dropOverlap<drawing>)->Name("BM_dropOverlap")->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dropOverlap<arcDrawing>)->Name("BM_dropOverlapArcs")->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_dropOverlap<outlineDrawing>)
+    ->Name("BM_dropOverlapOutlines")
+    ->Arg(10000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_cleanupOutlines)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
 // The overlap reference tests every nearly parallel pair: quadratic, it runs at 10 000 only.
 BENCHMARK(BM_dropOverlapReference)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(1);
